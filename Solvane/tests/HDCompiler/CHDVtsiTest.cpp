@@ -213,6 +213,55 @@ TEST(HDVtsiLayout, TablesTakeTheirSectorsInFileOrder)
               HDTest::FileBytes(dir.filePath(QStringLiteral("HV001I01.IFO"))));
 }
 
+TEST(HDVtsiLayout, SeamBitsNameTheCellEntriesAcrossTheBreak)
+{
+    // Two title PGCs of five cells starting at sectors 0, 10, ... 40; only cell 4's entries carry the
+    // seamless flag. A break at PGC 1's cell 4 (sector 40) lies between cells 3 and 4 of both.
+    CHDVtsi vtsi;
+    ASSERT_EQ(vtsi.mPTTSrpt.SetTTuSRPs(1), 0u);
+    ASSERT_EQ(vtsi.mPTTSrpt.SetPttSRPs(0, 0, 1), 0u);
+    ASSERT_EQ(vtsi.mVtsPgcit.SetNumPGCs(2, 0, 0), 0u);
+    for (uint16_t p = 0; p < 2; ++p) {
+        CHDPGCI& pgc = *vtsi.mVtsPgcit.GetPGCI(p);
+        pgc.SetNumPrograms(1);
+        pgc.SetNumCells(5);
+        pgc.mPgmap.SetMapEntry(0, 1);
+        for (uint16_t j = 0; j < 5; ++j) {
+            uint8_t* record = pgc.mCPbit.Record(j);
+            record[0] = j == 4 ? 0x08 : 0x00;
+            IfoBytes::Put32(record + 8, 10u * j);
+            IfoBytes::Put32(record + 20, 10u * j + 9);
+        }
+    }
+    vtsi.SetTitleVOBLength(50);
+    ASSERT_EQ(vtsi.PreCompile(), 0u);
+    const unsigned long long distance =
+        (unsigned long long)(vtsi.mVtsiMat.Field32(0x00C) - vtsi.mVtsiMat.Field32(0x01C)) * 16384;
+
+    const unsigned long long base = 8000;
+    std::vector<unsigned long long> bits;
+    vtsi.FillSeamBits(4, bits, base);
+    ASSERT_EQ(bits.size(), 4u);
+    QTemporaryDir dir;
+    ASSERT_EQ(vtsi.WriteFiles(dir.path(), 1), 0u);
+    const std::vector<uint8_t> ifo = HDTest::FileBytes(dir.filePath(QStringLiteral("HV001I01.IFO")));
+    for (size_t k = 0; k < bits.size(); k += 2) {
+        // The IFO address is the flag bit of a cell-4 entry in the written file; the BUP's follows.
+        const unsigned long long bit = bits[k] - base;
+        ASSERT_LT(bit / 8, ifo.size());
+        EXPECT_EQ(ifo[bit / 8], 0x08) << k;
+        EXPECT_EQ(bit % 8, 3u);
+        EXPECT_EQ(IfoBytes::Get32(ifo.data() + bit / 8 + 8), 40u) << k;
+        EXPECT_EQ(bits[k + 1], bits[k] + distance);
+    }
+    EXPECT_LT(bits[0], bits[2]);
+    // PGC 1 follows the search pointers: GetSeamBit names the same entry.
+    unsigned long long ifoBit = 0, bupBit = 0;
+    vtsi.GetSeamBit(4, ifoBit, bupBit);
+    EXPECT_EQ(ifoBit, bits[0] - base);
+    EXPECT_EQ(bupBit, bits[1] - base);
+}
+
 TEST(HDVtsiLayout, AFailedWriteLeavesNoFile)
 {
     CHDVtsi vtsi;

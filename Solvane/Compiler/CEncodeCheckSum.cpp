@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cstddef>
+
 // ---- CEncodeCheckSumTable -------------------------------------------------------------------------------
 
 CEncodeCheckSumTable::~CEncodeCheckSumTable() { CEncodeCheckSumTable::EraseContents(); }
@@ -17,6 +19,14 @@ void CEncodeCheckSumTable::Add(std::unique_ptr<CEncodeCheckSum> record)
 {
     if (record)
         mRecords.push_back(std::move(record));
+}
+
+uint32_t CEncodeCheckSumTable::RemoveAt(size_t index)
+{
+    if (index >= mRecords.size())
+        return 0xC10C0006u; // OBJECT_NOT_FOUND_ERR
+    mRecords.erase(mRecords.begin() + std::ptrdiff_t(index));
+    return 0;
 }
 
 int32_t CEncodeCheckSumTable::FindEncodedFileName(const QString& path) const

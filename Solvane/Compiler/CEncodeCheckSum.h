@@ -1,11 +1,12 @@
 // The intermediate encode files of a build (rendered menu backgrounds, transitions), named after the
 // content checksum of what they show so that a later build with the same content finds them again.
 //
-// CEncodeCheckSum is one such file; CEncodeCheckSumTable holds those a build used. After the build,
-// the render folder keeps what the table names; a file of the folder is only ever removed when it
-// carries a checksum name and the project's own record (CEncodeWrittenRecord) says one of its builds
-// wrote it, so that a render folder shared with other projects or holding the user's own files loses
-// nothing that is not ours.
+// CEncodeCheckSum is one such file; CEncodeCheckSumTable holds those a build used. The HD DVD build
+// keeps its rendered menus and transitions in the same tables (CHDEncodeCheckSum,
+// CHDEncodeCheckSumTable). After the build, the render folder keeps what the table names; a file of
+// the folder is only ever removed when it carries a checksum name and the project's own record
+// (CEncodeWrittenRecord) says one of its builds wrote it, so that a render folder shared with other
+// projects or holding the user's own files loses nothing that is not ours.
 #pragma once
 
 #include <QJsonObject>
@@ -33,6 +34,12 @@ public:
     // Full path of the encoded file's parse-info record.
     const QString& GetEncodedPrmFileName() const { return mEncodedPrmFileName; }
     void SetEncodedPrmFileName(const QString& path) { mEncodedPrmFileName = path; }
+    // The same checksum and the same three names.
+    bool IsEqual(const CEncodeCheckSum& other) const
+    {
+        return mCheckSum == other.mCheckSum && mName == other.mName && mEncodedFileName == other.mEncodedFileName &&
+               mEncodedPrmFileName == other.mEncodedPrmFileName;
+    }
 
 private:
     uint64_t mCheckSum = 0;
@@ -57,6 +64,8 @@ public:
     bool IsEmpty() const { return mRecords.empty(); }
     const CEncodeCheckSum* Get(size_t index) const { return index < mRecords.size() ? mRecords[index].get() : nullptr; }
 
+    // Deletes record index and closes the gap; 0xC10C0006 (nothing changed) past the end.
+    uint32_t RemoveAt(size_t index);
     // Index of the first record whose encoded file (parse-info file) is the path, -1 when none.
     int32_t FindEncodedFileName(const QString& path) const;
     int32_t FindEncodedPrmFileName(const QString& path) const;
@@ -99,3 +108,6 @@ private:
     QJsonObject mAll; // project key -> array of paths
     QStringList mPaths;
 };
+
+using CHDEncodeCheckSum = CEncodeCheckSum;
+using CHDEncodeCheckSumTable = CEncodeCheckSumTable;

@@ -100,6 +100,7 @@ private:
 template <uint32_t RecordSize, uint32_t CountOffset>
 class CPGCRecordTable : public CDVDClass {
 public:
+    static constexpr uint32_t kRecordSize = RecordSize;
     // Resizes (new records zero, old ones kept; 0 frees); 8 when memory cannot be had (unchanged).
     uint32_t SetNumCells(uint16_t n);
     uint16_t GetNumCells() const { return mCount; }

@@ -4,8 +4,10 @@
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/DVDInterThreadMessenger.h"
 #include "CoreUtils/ToolSupport/CArchiver.h"
+#include "HDDVDMuxer/HDVobuTable.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <sys/stat.h>
@@ -19,20 +21,28 @@ constexpr uint64_t kMinEntryBytes = CArchiveChunk::kHeaderSize + 16 + CArchiveCh
 
 } // namespace
 
-// ---- CVobCheckSum ----
+const VobCacheForm CVobDataCache::kForm = {CVobDataCache::kFileVersion, false, "/VTS_%02d_%01d.VOB", 9, false};
 
-CVobCheckSum::CVobCheckSum() : mVobuTable(kTimeCode2997) {}
+// ---- TVobCheckSum ----
 
-CVobCheckSum::~CVobCheckSum() = default;
+template <class VobuTable>
+TVobCheckSum<VobuTable>::TVobCheckSum() : mVobuTable(kTimeCode2997)
+{
+}
 
-uint32_t CVobCheckSum::Save(CArchiver& archiver) const
+template <class VobuTable>
+TVobCheckSum<VobuTable>::~TVobCheckSum() = default;
+
+template <class VobuTable>
+uint32_t TVobCheckSum<VobuTable>::Save(CArchiver& archiver) const
 {
     CArchiveChunk chunk(&archiver, kArchiveChunkID);
     archiver << mCheckSum << mVobSize;
     return mVobuTable.Save(archiver);
 }
 
-uint32_t CVobCheckSum::Load(CArchiver& archiver)
+template <class VobuTable>
+uint32_t TVobCheckSum<VobuTable>::Load(CArchiver& archiver)
 {
     CArchiveChunk chunk(&archiver, 0);
     if (!chunk.IsValid() || chunk.m_Identifier != kArchiveChunkID ||
@@ -49,16 +59,19 @@ uint32_t CVobCheckSum::Load(CArchiver& archiver)
     return 0;
 }
 
-// ---- CVobCheckSumTable ----
+// ---- TVobCheckSumTable ----
 
-CVobCheckSumTable::~CVobCheckSumTable() = default;
+template <class VobuTable>
+TVobCheckSumTable<VobuTable>::~TVobCheckSumTable() = default;
 
-void CVobCheckSumTable::EraseContents()
+template <class VobuTable>
+void TVobCheckSumTable<VobuTable>::EraseContents()
 {
     mEntries.clear();
 }
 
-uint32_t CVobCheckSumTable::RemoveAt(uint32_t index)
+template <class VobuTable>
+uint32_t TVobCheckSumTable<VobuTable>::RemoveAt(uint32_t index)
 {
     if (index >= mEntries.size())
         return OBJECT_NOT_FOUND_ERR;
@@ -66,7 +79,8 @@ uint32_t CVobCheckSumTable::RemoveAt(uint32_t index)
     return 0;
 }
 
-uint32_t CVobCheckSumTable::Save(CArchiver& archiver) const
+template <class VobuTable>
+uint32_t TVobCheckSumTable<VobuTable>::Save(CArchiver& archiver) const
 {
     CArchiveChunk chunk(&archiver, kArchiveChunkID);
     archiver << uint32_t(mEntries.size());
@@ -76,7 +90,8 @@ uint32_t CVobCheckSumTable::Save(CArchiver& archiver) const
     return uint32_t(archiver.GetLastError());
 }
 
-uint32_t CVobCheckSumTable::Load(CArchiver& archiver)
+template <class VobuTable>
+uint32_t TVobCheckSumTable<VobuTable>::Load(CArchiver& archiver)
 {
     EraseContents();
     CArchiveChunk chunk(&archiver, 0);
@@ -84,28 +99,39 @@ uint32_t CVobCheckSumTable::Load(CArchiver& archiver)
         return kArchiveError;
     uint32_t count = 0;
     archiver >> count;
-    if (archiver.GetLastError() != 0 || archiver.BytesLeftBefore(chunk.EndPosition()) < count * kMinEntryBytes)
+    if (archiver.GetLastError() != 0)
         return kArchiveError;
-    std::vector<std::unique_ptr<CVobCheckSum>> entries;
+    // No more records than the chunk can hold: a count past that is damage, found before any
+    // record is read when nothing loaded is kept, at the record the chunk cannot hold otherwise.
+    const uint64_t room = archiver.BytesLeftBefore(chunk.EndPosition()) / kMinEntryBytes;
+    if (!mKeepLoadedRecords && room < count)
+        return kArchiveError;
+    std::vector<std::unique_ptr<Record>> entries;
+    uint32_t status = 0;
     try {
-        entries.reserve(count);
+        entries.reserve(size_t(std::min<uint64_t>(count, room)));
         for (uint32_t i = 0; i < count; ++i) {
-            auto entry = std::make_unique<CVobCheckSum>();
-            if (entry->Load(archiver) != 0 || archiver.GetPos() > chunk.EndPosition())
-                return kArchiveError;
+            auto entry = std::make_unique<Record>();
+            if (entry->Load(archiver) != 0 || archiver.GetPos() > chunk.EndPosition()) {
+                status = kArchiveError;
+                break;
+            }
             entries.push_back(std::move(entry));
         }
     } catch (const std::bad_alloc&) {
-        return CVobuTable::kOutOfMemory;
+        status = CVobuTable::kOutOfMemory;
     }
-    mEntries = std::move(entries);
-    return 0;
+    if (status == 0 || mKeepLoadedRecords)
+        mEntries = std::move(entries);
+    return status;
 }
 
-// ---- CVobDataCache ----
+// ---- TVobDataCache ----
 
-CVobDataCache::CVobDataCache(DVDCompileProject* project, const QString& videoTSPath, bool load)
-    : mProject(project), mFolder(QFile::encodeName(videoTSPath).toStdString())
+template <class VobuTable>
+TVobDataCache<VobuTable>::TVobDataCache(const VobCacheForm& form, DVDCompileProject* project, const QString& folder,
+                                        bool load)
+    : mForm(form), mProject(project), mTable(form.keepLoadedRecords), mFolder(QFile::encodeName(folder).toStdString())
 {
     while (mFolder.size() > 1 && mFolder.back() == '/')
         mFolder.pop_back();
@@ -113,24 +139,35 @@ CVobDataCache::CVobDataCache(DVDCompileProject* project, const QString& videoTSP
         ReadCacheFile();
 }
 
-CVobDataCache::~CVobDataCache() = default;
+template <class VobuTable>
+TVobDataCache<VobuTable>::~TVobDataCache() = default;
 
-std::string CVobDataCache::CacheFilePath() const
+template <class VobuTable>
+std::string TVobDataCache<VobuTable>::CacheFilePath() const
 {
     return mFolder + "/" + kFileName;
 }
 
-void CVobDataCache::LogIgnoredFile(uint32_t status) const
+template <class VobuTable>
+void TVobDataCache<VobuTable>::LogIgnoredFile(uint32_t status) const
 {
-    QString text = CDVDCompileMessenger::GetLocString(QStringLiteral("VOBDataCache Ignored"));
+    // A table that kept the records before a damaged one names the last record it keeps.
+    const uint32_t kept = mTable.Count();
+    QString text = CDVDCompileMessenger::GetLocString(kept ? QStringLiteral("VOBDataCache Partly Used")
+                                                           : QStringLiteral("VOBDataCache Ignored"));
     if (text.isEmpty())
-        text = QStringLiteral("The build cache %1 cannot be used (error %2); every title set is multiplexed again.");
-    const QString line = text.arg(QFile::decodeName(CacheFilePath().c_str()),
-                                  QStringLiteral("0x%1").arg(status, 8, 16, QLatin1Char('0')));
+        text = kept ? QStringLiteral("The build cache %1 is damaged after record %3 (error %2); the title sets after "
+                                     "it are multiplexed again.")
+                    : QStringLiteral("The build cache %1 cannot be used (error %2); every title set is multiplexed "
+                                     "again.");
+    const QString path = QFile::decodeName(CacheFilePath().c_str());
+    const QString code = QStringLiteral("0x%1").arg(status, 8, 16, QLatin1Char('0'));
+    const QString line = kept ? text.arg(path, code, QString::number(kept)) : text.arg(path, code);
     DVDInterThreadMessenger::SendMessageStringWithoutArgsForProject(mProject, line, eDVDLogWarning);
 }
 
-uint32_t CVobDataCache::ReadCacheFile()
+template <class VobuTable>
+uint32_t TVobDataCache<VobuTable>::ReadCacheFile()
 {
     mTable.EraseContents();
     const std::string path = CacheFilePath();
@@ -143,23 +180,26 @@ uint32_t CVobDataCache::ReadCacheFile()
         return uint32_t(status);
     }
     uint32_t status = kArchiveError;
-    if (archiver.FileVersion() == kFileVersion)
+    if (archiver.FileVersion() == mForm.fileVersion)
         status = mTable.Load(archiver);
     if (status != 0) {
-        mTable.EraseContents();
+        // The records before a damaged one stay when the form keeps them (the table loaded them).
+        if (!mForm.keepLoadedRecords || archiver.FileVersion() != mForm.fileVersion)
+            mTable.EraseContents();
         LogIgnoredFile(status);
     }
     return status;
 }
 
-uint32_t CVobDataCache::Write()
+template <class VobuTable>
+uint32_t TVobDataCache<VobuTable>::Write()
 {
     const std::string path = CacheFilePath();
     const std::string temporary = path + ".tmp";
     uint32_t status = 0;
     {
         CArchiver archiver(temporary.c_str());
-        status = uint32_t(archiver.OpenWrite(kFileVersion));
+        status = uint32_t(archiver.OpenWrite(mForm.fileVersion));
         if (status == 0)
             status = mTable.Save(archiver);
         if (status == 0)
@@ -174,47 +214,55 @@ uint32_t CVobDataCache::Write()
     return status;
 }
 
-bool CVobDataCache::HasTracks(uint8_t index) const
+template <class VobuTable>
+bool TVobDataCache<VobuTable>::HasTracks(uint8_t index) const
 {
     if (!mProject || index >= mProject->numVideoTitleSets())
         return false;
     return mProject->numVideoTitleSetTracks(mProject->videoTitleSetAtIndex(index)) > 0;
 }
 
-uint64_t CVobDataCache::GetVobFileSize(uint8_t index) const
+template <class VobuTable>
+uint64_t TVobDataCache<VobuTable>::GetVobFileSize(uint8_t index) const
 {
     uint64_t total = 0;
     char name[32];
-    for (int part = 1; part <= 9; ++part) {
-        std::snprintf(name, sizeof name, "/VTS_%02d_%01d.VOB", int(index) + 1, part);
+    for (int part = 1; part <= mForm.lastPart; ++part) {
+        std::snprintf(name, sizeof name, mForm.partName, int(index) + 1, part);
         struct stat info;
         if (::stat((mFolder + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             total += uint64_t(info.st_size);
+        else if (mForm.stopAtMissingPart)
+            break;
     }
     return total;
 }
 
-bool CVobDataCache::IsVOBUpToDate(uint8_t index, uint64_t trackCheckSum)
+template <class VobuTable>
+bool TVobDataCache<VobuTable>::IsVOBUpToDate(uint8_t index, uint64_t trackCheckSum)
 {
-    const CVobCheckSum* entry = mTable.At(index);
+    const TVobCheckSum<VobuTable>* entry = mTable.At(index);
     if (!entry || !HasTracks(index))
         return false;
     return entry->mCheckSum == trackCheckSum && entry->mVobSize == GetVobFileSize(index);
 }
 
-uint32_t CVobDataCache::GetVOBTable(uint8_t index, CVobuTable& table, bool onlyWhenUpToDate, uint64_t trackCheckSum)
+template <class VobuTable>
+uint32_t TVobDataCache<VobuTable>::GetVOBTable(uint8_t index, VobuTable& table, bool onlyWhenUpToDate,
+                                               uint64_t trackCheckSum)
 {
-    const CVobCheckSum* entry = mTable.At(index);
+    const TVobCheckSum<VobuTable>* entry = mTable.At(index);
     if (!entry || (onlyWhenUpToDate && !IsVOBUpToDate(index, trackCheckSum)))
         return kNoEntry;
     return table.CopyFrom(entry->mVobuTable);
 }
 
-uint32_t CVobDataCache::SetVOBTableAndChecksum(uint8_t index, const CVobuTable& table, uint64_t trackCheckSum)
+template <class VobuTable>
+uint32_t TVobDataCache<VobuTable>::SetVOBTableAndChecksum(uint8_t index, const VobuTable& table, uint64_t trackCheckSum)
 {
     if (index > mTable.Count())
         return kNoEntry;
-    auto entry = std::make_unique<CVobCheckSum>();
+    auto entry = std::make_unique<TVobCheckSum<VobuTable>>();
     if (const uint32_t status = entry->SetVobuTable(table); status != 0)
         return status;
     entry->mCheckSum = HasTracks(index) ? trackCheckSum : 0;
@@ -226,8 +274,16 @@ uint32_t CVobDataCache::SetVOBTableAndChecksum(uint8_t index, const CVobuTable& 
     return 0;
 }
 
-void CVobDataCache::SetNumVobs(uint8_t count)
+template <class VobuTable>
+void TVobDataCache<VobuTable>::SetNumVobs(uint8_t count)
 {
     while (mTable.Count() > count)
         mTable.RemoveAt(mTable.Count() - 1);
 }
+
+template class TVobCheckSum<CVobuTable>;
+template class TVobCheckSumTable<CVobuTable>;
+template class TVobDataCache<CVobuTable>;
+template class TVobCheckSum<CHDVobuTable>;
+template class TVobCheckSumTable<CHDVobuTable>;
+template class TVobDataCache<CHDVobuTable>;

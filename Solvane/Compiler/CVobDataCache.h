@@ -11,6 +11,10 @@
 // half-read. The file is written to a temporary name and renamed into place when complete.
 //
 // The track checksum is the caller's: the build computes it from the track and passes it in.
+//
+// The HD DVD build keeps its title EVOs in the same file with the same chunks
+// (HDCompiler/CHDVobDataCache.h): the records, the table and the cache are one implementation over
+// either VOBU table, given the file's form (VobCacheForm).
 #pragma once
 
 #include "Compiler/CVobuTable.h"
@@ -22,96 +26,134 @@
 #include <vector>
 
 class CArchiver;
+class CHDVobuTable;
 class DVDCompileProject;
 
-class CVobCheckSum {
+template <class VobuTable>
+class TVobCheckSum {
 public:
     static constexpr uint32_t kArchiveChunkID = 0x53434256; // "SCBV"
 
-    CVobCheckSum();
-    virtual ~CVobCheckSum();
-    CVobCheckSum(const CVobCheckSum&) = delete;
-    CVobCheckSum& operator=(const CVobCheckSum&) = delete;
+    TVobCheckSum();
+    virtual ~TVobCheckSum();
+    TVobCheckSum(const TVobCheckSum&) = delete;
+    TVobCheckSum& operator=(const TVobCheckSum&) = delete;
 
     uint32_t Save(CArchiver& archiver) const;
     // ARCHIVE_ERROR for another chunk, a damaged table or values the chunk does not hold.
     uint32_t Load(CArchiver& archiver);
-    uint32_t SetVobuTable(const CVobuTable& table) { return mVobuTable.CopyFrom(table); }
+    uint32_t SetVobuTable(const VobuTable& table) { return mVobuTable.CopyFrom(table); }
     // Equal checksum and VOB size.
-    bool IsEqual(const CVobCheckSum& other) const
+    bool IsEqual(const TVobCheckSum& other) const
     {
         return mCheckSum == other.mCheckSum && mVobSize == other.mVobSize;
     }
 
-    CVobuTable mVobuTable;
+    VobuTable mVobuTable;
     uint64_t mCheckSum = 0; // 0 for a title set without a track
     uint64_t mVobSize = 0;
 };
 
-class CVobCheckSumTable {
+template <class VobuTable>
+class TVobCheckSumTable {
 public:
+    using Record = TVobCheckSum<VobuTable>;
     static constexpr uint32_t kArchiveChunkID = 0x54534356; // "TSCV"
     static constexpr uint32_t OBJECT_NOT_FOUND_ERR = 0xC10C0006u;
 
-    CVobCheckSumTable() = default;
-    virtual ~CVobCheckSumTable();
-    CVobCheckSumTable(const CVobCheckSumTable&) = delete;
-    CVobCheckSumTable& operator=(const CVobCheckSumTable&) = delete;
+    // keepLoadedRecords: a load that meets a damaged record keeps the records before it (else none).
+    explicit TVobCheckSumTable(bool keepLoadedRecords = false) : mKeepLoadedRecords(keepLoadedRecords) {}
+    virtual ~TVobCheckSumTable();
+    TVobCheckSumTable(const TVobCheckSumTable&) = delete;
+    TVobCheckSumTable& operator=(const TVobCheckSumTable&) = delete;
 
     virtual void EraseContents();
     uint32_t RemoveAt(uint32_t index);
     uint32_t Count() const { return uint32_t(mEntries.size()); }
-    CVobCheckSum* At(uint32_t index) const { return index < mEntries.size() ? mEntries[index].get() : nullptr; }
-    void Append(std::unique_ptr<CVobCheckSum> entry) { mEntries.push_back(std::move(entry)); }
-    void Replace(uint32_t index, std::unique_ptr<CVobCheckSum> entry) { mEntries.at(index) = std::move(entry); }
+    Record* At(uint32_t index) const { return index < mEntries.size() ? mEntries[index].get() : nullptr; }
+    void Append(std::unique_ptr<Record> entry) { mEntries.push_back(std::move(entry)); }
+    void Replace(uint32_t index, std::unique_ptr<Record> entry) { mEntries.at(index) = std::move(entry); }
 
     uint32_t Save(CArchiver& archiver) const;
-    // Every entry or none: on ARCHIVE_ERROR the table is empty.
+    // ARCHIVE_ERROR for a damaged table: then the table is empty, or, when it keeps loaded records,
+    // holds the records before the first damaged one.
     uint32_t Load(CArchiver& archiver);
 
 private:
-    std::vector<std::unique_ptr<CVobCheckSum>> mEntries; // entry i belongs to title set i
+    std::vector<std::unique_ptr<Record>> mEntries; // entry i belongs to title set i
+    bool mKeepLoadedRecords;
 };
 
-class CVobDataCache {
+using CVobCheckSum = TVobCheckSum<CVobuTable>;
+using CVobCheckSumTable = TVobCheckSumTable<CVobuTable>;
+
+// What differs between the DVD-Video and the HD DVD cache files.
+struct VobCacheForm {
+    uint32_t fileVersion;
+    bool keepLoadedRecords;
+    // printf form of a title file's name with the title set's number (1-based) and the part.
+    const char* partName;
+    int lastPart;
+    // The parts end at the first missing one (else every existing part of 1 to lastPart counts).
+    bool stopAtMissingPart;
+};
+
+template <class VobuTable>
+class TVobDataCache {
 public:
-    static constexpr uint32_t kFileVersion = 0x00001001;
     static constexpr uint32_t kNoEntry = 13;
     static constexpr const char* kFileName = "VOB_DATA.LAY";
 
-    // The cache of the project's VIDEO_TS folder; with load it reads the file at once.
-    CVobDataCache(DVDCompileProject* project, const QString& videoTSPath, bool load);
-    virtual ~CVobDataCache();
-    CVobDataCache(const CVobDataCache&) = delete;
-    CVobDataCache& operator=(const CVobDataCache&) = delete;
+    // The cache of the folder; with load it reads the file at once.
+    TVobDataCache(const VobCacheForm& form, DVDCompileProject* project, const QString& folder, bool load);
+    virtual ~TVobDataCache();
+    TVobDataCache(const TVobDataCache&) = delete;
+    TVobDataCache& operator=(const TVobDataCache&) = delete;
 
     // The archive's open status, or the table's load status (ARCHIVE_ERROR also for another version).
     uint32_t ReadCacheFile();
-    // Writes the whole file anew; the archive's status.
+    // Writes the whole file anew through a temporary file; the archive's status.
     uint32_t Write();
 
     // Whether title set `index` has an entry whose checksum and VOB size are the current ones.
     bool IsVOBUpToDate(uint8_t index, uint64_t trackCheckSum);
     // Copies entry index's table; with onlyWhenUpToDate only when it is up to date; kNoEntry when
     // there is no usable entry.
-    uint32_t GetVOBTable(uint8_t index, CVobuTable& table, bool onlyWhenUpToDate, uint64_t trackCheckSum);
+    uint32_t GetVOBTable(uint8_t index, VobuTable& table, bool onlyWhenUpToDate, uint64_t trackCheckSum);
     // Stores the table with the checksum (0 for a title set without a track) and the VOB size now;
     // kNoEntry when index is more than one past the last entry.
-    uint32_t SetVOBTableAndChecksum(uint8_t index, const CVobuTable& table, uint64_t trackCheckSum);
+    uint32_t SetVOBTableAndChecksum(uint8_t index, const VobuTable& table, uint64_t trackCheckSum);
     void SetNumVobs(uint8_t count);
     void Clear() { mTable.EraseContents(); }
     uint32_t GetNumEntries() const { return mTable.Count(); }
-    const CVobCheckSum* GetEntry(uint8_t index) const { return mTable.At(index); }
+    const TVobCheckSum<VobuTable>* GetEntry(uint8_t index) const { return mTable.At(index); }
 
-    // The bytes of title set index's title VOB files now.
+    // The bytes of title set index's title files now.
     uint64_t GetVobFileSize(uint8_t index) const;
     std::string CacheFilePath() const;
 
-private:
+protected:
     bool HasTracks(uint8_t index) const;
     void LogIgnoredFile(uint32_t status) const;
 
+    const VobCacheForm& mForm;
     DVDCompileProject* mProject;
-    CVobCheckSumTable mTable;
+    TVobCheckSumTable<VobuTable> mTable;
     std::string mFolder;
+};
+
+extern template class TVobCheckSum<CVobuTable>;
+extern template class TVobCheckSumTable<CVobuTable>;
+extern template class TVobDataCache<CVobuTable>;
+
+class CVobDataCache : public TVobDataCache<CVobuTable> {
+public:
+    static constexpr uint32_t kFileVersion = 0x00001001;
+    static const VobCacheForm kForm;
+
+    // The cache of the project's VIDEO_TS folder; with load it reads the file at once.
+    CVobDataCache(DVDCompileProject* project, const QString& videoTSPath, bool load)
+        : TVobDataCache(kForm, project, videoTSPath, load)
+    {
+    }
 };

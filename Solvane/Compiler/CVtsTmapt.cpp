@@ -170,13 +170,13 @@ uint32_t CVtsTmapt::ReadFrom(CStdFile& file)
     return 0;
 }
 
-TmapGeometry TmapGeometryForSeconds(uint64_t seconds, bool hasTrack)
+TmapGeometry TmapGeometryForSeconds(uint64_t seconds, bool hasTrack, bool partSecond)
 {
     TmapGeometry g;
     if (!hasTrack || seconds <= 1)
         return g;
     const uint64_t unit = seconds / 2048 + 1;
-    const uint64_t entries = (seconds - unit) / unit;
+    const uint64_t entries = (seconds - unit) / unit + (partSecond ? 1 : 0);
     // A unit past 255 s would need a playlist of more than 145 hours; the entry count stays below 2048.
     if (entries == 0 || unit > 0xFF)
         return g;

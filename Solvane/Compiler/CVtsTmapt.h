@@ -81,9 +81,10 @@ private:
 
 // The time unit and entry count of a playlist's map: a unit of seconds / 2048 + 1 keeps every map
 // below 2048 entries; a playlist of one second or less, or a title set without a track, gets no
-// entries and unit 0.
+// entries and unit 0. With partSecond (the playlist lasts a part of a second longer; the HD DVD
+// maps), one entry more.
 struct TmapGeometry {
     uint8_t timeUnit = 0;
     uint16_t entries = 0;
 };
-TmapGeometry TmapGeometryForSeconds(uint64_t seconds, bool hasTrack = true);
+TmapGeometry TmapGeometryForSeconds(uint64_t seconds, bool hasTrack = true, bool partSecond = false);

@@ -3,39 +3,41 @@
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "HDCompiler/CHDVtsiMat.h"
 
 #include <new>
-
-const uint32_t CVtsi::kPointerOffsets[8] = {CVtsiMat::kPttSrpt,  CVtsiMat::kPgcit,         CVtsiMat::kVTSMPgciUT,
-                                            CVtsiMat::kTmapt,    CVtsiMat::kVTSMCAdt,      CVtsiMat::kVTSMVobuAdmap,
-                                            CVtsiMat::kCAdt,     CVtsiMat::kVobuAdmap};
 
 std::vector<CDVDClass*> CVtsi::Tables()
 {
     return {&mPTTSrpt, &mVtsPgcit, &mVtsmPgciUT, &mVtsTmapt, &mVtsmCAdt, &mVtsmVobuAdmap, &mVtsCAdt, &mVtsVobuAdmap};
 }
 
-uint32_t CVtsi::PreCompile()
+// ---- The title-set file of either disc ----
+
+template <class Mat>
+uint32_t TTitleSetFile<Mat>::PreCompile()
 {
     uint32_t status = mVtsiMat.PreCompile();
-    for (CDVDClass* table : Tables())
+    const std::vector<CDVDClass*> tables = Tables();
+    for (CDVDClass* table : tables)
         if (const uint32_t result = table->PreCompile(); result && !status)
             status = result;
 
     const uint32_t first = mVtsiMat.Size() / kSectorSize;
     uint32_t last = 0;
-    const std::vector<uint32_t> pointers = LayOutMembers(first, Tables(), &last);
+    const std::vector<uint32_t> pointers = LayOutMembers(first, tables, &last);
     for (size_t i = 0; i < pointers.size(); ++i)
         mVtsiMat.SetField32(kPointerOffsets[i], pointers[i]);
     const uint32_t ifoSectors = last + 1;
-    mVtsiMat.SetField32(CVtsiMat::kLastSectorOfIFO, ifoSectors - 1);
-    mVtsiMat.SetField32(CVtsiMat::kVTSMVobs, mMenuVOBLength ? ifoSectors : 0);
-    mVtsiMat.SetField32(CVtsiMat::kVTSVobs, ifoSectors + mMenuVOBLength);
-    mVtsiMat.SetField32(CVtsiMat::kLastSectorOfVTS, mMenuVOBLength + 2 * ifoSectors + mTitleVOBLength - 1);
+    mVtsiMat.SetField32(kLastSectorOfIFO, ifoSectors - 1);
+    mVtsiMat.SetField32(kMenuVobs, MenuVobsPresent() ? ifoSectors : 0);
+    mVtsiMat.SetField32(kTitleVobs, ifoSectors + mMenuVOBLength);
+    mVtsiMat.SetField32(kLastSectorOfVTS, mMenuVOBLength + 2 * ifoSectors + mTitleVOBLength - 1);
     return status;
 }
 
-uint32_t CVtsi::Size()
+template <class Mat>
+uint32_t TTitleSetFile<Mat>::Size()
 {
     uint32_t size = mVtsiMat.Size();
     for (CDVDClass* table : Tables())
@@ -43,7 +45,8 @@ uint32_t CVtsi::Size()
     return RoundRlbn(size);
 }
 
-uint32_t CVtsi::WriteTo(CStdFile& file)
+template <class Mat>
+uint32_t TTitleSetFile<Mat>::WriteTo(CStdFile& file)
 {
     if (const uint32_t result = mVtsiMat.WriteTo(file))
         return result;
@@ -52,7 +55,8 @@ uint32_t CVtsi::WriteTo(CStdFile& file)
     return WriteFillRlbn(file);
 }
 
-uint32_t CVtsi::ReadFrom(CStdFile& file)
+template <class Mat>
+uint32_t TTitleSetFile<Mat>::ReadFrom(CStdFile& file)
 {
     if (file.Seek(0) != 0)
         return kFileWriteError;
@@ -63,24 +67,36 @@ uint32_t CVtsi::ReadFrom(CStdFile& file)
         const uint32_t sector = mVtsiMat.Field32(kPointerOffsets[i]);
         if (sector == 0)
             continue;
-        if (tables[i] == &mVtsmPgciUT)
+        if (tables[i] == MenuUnitTable())
             mHasMenu = true;
         if (file.Seek(uint64_t(sector) * kSectorSize) != 0)
             return kFileWriteError;
         if (const uint32_t result = tables[i]->ReadFrom(file))
             return result;
     }
-    // The VOB lengths follow from the MAT's sector fields, so that a title set read back lays out
-    // and writes the same file again.
-    const uint32_t ifoSectors = mVtsiMat.Field32(CVtsiMat::kLastSectorOfIFO) + 1;
-    const uint32_t menuStart = mVtsiMat.Field32(CVtsiMat::kVTSMVobs);
-    const uint32_t titleStart = mVtsiMat.Field32(CVtsiMat::kVTSVobs);
-    const uint32_t lastSector = mVtsiMat.Field32(CVtsiMat::kLastSectorOfVTS);
+    const uint32_t ifoSectors = mVtsiMat.Field32(kLastSectorOfIFO) + 1;
+    const uint32_t menuStart = mVtsiMat.Field32(kMenuVobs);
+    const uint32_t titleStart = mVtsiMat.Field32(kTitleVobs);
+    const uint32_t lastSector = mVtsiMat.Field32(kLastSectorOfVTS);
     mMenuVOBLength = menuStart && titleStart > menuStart ? titleStart - menuStart : 0;
+    // A menu VOB set start also tells of a menu domain.
+    mHasMenu = mHasMenu || menuStart != 0;
     const uint64_t used = uint64_t(2) * ifoSectors + mMenuVOBLength;
     mTitleVOBLength = uint64_t(lastSector) + 1 > used ? uint32_t(uint64_t(lastSector) + 1 - used) : 0;
     return 0;
 }
+
+template <class Mat>
+unsigned long long TTitleSetFile<Mat>::BupDistanceBits() const
+{
+    const uint32_t lastTitleSet = mVtsiMat.Field32(kLastSectorOfVTS);
+    const uint32_t lastIfo = mVtsiMat.Field32(kLastSectorOfIFO);
+    const uint32_t sectors = lastTitleSet > lastIfo ? lastTitleSet - lastIfo : 0;
+    return static_cast<unsigned long long>(sectors) * CDVDClass::kSectorSize * 8;
+}
+
+template class TTitleSetFile<CVtsiMat>;
+template class TTitleSetFile<CHDVtsiMat>;
 
 uint32_t CVtsi::SetupVobuAdmap(const CVobuTable* vobuTable)
 {

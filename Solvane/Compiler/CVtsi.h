@@ -4,7 +4,8 @@
 // out on sectors and fills the MAT's addresses, WriteTo writes the file (once for the IFO, once for
 // the BUP).
 //
-// On the volume a title set is its IFO, its menu VOB, its title VOB and its BUP, in that order.
+// On the volume a title set is its IFO, its menu VOB, its title VOB and its BUP, in that order. The
+// layout, writing and reading are the HD DVD title set's as well (Compiler/TitleSetFile.h).
 #pragma once
 
 #include "Compiler/CAddressTables.h"
@@ -13,6 +14,7 @@
 #include "Compiler/CPGCITables.h"
 #include "Compiler/CTitleSearchTables.h"
 #include "Compiler/CVtsTmapt.h"
+#include "Compiler/TitleSetFile.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "DataObjects/DVDObjectID.h"
 
@@ -29,36 +31,21 @@ class DVDAudioSpec;
 class DVDCompileProject;
 class DVDMenuSpec;
 
-class CVtsi : public CDVDClass {
+class CVtsi : public TTitleSetFile<CVtsiMat> {
 public:
     // The placeholder menu of a title set without menus: one still cell of this many sectors.
     static constexpr uint32_t kPlaceholderMenuSectorsNTSC = 57, kPlaceholderMenuSectorsPAL = 77;
-
-    uint32_t ReadFrom(CStdFile& file) override;
-    uint32_t WriteTo(CStdFile& file) override;
-    // The first failure of a table's PreCompile (the layout is made all the same).
-    uint32_t PreCompile() override;
-    uint32_t Size() override;
 
     CVtsPgcit& TitlePGCs() { return mVtsPgcit; }
     CVtsmPgciUT& MenuPGCs() { return mVtsmPgciUT; }
     CVtsTmapt& TimeMaps() { return mVtsTmapt; }
 
-    void SetMenuVOBLength(uint32_t sectors) { mMenuVOBLength = sectors; }
-    uint32_t GetMenuVOBLength() const { return mMenuVOBLength; }
-    void SetTitleVOBLength(uint32_t sectors) { mTitleVOBLength = sectors; }
-    uint32_t GetTitleVOBLength() const { return mTitleVOBLength; }
-    bool HasMenu() const { return mHasMenu; }
-    void SetHasMenu(bool hasMenu) { mHasMenu = hasMenu; }
     // Whether a menu VOB of the set carries audio: without, the menu attributes count no audio stream.
     void SetMenuVOBAudio(bool hasAudio) { mMenuVOBAudio = hasAudio; }
     // The audio of a menu transition. The menu domain has one audio stream: the menus' when they have
     // audio, else the one the transitions bring (CompileVTSM describes it). False, and nothing kept,
     // when the audio differs from that stream.
     bool AddMenuTransitionAudio(const std::shared_ptr<DVDAudioSpec>& audio, const DVDMenuSpec* menus);
-
-    // The title set's sectors on the volume: IFO and BUP, menu VOB and title VOB.
-    uint32_t VTSSize() { return 2 * Size() / kSectorSize + mMenuVOBLength + mTitleVOBLength; }
 
     // VTS_VOBU_ADMAP from the start sector of every VOBU of the table.
     uint32_t SetupVobuAdmap(const CVobuTable* vobuTable);
@@ -115,7 +102,6 @@ public:
     // Where the compile reports a failure by name; none, the status alone.
     CDVDCompileMessenger* mMessenger = nullptr;
 
-    CVtsiMat mVtsiMat;
     CPTTSrpt mPTTSrpt;
     CVtsPgcit mVtsPgcit;
     CVtsmPgciUT mVtsmPgciUT;
@@ -125,15 +111,13 @@ public:
     CVtsCAdt mVtsCAdt;
     CVtsVobuAdmap mVtsVobuAdmap;
 
-private:
-    // The tables after the MAT in file order, with their pointer offsets in the MAT.
-    std::vector<CDVDClass*> Tables();
-    static const uint32_t kPointerOffsets[8];
-    unsigned long long BupDistanceBits() const;
+protected:
+    std::vector<CDVDClass*> Tables() override;
+    const CDVDClass* MenuUnitTable() const override { return &mVtsmPgciUT; }
+    // The menu VOB's start is given when the set has menu sectors.
+    bool MenuVobsPresent() const override { return mMenuVOBLength != 0; }
 
-    uint32_t mMenuVOBLength = 0;
-    uint32_t mTitleVOBLength = 0;
-    bool mHasMenu = false;
+private:
     bool mMenuVOBAudio = true;
     std::shared_ptr<DVDAudioSpec> mTransitionAudio;
 

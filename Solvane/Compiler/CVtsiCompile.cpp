@@ -4,6 +4,8 @@
 // condition of a title. The menu side is in CVtsiCompileMenus.cpp.
 #include "Compiler/CVtsi.h"
 
+#include "Compiler/TitleSetCompile.h"
+
 #include "Compiler/CCellManager.h"
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
@@ -57,26 +59,6 @@ std::vector<UsedSubtitleStream> UsedSubtitleStreams(const DVDCompileProject* cli
         streams.push_back(s);
     }
     return streams;
-}
-
-// A marker's still time (DVD time) as the cell's still seconds: at least 1 for any still, at most
-// 255.
-uint8_t CellStillSeconds(const DVDCompileProject* client, DVDOID marker)
-{
-    const uint64_t time = client->getMarkerStillTime(marker);
-    if (time == 0)
-        return 0;
-    const uint64_t seconds = time / client->getDVDTimePerSecond();
-    return uint8_t(std::clamp<uint64_t>(seconds, 1, 255));
-}
-
-void Report(CDVDCompileMessenger* messenger, uint32_t code, const QString& first, const QString& second = {})
-{
-    if (!messenger)
-        return;
-    messenger->SetSupplementalErrorString(first);
-    messenger->SetSupplementalErrorString2(second);
-    messenger->SendMessageCode(code, eCompilerErrorMessage);
 }
 
 PB_TIME_STRUCT PlaybackTime(uint64_t duration, ETimeCodeFormat format)
@@ -186,44 +168,6 @@ void CVtsi::TranslatePalette(const DVDCompileProject* client, DVDOID paletteID, 
 
 // ---- Title PGCs ----
 
-namespace {
-
-// The cell commands of a title's chapter ends and, for the last chapter's, post command 1.
-void InstallChapterEndCommands(const TitleContext& x, uint16_t t, CPGCI& pgc, uint16_t chapters, uint16_t target)
-{
-    const uint16_t firstEndPGC = CDVDMapper::GetVMGMFirstEndPGC();
-    const uint16_t numEnds = std::min<uint16_t>(x.mapper->GetNumTitleEndCmds(t), CPGC_CMDT::kSlots);
-    pgc.InstallVtsChapterRouterCmds(chapters, numEnds, firstEndPGC, target);
-    pgc.mCmdt.SetNumCell(numEnds);
-    for (uint16_t g = 0; g < numEnds; ++g) {
-        const int32_t chapter = x.mapper->GetEndChapterIndexFromCmdNum(t, g);
-        uint16_t kind = 0, number = 0, element = 0, setting = 0;
-        if (chapter < 0 || !x.mapper->GetChapterEndTarget(t, uint16_t(chapter), kind, number, element, setting))
-            continue;
-        NAV_CMD& cmd = pgc.mCmdt.mCell[g];
-        if (kind == CDVDMapper::kTargetTitle && number == t) {
-            // A chapter of this title: the next one plays on by itself.
-            if (element == uint32_t(chapter) + 1) {
-                if (setting)
-                    CPGCI::SetSystemCmdType(cmd, setting);
-            } else if (setting) {
-                CPGCI::SetSystemAndLinkCmdType(cmd, setting, uint16_t(element + 1), 0);
-            } else {
-                CPGCI::SetCmdType30(cmd, uint16_t(element + 1), 0);
-            }
-        } else {
-            const uint16_t offset = x.mapper->GetVMGMPGCOffset(t, kind, number, element, setting);
-            CPGCI::SetCmdType13(cmd, uint16_t(firstEndPGC + offset + 1), 1);
-        }
-        if (g + 1 == numEnds && x.mapper->IsLastChapterEndAction(t)) {
-            pgc.mCmdt.mPost[0] = cmd;
-            pgc.mCmdt.SetNumPost(1);
-        }
-    }
-}
-
-} // namespace
-
 static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
 {
     DVDCompileProject* client = x.client;
@@ -241,114 +185,42 @@ static uint32_t CompileTitlePGC(CVtsi& vtsi, const TitleContext& x, uint16_t p)
         return status;
 
     // 3. The streams and operations of the story, or of the whole track.
-    const DVDOID story = p > 0 ? client->getTrackStoryID(x.track, p - 1u) : 0;
-    uint32_t audioFlags = 0xFFFFFFFFu, subpictureFlags = 0xFFFFFFFFu;
-    DVDOID start = 0;
-    if (story) {
-        pgc->SetUOP(client->getStoryUOPs(story));
-        audioFlags = client->getStoryAudioFlags(story);
-        subpictureFlags = client->getStorySubtitleFlags(story);
-        start = client->getStoryEntryID(story, 0);
-    } else {
-        pgc->SetUOP(client->getTrackUOPs(x.track));
-        const std::vector<DVDOID> markers = client->getTrackMarkerArray(x.track);
-        start = markers.empty() ? 0 : markers.front();
-    }
-    pgc->SetNumAudioTracks(x.numAudio, audioFlags);
-    pgc->SetNumSubTitleTracks(x.numSubpictures, subpictureFlags);
+    const TitleSetCompile::TitleSource source = TitleSetCompile::TitleSourceOf(client, x.track, p);
+    pgc->SetUOP(source.uops);
+    pgc->SetNumAudioTracks(x.numAudio, source.audioFlags);
+    pgc->SetNumSubTitleTracks(x.numSubpictures, source.subpictureFlags);
 
     // 4. The 16-bit target of the title's start.
     uint16_t target = 0;
-    if (start && !mapper->MapObjectToTarget16(start, target, 0))
+    if (source.start && !mapper->MapObjectToTarget16(source.start, target, 0))
         target = 0;
 
-    // 5. Subpicture stream control and languages of the included virtual streams. The entry of
-    // virtual stream k is entry k: the same entry that the stream count marks available.
-    for (uint32_t k = 0; k < x.numSubpictures && k < 32; ++k) {
-        if (!(subpictureFlags & (1u << k)))
-            continue;
-        uint16_t language = 0;
-        uint8_t pos[4] = {};
-        CVtsi::GetVirtSubtitleTrackProps(client, x.track, k, language, pos[0], pos[1], pos[2], pos[3]);
-        vtsi.mVtsiMat.SetVTSSubTitleTrackLanguage(uint8_t(k), language ? language : IfoAttributes::kNoLanguage);
-        pgc->SetSubTitleTrackStreamNumber(uint8_t(k), pos[0], pos[1], pos[2], pos[3]);
-    }
+    // 5. Subpicture stream control and languages of the included virtual streams.
+    TitleSetCompile::SetupTitleSubpictures(client, x.track, x.numSubpictures, source.subpictureFlags, vtsi.mVtsiMat,
+                                           *pgc, IfoAttributes::kNoLanguage);
 
     // 6-7. Programs, palette and the chapter ends.
     pgc->SetNumPrograms(uint8_t(std::min<uint16_t>(chapters, 127)));
     pgc->InitPalette(x.palette);
-    InstallChapterEndCommands(x, t, *pgc, chapters, target);
+    TitleSetCompile::InstallChapterEndCommands(mapper, t, *pgc, chapters, target);
 
     // 8. The title's precondition.
     if (const uint32_t status = vtsi.SetupTitleDisplayCondition(client, mapper, t, pgc))
         return status;
 
     // 9. The cells, chapter by chapter.
-    const std::vector<DVDOID> cellMarkers = client->getTrackCellMarkerArray(x.track);
-    const bool onlyLastEnd = mapper->IsTitleOnlyLastEndAction(t);
     unsigned short pgcCells = 0;
-    int32_t previousCell = -2;
-    bool previousChapterEnds = false;
-    uint8_t previousStill = 0;
-    bool previousVobuStill = false;
-    uint8_t commands = 0;
     uint64_t duration = 0;
-    for (uint16_t c = 0; c < chapters; ++c) {
-        const uint16_t first = mapper->GetCellFromChapterIndex(t, c);
-        const uint16_t n = mapper->NumCellsInChapter(t, c);
-        uint16_t kind = 0, number = 0, element = 0, other = 0;
-        const bool ends = mapper->GetChapterEndTarget(t, c, kind, number, element, other);
-        pgc->mPgmap.SetMapEntry(uint8_t(c), uint8_t(pgcCells + 1));
-        for (uint16_t j = 0; j < n; ++j) {
-            const uint32_t cell = uint32_t(first) + j;
-            const DVDOID marker = cell < cellMarkers.size() ? cellMarkers[cell] : 0;
-            if (!marker) {
-                Report(vtsi.mMessenger, CVtsi::COMP_CELL_WITHOUT_MARKER_ERR, client->getTrackName(x.track),
-                       QString::number(cell + 1));
-                return CVtsi::COMP_CELL_WITHOUT_MARKER_ERR;
-            }
-            if (cell >= x.cells.size())
-                return CCellManager::OBJECT_NOT_FOUND_ERR;
-            CCellPlayInfo info(*x.cells[cell]);
-            const bool discontinuity = cell == 0 || int32_t(cell) != previousCell + 1;
-            const bool vobuStill = client->isMarkerVobuStill(marker);
-            bool seamless = !(discontinuity || (j == 0 && previousChapterEnds));
-            if (previousStill != 0 || vobuStill || previousVobuStill)
-                seamless = false;
-            info.mSTCDiscontinuity = discontinuity ? 1 : 0;
-            info.mSeamlessPlay = seamless ? 1 : 0;
-            info.mVobuStillMode = vobuStill ? 1 : 0;
-            info.mStillTime = CellStillSeconds(client, marker);
-            info.mAccessRestricted = 0;
-            info.mCellType = 0;
-            info.mCellCommand = (j + 1 == n && ends && !onlyLastEnd) ? ++commands : 0;
-            if (const uint32_t status = info.FillPGCCellPlaybackInfo(*pgc, pgcCells))
-                return status;
-            duration += x.cells[cell]->mDuration;
-            previousCell = int32_t(cell);
-            previousChapterEnds = ends;
-            previousStill = info.mStillTime;
-            previousVobuStill = vobuStill;
-        }
-    }
+    if (const uint32_t status = TitleSetCompile::FillTitleCells(client, mapper, x.cells, x.track, t, chapters, *pgc,
+                                                                vtsi.mMessenger, pgcCells, duration))
+        return status;
 
     // 10. Playback time and cell count.
     pgc->SetPlaybackTime(PlaybackTime(duration, x.vobus.GetTimeCodeFormat()));
     pgc->mGI.bytes[PGC_GI::kNumCells] = uint8_t(pgcCells);
 
-    // 11. The title's end action after the chapter's. A title may leave its domain only by a call
-    // (JumpSS is for first play and the menus): the relay is called with resume cell 1, as the
-    // chapter ends do.
-    uint16_t relay = 0, kind = 0, number = 0, element = 0, other = 0;
-    if (mapper->GetTitleEndTarget(t, &relay, kind, number, element, other)) {
-        const int16_t end = pgc->InstallVTSPostCommandJump(int16_t(pgc->mCmdt.NumPost()), kind, number, element,
-                                                           other, relay, 1);
-        pgc->mCmdt.SetNumPost(uint16_t(std::max<int16_t>(end, 0)));
-    }
-
-    // 12. The still after playback.
-    if (story ? client->isStoryWaitAfterPlayback(story) : client->isTrackWaitAfterPlayback(x.track))
-        pgc->InstallPGCStillTime(story ? client->getStoryStillTime(story) : client->getTrackStillTime(x.track));
+    // 11-12. The title's end action after the chapters', and the still after playback.
+    TitleSetCompile::InstallTitleEndAndStill(client, mapper, t, x.track, source, *pgc);
     return 0;
 }
 
@@ -366,15 +238,8 @@ void SetTitleAttributes(CVtsiMat& mat, const DVDCompileProject* client, DVDOID t
         mat.SetVTSTVSystem(!client->isNTSC());
         return;
     }
-    // One language per audio spec, those past the used streams without one.
-    std::vector<uint16_t> languages(std::max<size_t>(spec->audioSpecArray().size(), numAudio),
-                                    IfoAttributes::kNoLanguage);
-    for (uint32_t i = 0; i < numAudio; ++i) {
-        const DVDOID stream =
-            client->getTrackAudioStreamID(track, client->getTrackAudioStreamByUsedIndex(track, i));
-        if (const uint16_t language = client->getStreamLanguage(stream))
-            languages[i] = language;
-    }
+    const std::vector<uint16_t> languages =
+        TitleSetCompile::TrackAudioLanguages(client, track, *spec, numAudio, IfoAttributes::kNoLanguage);
     mat.SetVTSAudioVideoAttributes(spec.get(), client->getLine21TopFieldSwitch(track),
                                    client->getLine21BottomFieldSwitch(track), languages.data(), numSubpictures);
 }
@@ -453,7 +318,7 @@ uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobu
     // 10-11. Streams and title attributes.
     uint32_t clash = 0;
     if (const uint32_t status = CheckVirtSubtitleTracks(client, track, &clash)) {
-        Report(mMessenger, status, client->getTrackName(track), QString::number(clash));
+        TitleSetCompile::Report(mMessenger, status, client->getTrackName(track), QString::number(clash));
         return status;
     }
     const uint8_t numAudio = uint8_t(std::min<uint32_t>(client->getNumTrackAudioStreams(track, true), 8));
@@ -484,79 +349,17 @@ uint32_t CVtsi::Compile(DVDCompileProject* client, unsigned long vtsIndex, CVobu
 uint32_t CVtsi::SetupTitleDisplayCondition(DVDCompileProject* client, CDVDMapper* mapper, uint16_t titleIndex,
                                            CPGCI* pgc)
 {
-    if (!client || !mapper || !pgc)
-        return kCVtsiCompilePrecondition;
-    uint16_t playlist = 0;
-    const int16_t vts = mapper->GetVTSIndex(titleIndex, &playlist);
-    const DVDOID track = vts < 0 ? 0 : mapper->GetTrackIDForVTS(uint8_t(vts));
-    if (!track)
-        return kCVtsiCompilePrecondition;
-
-    DVDOID condition = 0;
-    uint16_t title = titleIndex;
-    if (playlist > 0 && !client->isTrackPreConditionAppliedToStories(track)) {
-        condition = client->getStoryPreConditionID(client->getTrackStoryID(track, playlist - 1u));
-    } else {
-        condition = client->getTrackPreConditionID(track);
-        title = uint16_t(titleIndex - playlist);
-    }
-    if (!condition || !client->isPreConditionEnabled(condition))
-        return 0;
-    uint16_t kind = 0, number = 0, element = 0;
-    if (!mapper->GetTitleCondJumpTarget(title, kind, number, element))
-        return 0;
-
-    const int32_t reg = client->getPreConditionRegisterNumber(condition);
-    uint16_t value = client->getPreConditionRightValue(condition);
-    uint16_t op = client->getPreConditionCompareOperator(condition);
-    if (reg == 8)
-        value = uint16_t(value << 10);
-    else if (reg == 2)
-        value = uint16_t(value | 0x40);
-    uint16_t type = uint16_t(reg);
-    if (reg == 4 || reg == 5) {
-        const uint16_t g = value == 0 ? 0 : value <= 99 ? uint16_t(value - 1) : 98;
-        type = 0xE3;
-        value = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, g, 0);
-    } else if (reg == 100) {
-        type = 14;
-        value = 0xC00;
-        op = 0;
-    }
-    uint16_t relay = 0, other = 0;
-    mapper->TranslateCrossVTSMTarget(255, relay, kind, number, element, other);
-    return pgc->InsertMoviePreCondition(type, value, op, kind, number, element, relay);
+    return TitleSetCompile::SetupTitleDisplayCondition(client, mapper, titleIndex, pgc);
 }
 
 uint32_t CVtsi::SetupNextPrevPGCs(DVDCompileProject* client, CDVDMapper* mapper, unsigned long vtsIndex)
 {
     if (!client || !mapper)
         return kCVtsiCompilePrecondition;
-    const uint16_t vts = uint16_t(vtsIndex);
-    for (uint16_t p = 0, n = mapper->GetNumPlaylistsInMovie(vts); p < n; ++p) {
-        const uint16_t t = mapper->GetTitleIndex(vts, p);
-        CPGCI* title = mVtsPgcit.GetPGCI(p);
-        if (!title)
-            return kCVtsiCompilePrecondition;
-        for (int next = 0; next < 2; ++next) {
-            uint16_t kind = 0, number = 0, element = 0, other = 0;
-            const bool marked = next ? mapper->IsTitleNextPGC(vts, p) : mapper->IsTitlePrevPGC(vts, p);
-            if (!marked || !(next ? mapper->GetTitleNextTarget(t, kind, number, element, other)
-                                  : mapper->GetTitlePrevTarget(t, kind, number, element, other)))
-                continue;
-            const uint32_t index = next ? mapper->GetTitleNextPGC(vts, p) : mapper->GetTitlePrevPGC(vts, p);
-            CPGCI* copy = mVtsPgcit.GetPGCI(uint16_t(index));
-            if (!copy || copy == title)
-                return kCVtsiCompilePrecondition;
-            copy->CopyFrom(*title);
-            uint16_t relay = 0;
-            mapper->TranslateCrossVTSMTarget(255, relay, kind, number, element, other);
-            copy->InstallNextPrevJumpCmd(kind, number, element, other, relay);
-            if (next)
-                title->InstallNextPGC(uint16_t(index));
-            else
-                title->InstallPrevPGC(uint16_t(index));
-        }
-    }
-    return 0;
+    return TitleSetCompile::SetupNextPrevPGCs(mapper, mVtsPgcit, uint16_t(vtsIndex));
+}
+
+void TitleSetCompile::SetProgramStart(CPGCI& pgc, uint16_t program, uint16_t cell)
+{
+    pgc.mPgmap.SetMapEntry(uint8_t(program), uint8_t(cell));
 }

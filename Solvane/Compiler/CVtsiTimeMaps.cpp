@@ -1,10 +1,13 @@
 // The time maps of a title set (VTS_TMAPT), one per playlist, and the coarse VOBU table a title set
-// read back stands for.
+// read back stands for. The HD DVD title set's maps are the same arithmetic over its VOBU table.
+#include "Compiler/TitleSetTimeMaps.h"
+
 #include "Compiler/CCellManager.h"
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
 #include "Compiler/DVDCompileProject.h"
+#include "HDDVDMuxer/HDVobuTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +34,20 @@ long cellIndexOfMarker(const DVDCompileProject& client, DVDOID track, DVDOID mar
     return -1;
 }
 
+ETimeCodeFormat tableFormat(const CVobuTable& table) { return table.GetTimeCodeFormat(); }
+ETimeCodeFormat tableFormat(const CHDVobuTable& table) { return table.GetTCFormat(); }
+void appendCoarseVobu(CVobuTable& table, uint32_t sector, uint32_t frame)
+{
+    table.AppendVobuAtFrame(sector, frame, 1, 1, 1);
+}
+void appendCoarseVobu(CHDVobuTable& table, uint32_t sector, uint32_t frame)
+{
+    table.AppendVobu(sector, frame, 1, 1, 1);
+}
+
 // The VOBU that plays at scr; the last one for a time at or past the table's end.
-uint32_t vobuAt(const CVobuTable& table, uint64_t scr)
+template <class VobuTable>
+uint32_t vobuAt(const VobuTable& table, uint64_t scr)
 {
     const uint32_t count = table.GetNumVobus();
     if (count == 0)
@@ -45,13 +60,14 @@ uint32_t vobuAt(const CVobuTable& table, uint64_t scr)
 
 } // namespace
 
-void CVtsi::GetPlaylistDuration(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
-                                unsigned long vtsIndex, uint16_t playlist, CTimeCode* duration,
-                                const CVobuTable* vobuTable)
+template <class VobuTable>
+void TitleSetTimeMaps::PlaylistDuration(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                                        unsigned long vtsIndex, uint16_t playlist, CTimeCode* duration,
+                                        const VobuTable* vobuTable)
 {
     if (!duration)
         return;
-    const ETimeCodeFormat format = vobuTable ? vobuTable->GetTimeCodeFormat() : duration->format;
+    const ETimeCodeFormat format = vobuTable ? tableFormat(*vobuTable) : duration->format;
     *duration = CTimeCode(format);
     if (!client || !mapper)
         return;
@@ -67,9 +83,11 @@ void CVtsi::GetPlaylistDuration(const DVDCompileProject* client, const CDVDMappe
     duration->SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(clock, format)));
 }
 
-uint32_t CVtsi::GetTmapVobuEntry(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
-                                 unsigned long vtsIndex, const CTimeCode* entryTime, const CVobuTable* vobuTable,
-                                 uint16_t playlist, unsigned long& vobuIndex, unsigned long& cellIndex)
+template <class VobuTable>
+uint32_t TitleSetTimeMaps::TmapVobuEntry(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                                         unsigned long vtsIndex, const CTimeCode* entryTime,
+                                         const VobuTable* vobuTable, uint16_t playlist, unsigned long& vobuIndex,
+                                         unsigned long& cellIndex)
 {
     if (!client || !mapper || !entryTime || !vobuTable || cells.empty() || vobuTable->GetNumVobus() == 0)
         return COMP_GENERAL_ERR;
@@ -123,26 +141,31 @@ uint32_t CVtsi::GetTmapVobuEntry(const DVDCompileProject* client, const CDVDMapp
     return 0;
 }
 
-uint32_t CVtsi::SetupPlaylistTMap(const DVDCompileProject* client, CCellManager& cells, unsigned long vtsIndex,
-                                  const CDVDMapper* mapper, ETimeCodeFormat secondsFormat, const CVobuTable* vobuTable)
+template <class VobuTable>
+uint32_t TitleSetTimeMaps::SetupPlaylistTMap(CVtsTmapt& maps, const DVDCompileProject* client, CCellManager& cells,
+                                             unsigned long vtsIndex, const CDVDMapper* mapper,
+                                             ETimeCodeFormat secondsFormat, const VobuTable* vobuTable,
+                                             bool countPartSecond)
 {
     if (!client || !mapper || !vobuTable)
         return COMP_GENERAL_ERR;
     const uint16_t vts = uint16_t(vtsIndex);
     const uint16_t playlists = mapper->GetNumPlaylistsInMovie(vts);
-    if (const uint32_t status = mVtsTmapt.SetNumMaps(playlists))
+    if (const uint32_t status = maps.SetNumMaps(playlists))
         return status;
     const bool hasTrack = mapper->GetTrackIDForVTS(uint8_t(vts)) != 0;
     const int framesPerSecond = CTimeCode::NominalRate(secondsFormat);
-    const ETimeCodeFormat trackFormat = vobuTable->GetTimeCodeFormat();
+    const ETimeCodeFormat trackFormat = tableFormat(*vobuTable);
 
     for (uint16_t p = 0; p < playlists; ++p) {
         CTimeCode duration(trackFormat);
-        GetPlaylistDuration(client, mapper, cells, vts, p, &duration, vobuTable);
+        PlaylistDuration(client, mapper, cells, vts, p, &duration, vobuTable);
         const int64_t frames = std::max<int64_t>(duration.GetTotalFrames(), 0);
-        const TmapGeometry geometry = TmapGeometryForSeconds(uint64_t(frames) / uint64_t(framesPerSecond), hasTrack);
-        mVtsTmapt.SetTMU(p, geometry.timeUnit);
-        if (const uint32_t status = mVtsTmapt.SetNumMapEntries(p, geometry.entries))
+        const bool partSecond = countPartSecond && uint64_t(frames) % uint64_t(framesPerSecond) != 0;
+        const TmapGeometry geometry =
+            TmapGeometryForSeconds(uint64_t(frames) / uint64_t(framesPerSecond), hasTrack, partSecond);
+        maps.SetTMU(p, geometry.timeUnit);
+        if (const uint32_t status = maps.SetNumMapEntries(p, geometry.entries))
             return status;
 
         unsigned long previousCell = 0;
@@ -151,17 +174,17 @@ uint32_t CVtsi::SetupPlaylistTMap(const DVDCompileProject* client, CCellManager&
             entryTime.SetFromTotalFrames(int64_t(geometry.timeUnit) * (j + 1) * framesPerSecond);
             unsigned long vobu = 0, cell = 0;
             if (const uint32_t status =
-                    GetTmapVobuEntry(client, mapper, cells, vts, &entryTime, vobuTable, p, vobu, cell))
+                    TmapVobuEntry(client, mapper, cells, vts, &entryTime, vobuTable, p, vobu, cell))
                 return status;
-            mVtsTmapt.SetMapEntry(p, j, vobuTable->GetVobuStartBlock(uint32_t(vobu)), 0);
+            maps.SetMapEntry(p, j, vobuTable->GetVobuStartBlock(uint32_t(vobu)), 0);
             // The entry before a change of cell marks the discontinuity.
             if (j > 0 && cell != previousCell)
-                mVtsTmapt.SetMapEntry(p, uint16_t(j - 1), mVtsTmapt.GetMapEntry(p, uint16_t(j - 1)), 1);
+                maps.SetMapEntry(p, uint16_t(j - 1), maps.GetMapEntry(p, uint16_t(j - 1)), 1);
             previousCell = cell;
         }
         if (geometry.entries > 0) {
             const uint16_t last = uint16_t(geometry.entries - 1);
-            mVtsTmapt.SetMapEntry(p, last, mVtsTmapt.GetMapEntry(p, last), 1);
+            maps.SetMapEntry(p, last, maps.GetMapEntry(p, last), 1);
         }
     }
     return 0;
@@ -205,18 +228,61 @@ uint32_t CVtsi::SetupTMap(CCellManager* cells, const DVDCompileProject* client, 
     return 0;
 }
 
-void CVtsi::GenerateVobuTable(CVobuTable& table)
+template <class VobuTable>
+void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase& vobus, const CVtsTmapt& maps, VobuTable& table)
 {
-    const uint32_t count = mVtsVobuAdmap.mNumVobus;
+    const uint32_t count = vobus.mNumVobus;
     for (uint32_t i = 0; i < count; ++i)
-        table.AppendVobuAtFrame(mVtsVobuAdmap.GetVobuSA(i), kCoarseVobuFrames * i, 1, 1, 1);
+        appendCoarseVobu(table, vobus.GetVobuSA(i), kCoarseVobuFrames * i);
     if (count > 1) {
         // The last time-map entry stands for the end; a table whose last VOBU starts later ends just
         // after that VOBU instead, so that no VOBU ends before it starts.
-        const uint32_t lastStart = mVtsVobuAdmap.GetVobuSA(count - 1);
-        const uint16_t entries = mVtsTmapt.GetNumMaps() ? mVtsTmapt.GetNumMapEntries(0) : 0;
-        const uint32_t mapped = entries ? mVtsTmapt.GetMapEntry(0, uint16_t(entries - 1)) : 0;
+        const uint32_t lastStart = vobus.GetVobuSA(count - 1);
+        const uint16_t entries = maps.GetNumMaps() ? maps.GetNumMapEntries(0) : 0;
+        const uint32_t mapped = entries ? maps.GetMapEntry(0, uint16_t(entries - 1)) : 0;
         table.SetTotalBlocks(std::max(mapped, lastStart + 1));
     }
     table.SetTotalFrames(kCoarseVobuFrames * table.GetNumVobus());
 }
+
+// ---- The DVD-Video title set's maps ----
+
+void CVtsi::GetPlaylistDuration(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                                unsigned long vtsIndex, uint16_t playlist, CTimeCode* duration,
+                                const CVobuTable* vobuTable)
+{
+    TitleSetTimeMaps::PlaylistDuration(client, mapper, cells, vtsIndex, playlist, duration, vobuTable);
+}
+
+uint32_t CVtsi::GetTmapVobuEntry(const DVDCompileProject* client, const CDVDMapper* mapper, CCellManager& cells,
+                                 unsigned long vtsIndex, const CTimeCode* entryTime, const CVobuTable* vobuTable,
+                                 uint16_t playlist, unsigned long& vobuIndex, unsigned long& cellIndex)
+{
+    return TitleSetTimeMaps::TmapVobuEntry(client, mapper, cells, vtsIndex, entryTime, vobuTable, playlist, vobuIndex,
+                                           cellIndex);
+}
+
+uint32_t CVtsi::SetupPlaylistTMap(const DVDCompileProject* client, CCellManager& cells, unsigned long vtsIndex,
+                                  const CDVDMapper* mapper, ETimeCodeFormat secondsFormat, const CVobuTable* vobuTable)
+{
+    return TitleSetTimeMaps::SetupPlaylistTMap(mVtsTmapt, client, cells, vtsIndex, mapper, secondsFormat, vobuTable);
+}
+
+void CVtsi::GenerateVobuTable(CVobuTable& table)
+{
+    TitleSetTimeMaps::GenerateVobuTable(mVtsVobuAdmap, mVtsTmapt, table);
+}
+
+#define VANTARO_TITLE_SET_TIME_MAPS(Table)                                                                         \
+    template void TitleSetTimeMaps::PlaylistDuration(const DVDCompileProject*, const CDVDMapper*, CCellManager&,   \
+                                                     unsigned long, uint16_t, CTimeCode*, const Table*);           \
+    template uint32_t TitleSetTimeMaps::TmapVobuEntry(const DVDCompileProject*, const CDVDMapper*, CCellManager&,  \
+                                                      unsigned long, const CTimeCode*, const Table*, uint16_t,     \
+                                                      unsigned long&, unsigned long&);                             \
+    template uint32_t TitleSetTimeMaps::SetupPlaylistTMap(CVtsTmapt&, const DVDCompileProject*, CCellManager&,     \
+                                                          unsigned long, const CDVDMapper*, ETimeCodeFormat,       \
+                                                          const Table*, bool);                                     \
+    template void TitleSetTimeMaps::GenerateVobuTable(const CVobuAdmapBase&, const CVtsTmapt&, Table&);
+VANTARO_TITLE_SET_TIME_MAPS(CVobuTable)
+VANTARO_TITLE_SET_TIME_MAPS(CHDVobuTable)
+#undef VANTARO_TITLE_SET_TIME_MAPS

@@ -82,6 +82,11 @@ public:
     void SetVTSMAudioType(uint8_t index, uint8_t codingMode, uint8_t channels, uint32_t sampleRate,
                           uint8_t bitsPerSample);
     void SetVTSMSubTitleTracks(uint8_t n, const DVDMenuSpec* spec);
+    // The TV-system bits of the menu video (0 NTSC, 1 PAL, plus 2 for HD).
+    void SetVTSMTVSystem(uint8_t tvSystem)
+    {
+        mMat[kVTSMVideo] = uint8_t((mMat[kVTSMVideo] & 0xE3) | (tvSystem & 7) << 2);
+    }
     // The menu reset: no audio, one subpicture stream, the default video attribute.
     void ClearVTSM();
     // Whether the audio spec fits menu audio stream index (always with no menu audio).

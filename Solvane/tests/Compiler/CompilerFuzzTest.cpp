@@ -1,8 +1,9 @@
-// Runs the libFuzzer targets of the caption parsers and the VOB data cache's reader (built with
+// Runs the libFuzzer targets of the caption parsers and the VOB data cache reader (built with
 // clang) for a fixed number of inputs, seeded with valid files: a bounded amount of work, not a
 // time limit.
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
+#include "HDCompiler/CHDVobDataCache.h"
 #include "ToolRunner.h"
 
 #include <QFile>
@@ -87,8 +88,10 @@ TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
     const auto exe = FuzzerPath("VobDataCacheFuzzer");
     if (FuzzerMissing(exe))
         GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-    QTemporaryDir cacheDir, dir;
+    // Seeds: a DVD-Video and an HD DVD cache of two title sets each, whole and cut short.
+    QTemporaryDir cacheDir, hdCacheDir, dir;
     DVDCompileProjectInMemory project;
+    project.addTitleSet();
     project.addTitleSet();
     CVobDataCache cache(&project, cacheDir.path(), false);
     CVobuTable table(kTimeCode25);
@@ -97,11 +100,21 @@ TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
     ASSERT_EQ(cache.SetVOBTableAndChecksum(0, table, 7), 0u);
     ASSERT_EQ(cache.SetVOBTableAndChecksum(1, table, 8), 0u);
     ASSERT_EQ(cache.Write(), 0u);
-    QFile file(QString::fromStdString(cache.CacheFilePath()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    WriteSeed(dir.path(), 0, bytes.toStdString());
-    WriteSeed(dir.path(), 1, bytes.left(60).toStdString());
+    CHDVobDataCache hdCache(&project, hdCacheDir.path(), false);
+    CHDVobuTable hdTable(kTimeCode25);
+    hdTable.AppendVobu(0, uint64_t(0), 1, 1, 1);
+    hdTable.AppendVobu(20, uint64_t(1080000), 1, 2, 1);
+    ASSERT_EQ(hdCache.SetVOBTableAndChecksum(0, hdTable), 0u);
+    ASSERT_EQ(hdCache.SetVOBTableAndChecksum(1, hdTable), 0u);
+    ASSERT_EQ(hdCache.Write(), 0u);
+    int n = 0;
+    for (const std::string& path : {cache.CacheFilePath(), hdCache.CacheFilePath()}) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        WriteSeed(dir.path(), n++, bytes.toStdString());
+        WriteSeed(dir.path(), n++, bytes.left(60).toStdString());
+    }
     const std::string output = RunFuzzer(exe, dir.path());
     EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
 }

@@ -426,6 +426,167 @@ static int read_vmgi(void)
     return 0;
 }
 
+static const char* const vtsi_tables[8] = {"ptt_srpt", "pgcit", "vtsm_pgci_ut", "tmapt",
+                                           "vtsm_c_adt", "vtsm_vobu_admap", "c_adt", "vobu_admap"};
+
+/* A title PGC table or a menu language unit at t: its count, the 12-byte pointers and every PGC;
+ * answers the PGC count, with each PGC's program count in programs (up to 512). */
+static unsigned read_pgc_table(const char* prefix, size_t t, size_t length, unsigned* programs)
+{
+    const unsigned n = u16(t);
+    printf("%s.pgcs %u\n", prefix, n);
+    if (8 + 12 * (size_t)n > length) {
+        fail("PGC search pointers run past their table");
+        return 0;
+    }
+    for (unsigned j = 0; j < n; ++j) {
+        const size_t srp = t + 8 + 12 * j;
+        const uint32_t offset = u32(srp + 8);
+        printf("%s.%u category %02x %02x %02x %02x parental %04x\n", prefix, j + 1, u8(srp), u8(srp + 1),
+               u8(srp + 2), u8(srp + 3), u16(srp + 4));
+        if (offset < 8 + 12 * n || offset >= length) {
+            fail("PGC outside its table");
+            continue;
+        }
+        if (programs && j < 512)
+            programs[j] = have(t + offset, 2) ? u16(t + offset) & 0x1FF : 0;
+        read_pgc(t + offset);
+    }
+    return n;
+}
+
+static int read_vtsi(void)
+{
+    if (!have(0, 2048)) {
+        fail("file shorter than HD_VTSI_MAT");
+        return 1;
+    }
+    printf("identifier %.12s\n", (const char*)data);
+    const uint32_t last_vts = u32(0x0C), last_ifo = u32(0x1C), menu_evos = u32(0xC0), title_evos = u32(0xC4);
+    printf("version %u\nlast_sector_vts %u\nlast_sector_ifo %u\nmat_end %u\nvtsm_evos %u\nvts_evos %u\n", u16(0x20),
+           (unsigned)last_vts, (unsigned)last_ifo, (unsigned)u32(0x80), (unsigned)menu_evos, (unsigned)title_evos);
+    bytes("vtsm_video", 0xEA, 3);
+    printf("vtsm_audio %u\nvtsm_subpictures %u\n", u16(0xEE), u16(0x132));
+    bytes("vts_video", 0x214, 3);
+    printf("vts_audio %u\nvts_subpictures %u\n", u16(0x218), u16(0x25A));
+    if ((last_ifo + 1) * (size_t)2048 != size)
+        fail("last sector of the IFO does not end the file");
+    if (menu_evos && menu_evos != last_ifo + 1)
+        fail("menu EVO set does not follow the IFO");
+    if (title_evos < last_ifo + 1 || (menu_evos && title_evos < menu_evos))
+        fail("title EVO set starts inside the IFO or the menu EVO set");
+    if (last_vts < title_evos + last_ifo)
+        fail("last sector of the title set leaves no room for the BUP");
+    const uint32_t title_sectors = last_vts + 1 - (title_evos + last_ifo + 1);
+    printf("title_evo_sectors %u\n", (unsigned)title_sectors);
+
+    unsigned title_pgcs = 0, programs[512] = {0};
+    size_t previous_end = 2048;
+    for (int k = 0; k < 8; ++k) {
+        const uint32_t sector = u32(0xC8 + 4 * k);
+        printf("%s.sector %u\n", vtsi_tables[k], (unsigned)sector);
+        if (sector == 0)
+            continue;
+        const size_t t = (size_t)sector * 2048;
+        const size_t length = (k == 5 || k == 7) ? (have(t, 4) ? (size_t)u32(t) + 1 : 0)
+                                                 : (have(t, 8) ? (size_t)u32(t + 4) + 1 : 0);
+        if (t < previous_end)
+            fail("table starts before the end of the one before it");
+        if (length == 0 || !have(t, length)) {
+            fail("table outside the file");
+            continue;
+        }
+        previous_end = t + length;
+        switch (k) {
+        case 0: {
+            const unsigned n = u16(t);
+            printf("ptt.titles %u\n", n);
+            for (unsigned i = 0; i < n; ++i) {
+                const uint32_t start = u32(t + 8 + 4 * i);
+                const uint32_t end = i + 1 < n ? u32(t + 12 + 4 * i) : (uint32_t)length;
+                if (start < 8 + 4 * n || end > length || end < start || (end - start) % 4 != 0) {
+                    fail("chapter search unit outside its table");
+                    continue;
+                }
+                printf("ptt.%u chapters %u", i + 1, (unsigned)(end - start) / 4);
+                for (uint32_t e = start; e < end; e += 4)
+                    printf(" %u.%u", u16(t + e), u16(t + e + 2));
+                printf("\n");
+            }
+            break;
+        }
+        case 1: title_pgcs = read_pgc_table("title", t, length, programs); break;
+        case 2: {
+            const unsigned n = u16(t);
+            printf("menu.units %u\n", n);
+            for (unsigned i = 0; i < n; ++i) {
+                const size_t srp = t + 8 + 8 * i;
+                if (u32(srp + 4) >= length) {
+                    fail("menu unit outside its table");
+                    continue;
+                }
+                char prefix[32];
+                snprintf(prefix, sizeof prefix, "menu.%u", i);
+                printf("menu.%u language %c%c exists %02x\n", i, u8(srp), u8(srp + 1), u8(srp + 3));
+                read_pgc_table(prefix, t + u32(srp + 4), length - u32(srp + 4), NULL);
+            }
+            break;
+        }
+        case 3: {
+            const unsigned n = u16(t);
+            printf("tmap.count %u\n", n);
+            size_t expected = 8 + 4 * (size_t)n;
+            for (unsigned i = 0; i < n; ++i) {
+                const uint32_t offset = u32(t + 8 + 4 * i);
+                if (offset != expected || !have(t + offset, 4)) {
+                    fail("time map not where the one before it ends");
+                    break;
+                }
+                const size_t m = t + offset;
+                const unsigned unit = u8(m), entries = u16(m + 2);
+                printf("tmap.%u unit %u entries %u", i + 1, unit, entries);
+                expected += 4 + 4 * (size_t)entries;
+                if (!have(m, 4 + 4 * (size_t)entries)) {
+                    printf("\n");
+                    fail("time map runs past the file");
+                    break;
+                }
+                for (unsigned e = 0; e < entries; ++e) {
+                    const uint32_t word = u32(m + 4 + 4 * e);
+                    printf(" %u%s", (unsigned)(word & 0x7FFFFFFFu), (word & 0x80000000u) ? "*" : "");
+                    if ((word & 0x7FFFFFFFu) >= title_sectors)
+                        fail("time map entry outside the title EVO set");
+                }
+                printf("\n");
+                if (entries && !(u32(m + 4 * entries) & 0x80000000u))
+                    fail("last time map entry not flagged");
+                if ((entries == 0) != (unit == 0))
+                    fail("time unit disagrees with the entry count");
+            }
+            if (expected != length)
+                fail("TMAPT end address does not match its maps");
+            break;
+        }
+        case 4:
+        case 6: read_cadt(t); break;
+        case 5:
+        case 7: read_vobu(t); break;
+        }
+    }
+    /* Every chapter entry names a title PGC and one of its programs. */
+    const uint32_t ptt = u32(0xC8);
+    if (ptt && have((size_t)ptt * 2048, 8)) {
+        const size_t t = (size_t)ptt * 2048;
+        const size_t length = (size_t)u32(t + 4) + 1;
+        for (size_t e = 8 + 4 * (size_t)u16(t); have(t + e, 4) && e + 4 <= length; e += 4) {
+            const unsigned pgc = u16(t + e), program = u16(t + e + 2);
+            if (pgc == 0 || pgc > title_pgcs || pgc > 512 || program == 0 || program > programs[pgc - 1])
+                fail("chapter entry names no program of a title PGC");
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 4)
@@ -453,6 +614,8 @@ int main(int argc, char** argv)
         read_vobu(offset);
     else if (!strcmp(argv[1], "vmgi"))
         read_vmgi();
+    else if (!strcmp(argv[1], "vtsi"))
+        read_vtsi();
     else {
         free(data);
         return 2;

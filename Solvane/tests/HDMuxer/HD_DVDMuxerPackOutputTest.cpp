@@ -8,6 +8,7 @@
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
+#include "HDMuxerTestProgram.h"
 #include "../ToolRunner.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDProject.h"
@@ -121,26 +122,9 @@ std::shared_ptr<FakeVideoAsset> hdPackOutVideo(const std::vector<uint32_t>& size
     return video;
 }
 
-// A multiplexer over in-memory assets, set up as a run sets it up; the assets and the output file
-// outlive it.
-struct HDPackOutProgram {
-    std::string path;
-    std::unique_ptr<CStdFile> file;
-    std::vector<std::shared_ptr<FakeVideoAsset>> videos;
-    std::vector<std::shared_ptr<FakeAudioAsset>> audios;
-    std::unique_ptr<CHD_DVDMuxer> muxer = std::make_unique<CHD_DVDMuxer>();
-
-    explicit HDPackOutProgram(const std::string& name) : path(::testing::TempDir() + name)
-    {
-        file = std::make_unique<CStdFile>(path.c_str(), CStdFile::kModeCreateTruncate);
-        muxer->AttachOutputFile(file.get(), 0);
-    }
-    ~HDPackOutProgram()
-    {
-        muxer.reset();
-        file.reset();
-        std::remove(path.c_str());
-    }
+// A multiplexer over in-memory assets with an output file whose packs are read back.
+struct HDPackOutProgram : HDMuxerTestProgram {
+    using HDMuxerTestProgram::HDMuxerTestProgram;
     void addVideo(std::shared_ptr<FakeVideoAsset> video, uint16_t angle = 0)
     {
         EXPECT_EQ(muxer->AttachVideoInput(video.get(), 0, 0, 100 * 27000000ull, angle), 0);
@@ -163,15 +147,6 @@ struct HDPackOutProgram {
         audios.push_back(audio);
         return *audio;
     }
-    int32_t setUp()
-    {
-        return codeOf([&] {
-            muxer->Verify();
-            muxer->CreateVOBFile();
-            muxer->CalculateInitialDelay();
-        });
-    }
-    HD_VIDEO_MUXINFO_STRUCT& main() { return *muxer->GetVideoMuxInfo(0); }
     std::vector<HDPackOutPacket> packs() { return hdPackOutRead(path); }
     // The writer's 90 kHz sequence end time of a 27 MHz time.
     uint64_t seqEnd90(uint64_t t27) { return t27 / 300 - muxer->GetVOBFile()->Format().GetPTSOffset(); }

@@ -490,20 +490,16 @@ void CHD_DVDMuxer::FillFuncParamStruct(uint16_t slot, uint16_t dataBytes, uint64
 {
     MuxerAssertOrThrow(slot < kHDMaxNumAudio, kHDMuxerPacksSource);
     const uint16_t nID = slot;
-    MuxerAssertOrThrow(m_aAudioAttributeList[nID], kHDMuxerPacksSource);
-    const _AudioAttributes& attributes = *m_aAudioAttributeList[nID];
-    const uint32_t nChannels = uint32_t(attributes.channels);
-    const uint32_t nRate = uint32_t(attributes.sampleRate);
-    const uint32_t nBitsPerSample = uint32_t(attributes.bitsPerSample);
-    MuxerAssertOrThrow(nChannels, kHDMuxerPacksSource);
-    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), kHDMuxerPacksSource);
-    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), kHDMuxerPacksSource);
-
-    const uint32_t f = nRate == 48000 ? 80 : 160;
-    const uint32_t t = m_nPCMLeftOverSamples[nID];
-    const MuxerPackRules::LPCMFrameCount c = MuxerPackRules::CountLPCMFrames(dataBytes, nBitsPerSample, nChannels, f, t);
     HD_AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT& p = *m_pPCMPktParam;
-    p = HD_AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT{};
+    const MuxerPackRules::LPCMLayout layout = MuxerPackRules::BeginLPCMPacketRecord(
+        p, m_aAudioAttributeList[nID].get(),
+        {m_nAudioSubStreamNo[nID], uint8_t(slot), dataBytes, stuffing, vobStart, zeroFill, m_bAudioWordSwap[nID], pts,
+         secondTime},
+        kHDMuxerPacksSource);
+    const uint32_t f = layout.frameSamples;
+    const uint32_t t = m_nPCMLeftOverSamples[nID];
+    const MuxerPackRules::LPCMFrameCount c =
+        MuxerPackRules::CountLPCMFrames(dataBytes, layout.bitsPerSample, layout.channels, f, t);
     if (c.whole >= 1) {
         p.firstAU = c.firstAU;
         m_nPCMLeftOverSamples[nID] = c.leftOver;
@@ -522,21 +518,6 @@ void CHD_DVDMuxer::FillFuncParamStruct(uint16_t slot, uint16_t dataBytes, uint64
         const uint32_t u = c.samples;
         m_nPCMLeftOverSamples[nID] = uint16_t(t >= u ? t - u : f - (u - t));
     }
-    p.streamID = m_nAudioSubStreamNo[nID];
-    p.streamNum = uint8_t(slot);
-    p.emphasis = 0;
-    p.mute = 0;
-    p.channels = uint8_t(nChannels - 1);
-    p.sampleFreq = nRate == 96000 ? 1 : 0;
-    p.quantization = nBitsPerSample == 16 ? 0 : nBitsPerSample == 20 ? 1 : 2;
-    p.dynamicRange = 0x80;
-    p.padding = stuffing;
-    p.payload = dataBytes;
-    p.vobStart = vobStart;
-    p.endOfVOB = zeroFill;
-    p.swap = m_bAudioWordSwap[nID] ? 1 : 0;
-    p.pts = double(pts);
-    p.secondTime = double(secondTime);
 }
 
 void CHD_DVDMuxer::OutputLeftOverAudioAUData()

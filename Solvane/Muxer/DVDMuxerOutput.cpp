@@ -596,22 +596,17 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
 {
     MuxerAssertOrThrow(param && stream < MAX_NUM_AUDIO, kDVDMuxerOutputSource);
     const uint16_t nID = stream;
-    MuxerAssertOrThrow(m_aAudioAttributeList[nID], kDVDMuxerOutputSource);
-    const _AudioAttributes& a = *m_aAudioAttributeList[nID];
-    const uint32_t nChannels = uint32_t(a.channels);
-    const uint32_t nRate = uint32_t(a.sampleRate);
-    const uint32_t nBitsPerSample = uint32_t(a.bitsPerSample);
-    MuxerAssertOrThrow(nChannels, kDVDMuxerOutputSource);
-    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), kDVDMuxerOutputSource);
-    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), kDVDMuxerOutputSource);
-
-    const uint32_t frame = nRate == 48000 ? 80 : 160;
+    const MuxerPackRules::LPCMLayout layout = MuxerPackRules::BeginLPCMPacketRecord(
+        *param, m_aAudioAttributeList[nID].get(),
+        {m_nAudioSubstreamNum[nID], uint8_t(stream), dataBytes, stuffing, vobStart, endOfStream,
+         m_bAudioWordSwap[nID] != 0, firstTime, currTime},
+        kDVDMuxerOutputSource);
+    const uint32_t frame = layout.frameSamples;
     const uint32_t L = m_nPCMLeftoverSamples[nID];
     const MuxerPackRules::LPCMFrameCount frames =
-        MuxerPackRules::CountLPCMFrames(dataBytes, nBitsPerSample, nChannels, frame, L);
+        MuxerPackRules::CountLPCMFrames(dataBytes, layout.bitsPerSample, layout.channels, frame, L);
     const uint32_t s = frames.samples;
     const uint32_t t = frames.whole;
-    *param = AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT{};
     if (t > 0) {
         param->firstAU = frames.firstAU;
         m_nPCMLeftoverSamples[nID] = frames.leftOver;
@@ -628,19 +623,6 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
         param->frameNum = 31;
         m_nPCMLastFrameNum[nID] = m_nPCMFirstFrameNum[nID];
     }
-    param->streamID = m_nAudioSubstreamNum[nID];
-    param->streamNum = uint8_t(stream);
-    param->channels = uint8_t(nChannels - 1);
-    param->sampleFreq = nRate == 96000 ? 1 : 0;
-    param->quantization = nBitsPerSample == 16 ? 0 : nBitsPerSample == 20 ? 1 : 2;
-    param->dynamicRange = 0x80;
-    param->padding = stuffing;
-    param->payload = dataBytes;
-    param->vobStart = vobStart;
-    param->endOfVOB = endOfStream;
-    param->swap = m_bAudioWordSwap[nID];
-    param->pts = double(firstTime);
-    param->secondTime = double(currTime);
 }
 
 void CDVDMuxer::UpdateNextCycles()

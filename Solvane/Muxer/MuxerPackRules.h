@@ -9,6 +9,7 @@
 #include "Muxer/AudioGapList.h"
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/VOBFile.h"
 
 #include <cstdint>
 #include <deque>
@@ -99,6 +100,55 @@ inline void FinishShortLastFrame(uint32_t& data, uint32_t& stuffing, uint16_t& i
     data -= nLastAUSize;
     stuffing += nLastAUSize;
     incomplete = 0;
+}
+
+// A linear-PCM packet record begun afresh: the stream's attributes must exist, with channels, a rate
+// of 48,000 or 96,000 and 16, 20 or 24 bits per sample (each failure MUXER_INTERNAL_ERROR); the record
+// gets the format, the stream, sizes, flags and times, and the caller adds the frame fields. The
+// layout is returned with the frame length in samples (80 at 48 kHz, 160 at 96 kHz).
+struct LPCMLayout {
+    uint32_t channels = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t frameSamples = 0;
+};
+
+struct LPCMPacketFields {
+    uint8_t subStream = 0;
+    uint8_t stream = 0;
+    uint16_t dataBytes = 0;
+    uint16_t stuffing = 0;
+    uint8_t vobStart = 0;
+    uint8_t endOfStream = 0;
+    bool swap = false;
+    uint64_t pts = 0;
+    uint64_t secondTime = 0;
+};
+
+inline LPCMLayout BeginLPCMPacketRecord(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT& record, const _AudioAttributes* attributes,
+                                        const LPCMPacketFields& fields, const char* source)
+{
+    MuxerAssertOrThrow(attributes, source);
+    const uint32_t nChannels = uint32_t(attributes->channels);
+    const uint32_t nRate = uint32_t(attributes->sampleRate);
+    const uint32_t nBitsPerSample = uint32_t(attributes->bitsPerSample);
+    MuxerAssertOrThrow(nChannels, source);
+    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), source);
+    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), source);
+    record = AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT{};
+    record.streamID = fields.subStream;
+    record.streamNum = fields.stream;
+    record.channels = uint8_t(nChannels - 1);
+    record.sampleFreq = nRate == 96000 ? 1 : 0;
+    record.quantization = nBitsPerSample == 16 ? 0 : nBitsPerSample == 20 ? 1 : 2;
+    record.dynamicRange = 0x80;
+    record.padding = fields.stuffing;
+    record.payload = fields.dataBytes;
+    record.vobStart = fields.vobStart;
+    record.endOfVOB = fields.endOfStream;
+    record.swap = fields.swap ? 1 : 0;
+    record.pts = double(fields.pts);
+    record.secondTime = double(fields.secondTime);
+    return {nChannels, nBitsPerSample, nRate == 48000 ? 80u : 160u};
 }
 
 // The linear-PCM frames (80 samples per channel at 48 kHz, 160 at 96 kHz) of a packet of dataBytes:

@@ -408,6 +408,32 @@ TEST(HD_DVDMuxerPackOutput, SubpicturePacksInTheirOrderAndUnitsAfterTheVideoDrop
     }
 }
 
+TEST(HD_DVDMuxerPackOutput, LeftSubpictureUnitsOfAOnePictureVideoOneUnitACall)
+{
+    HDPackOutProgram p("HD_DVDMuxerPackOutput_spleft.EVO");
+    p.addVideo(hdPackOutVideo(std::vector<uint32_t>(30, 2000), std::vector<int>(30, 2))); // one second
+    ASSERT_EQ(p.setUp(), 0);
+    CHD_DVDMuxer& m = *p.muxer;
+    m.ResetVOBStartFlags();
+    hdPackOutFeed(m, 13500000, 3000);    // two packs
+    hdPackOutFeed(m, 16200000, 500);     // one pack
+    hdPackOutFeed(m, 2 * 27000000ull, 500); // after the video
+    ASSERT_EQ(m.QuerySubPicDataFeedQSize(), 3u);
+    // Each call finishes the earliest unit, without the rate rule; a unit after the video's end stays.
+    m.OutputLeftSubpicData();
+    EXPECT_EQ(m.GetNumWrittenSPUnits(), 1u);
+    EXPECT_EQ(m.QuerySubPicDataFeedQSize(), 2u);
+    m.OutputLeftSubpicData();
+    m.OutputLeftSubpicData();
+    EXPECT_EQ(m.GetNumWrittenSPUnits(), 2u);
+    EXPECT_EQ(m.QuerySubPicDataFeedQSize(), 1u);
+    const auto packs = p.packs();
+    ASSERT_EQ(packs.size(), 3u);
+    EXPECT_TRUE(packs[0].hasExtension);
+    EXPECT_TRUE(packs[2].hasPTS);
+    EXPECT_FALSE(packs[2].hasExtension);
+}
+
 TEST(HD_DVDMuxerPackOutput, APCIPayloadWaitsForTheCellItWasFedFor)
 {
     HDPackOutProgram p("HD_DVDMuxerPackOutput_pci.EVO");

@@ -247,6 +247,14 @@ public:
     // bytes.
     int32_t WriteVideoPacket(HD_PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t shortBy, uint8_t tsCode,
                              uint8_t extension);
+    // The next video packet's time stamps (27 MHz) are these instead of the current picture's: a
+    // packet that later pictures joined is stamped with the picture it begins with.
+    void HoldVideoStamps(uint64_t pts27, uint64_t dts27)
+    {
+        m_bVideoStampsHeld = 1;
+        m_nHeldVideoPTS = pts27;
+        m_nHeldVideoDTS = dts27;
+    }
     // Reads count bytes of the current angle's video at a source position into buffer + index
     // (index advances); the pending skip region is jumped over once. VIDEO_INPUTFILE_READ_ERR when
     // short.
@@ -368,6 +376,9 @@ private:
     uint8_t m_aSeqHeaderBuf[140] = {};
     uint32_t m_nSeqHeaderSize = 0;
     uint8_t m_aSeqExtBuf[10] = {};
+    uint8_t m_bVideoStampsHeld = 0;
+    uint64_t m_nHeldVideoPTS = 0;
+    uint64_t m_nHeldVideoDTS = 0;
     uint32_t m_nVideoSkipLength = 0;
     uint64_t m_nVideoSkipPos = 0;
     uint8_t m_bFirstVideoPack = 0;

@@ -119,9 +119,10 @@ int32_t CHDVOBFile::WriteVideoPacket(HD_PACK_DATA_ADDR_STRUCT* pDataStruct, uint
     uint64_t pts90 = 0;
     uint64_t dts90 = 0;
     if (tsCode == CHDPackFormat::kPTSOnly || tsCode == CHDPackFormat::kPTSAndDTS) {
-        pts90 = m_pMuxer->GetCurrVAUDescPTS(angle) / 300;
-        dts90 = m_pMuxer->GetCurrVAUDescDTS(angle) / 300;
+        pts90 = (m_bVideoStampsHeld ? m_nHeldVideoPTS : m_pMuxer->GetCurrVAUDescPTS(angle)) / 300;
+        dts90 = (m_bVideoStampsHeld ? m_nHeldVideoDTS : m_pMuxer->GetCurrVAUDescDTS(angle)) / 300;
     }
+    m_bVideoStampsHeld = 0;
     uint32_t padding = 0;
     n += m_Format.MakePESHeader(pack + n, 0xE0, tsCode, pts90, dts90, extension ? ext : nullptr, shortBy, padding);
     // Nothing may spill over the pack, whatever the caller asked for.

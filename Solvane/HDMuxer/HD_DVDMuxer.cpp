@@ -22,7 +22,7 @@ HD_VIDEO_MUXINFO_STRUCT::~HD_VIDEO_MUXINFO_STRUCT()
 
 CHD_DVDMuxer::CHD_DVDMuxer()
     : m_pFinishEvent(std::make_unique<MSEvent>()), m_pThreadEndEvent(std::make_unique<MSEvent>()),
-      m_pWakeEvent(std::make_unique<MSEvent>())
+      m_pWakeEvent(std::make_unique<MSEvent>()), m_pPCMPktParam(std::make_unique<AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT>())
 {
     Initialize();
 }
@@ -259,10 +259,15 @@ int32_t CHD_DVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
         FreeAuxDataFeedStruct(copy);
         MuxerAssertOrThrow((pStruct->streamNum & 0xFF) < HD_MAX_NUM_SUBPIC, "HDMuxer/HD_DVDMuxer");
     }
+    bool reschedule = false;
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
         m_SPDataMap.emplace(uint32_t(copy->time), copy);
+        reschedule = copy->time <= m_nNextSPFeedTime;
     }
+    // A unit at or before the last one due next changes what is due next.
+    if (reschedule)
+        UpdateNextSPMuxTime();
     // A worker waiting at a pause point for subpictures looks again.
     m_pWakeEvent->set();
     return 0;

@@ -356,6 +356,70 @@ public:
     bool IsSPMultiplexable();
     uint32_t GetNumSPPacksToBeOut(double t90);
 
+    // ---- Reading access units ----
+    // Stream 0: the current angle's next picture; 1 to 8: audio slot stream - 1's next frame. 0 when
+    // a unit was read (a still before its GOP's end stays current with nothing left to send),
+    // EOF_ERR when the stream has none left, INVALID_FILE_POS_ERR when the video asset cannot give
+    // the next picture. Reading a picture waits (status 6) while a pause point is set and fewer
+    // subtitle feeds are queued than the threshold; SUBTITLE_MUXING_TIMED_OUT_ERR when no feed
+    // comes in the wait limit. A picture above the video buffer throws VIDEO_BITRATE_TOO_HIGH.
+    int32_t ReadNextAUDescriptor(uint16_t stream);
+    int32_t ReadNextVAUDescriptor();
+    // How long reading a picture waits for a subtitle feed at a pause point (50 s).
+    void SetSubtitleWaitLimit(double seconds) { m_dSubtitleWaitSeconds = seconds; }
+    bool IsSeqEndPending() const { return m_bSeqEndPending; }
+    void SetSeqEndPending(bool on) { m_bSeqEndPending = on; }
+    uint16_t GetNumAudioDone() const { return m_nNumAudioDone; }
+    // The slot's last frame has been read.
+    bool IsAudioSlotDone(uint16_t slot) const { return m_bAudioDone[slot % kHDMaxNumAudio]; }
+
+    // ---- Pack output ----
+    // One pack of the stream: 0 a video pack of the current angle, 1 to 8 an audio pack of slot
+    // stream - 1 (a stream above 8 writes nothing). count is what the VOBU still takes of its pacing
+    // stream: lowered per picture placed, and with pacing per audio frame completed.
+    void OutputData(uint16_t stream, int32_t& count, uint8_t pacing);
+    // Fills the rest of a video pack whose current picture has prev bytes left that fit into room;
+    // payload is the pack's whole payload room (2012 for an angle's first video pack of a VOB).
+    void ReadMoreVideoData(uint32_t room, uint32_t prev, int32_t& count, uint8_t kind, uint32_t payload);
+    // A video packet of payload bytes (an end-code status puts the code in its last four) with the
+    // stuffing, time-stamp kind (0 or PTS and DTS) and P-STD extension.
+    void WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stuffing, uint8_t kind, uint8_t extension);
+    // The linear-PCM packet record of a slot.
+    void FillFuncParamStruct(uint16_t slot, uint16_t dataBytes, uint64_t pts, uint64_t secondTime, uint16_t stuffing,
+                             uint8_t vobStart, uint8_t zeroFill, uint64_t frameID);
+    const AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT& GetPCMPktParam() const { return *m_pPCMPktParam; }
+    // At the end: one pack with the unsent rest of every slot's current frame, after the clock
+    // jumped so that they end before the earliest of their times.
+    void OutputLeftOverAudioAUData();
+    // The slot's free buffer room, its packs in the current VOB and the VOB's bytes left for it.
+    uint16_t GetAudioBufferRoom(uint16_t slot) const { return m_ABufFullList[slot % kHDMaxNumAudio]; }
+    void SetAudioBufferRoom(uint16_t slot, uint16_t bytes) { m_ABufFullList[slot % kHDMaxNumAudio] = bytes; }
+    uint32_t GetAudioPacksInVOB(uint16_t slot) const { return m_nAudioVOBStart[slot % kHDMaxNumAudio]; }
+    void SetEOVAudioPayload(uint16_t slot, uint32_t bytes) { m_nEOVAudioPayload[slot % kHDMaxNumAudio] = bytes; }
+    uint16_t GetPCMLeftOverSamples(uint16_t slot) const { return m_nPCMLeftOverSamples[slot % kHDMaxNumAudio]; }
+
+    // ---- Subpicture output ----
+    // When the earliest queued unit (with those of its time) must start being multiplexed; a unit
+    // due after the video's end is dropped with every later one.
+    void UpdateNextSPMuxTime();
+    // One pack of the earliest unit when the writer's rate rule allows it (else the clock moves one
+    // pack on); a unit whose bytes are all written moves to the queue of written units.
+    void OutputSubPicData();
+    // 1 when the first queued unit moved to the written units, 0 when none was queued.
+    int32_t PopSubPicData();
+    // At the end of a video of one picture: the packs of the earliest unit shown before its end.
+    void OutputLeftSubpicData();
+    uint64_t GetNextSPMuxTime()
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        return m_nNextSPMuxTime;
+    }
+    uint16_t GetNumSPUnitsDue() { return GetSPSchedule().numPacks; }
+    size_t GetNumWrittenSPUnits() const { return m_SPOutQ.size(); }
+    bool IsSPFirstInVOB(uint8_t stream) const { return stream < HD_MAX_NUM_SUBPIC && m_bSPFirstInVOB[stream]; }
+    void SetSPDue(bool on) { m_bSPDue = on; }
+    bool IsSPDue() const { return m_bSPDue; }
+
     // Per-slot views for the pack output and the tests.
     const _AudioAccessUnitDescriptor& GetCurrAudioUnit(uint16_t slot) const { return m_AAUList[slot % kHDMaxNumAudio]; }
     uint32_t GetAudioStreamCode(uint16_t slot) const { return m_nAudioStreamCode[slot % kHDMaxNumAudio]; }
@@ -493,7 +557,9 @@ private:
     double m_dHalfFrameDuration = 0;
     std::deque<uint64_t> m_dCellStartPTS;
     std::map<uint32_t, uint32_t> m_AudioStartPTSMap;
-    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ;
+    std::map<uint32_t, uint32_t> m_MCASCRMonitorQ; // under m_MonitorMutex
+    // A subpicture feed on the caller's thread enters its time into the watch queue.
+    mutable std::mutex m_MonitorMutex;
     uint16_t m_nCurrAngleID = 0;
     uint64_t m_nILVUCounter = 0;
     // Also read by the subpicture feed on the caller's thread.
@@ -572,6 +638,12 @@ private:
         uint16_t numPacks = 0;
     };
     SPSchedule GetSPSchedule();
+    void OutputVideoPack(int32_t& count);
+    void OutputAudioPack(uint16_t stream, int32_t& count, uint8_t pacing);
+    // Moves a unit whose bytes are all written to the written units (the status mutex held).
+    void MoveWrittenSubPicUnit(AUX_DATA_FEED_STRUCT* unit);
+    std::unique_ptr<AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT> m_pPCMPktParam; // the last linear-PCM packet record
+    double m_dSubtitleWaitSeconds = 50.0;
     // Adds an audio slot's unit to the decoder-buffer view of the push rules.
     MuxerClockRules::AudioUnitAtVOBUEnd AudioUnitOf(uint16_t slot) const;
     // The SCR of a byte count at the mux rate.

@@ -375,6 +375,9 @@ void CHD_DVDMuxer::CalculateInitialDelay()
             continue;
         }
         const _AudioAccessUnitDescriptor& first = m_AAUList[slot] = units.first;
+        // The writer reads the slot's bytes from its first frame on, not from the file's start
+        // (where a linear-PCM file keeps its header).
+        m_nAudSrcFilePos[slot] = first.offset;
         m_NextAudioCycleList.push_back(double(first.size + 4113) * 27000000.0 / m_dMuxRate);
         if (!units.contiguous) {
             m_bAudioContiguous[slot] = false;

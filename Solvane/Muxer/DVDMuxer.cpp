@@ -7,6 +7,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerClockRules.h"
+#include "Muxer/MuxerPackRules.h"
 #include "Muxer/VOBFile.h"
 #include "Support/CDVDProgressManager.h"
 
@@ -369,10 +370,7 @@ void CDVDMuxer::UpdateNextSPMuxTime()
         m_nLastSPTime = it->first;
         ++count;
     }
-    uint64_t packs = total > 2015 ? total / 2024 : 0;
-    if (packs > 8)
-        packs += 20;
-    const double lead = double(packs * 4096 + 10240) * 27000000.0 / m_dMuxRate / 300.0;
+    const double lead = double(MuxerPackRules::SubPicLeadBytes(total)) * 27000000.0 / m_dMuxRate / 300.0;
     m_nNextSPMuxTime = lead < double(firstTime) ? uint64_t(double(firstTime) - lead) : 0;
     m_nNumSPUnitsDue = count;
 }

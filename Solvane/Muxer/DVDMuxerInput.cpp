@@ -12,6 +12,7 @@
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerAssets.h"
 #include "Muxer/MuxerClockRules.h"
+#include "Muxer/MuxerPackRules.h"
 #include "Muxer/VOBFile.h"
 
 #include <algorithm>
@@ -186,13 +187,8 @@ int32_t CDVDMuxer::ReadNextAUDescriptor(uint16_t stream)
     ++m_nNextAAUIDList[i];
     m_AudioTimeMap.emplace(uint32_t(d.pts / 300), i);
     AddToMCASCRMonitorQ(double(d.pts / 300), i);
-    if (!m_bContinuousAudioRead[i]) {
-        auto& pairs = *m_apOffsetSizePairDQ[i];
-        MuxerAssertOrThrow(pairs.size(), kDVDMuxerInputSource);
-        const uint64_t nTest = pairs.back()->offset;
-        MuxerAssertOrThrow(d.offset >= nTest, kDVDMuxerInputSource);
-        pairs.push_back(new OffsetSizePair{d.offset, uint32_t(d.size)});
-    }
+    if (!m_bContinuousAudioRead[i])
+        MuxerPackRules::QueueAudioRange(*m_apOffsetSizePairDQ[i], d.offset, uint32_t(d.size), kDVDMuxerInputSource);
     return 0;
 }
 
@@ -252,21 +248,15 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
     // Subpicture data may be needed before the video can go on. The wake event is cleared before the
     // queue is looked at, so that a unit fed meanwhile still wakes the wait and a wake already used
     // does not make the wait spin.
-    for (;;) {
-        m_pWakeEvent->reset();
-        if (m_pFinishEvent->isSet() || QuerySubPicDataFeedQSize() >= m_nSubtitleQThreshold)
-            break;
-        {
+    MuxerPackRules::WaitForSubtitleFeeds(
+        *m_pWakeEvent,
+        [&] {
+            if (m_pFinishEvent->isSet() || QuerySubPicDataFeedQSize() >= m_nSubtitleQThreshold)
+                return false;
             std::lock_guard<std::mutex> lock(m_StatusMutex);
-            if (m_nPausePos >= kNoPausePos)
-                break;
-        }
-        const tModuleStatus entry = GetStatus();
-        SetStatus(kModuleStatusWaitingForSubPic);
-        if (!m_pWakeEvent->wait(50.0))
-            throw CStdException(SUBTITLE_MUXING_TIMED_OUT_ERR);
-        SetStatus(entry);
-    }
+            return m_nPausePos < kNoPausePos;
+        },
+        [&] { return GetStatus(); }, [&](tModuleStatus s) { SetStatus(s); }, 50.0);
 
     DVDVideoAsset* video = VideoOf(info);
     MuxerAssertOrThrow(video, kDVDMuxerInputSource);
@@ -280,10 +270,8 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
     int32_t result = info->nPicturesDone < info->nTotalPictures ? 0 : EOF_ERR;
     if (result == EOF_ERR && next.gopInfo.gopSize == 1 && (next.userData & kPresentationTypeMask) == 0) {
         // The last one-picture GOP starts at its own sequence or GOP header.
-        if (next.gopInfo.seqHeaderOffset > prevPicHeader)
-            next.size = next.picHeaderOffset + next.size - next.gopInfo.seqHeaderOffset;
-        else if (next.gopInfo.gopHeaderOffset > prevPicHeader)
-            next.size = next.picHeaderOffset + next.size - next.gopInfo.gopHeaderOffset;
+        next.size += MuxerPackRules::LastGOPHeaderBytes(next.picHeaderOffset, next.gopInfo.seqHeaderOffset,
+                                                        next.gopInfo.gopHeaderOffset, prevPicHeader);
     }
     d = next;
     info->nCurrAUReadSize = uint32_t(d.size);

@@ -8,6 +8,7 @@
 #include "CoreUtils/MSEvent.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/MuxerPackRules.h"
 #include "Muxer/VOBFile.h"
 
 #include <algorithm>
@@ -210,14 +211,7 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
 void CDVDMuxer::WriteVideoPacket(uint32_t status, uint32_t payload, uint32_t stuffing, uint8_t headerMode,
                                  uint8_t firstPacket)
 {
-    PACK_DATA_ADDR_STRUCT data{payload, -1, 0, 0};
-    if (status == kSeqEndToAppend || status == kSeqEndInSource) {
-        const uint32_t nPayload = payload;
-        MuxerAssertOrThrow(nPayload >= 4, kDVDMuxerOutputSource);
-        data.insert_position = int32_t(payload - 4);
-        data.insert_bytes = 4;
-        data.insert_data = status == kSeqEndToAppend ? 0x1B7 : 0;
-    }
+    PACK_DATA_ADDR_STRUCT data = MuxerPackRules::VideoPacketRecord(status, payload, kDVDMuxerOutputSource);
     m_pVobFile->WriteVideoPacket(&data, stuffing, headerMode, firstPacket);
 }
 
@@ -445,19 +439,9 @@ void CDVDMuxer::OutputData(uint16_t stream, long& pictures, uint8_t audioVOBUStr
         MuxerAssertOrThrow(nDataOut >= m_nSizePCMAudioPacketData[nID], kDVDMuxerOutputSource);
         uint32_t data = m_nSizePCMAudioPacketData[k] - shortfall;
         uint32_t nPadding = 2013 + shortfall - m_nSizePCMAudioPacketData[k];
-        if (endFlag && m_nIncompleteSize[k]) {
-            if (nPadding >= m_nIncompleteSize[k]) {
-                data += m_nIncompleteSize[k];
-                nPadding -= m_nIncompleteSize[k];
-            } else {
-                const uint32_t nAULength = data;
-                const uint32_t nLastAUSize = m_nSamplesPerFrame[k] - m_nIncompleteSize[k];
-                MuxerAssertOrThrow(nAULength >= nLastAUSize, kDVDMuxerOutputSource);
-                data -= nLastAUSize;
-                nPadding += nLastAUSize;
-                m_nIncompleteSize[k] = 0;
-            }
-        }
+        if (endFlag)
+            MuxerPackRules::FinishShortLastFrame(data, nPadding, m_nIncompleteSize[k], m_nSamplesPerFrame[k],
+                                                 kDVDMuxerOutputSource);
         if (!vobStart) {
             if (m_nPCMFirstFrameIDInVOB[k])
                 frameID = frameID > m_nPCMFirstFrameIDInVOB[k] ? frameID - m_nPCMFirstFrameIDInVOB[k] : 0;
@@ -612,23 +596,20 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
 {
     MuxerAssertOrThrow(param && stream < MAX_NUM_AUDIO, kDVDMuxerOutputSource);
     const uint16_t nID = stream;
-    MuxerAssertOrThrow(m_aAudioAttributeList[nID], kDVDMuxerOutputSource);
-    const _AudioAttributes& a = *m_aAudioAttributeList[nID];
-    const uint32_t nChannels = uint32_t(a.channels);
-    const uint32_t nRate = uint32_t(a.sampleRate);
-    const uint32_t nBitsPerSample = uint32_t(a.bitsPerSample);
-    MuxerAssertOrThrow(nChannels, kDVDMuxerOutputSource);
-    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), kDVDMuxerOutputSource);
-    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), kDVDMuxerOutputSource);
-
-    const uint32_t frame = nRate == 48000 ? 80 : 160;
-    const uint32_t s = dataBytes / (nBitsPerSample / 8) / nChannels;
+    const MuxerPackRules::LPCMLayout layout = MuxerPackRules::BeginLPCMPacketRecord(
+        *param, m_aAudioAttributeList[nID].get(),
+        {m_nAudioSubstreamNum[nID], uint8_t(stream), dataBytes, stuffing, vobStart, endOfStream,
+         m_bAudioWordSwap[nID] != 0, firstTime, currTime},
+        kDVDMuxerOutputSource);
+    const uint32_t frame = layout.frameSamples;
     const uint32_t L = m_nPCMLeftoverSamples[nID];
-    const uint32_t t = L < s ? (s - L) / frame : 0;
-    *param = AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT{};
+    const MuxerPackRules::LPCMFrameCount frames =
+        MuxerPackRules::CountLPCMFrames(dataBytes, layout.bitsPerSample, layout.channels, frame, L);
+    const uint32_t s = frames.samples;
+    const uint32_t t = frames.whole;
     if (t > 0) {
-        param->firstAU = uint16_t((nBitsPerSample / 8) * L * nChannels + 4);
-        m_nPCMLeftoverSamples[nID] = uint16_t((frame - (s - L) % frame) % frame);
+        param->firstAU = frames.firstAU;
+        m_nPCMLeftoverSamples[nID] = frames.leftOver;
         param->frameNum = uint8_t(frameID % 20);
         m_nPCMLastFrameNum[nID] = m_nPCMFirstFrameNum[nID] + t;
         MuxerAssertOrThrow(m_nPCMLastFrameNum[nID] > m_nPCMFirstFrameNum[nID], kDVDMuxerOutputSource);
@@ -642,19 +623,6 @@ void CDVDMuxer::FillFuncParamStruct(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT* param, ui
         param->frameNum = 31;
         m_nPCMLastFrameNum[nID] = m_nPCMFirstFrameNum[nID];
     }
-    param->streamID = m_nAudioSubstreamNum[nID];
-    param->streamNum = uint8_t(stream);
-    param->channels = uint8_t(nChannels - 1);
-    param->sampleFreq = nRate == 96000 ? 1 : 0;
-    param->quantization = nBitsPerSample == 16 ? 0 : nBitsPerSample == 20 ? 1 : 2;
-    param->dynamicRange = 0x80;
-    param->padding = stuffing;
-    param->payload = dataBytes;
-    param->vobStart = vobStart;
-    param->endOfVOB = endOfStream;
-    param->swap = m_bAudioWordSwap[nID];
-    param->pts = double(firstTime);
-    param->secondTime = double(currTime);
 }
 
 void CDVDMuxer::UpdateNextCycles()

@@ -8,6 +8,7 @@
 
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
+#include "HDMuxerTestProgram.h"
 #include "../ToolRunner.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDProject.h"
@@ -33,25 +34,9 @@ namespace {
 
 constexpr uint64_t kHDSetupSecond = 27000000;
 
-// A multiplexer over in-memory assets with an output file; the assets and the file outlive it.
-struct HDSetupProgram {
-    std::string path;
-    std::unique_ptr<CStdFile> file;
-    std::vector<std::shared_ptr<FakeVideoAsset>> videos;
-    std::vector<std::shared_ptr<FakeAudioAsset>> audios;
-    std::unique_ptr<CHD_DVDMuxer> muxer = std::make_unique<CHD_DVDMuxer>();
-
-    explicit HDSetupProgram(const std::string& name) : path(::testing::TempDir() + name)
-    {
-        file = std::make_unique<CStdFile>(path.c_str(), CStdFile::kModeCreateTruncate);
-        muxer->AttachOutputFile(file.get(), 0);
-    }
-    ~HDSetupProgram()
-    {
-        muxer.reset();
-        file.reset();
-        std::remove(path.c_str());
-    }
+// A multiplexer over in-memory assets with an output file.
+struct HDSetupProgram : HDMuxerTestProgram {
+    using HDMuxerTestProgram::HDMuxerTestProgram;
     // count pictures of `size` bytes at the rate, one GOP.
     FakeVideoAsset& addVideo(uint16_t angle, double fps, uint32_t count, uint32_t size, uint64_t startSCR = 0,
                              uint64_t bitRate = 6000000)
@@ -69,15 +54,6 @@ struct HDSetupProgram {
         EXPECT_EQ(muxer->AttachAudioInput(audio.get(), startSCR, 0, 0, 0), 0);
         audios.push_back(audio);
         return *audio;
-    }
-    // The set-up the worker runs at the start of a run; the code it throws, 0 when none.
-    int32_t setUp()
-    {
-        return codeOf([&] {
-            muxer->Verify();
-            muxer->CreateVOBFile();
-            muxer->CalculateInitialDelay();
-        });
     }
 };
 

@@ -162,7 +162,7 @@ TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
     uint8_t unit[16] = {1, 2, 3};
     AUX_DATA_FEED_STRUCT feed;
     feed.streamNum = 1;
-    feed.time = 27000000;
+    feed.time = 13500000; // half a second, within the video (a unit after its end is dropped)
     feed.dataSize = sizeof(unit);
     feed.data = unit;
     EXPECT_EQ(muxer.FeedSubPicData(&feed), 0);

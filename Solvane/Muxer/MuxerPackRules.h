@@ -1,0 +1,190 @@
+// Rules of the pack output that the DVD-Video multiplexer and its HD copy share: the end-code
+// record of a video packet, the header bytes in front of a last one-picture GOP, the subtitle gate
+// before a picture is read, the queue of audio units that do not follow each other in the file, the
+// short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet and
+// the lead a batch of subpicture units needs. Each multiplexer keeps its own state and passes the
+// values in.
+#pragma once
+
+#include "Muxer/AudioGapList.h"
+#include "Muxer/DVDMuxer.h"
+#include "Muxer/MuxerAssert.h"
+#include "Muxer/VOBFile.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace MuxerPackRules {
+
+// Sequence-end status of a picture (bits 27-26 of its userData): an end code to append after it,
+// or the stream's own last four bytes (its end code) to blank.
+constexpr uint32_t kAppendEndCode = 0x08000000;
+constexpr uint32_t kBlankOwnEndCode = 0x04000000;
+
+// The packet record of payload video bytes: with an end-code status the last four bytes are the
+// code to append (0x1B7) or the source's own to blank (0). A payload under four bytes cannot hold
+// them: MUXER_INTERNAL_ERROR.
+inline PACK_DATA_ADDR_STRUCT VideoPacketRecord(uint32_t status, uint32_t payload, const char* source)
+{
+    PACK_DATA_ADDR_STRUCT data{payload, -1, 0, 0};
+    if (status == kAppendEndCode || status == kBlankOwnEndCode) {
+        const uint32_t nPayload = payload;
+        MuxerAssertOrThrow(nPayload >= 4, source);
+        data.insert_position = int32_t(payload - 4);
+        data.insert_bytes = 4;
+        data.insert_data = status == kAppendEndCode ? 0x1B7 : 0;
+    }
+    return data;
+}
+
+// The header bytes a last picture that is a GOP of its own carries in front of its picture header:
+// from its sequence header when that lies after the previous picture, else from its GOP header when
+// that does, else none.
+inline uint64_t LastGOPHeaderBytes(uint64_t picHeaderOffset, uint64_t seqHeaderOffset, uint64_t gopHeaderOffset,
+                                   uint64_t prevPicHeaderOffset)
+{
+    if (seqHeaderOffset > prevPicHeaderOffset)
+        return picHeaderOffset - seqHeaderOffset;
+    if (gopHeaderOffset > prevPicHeaderOffset)
+        return picHeaderOffset - gopHeaderOffset;
+    return 0;
+}
+
+// The subtitle gate: while needFeeds() holds (asked each time after the wake event is cleared, so
+// that a feed arriving meanwhile still ends the wait), the status reads 6 and the worker waits for a
+// wake; a wait of `seconds` without one throws SUBTITLE_MUXING_TIMED_OUT_ERR. The status is put
+// back after every wake.
+template <class Event, class NeedFeeds, class GetStatus, class SetStatus>
+void WaitForSubtitleFeeds(Event& wake, NeedFeeds needFeeds, GetStatus getStatus, SetStatus setStatus, double seconds)
+{
+    for (;;) {
+        wake.reset();
+        if (!needFeeds())
+            return;
+        const tModuleStatus entry = getStatus();
+        setStatus(kModuleStatusWaitingForSubPic);
+        if (!wake.wait(seconds))
+            throw CStdException(SUBTITLE_MUXING_TIMED_OUT_ERR);
+        setStatus(entry);
+    }
+}
+
+// A unit of a stream whose units do not follow each other in the file: its range joins the queue,
+// which holds the stream's first range already, and must not start before the range queued last.
+inline void QueueAudioRange(std::deque<OffsetSizePair*>& pairs, uint64_t offset, uint32_t size, const char* source)
+{
+    const size_t nQSize = pairs.size();
+    MuxerAssertOrThrow(nQSize, source);
+    const uint64_t nTest = pairs.back()->offset;
+    MuxerAssertOrThrow(offset >= nTest, source);
+    pairs.push_back(new OffsetSizePair{offset, size});
+}
+
+// The last packet of a stream whose last frame is `incomplete` bytes short of a whole frame of
+// frameBytes: the zeros that complete it take that much of the stuffing when it is there; otherwise
+// the frame's bytes in the packet are left out (they must all lie in it) and the stream has no short
+// frame any more.
+inline void FinishShortLastFrame(uint32_t& data, uint32_t& stuffing, uint16_t& incomplete, uint32_t frameBytes,
+                                 const char* source)
+{
+    if (incomplete == 0)
+        return;
+    if (stuffing >= incomplete) {
+        data += incomplete;
+        stuffing -= incomplete;
+        return;
+    }
+    const uint32_t nAULength = data;
+    const uint32_t nLastAUSize = frameBytes - incomplete;
+    MuxerAssertOrThrow(nAULength >= nLastAUSize, source);
+    data -= nLastAUSize;
+    stuffing += nLastAUSize;
+    incomplete = 0;
+}
+
+// A linear-PCM packet record begun afresh: the stream's attributes must exist, with channels, a rate
+// of 48,000 or 96,000 and 16, 20 or 24 bits per sample (each failure MUXER_INTERNAL_ERROR); the record
+// gets the format, the stream, sizes, flags and times, and the caller adds the frame fields. The
+// layout is returned with the frame length in samples (80 at 48 kHz, 160 at 96 kHz).
+struct LPCMLayout {
+    uint32_t channels = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t frameSamples = 0;
+};
+
+struct LPCMPacketFields {
+    uint8_t subStream = 0;
+    uint8_t stream = 0;
+    uint16_t dataBytes = 0;
+    uint16_t stuffing = 0;
+    uint8_t vobStart = 0;
+    uint8_t endOfStream = 0;
+    bool swap = false;
+    uint64_t pts = 0;
+    uint64_t secondTime = 0;
+};
+
+inline LPCMLayout BeginLPCMPacketRecord(AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT& record, const _AudioAttributes* attributes,
+                                        const LPCMPacketFields& fields, const char* source)
+{
+    MuxerAssertOrThrow(attributes, source);
+    const uint32_t nChannels = uint32_t(attributes->channels);
+    const uint32_t nRate = uint32_t(attributes->sampleRate);
+    const uint32_t nBitsPerSample = uint32_t(attributes->bitsPerSample);
+    MuxerAssertOrThrow(nChannels, source);
+    MuxerAssertOrThrow((nRate == 48000) || (nRate == 96000), source);
+    MuxerAssertOrThrow((nBitsPerSample == 16) || (nBitsPerSample == 20) || (nBitsPerSample == 24), source);
+    record = AUDIO_PKT_WRITE_FUNC_PARAM_STRUCT{};
+    record.streamID = fields.subStream;
+    record.streamNum = fields.stream;
+    record.channels = uint8_t(nChannels - 1);
+    record.sampleFreq = nRate == 96000 ? 1 : 0;
+    record.quantization = nBitsPerSample == 16 ? 0 : nBitsPerSample == 20 ? 1 : 2;
+    record.dynamicRange = 0x80;
+    record.padding = fields.stuffing;
+    record.payload = fields.dataBytes;
+    record.vobStart = fields.vobStart;
+    record.endOfVOB = fields.endOfStream;
+    record.swap = fields.swap ? 1 : 0;
+    record.pts = double(fields.pts);
+    record.secondTime = double(fields.secondTime);
+    return {nChannels, nBitsPerSample, nRate == 48000 ? 80u : 160u};
+}
+
+// The linear-PCM frames (80 samples per channel at 48 kHz, 160 at 96 kHz) of a packet of dataBytes:
+// `samples` per channel in it; `whole` frames begin after the leftOver samples the frame begun
+// earlier still needs and end in it; when one does, the first access unit pointer and the samples
+// the frame begun last still needs after the packet.
+struct LPCMFrameCount {
+    uint32_t samples = 0;
+    uint32_t whole = 0;
+    uint16_t firstAU = 0;
+    uint16_t leftOver = 0;
+};
+
+inline LPCMFrameCount CountLPCMFrames(uint32_t dataBytes, uint32_t bitsPerSample, uint32_t channels,
+                                      uint32_t frameSamples, uint32_t leftOver)
+{
+    LPCMFrameCount c;
+    c.samples = dataBytes / (bitsPerSample / 8) / channels;
+    if (c.samples > leftOver)
+        c.whole = (c.samples - leftOver) / frameSamples;
+    if (c.whole) {
+        c.firstAU = uint16_t(leftOver * (bitsPerSample / 8) * channels + 4);
+        c.leftOver = uint16_t((frameSamples - (c.samples - leftOver) % frameSamples) % frameSamples);
+    }
+    return c;
+}
+
+// The bytes of lead a batch of subpicture units of totalBytes needs before its presentation time:
+// 10,240 bytes, and two packs' worth for each pack of the batch when it takes more than one (20 packs
+// more for a batch of more than 8).
+inline uint64_t SubPicLeadBytes(uint64_t totalBytes)
+{
+    uint64_t packs = totalBytes > 2015 ? totalBytes / 2024 : 0;
+    if (packs > 8)
+        packs += 20;
+    return packs * 4096 + 10240;
+}
+
+} // namespace MuxerPackRules

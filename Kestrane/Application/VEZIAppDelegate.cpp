@@ -1,6 +1,8 @@
 #include "Application/VEZIAppDelegate.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "Palettes/VEZIThemePaletteController.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -1135,6 +1137,11 @@ std::unique_ptr<VEZIWorkspace> VEZIApplicationComponents::makeWorkspace(const QV
     return workspace;
 }
 
+VEZIConfigurableModule* VEZIApplicationComponents::sharedThemePalette()
+{
+    return &VEZIThemePaletteController::sharedThemePaletteController();
+}
+
 VEZIConfigurableModule* VEZIApplicationComponents::sharedInspector()
 {
     return &VEZIInspectorControllerModule::sharedInstance();
@@ -1184,4 +1191,5 @@ void VEZIRegisterApplicationModuleClasses()
                                    [] { return new VEZIProjectTimelineEditorModule; },
                                    {VEZIProjectTimelineEditorModule::editableTypes(), true});
     VEZIScriptEditorModule::registerModuleClass();
+    VEZIMenuEditorModule::registerModuleClass();
 }

@@ -220,6 +220,7 @@ public:
     void setProject(VEZIProject* project) override;
     VEZIConfigurableModule* sharedInspector() override;
     VEZIConfigurableModule* sharedThemePalette() override;
+    VEZIConfigurableModule* simulator() override;
     std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool createIfNeeded) override;
     void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) override;
     bool autosizesTemplates() override;

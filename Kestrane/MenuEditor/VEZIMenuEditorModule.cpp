@@ -61,13 +61,13 @@ public:
     VEZIMenuCanvasSizer(VEZIMenuEditorView* canvas, QObject* parent) : QObject(parent), m_canvas(canvas) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        if (m_canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             m_canvas->resizeViewToSettings();
         return false;
     }
 
 private:
-    VEZIMenuEditorView* m_canvas;
+    QPointer<VEZIMenuEditorView> m_canvas;
 };
 
 } // namespace
@@ -105,7 +105,7 @@ VEZIMenuEditorModule::VEZIMenuEditorModule() : QAVEditorModule(className())
     buildEditorView();
     // The renderer draws on the canvas through a view canvas; it binds itself to the view.
     m_canvas = QAVRenderCanvasFactory::createCanvas(
-        QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(m_menuView)}});
+        QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(m_menuView.data())}});
     m_MenuRenderer->setCanvas(m_canvas);
     observeNotifications();
     applyViewDefaults();
@@ -113,9 +113,7 @@ VEZIMenuEditorModule::VEZIMenuEditorModule() : QAVEditorModule(className())
 
 VEZIMenuEditorModule::~VEZIMenuEditorModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    for (auto token : m_tokens)
-        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    stopObservingNotifications();
     MethodsFromInterfaceLayer::removeDVDObserverAll(&m_CurrentMenu);
     if (m_PlaybackController)
         m_PlaybackController->stop();
@@ -128,6 +126,32 @@ VEZIMenuEditorModule::~VEZIMenuEditorModule()
     if (m_menuView)
         m_menuView->setEditorModule(nullptr);
     delete m_TabHeaderBox.data();
+}
+
+void VEZIMenuEditorModule::canvasViewWillBeDestroyed()
+{
+    stopObservingNotifications();
+    if (m_PlaybackController)
+        m_PlaybackController->stop();
+    m_IsPlaying = false;
+    if (m_MenuRenderer) {
+        if (m_MenuRenderer->isPlaying())
+            m_MenuRenderer->stop();
+        m_MenuRenderer->setCanvas(nullptr);
+    }
+    if (m_canvas)
+        m_canvas->release();
+    m_canvas = nullptr;
+    m_menuView = nullptr;
+}
+
+void VEZIMenuEditorModule::stopObservingNotifications()
+{
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    centre.removeObserver(this);
+    for (auto token : m_tokens)
+        centre.removeObserver(token);
+    m_tokens.clear();
 }
 
 QString VEZIMenuEditorModule::name() const
@@ -143,6 +167,11 @@ QWidget* VEZIMenuEditorModule::tabAccessoryView()
 QStringList VEZIMenuEditorModule::localModuleActions() const
 {
     return {QStringLiteral("toggleMenuPlayback:")};
+}
+
+VEZIMenuEditorView* VEZIMenuEditorModule::canvasView() const
+{
+    return m_menuView;
 }
 
 QWidget* VEZIMenuEditorModule::canvasWidget() const
@@ -352,7 +381,7 @@ void VEZIMenuEditorModule::applyViewDefaults()
     reflectContinuousAutoAssign(prefs.getMenuAutoAssignNavigation());
     reflectActionSafeSetting(prefs.getShowActionSafeArea());
     reflectTitleSafeSetting(prefs.getShowTVSafeArea());
-    if (Aligner* aligner = m_menuView->aligner()) {
+    if (Aligner* aligner = m_menuView ? m_menuView->aligner() : nullptr) {
         aligner->setSafeAreaHighlightVisible(prefs.getShowTVSafeArea(), false);
         aligner->setSafeAreaHighlightVisible(prefs.getShowActionSafeArea(), true);
     }
@@ -377,8 +406,10 @@ void VEZIMenuEditorModule::moduleViewWasInstalled(NorvModule* module)
     m_DisplaySquarePixels = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
     reflectSquarePixelSetting(m_DisplaySquarePixels);
     setupDisplayIfNeeded();
-    m_menuView->setSquarePixelDisplay(m_DisplaySquarePixels);
-    m_menuView->resizeViewToSettings();
+    if (m_menuView) {
+        m_menuView->setSquarePixelDisplay(m_DisplaySquarePixels);
+        m_menuView->resizeViewToSettings();
+    }
 }
 
 void VEZIMenuEditorModule::moduleViewWillBeRemoved(NorvModule* module)
@@ -404,7 +435,8 @@ void VEZIMenuEditorModule::projectDocumentDidChange(VEZIProjectDocument* previou
     QAVEditorModule::projectDocumentDidChange(previous, document);
     if (previous == document)
         return;
-    m_menuView->setMenu(m_Project ? m_CurrentMenu : 0, m_Project);
+    if (m_menuView)
+        m_menuView->setMenu(m_Project ? m_CurrentMenu : 0, m_Project);
     if (document)
         makePlaybackController();
     _updateStartStopButton();
@@ -457,6 +489,8 @@ void VEZIMenuEditorModule::receiveMenuPropertyChanged(const Platform::Notificati
 
 void VEZIMenuEditorModule::setControlsEnabled(bool enabled)
 {
+    if (!m_menuView) // the bar's controls went with the canvas
+        return;
     for (QAbstractButton* b : m_ArrangeButtons)
         b->setEnabled(enabled);
     for (QWidget* w : std::initializer_list<QWidget*>{m_DoAutoAssignButton, m_ContinuousAutoAssignButton, m_safeTitleCheckBox,
@@ -468,7 +502,8 @@ void VEZIMenuEditorModule::_setupDisplay()
 {
     const bool valid = m_Project && isValidOID(m_CurrentMenu) && isValidObject(m_CurrentMenu);
     m_MenuRenderer->setSuspendRefresh(true);
-    m_menuView->setMenu(valid ? m_CurrentMenu : 0, m_Project);
+    if (m_menuView)
+        m_menuView->setMenu(valid ? m_CurrentMenu : 0, m_Project);
     m_MenuRenderer->setMenu(valid ? m_CurrentMenu : 0, m_Project);
     m_MenuRenderer->setSuspendRefresh(false);
     if (!valid && !inComplexChange())
@@ -595,8 +630,10 @@ void VEZIMenuEditorModule::setSquarePixel(QAction* item)
     else
         return;
     m_DisplaySquarePixels = square;
-    m_menuView->setSquarePixelDisplay(square);
-    m_menuView->resizeViewToSettings();
+    if (m_menuView) {
+        m_menuView->setSquarePixelDisplay(square);
+        m_menuView->resizeViewToSettings();
+    }
     reflectSquarePixelSetting(square);
     Platform::UserDefaults::standard().setBool(square, QAVDisplaySquarePixelsKey);
 }
@@ -610,7 +647,7 @@ void VEZIMenuEditorModule::_handlePreviewOptionChanged()
     reflectTitleSafeSetting(prefs.getShowTVSafeArea());
     reflectMenuDisplayState(now);
     reflectButtonDisplayState(prefs.getRenderingState());
-    if (Aligner* aligner = m_menuView->aligner()) {
+    if (Aligner* aligner = m_menuView ? m_menuView->aligner() : nullptr) {
         aligner->setSafeAreaHighlightVisible(prefs.getShowTVSafeArea(), false);
         aligner->setSafeAreaHighlightVisible(prefs.getShowActionSafeArea(), true);
     }
@@ -639,8 +676,10 @@ void VEZIMenuEditorModule::defaultsDidChange()
     if (square != m_DisplaySquarePixels) {
         m_DisplaySquarePixels = square;
         reflectSquarePixelSetting(square);
-        m_menuView->setSquarePixelDisplay(square);
-        m_menuView->resizeViewToSettings();
+        if (m_menuView) {
+            m_menuView->setSquarePixelDisplay(square);
+            m_menuView->resizeViewToSettings();
+        }
     }
     const bool guides = VEZIUserPreferences().getShowGuidesFlag();
     if (m_gridCheckBox->isChecked() != guides) {
@@ -659,7 +698,7 @@ bool VEZIMenuEditorModule::_canPlay() const
 
 void VEZIMenuEditorModule::_updateStartStopButton()
 {
-    if (!m_startStopButton)
+    if (!m_menuView || !m_startStopButton) // the bar's controls went with the canvas
         return;
     m_startStopButton->setEnabled(_canPlay());
     const QSignalBlocker block(m_startStopButton);

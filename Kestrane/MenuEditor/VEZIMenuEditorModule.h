@@ -114,8 +114,13 @@ public:
     void toggleContinuousAutoAssign(bool wasOn);
     bool performKeyEquivalent(QKeyEvent* event) override;
 
+    // The canvas view is going (its window tree goes before the modules it shows): playback stops,
+    // the renderer lets go of the view while its context still exists, and the editor stops
+    // following notifications, since the controls they update go with the view.
+    void canvasViewWillBeDestroyed();
+
     // ---- Parts (tests, the canvas) ----
-    VEZIMenuEditorView* canvasView() const { return m_menuView; }
+    VEZIMenuEditorView* canvasView() const;
     QWidget* canvasWidget() const;
     QAVMenuRenderer* menuRenderer() const { return m_MenuRenderer.get(); }
     VEZIMenuEditorPlaybackController* playbackController() const { return m_PlaybackController.get(); }
@@ -133,6 +138,7 @@ public:
 private:
     void buildEditorView();
     void observeNotifications();
+    void stopObservingNotifications();
     void makePlaybackController();
     void _handlePreviewOptionChanged();
     void _handleOutlineOptionChanged();
@@ -143,7 +149,7 @@ private:
     void receiveMenuPropertyChanged(const Platform::Notification& note);
     void checkItems(int first, int last, int checked);
 
-    VEZIMenuEditorView* m_menuView = nullptr;
+    QPointer<VEZIMenuEditorView> m_menuView;
     QScrollArea* m_ScrollArea = nullptr;
     std::vector<QAbstractButton*> m_buttonStateMatrix;
     QToolButton* m_startStopButton = nullptr;

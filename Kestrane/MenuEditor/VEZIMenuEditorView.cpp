@@ -85,6 +85,10 @@ VEZIMenuEditorView::VEZIMenuEditorView(QWidget* parent) : QAVOpenGLView(parent)
 
 VEZIMenuEditorView::~VEZIMenuEditorView()
 {
+    // The editor's renderer lets go of this view now, while the widget's context still exists.
+    if (m_EditorModule)
+        m_EditorModule->canvasViewWillBeDestroyed();
+    m_EditorModule = nullptr;
     _teardownMouseDispatching();
     Platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_MenuDropTargetManager.reset();

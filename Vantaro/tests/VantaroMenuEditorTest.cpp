@@ -57,22 +57,29 @@ public:
     }
 };
 
+// Runs the event loop for the milliseconds as the program's own loop runs: waiting for events, so
+// that every turn ends and the work queued for the end of the turn (undo steps closed, floating
+// windows let go) is done. (processEvents with a time limit never waits, and no turn ends.)
+void menuEditorRunLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 template <class Done>
 bool menuEditorWaitFor(Done done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        menuEditorRunLoop(20);
     return done();
 }
 
 void menuEditorSettle(int ms = 200)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    menuEditorRunLoop(ms);
 }
 
 void menuEditorAcceptFirstLaunchDialog()
@@ -231,6 +238,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     const QRectF placed = buttons.getButtonRect(button);
     menuEditorSettle();
 
+
     // A double click on the menu opens it in the menu editor, in sight.
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
     VEZIMenuEditorModule* editor = menuEditor();
@@ -260,6 +268,11 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     EXPECT_NEAR(moved.x() - placed.x(), 60, 8) << "the button followed the mouse";
     EXPECT_NEAR(moved.y() - placed.y(), 40, 8);
     EXPECT_EQ(moved.size(), placed.size());
+
+    // The drag is one step: Ctrl+Z puts the button back.
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    menuEditorSettle();
+    EXPECT_EQ(buttons.getButtonRect(button), placed) << "undo puts the button back";
 
     // The display states: background only, then the overlay with activated buttons, then back.
     VEZIMenuEditorModule::setMenuDisplayState(1);

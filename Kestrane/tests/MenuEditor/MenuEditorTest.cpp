@@ -263,6 +263,32 @@ TEST_F(MenuEditorTest, WithNoDefaultsStoredTheEditorOpensCompositeWithSelectedBu
     EXPECT_TRUE(editor->startStopButton()->isEnabled());
 }
 
+// A window's widgets go before the modules they show: the editor must not reach into its canvas,
+// controls or the canvas's context afterwards (AddressSanitizer sees any such touch).
+TEST_F(MenuEditorTest, AnEditorWhoseViewWentFirstLetsGoOfTheCanvasAndItsControls)
+{
+    auto editor = std::make_unique<VEZIMenuEditorModule>();
+    editor->projectDocumentDidChange(nullptr, document);
+    editor->setOID(menu);
+    ASSERT_NE(editor->view(), nullptr);
+    ASSERT_NE(editor->canvasView(), nullptr);
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+    ASSERT_NE(renderer->canvas(), nullptr);
+    editor->toggleMenuPlayback();
+    ASSERT_TRUE(editor->isPlaying());
+
+    delete editor->view();
+    EXPECT_EQ(editor->canvasView(), nullptr);
+    EXPECT_EQ(renderer->canvas(), nullptr) << "the renderer let go of the view";
+    EXPECT_FALSE(editor->isPlaying());
+    // The preferences the controls reflected change; nothing is left to reflect them.
+    VEZIMenuEditorModule::setMenuDisplayState(1);
+    VEZIUserPreferences().setShowButtonOutlinesFlag(false);
+    Platform::UserDefaults::standard().setBool(true, QAVDisplaySquarePixelsKey);
+    editor->setOID(0);
+    editor.reset();
+}
+
 TEST_F(MenuEditorTest, PlaybackLoopsAtTheLoopPointAndStopsThere)
 {
     DVDMenuInterface menus(*project);
@@ -315,10 +341,22 @@ TEST_F(MenuEditorTest, PlaybackLoopsAtTheLoopPointAndStopsThere)
     EXPECT_FALSE(controller.hasTimer());
     EXPECT_EQ(client.calls, (std::vector<Call>{{"pause"}, {"time", moved, 0}}));
 
-    // A menu without motion plays without a timer and never loops.
-    menus.setMenuMotionDuration(menu, 0);
+    // With the loop point on the motion start every loop restarts at 0.
+    menus.setMenuLoopPoint(menu, menus.getMenuMotionStart(menu));
     Platform::EndOfTurnQueue::instance().drain();
-    controller.setMenu(menu);
+    controller.start();
+    client.calls.clear();
+    controller.loop();
+    EXPECT_EQ(client.calls, (std::vector<Call>{{"time", 0, 0}, {"play"}}));
+    controller.stop();
+
+    // A menu without motion plays without a timer and never loops. (The model keeps a motion menu's
+    // duration reaching its loop point, so a still menu is taken, not this one cut to 0.)
+    const DVDOID still = menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(still));
+    ASSERT_EQ(menus.getMenuMotionDuration(still), 0u);
+    controller.setMenu(still);
+    EXPECT_EQ(controller.menuDuration(), 0u);
     client.calls.clear();
     controller.start();
     EXPECT_FALSE(controller.hasTimer());

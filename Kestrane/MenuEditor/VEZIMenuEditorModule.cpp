@@ -145,6 +145,16 @@ void VEZIMenuEditorModule::canvasViewWillBeDestroyed()
     m_menuView = nullptr;
 }
 
+void VEZIMenuEditorModule::canvasContextWasCreated()
+{
+    if (!m_MenuRenderer || !m_Project || !isValidOID(m_CurrentMenu) || m_needsSetupDisplay)
+        return;
+    if (m_IsPlaying)
+        _handleStopPlayback();
+    m_MenuRenderer->setMenu(0, m_Project);
+    _setupDisplay();
+}
+
 void VEZIMenuEditorModule::stopObservingNotifications()
 {
     auto& centre = Platform::NotificationCenter::defaultCenter();

@@ -118,6 +118,9 @@ public:
     // the renderer lets go of the view while its context still exists, and the editor stops
     // following notifications, since the controls they update go with the view.
     void canvasViewWillBeDestroyed();
+    // The canvas has a new OpenGL context: the menu is loaded into the renderer again, so that its
+    // layers' pictures are uploaded into that context (playback stops first).
+    void canvasContextWasCreated();
 
     // ---- Parts (tests, the canvas) ----
     VEZIMenuEditorView* canvasView() const;

@@ -177,16 +177,16 @@ QSizeF VEZIMenuEditorView::_viewSize() const
         return QSizeF(width(), height());
     DVDVisualContentInterface ui(*m_Project);
     const DVDOID visual = isValidOID(m_MenuOID) ? ui.visualObjectIDFor(m_MenuOID) : 0;
-    DVDResolutionSpecPtr spec = isValidOID(visual) ? ui.getResolutionSpec(visual) : ui.getDefaultResolutionSpec();
-    if (!spec) {
+    DVDResolutionSpecPtr resolution = isValidOID(visual) ? ui.getResolutionSpec(visual) : ui.getDefaultResolutionSpec();
+    if (!resolution) {
         menuEditorViewAssert("resSpec", __LINE__);
         return QSizeF(width(), height());
     }
     if (const DVDDisk* disk = m_Project->getDisk())
         if (const DVDStandard* standard = disk->getDVDStandard())
-            if (DVDResolutionSpecPtr d1 = standard->resolutionSpecWithD1LowerBounds(spec))
-                spec = d1;
-    return QSizeF(float(uint32_t(spec->width())), float(uint32_t(spec->height())));
+            if (DVDResolutionSpecPtr d1 = standard->resolutionSpecWithD1LowerBounds(resolution))
+                resolution = d1;
+    return QSizeF(float(uint32_t(resolution->width())), float(uint32_t(resolution->height())));
 }
 
 QRect VEZIMenuEditorView::confineRectToMaximumVideoRect(const QRectF& rect) const
@@ -300,6 +300,21 @@ void VEZIMenuEditorView::drawPending()
     _needsRender = false;
     configureViewingTransform();
     m_Renderer->reshape();
+}
+
+void VEZIMenuEditorView::initializeGL()
+{
+    QAVOpenGLView::initializeGL();
+    // Pictures the renderer uploaded before this context existed (the first menu is loaded while the
+    // editor is still hidden) or into the context of an earlier window are not in this one: the
+    // editor loads the menu again once the widget has finished making its context.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_EditorModule)
+                m_EditorModule->canvasContextWasCreated();
+        },
+        Qt::QueuedConnection);
 }
 
 void VEZIMenuEditorView::paintEvent(QPaintEvent* event)

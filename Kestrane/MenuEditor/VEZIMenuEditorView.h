@@ -99,6 +99,8 @@ public:
     static uint64_t microsecondClock();
 
 protected:
+    // Called with each new context of the widget (its first showing, a move to another window).
+    void initializeGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

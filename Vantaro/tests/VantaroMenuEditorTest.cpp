@@ -31,6 +31,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QMainWindow>
 #include <QProcess>
 #include <QStandardPaths>
@@ -187,7 +189,26 @@ protected:
     {
         return dynamic_cast<VEZIMenuEditorModule*>(workspace->moduleWithClass(VEZIMenuEditorModuleClassName));
     }
-    // The canvas point of a point of the menu (720 × 576 menu pixels).
+    // The share of the picture's pixels that differ from its most common colour: an empty canvas is its
+// background colour almost everywhere (the button's outline and label aside); the test pattern of
+// the menu's motion covers all of it.
+double menuEditorPictureShare(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return 0;
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    qint64 most = 0;
+    for (qint64 n : std::as_const(counts))
+        most = std::max(most, n);
+    const qint64 all = qint64(image.width()) * image.height();
+    return all ? double(all - most) / double(all) : 0;
+}
+
+// The canvas point of a point of the menu (720 × 576 menu pixels).
     QPoint canvasPoint(VEZIMenuEditorModule* editor, QPointF menuPoint) const
     {
         QWidget* canvas = editor->canvasWidget();
@@ -294,16 +315,23 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_NE(playback, nullptr);
     EXPECT_TRUE(playback->hasTimer());
     EXPECT_TRUE(menuEditorWaitFor([&] { return playback->isLooping(); }, 30000)) << "the motion reached its end";
-    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(png);
-    const QString shot = QDir(png).absoluteFilePath(QStringLiteral("vantaro-menu-editor.png"));
-    EXPECT_TRUE(window->grab().toImage().save(shot));
-    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+    // The canvas shows the motion (read under the renderer's lock: the decoder's thread draws it).
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    const QImage playing = renderer->readFrameBuffer();
+    EXPECT_TRUE(playing.save(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-editor-playing.png"))));
+    EXPECT_GT(menuEditorPictureShare(playing), 0.5) << "the motion is drawn on the canvas";
     QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
     EXPECT_FALSE(editor->isPlaying());
     EXPECT_FALSE(playback->hasTimer());
     menuEditorSettle(300);
     EXPECT_EQ(renderer->currentTime(), 20 * kMenuEditorFrame) << "stopped at the loop point";
+    // Stopped, the canvas shows the still of the loop point.
+    const QImage still = renderer->readFrameBuffer();
+    EXPECT_GT(menuEditorPictureShare(still), 0.5) << "the still is drawn on the canvas";
+    const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-editor.png"));
+    EXPECT_TRUE(window->grab().toImage().save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
 
     // A double click on the button opens the track editor at the chapter.
     const QPoint at = canvasPoint(editor, centre);

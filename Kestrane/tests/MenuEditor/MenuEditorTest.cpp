@@ -268,7 +268,7 @@ TEST_F(MenuEditorTest, WithNoDefaultsStoredTheEditorOpensCompositeWithSelectedBu
 TEST_F(MenuEditorTest, AnEditorWhoseViewWentFirstLetsGoOfTheCanvasAndItsControls)
 {
     auto editor = std::make_unique<VEZIMenuEditorModule>();
-    editor->projectDocumentDidChange(nullptr, document);
+    editor->setProjectDocument(document);
     editor->setOID(menu);
     ASSERT_NE(editor->view(), nullptr);
     ASSERT_NE(editor->canvasView(), nullptr);

@@ -517,6 +517,9 @@ void VEZIAppDelegate::buildMenus()
     addChainItem(playback, QStringLiteral("Stop"), QStringLiteral("stop:"));
     addChainItem(playback, QStringLiteral("Step Forward"), QStringLiteral("stepForward:"));
     addChainItem(playback, QStringLiteral("Step Backward"), QStringLiteral("stepBackward:"));
+    // The motion of the menu in the window's menu editor (the editor ticks and enables the item).
+    playback->addSeparator();
+    addChainItem(playback, QStringLiteral("Play Menu"), QStringLiteral("toggleMenuPlayback:"));
     QObject::connect(playback, &QMenu::aboutToShow, playback, [this, playback] { validateMenu(playback); });
     m_viewMenu->addSeparator();
     addChainItem(m_viewMenu, QStringLiteral("Customize Toolbar…"), QStringLiteral("runToolbarCustomizationPalette:"));

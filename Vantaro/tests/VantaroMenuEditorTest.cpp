@@ -17,6 +17,7 @@
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuEditorPlaybackController.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
@@ -29,6 +30,7 @@
 #include "VEZIShellPanels.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -332,6 +334,19 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-editor.png"));
     EXPECT_TRUE(window->grab().toImage().save(shot));
     std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    // View > Playback > Play Menu plays and stops the window's menu editor too.
+    QAction* playMenu = nullptr;
+    for (QAction* item : delegate->allMenuItems())
+        if (NorvActionName(item) == QLatin1String("toggleMenuPlayback:"))
+            playMenu = item;
+    ASSERT_NE(playMenu, nullptr);
+    playMenu->trigger();
+    EXPECT_TRUE(editor->isPlaying());
+    menuEditorSettle();
+    playMenu->trigger();
+    EXPECT_FALSE(editor->isPlaying());
+    menuEditorSettle();
 
     // A double click on the button opens the track editor at the chapter.
     const QPoint at = canvasPoint(editor, centre);

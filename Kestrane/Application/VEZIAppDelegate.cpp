@@ -1,6 +1,8 @@
 #include "Application/VEZIAppDelegate.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "Palettes/VEZIThemePaletteController.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -515,6 +517,9 @@ void VEZIAppDelegate::buildMenus()
     addChainItem(playback, QStringLiteral("Stop"), QStringLiteral("stop:"));
     addChainItem(playback, QStringLiteral("Step Forward"), QStringLiteral("stepForward:"));
     addChainItem(playback, QStringLiteral("Step Backward"), QStringLiteral("stepBackward:"));
+    // The motion of the menu in the window's menu editor (the editor ticks and enables the item).
+    playback->addSeparator();
+    addChainItem(playback, QStringLiteral("Play Menu"), QStringLiteral("toggleMenuPlayback:"));
     QObject::connect(playback, &QMenu::aboutToShow, playback, [this, playback] { validateMenu(playback); });
     m_viewMenu->addSeparator();
     addChainItem(m_viewMenu, QStringLiteral("Customize Toolbar…"), QStringLiteral("runToolbarCustomizationPalette:"));
@@ -1137,6 +1142,11 @@ std::unique_ptr<VEZIWorkspace> VEZIApplicationComponents::makeWorkspace(const QV
     return workspace;
 }
 
+VEZIConfigurableModule* VEZIApplicationComponents::sharedThemePalette()
+{
+    return &VEZIThemePaletteController::sharedThemePaletteController();
+}
+
 VEZIConfigurableModule* VEZIApplicationComponents::sharedInspector()
 {
     return &VEZIInspectorControllerModule::sharedInstance();
@@ -1191,4 +1201,5 @@ void VEZIRegisterApplicationModuleClasses()
                                    [] { return new VEZIProjectTimelineEditorModule; },
                                    {VEZIProjectTimelineEditorModule::editableTypes(), true});
     VEZIScriptEditorModule::registerModuleClass();
+    VEZIMenuEditorModule::registerModuleClass();
 }

@@ -1,0 +1,185 @@
+// The menu editor: the workspace module that edits one menu (class id 36) at a time. Its view holds
+// the canvas (VEZIMenuEditorView) centred in a scroll area over a bar of controls: the button
+// display state (normal, selected, activated), play and stop, the title-safe, action-safe, outline
+// and guide check boxes, auto-assign once and continuously, and the arrange buttons. The tab header
+// carries three pop-ups: the menu selector, the disc language and the settings (the display states,
+// square or non-square pixels, the safe areas and continuous auto-assign).
+//
+// The module owns the menu renderer facade, the OpenGL view canvas that ties the renderer to the
+// canvas view and the playback controller. The view options live in user defaults ("DisplayState",
+// "Rendering", "ShowTVSafeArea", "ShowActionSafeArea", "ShowButtonOutlines", "ShowGuides",
+// "DefaultMenuAutoAssignNavigation", "DisplaySquarePixels") and every open editor follows their
+// change notifications. Main thread only.
+#pragma once
+
+#include "Modules/QAVEditorModule.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QAVMenuRenderer;
+class QAVRenderCanvas;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class VEZIMenuEditorPlaybackController;
+class VEZIMenuEditorView;
+class VEZIMenuRendererPlaybackClient;
+
+// Tags of the settings pop-up's items (the main menu's display items use the same numbers).
+enum VEZIMenuEditorItemTag : int {
+    kMenuEditorButtonNormalTag = 24,
+    kMenuEditorButtonSelectedTag = 25,
+    kMenuEditorButtonActivatedTag = 26,
+    kMenuEditorMenuBackgroundTag = 28,
+    kMenuEditorMenuOverlayTag = 29,
+    kMenuEditorMenuCompositeTag = 30,
+    kMenuEditorSquarePixelsTag = 32,
+    kMenuEditorNonSquarePixelsTag = 33,
+    kMenuEditorTitleSafeTag = 34,
+    kMenuEditorActionSafeTag = 35,
+    kMenuEditorContinuousAutoAssignTag = 41,
+};
+
+class VEZIMenuEditorModule : public QAVEditorModule {
+public:
+    VEZIMenuEditorModule();
+    ~VEZIMenuEditorModule() override;
+
+    static QString className() { return VEZIMenuEditorModuleClassName; }
+    static QList<int32_t> editableTypes();
+    // The menu editor of the current document's workspace; none when it has none.
+    static VEZIMenuEditorModule* currentMenuEditorModule();
+    static void registerModuleClass();
+
+    QString moduleClassName() const override { return className(); }
+    QString moduleWindowFrameAutosaveName() const override { return className(); }
+    QString name() const override;
+    QSize viewMinSize() const override { return QSize(384, 150); }
+    QWidget* tabAccessoryView() override;
+    QStringList localModuleActions() const override;
+    bool shouldManageComplexChange() const override { return true; }
+    bool loadView() override;
+    void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    void moduleViewWasInstalled(NorvModule* module) override;
+    void moduleViewWillBeRemoved(NorvModule* module) override;
+    bool validateLocalUserInterfaceItem(QAction* item) override;
+
+    // ---- The edited menu ----
+    void setOID(DVDOID oid) override;
+    DVDOID simulateOID() const override;
+    DVDOID currentMenu() const { return m_CurrentMenu; }
+    void _setupDisplay();
+    // A menu set while the editor is hidden waits for the editor to be installed, except the first.
+    void setupDisplayIfVisible();
+    void setupDisplayIfNeeded();
+    bool needsSetupDisplay() const { return m_needsSetupDisplay; }
+
+    // ---- Display states ----
+    static void setMenuDisplayState(int32_t state);
+    static void setButtonDisplayState(int32_t state);
+    static void toggleViewDisplayState();
+    static void toggleButtonDisplayState();
+    void togglePixelDisplayState();
+    void reflectMenuDisplayState(int32_t state);
+    void reflectButtonDisplayState(int32_t state);
+    void reflectSquarePixelSetting(bool square);
+    void reflectTitleSafeSetting(bool on);
+    void reflectActionSafeSetting(bool on);
+    void reflectContinuousAutoAssign(bool on);
+    void setSquarePixel(QAction* item);
+    bool displaysSquarePixels() const { return m_DisplaySquarePixels; }
+
+    // ---- Playback ----
+    // The sender is the start/stop button (already flipped) or none.
+    void toggleMenuPlayback(QObject* sender = nullptr);
+    bool _canPlay() const;
+    void _updateStartStopButton();
+    bool isPlaying() const { return m_IsPlaying; }
+
+    // ---- Menu selector, language, auto-assign ----
+    void _updateMenuSelectorItems();
+    // Posts the selection of the disc menu at the selector's index; false when nothing was posted.
+    bool changeMenu(int index);
+    void _updateMenuLanguageItems();
+    void doAutoAssign();
+    void toggleContinuousAutoAssign(bool wasOn);
+    bool performKeyEquivalent(QKeyEvent* event) override;
+
+    // The canvas view is going (its window tree goes before the modules it shows): playback stops,
+    // the renderer lets go of the view while its context still exists, and the editor stops
+    // following notifications, since the controls they update go with the view.
+    void canvasViewWillBeDestroyed();
+    // The canvas has a new OpenGL context: the menu is loaded into the renderer again, so that its
+    // layers' pictures are uploaded into that context (playback stops first).
+    void canvasContextWasCreated();
+
+    // ---- Parts (tests, the canvas) ----
+    VEZIMenuEditorView* canvasView() const;
+    QWidget* canvasWidget() const;
+    QAVMenuRenderer* menuRenderer() const { return m_MenuRenderer.get(); }
+    VEZIMenuEditorPlaybackController* playbackController() const { return m_PlaybackController.get(); }
+    QScrollArea* scrollArea() const { return m_ScrollArea; }
+    QToolButton* startStopButton() const { return m_startStopButton; }
+    QAbstractButton* buttonStateButton(int tag) const;
+    QCheckBox* safeTitleCheckBox() const { return m_safeTitleCheckBox; }
+    QCheckBox* safeActionCheckBox() const { return m_safeActionCheckBox; }
+    QCheckBox* buttonOutlinesCheckBox() const { return m_buttonOutlinesCheckBox; }
+    QCheckBox* gridCheckBox() const { return m_gridCheckBox; }
+    QComboBox* menuSelector() const { return m_MenuSelectorPopup; }
+    QMenu* settingsMenu() const { return m_SettingsMenu; }
+    QAction* settingsItem(int tag) const;
+
+private:
+    void buildEditorView();
+    void observeNotifications();
+    void stopObservingNotifications();
+    void makePlaybackController();
+    void _handlePreviewOptionChanged();
+    void _handleOutlineOptionChanged();
+    void defaultsDidChange();
+    void _handleStopPlayback();
+    void applyViewDefaults();
+    void setControlsEnabled(bool enabled);
+    void receiveMenuPropertyChanged(const Platform::Notification& note);
+    void checkItems(int first, int last, int checked);
+
+    QPointer<VEZIMenuEditorView> m_menuView;
+    QScrollArea* m_ScrollArea = nullptr;
+    std::vector<QAbstractButton*> m_buttonStateMatrix;
+    QToolButton* m_startStopButton = nullptr;
+    QCheckBox* m_safeTitleCheckBox = nullptr;
+    QCheckBox* m_safeActionCheckBox = nullptr;
+    QCheckBox* m_buttonOutlinesCheckBox = nullptr;
+    QCheckBox* m_gridCheckBox = nullptr;
+    QToolButton* m_DoAutoAssignButton = nullptr;
+    QToolButton* m_ContinuousAutoAssignButton = nullptr;
+    std::vector<QAbstractButton*> m_ArrangeButtons;
+    QPointer<QWidget> m_TabHeaderBox;
+    QComboBox* m_MenuSelectorPopup = nullptr;
+    QComboBox* m_TabLanguagePopup = nullptr;
+    QToolButton* m_TabSettingsPopup = nullptr;
+    QMenu* m_SettingsMenu = nullptr;
+
+    QAVRenderCanvas* m_canvas = nullptr;
+    std::unique_ptr<QAVMenuRenderer> m_MenuRenderer;
+    std::unique_ptr<VEZIMenuRendererPlaybackClient> m_PlaybackClient;
+    std::unique_ptr<VEZIMenuEditorPlaybackController> m_PlaybackController;
+    VEZIProject* m_Project = nullptr;
+    DVDOID m_CurrentMenu = 0;
+    bool m_IsPlaying = false;
+    bool m_DisplaySquarePixels = false;
+    bool m_needsSetupDisplay = false;
+    bool m_doFirstRender = true;
+    bool m_updatingControls = false;
+    QString m_AutoAssignShortCutKey;
+    std::vector<Platform::NotificationCenter::Token> m_tokens;
+};

@@ -1,0 +1,615 @@
+#include "MenuEditor/VEZIMenuEditorView.h"
+
+#include "Commands/VEZIDocumentCommands.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDStandard/DVDStandard.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "Modules/QAVPreviewableModule.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/NotificationCenter.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "Timeline/VEZIStreamView.h"
+#include "Utilities/VEZIMenuDropTargetManager.h"
+#include "Utilities/VEZIProjectItem.h"
+#include "VEZIProjectDocument.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSurfaceFormat>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void menuEditorViewAssert(const char* text, int line)
+{
+    _TSAssertionToLog(TSAssertionObject(), nullptr, "VEZIMenuEditorView", __FILE__, line, QStringLiteral("%@"),
+                      QString::fromLatin1(text));
+}
+
+QString menuEditorViewShortCutKey(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QStringLiteral(""), QStringLiteral("ShortCutKeys"));
+}
+
+} // namespace
+
+VEZIMenuEditorView::VEZIMenuEditorView(QWidget* parent) : QAVOpenGLView(parent)
+{
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_DropTargetPaletteDelay = VEZIUserPreferences().getDropTargetPaletteDelay();
+    // 24-bit colour.
+    QSurfaceFormat surface = format();
+    surface.setRedBufferSize(8);
+    surface.setGreenBufferSize(8);
+    surface.setBlueBufferSize(8);
+    setFormat(surface);
+    _aligner = std::make_shared<Aligner>();
+
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentGuidesVisibilityPrefChanged, nullptr,
+                       [this](const Platform::Notification&) { guideVisibilityPrefChanged(); });
+
+    m_ButtonDisplayShortCutKey = menuEditorViewShortCutKey("ButtonDisplayShortCutKey");
+    m_MenuDisplayShortCutKey = menuEditorViewShortCutKey("ViewDisplayShortCutKey");
+    m_PixelDisplayShortCutKey = menuEditorViewShortCutKey("PixelDisplayShortCutKey");
+
+    mViewingTransform = QAVViewingTransformFactory::createUsingClassName(className());
+    if (mViewingTransform)
+        mViewingTransform->initWithFrame(viewFrame());
+    _setupMouseDispatching();
+}
+
+VEZIMenuEditorView::~VEZIMenuEditorView()
+{
+    // The editor's renderer lets go of this view now, while the widget's context still exists.
+    if (m_EditorModule)
+        m_EditorModule->canvasViewWillBeDestroyed();
+    m_EditorModule = nullptr;
+    _teardownMouseDispatching();
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_MenuDropTargetManager.reset();
+    if (m_Renderer)
+        m_Renderer->setAlignmentController(nullptr);
+}
+
+// ---- Binding ----
+
+void VEZIMenuEditorView::setRenderer(QAVRendererImpl* renderer)
+{
+    m_Renderer = dynamic_cast<VEZIMenuRenderer*>(renderer);
+    if (m_Renderer)
+        m_Renderer->setAlignmentController(_aligner);
+}
+
+void VEZIMenuEditorView::setMenu(DVDOID menu, VEZIProject* project)
+{
+    if (menu == m_MenuOID && project == m_Project)
+        return;
+    m_MenuOID = menu;
+    m_Project = project;
+    _needsRender = true;
+    if (project) {
+        if (m_MenuDropTargetManager)
+            m_MenuDropTargetManager->setTargetOID(menu, *project);
+        else
+            m_MenuDropTargetManager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, *project);
+    }
+    m_IsLayered = isDisplayingLayeredMenu();
+    resizeViewToSettings();
+}
+
+bool VEZIMenuEditorView::isDisplayingLayeredMenu() const
+{
+    return m_Project && isValidOID(m_MenuOID) && DVDMenuInterface(*m_Project).isLayeredMenu(m_MenuOID);
+}
+
+void VEZIMenuEditorView::setNTSC(bool)
+{
+    configureViewingTransform();
+}
+
+QColor VEZIMenuEditorView::videoBackgroundColor() const
+{
+    return QColor(0x26, 0x26, 0x26);
+}
+
+// ---- Selection ----
+
+void VEZIMenuEditorView::selectionChanged(const QVariantList& selection)
+{
+    if (!m_Project)
+        return;
+    QList<DVDOID> items;
+    MethodsFromInterfaceLayer ui(*m_Project);
+    if (selection.isEmpty() && isValidOID(m_MenuOID)) {
+        if (ui.getClassID(m_MenuOID) == eDVDSubtitleInfo_CLASSID) {
+            const DVDOID clip = ui.getParentID(m_MenuOID);
+            items << clip;
+            Platform::NotificationCenter::defaultCenter().postNotification(
+                VEZIPlayCursorLocationChangedNotification, this,
+                {{kDVDPlayCursorDVDTimeKey, QVariant::fromValue<qulonglong>(DVDClipInterface(*m_Project).getClipStartTime(clip))},
+                 {kDVDMovePlayHeadLocationKey, true}});
+        } else {
+            items << m_MenuOID;
+        }
+    }
+    for (auto it = selection.crbegin(); it != selection.crend(); ++it)
+        items << DVDOID(it->toULongLong());
+    if (items.isEmpty() || !m_EditorModule)
+        return;
+    VEZIProjectDocument* document = m_EditorModule->projectDocument();
+    if (!document)
+        return;
+    document->postProjectNotificationName(
+        VEZISelectionDidChangeNotification,
+        {{VEZISelectionArrayKey, VEZIProjectItem::propertyListRepresentationFromOIDs(items, *m_Project)}});
+}
+
+// ---- Sizes ----
+
+QSizeF VEZIMenuEditorView::_viewSize() const
+{
+    if (!m_Project)
+        return QSizeF(width(), height());
+    DVDVisualContentInterface ui(*m_Project);
+    const DVDOID visual = isValidOID(m_MenuOID) ? ui.visualObjectIDFor(m_MenuOID) : 0;
+    DVDResolutionSpecPtr resolution = isValidOID(visual) ? ui.getResolutionSpec(visual) : ui.getDefaultResolutionSpec();
+    if (!resolution) {
+        menuEditorViewAssert("resSpec", __LINE__);
+        return QSizeF(width(), height());
+    }
+    if (const DVDDisk* disk = m_Project->getDisk())
+        if (const DVDStandard* standard = disk->getDVDStandard())
+            if (DVDResolutionSpecPtr d1 = standard->resolutionSpecWithD1LowerBounds(resolution))
+                resolution = d1;
+    return QSizeF(float(uint32_t(resolution->width())), float(uint32_t(resolution->height())));
+}
+
+QRect VEZIMenuEditorView::confineRectToMaximumVideoRect(const QRectF& rect) const
+{
+    float x = float(rect.x()), y = float(rect.y()), w = float(rect.width()), h = float(rect.height());
+    const float r = w / h;
+    const QSizeF raster = _viewSize();
+    const float VW = float(raster.width()), VH = float(raster.height());
+    if (m_SquarePixelDisplay) {
+        const float a = VW / VH;
+        if (r > a)
+            w = a * h;
+        else
+            h = w / a;
+        if (w > VW || h > VH) {
+            w = VW;
+            h = VH;
+        }
+    } else {
+        bool wide = false;
+        if (!m_Project) {
+            wide = VEZIUserPreferences().getDefaultDisplayModeForStandardVersion(0) != 0;
+        } else if (!isValidOID(m_MenuOID)) {
+            wide = VEZIUserPreferences().getDefaultDisplayModeForStandardVersion(
+                       DVDDiskInterface(*m_Project).getDVDStandardVersion()) != 0;
+        } else if (MethodsFromInterfaceLayer(*m_Project).getClassID(m_MenuOID) == eDVDMenu_CLASSID) {
+            wide = DVDMenuInterface(*m_Project).isMenuAspectRatio16x9(m_MenuOID);
+        } else {
+            const DVDOID track = MethodsFromInterfaceLayer(*m_Project).getParentIDOfType(m_MenuOID, eDVDTrack_CLASSID);
+            if (!isValidOID(track))
+                menuEditorViewAssert("IS_VALID_OID(trackParent)", __LINE__);
+            wide = isValidOID(track) && DVDTrackInterface(*m_Project).getTrackAspectRatio(track) != 0;
+        }
+        const float k = wide ? 16.0f / 9.0f : 4.0f / 3.0f;
+        if (r > k)
+            w = h * k;
+        else
+            h = w / k;
+        if (wide && h > VH) {
+            w = VH * k;
+            h = VH;
+        } else if (!wide && w > VW) {
+            h = VW / k;
+            w = VW;
+        }
+    }
+    const int left = int(std::floor(x)), top = int(std::floor(y));
+    const int right = int(std::ceil(x + w)), bottom = int(std::ceil(y + h));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QPointF VEZIMenuEditorView::menuPointFromViewPoint(const QPointF& point) const
+{
+    if (!mViewingTransform || width() <= 0 || height() <= 0)
+        return point;
+    const QAVRect b = mViewingTransform->bounds();
+    if (b.size.width <= 0 || b.size.height <= 0)
+        return point;
+    return QPointF(b.origin.x + point.x() * b.size.width / width(), b.origin.y + point.y() * b.size.height / height());
+}
+
+void VEZIMenuEditorView::configureViewingTransform()
+{
+    if (!mViewingTransform)
+        return;
+    mViewingTransform->configureWithScreenRect(viewFrame(), m_MenuOID, m_Project);
+    const QAVRect b = mViewingTransform->bounds();
+    if (b.size.width > 0 && b.size.height > 0 && width() > 0 && height() > 0)
+        _aligner->setViewScale(width() / b.size.width, height() / b.size.height);
+}
+
+void VEZIMenuEditorView::resizeViewToSettings()
+{
+    auto* scroll = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+    if (!scroll)
+        for (QWidget* w = parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(w);
+    if (scroll) {
+        const QSize available = scroll->viewport()->size();
+        if (available.width() > 0 && available.height() > 0) {
+            const QRect fitted = confineRectToMaximumVideoRect(QRectF(QPointF(0, 0), QSizeF(available)));
+            if (QWidget* holder = scroll->widget(); holder && holder != this)
+                holder->resize(available);
+            setFixedSize(fitted.size().boundedTo(available).expandedTo(QSize(1, 1)));
+        }
+    }
+    configureViewingTransform();
+    _needsRender = true;
+    if (m_RenderingEnabled && !m_DrawQueued) {
+        m_DrawQueued = true;
+        QMetaObject::invokeMethod(this, [this] { drawPending(); }, Qt::QueuedConnection);
+    }
+}
+
+// ---- Drawing ----
+
+void VEZIMenuEditorView::drawPending()
+{
+    m_DrawQueued = false;
+    if (!isVisible() || !isValid() || !m_Renderer)
+        return;
+    if (m_NeedRenderingEnabled) {
+        m_NeedRenderingEnabled = false;
+        m_RenderingEnabled = true;
+        m_Renderer->enableOnScreenRendering(true);
+        if (m_EditorModule && m_EditorModule->isPlaying())
+            m_Renderer->startPlayback();
+    }
+    if (!_needsRender)
+        return;
+    _needsRender = false;
+    configureViewingTransform();
+    m_Renderer->reshape();
+}
+
+void VEZIMenuEditorView::initializeGL()
+{
+    QAVOpenGLView::initializeGL();
+    // Pictures the renderer uploaded before this context existed (the first menu is loaded while the
+    // editor is still hidden) or into the context of an earlier window are not in this one: the
+    // editor loads the menu again once the widget has finished making its context.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_EditorModule)
+                m_EditorModule->canvasContextWasCreated();
+        },
+        Qt::QueuedConnection);
+}
+
+void VEZIMenuEditorView::paintEvent(QPaintEvent* event)
+{
+    QAVOpenGLView::paintEvent(event);
+    if ((m_NeedRenderingEnabled || _needsRender) && !m_DrawQueued && m_Renderer) {
+        m_DrawQueued = true;
+        QMetaObject::invokeMethod(this, [this] { drawPending(); }, Qt::QueuedConnection);
+    }
+}
+
+void VEZIMenuEditorView::resizeEvent(QResizeEvent* event)
+{
+    QAVOpenGLView::resizeEvent(event);
+    _needsRender = true;
+    configureViewingTransform();
+    update();
+}
+
+void VEZIMenuEditorView::showEvent(QShowEvent* event)
+{
+    QAVOpenGLView::showEvent(event);
+    m_NeedRenderingEnabled = true;
+    _needsRender = true;
+    update();
+}
+
+void VEZIMenuEditorView::hideEvent(QHideEvent* event)
+{
+    // Leaving the window: playback (whose frames come from the decoder's thread) stops before the
+    // widget's context can go, and nothing draws until the view is shown again.
+    if (m_EditorModule && m_EditorModule->isPlaying())
+        m_EditorModule->toggleMenuPlayback(nullptr);
+    if (m_Renderer && m_RenderingEnabled)
+        m_Renderer->enableOnScreenRendering(false);
+    m_RenderingEnabled = false;
+    QAVOpenGLView::hideEvent(event);
+}
+
+void VEZIMenuEditorView::guideVisibilityPrefChanged()
+{
+    if (!isValidOID(m_MenuOID) || !m_Project || !m_Renderer)
+        return;
+    if (!VEZIUserPreferences().getShowGuidesFlag())
+        _aligner->deleteOverlayLayersForEditorObject(m_MenuOID, m_Project);
+    else
+        m_Renderer->refreshDrawing();
+    unsetCursor();
+}
+
+// ---- Mouse ----
+
+void VEZIMenuEditorView::_setupMouseDispatching()
+{
+    mHitList.clear();
+    mMouseHandlerTable._clear();
+    mMouseHandlerTable.registerSelector([this](const MEVHitInfo& hit) { _processDoubleClickWithHit(hit); },
+                                        eDVDButton_CLASSID, QAVMenuLeftMouseDoubleClick::type());
+}
+
+void VEZIMenuEditorView::_teardownMouseDispatching()
+{
+    mMouseHandlerTable._clear();
+    mHitList.clear();
+}
+
+void VEZIMenuEditorView::registerHitFor(uint64_t oid, QInputEvent* event)
+{
+    // The renderer registers its hits without the event, on the press or on the release that ends
+    // the click: the press of that click is meant.
+    const QInputEvent* hitEvent = event ? event : m_LastPress ? m_LastPress.get() : m_CurrentEvent;
+    mHitList.push_back(std::make_unique<MEVHitInfo>(DVDOID(oid), hitEvent));
+}
+
+void VEZIMenuEditorView::_postProcessMouseEvents()
+{
+    for (size_t i = 0; i < mHitList.size(); ++i) {
+        const MEVHitInfo& hit = *mHitList[i];
+        const std::unique_ptr<QAVMenuEvent> event = QAVMenuEventFactory::newEventFrom(hit.event());
+        const int32_t eventType = event ? event->eventType() : QAVMenuEvent::type();
+        const int32_t objectType = m_Project ? MethodsFromInterfaceLayer(*m_Project).getClassID(hit.oid()) : 0;
+        if (const QAVEventDispatchTable::Selector selector = mMouseHandlerTable.selectorForObjectType(objectType, eventType))
+            selector(hit);
+        else
+            menuEditorViewAssert("sel", __LINE__);
+    }
+    mHitList.clear();
+}
+
+void VEZIMenuEditorView::_processDoubleClickWithHit(const MEVHitInfo& hit)
+{
+    if (!m_Project)
+        return;
+    _handleDoubleClickOnObject(DVDButtonInterface(*m_Project).getButtonTarget(hit.oid()));
+}
+
+std::optional<uint64_t> VEZIMenuEditorView::previewTimeForObject(DVDOID oid, VEZIProject& project)
+{
+    switch (MethodsFromInterfaceLayer(project).getClassID(oid)) {
+    case eDVDTrack_CLASSID:
+        return 0;
+    case eDVDMarker_CLASSID:
+        return DVDMarkerInterface(project).getMarkerPos(oid);
+    case eDVDStory_CLASSID: {
+        DVDStoryInterface stories(project);
+        if (stories.getNumStoryEntries(oid) == 0)
+            return std::nullopt;
+        const DVDOID entry = stories.getStoryEntryID(oid, 0);
+        if (!isValidOID(entry))
+            return std::nullopt;
+        return DVDMarkerInterface(project).getMarkerPos(stories.getEntryMarkerRef(entry));
+    }
+    case eDVDStoryEntry_CLASSID:
+        return DVDStoryInterface(project).getEntryMarkerPosition(oid);
+    default:
+        return std::nullopt;
+    }
+}
+
+void VEZIMenuEditorView::_handleDoubleClickOnObject(DVDOID oid)
+{
+    VEZIProjectDocument* document = m_EditorModule ? m_EditorModule->projectDocument() : nullptr;
+    if (!document || !m_Project || !isValidOID(oid))
+        return;
+    NorvModule* editor = VEZIDocumentCommands(*document, m_EditorModule->workspaceModule()).editOID(oid);
+    document->selectItem(oid);
+    const std::optional<uint64_t> time = previewTimeForObject(oid, *m_Project);
+    if (!time)
+        return;
+    auto* previewable = dynamic_cast<QAVPreviewableModule*>(editor);
+    if (!previewable)
+        return;
+    if (VEZIPreviewViewer* viewer = previewable->currentPreviewModule()) {
+        viewer->setCurrentTime(qint64(*time));
+        // The viewer's delegate follows it: the track editor moves its play cursor there.
+        if (auto* timeline = dynamic_cast<VEZIProjectTimelineEditorModule*>(editor))
+            timeline->_setTimelineWithPlayCursorDVDTime(*time, true);
+    }
+}
+
+void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
+{
+    event->accept();
+    if (m_Renderer) {
+        const QPointF point = menuPointFromViewPoint(event->position());
+        QMouseEvent translated(event->type(), point, point, event->globalPosition(), event->button(),
+                               event->buttons(), event->modifiers(), event->pointingDevice());
+        translated.setTimestamp(event->timestamp());
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_LastPress.reset(static_cast<QMouseEvent*>(translated.clone()));
+        m_CurrentEvent = &translated;
+        m_Renderer->handleMouseEvent(&translated);
+        m_CurrentEvent = nullptr;
+    }
+    _postProcessMouseEvents();
+}
+
+void VEZIMenuEditorView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    routeMouse(event);
+}
+
+void VEZIMenuEditorView::mouseDoubleClickEvent(QMouseEvent* event) { routeMouse(event); }
+
+void VEZIMenuEditorView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        routeMouse(event);
+}
+
+void VEZIMenuEditorView::mouseReleaseEvent(QMouseEvent* event) { routeMouse(event); }
+
+// ---- Keys ----
+
+void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
+{
+    const QString characters = event->text().toLower();
+    const auto matches = [&](const QString& key) { return !key.isEmpty() && characters.startsWith(key); };
+    if (characters.startsWith(QLatin1Char(' '))) {
+        if (m_EditorModule)
+            m_EditorModule->toggleMenuPlayback(nullptr);
+    } else if (matches(m_ButtonDisplayShortCutKey)) {
+        VEZIMenuEditorModule::toggleButtonDisplayState();
+    } else if (matches(m_MenuDisplayShortCutKey)) {
+        VEZIMenuEditorModule::toggleViewDisplayState();
+    } else if (matches(m_PixelDisplayShortCutKey)) {
+        if (m_EditorModule)
+            m_EditorModule->togglePixelDisplayState();
+    } else if (m_Renderer) {
+        m_Renderer->keyDown(event);
+    }
+    event->accept();
+}
+
+void VEZIMenuEditorView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_Renderer)
+        m_Renderer->keyUp(event);
+    event->accept();
+}
+
+void VEZIMenuEditorView::focusInEvent(QFocusEvent* event)
+{
+    QAVOpenGLView::focusInEvent(event);
+}
+
+void VEZIMenuEditorView::focusOutEvent(QFocusEvent* event)
+{
+    if (m_Renderer)
+        m_Renderer->endCurrentTextEditSession();
+    QAVOpenGLView::focusOutEvent(event);
+}
+
+// ---- Drags ----
+
+uint64_t VEZIMenuEditorView::microsecondClock()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return uint64_t(clock.nsecsElapsed() / 1000);
+}
+
+void VEZIMenuEditorView::startDragRest(const QPointF& location, uint64_t now)
+{
+    m_DropTargetPaletteDelay = std::max(VEZIUserPreferences().getDropTargetPaletteDelay(), kMinimumDropTargetPaletteDelay);
+    m_StartTime = now;
+    m_SavedDragPoint = location;
+}
+
+bool VEZIMenuEditorView::dragRestedAt(const QPointF& location, uint64_t now)
+{
+    if (location != m_SavedDragPoint) {
+        m_StartTime = now;
+        m_SavedDragPoint = location;
+        return false;
+    }
+    return now - m_StartTime > uint64_t(m_DropTargetPaletteDelay);
+}
+
+bool VEZIMenuEditorView::refusesDrags() const
+{
+    return QApplication::activeModalWidget() != nullptr || !m_Project || !m_MenuDropTargetManager ||
+           (isValidOID(m_MenuOID) && MethodsFromInterfaceLayer(*m_Project).getClassID(m_MenuOID) == eDVDSubtitleInfo_CLASSID);
+}
+
+void VEZIMenuEditorView::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->ignore();
+    if (refusesDrags() || !event->mimeData())
+        return;
+    m_DragType = VEZIDragNDropManager::determineDragTypeFromSender(*event->mimeData(), *m_Project, true);
+    const int operation = m_MenuDropTargetManager->validateDrop(m_DragType, m_MenuOID, m_IsLayered);
+    if (operation == 0)
+        return;
+    startDragRest(event->position(), microsecondClock());
+    if (m_Renderer)
+        m_Renderer->showDropHighlightByOID(m_MenuOID, true);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void VEZIMenuEditorView::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->ignore();
+    if (refusesDrags())
+        return;
+    const int operation = m_MenuDropTargetManager->validateDrop(m_DragType, m_MenuOID, m_IsLayered);
+    if (operation == 0)
+        return;
+    // The drop palette comes with the drop actions; the rest is timed already.
+    dragRestedAt(event->position(), microsecondClock());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void VEZIMenuEditorView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_Renderer)
+        m_Renderer->dropHighlightReset();
+    event->accept();
+}
+
+void VEZIMenuEditorView::dropEvent(QDropEvent* event)
+{
+    event->ignore();
+    if (refusesDrags() || !event->mimeData())
+        return;
+    const QPointF point = menuPointFromViewPoint(event->position());
+    const DVDOID button = m_Renderer ? DVDOID(m_Renderer->buttonHit(point)) : 0;
+    if (m_Renderer)
+        m_Renderer->dropHighlightReset();
+    if (m_MenuDropTargetManager->performDefaultDragOperation(*event->mimeData(), button, point))
+        event->acceptProposedAction();
+}

@@ -1,0 +1,156 @@
+// The menu editor's canvas: an OpenGL view on which the menu renderer draws one menu, shown at the
+// menu's raster in 4:3 or 16:9 (or with square pixels) and centred in the editor's scroll area. The
+// view owns no picture of its own; it routes what happens on it:
+// - mouse presses, moves and releases go to the renderer in menu pixels (y down from the menu's top
+//   edge), which selects, moves, resizes and edits; a double click on a button with a jump target
+//   comes back as a registered hit that the dispatch table turns into opening the target;
+// - keys: Space plays and stops the menu, the display keys of the "ShortCutKeys" table switch the
+//   display states, anything else goes to the renderer (arrows move, Delete deletes, Return edits);
+// - the renderer's selection becomes the project's selection (VEZISelectionDidChangeNotification);
+// - drags ask the menu drop target manager; the drop palette opens once the pointer rested longer
+//   than the palette delay ("DropTargetPaletteDelay" microseconds, at least 100000).
+//
+// The renderer binds itself to this view through a QAVOpenGLViewCanvas made on it; the view's class
+// name "VEZIMenuEditorView" chooses the menu viewing transform. Main thread only.
+#pragma once
+
+#include "DVDUtils/Canvases/QAVOpenGLView.h"
+#include "DataObjects/DVDObjectID.h"
+#include "MenuEditor/QAVMenuEventDispatch.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QSizeF>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Aligner;
+class QAVViewingTransform;
+class QMouseEvent;
+class VEZIDragNDropManager;
+class VEZIMenuDropTargetManager;
+class VEZIMenuEditorModule;
+class VEZIMenuRenderer;
+class VEZIProject;
+
+class VEZIMenuEditorView : public QAVOpenGLView {
+public:
+    static QString className() { return QStringLiteral("VEZIMenuEditorView"); }
+    // The least rest before the drop palette opens, and the delay without a preference, in µs.
+    static constexpr int32_t kMinimumDropTargetPaletteDelay = 100000;
+
+    explicit VEZIMenuEditorView(QWidget* parent = nullptr);
+    ~VEZIMenuEditorView() override;
+
+    // ---- Binding ----
+    void setEditorModule(VEZIMenuEditorModule* module) { m_EditorModule = module; }
+    VEZIMenuEditorModule* editorModule() const { return m_EditorModule; }
+    VEZIMenuRenderer* menuRenderer() const { return m_Renderer; }
+    Aligner* aligner() const { return _aligner.get(); }
+    VEZIProject* project() const { return m_Project; }
+    DVDOID editorObjectID() const { return m_MenuOID; }
+    // Shows the menu; nothing happens when both equal the current ones.
+    void setMenu(DVDOID menu, VEZIProject* project);
+    bool isDisplayingLayeredMenu() const;
+    bool squarePixelDisplay() const { return m_SquarePixelDisplay; }
+
+    // ---- What the canvas passes on from the renderer ----
+    void setRenderer(QAVRendererImpl* renderer) override;
+    void selectionChanged(const QVariantList& selection) override;
+    void setSquarePixelDisplay(bool square) override { m_SquarePixelDisplay = square; }
+    void setNTSC(bool ntsc) override;
+    // Sizes the view to the largest rectangle of the menu's shape that fits the enclosing scroll
+    // area's viewport (the view centred in it).
+    void resizeViewToSettings() override;
+    void registerHitFor(uint64_t oid, QInputEvent* event) override;
+    QColor videoBackgroundColor() const override;
+    QImage readFrameBuffer() override { return {}; }
+    QAVViewingTransform* viewViewingTransform() const override { return mViewingTransform.get(); }
+
+    // ---- Sizes ----
+    // The menu's raster in menu pixels (the view's size without a project).
+    QSizeF _viewSize() const;
+    // The rectangle fitted into the menu's video shape: the display aspect (or square pixels), no
+    // larger than the raster in square pixels; origin rounded down, far edge up.
+    QRect confineRectToMaximumVideoRect(const QRectF& rect) const;
+    // A point of the view in menu pixels.
+    QPointF menuPointFromViewPoint(const QPointF& point) const;
+
+    // ---- Event dispatch ----
+    QAVEventDispatchTable& mouseHandlerTable() { return mMouseHandlerTable; }
+    size_t hitCount() const { return mHitList.size(); }
+    void _postProcessMouseEvents();
+    void _processDoubleClickWithHit(const MEVHitInfo& hit);
+    // Opens the object in its editor, selects it and moves the editor's preview to its time.
+    void _handleDoubleClickOnObject(DVDOID oid);
+    // The preview time of a double-clicked object (DVD time); none for objects without one.
+    static std::optional<uint64_t> previewTimeForObject(DVDOID oid, VEZIProject& project);
+
+    // ---- Drags: the rest before the drop palette opens ----
+    int32_t dropTargetPaletteDelay() const { return m_DropTargetPaletteDelay; }
+    // The drag came to the point at the time (µs of the microsecond clock).
+    void startDragRest(const QPointF& location, uint64_t now);
+    // True when the pointer stayed at the location longer than the delay; a move restarts the rest.
+    bool dragRestedAt(const QPointF& location, uint64_t now);
+    static uint64_t microsecondClock();
+
+protected:
+    // Called with each new context of the widget (its first showing, a move to another window).
+    void initializeGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _setupMouseDispatching();
+    void _teardownMouseDispatching();
+    void routeMouse(QMouseEvent* event);
+    void configureViewingTransform();
+    void drawPending();
+    void guideVisibilityPrefChanged();
+    bool refusesDrags() const;
+
+    VEZIMenuRenderer* m_Renderer = nullptr;
+    VEZIMenuEditorModule* m_EditorModule = nullptr;
+    std::shared_ptr<Aligner> _aligner;
+    QPointF m_SavedDragPoint;
+    uint64_t m_StartTime = 0;
+    std::shared_ptr<VEZIMenuDropTargetManager> m_MenuDropTargetManager;
+    DVDOID m_MenuOID = 0;
+    VEZIProject* m_Project = nullptr;
+    bool m_SquarePixelDisplay = false;
+    bool m_NeedRenderingEnabled = false;
+    bool m_RenderingEnabled = false;
+    bool m_DrawQueued = false;
+    bool m_IsLayered = false;
+    int32_t m_DragType = 0;
+    int32_t m_DropTargetPaletteDelay = 250000;
+    QString m_ButtonDisplayShortCutKey;
+    QString m_MenuDisplayShortCutKey;
+    QString m_PixelDisplayShortCutKey;
+    std::unique_ptr<QAVViewingTransform> mViewingTransform;
+    QAVEventDispatchTable mMouseHandlerTable;
+    std::vector<std::unique_ptr<MEVHitInfo>> mHitList;
+    // The event the renderer is handling (its hits come without one).
+    const QMouseEvent* m_CurrentEvent = nullptr;
+    // The press of the click being handled (in menu pixels).
+    std::unique_ptr<QMouseEvent> m_LastPress;
+    bool _needsRender = false;
+};

@@ -1,0 +1,364 @@
+// The menu editor in the program's own window, as an author uses it: a double click on a motion menu
+// in the project outline opens it; the mouse drags a button; the display
+// states switch; Play loops the menu's motion and Stop leaves it at the loop point; a double click on
+// a button that jumps to a chapter opens the track editor at the chapter. A picture of the editor
+// goes to the test output folder.
+#include "Application/VEZIAppDelegate.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "MenuEditor/VEZIMenuEditorPlaybackController.h"
+#include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "Runtime/UserDefaults.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "Timeline/VEZIVideoStreamView.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectHierarchyModule.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellPanels.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+constexpr uint64_t kMenuEditorFrame = 1080000; // PAL, 27 MHz
+constexpr int kMenuEditorFrames = 50;
+
+class MenuEditorPanels : public VEZIShellPanels {
+public:
+    int runAlert(const VEZIAlert& alert) override
+    {
+        const int dontSave =
+            int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
+        return dontSave >= 0 ? dontSave : 0;
+    }
+};
+
+// Runs the event loop for the milliseconds as the program's own loop runs: waiting for events, so
+// that every turn ends and the work queued for the end of the turn (undo steps closed, floating
+// windows let go) is done. (processEvents with a time limit never waits, and no turn ends.)
+void menuEditorRunLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class Done>
+bool menuEditorWaitFor(Done done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        menuEditorRunLoop(20);
+    return done();
+}
+
+void menuEditorSettle(int ms = 200)
+{
+    menuEditorRunLoop(ms);
+}
+
+void menuEditorAcceptFirstLaunchDialog()
+{
+    QTimer::singleShot(50, qApp, [] {
+        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return menuEditorAcceptFirstLaunchDialog();
+        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
+        dialog->ok();
+    });
+}
+
+class ProgramMenuEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        ASSERT_TRUE(home.isValid());
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
+        VEZIShellPanels::setShared(panels);
+        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+        menuEditorAcceptFirstLaunchDialog();
+        delegate = std::make_unique<VEZIAppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        delegate->openFilesOrUntitled({});
+        delegate->applicationDidFinishLaunching();
+        menuEditorSettle();
+        document = VEZIDocumentController::sharedDocumentController().currentDocument();
+        ASSERT_NE(document, nullptr);
+        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+        ASSERT_NE(workspace, nullptr);
+        window = qobject_cast<QMainWindow*>(workspace->view()->window());
+        ASSERT_NE(window, nullptr);
+        window->resize(1400, 950);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        menuEditorSettle();
+    }
+    void TearDown() override
+    {
+        if (delegate) {
+            if (document)
+                document->setDocumentEdited(false);
+            EXPECT_TRUE(delegate->applicationShouldTerminate());
+            delegate->applicationWillTerminate();
+            delegate.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VEZIShellPanels::setShared(nullptr);
+        VEZIShellComponents::setShared(nullptr);
+        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+        for (const char* key : {"LaunchAction", "DisplayState", "Rendering"})
+            Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
+    }
+    // A PAL clip of the frames (a moving test pattern), made now, imported and parsed.
+    DVDOID importClip()
+    {
+        VEZIProject& project = *document->project();
+        const QString movie = home.filePath(QStringLiteral("motion.m2v"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v",
+                      QString::number(kMenuEditorFrames), "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags",
+                      "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", movie});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().toStdString();
+        DVDOID assetID = 0, unused = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
+        auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
+        EXPECT_NE(asset, nullptr);
+        if (!asset)
+            return 0;
+        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            asset->doParse();
+        return assetID;
+    }
+    // Double-clicks the object's line in the project outline of the window.
+    void doubleClickInOutline(DVDOID oid)
+    {
+        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+        ASSERT_NE(outline, nullptr);
+        VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
+        ASSERT_NE(hierarchy, nullptr);
+        NorvExtendedOutlineView* view = hierarchy->outlineView();
+        ASSERT_TRUE(menuEditorWaitFor([&] { return view->isVisible(); }));
+        view->expandAll();
+        const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
+        ASSERT_TRUE(found.isValid());
+        view->scrollTo(found);
+        const QPoint at = view->visualRect(found).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        menuEditorSettle();
+    }
+    VEZIMenuEditorModule* menuEditor() const
+    {
+        return dynamic_cast<VEZIMenuEditorModule*>(workspace->moduleWithClass(VEZIMenuEditorModuleClassName));
+    }
+    // The share of the picture's pixels that differ from its most common colour: an empty canvas is its
+// background colour almost everywhere (the button's outline and label aside); the test pattern of
+// the menu's motion covers all of it.
+double menuEditorPictureShare(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return 0;
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    qint64 most = 0;
+    for (qint64 n : std::as_const(counts))
+        most = std::max(most, n);
+    const qint64 all = qint64(image.width()) * image.height();
+    return all ? double(all - most) / double(all) : 0;
+}
+
+// The canvas point of a point of the menu (720 × 576 menu pixels).
+    QPoint canvasPoint(VEZIMenuEditorModule* editor, QPointF menuPoint) const
+    {
+        QWidget* canvas = editor->canvasWidget();
+        return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
+    }
+
+    QTemporaryDir home;
+    std::shared_ptr<MenuEditorPanels> panels = std::make_shared<MenuEditorPanels>();
+    std::unique_ptr<VEZIAppDelegate> delegate;
+    VEZIProjectDocument* document = nullptr;
+    VEZIProjectWorkspaceModule* workspace = nullptr;
+    QMainWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheMenuAndFollowsAChapterButton)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    const DVDOID clip = importClip();
+    ASSERT_TRUE(isValidOID(clip));
+    // The first track plays the clip and has a chapter at one second.
+    DVDTrackInterface tracks(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, clip, true, false);
+    const DVDOID chapter = tracks.newTrackMarkerAt(track, 25 * kMenuEditorFrame);
+    ASSERT_TRUE(isValidOID(chapter));
+    const uint64_t chapterTime = DVDMarkerInterface(project).getMarkerPos(chapter);
+    ASSERT_GT(chapterTime, 0u);
+    // The first menu moves: the clip as its background, looping from frame 20; one button jumps to
+    // the chapter.
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    menus.setMenuVideoAssetID(menu, clip);
+    menus.setMenuMotionStart(menu, 0);
+    menus.setMenuMotionDuration(menu, kMenuEditorFrames * kMenuEditorFrame);
+    menus.setMenuLoopPoint(menu, 20 * kMenuEditorFrame);
+    const DVDOID button = menus.newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button));
+    DVDButtonInterface buttons(project);
+    buttons.setButtonRect(button, QRectF(200, 200, 240, 120));
+    buttons.setButtonTarget(button, chapter);
+    const QRectF placed = buttons.getButtonRect(button);
+    menuEditorSettle();
+
+
+    // A double click on the menu opens it in the menu editor, in sight.
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->currentMenu(), menu);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(menuEditorWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }))
+        << "the canvas shows";
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+    ASSERT_TRUE(menuEditorWaitFor([&] { return renderer->menu() == menu; }));
+    EXPECT_NEAR(double(canvas->width()) / canvas->height(), 4.0 / 3.0, 0.02) << "a 4:3 menu keeps its shape";
+    menuEditorSettle(500);
+
+    // The mouse drags the button 60 menu pixels right and 40 down.
+    const QPointF centre = placed.center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, canvasPoint(editor, centre));
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, canvasPoint(editor, centre + QPointF(6 * step, 4 * step)),
+                         canvas->mapToGlobal(canvasPoint(editor, centre + QPointF(6 * step, 4 * step))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+        menuEditorSettle(20);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvasPoint(editor, centre + QPointF(60, 40)));
+    menuEditorSettle();
+    const QRectF moved = buttons.getButtonRect(button);
+    EXPECT_NEAR(moved.x() - placed.x(), 60, 8) << "the button followed the mouse";
+    EXPECT_NEAR(moved.y() - placed.y(), 40, 8);
+    EXPECT_EQ(moved.size(), placed.size());
+
+    // The drag is one step: Ctrl+Z puts the button back.
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    menuEditorSettle();
+    EXPECT_EQ(buttons.getButtonRect(button), placed) << "undo puts the button back";
+
+    // The display states: background only, then the overlay with activated buttons, then back.
+    VEZIMenuEditorModule::setMenuDisplayState(1);
+    EXPECT_EQ(renderer->getDisplayState(), 1);
+    QTest::mouseClick(editor->buttonStateButton(2), Qt::LeftButton);
+    EXPECT_EQ(renderer->getRenderingState(), 2) << "the Activated cell";
+    VEZIMenuEditorModule::setMenuDisplayState(2);
+    EXPECT_FALSE(editor->startStopButton()->isEnabled()) << "the overlay alone does not play";
+    VEZIMenuEditorModule::setMenuDisplayState(0);
+    QTest::mouseClick(editor->buttonStateButton(1), Qt::LeftButton);
+    EXPECT_EQ(renderer->getRenderingState(), 1);
+    ASSERT_TRUE(editor->startStopButton()->isEnabled());
+    menuEditorSettle(300);
+
+    // Play runs the motion and loops it at the loop point; Stop leaves it there.
+    QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
+    EXPECT_TRUE(editor->isPlaying());
+    VEZIMenuEditorPlaybackController* playback = editor->playbackController();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(playback->hasTimer());
+    EXPECT_TRUE(menuEditorWaitFor([&] { return playback->isLooping(); }, 30000)) << "the motion reached its end";
+    // The canvas shows the motion (read under the renderer's lock: the decoder's thread draws it).
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    const QImage playing = renderer->readFrameBuffer();
+    EXPECT_TRUE(playing.save(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-editor-playing.png"))));
+    EXPECT_GT(menuEditorPictureShare(playing), 0.5) << "the motion is drawn on the canvas";
+    QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->isPlaying());
+    EXPECT_FALSE(playback->hasTimer());
+    menuEditorSettle(300);
+    EXPECT_EQ(renderer->currentTime(), 20 * kMenuEditorFrame) << "stopped at the loop point";
+    // Stopped, the canvas shows the still of the loop point.
+    const QImage still = renderer->readFrameBuffer();
+    EXPECT_GT(menuEditorPictureShare(still), 0.5) << "the still is drawn on the canvas";
+    const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-editor.png"));
+    EXPECT_TRUE(window->grab().toImage().save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    // View > Playback > Play Menu plays and stops the window's menu editor too.
+    QAction* playMenu = nullptr;
+    for (QAction* item : delegate->allMenuItems())
+        if (NorvActionName(item) == QLatin1String("toggleMenuPlayback:"))
+            playMenu = item;
+    ASSERT_NE(playMenu, nullptr);
+    playMenu->trigger();
+    EXPECT_TRUE(editor->isPlaying());
+    menuEditorSettle();
+    playMenu->trigger();
+    EXPECT_FALSE(editor->isPlaying());
+    menuEditorSettle();
+
+    // A double click on the button opens the track editor at the chapter.
+    const QPoint at = canvasPoint(editor, centre);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at);
+    menuEditorSettle();
+    auto* trackEditor = dynamic_cast<VEZIProjectTimelineEditorModule*>(
+        workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
+    ASSERT_NE(trackEditor, nullptr) << "the track editor opened";
+    EXPECT_EQ(trackEditor->trackOID(), track);
+    ASSERT_TRUE(menuEditorWaitFor([&] { return trackEditor->view() && trackEditor->view()->isVisible(); }));
+    EXPECT_TRUE(menuEditorWaitFor([&] { return trackEditor->primaryRow()->playCursorDVDTime() == chapterTime; }))
+        << "at the chapter: " << trackEditor->primaryRow()->playCursorDVDTime() << " for " << chapterTime;
+}

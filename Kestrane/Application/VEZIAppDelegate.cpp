@@ -1,6 +1,7 @@
 #include "Application/VEZIAppDelegate.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
+#include "SlideShow/VEZIProjectSlideShowEditorModule.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -1183,5 +1184,8 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(VEZIProjectTimelineEditorModuleClassName,
                                    [] { return new VEZIProjectTimelineEditorModule; },
                                    {VEZIProjectTimelineEditorModule::editableTypes(), true});
+    QAVModule::registerModuleClass(VEZIProjectSlideShowEditorModuleClassName,
+                                   [] { return new VEZIProjectSlideShowEditorModule; },
+                                   {VEZIProjectSlideShowEditorModule::editableTypes(), true});
     VEZIScriptEditorModule::registerModuleClass();
 }

@@ -220,6 +220,7 @@ void VEZIProjectWorkspaceModule::registerDocumentCommands()
         {"importScript:", &VEZIDocumentCommands::importScript},
         {"importItemDescription:", &VEZIDocumentCommands::importItemDescription},
         {"exportItemDescription:", &VEZIDocumentCommands::exportItemDescription},
+        {"simulate:", &VEZIDocumentCommands::simulate},
     };
     for (const auto& [name, command] : documentCommands)
         registerAction(QString::fromLatin1(name), [this, command = command](QObject*) {

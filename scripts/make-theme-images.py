@@ -213,6 +213,49 @@ def outline_icon(index):
 OUTLINE_ICONS = (1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 17, 22, 24, 26, 27, 28, 29, 31, 33)
 
 
+# The graph view's tiles by tile type: menu, layered menu, slideshow, track, story, script.
+TILE_COLOURS = [MENU, (140, 80, 40, 255), SLIDES, TRACK, (90, 140, 210, 255), SCRIPT]
+
+
+def tile_body(width, height, radius, colour):
+    """A tile's body: a frame in the tile type's colour around a dark well for the thumbnail."""
+    r, g, b, _ = colour
+    light = (min(255, r + 50), min(255, g + 50), min(255, b + 50), 255)
+    inset = 2 if width > 60 else 1
+    return render(width, height, [(rounded(0, 0, width, height, radius), (r // 2, g // 2, b // 2, 255)),
+                                  (rounded(inset - 1, inset - 1, width - inset + 1, height - inset + 1, radius), colour),
+                                  (minus(rounded(inset, inset, width - inset, height - inset, radius - 1),
+                                         rounded(inset + 1, inset + 1, width - inset - 1, height - inset - 1, radius - 1)), light),
+                                  (rect(width * 0.2, height * 0.15, width * 0.8, height * 0.85), (30, 30, 34, 255))])
+
+
+def graph_images():
+    out = {}
+    for index, colour in enumerate(TILE_COLOURS):
+        out["tile-body-%d" % index] = tile_body(123, 73, 8, colour)
+        out["tile-body-small-%d" % index] = tile_body(49, 33, 4, colour)
+    # The attention flag on its pole.
+    out["tile-flag"] = render(32, 20, [(rect(2, 1, 4, 20), DARK), (polygon([(4, 1), (30, 4), (22, 8), (30, 12), (4, 12)]), PIN)])
+    out["tile-flag-small"] = render(13, 10, [(rect(1, 0.5, 2, 10), DARK), (polygon([(2, 0.5), (12.5, 2), (9, 4), (12.5, 6), (2, 6)]), PIN)])
+    # The label plate: a capsule whose ends stay and whose middle stretches; blue when selected.
+    # The capsule covers the plate's hit area: rows 2 to 18 of its 25.
+    out["tile-plate"] = render(40, 25, [(rounded(1, 2, 39, 18, 8), (120, 120, 128, 255)),
+                                        (rounded(2, 3, 38, 17, 7), (226, 226, 232, 255))])
+    out["tile-plate-selected"] = render(40, 25, [(rounded(1, 2, 39, 18, 8), (30, 60, 140, 255)),
+                                                 (rounded(2, 3, 38, 17, 7), (60, 110, 210, 255))])
+    # Badges: the first-play item (a play sign) and a transition (two frames), regular and small.
+    for width, height, suffix in ((18, 18, ""), (10, 11, "-small")):
+        w, h = float(width), float(height)
+        out["tile-badge-start%s" % suffix] = render(width, height, [
+            (circle(w / 2, h / 2, min(w, h) / 2 - 0.3), (60, 160, 80, 255)),
+            (polygon([(w * 0.36, h * 0.25), (w * 0.78, h * 0.5), (w * 0.36, h * 0.75)]), WHITE)])
+        out["tile-badge-transition%s" % suffix] = render(width, height, [
+            (circle(w / 2, h / 2, min(w, h) / 2 - 0.3), (70, 120, 200, 255)),
+            (minus(rect(w * 0.2, h * 0.22, w * 0.6, h * 0.6), rect(w * 0.28, h * 0.3, w * 0.52, h * 0.52)), WHITE),
+            (minus(rect(w * 0.4, h * 0.4, w * 0.8, h * 0.78), rect(w * 0.48, h * 0.48, w * 0.72, h * 0.7)), WHITE)])
+    return out
+
+
 def images():
     out = {}
     for index in (0, 12, 13, 14, 15, 16):
@@ -255,6 +298,7 @@ def images():
             if index == 0:
                 note = [(minus(head, circle(9, 24, 3)), ink), (stem, ink), (flag, ink)]
             out["well-%s%d" % ("" if enabled else "disabled-", index)] = render(28, 30, note)
+    out.update(graph_images())
     arrow_left = polygon([(1, 8), (6, 3), (6, 6), (8, 6), (8, 10), (6, 10), (6, 13)])
     arrow_right = polygon([(15, 8), (10, 3), (10, 6), (8, 6), (8, 10), (10, 10), (10, 13)])
     out["cursor-16"] = render(16, 16, [(arrow_left, DARK), (rect(7.5, 2, 8.5, 14), DARK)])
@@ -264,10 +308,25 @@ def images():
     return out
 
 
+def simulator_images():
+    out = {}
+    # The simulator's video bevel: a sunken frame, two pixels of edge darker above and left, lighter
+    # below and right, around a black middle (a nine-part element with 4-pixel corners).
+    out["simulator-bevel"] = render(12, 12, [(rect(0, 0, 12, 12), (150, 150, 158, 255)),
+                                             (polygon([(0, 0), (12, 0), (10, 2), (2, 2), (2, 10), (0, 12)]), (40, 40, 44, 255)),
+                                             (rect(2, 2, 10, 10), (0, 0, 0, 255))])
+    # Cursor 12: a pointing hand, its finger's tip the hot spot.
+    out["cursor-12"] = render(16, 16, [(rounded(5, 0.5, 8, 9, 1.5), WHITE), (rounded(3, 6, 13, 15.5, 2.5), WHITE),
+                                       (minus(rounded(5, 0.5, 8, 9, 1.5), rounded(6, 1.5, 7, 9, 0.5)), DARK),
+                                       (minus(rounded(3, 6, 13, 15.5, 2.5), rounded(4, 7, 12, 14.5, 1.5)), DARK),
+                                       (rounded(6, 1.5, 7, 9, 0.5), WHITE)])
+    return out
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in images().items():
+    for name, image in list(images().items()) + list(simulator_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

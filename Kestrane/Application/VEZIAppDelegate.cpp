@@ -6,6 +6,7 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Preferences/VEZIPreferences.h"
+#include "SimulatorModule/SimulatorModule.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/OZRContext.h"
@@ -609,6 +610,7 @@ void VEZIAppDelegate::buildProjectMenu()
                  QKeySequence(Qt::CTRL | Qt::Key_I));
     // What the project-wide editors (outlines, graph) do with their selection.
     addChainItem(menu, QStringLiteral("Edit Selected Item"), QStringLiteral("editSelectedItem:"));
+    addChainItem(menu, QStringLiteral("Simulate"), QStringLiteral("simulate:"));
     QMenu* withButton = menu->addMenu(QStringLiteral("Add to Selected Menu"));
     addChainItem(withButton, QStringLiteral("Submenu with Button"), QStringLiteral("addSubmenuWithMenuButton:"));
     addChainItem(withButton, QStringLiteral("Track with Button"), QStringLiteral("addTrackWithMenuButton:"));
@@ -1139,6 +1141,11 @@ std::unique_ptr<VEZIWorkspace> VEZIApplicationComponents::makeWorkspace(const QV
 VEZIConfigurableModule* VEZIApplicationComponents::sharedInspector()
 {
     return &VEZIInspectorControllerModule::sharedInstance();
+}
+
+VEZIConfigurableModule* VEZIApplicationComponents::simulator()
+{
+    return SimulatorModule::configurationModule();
 }
 
 void VEZIAppDelegate::toggleInspectorPanel()

@@ -219,6 +219,7 @@ public:
     std::unique_ptr<VEZIWorkspace> makeWorkspace(const QVariantMap& configuration, VEZIProjectDocument& document) override;
     void setProject(VEZIProject* project) override;
     VEZIConfigurableModule* sharedInspector() override;
+    VEZIConfigurableModule* simulator() override;
     std::unique_ptr<VEZIWorkspaceTemplateState> defaultWorkspaceTemplate(bool createIfNeeded) override;
     void saveDefaultWorkspaceTemplate(const VEZIWorkspaceTemplateState& state) override;
     bool autosizesTemplates() override;

@@ -5,9 +5,12 @@
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDError.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Modules/QAVModule.h"
@@ -18,6 +21,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 #include "Runtime/UserDefaults.h"
+#include "SimulatorModule/SimulatorModule.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
@@ -86,6 +90,45 @@ DVDOID VEZIDocumentCommands::_selectedOID() const
     NorvModule* module = activeModuleProvider() ? activeModuleProvider()() : NorvKeyWindowActiveModule();
     auto* qav = dynamic_cast<QAVModule*>(module);
     return qav ? qav->selectedOID() : 0;
+}
+
+DVDOID VEZIDocumentCommands::_simulateOID() const
+{
+    NorvModule* module = activeModuleProvider() ? activeModuleProvider()() : NorvKeyWindowActiveModule();
+    auto* qav = dynamic_cast<QAVModule*>(module);
+    const DVDOID oid = qav ? qav->simulateOID() : 0;
+    return isValidOID(oid) ? oid : _simulateDiscOID();
+}
+
+DVDOID VEZIDocumentCommands::_simulateDiscOID() const
+{
+    VEZIProject* project = m_document.project();
+    return project ? DVDDiskInterface(*project).getDiskID() : 0;
+}
+
+void VEZIDocumentCommands::simulate()
+{
+    const DVDOID oid = _simulateOID();
+    if (!isValidOID(oid) || !SimulatorModule::simulateItemWithOID(oid, &m_document))
+        VEZIShellPanels::shared().beep();
+}
+
+bool VEZIDocumentCommands::validateSimulateItem(QAction* item, DVDOID oid)
+{
+    VEZIProject* project = m_document.project();
+    const bool valid = project && isValidOID(oid);
+    if (item) {
+        Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
+        if (valid) {
+            Tarnelobject* object = MethodsFromInterfaceLayer(*project).getDataObject(oid);
+            QString title = bundle.localizedString(QStringLiteral("SimulateMenuTitle"), QString(), QStringLiteral("AppGeneral"));
+            title.replace(QLatin1String("%@"), object ? object->getClassName() : QString());
+            item->setText(title);
+        } else {
+            item->setText(bundle.localizedString(QStringLiteral("DisabledSimulateMenuTitle"), QString(), QStringLiteral("AppGeneral")));
+        }
+    }
+    return valid;
 }
 
 void VEZIDocumentCommands::showCurrentErrors(const QString& titleKey)
@@ -494,7 +537,8 @@ const QStringList& VEZIDocumentCommands::validatedActions()
 {
     static const QStringList actions{QStringLiteral("addTrack:"),     QStringLiteral("addSlideshow:"),
                                      QStringLiteral("addStory:"),     QStringLiteral("addLanguage:"),
-                                     QStringLiteral("exportScript:"), QStringLiteral("exportItemDescription:")};
+                                     QStringLiteral("exportScript:"), QStringLiteral("exportItemDescription:"),
+                                     QStringLiteral("simulate:")};
     return actions;
 }
 
@@ -516,6 +560,8 @@ bool VEZIDocumentCommands::validateAction(const QString& action, QAction* item)
         return project && MethodsFromInterfaceLayer(*project).getClassID(_selectedOID()) == eDVDScript_CLASSID;
     if (action == QLatin1String("exportItemDescription:"))
         return project && !itemDescriptionExtension(MethodsFromInterfaceLayer(*project).getClassID(_selectedOID())).isEmpty();
+    if (action == QLatin1String("simulate:"))
+        return validateSimulateItem(item, _simulateOID());
     if (action == QLatin1String("applyTemplate:"))
         return item ? item->isEnabled() : true;
     return true;

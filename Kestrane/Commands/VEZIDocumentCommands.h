@@ -63,6 +63,11 @@ public:
     void applyTemplate(const std::shared_ptr<VEZIWorkspaceTemplate>& workspaceTemplate, bool optionHeld);
     // Stops what plays in the document's editors and viewer.
     static void stopPlayback(VEZIProjectDocument& document);
+    // Simulates the active module's simulate id (the disc without one) in the simulator window; the
+    // system beep when nothing could be simulated.
+    void simulate();
+    // The simulate item's title names the class of what would be simulated; enabled for a valid id.
+    bool validateSimulateItem(QAction* item, DVDOID oid);
 
     // ---- Printing settings ("QAVPaginationMode": 2 automatic, anything else fit to page) ----
     struct PrintInfo {
@@ -81,6 +86,9 @@ public:
 
     // ---- Object ids ----
     DVDOID _selectedOID() const;
+    // The active module's simulate id when valid, else the disc's id (0 without a project).
+    DVDOID _simulateOID() const;
+    DVDOID _simulateDiscOID() const;
     // The module whose selection the commands use; by default the key window's active module.
     using ActiveModuleProvider = std::function<NorvModule*()>;
     static void setActiveModuleProvider(ActiveModuleProvider provider);

@@ -104,7 +104,7 @@ public:
     void PlayFromResumeLocation();
 
     // ---- Views ----
-    void SetViews(SimulatorVideoView* video, SimulatorMenuView* menu)
+    void SetViews(SimulatorVideoOutput* video, SimulatorMenuOutput* menu)
     {
         mVideoView = video;
         mMenuView = menu;
@@ -147,6 +147,8 @@ public:
     void ApplySystemSetting();
     void GetSelectedStreamNumbers(int32_t* angle, int32_t* audio, int32_t* subtitle) const;
     bool IsSubtitleDisplayOn() const;
+    // False once the playing title's angles were found not to line up.
+    bool CurrentTrackAnglesAreValid() const { return mAnglesValid; }
     void SetSubtitleOnOff(bool on);
     void GetCurrentStreamNumbers(DVDOID track, int32_t* angle, int32_t* audio, int32_t* subtitle);
     enum EStreamType : int32_t { kStreamAngle = 0, kStreamAudio = 1, kStreamSubtitle = 2 };
@@ -295,8 +297,8 @@ private:
     bool mActivityHeld = false;
 
     // Views
-    SimulatorVideoView* mVideoView = nullptr;
-    SimulatorMenuView* mMenuView = nullptr;
+    SimulatorVideoOutput* mVideoView = nullptr;
+    SimulatorMenuOutput* mMenuView = nullptr;
 
     // Titles
     DVDOID mCurrMarkerID = 0;

@@ -1108,8 +1108,8 @@ void CSimulatorEngine::ApplySystemSetting()
     if (!mVideoView)
         return;
     const uint16_t s1 = GetSPRM(1), s2 = GetSPRM(2);
-    mVideoView->setStreams(int32_t(GetSPRM(3) & 0xF) - 1, (s1 & 0xF) == 15 ? SimulatorVideoView::kKeepStream : (s1 & 7),
-                           (s2 & 0x3F) > 31 ? SimulatorVideoView::kKeepStream : (s2 & 0x1F));
+    mVideoView->setStreams(int32_t(GetSPRM(3) & 0xF) - 1, (s1 & 0xF) == 15 ? SimulatorVideoOutput::kKeepStream : (s1 & 7),
+                           (s2 & 0x3F) > 31 ? SimulatorVideoOutput::kKeepStream : (s2 & 0x1F));
     mVideoView->hideSubtitleStream(!(s2 & 64));
 }
 
@@ -1187,7 +1187,7 @@ void CSimulatorEngine::ChangeStreamSelection(int32_t type, int32_t n)
 {
     int32_t angle = 0, audio = 0, subtitle = 0;
     GetSelectedStreamNumbers(&angle, &audio, &subtitle);
-    constexpr int32_t keep = SimulatorVideoView::kKeepStream;
+    constexpr int32_t keep = SimulatorVideoOutput::kKeepStream;
     switch (type) {
     case kStreamAudio:
         if (n == audio)

@@ -8,9 +8,9 @@
 #include <QRectF>
 #include <cstdint>
 
-class SimulatorVideoView {
+class SimulatorVideoOutput {
 public:
-    virtual ~SimulatorVideoView() = default;
+    virtual ~SimulatorVideoOutput() = default;
 
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -45,9 +45,9 @@ public:
     virtual void stepBackward() {}
 };
 
-class SimulatorMenuView {
+class SimulatorMenuOutput {
 public:
-    virtual ~SimulatorMenuView() = default;
+    virtual ~SimulatorMenuOutput() = default;
 
     // Loads a menu into the view's renderer with the button to show selected.
     virtual void setMenu(DVDOID menu, uint32_t languageIndex, DVDOID button) = 0;

@@ -15,6 +15,33 @@ QPixmap load(const QString& name)
     return path.isEmpty() ? QPixmap() : QPixmap(path);
 }
 
+void fillGraphTiles(Glaze::Theme& theme)
+{
+    const QPixmap flag = load(QStringLiteral("tile-flag"));
+    const QPixmap smallFlag = load(QStringLiteral("tile-flag-small"));
+    const QPixmap plate = load(QStringLiteral("tile-plate"));
+    const QPixmap selectedPlate = load(QStringLiteral("tile-plate-selected"));
+    const QMargins plateEnds(14, 0, 14, 0);
+    for (int type = 0; type <= 5; ++type) {
+        const QPixmap body = load(QStringLiteral("tile-body-%1").arg(type));
+        const QPixmap smallBody = load(QStringLiteral("tile-body-small-%1").arg(type));
+        for (uint32_t locked : {0u, 1u}) {
+            for (uint32_t wide : {0u, 0x20u}) {
+                theme.setImage(kGraphTileBody | locked | wide, type, body);
+                theme.setImage(kGraphTileBody | locked | wide | 0x8u, type, smallBody);
+            }
+            theme.setImage(kGraphTileFlag | locked, type, flag);
+            theme.setImage(kGraphTileFlag | locked | 0x8u, type, smallFlag);
+            theme.setNinePart(kGraphTilePlate | locked, type, plate, plateEnds);
+            theme.setNinePart(kGraphTilePlate | locked, type, selectedPlate, plateEnds, kSelectedState);
+        }
+    }
+    theme.setImage(kGraphTileBadge, 0, load(QStringLiteral("tile-badge-start")));
+    theme.setImage(kGraphTileBadge, 1, load(QStringLiteral("tile-badge-transition")));
+    theme.setImage(kGraphTileBadge | 0x8u, 0, load(QStringLiteral("tile-badge-start-small")));
+    theme.setImage(kGraphTileBadge | 0x8u, 1, load(QStringLiteral("tile-badge-transition-small")));
+}
+
 void fill(Glaze::Theme& theme)
 {
     for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
@@ -36,9 +63,12 @@ void fill(Glaze::Theme& theme)
         theme.setImage(kAudioWellGlyph, index, load(QStringLiteral("well-%1").arg(index)));
         theme.setImage(kDisabledAudioWellGlyph, index, load(QStringLiteral("well-disabled-%1").arg(index)));
     }
+    fillGraphTiles(theme);
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
     theme.setCursor(kMoveCursor, load(QStringLiteral("cursor-move")), QPoint(8, 8));
+    theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
+    theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
     theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
     theme.setColor(QStringLiteral("separator"), QColor(30, 30, 34));
     theme.setColor(QStringLiteral("lineBorder"), QColor(90, 90, 98));

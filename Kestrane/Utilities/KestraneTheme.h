@@ -7,7 +7,8 @@
 //   0x102D2300; cursors 16 and 17 (resize) and the move cursor; the named colours below; the slide
 //   thumbnails' transition badge 0x1F0A00 (small) and 0x1E0A00 (large), each also in the selected
 //   state (kSelectedState); the slideshow audio well's glyphs 0x10200A00 (enabled) and 0x14200A00
-//   (disabled), index 0 empty and 1 holding audio.
+//   (disabled), index 0 empty and 1 holding audio; the graph view's tiles (below);
+//   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12.
 #pragma once
 
 #include <QBrush>
@@ -35,9 +36,20 @@ inline constexpr uint32_t kSlideBadgeLarge = 0x1E0A00;
 inline constexpr uint32_t kSelectedState = 2;
 inline constexpr uint32_t kAudioWellGlyph = 0x10200A00;
 inline constexpr uint32_t kDisabledAudioWellGlyph = 0x14200A00;
+// The graph view's tile artwork, by tile type index 0-5 (menu, layered menu, slideshow, track,
+// story, script): bodies and flags with the locked bit (0x1) and the small bit (0x8), bodies also
+// with the wide bit (0x20); the label plate a three-part element (ends 14 wide) with the locked
+// bit, blue in the selected state; badges with the small bit (0x8), index 0 the first-play item, 1
+// a transition.
+inline constexpr uint32_t kGraphTileBody = 0x10090600;
+inline constexpr uint32_t kGraphTileFlag = 0x100A0600;
+inline constexpr uint32_t kGraphTilePlate = 0x100B0600;
+inline constexpr uint32_t kGraphTileBadge = 0x10160600;
 inline constexpr int kResizeLeftCursor = 16;
 inline constexpr int kResizeRightCursor = 17;
 inline constexpr int kMoveCursor = 18;
+inline constexpr uint32_t kSimulatorBevel = 0x1B0900;
+inline constexpr int kHandCursor = 12;
 
 // Bin icons by index: 12 folder, 13 audio, 14 video, 15 subtitle, 16 picture, 0 anything else.
 QPixmap image(uint32_t atom, int index);

@@ -1,5 +1,8 @@
 #include "QAVViewAdditions.h"
 
+#include "GraphView/QAVLayoutManager.h"
+
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -319,13 +322,11 @@ void drawAtPoint(QPainter* painter, const QString& text, QPointF point, QSizeF s
         use.font.setPointSizeF(9);
         use.colour = QApplication::palette().color(QPalette::ButtonText);
     }
-    const QFontMetricsF metrics(use.font, painter->device());
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, size.width());
+    QAVTextAttributes laid{use.font, use.colour, Qt::AlignLeft, true};
+    const QAVLayoutManager& layout = QAVLayoutManager::layoutAttributedString(text, laid, size);
     painter->save();
-    painter->setFont(use.font);
-    painter->setPen(use.colour);
     painter->setClipRect(QRectF(point, size), Qt::IntersectClip);
-    painter->drawText(QRectF(point, size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    drawLayoutManagerAtPointWithSize(*painter, layout, point);
     painter->restore();
 }
 

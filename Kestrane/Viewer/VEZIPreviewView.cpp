@@ -53,7 +53,9 @@ void beep()
 
 } // namespace
 
-VEZIPreviewView::VEZIPreviewView(QWidget* parent) : QAVOpenGLView(parent)
+VEZIPreviewView::VEZIPreviewView(QWidget* parent) : VEZIPreviewView(QStringLiteral("VEZIPreviewView"), parent) {}
+
+VEZIPreviewView::VEZIPreviewView(const QString& transformClassName, QWidget* parent) : QAVOpenGLView(parent)
 {
     QSurfaceFormat surface = format();
     surface.setRedBufferSize(8);
@@ -66,7 +68,7 @@ VEZIPreviewView::VEZIPreviewView(QWidget* parent) : QAVOpenGLView(parent)
     m_canvas = QAVRenderCanvasFactory::createCanvas(QStringLiteral("QAVOpenGLViewCanvas"),
                                                     {{QStringLiteral("view"),
                                                       QVariant::fromValue<QAVCanvasHostView*>(this)}});
-    m_viewingTransform = QAVViewingTransformFactory::createUsingClassName(QStringLiteral("VEZIPreviewView"));
+    m_viewingTransform = QAVViewingTransformFactory::createUsingClassName(transformClassName);
     if (m_viewingTransform)
         m_viewingTransform->initWithFrame(viewFrame());
     m_playbackStreamer = std::make_unique<QAVPreviewRenderer>(m_canvas);

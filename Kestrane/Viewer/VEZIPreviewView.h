@@ -41,6 +41,9 @@ public:
     static constexpr double kDefaultUpdateInterval = 1.0 / 30.0;
 
     explicit VEZIPreviewView(QWidget* parent = nullptr);
+    // A view that lays its picture out with the viewing transform made for another class name (the
+    // simulator's video view shows it as a television of its output would).
+    VEZIPreviewView(const QString& transformClassName, QWidget* parent);
     ~VEZIPreviewView() override;
 
     // ---- Setup ----

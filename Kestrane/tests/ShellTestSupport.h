@@ -10,6 +10,7 @@
 #include "VEZIShellPanels.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
 

@@ -16,8 +16,6 @@ using namespace Lumivane;
 
 namespace {
 
-constexpr ZCode kOneLayer = Z_CODE('v', 'o', 0x00, 0x01);
-constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
 constexpr ZCode kSixLayers = Z_CODE('v', 'o', 0x02, 0x04);
 
 } // namespace

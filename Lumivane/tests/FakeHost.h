@@ -11,6 +11,10 @@
 
 #include <vector>
 
+// The module types of the one-layer and the three-layer video output.
+inline constexpr ZCode kOneLayer = Z_CODE('v', 'o', 0x00, 0x01);
+inline constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
+
 struct FakeHost {
     struct Call {
         ZModuleCall call {};

@@ -21,7 +21,7 @@ using glpictures::RegionIs;
 
 namespace {
 
-ModuleInstance* instanceOf(ZModule* module)
+ModuleInstance* headlessInstanceOf(ZModule* module)
 {
     auto* control = reinterpret_cast<ZModuleVideoOutputAPI*>(
         Module_GetExportedAPI(module, nullptr, Z_CODE('c', 't', 'r', 'l'), Z_CODE('v', 'o', 'c', 'n'), 4, 1));
@@ -116,7 +116,7 @@ TEST_F(HeadlessStack, TwoOverlappingLayersDrawCopyAndPick)
         if (n == 1) {
             ASSERT_TRUE(wirePicture(group, vout, TerminalCode('a', 'l', 0), mask, 32, 32));
         }
-        ModuleInstance* instance = instanceOf(vout);
+        ModuleInstance* instance = headlessInstanceOf(vout);
         ASSERT_NE(instance, nullptr);
         MGraphicLayer* layer = instance->layers[0].get();
         layer->record->AlphaThresholdForClick = layer->record->AlphaThresholdForMouse = 0.5f;
@@ -182,7 +182,7 @@ TEST_F(HeadlessStack, HitInANestedGroupAnswersTheLayerOrItsOwnGroup)
     ASSERT_NE(vout, nullptr);
     std::vector<uint32_t> green(16 * 16, 0xFF00FF00u);
     ASSERT_TRUE(wirePicture(inner, vout, TerminalCode('i', 'm', 0), green, 16, 16));
-    ModuleInstance* instance = instanceOf(vout);
+    ModuleInstance* instance = headlessInstanceOf(vout);
     ASSERT_NE(instance, nullptr);
     instance->layers[0]->record->AlphaThresholdForMouse = 0.5f;
     ASSERT_TRUE(SXStack_PerformStart(stack));

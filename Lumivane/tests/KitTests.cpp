@@ -13,7 +13,7 @@ namespace {
 
 enum class Answer { validNow, emptyNow, validLater, never };
 
-struct Services {
+struct KitServices {
     ZModuleServicesAPI api {};
     Answer answer = Answer::validNow;
     int32_t connections = 0;
@@ -26,7 +26,7 @@ struct Services {
     std::thread answerer;
     float value = 0.75f;
 
-    Services()
+    KitServices()
     {
         api.context = this;
         api.ConnectionCount = [](void* c, ZCode) { return self(c)->connections; };
@@ -39,7 +39,7 @@ struct Services {
             return index == self(c)->accepting;
         };
         api.GetInputFrame = [](void* c, ZCode, int32_t, ZInputRequest* request, uint8_t* ready, uint8_t* valid) {
-            Services* s = self(c);
+            KitServices* s = self(c);
             auto fill = [s, request, ready, valid](bool withValue) {
                 if (withValue) {
                     request->replyA = &s->value;
@@ -65,12 +65,12 @@ struct Services {
             self(c)->releasedContext = context;
         };
     }
-    ~Services()
+    ~KitServices()
     {
         if (answerer.joinable())
             answerer.join();
     }
-    static Services* self(void* c) { return static_cast<Services*>(c); }
+    static KitServices* self(void* c) { return static_cast<KitServices*>(c); }
 };
 
 const ZRequestWords kRequest {17, 1.5, 45};
@@ -85,7 +85,7 @@ TEST(ModuleKit, InputFramesTakeOnlyValidAnswers)
         bool picture;
     } cases[] = {{Answer::validNow, true}, {Answer::emptyNow, false}, {Answer::validLater, true}, {Answer::never, false}};
     for (const Case& c : cases) {
-        Services services;
+        KitServices services;
         services.answer = c.answer;
         {
             MBitmapInputFrame frame(terminal, 0, &services.api, kRequest, std::chrono::milliseconds(c.answer == Answer::never ? 20 : 5000));
@@ -105,7 +105,7 @@ TEST(ModuleKit, ControllerValuesAndOffers)
 {
     MControllerInputTerminal controller(Z_CODE('a', 'c', 0, 0));
     for (Answer answer : {Answer::validNow, Answer::emptyNow, Answer::never}) {
-        Services services;
+        KitServices services;
         services.answer = answer;
         ControllerValue value;
         ReadControllerValue(value, controller, 0, &services.api, kRequest, 0, 1, 0.5f, std::chrono::milliseconds(20));
@@ -129,7 +129,7 @@ TEST(ModuleKit, ControllerValuesAndOffers)
         uint8_t connected;
     } cases[] = {{0, -1, 0, 0}, {3, -1, 3, 0}, {3, 2, 3, 1}};
     for (const Case& c : cases) {
-        Services services;
+        KitServices services;
         services.connections = c.connections;
         services.accepting = c.accepting;
         enable.connected = 1;
@@ -145,7 +145,7 @@ TEST(ModuleKit, ControllerValuesAndOffers)
             EXPECT_TRUE(s.frameContext == 5 && s.suspended == 1);
     }
 
-    Services services;
+    KitServices services;
     ImageDescription in {};
     in.pixelFormat = 2;
     ImageDescription out {};

@@ -11,7 +11,6 @@ using namespace stage;
 
 namespace {
 
-constexpr ZCode kOneLayer = Z_CODE('v', 'o', 0x00, 0x01);
 constexpr ZCode kYuvTwoLayers = Z_CODE('a', 'r', 0x01, 0x01);
 
 std::string codeText(ZCode code)
@@ -20,7 +19,7 @@ std::string codeText(ZCode code)
 }
 
 // Asks an instance for a mouse output's value the way the engine does.
-float outputValue(ModuleInstance& instance, ZCode terminal, int32_t* result = nullptr)
+float layerOutputValue(ModuleInstance& instance, ZCode terminal, int32_t* result = nullptr)
 {
     float value = -99;
     ZInputRequest request {};
@@ -159,9 +158,9 @@ TEST(MLayer2DWithAlpha, MouseOutputsAndCallbacks)
     static std::vector<std::string>* log = &gLog;
     top->mouseGlue = [](int32_t event, void*) { log->push_back("callback " + std::to_string(event)); };
 
-    EXPECT_FLOAT_EQ(outputValue(*instance, TerminalCode('m', 'y', 0)), 1.0f); // before any event
+    EXPECT_FLOAT_EQ(layerOutputValue(*instance, TerminalCode('m', 'y', 0)), 1.0f); // before any event
     int32_t answer = -1;
-    outputValue(*instance, TerminalCode('i', 'm', 0), &answer);
+    layerOutputValue(*instance, TerminalCode('i', 'm', 0), &answer);
     EXPECT_EQ(answer, 0);
 
     const struct {
@@ -180,7 +179,7 @@ TEST(MLayer2DWithAlpha, MouseOutputsAndCallbacks)
         gLog.clear();
         s.output()->ProcessMouse(step.x, step.y, step.buttons);
         EXPECT_EQ(gLog, step.log) << step.x << " " << step.buttons;
-        EXPECT_FLOAT_EQ(outputValue(*instance, TerminalCode('m', 'x', 0)), step.mouseX) << step.x;
+        EXPECT_FLOAT_EQ(layerOutputValue(*instance, TerminalCode('m', 'x', 0)), step.mouseX) << step.x;
     }
 }
 
@@ -278,7 +277,7 @@ TEST(GroupNode, ZeroWidthNodeIgnoresTheMouse)
     child->setup.PositionRight = child->setup.PositionLeft;
     s.output()->ProcessMouse(0.5f, 0.5f, 0);
     EXPECT_TRUE(gLog.empty());
-    EXPECT_FLOAT_EQ(outputValue(*inside, TerminalCode('m', 'y', 0)), 1.0f);
+    EXPECT_FLOAT_EQ(layerOutputValue(*inside, TerminalCode('m', 'y', 0)), 1.0f);
     child->setup.PositionRight = 1;
     s.output()->ProcessMouse(0.5f, 0.5f, 0);
     EXPECT_EQ(gLog, std::vector<std::string>({"send mo 1"}));

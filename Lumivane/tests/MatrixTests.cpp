@@ -19,7 +19,7 @@ void expectNear(const float* ours, const float* theirs, const char* what)
         EXPECT_NEAR(ours[i], theirs[i], 1e-5f) << what << " element " << i;
 }
 
-constexpr float kDegrees = 180.0f / static_cast<float>(std::numbers::pi);
+constexpr float kMatrixDegrees = 180.0f / static_cast<float>(std::numbers::pi);
 
 } // namespace
 
@@ -36,13 +36,13 @@ TEST(TransformationMatrix, ComposesAndInvertsLikeQt)
     q.scale(2, 3, 1);
     EXPECT_TRUE(m.isScaleTranslate);
     m.Rotate(0.7f, 0.2f, 0.3f, 1);
-    q.rotate(0.7f * kDegrees, 0.2f, 0.3f, 1);
+    q.rotate(0.7f * kMatrixDegrees, 0.2f, 0.3f, 1);
     EXPECT_FALSE(m.isScaleTranslate);
     MTransformationMatrix other;
     other.Init(true);
     other.SetRotation(-1.1f, 1, 0, 0);
     QMatrix4x4 qOther;
-    qOther.rotate(-1.1f * kDegrees, 1, 0, 0);
+    qOther.rotate(-1.1f * kMatrixDegrees, 1, 0, 0);
     m.Multiply(other);
     q *= qOther;
     expectNear(m.m, q.constData(), "composed");

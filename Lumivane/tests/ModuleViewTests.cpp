@@ -16,8 +16,6 @@ using namespace Lumivane;
 
 namespace {
 
-constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
-
 // One thing the table made, with the values a test may change before the modal loop ends.
 struct Item {
     std::string kind, title;

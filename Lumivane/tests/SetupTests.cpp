@@ -31,7 +31,7 @@ struct Log {
     std::vector<std::string> calls;
     bool refuseArrays = false;
     int32_t setInt64Answer = 12345; // what a host might answer; never an index
-} gLog;
+} gSetupLog;
 
 Node* node(ZDictionary* d)
 {
@@ -56,8 +56,8 @@ T value(ZDictionary* d, const char* key, T fallback)
 const ZDictionaryAPI kDouble = [] {
     ZDictionaryAPI api {};
     api.NewChildArray = [](ZDictionary* d, const char* key) -> ZDictionary* {
-        gLog.calls.push_back(std::string("NewChildArray ") + key);
-        if (gLog.refuseArrays)
+        gSetupLog.calls.push_back(std::string("NewChildArray ") + key);
+        if (gSetupLog.refuseArrays)
             return nullptr;
         auto& child = node(d)->children[key];
         child = std::make_unique<Node>();
@@ -65,7 +65,7 @@ const ZDictionaryAPI kDouble = [] {
         return handle(child.get());
     };
     api.AddChildDictionary = [](ZDictionary* parent, const char* name) -> ZDictionary* {
-        gLog.calls.push_back(std::string("AddChildDictionary ") + name);
+        gSetupLog.calls.push_back(std::string("AddChildDictionary ") + name);
         auto made = std::make_unique<Node>();
         Node* raw = made.get();
         if (node(parent)->array)
@@ -90,20 +90,20 @@ const ZDictionaryAPI kDouble = [] {
         *count = static_cast<int32_t>(values.size());
     };
     api.SetBool = [](ZDictionary* d, const char* key, ZBool v) {
-        gLog.calls.push_back(std::string("SetBool ") + key);
+        gSetupLog.calls.push_back(std::string("SetBool ") + key);
         node(d)->values[key] = v != 0;
     };
     api.SetInt64 = [](ZDictionary* d, const char* key, int64_t v) {
-        gLog.calls.push_back(std::string("SetInt64 ") + key);
+        gSetupLog.calls.push_back(std::string("SetInt64 ") + key);
         node(d)->values[key] = v;
-        return gLog.setInt64Answer;
+        return gSetupLog.setInt64Answer;
     };
     api.SetDouble = [](ZDictionary* d, const char* key, double v) {
-        gLog.calls.push_back(std::string("SetDouble ") + key);
+        gSetupLog.calls.push_back(std::string("SetDouble ") + key);
         node(d)->values[key] = v;
     };
     api.SetDoubleArray = [](ZDictionary* d, const char* key, const double* v, int32_t n) {
-        gLog.calls.push_back(std::string("SetDoubleArray ") + key);
+        gSetupLog.calls.push_back(std::string("SetDoubleArray ") + key);
         node(d)->values[key] = std::vector<double>(v, v + n);
     };
     return api;
@@ -111,7 +111,7 @@ const ZDictionaryAPI kDouble = [] {
 
 class SetupRecords : public ::testing::Test {
 protected:
-    void SetUp() override { gLog = Log {}; }
+    void SetUp() override { gSetupLog = Log {}; }
     ZDictionary* root() { return handle(&mRoot); }
     Node mRoot;
 };
@@ -152,7 +152,7 @@ TEST_F(SetupRecords, InstanceKeysFollowTheirOrderAndKeepTheIndex)
                                 "SetBool UseMipMapping"})
             expected.push_back(key);
     }
-    EXPECT_EQ(gLog.calls, expected);
+    EXPECT_EQ(gSetupLog.calls, expected);
     Node& first = *mRoot.children.at("2DLayers")->items.at(0);
     EXPECT_EQ(std::get<int64_t>(first.values.at("UserTag")), 4294967295LL);
 
@@ -167,10 +167,10 @@ TEST_F(SetupRecords, InstanceKeysFollowTheirOrderAndKeepTheIndex)
 
 TEST_F(SetupRecords, SaveStopsWhenNoArrayCanBeMade)
 {
-    gLog.refuseArrays = true;
+    gSetupLog.refuseArrays = true;
     MSetupData setup(nullptr, nullptr, Z_CODE('v', 'o', 0, 1), 1);
     EXPECT_EQ(SaveInstanceSetup(&setup, root(), &kDouble), 0);
-    EXPECT_EQ(gLog.calls, (std::vector<std::string> {"SetInt64 ModuleIndex", "NewChildArray 2DLayers"}));
+    EXPECT_EQ(gSetupLog.calls, (std::vector<std::string> {"SetInt64 ModuleIndex", "NewChildArray 2DLayers"}));
     EXPECT_EQ(SaveInstanceSetup(&setup, nullptr, &kDouble), 0);
     EXPECT_EQ(RestoreInstanceSetup(nullptr, root(), &kDouble), 0);
 }
@@ -199,7 +199,7 @@ TEST_F(SetupRecords, NodeValuesAsStoredAndRead)
     record.RotationZ = static_cast<float>(-std::numbers::pi / 2);
     record.Save(root(), &kDouble);
     EXPECT_FLOAT_EQ(static_cast<float>(std::get<double>(mRoot.values.at("Rotation"))), 0.25f);
-    EXPECT_EQ(gLog.calls, nodeKeys(false)); // the identity writes no matrix, no shadow is no key
+    EXPECT_EQ(gSetupLog.calls, nodeKeys(false)); // the identity writes no matrix, no shadow is no key
 
     struct Case {
         const char* name;

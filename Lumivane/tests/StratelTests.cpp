@@ -1,4 +1,5 @@
 // The real bundle loaded by the engine in place of the recording one, driven through Stratel.
+#include "FakeHost.h"
 #include "ModuleKit.h"
 #include "SXEngine.h"
 #include "SXPatchFile.h"
@@ -17,8 +18,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
 
 // An in-process bundle whose one module fetches its picture input through the kit when it starts.
 constexpr ZCode kProbeCategory = Z_CODE('p', 'r', 'o', 'b');

@@ -18,25 +18,59 @@ void* currentOpenGLContextHandle()
 
 HeadlessGLContext::HeadlessGLContext(int width, int height) : HeadlessGLContext(width, height, nullptr) {}
 
-HeadlessGLContext::HeadlessGLContext(int width, int height, const HeadlessGLContext* shareWith)
-    : m_width(width), m_height(height)
+namespace {
+// Mesa's surfaceless display, initialised; every call answers the same one.
+EGLDisplay headlessContextDisplay()
 {
-    if (width <= 0 || height <= 0)
-        return;
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay)
-        return;
+        return EGL_NO_DISPLAY;
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        return EGL_NO_DISPLAY;
+    return display;
+}
+} // namespace
+
+HeadlessGLContext::HeadlessGLContext(int width, int height, const HeadlessGLContext* shareWith)
+    : m_width(width), m_height(height)
+{
+    create(shareWith ? shareWith->m_context : nullptr, false);
+}
+
+HeadlessGLContext::HeadlessGLContext(int width, int height, ShareWithCurrent) : m_width(width), m_height(height)
+{
+    // Only a context of the same display can share; a Qt or GLX context of a window cannot.
+    const EGLContext current = eglGetCurrentContext();
+    const bool headless = current != EGL_NO_CONTEXT && width > 0 && height > 0 &&
+                          eglGetCurrentDisplay() == headlessContextDisplay();
+    create(headless ? current : nullptr, true);
+}
+
+void HeadlessGLContext::create(void* shareContext, bool aloneWhenRefused)
+{
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    const int width = m_width;
+    const int height = m_height;
+    EGLDisplay display = headlessContextDisplay();
+    if (display == EGL_NO_DISPLAY)
         return;
     m_display = display;
     eglBindAPI(EGL_OPENGL_API);
     const EGLint attributes[] = { EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE };
-    EGLContext share = shareWith && shareWith->m_context ? shareWith->m_context : EGL_NO_CONTEXT;
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
-    if (context == EGL_NO_CONTEXT)
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, shareContext ? shareContext : EGL_NO_CONTEXT,
+                                          attributes);
+    // Where the caller allows it, a context the driver will not share with still draws: on its own.
+    if (context == EGL_NO_CONTEXT && shareContext && aloneWhenRefused)
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    else
+        m_sharing = shareContext != nullptr;
+    if (context == EGL_NO_CONTEXT) {
+        m_sharing = false;
         return;
+    }
     m_context = context;
     if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
         return;
@@ -96,6 +130,18 @@ void HeadlessGLContext::doneCurrent()
 }
 
 void HeadlessGLContext::flush() { glFlush(); }
+
+bool HeadlessGLContext::drawIntoTexture(unsigned target, unsigned texture)
+{
+    if (!valid() || texture == 0)
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        return true;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    return false;
+}
 
 std::vector<uint32_t> HeadlessGLContext::readPixels()
 {

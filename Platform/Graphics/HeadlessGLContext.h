@@ -17,6 +17,11 @@ public:
     // A context that shares textures and buffers with `shareWith` (none: shares nothing), so that
     // a second thread can read what the first draws.
     HeadlessGLContext(int width, int height, const HeadlessGLContext* shareWith);
+    // A context that shares textures and buffers with the context current on the calling thread when
+    // that is a context of this kind (surfaceless EGL), so that its drawing can land in a texture the
+    // current context draws with; otherwise one that shares nothing. sharesWithCreator() tells which.
+    struct ShareWithCurrent {};
+    HeadlessGLContext(int width, int height, ShareWithCurrent);
     ~HeadlessGLContext() override;
     HeadlessGLContext(const HeadlessGLContext&) = delete;
     HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;
@@ -26,16 +31,25 @@ public:
     int height() const { return m_height; }
     // The EGL context itself (an EGLContext), for callers that hand the low-level handle on.
     void* nativeHandle() const { return m_context; }
+    bool sharesWithCreator() const { return m_sharing; }
 
     // Makes the context current on the calling thread with its framebuffer bound; false when that fails.
     bool makeCurrent() override;
     void doneCurrent() override;
     // Hands the queued drawing to OpenGL (the framebuffer is not shown anywhere).
     void flush() override;
+    // Draws into `texture` (a texture of the context this one shares with, of `target` — 2D or
+    // rectangle — and of this context's size) instead of its own colour buffer, so that the other
+    // context draws with the picture without copying it; the context must be current. False, with the
+    // own colour buffer kept, when the framebuffer cannot take the texture.
+    bool drawIntoTexture(unsigned target, unsigned texture);
     // The framebuffer's pixels as host-order ARGB words, top row first; the context must be current.
     std::vector<uint32_t> readPixels();
 
 private:
+    // Makes the context and its framebuffer; a refused share leaves no context unless aloneWhenRefused.
+    void create(void* shareContext, bool aloneWhenRefused);
+
     void* m_display = nullptr;
     void* m_context = nullptr;
     unsigned m_framebuffer = 0;
@@ -43,6 +57,7 @@ private:
     unsigned m_depth = 0;
     int m_width;
     int m_height;
+    bool m_sharing = false;
 };
 
 } // namespace Platform

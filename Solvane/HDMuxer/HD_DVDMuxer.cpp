@@ -218,48 +218,6 @@ int32_t CHD_DVDMuxer::AttachCCParser(CHDCloseCaptionParser* parser)
     return 0;
 }
 
-int32_t CHD_DVDMuxer::AttachVideoInput(DVDAsset* asset, uint64_t startSCR, uint64_t relStartOffsetSCR,
-                                       uint64_t endSCR, uint16_t trackID)
-{
-    if (!asset)
-        throw CStdException(INVALID_PTR_ERR);
-    if (GetStatus() == kModuleStatusRunning)
-        return kMuxerInputWhileRunning;
-    if (asset->getAssetType() != DVDAsset::eASSETTYPE_VIDEO)
-        return OBJECT_NOT_FOUND_ERR;
-    // The list refuses an angle above 8 with a code and a nonzero relative offset by throwing:
-    // nothing is counted then.
-    const int32_t result = m_InputAssetList.Add(asset, startSCR, relStartOffsetSCR, endSCR, trackID);
-    if (result != 0)
-        return result;
-    ++m_nNumInputs;
-    ++m_nNumAngleFiles;
-    if (m_nNumAngleFiles > 1 && !m_bMultiAngle) {
-        m_bMultiAngle = true;
-        m_dMuxRate = kHDMultiAngleMuxRate;
-    }
-    return 0;
-}
-
-int32_t CHD_DVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t, uint64_t, uint16_t)
-{
-    if (!asset)
-        throw CStdException(INVALID_PTR_ERR);
-    if (GetStatus() == kModuleStatusRunning)
-        return kMuxerInputWhileRunning;
-    auto* audio = dynamic_cast<DVDAudioAsset*>(asset);
-    if (!audio)
-        return OBJECT_NOT_FOUND_ERR;
-    // The per-slot tables hold eight streams.
-    const size_t slot = m_AudioInputList.size();
-    if (slot >= kHDMaxNumAudio)
-        return INVALID_SETTING_ERR;
-    m_AudioInputList.push_back(audio);
-    m_nAudioStartOffset[slot] = startSCR;
-    ++m_nNumInputs;
-    return 0;
-}
-
 // ---- Subpicture feeds ----
 
 AUX_DATA_FEED_STRUCT* CHD_DVDMuxer::CopyAuxDataFeedStruct(const AUX_DATA_FEED_STRUCT* pStruct)
@@ -291,12 +249,16 @@ void CHD_DVDMuxer::FreeAuxDataFeedStruct(AUX_DATA_FEED_STRUCT* pStruct)
 
 int32_t CHD_DVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
 {
-    if (!pStruct)
-        return INVALID_PTR_ERR;
-    if ((pStruct->streamNum & 0xFF) >= HD_MAX_NUM_SUBPIC)
-        return INVALID_SETTING_ERR;
+    MuxerAssertOrThrow(pStruct, "HDMuxer/HD_DVDMuxer");
+    if (m_nTicksPerFrameIn90kHz == 0)
+        CalculateTicksPerFrame();
     AUX_DATA_FEED_STRUCT* copy = CopyAuxDataFeedStruct(pStruct);
-    copy->time = pStruct->time / 300; // kept in 90 kHz
+    // Kept under the 90 kHz time of the first whole frame at or after the fed time.
+    copy->time = MuxerClockRules::SubPicFeedTime90(pStruct->time, m_nTicksPerFrameIn90kHz);
+    if ((pStruct->streamNum & 0xFF) >= HD_MAX_NUM_SUBPIC) {
+        FreeAuxDataFeedStruct(copy);
+        MuxerAssertOrThrow((pStruct->streamNum & 0xFF) < HD_MAX_NUM_SUBPIC, "HDMuxer/HD_DVDMuxer");
+    }
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
         m_SPDataMap.emplace(uint32_t(copy->time), copy);
@@ -509,7 +471,12 @@ bool CHD_DVDMuxer::WaitAtPausePoint(uint64_t currentSCR)
 int32_t CHD_DVDMuxer::ThreadLoop()
 {
     SetStatus(kModuleStatusRunning);
-    // The pack generation of the copy is not part of this class yet: the run holds at its start
+    // The set-up of a run: the frame timing and audio attributes first (the bit-rate check of the
+    // initial delay adds up the audio rates), then the writer, which the initial delay informs.
+    Verify();
+    CreateVOBFile();
+    CalculateInitialDelay();
+    // The pack generation of the copy is not part of this class yet: the run holds after its set-up
     // (where a pause point at 0 stops it) until it is stopped, and then ends without output.
     while (WaitAtPausePoint(0)) {
         // A new pause point is looked at within a twentieth of a second.

@@ -11,7 +11,11 @@
 
 #include "HDMuxer/HDInputAssetList.h"
 #include "Muxer/DVDMuxer.h"
+#include "Muxer/MuxerClockRules.h"
+#include "Muxer/SavedPackMap.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -19,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CHDCloseCaptionParser;
 class CHDVOBFile;
@@ -133,8 +138,39 @@ public:
     virtual int32_t CreateVOBFile();
     virtual void SetStatus(tModuleStatus status);
 
-    // The asset and its start offset; the further arguments are not used. A ninth stream is refused.
+    // The asset and its start offset; the further arguments are not used. The slot is set up by the
+    // stream's coding. A ninth stream is refused.
     int32_t AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t, uint64_t, uint16_t);
+    // How long AttachVideoInput waits for an asset's parse before it gives up.
+    void SetParseWaitLimit(std::chrono::milliseconds limit) { m_ParseWaitLimit = limit; }
+    // The cells of the title: the video AU id at which each cell starts (the first cell's too) and
+    // for each cell whether the second angle has video in it. Set before Mux.
+    void SetCellBoundaries(std::deque<uint32_t> cellStartAUIDs, std::deque<uint32_t> videoIn2ndAngle)
+    {
+        m_rCellBoundInfoTable = std::move(cellStartAUIDs);
+        m_rVideoExistIn2ndAngleDQ = std::move(videoIn2ndAngle);
+    }
+    uint32_t AddExpandedStillInfo(uint32_t auID);
+
+    // ---- Run set-up: inputs, timing and the initial delay ----
+    // The frame timing, the PCI payload of the first cell in every angle's buffer, the audio
+    // attributes, their bit rates and the longest audio stream.
+    int32_t Verify();
+    // The frame duration from angle 0's video rate (29.97: 900,900 and 3003 exactly).
+    void CalculateTicksPerFrame();
+    // The first access units of the video and audio, the SCR offset that lets the first packs
+    // arrive before them, the audio queues, the cells' start times and every angle's first picture.
+    void CalculateInitialDelay();
+    static void InitVideoMuxInfoStruct(HD_VIDEO_MUXINFO_STRUCT* info);
+    void PrepareFirstDescriptors(uint16_t angle);
+    // An angle that starts later than angle 0 gets an empty picture (type 7) until it begins; true
+    // then.
+    bool InsertEmptyDescriptor(uint16_t angle);
+    void ApplyInitialDelayToAngleFiles();
+    double GetCurrMuxerSCR(uint16_t angle) const;
+    uint64_t SCR2NumBytesWritten(double scr) const;
+    // The audio frames in that many seconds (0.4 to 1.2), -1 outside or without attributes.
+    static int32_t CalculateAudioOnlyVOBULen(DVDAudioAsset* asset, double seconds);
     void Initialize();
     void SetProgress(uint32_t progress);
     // 0 when the finish event is set within ms milliseconds, 1 on time-out, OBJECT_NOT_FOUND_ERR
@@ -166,6 +202,15 @@ public:
         return angle < m_rCellPCIStructForAngles.size() ? m_rCellPCIStructForAngles[angle] : nullptr;
     }
     void SetCurrCellIndex(uint16_t index) { m_nCurrCellIndex = index; }
+    // The 90 kHz times under which the queued subpicture feeds are kept, in order.
+    std::vector<uint32_t> GetSubPicFeedTimes()
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        std::vector<uint32_t> times;
+        for (const auto& entry : m_SPDataMap)
+            times.push_back(entry.first);
+        return times;
+    }
     size_t GetNumPCIFeeds()
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
@@ -211,6 +256,7 @@ public:
         m_nTicksPerFrameIn90kHz = ticks27 / 300;
         m_dHalfFrameDuration = ticks27 / 2.0;
     }
+    uint32_t GetTicksPerFrame() const { return m_nTicksPerFrame; }
     void IncrementSPPacksWritten() { ++m_nSPPacksWritten; }
     uint32_t GetSPPacksWritten() const { return m_nSPPacksWritten; }
     CHDVOBFile* GetVOBFile() const { return m_pVOBFile.get(); }
@@ -261,6 +307,79 @@ public:
     void CalculateAdjustableSCRForAngleVOBU();
     // The interleaved unit is shortened to end on the next cell boundary; true when it changed.
     bool DetermineCurrILVUSize();
+
+    // ---- Cells and the current picture ----
+    // The cell starts move onto the first picture of their GOP and get their start times; the first
+    // cell's start is dropped and every angle learns where its next cell starts.
+    void AdjustChapterPoints();
+    void InitNextCellStartID();
+    uint32_t GetSeqEndCodeStatus(uint16_t angle) const;
+    void SetSeqEndCodeStatus(uint16_t angle, uint32_t status, uint64_t auID);
+    bool IsNormalSingleFrameMultiplexing() const;
+    bool IsAudioMenuMuxing() const;
+    bool IsAudioOnlyVOBU() const;
+    // Whether the VOBU being planned, with n pictures placed, ends the current angle's cell.
+    bool IsEndOfChapter(uint32_t n);
+    bool IsEndOfVOB(uint32_t n, uint8_t flag);
+    // The current angle's byte clock goes to the VOBU's target when nothing else will fill it.
+    void AdjustVOBUStartSCR();
+    // The multi-angle watch queue: times an SCR jump must not pass (audio starts 5770 ticks early).
+    uint32_t GetMCASCRMonitorQFront() const;
+    void AddToMCASCRMonitorQ(double time90, uint32_t value);
+    void UpdateMCASCRMonitorQ(uint64_t time90);
+
+    // ---- Audio scheduling and the byte clock ----
+    bool IsAudioDone() const;
+    // Whether the slot's current unit may go into the VOBU being built.
+    bool IsNextAudioPushable(uint16_t slot, uint8_t vobuEnd, uint8_t checkClock);
+    bool IsPushableAudio(uint8_t vobuEnd);
+    // Full audio packs that the active slots' buffers hold by the time t.
+    uint32_t GetNumAudioPacksToBeOut(double t);
+    bool IsAudioUnderflow(uint64_t bytes, uint8_t flag);
+    bool IsPCM96kAudioMuxing() const;
+    uint32_t GetEndOfVOBAudioPayload(uint16_t slot) const;
+    void InitEOVAudioPayloadSize();
+    bool IsEOVExtraPaddingRemained() const;
+    // When the current picture and each slot's next unit will have fully arrived at the clock.
+    void UpdateNextCycles();
+    void OutputPadding();
+    void OutputPaddingFor96kPCMAudio();
+    // The angle's clock jumps so that the last n audio packs and one more end at pts.
+    void AdjustLastAudioPackSCR(uint64_t pts, uint16_t angle, uint32_t n);
+    uint64_t GetMaxPossibleNumBytesWritten();
+    void OutputSavedPacks(NonVideoPackMap::iterator it);
+    void PushRestSavedNonVideoPacks();
+    // Records where the VOBU's first three reference pictures end.
+    void UpdateReferenceFrames();
+    // Whether a sequence end code follows the current picture.
+    void UpdateSECFlag();
+    bool IsSPMultiplexable();
+    uint32_t GetNumSPPacksToBeOut(double t90);
+
+    // Per-slot views for the pack output and the tests.
+    const _AudioAccessUnitDescriptor& GetCurrAudioUnit(uint16_t slot) const { return m_AAUList[slot % kHDMaxNumAudio]; }
+    uint32_t GetAudioStreamCode(uint16_t slot) const { return m_nAudioStreamCode[slot % kHDMaxNumAudio]; }
+    uint32_t GetAudioPacketSize(uint16_t slot) const { return m_nAudioPacketSize[slot % kHDMaxNumAudio]; }
+    uint32_t GetAudioPacketPayloadMax(uint16_t slot) const { return m_nAudioPacketPayloadMax[slot % kHDMaxNumAudio]; }
+    uint8_t GetAudioSubStreamNo(uint16_t slot) const { return m_nAudioSubStreamNo[slot % kHDMaxNumAudio]; }
+    uint32_t GetAudioAUSize(uint16_t slot) const { return m_nAudioAUSize[slot % kHDMaxNumAudio]; }
+    uint32_t GetAudioAUDuration(uint16_t slot) const { return m_nAudioAUDuration[slot % kHDMaxNumAudio]; }
+    uint32_t GetAudioEndAUID(uint16_t slot) const { return m_nAudioEndAUID[slot % kHDMaxNumAudio]; }
+    uint64_t GetAudioStartOffset(uint16_t slot) const { return m_nAudioStartOffset[slot % kHDMaxNumAudio]; }
+    const std::list<double>& GetQueuedAudioPTS(uint16_t slot) const { return *m_apNextAAUPTSList[slot % kHDMaxNumAudio]; }
+    const std::list<double>& GetNextAudioCycles() const { return m_NextAudioCycleList; }
+    uint32_t GetCurrAudioID() const { return m_nCurrAudioID; }
+    uint64_t GetAngleSCROffset(uint16_t angle) const { return m_nAngleSCROffset[angle % HD_MAX_NUM_ANGLES]; }
+    uint64_t GetVideoStartDelay() const { return m_nVideoStartDelay; }
+    uint64_t GetVideoEndSCR() const { return m_nVideoEndSCR; }
+    uint16_t GetLastVOBID() const { return m_nLastVOBID; }
+    const std::deque<uint32_t>& GetCellBoundInfoTable() const { return m_rCellBoundInfoTable; }
+    const std::deque<uint64_t>& GetCellStartPTS() const { return m_dCellStartPTS; }
+    const std::deque<uint64_t>& GetExpandedStillPTSList() const { return m_ExpandedStillPTSList; }
+    const std::map<uint32_t, uint32_t>& GetAudioStartPTSMap() const { return m_AudioStartPTSMap; }
+    bool IsAngleDTSReached(uint16_t angle) const { return m_bAngleDTSReached[angle % HD_MAX_NUM_ANGLES]; }
+    bool IsRefFrameAddrSet(uint16_t n) const { return m_bRefFrameAddrSet[n % 3]; }
+    void SetAngle0CellEnded(bool on) { m_bAngle0CellEnded = on; }
     uint16_t GetNextAngle() const { return m_nNextAngle; }
     uint16_t GetILVUSize() const { return m_nILVUSize; }
     void SetILVUSize(uint16_t size) { m_nILVUSize = size; }
@@ -377,7 +496,8 @@ private:
     std::map<uint32_t, uint32_t> m_MCASCRMonitorQ;
     uint16_t m_nCurrAngleID = 0;
     uint64_t m_nILVUCounter = 0;
-    uint32_t m_nTicksPerFrameIn90kHz = 0;
+    // Also read by the subpicture feed on the caller's thread.
+    std::atomic<uint32_t> m_nTicksPerFrameIn90kHz{0};
     uint32_t m_nTicksPerFrame = 0;
     double m_dHalfSecondIn90kHz = 45000.0;
     uint16_t m_nFirstVOBID = 1;
@@ -443,4 +563,20 @@ private:
     uint8_t m_bSplit1GBVobFile = 0;
     int32_t m_nWarning = 0;
     bool m_bCellIDIncFlag = false; // a cell begins with the next navigation pack
+    std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
+
+    // The subpicture schedule, read under the status mutex (the feeds change it).
+    struct SPSchedule {
+        uint64_t nextMuxTime = kHDNoSubPicTime;
+        uint32_t nextCellNo = 1;
+        uint16_t numPacks = 0;
+    };
+    SPSchedule GetSPSchedule();
+    // Adds an audio slot's unit to the decoder-buffer view of the push rules.
+    MuxerClockRules::AudioUnitAtVOBUEnd AudioUnitOf(uint16_t slot) const;
+    // The SCR of a byte count at the mux rate.
+    double BytesToSCR(uint64_t bytes) const { return double(bytes) * 27000000.0 / m_dMuxRate; }
+    // The audio slots in use: attached ones, at most eight.
+    uint16_t NumAudioSlots() const;
+    bool IsAudioSlotActive(uint16_t slot) const { return !m_bAudioDone[slot] || m_AAUList[slot].size > 0; }
 };

@@ -13,18 +13,15 @@
 namespace {
 constexpr const char* kHDMuxerCallsSource = "HDMuxer/HD_DVDMuxer";
 
-// Moves an angle's byte clock forward to the byte count b: not within 4096 bytes (4096 itself too
-// with lessThan), and only by whole packs that leave one pack before b. True when it moved.
+// Moves an angle's byte clock forward to the byte count b by the multiplexers' jump rule, counting
+// the packs it skips. True when it moved.
 bool HDMuxerCallsJump(HD_VIDEO_MUXINFO_STRUCT& info, uint64_t b, bool lessThan)
 {
-    const uint64_t n = info.nNumBytesWritten;
-    if (lessThan ? b < n + 4096 : b <= n + 4096)
+    const uint64_t moved = MuxerClockRules::ClockJumpTarget(info.nNumBytesWritten, b, lessThan);
+    if (moved == info.nNumBytesWritten)
         return false;
-    const int64_t s = int64_t(b / 2048 * 2048) - int64_t(n) - 2048;
-    if (s <= 0)
-        return false;
-    info.nNumBytesWritten += uint64_t(s);
-    info.nNumSkippedPacks += uint32_t(uint64_t(s) / 2048);
+    info.nNumSkippedPacks += uint32_t((moved - info.nNumBytesWritten) / 2048);
+    info.nNumBytesWritten = moved;
     return true;
 }
 } // namespace
@@ -204,23 +201,6 @@ void CHD_DVDMuxer::IncCellIDNumber()
     ++m_nCurrCellIndex;
 }
 
-int32_t CHD_DVDMuxer::UpdateMuxInfoArrayStruct(uint8_t reset)
-{
-    const uint16_t angles = m_InputAssetList.GetNumAnglesInCurrProgram();
-    MuxerAssertOrThrow(angles, kHDMuxerCallsSource);
-    for (uint16_t a = 0; a < angles && a < HD_MAX_NUM_ANGLES; ++a) {
-        if (reset) {
-            delete m_pVideoMuxInfoArray[a];
-            m_pVideoMuxInfoArray[a] = nullptr;
-        }
-        HD_VIDEO_MUXINFO_STRUCT* info = GetOrCreateVideoMuxInfo(a);
-        if (reset)
-            info->pVideoAsset = m_InputAssetList.GetCurrVideoInputAsset(a);
-        AddCellPCIStructForAngle();
-    }
-    return 0;
-}
-
 int32_t CHD_DVDMuxer::UpdateEmptyAngleDesc()
 {
     const HD_VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
@@ -264,6 +244,7 @@ void CHD_DVDMuxer::CalculateAdjustableSCR()
     const uint64_t offset = m_nAngleSCROffset[m_nCurrAngleID];
     const auto toBytes = [this](double t27) { return uint64_t(t27 * m_dMuxRate / 27000000.0); };
     const uint64_t t90 = uint64_t(double(m->nNumBytesWritten + 2048) * 27000000.0 / m_dMuxRate / 300.0);
+    const uint64_t nextSPMuxTime = GetSPSchedule().nextMuxTime;
     while (!m->rSCRAdjustPoints.empty() && m->rSCRAdjustPoints.front() <= t90)
         m->rSCRAdjustPoints.pop_front();
     m_AudioStartPTSMap.erase(m_AudioStartPTSMap.begin(), m_AudioStartPTSMap.upper_bound(uint32_t(t90)));
@@ -282,7 +263,7 @@ void CHD_DVDMuxer::CalculateAdjustableSCR()
         if (m->rAngleSCRPoints.empty()) {
             if (m_AudioStartPTSMap.empty())
                 return;
-            const uint64_t x = std::min(audioLimit() * 300, m_nNextSPMuxTime * 300);
+            const uint64_t x = std::min(audioLimit() * 300, nextSPMuxTime * 300);
             const uint64_t dts = m->rCurrVUDesc.dts > offset ? m->rCurrVUDesc.dts - offset : 0;
             if (dts <= x)
                 return;
@@ -291,14 +272,14 @@ void CHD_DVDMuxer::CalculateAdjustableSCR()
         }
         const uint64_t f = point();
         if (!m_AudioStartPTSMap.empty()) {
-            const uint64_t x = std::min(audioLimit() * 300, m_nNextSPMuxTime * 300);
+            const uint64_t x = std::min(audioLimit() * 300, nextSPMuxTime * 300);
             if (x <= f) {
                 m->rSCRAdjustPoints.push_back(uint32_t(f / 300));
                 return;
             }
             if (HDMuxerCallsJump(*m, toBytes(double(f)), false))
                 m->rAngleSCRPoints.pop_front();
-        } else if (HDMuxerCallsJump(*m, toBytes(double(std::min(m_nNextSPMuxTime * 300, f))), false)) {
+        } else if (HDMuxerCallsJump(*m, toBytes(double(std::min(nextSPMuxTime * 300, f))), false)) {
             m->rAngleSCRPoints.pop_front();
         }
         return;
@@ -306,8 +287,8 @@ void CHD_DVDMuxer::CalculateAdjustableSCR()
     const uint64_t d = m->rSCRAdjustPoints.front();
     bool jumped = false;
     if (m_AudioStartPTSMap.empty()) {
-        jumped = HDMuxerCallsJump(*m, toBytes(double(std::min(m_nNextSPMuxTime, d)) * 300.0), true);
-    } else if (std::min(audioLimit(), m_nNextSPMuxTime) >= d) {
+        jumped = HDMuxerCallsJump(*m, toBytes(double(std::min(nextSPMuxTime, d)) * 300.0), true);
+    } else if (std::min(audioLimit(), nextSPMuxTime) >= d) {
         jumped = HDMuxerCallsJump(*m, toBytes(double(d) * 300.0), false);
     }
     if (jumped)
@@ -323,16 +304,8 @@ void CHD_DVDMuxer::CalculateAdjustableSCRForAngleVOBU()
     const uint64_t t90 = uint64_t(double(m->nNumBytesWritten + 2048) * 27000000.0 / m_dMuxRate / 300.0);
     while (!m->rSCRAdjustPoints.empty() && m->rSCRAdjustPoints.front() <= t90)
         m->rSCRAdjustPoints.pop_front();
-    m_MCASCRMonitorQ.erase(m_MCASCRMonitorQ.begin(), m_MCASCRMonitorQ.upper_bound(uint32_t(t90)));
-    // The first time to watch: 5770 ticks before a key whose value is below 16.
-    const auto monitorFront = [this]() -> uint64_t {
-        if (m_MCASCRMonitorQ.empty())
-            return 0;
-        const auto first = m_MCASCRMonitorQ.begin();
-        if (first->second < 16)
-            return first->first > 5770 ? first->first - 5770 : 0;
-        return first->first;
-    };
+    UpdateMCASCRMonitorQ(t90);
+    const auto monitorFront = [this]() -> uint64_t { return GetMCASCRMonitorQFront(); };
     if (m->rSCRAdjustPoints.empty()) {
         const uint64_t t27 = t90 * 300;
         const auto point = [&]() {

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/MuxerClockRules.h"
 #include "Muxer/VOBFile.h"
 #include "Support/CDVDProgressManager.h"
 
@@ -23,9 +24,6 @@ constexpr const char* kDVDMuxerSource = "DVDMuxer";
 // The multiplexer's log lines ("VEZI_CompilerMuxer", level 1) are kept in the code as its notes
 // but reach no log: there is one line per VOBU and pack decision, far too many for the build log.
 void MuxerLog(const char*, ...) {}
-
-// Substream counters, one per audio kind.
-enum { kMPEGCounter = 0, kAC3Counter = 1, kPCMCounter = 2, kDTSCounter = 3 };
 
 struct AuxDataDeleter {
     void operator()(AUX_DATA_FEED_STRUCT* item) const { CDVDMuxer::FreeAuxDataFeedStruct(item); }
@@ -177,14 +175,8 @@ int32_t CDVDMuxer::AttachVideoInput(DVDAsset* asset, uint64_t startSCR, uint64_t
 
     // The compiler attaches assets that are being parsed: wait for the parse, but not for ever, and
     // not past a Stop.
-    const auto deadline = std::chrono::steady_clock::now() + m_ParseWaitLimit;
-    while (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero() || m_pFinishEvent->isSet())
-            return VIDEO_INPUTFILE_READ_ERR;
-        const double step = std::min(1.0, std::chrono::duration<double>(left).count());
-        m_pFinishEvent->wait(step);
-    }
+    if (!MuxerClockRules::WaitForParse(*asset, *m_pFinishEvent, m_ParseWaitLimit))
+        return VIDEO_INPUTFILE_READ_ERR;
 
     // The list refuses a nonzero relative offset by throwing: nothing is counted then.
     m_InputAssetList.Add(asset, startSCR, relStartOffsetSCR, endSCR, angle);
@@ -213,55 +205,14 @@ int32_t CDVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint64_t
 
     _AudioAttributes attributes;
     audio->getAudioAttributes(&attributes);
-    bool buffered = true;
-    switch (attributes.type) {
-    case DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2:
-        m_nAudioStreamID[n] = 0x1C0;
-        m_nAudioPacketSize[n] = 2020;
-        m_nAudioPacketBufBytes[n] = 2020;
-        m_nNumPrivateDataInPacket[n] = 0;
-        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kMPEGCounter]++;
-        m_nSamplesPerFrame[n] = uint32_t(attributes.samplePerFrame);
-        break;
-    case DVDAsset::eASSETFORMAT_AUDIO_AC3:
-        m_nAudioStreamID[n] = 0x180;
-        m_nAudioPacketSize[n] = 2016;
-        m_nAudioPacketBufBytes[n] = 2020;
-        m_nNumPrivateDataInPacket[n] = 4;
-        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kAC3Counter]++;
-        m_bAudioWordSwap[n] = attributes.wordSwap;
-        m_nSamplesPerFrame[n] = uint32_t(attributes.samplePerFrame);
-        break;
-    case DVDAsset::eASSETFORMAT_AUDIO_PCM:
-    case DVDAsset::eASSETFORMAT_AUDIO_VIMO:
-    case 13:
-    case DVDAsset::eASSETFORMAT_VIDEOAUDIO_VIMO:
-        m_nAudioStreamID[n] = 0x1A0;
-        m_nAudioPacketSize[n] = uint32_t(attributes.samplePerPESPacket);
-        m_nSizePCMAudioPacketData[n] = uint32_t(attributes.samplePerPESPacket);
-        m_nAudioPacketBufBytes[n] = uint32_t(attributes.samplePerPESPacket) + 7;
-        m_nNumPrivateDataInPacket[n] = 7;
-        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kPCMCounter]++;
-        m_bAudioWordSwap[n] = attributes.wordSwap;
-        m_nSamplesPerFrame[n] = uint32_t(attributes.bytesPerFrame);
-        m_bPCM96k[n] = attributes.sampleRate == 96000;
-        buffered = attributes.type == DVDAsset::eASSETFORMAT_AUDIO_PCM;
-        break;
-    case DVDAsset::eASSETFORMAT_AUDIO_DTS:
-        m_nAudioStreamID[n] = 0x188;
-        m_nAudioPacketSize[n] = 2020;
-        m_nAudioPacketBufBytes[n] = 2024;
-        m_nNumPrivateDataInPacket[n] = 4;
-        m_nAudioSubstreamNum[n] = m_nSubstreamCounters[kDTSCounter]++;
-        m_bAudioWordSwap[n] = attributes.wordSwap;
-        break;
-    case DVDAsset::eASSETFORMAT_AUDIO_SDDS:
-        m_nAudioStreamID[n] = 0x190;
-        break;
-    default:
-        buffered = false;
-        break;
-    }
+    const MuxerClockRules::AudioSlotSetup setup = MuxerClockRules::AudioSlotSetupOf(attributes);
+    MuxerClockRules::ApplyAudioSlotSetup<uint8_t>(
+        setup,
+        {m_nAudioStreamID[n], m_nAudioPacketSize[n], m_nAudioPacketBufBytes[n], m_nNumPrivateDataInPacket[n],
+         m_nSizePCMAudioPacketData[n], m_nSamplesPerFrame[n], m_bAudioWordSwap[n], m_bPCM96k[n], m_nAudioSubstreamNum[n]},
+        m_nSubstreamCounters);
+    // Of the linear-PCM kinds only plain PCM takes the decoder buffer and start offset here.
+    const bool buffered = setup.buffered && (!setup.pcm || attributes.type == DVDAsset::eASSETFORMAT_AUDIO_PCM);
     if (buffered) {
         m_ABufFullList[n] = 4096;
         m_nABufSize[n] = 4096;
@@ -357,10 +308,7 @@ int32_t CDVDMuxer::FeedSubPicData(AUX_DATA_FEED_STRUCT* pStruct)
         CalculateTicksPerFrame();
     AuxDataPtr copy(CopyAuxDataFeedStruct(pStruct));
 
-    // 90 kHz first, then 32 bits: a time past 2^32 ticks of 27 MHz (159 s) keeps its place.
-    const uint32_t q = uint32_t(pStruct->time / 300);
-    const double f = m_nTicksPerFrameIn90kHz;
-    const uint32_t t90 = uint32_t(uint64_t(std::ceil(double(q) / f) * f));
+    const uint32_t t90 = MuxerClockRules::SubPicFeedTime90(pStruct->time, m_nTicksPerFrameIn90kHz);
     copy->time = t90;
 
     if (!m_bFirstSubPicFed) {
@@ -623,17 +571,9 @@ void CDVDMuxer::CalculateTicksPerFrame()
     _VideoAttributes attributes;
     if (!video || video->validateParseInfo() != 0 || !video->getVideoAttributes(&attributes))
         throw CStdException(INVALID_PARAMFILE_ERR);
-    const double f = attributes.frameRate;
-    if (f > 29.9 && f < 30) {
-        m_nTicksPerFrame = 900900;
-        m_nTicksPerFrameIn90kHz = 3003;
-    } else {
-        // A rate of 0 (or one above 90000) would give no frame duration to round times to.
-        if (!(f > 0) || 27000000.0 / f < 300.0)
-            throw CStdException(INVALID_FRAME_RATE);
-        m_nTicksPerFrame = uint32_t(27000000.0 / f);
-        m_nTicksPerFrameIn90kHz = m_nTicksPerFrame / 300;
-    }
+    const MuxerClockRules::FrameTicks ticks = MuxerClockRules::FrameTicksOf(attributes.frameRate);
+    m_nTicksPerFrame = ticks.ticks27;
+    m_nTicksPerFrameIn90kHz = ticks.ticks90;
     m_dHalf90kHz = 45000.0;
 }
 

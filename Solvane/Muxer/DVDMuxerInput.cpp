@@ -11,6 +11,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerAssets.h"
+#include "Muxer/MuxerClockRules.h"
 #include "Muxer/VOBFile.h"
 
 #include <algorithm>
@@ -106,11 +107,7 @@ bool CDVDMuxer::PrepareFirstDescriptors(uint16_t angle)
     info->rVAUSizeList[d.dts] = uint32_t(d.size);
     info->nVidStdBufFull = kVideoBufferSize;
 
-    // 2012 bytes of the unit fit into the first video packet, 2025 into every further one.
-    const int64_t S = int64_t(d.size) + int64_t(d.picHeaderOffset) - 2012;
-    const int64_t N = (S > 0 ? (S + 2024) / 2025 : 0) + 1;
-    const int64_t R = S > 0 ? S % 2025 : 0;
-    info->nFirstAUDeliveryTime = ToU64(double(N * 2048 + R + 19 + 4096) * 27000000.0 / m_dMuxRate);
+    info->nFirstAUDeliveryTime = MuxerClockRules::FirstPictureDeliveryTime(d.size + d.picHeaderOffset, m_dMuxRate);
     return (d.userData & 0xFFFFFFFFull) == EMPTY_IMG_PRESENTATION_TYPE;
 }
 
@@ -447,10 +444,8 @@ void CDVDMuxer::CalculateInitialDelay()
         if (m_pVobFile)
             m_pVobFile->SetVideoInputFilePos(info0->nVideoInputFilePos);
         const _VideoAccessUnitDescriptor& d = info0->rCurrVUDesc;
-        const int64_t S = int64_t(d.size) + int64_t(d.picHeaderOffset) - 2012;
-        N = (S > 0 ? (S + 2024) / 2025 : 0) + 1;
-        const int64_t R = S > 0 ? S % 2025 : 0;
-        info0->nFirstAUDeliveryTime = ToU64(double(N * 2048 + R + 19 + 4096) * 27000000.0 / m_dMuxRate);
+        N = int64_t(MuxerClockRules::FirstPicturePacksOf(d.size + d.picHeaderOffset).packs);
+        info0->nFirstAUDeliveryTime = MuxerClockRules::FirstPictureDeliveryTime(d.size + d.picHeaderOffset, m_dMuxRate);
     } else if (info0) {
         info0->bAngleEnded = 1;
     }
@@ -462,8 +457,8 @@ void CDVDMuxer::CalculateInitialDelay()
         if (m_bAudioDone[i])
             continue;
         DVDAudioAsset* audio = *it;
-        _AudioAccessUnitDescriptor& au0 = m_AAUList[i];
-        if (audio->getAudioAUDescAtauID(0, &au0) != 0) {
+        MuxerClockRules::FirstAudioUnits units;
+        if (!MuxerClockRules::ReadFirstAudioUnits(*audio, units, kDVDMuxerInputSource)) {
             m_bAudioDone[i] = 1;
             if (!m_bInputDoneCounted[i]) {
                 m_bInputDoneCounted[i] = 1;
@@ -471,21 +466,17 @@ void CDVDMuxer::CalculateInitialDelay()
             }
             continue;
         }
+        const _AudioAccessUnitDescriptor& au0 = m_AAUList[i] = units.first;
         m_dFirstAudioDeliveryList.push_back(double(au0.size + 4113) * 27000000.0 / m_dMuxRate);
-        _AudioAccessUnitDescriptor au1{};
-        const bool hasSecond = audio->getAudioAUDescAtauID(1, &au1) == 0;
-        if ((audio->getAssetFormat() == DVDAsset::eASSETFORMAT_AUDIO_AC3 && au0.offset != 0) ||
-            (hasSecond && au1.offset != au0.offset + au0.size)) {
+        if (!units.contiguous) {
             m_bContinuousAudioRead[i] = 0;
             m_apOffsetSizePairDQ[i]->push_back(new OffsetSizePair{au0.offset, uint32_t(au0.size)});
         }
         m_nAAUSize[i] = uint32_t(au0.size);
-        const double dAUPTSInterval = hasSecond ? double(au1.pts) - double(au0.pts) : 0.0;
-        MuxerAssertOrThrow(dAUPTSInterval > 0, kDVDMuxerInputSource);
-        m_nAAUPTSInterval[i] = uint32_t(dAUPTSInterval);
+        m_nAAUPTSInterval[i] = units.auDuration;
         if (m_nAudioStreamID[i] == 0x188 && m_nAAUSize[i]) {
             // A DTS packet carries whole frames only.
-            m_nAudioPacketSize[i] = (2016 / m_nAAUSize[i]) * m_nAAUSize[i];
+            m_nAudioPacketSize[i] = MuxerClockRules::DTSPacketSizeOf(m_nAAUSize[i]);
             m_nAudioPacketBufBytes[i] = m_nAudioPacketSize[i] + 4;
             m_nSamplesPerFrame[i] = m_nAAUSize[i];
         }
@@ -493,14 +484,9 @@ void CDVDMuxer::CalculateInitialDelay()
 
     m_nVideoStartDelay = video ? video->getInitialDelay() : 0;
     // One pack per audio stream, the packs of the first picture and one more pack.
-    double offset = std::ceil(double(A + N + 1) * 2048.0 * 27000000.0 / m_dMuxRate);
-    if (video) {
+    if (video)
         MuxerAssertOrThrow(m_nTicksPerFrame, kDVDMuxerInputSource);
-        const double frame = double(m_nTicksPerFrame);
-        offset = std::ceil(offset / frame) * frame;
-        offset = std::max(offset, 6.0 * frame);
-    }
-    m_nAnglePTSOffset[0] = ToU64(offset);
+    m_nAnglePTSOffset[0] = MuxerClockRules::InitialDelay(A, uint64_t(N), m_dMuxRate, video ? m_nTicksPerFrame : 0);
     m_nVideoStartDelay += m_nAnglePTSOffset[0];
 
     if (video) {
@@ -598,7 +584,7 @@ void CDVDMuxer::ApplyInitialDelayToAngleFiles()
         m_pVideoMuxInfoArray[m_nCurrAngleID]->rCurrVUDesc.userData |= kSeqEndToAppend;
         return;
     }
-    if (double(m_nTotalAudioBitRate) + double(m_nMaxVideoBitRate) + 200000.0 > 8.0 * m_dMuxRate)
+    if (!MuxerClockRules::BitRatesFit(m_nTotalAudioBitRate, m_nMaxVideoBitRate, m_dMuxRate))
         throw CStdException(m_nNumAngleFiles > 1 ? MCA_MUX_BITRATE_TOO_HIGH : MUX_BITRATE_TOO_HIGH);
 }
 
@@ -606,16 +592,8 @@ void CDVDMuxer::ApplyInitialDelayToAngleFiles()
 
 uint32_t CDVDMuxer::GetAudioBufferRoomAt(uint32_t stream, double time) const
 {
-    uint32_t room = m_ABufFullList[stream];
-    const auto& pts = *m_apNextAAUPTSList[stream];
-    const auto& sizes = *m_apNextAAUSizeList2[stream];
-    auto s = sizes.begin();
-    for (auto p = pts.begin(); p != pts.end() && s != sizes.end(); ++p, ++s) {
-        if (time < double(*p) || int64_t(m_nABufSize[stream]) - int64_t(*s) < int64_t(room))
-            break;
-        room += *s;
-    }
-    return room;
+    return MuxerClockRules::AudioBufferLevelAt(m_ABufFullList[stream], m_nABufSize[stream], *m_apNextAAUPTSList[stream],
+                                               *m_apNextAAUSizeList2[stream], time);
 }
 
 bool CDVDMuxer::IsPushableAudio(uint8_t bCheckVOBUEnd)
@@ -640,8 +618,6 @@ bool CDVDMuxer::IsNextAudioPushable(uint32_t stream, uint8_t bCheckVOBUEnd, uint
     MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const uint64_t V = info->nVobuEndTime;
     const uint64_t p = m_AAUList[stream].pts;
-    const uint64_t s = m_AAUList[stream].size;
-    const uint64_t I = m_nAAUPTSInterval[stream];
     if (bCheckVOBUEnd)
         return p < V;
     if (bCheckClock) {
@@ -649,16 +625,9 @@ bool CDVDMuxer::IsNextAudioPushable(uint32_t stream, uint8_t bCheckVOBUEnd, uint
         if (std::min(double(V), C) <= double(p))
             return false;
     }
-    if (p < V - 3 * I)
-        return true;
-    if (p >= V)
-        return false;
-    if (s >= m_nAudioPacketSize[stream])
-        return true;
-    if (m_nAAUSize[stream] == 0)
-        return false;
-    const uint64_t K = (m_nAudioPacketSize[stream] - s + m_nAAUSize[stream] - 1) / m_nAAUSize[stream];
-    return p + I * (1 + K) < V;
+    return MuxerClockRules::AudioPushableBefore({p, m_AAUList[stream].size, m_nAAUSize[stream], m_nAAUPTSInterval[stream],
+                                                 m_nAudioPacketSize[stream]},
+                                                V);
 }
 
 bool CDVDMuxer::IsAudioUnderflow(uint64_t clock, uint8_t)
@@ -697,11 +666,7 @@ uint32_t CDVDMuxer::GetNumAudioPacksToBeOut(double time)
          ++it, ++i) {
         if (m_bAudioDone[i] && m_AAUList[i].size == 0)
             continue;
-        uint32_t F = GetAudioBufferRoomAt(i, time);
-        while (m_nAudioPacketBufBytes[i] != 0 && m_nAudioPacketBufBytes[i] < F) {
-            ++count;
-            F -= m_nAudioPacketBufBytes[i];
-        }
+        count += MuxerClockRules::PacksInLevel(GetAudioBufferRoomAt(i, time), m_nAudioPacketBufBytes[i]);
     }
     return count;
 }
@@ -713,11 +678,8 @@ bool CDVDMuxer::AdvanceClockTo(double time, bool orEqual)
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
     MuxerAssertOrThrow(info, kDVDMuxerInputSource);
     const uint64_t clock = info->nNumBytesWritten;
-    const uint64_t B = ToU64(m_dMuxRate * time / 27000000.0);
-    if (orEqual ? B < clock + 4096 : B <= clock + 4096)
-        return false;
-    const uint64_t target = (B / 2048) * 2048 - 2048;
-    if (target <= clock)
+    const uint64_t target = MuxerClockRules::ClockJumpTarget(clock, ToU64(m_dMuxRate * time / 27000000.0), orEqual);
+    if (target == clock)
         return false;
     info->nNumSkippedPacks += uint32_t((target - clock) / 2048);
     info->nNumBytesWritten = target;
@@ -810,14 +772,9 @@ void CDVDMuxer::AdjustLastAudioPackSCR(uint64_t time, uint16_t angle, uint32_t p
 {
     MuxerAssertOrThrow(angle < MAX_NUM_ANGLES && m_pVideoMuxInfoArray[angle], kDVDMuxerInputSource);
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
-    const int64_t bytes = int64_t(ToU64(m_dMuxRate * double(time) / 27000000.0));
-    int64_t G = bytes - int64_t(packs + 1) * 2048;
-    if (G < 0)
-        G = 0;
-    if (uint64_t(G) <= info->nNumBytesWritten)
-        return;
-    const uint64_t target = (uint64_t(G) / 2048) * 2048;
-    if (target <= info->nNumBytesWritten)
+    const uint64_t target =
+        MuxerClockRules::LastAudioPacksClock(info->nNumBytesWritten, ToU64(m_dMuxRate * double(time) / 27000000.0), packs);
+    if (target == info->nNumBytesWritten)
         return;
     info->nNumSkippedPacks += uint32_t((target - info->nNumBytesWritten) / 2048);
     info->nNumBytesWritten = target;
@@ -827,23 +784,17 @@ void CDVDMuxer::AddToMCASCRMonitorQ(double time90, uint32_t streamID)
 {
     if (!m_bMultiAngleRate)
         return;
-    m_MCASCRMonitorQ.emplace(time90 > 0 ? uint32_t(time90) : 0u, streamID);
+    MuxerClockRules::WatchQueueAdd(m_MCASCRMonitorQ, time90, streamID);
 }
 
 void CDVDMuxer::UpdateMCASCRMonitorQ(uint64_t time90)
 {
-    while (!m_MCASCRMonitorQ.empty() && m_MCASCRMonitorQ.begin()->first <= time90)
-        m_MCASCRMonitorQ.erase(m_MCASCRMonitorQ.begin());
+    MuxerClockRules::WatchQueueDropUpTo(m_MCASCRMonitorQ, time90);
 }
 
 uint32_t CDVDMuxer::GetMCASCRMonitorQFront() const
 {
-    if (m_MCASCRMonitorQ.empty())
-        return 0;
-    const auto& [time, id] = *m_MCASCRMonitorQ.begin();
-    if (id > 15)
-        return time;
-    return time > 5770 ? time - 5770 : 0;
+    return MuxerClockRules::WatchQueueFront(m_MCASCRMonitorQ);
 }
 
 bool CDVDMuxer::IsAudioDone() const
@@ -896,18 +847,8 @@ uint32_t CDVDMuxer::GetEndOfVOBAudioPayload(uint16_t stream) const
     const double C = double(std::max(info->nMaxNumBytesWritten, info->nNumBytesWritten)) * 27000000.0 / m_dMuxRate;
     const double H = std::min(V, C);
     const _AudioAccessUnitDescriptor& d = m_AAUList[stream];
-    const uint64_t I = m_nAAUPTSInterval[stream];
-    uint32_t result = uint32_t(d.size);
-    bool further = false;
-    if (I) {
-        for (uint64_t p = d.pts + I; double(p) <= H; p += I) {
-            result += m_nAAUSize[stream];
-            further = true;
-        }
-    }
-    if (!further)
-        return d.size == m_nAAUSize[stream] ? 0 : uint32_t(d.size);
-    return result;
+    return MuxerClockRules::EndOfVOBAudioPayload(
+        {d.pts, d.size, m_nAAUSize[stream], m_nAAUPTSInterval[stream], m_nAudioPacketSize[stream]}, H);
 }
 
 // ---- The VOBU start ----

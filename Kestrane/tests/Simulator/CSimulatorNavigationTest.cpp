@@ -16,7 +16,7 @@ using namespace sim_test;
 
 namespace {
 
-class RecordingMenuView : public SimulatorMenuView {
+class RecordingMenuView : public SimulatorMenuOutput {
 public:
     void setMenu(DVDOID menu, uint32_t, DVDOID) override { shown = menu; }
     void startPlayback(uint64_t t) override

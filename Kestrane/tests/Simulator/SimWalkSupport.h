@@ -39,13 +39,81 @@ inline QStringList playerTranscript(const QString& output)
     return lines;
 }
 
-// Walks the simulator with the player's keys.
-struct SimWalker {
-    SimWalker(sim_test::SimFixture& fixture, const std::shared_ptr<DVDProject>& project) : f(fixture), project(project)
+// The lines that say where a simulator is, as the player's transcript says it: the domain, title
+// and chapter of a landing with a title's streams and the prohibited user operations, or the button
+// a key highlighted. For a walk driven through the engine and for one driven through the window.
+struct SimTranscript {
+    explicit SimTranscript(const std::shared_ptr<DVDProject>& project) : project(project)
     {
         source = std::make_unique<DVDProjectCompileSource>(project);
         mapper.BuildMap(source.get(), 1, 0);
     }
+    QString where(const CSimulatorEngine& e)
+    {
+        if (e.IsSimulationStopped() || !e.GetCurObject())
+            return QStringLiteral("stop");
+        if (e.IsCurMenu()) {
+            // Every menu is compiled into the menus of its title set; the manager's menus only route.
+            const int32_t index = mapper.GetSortedMenuIndex(e.GetCurMenu());
+            return index < 0 ? QStringLiteral("landed domain=VMGM") : QStringLiteral("landed domain=VTSM");
+        }
+        return QStringLiteral("landed domain=VTS title=%1 chapter=%2").arg(e.GetSPRM(4)).arg(e.GetSPRM(7));
+    }
+    // The streams a title plays, as a player reports them: none of a kind the title does not have.
+    QString streams(const CSimulatorEngine& e)
+    {
+        int32_t angle = 0, audio = 0, subtitle = 0;
+        e.GetSelectedStreamNumbers(&angle, &audio, &subtitle);
+        const DVDOID track = e.GetCurTrack();
+        if (!source->getNumTrackAudioStreams(track, true))
+            audio = -1;
+        if (!source->getNumTrackSubtitleStreams(track, true))
+            subtitle = -1;
+        return QStringLiteral("streams audio=%1 subtitle=%2 shown=%3 angle=%4")
+            .arg(audio)
+            .arg(subtitle)
+            .arg(subtitle >= 0 && e.IsSubtitleDisplayOn() ? 1 : 0)
+            .arg(angle + 1);
+    }
+    // Where the player is after a landing, with the streams of a title and what the window was told
+    // to prohibit there.
+    void landed(const CSimulatorEngine& e, uint32_t prohibited, QStringList& out)
+    {
+        out << where(e);
+        if (out.last() == QLatin1String("stop"))
+            return;
+        if (out.last().startsWith(QLatin1String("landed domain=VTS ")))
+            out << streams(e);
+        else
+            out << QStringLiteral("highlight button=%1")
+                       .arg(source->getMenuDVDButtonIndex(e.GetCurMenu(), e.GetCurButton()) + 1);
+        out << QStringLiteral("uops prohibited=0x%1").arg(prohibited, 8, 16, QLatin1Char('0'));
+    }
+    QString selected(const CSimulatorEngine& e)
+    {
+        if (e.IsCurMarkerButtonHighlight()) {
+            // A button over the video, numbered among its marker's buttons.
+            const int32_t i = DVDMarkerInterface(*project).getMarkerButtonIndex(e.GetCurMarker(), e.GetMarkerButton());
+            return QStringLiteral("selected button=%1").arg(i + 1);
+        }
+        const int32_t i = source->getMenuDVDButtonIndex(e.GetCurMenu(), e.GetCurButton());
+        return QStringLiteral("selected button=%1").arg(i + 1);
+    }
+    DVDOID button(const CSimulatorEngine& e, int n)
+    {
+        if (e.IsCurMarkerButtonHighlight())
+            return DVDMarkerInterface(*project).getMarkerButtonID(e.GetCurMarker(), uint32_t(n - 1));
+        return source->getMenuDVDButtonID(e.GetCurMenu(), uint32_t(n - 1));
+    }
+
+    std::shared_ptr<DVDProject> project;
+    std::unique_ptr<DVDProjectCompileSource> source;
+    CDVDMapper mapper;
+};
+
+// Walks the simulator with the player's keys.
+struct SimWalker {
+    SimWalker(sim_test::SimFixture& fixture, const std::shared_ptr<DVDProject>& project) : f(fixture), transcript(project) {}
     CSimulatorEngine& e() { return *f.engine; }
     // Runs what needs no time (scripts, display conditions) and lets an activated highlight show.
     void settle()
@@ -58,63 +126,9 @@ struct SimWalker {
             e().OnTimer();
         }
     }
-    QString where()
-    {
-        if (e().IsSimulationStopped() || !e().GetCurObject())
-            return QStringLiteral("stop");
-        if (e().IsCurMenu()) {
-            // Every menu is compiled into the menus of its title set; the manager's menus only route.
-            const int32_t index = mapper.GetSortedMenuIndex(e().GetCurMenu());
-            return index < 0 ? QStringLiteral("landed domain=VMGM") : QStringLiteral("landed domain=VTSM");
-        }
-        return QStringLiteral("landed domain=VTS title=%1 chapter=%2").arg(e().GetSPRM(4)).arg(e().GetSPRM(7));
-    }
-    // The streams a title plays, as a player reports them: none of a kind the title does not have.
-    QString streams()
-    {
-        int32_t angle = 0, audio = 0, subtitle = 0;
-        e().GetSelectedStreamNumbers(&angle, &audio, &subtitle);
-        const DVDOID track = e().GetCurTrack();
-        if (!source->getNumTrackAudioStreams(track, true))
-            audio = -1;
-        if (!source->getNumTrackSubtitleStreams(track, true))
-            subtitle = -1;
-        return QStringLiteral("streams audio=%1 subtitle=%2 shown=%3 angle=%4")
-            .arg(audio)
-            .arg(subtitle)
-            .arg(subtitle >= 0 && e().IsSubtitleDisplayOn() ? 1 : 0)
-            .arg(angle + 1);
-    }
-    // Where the player is after a landing, with the streams of a title.
-    void landed(QStringList& out)
-    {
-        out << where();
-        if (out.last() == QLatin1String("stop"))
-            return;
-        if (out.last().startsWith(QLatin1String("landed domain=VTS ")))
-            out << streams();
-        else
-            out << QStringLiteral("highlight button=%1")
-                       .arg(source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton()) + 1);
-        // What the window was told to prohibit there.
-        out << QStringLiteral("uops prohibited=0x%1").arg(f.delegate.lastProhibited, 8, 16, QLatin1Char('0'));
-    }
-    QString selected()
-    {
-        if (e().IsCurMarkerButtonHighlight()) {
-            // A button over the video, numbered among its marker's buttons.
-            const int32_t i = DVDMarkerInterface(*project).getMarkerButtonIndex(e().GetCurMarker(), e().GetMarkerButton());
-            return QStringLiteral("selected button=%1").arg(i + 1);
-        }
-        const int32_t i = source->getMenuDVDButtonIndex(e().GetCurMenu(), e().GetCurButton());
-        return QStringLiteral("selected button=%1").arg(i + 1);
-    }
-    DVDOID button(int n)
-    {
-        if (e().IsCurMarkerButtonHighlight())
-            return DVDMarkerInterface(*project).getMarkerButtonID(e().GetCurMarker(), uint32_t(n - 1));
-        return source->getMenuDVDButtonID(e().GetCurMenu(), uint32_t(n - 1));
-    }
+    void landed(QStringList& out) { transcript.landed(e(), f.delegate.lastProhibited, out); }
+    QString selected() { return transcript.selected(e()); }
+    DVDOID button(int n) { return transcript.button(e(), n); }
 
     QStringList walk(const QString& keys)
     {
@@ -193,9 +207,7 @@ struct SimWalker {
     }
 
     sim_test::SimFixture& f;
-    std::shared_ptr<DVDProject> project;
-    std::unique_ptr<DVDProjectCompileSource> source;
-    CDVDMapper mapper;
+    SimTranscript transcript;
     sim_test::FakeVideoView video;
     sim_test::FakeMenuView menu;
 };

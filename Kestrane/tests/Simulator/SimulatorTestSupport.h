@@ -218,7 +218,7 @@ struct SimFixture : DiscFixture {
 };
 
 // A video view that only remembers what the engine told it: its play state, time, object and streams.
-class FakeVideoView : public SimulatorVideoView {
+class FakeVideoView : public SimulatorVideoOutput {
 public:
     void start() override { state = 1; }
     void stop() override { state = 0; }
@@ -259,7 +259,7 @@ public:
 };
 
 // A menu view that shows nothing and counts activations.
-class FakeMenuView : public SimulatorMenuView {
+class FakeMenuView : public SimulatorMenuOutput {
 public:
     void setMenu(DVDOID, uint32_t, DVDOID) override {}
     void startPlayback(uint64_t) override {}

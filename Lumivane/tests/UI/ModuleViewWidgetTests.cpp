@@ -22,7 +22,6 @@ using namespace Lumivane;
 
 namespace {
 
-constexpr ZCode kThreeLayers = Z_CODE('v', 'o', 0x01, 0x02);
 
 void* hostContext()
 {

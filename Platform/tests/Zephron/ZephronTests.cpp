@@ -135,7 +135,7 @@ void collectMissing(void*, ZCode category, ZCode identifier, const char*, const 
 {
     gMissing.push_back(std::to_string(category) + "/" + std::to_string(identifier));
 }
-const CErrorHandler kReporter = {nullptr, nullptr, nullptr, collectError, collectMissing};
+const CErrorHandler kZephronReporter = {nullptr, nullptr, nullptr, collectError, collectMissing};
 
 constexpr ZCode kTestCategory = Z_CODE('t', 'e', 's', 't');
 const ZCode kTestTypes[] = {Z_CODE('g', 'o', 'o', 'd'), Z_CODE('f', 'a', 'i', 'l')};
@@ -181,15 +181,15 @@ protected:
         gErrors.clear();
         gSelectors.clear();
         ZephronRegisterModule(publishingBundle);
-        mEngine = Engine_Open(&kReporter, 1024, "unused path", nullptr, nullptr);
+        mEngine = Engine_Open(&kZephronReporter, 1024, "unused path", nullptr, nullptr);
         ASSERT_NE(mEngine, nullptr);
-        mPatch = Engine_NewPatch(mEngine, &kReporter, nullptr);
-        mTop = Patch_NewTopGroup(mPatch, &kReporter);
+        mPatch = Engine_NewPatch(mEngine, &kZephronReporter, nullptr);
+        mTop = Patch_NewTopGroup(mPatch, &kZephronReporter);
         ASSERT_NE(mTop, nullptr);
     }
     void TearDown() override
     {
-        Engine_Close(&kReporter, &mEngine);
+        Engine_Close(&kZephronReporter, &mEngine);
         EXPECT_EQ(mEngine, nullptr);
         ZephronUnregisterModule(publishingBundle);
         qunsetenv("ZEPHRON_MODULES_DIR");
@@ -203,66 +203,66 @@ protected:
 
 TEST_F(ZephronEngineTest, EngineRecordsAndSecondEngineRefused)
 {
-    EXPECT_NE(Engine_GetExportedAPI(mEngine, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('f', 'm', 'x', 'p'), 1, 1),
+    EXPECT_NE(Engine_GetExportedAPI(mEngine, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('f', 'm', 'x', 'p'), 1, 1),
               nullptr);
-    EXPECT_NE(Engine_GetExportedAPI(mEngine, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('f', 'm', 'x', 'c'), 1, 0),
+    EXPECT_NE(Engine_GetExportedAPI(mEngine, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('f', 'm', 'x', 'c'), 1, 0),
               nullptr);
-    EXPECT_EQ(Engine_GetExportedAPI(mEngine, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('f', 'm', 'x', 'c'), 1, 1),
+    EXPECT_EQ(Engine_GetExportedAPI(mEngine, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('f', 'm', 'x', 'c'), 1, 1),
               nullptr);
-    EXPECT_EQ(Engine_Open(&kReporter, 1024, "unused path", nullptr, nullptr), nullptr);
+    EXPECT_EQ(Engine_Open(&kZephronReporter, 1024, "unused path", nullptr, nullptr), nullptr);
     EXPECT_FALSE(gErrors.empty());
 }
 
 TEST_F(ZephronEngineTest, RecordsWithdrawnWhenThePublisherCloses)
 {
-    ZGroup* group = Group_NewGroup(mTop, &kReporter);
-    ZGroup* inner = Group_NewGroup(group, &kReporter);
-    auto* record = Group_GetExportedAPI(inner, &kReporter, Z_CODE('t', 'e', 's', 't'), Z_CODE('r', 'e', 'c', 'd'), 2, 1);
+    ZGroup* group = Group_NewGroup(mTop, &kZephronReporter);
+    ZGroup* inner = Group_NewGroup(group, &kZephronReporter);
+    auto* record = Group_GetExportedAPI(inner, &kZephronReporter, Z_CODE('t', 'e', 's', 't'), Z_CODE('r', 'e', 'c', 'd'), 2, 1);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->minor, 3);
     gSelectors.clear();
     ZGroup* stale = inner;
-    Group_DeleteGroup(mTop, &kReporter, &group);
+    Group_DeleteGroup(mTop, &kZephronReporter, &group);
     EXPECT_EQ(group, nullptr);
     // Children first, each once.
     EXPECT_EQ(gSelectors, (std::vector<int32_t> {kZGroupClose, kZGroupClose}));
-    EXPECT_EQ(Group_GetExportedAPI(stale, &kReporter, Z_CODE('t', 'e', 's', 't'), Z_CODE('r', 'e', 'c', 'd'), 2, 1),
+    EXPECT_EQ(Group_GetExportedAPI(stale, &kZephronReporter, Z_CODE('t', 'e', 's', 't'), Z_CODE('r', 'e', 'c', 'd'), 2, 1),
               nullptr);
 }
 
 TEST_F(ZephronEngineTest, StaleAndForeignHandlesAnswerZeroWithAReport)
 {
-    ZPatch* stale = Engine_NewPatch(mEngine, &kReporter, nullptr);
+    ZPatch* stale = Engine_NewPatch(mEngine, &kZephronReporter, nullptr);
     ZPatch* copy = stale;
-    Engine_DeletePatch(mEngine, &kReporter, &stale);
+    Engine_DeletePatch(mEngine, &kZephronReporter, &stale);
     EXPECT_EQ(stale, nullptr);
     gErrors.clear();
-    EXPECT_EQ(Patch_NewTopGroup(copy, &kReporter), nullptr);
-    EXPECT_FALSE(Patch_PerformStart(copy, &kReporter));
+    EXPECT_EQ(Patch_NewTopGroup(copy, &kZephronReporter), nullptr);
+    EXPECT_FALSE(Patch_PerformStart(copy, &kZephronReporter));
     int local = 0;
-    EXPECT_EQ(Group_GetFrontEndUserPtr(reinterpret_cast<ZGroup*>(&local), &kReporter), nullptr);
+    EXPECT_EQ(Group_GetFrontEndUserPtr(reinterpret_cast<ZGroup*>(&local), &kZephronReporter), nullptr);
     // A patch handle is not a group handle.
-    EXPECT_EQ(Group_NewGroup(reinterpret_cast<ZGroup*>(mPatch), &kReporter), nullptr);
+    EXPECT_EQ(Group_NewGroup(reinterpret_cast<ZGroup*>(mPatch), &kZephronReporter), nullptr);
     EXPECT_EQ(gErrors.size(), 4u);
-    Engine_DeletePatch(mEngine, &kReporter, &copy); // gone already: reported, nothing else
+    Engine_DeletePatch(mEngine, &kZephronReporter, &copy); // gone already: reported, nothing else
     EXPECT_EQ(gErrors.size(), 5u);
 }
 
 TEST_F(ZephronEngineTest, ManualTimeStepsOneFrameAndFramesFollowTheRate)
 {
     auto* control = reinterpret_cast<ZPatchTimeControlAPI*>(
-        Patch_GetExportedAPI(mPatch, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('t', 'm', 'c', 't'), 4, 1));
+        Patch_GetExportedAPI(mPatch, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('t', 'm', 'c', 't'), 4, 1));
     auto* clock = reinterpret_cast<ZPatchTimeManagerAPI*>(
-        Patch_GetExportedAPI(mPatch, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('p', 't', 'i', 'm'), 4, 0));
+        Patch_GetExportedAPI(mPatch, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('p', 't', 'i', 'm'), 4, 0));
     auto* groupTime = reinterpret_cast<ZTimeControlAPI*>(
-        Group_GetExportedAPI(mTop, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('t', 'm', 'c', 't'), 1, 0));
+        Group_GetExportedAPI(mTop, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('t', 'm', 'c', 't'), 1, 0));
     auto* groupClock = reinterpret_cast<ZGroupTimeAPI*>(
-        Group_GetExportedAPI(mTop, &kReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('g', 't', 'i', 'm'), 1, 0));
+        Group_GetExportedAPI(mTop, &kZephronReporter, Z_CODE('s', 'a', 'p', 'i'), Z_CODE('g', 't', 'i', 'm'), 1, 0));
     ASSERT_TRUE(control && clock && groupTime && groupClock);
 
     control->SetMode(control->instance, Z_CODE('m', 'a', 'n', 'u'));
-    ASSERT_TRUE(Patch_PerformStart(mPatch, &kReporter));
-    Patch_PerformIdle(mPatch, &kReporter);
+    ASSERT_TRUE(Patch_PerformStart(mPatch, &kZephronReporter));
+    Patch_PerformIdle(mPatch, &kZephronReporter);
     EXPECT_EQ(groupClock->CurrentTime(groupClock->instance), 0.0); // manual: idling does not move time
     for (int i = 0; i < 30; ++i)
         control->Step(control->instance);
@@ -291,58 +291,58 @@ TEST_F(ZephronEngineTest, ManualTimeStepsOneFrameAndFramesFollowTheRate)
     control->SetMode(control->instance, Z_CODE('a', 'u', 't', 'o'));
     groupTime->StartTime(groupTime->instance);
     const double before = groupClock->CurrentTime(groupClock->instance);
-    Patch_PerformIdle(mPatch, &kReporter);
-    Patch_PerformIdle(mPatch, &kReporter);
+    Patch_PerformIdle(mPatch, &kZephronReporter);
+    Patch_PerformIdle(mPatch, &kZephronReporter);
     EXPECT_GE(groupClock->CurrentTime(groupClock->instance), before);
 }
 
 TEST_F(ZephronEngineTest, ModulesOpenStartStopAndCloseInOrder)
 {
-    ZGroup* layer = Group_NewGroup(mTop, &kReporter);
+    ZGroup* layer = Group_NewGroup(mTop, &kZephronReporter);
     gMissing.clear();
-    EXPECT_EQ(Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('n', 'o', 'n', 'e')), nullptr);
-    EXPECT_EQ(Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('f', 'a', 'i', 'l')), nullptr);
-    EXPECT_EQ(Group_NewModule(layer, &kReporter, Z_CODE('o', 't', 'h', 'r'), Z_CODE('g', 'o', 'o', 'd')), nullptr);
+    EXPECT_EQ(Group_NewModule(layer, &kZephronReporter, kTestCategory, Z_CODE('n', 'o', 'n', 'e')), nullptr);
+    EXPECT_EQ(Group_NewModule(layer, &kZephronReporter, kTestCategory, Z_CODE('f', 'a', 'i', 'l')), nullptr);
+    EXPECT_EQ(Group_NewModule(layer, &kZephronReporter, Z_CODE('o', 't', 'h', 'r'), Z_CODE('g', 'o', 'o', 'd')), nullptr);
     EXPECT_EQ(gMissing.size(), 3u);
 
     gSelectors.clear();
-    ZModule* module = Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('g', 'o', 'o', 'd'));
+    ZModule* module = Group_NewModule(layer, &kZephronReporter, kTestCategory, Z_CODE('g', 'o', 'o', 'd'));
     ASSERT_NE(module, nullptr);
-    Module_SetTag(module, &kReporter, "vout");
-    EXPECT_EQ(Group_FindModule(layer, &kReporter, "vout", 1), module);
-    EXPECT_EQ(Group_FindModule(mTop, &kReporter, "vout", 1), module); // nested
-    EXPECT_EQ(Group_FindModule(mTop, &kReporter, "vout", 0), nullptr);
-    EXPECT_EQ(Group_FindModule(layer, &kReporter, "mdia", 1), nullptr);
-    EXPECT_NE(Module_GetExportedAPI(module, &kReporter, Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1),
+    Module_SetTag(module, &kZephronReporter, "vout");
+    EXPECT_EQ(Group_FindModule(layer, &kZephronReporter, "vout", 1), module);
+    EXPECT_EQ(Group_FindModule(mTop, &kZephronReporter, "vout", 1), module); // nested
+    EXPECT_EQ(Group_FindModule(mTop, &kZephronReporter, "vout", 0), nullptr);
+    EXPECT_EQ(Group_FindModule(layer, &kZephronReporter, "mdia", 1), nullptr);
+    EXPECT_NE(Module_GetExportedAPI(module, &kZephronReporter, Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1),
               nullptr);
 
-    ASSERT_TRUE(Patch_PerformStart(mPatch, &kReporter));
-    ASSERT_TRUE(Patch_PerformStart(mPatch, &kReporter));
-    EXPECT_TRUE(Group_IsPerforming(layer, &kReporter));
+    ASSERT_TRUE(Patch_PerformStart(mPatch, &kZephronReporter));
+    ASSERT_TRUE(Patch_PerformStart(mPatch, &kZephronReporter));
+    EXPECT_TRUE(Group_IsPerforming(layer, &kZephronReporter));
     // A module made in a performing group starts at once.
-    ZModule* late = Group_NewModule(layer, &kReporter, kTestCategory, Z_CODE('g', 'o', 'o', 'd'));
+    ZModule* late = Group_NewModule(layer, &kZephronReporter, kTestCategory, Z_CODE('g', 'o', 'o', 'd'));
     ASSERT_NE(late, nullptr);
-    Patch_PerformStop(mPatch, &kReporter);
-    Patch_PerformStop(mPatch, &kReporter);
+    Patch_PerformStop(mPatch, &kZephronReporter);
+    Patch_PerformStop(mPatch, &kZephronReporter);
     ZGroup* stale = layer;
-    Group_DeleteGroup(mTop, &kReporter, &layer);
+    Group_DeleteGroup(mTop, &kZephronReporter, &layer);
     EXPECT_EQ(gSelectors, (std::vector<int32_t> {kZInstanceOpen, kZInstanceConfigure, kZInstanceResetEnables,
                                                   kZInstanceStartPerforming, kZInstanceOpen, kZInstanceConfigure,
                                                   kZInstanceResetEnables, kZInstanceStartPerforming,
                                                   kZInstanceStopPerforming, kZInstanceStopPerforming,
                                                   kZInstanceClose, kZInstanceClose, kZGroupClose}));
     gErrors.clear();
-    EXPECT_EQ(Group_FindModule(stale, &kReporter, "vout", 1), nullptr);
-    EXPECT_EQ(Module_GetExportedAPI(module, &kReporter, Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1),
+    EXPECT_EQ(Group_FindModule(stale, &kZephronReporter, "vout", 1), nullptr);
+    EXPECT_EQ(Module_GetExportedAPI(module, &kZephronReporter, Z_CODE('c', 't', 'r', 'l'), Z_CODE('i', 'p', 'r', 'm'), 2, 1),
               nullptr);
     EXPECT_EQ(gErrors.size(), 2u);
 }
 
 TEST_F(ZephronEngineTest, PreferencesAreStored)
 {
-    EXPECT_EQ(Patch_GetPreference(mPatch, &kReporter, Z_CODE('p', 'r', 'b', 'm')), 0);
-    Patch_SetPreference(mPatch, &kReporter, Z_CODE('p', 'r', 'b', 'm'), 3);
-    EXPECT_EQ(Patch_GetPreference(mPatch, &kReporter, Z_CODE('p', 'r', 'b', 'm')), 3);
+    EXPECT_EQ(Patch_GetPreference(mPatch, &kZephronReporter, Z_CODE('p', 'r', 'b', 'm')), 0);
+    Patch_SetPreference(mPatch, &kZephronReporter, Z_CODE('p', 'r', 'b', 'm'), 3);
+    EXPECT_EQ(Patch_GetPreference(mPatch, &kZephronReporter, Z_CODE('p', 'r', 'b', 'm')), 3);
 }
 
 TEST(ZephronBundles, FolderWithoutModuleMainIsReportedAndSkipped)
@@ -354,10 +354,10 @@ TEST(ZephronBundles, FolderWithoutModuleMainIsReportedAndSkipped)
     junk.close();
     qputenv("ZEPHRON_MODULES_DIR", dir.path().toLocal8Bit());
     gErrors.clear();
-    ZEngine* engine = Engine_Open(&kReporter, 1024, "unused path", nullptr, nullptr);
+    ZEngine* engine = Engine_Open(&kZephronReporter, 1024, "unused path", nullptr, nullptr);
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(gErrors.size(), 1u);
-    Engine_Close(&kReporter, &engine);
+    Engine_Close(&kZephronReporter, &engine);
     qunsetenv("ZEPHRON_MODULES_DIR");
 }
 

@@ -31,7 +31,7 @@ bool near(uint32_t a, uint32_t b, int tolerance = 3)
 
 // A picture of kWidth x kHeight in host-order ARGB words: `left` on the left half, `right` on the right,
 // and a top row of white, so that a picture upside down shows.
-std::vector<uint32_t> picture(uint32_t left, uint32_t right, int rowLength)
+std::vector<uint32_t> transitionPicture(uint32_t left, uint32_t right, int rowLength)
 {
     std::vector<uint32_t> pixels(size_t(rowLength) * kHeight, 0xFF000000u);
     for (int y = 0; y < kHeight; ++y)
@@ -59,7 +59,7 @@ protected:
     {
         const int texWidth = powerOfTwo ? 64 : kWidth;
         const int texHeight = powerOfTwo ? 32 : kHeight;
-        std::vector<uint32_t> pixels = picture(left, right, texWidth);
+        std::vector<uint32_t> pixels = transitionPicture(left, right, texWidth);
         pixels.resize(size_t(texWidth) * texHeight, 0xFF00FF00u);
         const GLenum target = powerOfTwo ? GL_TEXTURE_2D : GL_TEXTURE_RECTANGLE;
         GLint previous = 0;

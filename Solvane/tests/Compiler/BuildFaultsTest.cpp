@@ -22,7 +22,7 @@ using namespace CompilerTest;
 
 namespace {
 
-constexpr uint32_t kCancelled = 0x41030008;
+constexpr uint32_t kBuildCancelled = 0x41030008;
 constexpr uint32_t kNoDiskSpace = 0xC1030025;
 
 class SpaceController : public CCompileController {

@@ -7,7 +7,7 @@ using Object = DVDCompileProjectInMemory::Object;
 
 namespace {
 
-constexpr uint64_t kSecond = 27027000ull; // NTSC
+constexpr uint64_t kMapperSecond = 27027000ull; // NTSC
 
 std::unique_ptr<CDVDMapper> buildMap(const DVDCompileProject& project, uint32_t* status = nullptr,
                                      uint8_t skipSort = 0)
@@ -79,8 +79,8 @@ TEST(DVDMapper, TitlesAreNumberedOverTitleSetsAndTheirStories)
     EXPECT_EQ(map->GetCellFromChapterIndex(1, 0), 2);
     EXPECT_EQ(map->GetVTSNumPTTs(0), 4u + 2u + 1u);
     // Cell lengths are the distances between markers; a chapter's length sums its cells.
-    EXPECT_EQ(map->GetCellLength(0, 0), 5 * kSecond);
-    EXPECT_EQ(map->GetChapterLengthAtCellIndex(1, 3), 5 * kSecond);
+    EXPECT_EQ(map->GetCellLength(0, 0), 5 * kMapperSecond);
+    EXPECT_EQ(map->GetChapterLengthAtCellIndex(1, 3), 5 * kMapperSecond);
     EXPECT_EQ(map->GetChapterLengthAtCellIndex(1, 6), 0u);
 }
 

@@ -6,7 +6,7 @@ using namespace CompilerTest;
 
 namespace {
 
-constexpr uint64_t kFrame = 900900; // NTSC
+constexpr uint64_t kProgressFrame = 900900; // NTSC
 
 class RecordingDisplay : public ModalProgressDisplay {
 public:
@@ -63,7 +63,7 @@ TEST_F(ProgressTest, TwoAngleTrackGetsTwoWeightlessInitialisingItemsAndOneMuxing
     DVDCompileProjectInMemory::Object track;
     track.classID = DVDCompileProject::kTrackClassID;
     track.name = QStringLiteral("Feature");
-    track.duration = 300 * kFrame;
+    track.duration = 300 * kProgressFrame;
     track.videoStreams = {{project.add({}), true, {}}, {project.add({}), true, {}}, {project.add({}), false, {}}};
     const DVDOID trackID = project.add(track);
     project.addTitleSet({trackID});
@@ -100,7 +100,7 @@ TEST_F(ProgressTest, LayeredStillMenuWithThreeButtonsInTwoLanguagesGetsFourItems
     DVDCompileProjectInMemory::Object menu;
     menu.classID = DVDCompileProject::kMenuClassID;
     menu.name = QStringLiteral("Main");
-    menu.duration = 10 * kFrame;
+    menu.duration = 10 * kProgressFrame;
     menu.layered = true;
     menu.buttons = 3;
     const DVDOID menuID = project.add(menu);
@@ -128,7 +128,7 @@ TEST_F(ProgressTest, ReportsThatMatchNoItemShowNothingButCarryTheStopRequest)
     DVDCompileProjectInMemory::Object track;
     track.classID = DVDCompileProject::kTrackClassID;
     track.name = QStringLiteral("T");
-    track.duration = 30 * kFrame; // a track passes the integrity checks from 0.4 s on, with a video stream
+    track.duration = 30 * kProgressFrame; // a track passes the integrity checks from 0.4 s on, with a video stream
     track.videoStreams.push_back({project.add({}), true, {}});
     const DVDOID trackID = project.add(track);
     project.addTitleSet({trackID});
@@ -211,7 +211,7 @@ TEST_F(ProgressTest, EachDistinctTransitionVideoGetsARenderingAndAMuxingItemAfte
     const auto transition = [&](uint64_t frames, bool active) {
         DVDCompileProjectInMemory::Object t;
         t.transitionActive = active;
-        t.duration = frames * kFrame;
+        t.duration = frames * kProgressFrame;
         t.visualObject = menuID;
         return project.add(t);
     };

@@ -25,7 +25,7 @@
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeTransitionFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -95,7 +95,7 @@ TEST(EncodeCheckSum, TheWrittenRecordKeepsEachProjectsListAndSurvivesDamage)
     ASSERT_TRUE(mine.Remove("/x/TX_1.M2V"));
     EXPECT_TRUE(CEncodeWrittenRecord(dir.path(), "/projects/b").Contains("/x/TX_2.M2V"));
 
-    ASSERT_TRUE(writeFile(QDir(dir.path()).filePath(CEncodeWrittenRecord::kRecordFileName), "{ not json"));
+    ASSERT_TRUE(writeTransitionFile(QDir(dir.path()).filePath(CEncodeWrittenRecord::kRecordFileName), "{ not json"));
     EXPECT_TRUE(CEncodeWrittenRecord(dir.path(), "/projects/b").Paths().isEmpty()) << "a damaged record names nothing";
 }
 
@@ -180,9 +180,9 @@ TEST_F(TransitionGenerator, TheCleanUpRemovesOnlyThisProjectsUnusedChecksumFiles
     const QString notes = render.filePath("notes.txt");
     const QString otherProject = render.filePath("TX_1234.M2V");
     const QString unrecorded = render.filePath("TX_5678.M2V");
-    ASSERT_TRUE(writeFile(notes, "keep me"));
-    ASSERT_TRUE(writeFile(otherProject, "another project's"));
-    ASSERT_TRUE(writeFile(unrecorded, "nobody's"));
+    ASSERT_TRUE(writeTransitionFile(notes, "keep me"));
+    ASSERT_TRUE(writeTransitionFile(otherProject, "another project's"));
+    ASSERT_TRUE(writeTransitionFile(unrecorded, "nobody's"));
     ASSERT_TRUE(CEncodeWrittenRecord(renderFolder(), "/elsewhere/other.qavproj").Add(otherProject));
 
     // The table names ours: nothing goes.

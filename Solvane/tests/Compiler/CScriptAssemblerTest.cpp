@@ -63,7 +63,7 @@ CAbstractScriptCmd jumpCmd(DVDOID target, int32_t kind = CAbstractScriptCmd::kTa
     return c;
 }
 
-std::string hex(uint64_t w)
+std::string commandHex(uint64_t w)
 {
     char text[32];
     const auto b = NavCmd::ToBytes(w);
@@ -81,7 +81,7 @@ std::vector<std::string> assemble(const CAbstractScriptCmd& c, const CDVDMapper*
     EXPECT_EQ(a.AppendToCmdBlock(block), 0u);
     std::vector<std::string> out;
     for (uint64_t w : block.Commands())
-        out.push_back(hex(w));
+        out.push_back(commandHex(w));
     return out;
 }
 
@@ -331,12 +331,12 @@ TEST(ScriptAssembler, ScriptLinesAndOwner)
     CScriptCodeBlock block;
     ASSERT_EQ(assembler.DoAssemble(block, 0, 0), 0u);
     ASSERT_EQ(block.Size(), 6u);
-    EXPECT_EQ(hex(block.At(5)), "00 01 00 00 00 00 00 06");
+    EXPECT_EQ(commandHex(block.At(5)), "00 01 00 00 00 00 00 06");
 
     // With the first menu as owner, "Exit Pre-Script" and the end both jump to the menu itself.
     ASSERT_EQ(assembler.DoAssemble(block, 0, f.menus[0]), 0u);
     ASSERT_EQ(block.Size(), 10u);
-    EXPECT_EQ(hex(block.At(6)), "71 00 00 04 00 00 00 00");
+    EXPECT_EQ(commandHex(block.At(6)), "71 00 00 04 00 00 00 00");
     EXPECT_EQ(block.At(7), block.At(9));
     NavCmd::Decoded d;
     ASSERT_TRUE(NavCmd::Decode(block.At(9), d));

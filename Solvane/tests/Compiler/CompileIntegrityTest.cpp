@@ -7,8 +7,8 @@ using Object = DVDCompileProjectInMemory::Object;
 
 namespace {
 
-constexpr uint64_t kSecond = 27027000ull; // NTSC
-constexpr uint64_t kFrame = 900900ull;
+constexpr uint64_t kIntegritySecond = 27027000ull; // NTSC
+constexpr uint64_t kIntegrityFrame = 900900ull;
 constexpr uint32_t kSuccess = 0x41030007;
 constexpr uint32_t kMarkersRepaired = 0x41030037;
 
@@ -32,7 +32,7 @@ protected:
         return out;
     }
     // A 10-second track named "Movie" with cell and chapter markers at the given times.
-    DVDOID trackWithMarkers(const std::vector<uint64_t>& times, uint64_t length = 10 * kSecond)
+    DVDOID trackWithMarkers(const std::vector<uint64_t>& times, uint64_t length = 10 * kIntegritySecond)
     {
         const DVDOID track = addTrack(project, 0, 1, length);
         for (size_t i = 0; i < times.size(); ++i) {
@@ -73,7 +73,7 @@ TEST_F(IntegrityTest, ChaptersAndEndCommandsOfATitleMustFitItsProgramChain)
     for (const auto& row : table) {
         project = DVDCompileProjectInMemory();
         log->clear();
-        const DVDOID track = addTrack(project, row.trackChapters, 1, kSecond);
+        const DVDOID track = addTrack(project, row.trackChapters, 1, kIntegritySecond);
         const std::vector<DVDOID> markers = project.object(track)->markers;
         for (uint32_t i = 0; i < row.endActions; ++i)
             project.object(markers[i])->endTarget = DVDCompileProject::kStopTarget;
@@ -171,7 +171,7 @@ TEST_F(IntegrityTest, TrackLimits)
     for (const auto& row : table) {
         project = DVDCompileProjectInMemory();
         log->clear();
-        const DVDOID track = addTrack(project, row.chapters, row.cellsPerChapter, kSecond * 2);
+        const DVDOID track = addTrack(project, row.chapters, row.cellsPerChapter, kIntegritySecond * 2);
         Object& t = *project.object(track);
         for (uint32_t a = 1; a < row.angles; ++a)
             t.videoStreams.push_back({project.add({}), true, {}});
@@ -195,21 +195,21 @@ TEST_F(IntegrityTest, MarkerRepairWithAndWithoutFixing)
         uint32_t withoutFixing;
         std::vector<uint64_t> repaired; // the markers after a build with fixing
     } const table[] = {
-        {"off a GOP start", {0, 5 * kSecond + kFrame}, 0xC103001E, {0, 5 * kSecond}},
-        {"two at one time", {0, 5 * kSecond, 5 * kSecond}, 0xC103001E, {0, 5 * kSecond}},
-        {"past the end", {0, 5 * kSecond, 11 * kSecond}, 0xC103001E, {0, 5 * kSecond}},
-        {"near the end", {0, 5 * kSecond, 10 * kSecond - kSecond / 5}, 0xC1030034, {0, 5 * kSecond}},
-        {"just after the start", {0, kSecond / 5, 5 * kSecond}, 0xC1030034, {0, 5 * kSecond}},
-        {"two close in the middle", {0, 5 * kSecond, 5 * kSecond + kSecond / 5}, 0xC1030034,
-         {0, 5 * kSecond + kSecond / 5}}, // the earlier of the two goes
-        {"legal", {0, 5 * kSecond}, 0, {0, 5 * kSecond}},
+        {"off a GOP start", {0, 5 * kIntegritySecond + kIntegrityFrame}, 0xC103001E, {0, 5 * kIntegritySecond}},
+        {"two at one time", {0, 5 * kIntegritySecond, 5 * kIntegritySecond}, 0xC103001E, {0, 5 * kIntegritySecond}},
+        {"past the end", {0, 5 * kIntegritySecond, 11 * kIntegritySecond}, 0xC103001E, {0, 5 * kIntegritySecond}},
+        {"near the end", {0, 5 * kIntegritySecond, 10 * kIntegritySecond - kIntegritySecond / 5}, 0xC1030034, {0, 5 * kIntegritySecond}},
+        {"just after the start", {0, kIntegritySecond / 5, 5 * kIntegritySecond}, 0xC1030034, {0, 5 * kIntegritySecond}},
+        {"two close in the middle", {0, 5 * kIntegritySecond, 5 * kIntegritySecond + kIntegritySecond / 5}, 0xC1030034,
+         {0, 5 * kIntegritySecond + kIntegritySecond / 5}}, // the earlier of the two goes
+        {"legal", {0, 5 * kIntegritySecond}, 0, {0, 5 * kIntegritySecond}},
     };
     for (const auto& row : table) {
         for (const bool fix : {false, true}) {
             project = DVDCompileProjectInMemory();
             log->clear();
             const DVDOID track = trackWithMarkers(row.markers);
-            project.object(track)->gopLength = kSecond / 5; // every marker above but one sits on a GOP start
+            project.object(track)->gopLength = kIntegritySecond / 5; // every marker above but one sits on a GOP start
             project.addTitleSet({track});
             const uint32_t expected = fix ? 0 : row.withoutFixing;
             EXPECT_EQ(build(fix), expected) << row.name << (fix ? " fixing" : "");
@@ -222,7 +222,7 @@ TEST_F(IntegrityTest, MarkerRepairWithAndWithoutFixing)
 
 TEST_F(IntegrityTest, MixedAngleMarkersNeedOneAndAHalfSecondsEvenWhenFixing)
 {
-    const DVDOID track = trackWithMarkers({0, kSecond, 5 * kSecond});
+    const DVDOID track = trackWithMarkers({0, kIntegritySecond, 5 * kIntegritySecond});
     project.object(track)->mixedAngle = true;
     project.addTitleSet({track});
     EXPECT_EQ(build(true), CCompileController::COMP_INVALID_MIXANGLE_MARKER_POS);

@@ -3,6 +3,7 @@
 // sets of the menu and its buttons, the picture composited from chosen layers, the picture's file),
 // asked from a worker thread while the main thread serves them.
 #include "CompilerTestSupport.h"
+#include "OpenProjectTestSupport.h"
 
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -22,11 +23,6 @@
 using namespace CompilerTest;
 
 namespace {
-
-void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
-}
 
 std::shared_ptr<DVDBitset> Layers(std::initializer_list<uint32_t> bits)
 {

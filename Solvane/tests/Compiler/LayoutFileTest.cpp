@@ -19,13 +19,13 @@ using namespace CompilerTest;
 
 namespace {
 
-struct Cell {
+struct LayoutCell {
     uint32_t firstVobu;
     uint8_t blockMode = 0; // 0 none, 1 first, 2 middle, 3 last cell of an angle block
 };
 
 // A title set whose title PGC plays the cells; menus only when cells is empty.
-std::unique_ptr<CVtsi> makeTitleSet(const std::vector<Cell>& cells, uint32_t titleVOBSectors)
+std::unique_ptr<CVtsi> makeTitleSet(const std::vector<LayoutCell>& cells, uint32_t titleVOBSectors)
 {
     auto vtsi = std::make_unique<CVtsi>();
     vtsi->mPTTSrpt.SetTTuSRPs(1);

@@ -24,7 +24,7 @@ std::unique_ptr<CHDDVDMapper> buildHDMap(const DVDCompileProject& project, uint3
     return map;
 }
 
-DVDOID newButton(DVDCompileProjectInMemory& project, DVDOID target, DVDStreamSettingWord systemSetting = {})
+DVDOID newHDMapperButton(DVDCompileProjectInMemory& project, DVDOID target, DVDStreamSettingWord systemSetting = {})
 {
     Object button;
     button.classID = eDVDButton_CLASSID;
@@ -205,7 +205,7 @@ TEST(HDDVDMapper, ASecondBuildEqualsAFreshMapper)
     const std::vector<DVDOID> bigMenus = addMenus(big, 3);
     const DVDOID bigTrack = addTrack(big, 5, 2);
     big.object(big.object(bigTrack)->markers[0])->endTarget = bigMenus[1];
-    big.object(bigMenus[0])->buttonIDs = {newButton(big, bigTrack)};
+    big.object(bigMenus[0])->buttonIDs = {newHDMapperButton(big, bigTrack)};
     big.sourceTransitions[big.object(bigMenus[0])->buttonIDs[0]] = newTransition(big);
     big.addTitleSet({bigTrack}, bigMenus, 2);
     big.addTitleSet({addTrack(big, 2)}, addMenus(big, 2));
@@ -234,7 +234,7 @@ TEST(HDDVDMapper, LookUpsByTrackStoryScriptAndMarker)
     const DVDOID a = addTrack(project, 2);
     const DVDOID story = addStory(project, a, {project.object(a)->markers[1]});
     const DVDOID b = addTrack(project, 1);
-    project.object(project.object(a)->markers[1])->buttonIDs = {newButton(project, menus[0])};
+    project.object(project.object(a)->markers[1])->buttonIDs = {newHDMapperButton(project, menus[0])};
     project.object(project.object(a)->markers[0])->endTarget = menus[1];
     project.object(b)->nextTarget = menus[0];
     project.addTitleSet({}, menus, 2);
@@ -273,7 +273,7 @@ TEST(HDDVDMapper, VMGMTargetPGCsAreSharedByEqualTargets)
     // stream settings, one setting an audio stream, one setting only the angle.
     DVDCompileProjectInMemory project;
     const std::vector<DVDOID> menus = addMenus(project, 4);
-    const DVDOID menuButton = newButton(project, 0);
+    const DVDOID menuButton = newHDMapperButton(project, 0);
     project.object(menus[3])->buttonIDs = {menuButton};
     const DVDOID first = addTrack(project, 2);
     const DVDOID second = addTrack(project, 2);
@@ -286,8 +286,8 @@ TEST(HDDVDMapper, VMGMTargetPGCsAreSharedByEqualTargets)
     project.object(a[1])->endTarget = a[0]; // its own title: no PGC
     const DVDStreamSettingWord audio = DVDStreamSettingWord::of(DVDStreamSelection::fromModel(2, 0, false, 0));
     const DVDStreamSettingWord angle = DVDStreamSettingWord::of(DVDStreamSelection::fromModel(0, 0, false, 2));
-    project.object(b[1])->buttonIDs = {newButton(project, menuButton), newButton(project, menuButton, audio),
-                                       newButton(project, menuButton, angle)};
+    project.object(b[1])->buttonIDs = {newHDMapperButton(project, menuButton), newHDMapperButton(project, menuButton, audio),
+                                       newHDMapperButton(project, menuButton, angle)};
     const auto map = buildHDMap(project);
 
     struct {
@@ -318,8 +318,8 @@ TEST(HDDVDMapper, PreScriptsRedirectJumpsExceptInsideThePreScript)
     project.object(track)->preScript = newScript(project);
     project.object(story)->preScript = newScript(project);
     project.object(menus2[0])->preScript = newScript(project);
-    project.object(menus1[0])->buttonIDs = {newButton(project, menus0[0]), newButton(project, menus2[0]),
-                                            newButton(project, menus1[0])};
+    project.object(menus1[0])->buttonIDs = {newHDMapperButton(project, menus0[0]), newHDMapperButton(project, menus2[0]),
+                                            newHDMapperButton(project, menus1[0])};
     project.addTitleSet({track}, menus0);
     project.addTitleSet({}, menus1);
     project.addTitleSet({}, menus2);
@@ -413,8 +413,8 @@ TEST(HDDVDMapper, MenuTransitionsShareVOBEntriesByChecksum)
     project.addLanguage(QStringLiteral("French"), 0x6672);
     const std::vector<DVDOID> menus = addMenus(project, 1);
     const DVDOID track = addTrack(project, 1);
-    const std::vector<DVDOID> buttons = {newButton(project, track), newButton(project, track),
-                                         newButton(project, track)};
+    const std::vector<DVDOID> buttons = {newHDMapperButton(project, track), newHDMapperButton(project, track),
+                                         newHDMapperButton(project, track)};
     project.object(menus[0])->buttonIDs = buttons;
     project.addTitleSet({track}, menus);
     const DVDOID a = newTransition(project), b = newTransition(project), inactive = newTransition(project, false);
@@ -468,7 +468,7 @@ TEST(HDDVDMapper, TransitionsPastTheLanguageTablesAreRefused)
             project.addLanguage(QStringLiteral("L%1").arg(l), uint16_t(0x6161 + l));
         const std::vector<DVDOID> menus = addMenus(project, 1);
         const DVDOID track = addTrack(project, 1);
-        const DVDOID button = newButton(project, track);
+        const DVDOID button = newHDMapperButton(project, track);
         project.object(menus[0])->buttonIDs = {button};
         if (row.transition)
             project.sourceTransitions[button] = newTransition(project);

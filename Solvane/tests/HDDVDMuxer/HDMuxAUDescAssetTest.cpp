@@ -7,6 +7,7 @@
 #include "HDDVDMuxer/HDMuxerDefs.h"
 #include "HDDVDMuxer/ReaderSpecificInfo.h"
 #include "../Muxer/MuxerClipFixtures.h"
+#include "DiscTestSupport.h"
 #include "../Muxer/MuxerFakeAssets.h"
 
 #include <QTemporaryDir>
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool startCodeAt(const std::vector<uint8_t>& bytes, uint64_t at)
 {
@@ -40,7 +35,7 @@ TEST(HDMuxAUDescAssetTest, HeaderSegmentThenThePicturesBytesFromTheFile)
     auto project = DVDProject::createProject();
     auto video = MuxerTest::parsedAsset<DVDVideoAsset>(project.get(), m2v);
     ASSERT_TRUE(video);
-    const std::vector<uint8_t> file = fileBytes(m2v);
+    const std::vector<uint8_t> file = DiscTest::ReadFile(m2v);
 
     // A P picture inside the first GOP and the first picture of the second GOP.
     for (uint64_t auID : {4ull, 12ull}) {

@@ -8,6 +8,7 @@
 #include "HDDVDMuxer/HDMuxerDefs.h"
 #include "HDMuxTestSupport.h"
 #include "../Muxer/MuxerClipFixtures.h"
+#include "DiscTestSupport.h"
 #include "../Muxer/MuxerFakeAssets.h"
 #include "../../../Tarnel/tests/DVDUtils/EncodingBridge/DTSFixture.h"
 
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every payload byte the input delivers, VOBU by VOBU of 0.5 s, as the packets would take them.
 std::vector<uint8_t> payloadsThroughTheInput(CDVDAudioInput& input, int& packets)
@@ -98,7 +93,7 @@ TEST(HDMuxAudioFixtureTest, PayloadsAreTheElementaryStreamFFmpegDemuxes)
         args.insert(args.end(), c.demux.begin(), c.demux.end());
         args.push_back(at(c.reference));
         ASSERT_EQ(DiscTest::RunTool(args), 0);
-        const std::vector<uint8_t> reference = fileBytes(at(c.reference));
+        const std::vector<uint8_t> reference = DiscTest::ReadFile(at(c.reference));
         ASSERT_GT(reference.size(), 10000u);
 
         auto asset = MuxerTest::parsedAsset<DVDAudioAsset>(project.get(), at(c.file));
@@ -131,19 +126,7 @@ TEST(HDMuxAudioFixtureTest, PayloadsAreTheElementaryStreamFFmpegDemuxes)
 
 namespace {
 
-// The log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        m_old = Platform::setLogSink([this](const QString& line) { lines += line + QLatin1Char('\n'); });
-    }
-    ~LogCapture() { Platform::setLogSink(m_old); }
-    QString lines;
-
-private:
-    Platform::LogSink m_old;
-};
+using HDMuxTest::LogCapture;
 
 TEST(HDMuxAudioFixtureTest, RefusalsNameTheAssetInTheLog)
 {

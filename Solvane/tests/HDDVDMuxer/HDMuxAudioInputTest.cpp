@@ -21,8 +21,8 @@ using MuxerTest::FakeAudioAsset;
 
 constexpr uint64_t kInterval = 100; // ticks between frames unless a test says otherwise
 
-std::shared_ptr<FakeAudioAsset> audioAsset(int32_t type, uint32_t frames, uint32_t frameSize, uint64_t interval,
-                                           const std::function<void(_AudioAttributes&)>& change = {})
+std::shared_ptr<FakeAudioAsset> audioInputAsset(int32_t type, uint32_t frames, uint32_t frameSize, uint64_t interval,
+                                                const std::function<void(_AudioAttributes&)>& change = {})
 {
     auto asset = std::make_shared<FakeAudioAsset>(type);
     asset->setName(QStringLiteral("tone-%1.aud").arg(type));
@@ -41,19 +41,7 @@ std::shared_ptr<FakeAudioAsset> audioAsset(int32_t type, uint32_t frames, uint32
     return asset;
 }
 
-// The log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        m_old = Platform::setLogSink([this](const QString& line) { lines += line + QLatin1Char('\n'); });
-    }
-    ~LogCapture() { Platform::setLogSink(m_old); }
-    QString lines;
-
-private:
-    Platform::LogSink m_old;
-};
+using HDMuxTest::LogCapture;
 
 TEST(HDMuxAudioInputTest, SubStreamIDsAndHeaderSizesByFormat)
 {
@@ -71,7 +59,7 @@ TEST(HDMuxAudioInputTest, SubStreamIDsAndHeaderSizesByFormat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        CDVDAudioInput input(audioAsset(c.type, 4, 1000, kInterval));
+        CDVDAudioInput input(audioInputAsset(c.type, 4, 1000, kInterval));
         input.RenewReaderMembership(2);
         input.InitAttributes(c.before, c.hd);
         EXPECT_EQ(input.GetPacketSubStreamID(), c.id);
@@ -104,7 +92,7 @@ TEST(HDMuxAudioInputTest, PayloadSizeOfTheNextPacket)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CDVDAudioInput input(audioAsset(c.type, 8, c.frameSize, kInterval,
+        CDVDAudioInput input(audioInputAsset(c.type, 8, c.frameSize, kInterval,
                                         [&](_AudioAttributes& a) { a.bitsPerSample = c.bits; }));
         input.InitAttributes(0, true);
         input.CalculateMuxInitVariables();
@@ -121,7 +109,7 @@ TEST(HDMuxAudioInputTest, PayloadSizeOfTheNextPacket)
 
 TEST(HDMuxAudioInputTest, APacketWithoutAPTSHasFiveBytesMoreRoom)
 {
-    CDVDAudioInput input(audioAsset(CDVDAudioInput::kAC3, 4, 3000, kInterval));
+    CDVDAudioInput input(audioInputAsset(CDVDAudioInput::kAC3, 4, 3000, kInterval));
     input.InitAttributes(0, false);
     input.SetPESExtensionStartAUID(99);
     input.GetReaderInfoObj()->StdBuf().SetMaxBufSize(1 << 20);
@@ -139,7 +127,7 @@ TEST(HDMuxAudioInputTest, APacketWithoutAPTSHasFiveBytesMoreRoom)
 
 TEST(HDMuxAudioInputTest, LPCMFrameNumbersRunZeroToNineteen)
 {
-    CDVDAudioInput input(audioAsset(CDVDAudioInput::kPCM, 22, 2000, kInterval));
+    CDVDAudioInput input(audioInputAsset(CDVDAudioInput::kPCM, 22, 2000, kInterval));
     input.InitAttributes(0, false);
     input.GetReaderInfoObj()->StdBuf().SetMaxBufSize(1 << 20);
     CFrameSCRPair pair(0, double(22 * kInterval));
@@ -163,7 +151,7 @@ TEST(HDMuxAudioInputTest, LPCMFrameNumbersRunZeroToNineteen)
     }
 
     // A packet in which no frame starts carries 31 and leaves the count alone.
-    CDVDAudioInput halves(audioAsset(CDVDAudioInput::kPCM, 2, 4000, kInterval));
+    CDVDAudioInput halves(audioInputAsset(CDVDAudioInput::kPCM, 2, 4000, kInterval));
     halves.InitAttributes(0, false);
     halves.GetReaderInfoObj()->StdBuf().SetMaxBufSize(1 << 20);
     CFrameSCRPair both(0, double(2 * kInterval));
@@ -184,7 +172,7 @@ TEST(HDMuxAudioInputTest, LPCMFrameNumbersRunZeroToNineteen)
 
 TEST(HDMuxAudioInputTest, PCMHeaderFieldsOfBothForms)
 {
-    auto asset = audioAsset(CDVDAudioInput::kPCM, 2, 2880, kInterval, [](_AudioAttributes& a) {
+    auto asset = audioInputAsset(CDVDAudioInput::kPCM, 2, 2880, kInterval, [](_AudioAttributes& a) {
         a.sampleRate = 96000;
         a.bitsPerSample = 24;
         a.channels = 6;
@@ -217,7 +205,7 @@ TEST(HDMuxAudioInputTest, PCMHeaderFieldsOfBothForms)
 TEST(HDMuxAudioInputTest, HDPCMFramesGoOutAsTwoHalves)
 {
     constexpr uint64_t kFrame = 45000;
-    CDVDAudioInput input(audioAsset(CDVDAudioInput::kPCM, 4, 1000, kFrame));
+    CDVDAudioInput input(audioInputAsset(CDVDAudioInput::kPCM, 4, 1000, kFrame));
     input.InitAttributes(0, true);
     input.SetPESExtensionStartAUID(99);
     CFrameSCRPair pair(0, double(3 * kFrame));
@@ -255,7 +243,7 @@ TEST(HDMuxAudioInputTest, HDPCMFramesGoOutAsTwoHalves)
 TEST(HDMuxAudioInputTest, UnusableAudioIsRefused)
 {
     {
-        auto asset = audioAsset(CDVDAudioInput::kPCM, 2, 1764, kInterval, [](_AudioAttributes& a) { a.sampleRate = 44100; });
+        auto asset = audioInputAsset(CDVDAudioInput::kPCM, 2, 1764, kInterval, [](_AudioAttributes& a) { a.sampleRate = 44100; });
         asset->setName(QStringLiteral("cd-rip.wav"));
         CDVDAudioInput input(asset);
         input.InitAttributes(0, false);
@@ -267,7 +255,7 @@ TEST(HDMuxAudioInputTest, UnusableAudioIsRefused)
         EXPECT_EQ(thrownCode([&] { input.FillupHDPCMParameters(1764, &hdHeader); }), MEDIA_INVALID_SAMPRATE);
     }
     {
-        auto asset = audioAsset(CDVDAudioInput::kPCM, 2, 1000, kInterval, [](_AudioAttributes& a) { a.channels = 0; });
+        auto asset = audioInputAsset(CDVDAudioInput::kPCM, 2, 1000, kInterval, [](_AudioAttributes& a) { a.channels = 0; });
         CDVDAudioInput input(asset);
         input.InitAttributes(0, false);
         PES_PRIVATE_PCM_DATA header;
@@ -275,7 +263,7 @@ TEST(HDMuxAudioInputTest, UnusableAudioIsRefused)
     }
     {
         // Two first frames with the same PTS.
-        auto asset = audioAsset(CDVDAudioInput::kAC3, 4, 1536, 0);
+        auto asset = audioInputAsset(CDVDAudioInput::kAC3, 4, 1536, 0);
         asset->setName(QStringLiteral("stuck.ac3"));
         CDVDAudioInput input(asset);
         input.InitAttributes(0, false);
@@ -286,7 +274,7 @@ TEST(HDMuxAudioInputTest, UnusableAudioIsRefused)
     }
     {
         // No frame at all.
-        auto asset = audioAsset(CDVDAudioInput::kAC3, 0, 1536, kInterval);
+        auto asset = audioInputAsset(CDVDAudioInput::kAC3, 0, 1536, kInterval);
         CDVDAudioInput input(asset);
         input.InitAttributes(0, false);
         EXPECT_EQ(thrownCode([&] { input.CalculateMuxInitVariables(); }), MUXER_INTERNAL_ERROR);
@@ -297,7 +285,7 @@ TEST(HDMuxAudioInputTest, UnusableAudioIsRefused)
 
 TEST(HDMuxAudioInputTest, ADeadlineAndTheFirstFrameDeliveryTime)
 {
-    CDVDAudioInput input(audioAsset(CDVDAudioInput::kAC3, 4, 1536, 2880000));
+    CDVDAudioInput input(audioInputAsset(CDVDAudioInput::kAC3, 4, 1536, 2880000));
     input.InitAttributes(0, false);
     input.SetMuxRateBytes(1260000);
     EXPECT_EQ(input.CalculateMuxInitVariables(), 0);
@@ -316,7 +304,7 @@ TEST(HDMuxAudioInputTest, ADeadlineAndTheFirstFrameDeliveryTime)
 TEST(HDMuxAudioInputTest, AByteBudgetCarriesTheUncoveredTimeIntoTheNextVOBU)
 {
     constexpr uint64_t kTenth = 2700000; // 0.1 s
-    CDVDAudioInput input(audioAsset(CDVDAudioInput::kAC3, 20, 1000, kTenth));
+    CDVDAudioInput input(audioInputAsset(CDVDAudioInput::kAC3, 20, 1000, kTenth));
     input.InitAttributes(0, false);
     CFrameSCRPair budgeted(0, 5 * double(kTenth), 3000);
     ASSERT_EQ(input.ScanFramesForVOBU(&budgeted, false, false), 0);
@@ -332,7 +320,7 @@ TEST(HDMuxAudioInputTest, AByteBudgetCarriesTheUncoveredTimeIntoTheNextVOBU)
 TEST(HDMuxAudioInputTest, ASecondaryAngleReaderReplaysTheMainReadersAudio)
 {
     constexpr uint64_t kFrame = 2880000;
-    auto asset = audioAsset(CDVDAudioInput::kAC3, 20, 768, kFrame);
+    auto asset = audioInputAsset(CDVDAudioInput::kAC3, 20, 768, kFrame);
     CDVDAudioInput input(asset);
     input.RenewReaderMembership(3);
     input.InitAttributes(0, true);

@@ -142,7 +142,7 @@ TEST(HDMuxInputListTest, MissingStreamsAnswerTheDefaults)
     EXPECT_EQ(CDVDInputStreamList().GetMaxAUSequenceEndTime(), 0u);
 }
 
-HDAUX_DATA_FEED_STRUCT Record(uint64_t pts, uint32_t size, std::vector<uint8_t>& bytes)
+HDAUX_DATA_FEED_STRUCT inputListRecord(uint64_t pts, uint32_t size, std::vector<uint8_t>& bytes)
 {
     bytes.assign(size, 0x11);
     HDAUX_DATA_FEED_STRUCT record;
@@ -169,7 +169,7 @@ TEST(HDMuxInputListTest, EarliestWaitingSubpictureUnit)
         CDVDSubPicInputList list;
         std::vector<std::vector<uint8_t>> payloads(row.units.size());
         for (size_t i = 0; i < row.units.size(); ++i) {
-            HDAUX_DATA_FEED_STRUCT record = Record(row.units[i].first, row.units[i].second, payloads[i]);
+            HDAUX_DATA_FEED_STRUCT record = inputListRecord(row.units[i].first, row.units[i].second, payloads[i]);
             list.Add(new CDVDSubPicInput(&record));
         }
         uint32_t size = 99;
@@ -178,13 +178,13 @@ TEST(HDMuxInputListTest, EarliestWaitingSubpictureUnit)
     }
     // Highlight values come from the first stream with a non-zero one; done streams are skipped.
     CDVDSubPicInputList list;
-    HDAUX_DATA_FEED_STRUCT r1 = Record(0, 10, a), r2 = Record(0, 10, b);
+    HDAUX_DATA_FEED_STRUCT r1 = inputListRecord(0, 10, a), r2 = inputListRecord(0, 10, b);
     auto* plain = new CDVDSubPicInput(&r1);
     auto* lit = new CDVDSubPicInput(&r2);
     std::vector<uint8_t> hli(9780, 0);
     hli[2] = 0x80;
     hli[7] = 0x42; // highlight start time
-    HDAUX_DATA_FEED_STRUCT h = Record(0, 9780, c);
+    HDAUX_DATA_FEED_STRUCT h = inputListRecord(0, 9780, c);
     h.dataPtr = hli.data();
     lit->AddHliDataStruct(&h);
     list.Add(plain);

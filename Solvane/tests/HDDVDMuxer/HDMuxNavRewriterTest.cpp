@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kUnit = 45000;
 constexpr uint32_t kNo = 0x3FFFFFFF;
 constexpr uint32_t kExist = 0x80000000;
-constexpr uint32_t kSecond = 0x40000000;
+constexpr uint32_t kSecondSriFlag = 0x40000000;
 constexpr uint32_t kBlocksPerVobu = 10;
 
 struct PackSpec {
@@ -141,7 +141,7 @@ TEST(HDMuxNavRewriterTest, FirstPackIsWrittenOnceTwoMinutesOfLaterPacksCompleteI
     for (uint32_t n = 1; n <= 15; ++n)
         EXPECT_EQ(sri.GetForwardAddr(int32_t(n)), kExist | ((n - 1) * kBlocksPerVobu)) << n;
     for (uint32_t n : {20u, 60u, 120u, 240u})
-        EXPECT_EQ(sri.GetForwardAddr(int32_t(n)), kExist | kSecond | ((n - 1) * kBlocksPerVobu)) << n;
+        EXPECT_EQ(sri.GetForwardAddr(int32_t(n)), kExist | kSecondSriFlag | ((n - 1) * kBlocksPerVobu)) << n;
 }
 
 TEST(HDMuxNavRewriterTest, BackwardEntriesPointNVobusBack)
@@ -162,7 +162,7 @@ TEST(HDMuxNavRewriterTest, BackwardEntriesPointNVobusBack)
     for (uint32_t n = 1; n <= 15; ++n)
         EXPECT_EQ(sri.GetBackwardAddr(int32_t(n)), kExist | (n * kBlocksPerVobu)) << n;
     for (uint32_t n : {20u, 60u, 120u, 240u})
-        EXPECT_EQ(sri.GetBackwardAddr(int32_t(n)), kExist | kSecond | (n * kBlocksPerVobu)) << n;
+        EXPECT_EQ(sri.GetBackwardAddr(int32_t(n)), kExist | kSecondSriFlag | (n * kBlocksPerVobu)) << n;
 }
 
 TEST(HDMuxNavRewriterTest, ChangeOfCellWritesEveryStoredPackAndStartsANewPool)

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kSecond = 27000000.0;
+constexpr double kFeedThreadSecond = 27000000.0;
 
 // The feeding thread makes a new input per stream number (appending it to the list under the shared
 // lock, as the I/O manager does), queues units and highlight records into the inputs it made, while
@@ -26,7 +26,7 @@ TEST(HDMuxSubPicFeedThreadTest, InputsAndHighlightsArriveWhileTheWorkerRuns)
     CDVDSubPicInputList list;
     list.SetFeedLock(lock);
     std::atomic<int> fedUnits{0};
-    const uint64_t step = uint64_t(kSecond / 10);
+    const uint64_t step = uint64_t(kFeedThreadSecond / 10);
 
     std::thread feeder([&] {
         std::vector<uint8_t> hli(9780, 0);

@@ -28,6 +28,20 @@ private:
     Platform::LogSink m_old;
 };
 
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        m_old = Platform::setLogSink([this](const QString& line) { lines += line + QLatin1Char('\n'); });
+    }
+    ~LogCapture() { Platform::setLogSink(m_old); }
+    QString lines;
+
+private:
+    Platform::LogSink m_old;
+};
+
 // The status code a call throws, 0 when it throws none.
 inline int32_t thrownCode(const std::function<void()>& call)
 {

@@ -51,7 +51,7 @@ struct HDMuxVobFilePoolTest : ::testing::Test {
 };
 
 // A pack whose every byte tells its number.
-std::vector<uint8_t> Pack(uint32_t number)
+std::vector<uint8_t> numberedPack(uint32_t number)
 {
     std::vector<uint8_t> pack(2048);
     for (size_t i = 0; i < pack.size(); ++i)
@@ -112,7 +112,7 @@ TEST_F(HDMuxVobFilePoolTest, SDOutputStaysInOneFileUpToTheLimit)
     manager.AttachOutputFile(&file, 0);
     const uint32_t lastPack = uint32_t(CVobFilePool::kDefaultSplitLimit / 2048) - 1;
     uint32_t written = 0;
-    const auto pack = Pack(1);
+    const auto pack = numberedPack(1);
     EXPECT_EQ(manager.WritePack(pack.data(), 0, 2048, written, false), 0);
     EXPECT_EQ(manager.WritePack(pack.data(), lastPack, 2048, written, false), 0);
     EXPECT_EQ(written, 2048u);
@@ -134,7 +134,7 @@ TEST_F(HDMuxVobFilePoolTest, SplitsAreNumberedUntilTheLimit)
         CStdFile file(Path(row.first).c_str(), CStdFile::kModeCreateTruncate);
         CMuxIOManager manager;
         manager.AttachOutputFile(&file, 0);
-        const auto pack = Pack(0);
+        const auto pack = numberedPack(0);
         uint32_t written = 0;
         uint32_t number = 0;
         ASSERT_EQ(manager.WritePack(pack.data(), number++, 2048, written, false), 0);
@@ -168,7 +168,7 @@ TEST_F(HDMuxVobFilePoolTest, AppendToSplitEVOOutputOpensTheFileThatHoldsTheStart
         EXPECT_EQ(std::string(pool.GetFile(0)->GetPath()), Path("HV001T02.EVO"));
         EXPECT_EQ(pool.GetFirstFileOffset(), 500000000u);
         EXPECT_EQ(pool.GetSplitLimit(), CVobFilePool::FileCapacity(1) + 1000000000);
-        const auto pack = Pack(3);
+        const auto pack = numberedPack(3);
         uint32_t written = 0;
         EXPECT_EQ(manager.Write(pack.data(), 1500000000, 2048, written, false), 0);
         EXPECT_EQ(manager.Write(pack.data(), 1500002048, 2048, written, false), 0);
@@ -178,8 +178,8 @@ TEST_F(HDMuxVobFilePoolTest, AppendToSplitEVOOutputOpensTheFileThatHoldsTheStart
     }
     EXPECT_EQ(fs::file_size(Path("HV001T02.EVO")), 1000000000u);
     EXPECT_EQ(ReadAt(Path("HV001T02.EVO"), 999999000, 4), marker);
-    EXPECT_EQ(ReadAt(Path("HV001T02.EVO"), 500000000, 2048), Pack(3));
-    EXPECT_EQ(ReadAt(Path("HV001T02.EVO"), 500002048, 2048), Pack(3));
+    EXPECT_EQ(ReadAt(Path("HV001T02.EVO"), 500000000, 2048), numberedPack(3));
+    EXPECT_EQ(ReadAt(Path("HV001T02.EVO"), 500002048, 2048), numberedPack(3));
     EXPECT_EQ(fs::file_size(Path("HV001T01.EVO")), 1000000000u);
     EXPECT_TRUE(file.IsOpen());
 }
@@ -200,7 +200,7 @@ TEST_F(HDMuxVobFilePoolTest, PackNumbersBeyond32BitsOfBytes)
     CStdFile file(Path("VTS_02_1.VOB").c_str(), CStdFile::kModeCreateTruncate);
     CMuxIOManager manager;
     manager.AttachOutputFile(&file, 0);
-    const auto pack = Pack(9);
+    const auto pack = numberedPack(9);
     uint32_t written = 0;
     EXPECT_EQ(manager.WritePack(pack.data(), 0x200000, 2048, written, false), 0);
     EXPECT_EQ(fs::file_size(Path("VTS_02_1.VOB")), 0x100000000ull + 2048);
@@ -218,7 +218,7 @@ TEST_F(HDMuxVobFilePoolTest, WritesAcrossThreeFilesReadBackInOrder)
         manager.AttachOutputFile(&file, 0);
         uint32_t written = 0;
         auto write = [&](uint32_t number, bool newFile, uint32_t tag) {
-            const auto pack = Pack(tag);
+            const auto pack = numberedPack(tag);
             ASSERT_EQ(manager.WritePack(pack.data(), number, 2048, written, newFile), 0);
             ASSERT_EQ(written, 2048u);
         };
@@ -237,7 +237,7 @@ TEST_F(HDMuxVobFilePoolTest, WritesAcrossThreeFilesReadBackInOrder)
         write(12, false, 112);
         for (uint32_t n = 0; n < 13; ++n) {
             const uint32_t tag = n == 1 ? 1 : n == 2 ? 2 : n == 5 ? 5 : 100 + n;
-            const auto pack = Pack(tag);
+            const auto pack = numberedPack(tag);
             expected.insert(expected.end(), pack.begin(), pack.end());
         }
     }
@@ -252,13 +252,13 @@ TEST_F(HDMuxVobFilePoolTest, WritesAcrossThreeFilesReadBackInOrder)
     EXPECT_TRUE(all == expected);
     // The caller's file outlives the pool.
     EXPECT_TRUE(file.IsOpen());
-    const auto pack = Pack(55);
+    const auto pack = numberedPack(55);
     EXPECT_EQ(file.Write(pack.data(), 2048), 0);
 }
 
 TEST_F(HDMuxVobFilePoolTest, WriteFailures)
 {
-    const auto pack = Pack(0);
+    const auto pack = numberedPack(0);
     uint32_t written = 7;
     {
         CMuxIOManager manager; // no output
@@ -289,14 +289,14 @@ TEST_F(HDMuxVobFilePoolTest, NavigationPackIsRewrittenAtItsBlock)
     manager.AttachOutputFile(&file, 0);
     uint32_t written = 0;
     for (uint32_t n = 0; n < 4; ++n)
-        ASSERT_EQ(manager.WritePack(Pack(n).data(), n, 2048, written, false), 0);
+        ASSERT_EQ(manager.WritePack(numberedPack(n).data(), n, 2048, written, false), 0);
     CSDNavPack nav;
     nav.SetLBN(2);
     EXPECT_EQ(manager.ReWriteNavPack(&nav), 0);
     std::vector<uint8_t> dumped(2048);
     nav.Dump(dumped.data());
     EXPECT_EQ(ReadAt(Path("VTS_05_1.VOB"), 4096, 2048), dumped);
-    EXPECT_EQ(ReadAt(Path("VTS_05_1.VOB"), 6144, 2048), Pack(3));
+    EXPECT_EQ(ReadAt(Path("VTS_05_1.VOB"), 6144, 2048), numberedPack(3));
     EXPECT_EQ(manager.ReWriteNavPack(nullptr), OBJECT_NOT_FOUND_ERR);
 
     // A rewrite that cannot be written answers the write's code.

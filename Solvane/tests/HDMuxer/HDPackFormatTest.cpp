@@ -19,7 +19,7 @@
 namespace {
 
 using MuxerTest::codeOf;
-using Pack = std::vector<uint8_t>;
+using PackBytes = std::vector<uint8_t>;
 
 uint32_t be16(const uint8_t* p)
 {
@@ -52,7 +52,7 @@ TEST_P(HDPackFill, PacketLengthStuffingAndPadding)
     // A video packet with a PTS and DTS: 14 + 9 + 10 header bytes before the payload.
     const uint32_t payloadSize = 2048 - 14 - 19 - c.shortBy;
     std::vector<uint8_t> payload(payloadSize, 0x5A);
-    Pack pack(2048, 0);
+    PackBytes pack(2048, 0);
     format.MakePack(pack.data(), 0, 0, 0xE0, CHDPackFormat::kPTSAndDTS, 9000, 6000, nullptr, payload.data(),
                     payloadSize);
     const uint8_t* pes = pack.data() + 14;
@@ -65,7 +65,7 @@ TEST_P(HDPackFill, PacketLengthStuffingAndPadding)
     EXPECT_EQ(pes[19 + c.stuffing], 0x5A);
     if (c.padding) {
         const uint8_t* pad = pack.data() + 2048 - c.padding;
-        EXPECT_EQ(Pack(pad, pad + 4), (Pack{0x00, 0x00, 0x01, 0xBE}));
+        EXPECT_EQ(PackBytes(pad, pad + 4), (PackBytes{0x00, 0x00, 0x01, 0xBE}));
         EXPECT_EQ(be16(pad + 4), c.padding - 6);
         for (uint32_t i = 6; i < c.padding; ++i)
             EXPECT_EQ(pad[i], 0xFF);
@@ -85,10 +85,10 @@ TEST(HDPackFormat, EightShortEndsWithTheSmallestPaddingPacket)
 {
     CHDPackFormat format;
     std::vector<uint8_t> payload(2048 - 14 - 19 - 8, 0);
-    Pack pack(2048);
+    PackBytes pack(2048);
     format.MakePack(pack.data(), 0, 0, 0xE0, CHDPackFormat::kPTSAndDTS, 9000, 6000, nullptr, payload.data(),
                     uint32_t(payload.size()));
-    EXPECT_EQ(Pack(pack.end() - 8, pack.end()), (Pack{0x00, 0x00, 0x01, 0xBE, 0x00, 0x02, 0xFF, 0xFF}));
+    EXPECT_EQ(PackBytes(pack.end() - 8, pack.end()), (PackBytes{0x00, 0x00, 0x01, 0xBE, 0x00, 0x02, 0xFF, 0xFF}));
     // One byte more than a pack holds is refused.
     std::vector<uint8_t> tooMuch(2048, 0);
     EXPECT_EQ(codeOf([&] {
@@ -100,11 +100,11 @@ TEST(HDPackFormat, EightShortEndsWithTheSmallestPaddingPacket)
 TEST(HDPackFormat, PackHeaderSCRAndMuxRateField)
 {
     CHDPackFormat format;
-    Pack h(14);
+    PackBytes h(14);
     // Byte clock 0: SCR 0, extension 0.
     format.MakePackHeader(h.data(), 0, 0);
-    EXPECT_EQ(Pack(h.begin(), h.begin() + 4), (Pack{0x00, 0x00, 0x01, 0xBA}));
-    EXPECT_EQ(Pack(h.begin() + 10, h.end()), (Pack{0x01, 0x89, 0xC3, 0xF8}));
+    EXPECT_EQ(PackBytes(h.begin(), h.begin() + 4), (PackBytes{0x00, 0x00, 0x01, 0xBA}));
+    EXPECT_EQ(PackBytes(h.begin() + 10, h.end()), (PackBytes{0x01, 0x89, 0xC3, 0xF8}));
     uint64_t base = 1;
     uint32_t ext = 1;
     readSCR(h.data(), base, ext);
@@ -119,7 +119,7 @@ TEST(HDPackFormat, PackHeaderSCRAndMuxRateField)
     CHDPackFormat multiAngle;
     multiAngle.SetMuxRate(1000000.0);
     multiAngle.MakePackHeader(h.data(), 0, 2048);
-    EXPECT_EQ(Pack(h.begin() + 10, h.begin() + 13), (Pack{0x01, 0x89, 0xC3}));
+    EXPECT_EQ(PackBytes(h.begin() + 10, h.begin() + 13), (PackBytes{0x01, 0x89, 0xC3}));
     readSCR(h.data(), base, ext);
     EXPECT_EQ(base, 184u); // 55296 / 300
 }
@@ -128,7 +128,7 @@ TEST(HDPackFormat, SCRBaseZeroWritesExtensionZero)
 {
     // At 1 byte the time is 7.14 ticks: base 0, so the extension is 0 and not 7.
     CHDPackFormat format;
-    Pack h(14);
+    PackBytes h(14);
     format.MakePackHeader(h.data(), 0, 1);
     uint64_t base = 1;
     uint32_t ext = 1;
@@ -140,7 +140,7 @@ TEST(HDPackFormat, SCRBaseZeroWritesExtensionZero)
 TEST(HDPackFormat, SCRBaseMustGrowWithinAnAngle)
 {
     CHDPackFormat format;
-    Pack h(14);
+    PackBytes h(14);
     format.MakePackHeader(h.data(), 0, 2048);
     // The same clock again in the same angle: equal base.
     EXPECT_EQ(codeOf([&] { format.MakePackHeader(h.data(), 0, 2048); }), MCA_INCOMPATABLE_VOBU_ERR);
@@ -196,7 +196,7 @@ struct ExtensionCase {
     const char* name;
     PackLayout::StreamKind kind;
     int32_t videoType;
-    Pack bytes; // empty: refused
+    PackBytes bytes; // empty: refused
 };
 
 class HDPESExtension : public ::testing::TestWithParam<ExtensionCase> {};
@@ -211,7 +211,7 @@ TEST_P(HDPESExtension, BufferFieldsPerStreamKind)
         return;
     }
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(Pack(out, out + 3), c.bytes);
+    EXPECT_EQ(PackBytes(out, out + 3), c.bytes);
 }
 
 using Kind = PackLayout::StreamKind;
@@ -236,7 +236,7 @@ TEST(HDPackFormat, ExtensionCountsInTheHeader)
     const uint32_t n = format.MakePESHeader(header, 0xE0, CHDPackFormat::kPTSOnly, 9000, 0, ext, 3, padding);
     EXPECT_EQ(header[7], 0x81);
     EXPECT_EQ(header[8], 5 + 3 + 3);
-    EXPECT_EQ(Pack(header + 14, header + 17), (Pack{0x1E, 0x60, 0xE8}));
+    EXPECT_EQ(PackBytes(header + 14, header + 17), (PackBytes{0x1E, 0x60, 0xE8}));
     EXPECT_EQ(n, 9u + 11u);
 }
 
@@ -244,23 +244,23 @@ TEST(HDPackFormat, NavigationPackLayout)
 {
     CHDPackFormat format;
     format.SetAudioBound(2);
-    Pack pci(979, 0);
+    PackBytes pci(979, 0);
     pci[0] = 0x12;
     pci[978] = 0x34;
-    Pack pack(2048, 0xEE);
+    PackBytes pack(2048, 0xEE);
     format.MakeNavPack(pack.data(), 0, 0, pci.data());
-    EXPECT_EQ(Pack(pack.begin() + 14, pack.begin() + 38),
-              (Pack{0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x08, 0xE1, 0x7F,
+    EXPECT_EQ(PackBytes(pack.begin() + 14, pack.begin() + 38),
+              (PackBytes{0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x08, 0xE1, 0x7F,
                     0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02}));
-    EXPECT_EQ(Pack(pack.begin() + 38, pack.begin() + 45), (Pack{0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00}));
+    EXPECT_EQ(PackBytes(pack.begin() + 38, pack.begin() + 45), (PackBytes{0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00}));
     EXPECT_EQ(pack[45], 0x12);
     EXPECT_EQ(pack[1023], 0x34);
-    EXPECT_EQ(Pack(pack.begin() + 1024, pack.begin() + 1031), (Pack{0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01}));
+    EXPECT_EQ(PackBytes(pack.begin() + 1024, pack.begin() + 1031), (PackBytes{0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01}));
     for (size_t i = 1031; i < 2048; ++i)
         ASSERT_EQ(pack[i], 0) << i;
     // The padding pack.
     format.MakePaddingPack(pack.data(), 0, 2048);
-    EXPECT_EQ(Pack(pack.begin() + 14, pack.begin() + 20), (Pack{0x00, 0x00, 0x01, 0xBE, 0x07, 0xEC}));
+    EXPECT_EQ(PackBytes(pack.begin() + 14, pack.begin() + 20), (PackBytes{0x00, 0x00, 0x01, 0xBE, 0x07, 0xEC}));
     EXPECT_EQ(pack[2047], 0xFF);
 }
 
@@ -283,7 +283,7 @@ TEST(HDPackFormat, FFprobeReadsTheAudioPacksAtTheTimesWeWrote)
     CHDPackFormat format;
     format.SetAudioBound(1);
     std::vector<uint8_t> out;
-    Pack pack(2048);
+    PackBytes pack(2048);
     uint64_t clock = 0;
     format.MakeNavPack(pack.data(), 0, clock, nullptr);
     out.insert(out.end(), pack.begin(), pack.end());

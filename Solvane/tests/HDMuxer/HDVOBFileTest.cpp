@@ -6,6 +6,8 @@
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "HDMuxer/HD_DVDMuxer.h"
+#include "../Muxer/MuxerFakeAssets.h"
+#include "../Muxer/MuxerFileBytes.h"
 #include "../ToolRunner.h"
 
 #include <QFileInfo>
@@ -25,34 +27,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes readAt(const std::string& path, uint64_t position, size_t size)
-{
-    Bytes out(size);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0) << path;
-    if (fd < 0)
-        return {};
-    const ssize_t got = ::pread(fd, out.data(), size, off_t(position));
-    ::close(fd);
-    out.resize(got > 0 ? size_t(got) : 0);
-    return out;
-}
-
-uint64_t sizeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
-}
-
-int32_t codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (CStdException& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
+using MuxerTest::codeOf;
+using MuxerTest::readAt;
+using MuxerTest::sizeOf;
 
 uint64_t scrBaseOf(const uint8_t* s)
 {

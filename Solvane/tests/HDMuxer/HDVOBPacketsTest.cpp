@@ -8,6 +8,7 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "HDMuxer/HD_DVDMuxer.h"
 #include "../Muxer/MuxerFakeAssets.h"
+#include "../Muxer/MuxerFileBytes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,11 +24,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using MuxerTest::codeOf;
 using MuxerTest::decodeTimeStamp;
-
-Bytes slice(const Bytes& b, size_t at, size_t n)
-{
-    return Bytes(b.begin() + long(at), b.begin() + long(at + n));
-}
+using MuxerTest::slice;
 
 // Source bytes: a 12-byte sequence header, its 10-byte extension, an 8-byte GOP header, then a
 // counting pattern.

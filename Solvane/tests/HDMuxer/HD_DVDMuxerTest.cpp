@@ -21,10 +21,10 @@ using namespace MuxerTest;
 
 namespace {
 
-constexpr uint64_t kToEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kHDToEnd = 0x7FFFFFFFFFFFFFFFull;
 
 // Polls until the worker reaches the status; false after ten seconds.
-bool waitForStatus(CHD_DVDMuxer& muxer, tModuleStatus status)
+bool hdWaitForStatus(CHD_DVDMuxer& muxer, tModuleStatus status)
 {
     for (int i = 0; i < 1000; ++i) {
         if (muxer.GetStatus() == status)
@@ -34,20 +34,41 @@ bool waitForStatus(CHD_DVDMuxer& muxer, tModuleStatus status)
     return false;
 }
 
+// What a run needs to get through its set-up: a video of 30 pictures on angle 0 and an output file.
+// Declared before the multiplexer, so that both outlive it.
+struct RunnableInputs {
+    FakeVideoAsset video{29.97, 2};
+    std::string path;
+    std::unique_ptr<CStdFile> file;
+    explicit RunnableInputs(const char* name) : path(::testing::TempDir() + name)
+    {
+        addPictures(video, 30, 20000);
+        file = std::make_unique<CStdFile>(path.c_str(), CStdFile::kModeCreateTruncate);
+    }
+    ~RunnableInputs() { std::remove(path.c_str()); }
+    void attachTo(CHD_DVDMuxer& muxer)
+    {
+        EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0);
+        muxer.AttachOutputFile(file.get(), 0);
+    }
+};
+
 } // namespace
 
 TEST(HD_DVDMuxer, RunControlCodes)
 {
+    RunnableInputs inputs("HD_DVDMuxer_runcontrol.EVO");
     CHD_DVDMuxer muxer;
     EXPECT_EQ(muxer.GetStatus(), kModuleStatusInitialized);
     // No run yet.
     EXPECT_EQ(muxer.WaitForFinishMux(0), OBJECT_NOT_FOUND_ERR);
     EXPECT_EQ(muxer.AttachVobuTable(nullptr), INVALID_PTR_ERR);
     EXPECT_EQ(codeOf([&] { muxer.AttachOutputFile(nullptr, 0); }), INVALID_PTR_ERR);
+    inputs.attachTo(muxer);
 
     GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
-    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
     // A second Mux while the run is active leaves it untouched.
     EXPECT_EQ(muxer.Mux(&call, 0, 0), 0x15);
     EXPECT_EQ(muxer.GetRefCount(), 1u);
@@ -55,9 +76,9 @@ TEST(HD_DVDMuxer, RunControlCodes)
     // Attaching while running.
     FakeVideoAsset video(29.97, 1);
     FakeAudioAsset audio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
-    EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0xAA);
+    EXPECT_EQ(muxer.AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0xAA);
     EXPECT_EQ(muxer.AttachAudioInput(&audio, 0, 0, 0, 0), 0xAA);
-    EXPECT_EQ(muxer.GetNumAngleFiles(), 0);
+    EXPECT_EQ(muxer.GetNumAngleFiles(), 1);
     // Still running after a short wait: time-out.
     EXPECT_EQ(muxer.WaitForFinishMux(20), 1);
     muxer.Stop();
@@ -67,7 +88,7 @@ TEST(HD_DVDMuxer, RunControlCodes)
     EXPECT_EQ(muxer.WaitForFinishMux(0), OBJECT_NOT_FOUND_ERR);
     // A new run may start after Stop.
     EXPECT_EQ(muxer.Mux(&call, 0, 0), 0);
-    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
     muxer.Stop();
 }
 
@@ -79,18 +100,18 @@ TEST(HD_DVDMuxer, MuxRateWithSeveralAngles)
     const double rates[] = {3780000.0, 1000000.0, 1000000.0};
     for (uint16_t track = 0; track < 3; ++track) {
         videos.push_back(std::make_unique<FakeVideoAsset>(29.97, 1));
-        EXPECT_EQ(muxer.AttachVideoInput(videos.back().get(), 0, 0, kToEnd, track), 0);
+        EXPECT_EQ(muxer.AttachVideoInput(videos.back().get(), 0, 0, kHDToEnd, track), 0);
         EXPECT_DOUBLE_EQ(muxer.GetMuxRate(), rates[track]) << "after " << track + 1 << " inputs";
     }
     EXPECT_TRUE(muxer.IsMultiAngle());
     EXPECT_EQ(muxer.GetInputAssetList().GetNumAnglesInCurrProgram(), 3);
     // A track out of range is refused and not counted.
     FakeVideoAsset extra(29.97, 1);
-    EXPECT_EQ(muxer.AttachVideoInput(&extra, 0, 0, kToEnd, 9), EOF_ERR);
+    EXPECT_EQ(muxer.AttachVideoInput(&extra, 0, 0, kHDToEnd, 9), EOF_ERR);
     EXPECT_EQ(muxer.GetNumAngleFiles(), 3);
     // An audio asset is not a video input.
     FakeAudioAsset audio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
-    EXPECT_EQ(muxer.AttachVideoInput(&audio, 0, 0, kToEnd, 3), OBJECT_NOT_FOUND_ERR);
+    EXPECT_EQ(muxer.AttachVideoInput(&audio, 0, 0, kHDToEnd, 3), OBJECT_NOT_FOUND_ERR);
 }
 
 TEST(HD_DVDMuxer, NinthAudioInputIsRefused)
@@ -106,7 +127,9 @@ TEST(HD_DVDMuxer, NinthAudioInputIsRefused)
 
 TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 {
+    RunnableInputs inputs("HD_DVDMuxer_resume.EVO");
     CHD_DVDMuxer muxer;
+    inputs.attachTo(muxer);
     // Not paused: Resume leaves the pause point alone.
     muxer.PauseAt(5000);
     muxer.Resume();
@@ -116,24 +139,26 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
     muxer.PauseAt(0);
     GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
-    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic));
+    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     muxer.Pause(); // while paused: nothing to do
     EXPECT_EQ(muxer.GetStatus(), kModuleStatusWaitingForSubPic);
     muxer.Resume();
     // The pause point is gone, so the worker goes on rather than waiting again.
     EXPECT_EQ(muxer.GetPauseSCR(), 0x7FFFFFFFFFFFFFFFull);
-    EXPECT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    EXPECT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
     muxer.Stop();
     EXPECT_EQ(muxer.WaitForFinishMux(0xFFFFFFFF), 0);
 }
 
 TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
 {
+    RunnableInputs inputs("HD_DVDMuxer_spfeed.EVO");
     CHD_DVDMuxer muxer;
+    inputs.attachTo(muxer);
     muxer.PauseAt(0);
     GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
-    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic));
+    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     uint8_t unit[16] = {1, 2, 3};
     AUX_DATA_FEED_STRUCT feed;
     feed.streamNum = 1;
@@ -142,9 +167,9 @@ TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
     feed.data = unit;
     EXPECT_EQ(muxer.FeedSubPicData(&feed), 0);
     EXPECT_EQ(muxer.QuerySubPicDataFeedQSize(), 1u);
-    EXPECT_TRUE(waitForStatus(muxer, kModuleStatusRunning));
+    EXPECT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
     feed.streamNum = 32;
-    EXPECT_EQ(muxer.FeedSubPicData(&feed), INVALID_SETTING_ERR);
+    EXPECT_EQ(codeOf([&] { muxer.FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
     feed.streamNum = 0;
     feed.dataSize = 0;
     EXPECT_EQ(codeOf([&] { muxer.FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
@@ -157,15 +182,17 @@ TEST(HD_DVDMuxer, DestroyedWithoutARunOrWhileRunning)
     {
         CHD_DVDMuxer idle;
         FakeVideoAsset video(29.97, 1);
-        EXPECT_EQ(idle.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
+        EXPECT_EQ(idle.AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0);
     }
     {
         // A running worker is stopped and joined before the members go (the sanitizer sees any
         // use of a freed member).
+        RunnableInputs inputs("HD_DVDMuxer_destroyed.EVO");
         CHD_DVDMuxer running;
+        inputs.attachTo(running);
         GeneralCallStruct call;
         ASSERT_EQ(running.Mux(&call, 0, 0), 0);
-        ASSERT_TRUE(waitForStatus(running, kModuleStatusRunning));
+        ASSERT_TRUE(hdWaitForStatus(running, kModuleStatusRunning));
     }
 }
 
@@ -212,6 +239,9 @@ TEST(HD_DVDMuxer, OwnedRecordsAreFreedWithTheMultiplexer)
     ASSERT_TRUE(file.IsOpen());
     muxer->AttachOutputFile(&file, 0);
     ASSERT_EQ(muxer->CreateVOBFile(), 0);
+    FakeVideoAsset video(29.97, 2);
+    addPictures(video, 30, 20000);
+    ASSERT_EQ(muxer->AttachVideoInput(&video, 0, 0, kHDToEnd, 0), 0);
     uint8_t payload[4] = {1, 2, 3, 4};
     AUX_DATA_FEED_STRUCT feed;
     feed.dataSize = sizeof(payload);

@@ -26,16 +26,6 @@ namespace {
 
 constexpr uint64_t kToEnd = 0x7FFFFFFFFFFFFFFFull;
 
-int32_t codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (CStdException& e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
 // Polls until the status is reached (the session thread sets it); false after ten seconds.
 bool waitForStatus(CDVDMuxer& muxer, tModuleStatus status)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kToEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kListToEnd = 0x7FFFFFFFFFFFFFFFull;
 
 struct Attach {
     int asset; // index into the test's assets
@@ -36,13 +36,13 @@ TEST_P(InputAssetList, ProgramAnglesFromTheAttachedInputs)
     const ProgramCase& c = GetParam();
     CInputAssetList list;
     for (const Attach& a : c.attaches)
-        EXPECT_EQ(list.Add(assets[a.asset].get(), a.start, 0, kToEnd, a.angle), 0);
+        EXPECT_EQ(list.Add(assets[a.asset].get(), a.start, 0, kListToEnd, a.angle), 0);
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), c.angles);
     for (uint16_t angle = 0; angle < c.assetOfAngle.size(); ++angle)
         EXPECT_EQ(list.GetCurrVideoInputAsset(angle), assets[c.assetOfAngle[angle]].get()) << "angle " << angle;
     EXPECT_EQ(list.GetCurrVideoInputAsset(c.angles), nullptr);
     // A program once found is fixed; without angle 0 the list stays open for a later one.
-    EXPECT_EQ(list.Add(assets[3].get(), 0, 0, kToEnd, 0), 0);
+    EXPECT_EQ(list.Add(assets[3].get(), 0, 0, kListToEnd, 0), 0);
     if (c.angles)
         EXPECT_EQ(list.GetNumAnglesInCurrProgram(), c.angles);
     else
@@ -65,7 +65,7 @@ TEST(InputAssetListChecks, AngleAboveEightIsRefusedAndFilesNothing)
 {
     auto asset = std::make_shared<DVDAsset>();
     CInputAssetList list;
-    EXPECT_EQ(list.Add(asset.get(), 0, 0, kToEnd, 9), int32_t(0xC1010001));
+    EXPECT_EQ(list.Add(asset.get(), 0, 0, kListToEnd, 9), int32_t(0xC1010001));
     TRACK_INPUT_DESC desc;
     desc.trackID = 9;
     desc.pAsset = asset.get();
@@ -78,7 +78,7 @@ TEST(InputAssetListChecks, NonzeroRelativeOffsetThrowsInternalError)
     auto asset = std::make_shared<DVDAsset>();
     CInputAssetList list;
     try {
-        list.Add(asset.get(), 0, 1, kToEnd, 0);
+        list.Add(asset.get(), 0, 1, kListToEnd, 0);
         FAIL() << "no exception";
     } catch (CStdException& e) {
         EXPECT_EQ(e.ErrorCode(), int32_t(0xC107006B));
@@ -91,7 +91,7 @@ TEST(InputAssetListChecks, StartTimesAndDescriptorsOfTheProgram)
     auto a = std::make_shared<DVDAsset>();
     auto b = std::make_shared<DVDAsset>();
     CInputAssetList list;
-    ASSERT_EQ(list.Add(a.get(), 2700, 0, kToEnd, 0), 0);
+    ASSERT_EQ(list.Add(a.get(), 2700, 0, kListToEnd, 0), 0);
     TRACK_INPUT_DESC desc;
     desc.trackID = 1;
     desc.startSCR = 5400;

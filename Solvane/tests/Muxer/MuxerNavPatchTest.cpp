@@ -3,6 +3,7 @@
 // categories before an angle block.
 #include "Muxer/VOBFile.h"
 
+#include "DVDUtils/RLEncoder/BigEndianBytes.h"
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/DVDMuxer.h"
@@ -19,11 +20,6 @@ using namespace MuxerTest;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 std::string hex(const uint8_t* p, size_t n)
 {
@@ -80,7 +76,7 @@ protected:
     {
         std::vector<uint32_t> e;
         for (uint32_t k = 0; k < 42; ++k)
-            e.push_back(be32(bytes.data() + block * 2048 + 1265 + 4 * k));
+            e.push_back(Get32(bytes.data() + block * 2048 + 1265 + 4 * k));
         return e;
     }
 
@@ -127,11 +123,11 @@ TEST_F(NavPatchTest, AFinishedVOBUGetsItsEndAddressIdsAndTableEntry)
     ASSERT_EQ(bytes.size(), 101u * 2048);
     const uint8_t* dsi = bytes.data() + 1031;
     const uint8_t* pci = bytes.data() + 45;
-    EXPECT_EQ(be32(dsi + 8), 99u);                // VOBU_EA
+    EXPECT_EQ(Get32(dsi + 8), 99u);                // VOBU_EA
     EXPECT_EQ(hex(dsi + 24, 4), "00 02 00 03"); // VOBU_VOB_IDN, VOBU_C_IDN
-    EXPECT_EQ(be32(pci + 12), 90000u);            // VOBU_S_PTM
-    EXPECT_EQ(be32(pci + 16), 90000u + kStep);    // VOBU_E_PTM
-    EXPECT_EQ(be32(pci + 8), 0x01FFFFEFu);        // VOBU_UOP_CTL
+    EXPECT_EQ(Get32(pci + 12), 90000u);            // VOBU_S_PTM
+    EXPECT_EQ(Get32(pci + 16), 90000u + kStep);    // VOBU_E_PTM
+    EXPECT_EQ(Get32(pci + 8), 0x01FFFFEFu);        // VOBU_UOP_CTL
     // The next VOBU's navigation pack is block 100 of the writer.
     EXPECT_EQ(vob->GetNavRewriteHelper().ReadRLBNField(1, 0), 100u);
     ASSERT_EQ(table.GetNumVobus(), 1u);
@@ -204,8 +200,8 @@ TEST_F(NavPatchTest, SearchInformationOfACellOfEighteenVOBUs)
 
     // Every VOBU's end address and block number agree with the pack positions.
     for (uint32_t i = 0; i < 18; ++i) {
-        EXPECT_EQ(be32(bytes.data() + i * 3 * 2048 + 45), i * 3) << i;
-        EXPECT_EQ(be32(bytes.data() + i * 3 * 2048 + 1031 + 8), 2u) << i;
+        EXPECT_EQ(Get32(bytes.data() + i * 3 * 2048 + 45), i * 3) << i;
+        EXPECT_EQ(Get32(bytes.data() + i * 3 * 2048 + 1031 + 8), 2u) << i;
     }
     EXPECT_TRUE(vob->IsVOBU_SRI_ClearedAll(0));
     EXPECT_EQ(table.GetNumVobus(), 18u);
@@ -248,7 +244,7 @@ TEST_F(NavPatchTest, TheLastVOBUEndGoesIntoEveryPackRelativeToItsVOB)
     const Bytes bytes = written();
     const uint32_t end = 90000 + 3 * kStep - 1000;
     for (uint32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(be32(bytes.data() + i * 2 * 2048 + 1079), end) << i;
+        EXPECT_EQ(Get32(bytes.data() + i * 2 * 2048 + 1079), end) << i;
     vob->SetVobuTableTotalBlocksAndFrames(0);
     EXPECT_EQ(table.GetTotalBlocks(), 6u);
     EXPECT_EQ(table.GetEndSCR(), uint64_t(3 * kStep) * 300);

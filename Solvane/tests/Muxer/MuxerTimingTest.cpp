@@ -15,7 +15,7 @@ using namespace MuxerTest;
 namespace {
 
 // A muxer with a video of pictures of the given size on angle 0 and optionally one audio stream.
-struct Program {
+struct TimingProgram {
     CDVDMuxer muxer;
     std::vector<std::shared_ptr<FakeVideoAsset>> videos;
     std::vector<std::shared_ptr<FakeAudioAsset>> audios;
@@ -57,7 +57,7 @@ TEST(MuxerTimingTest, FrameTicksOfTheCommonRates)
         uint32_t ticks90;
     };
     for (const Case& c : {Case{29.97, 900900, 3003}, Case{25.0, 1080000, 3600}, Case{23.976, 1126126, 3753}}) {
-        Program p;
+        TimingProgram p;
         p.addVideo(0, c.fps);
         p.muxer.CalculateTicksPerFrame();
         EXPECT_EQ(p.muxer.m_nTicksPerFrame, c.ticks) << c.fps;
@@ -70,7 +70,7 @@ TEST(MuxerTimingTest, InitialDelayOfTheFirstPicture)
 {
     // One AC-3 stream and a first picture of 40000 bytes at 1,260,000 B/s: 22 packs take 965486
     // ticks, two frames round that up, and six frames is the least.
-    Program p;
+    TimingProgram p;
     p.addVideo(0);
     p.addAudio(DVDAsset::eASSETFORMAT_AUDIO_AC3, 1536);
     ASSERT_EQ(p.start(), 0);
@@ -91,7 +91,7 @@ TEST(MuxerTimingTest, InitialDelayOfTheFirstPicture)
 
     // A big first picture at the two-angle rate needs more than six frames: 230000 bytes take
     // 114 packs, 115 with the extra pack, 6,359,040 ticks, rounded up to eight frames.
-    Program big;
+    TimingProgram big;
     big.addVideo(0, 29.97, 30, 230000, 0, 3000000);
     big.addVideo(1, 29.97, 30, 230000, 0, 3000000);
     ASSERT_EQ(big.start(), 0);
@@ -109,7 +109,7 @@ TEST(MuxerTimingTest, SecondAngleLowersTheRateAndTheBitRateLimit)
     // 7,900,000 + 200,000 passes 8 × 1,260,000 but not 8 × 1,000,000.
     for (const Case& c : {Case{1, 7900000, 0}, Case{2, 7700000, 0}, Case{2, 7900000, int32_t(0xC1070033)},
                           Case{1, 9900000, int32_t(0xC1070017)}}) {
-        Program p;
+        TimingProgram p;
         for (uint16_t a = 0; a < c.angles; ++a)
             p.addVideo(a, 29.97, 30, 40000, 0, c.videoBitRate);
         EXPECT_EQ(p.muxer.m_dMuxRate, c.angles > 1 ? 1000000.0 : 1260000.0);
@@ -120,11 +120,11 @@ TEST(MuxerTimingTest, SecondAngleLowersTheRateAndTheBitRateLimit)
 TEST(MuxerTimingTest, FrameRatesOfTenOrLessAreRefused)
 {
     for (double fps : {10.0, 5.0}) {
-        Program p;
+        TimingProgram p;
         p.addVideo(0, fps);
         EXPECT_EQ(p.start(), int32_t(0xC1070014)) << fps;
     }
-    Program p;
+    TimingProgram p;
     p.addVideo(0, 12.5);
     EXPECT_EQ(p.start(), 0);
 }
@@ -132,7 +132,7 @@ TEST(MuxerTimingTest, FrameRatesOfTenOrLessAreRefused)
 TEST(MuxerTimingTest, DTSPacketsCarryWholeFrames)
 {
     for (auto [frame, payload] : {std::pair<uint32_t, uint32_t>{2013, 2013}, {1006, 2012}}) {
-        Program p;
+        TimingProgram p;
         p.addVideo(0);
         p.addAudio(DVDAsset::eASSETFORMAT_AUDIO_DTS, frame, 288000);
         ASSERT_EQ(p.start(), 0);
@@ -143,7 +143,7 @@ TEST(MuxerTimingTest, DTSPacketsCarryWholeFrames)
 
 TEST(MuxerTimingTest, AnglesThatStartLaterGetAnEmptyDescriptor)
 {
-    Program p;
+    TimingProgram p;
     p.addVideo(0);
     p.addVideo(1, 29.97, 30, 40000, 27000000);
     ASSERT_EQ(p.start(), 0);
@@ -156,7 +156,7 @@ TEST(MuxerTimingTest, AnglesThatStartLaterGetAnEmptyDescriptor)
     EXPECT_TRUE(p.muxer.m_bMixedAngleMuxing);
 
     // An angle that starts before angle 0 breaks the program.
-    Program early;
+    TimingProgram early;
     early.addVideo(0, 29.97, 30, 40000, 27000000);
     early.addVideo(1, 29.97, 30, 40000, 0);
     EXPECT_EQ(early.start(), int32_t(0xC107006B));
@@ -165,7 +165,7 @@ TEST(MuxerTimingTest, AnglesThatStartLaterGetAnEmptyDescriptor)
 TEST(MuxerTimingTest, AccessUnitsLargerThanTheVideoBufferAreRefused)
 {
     for (auto [size, expected] : {std::pair<uint32_t, int32_t>{237568, 0}, {237569, int32_t(0xC1070004)}}) {
-        Program p;
+        TimingProgram p;
         auto video = p.addVideo(0, 29.97, 3, 30000, 0, 3000000);
         video->units[1].size = size;
         ASSERT_EQ(p.start(), 0);
@@ -179,7 +179,7 @@ TEST(MuxerTimingTest, AccessUnitsLargerThanTheVideoBufferAreRefused)
 
 TEST(MuxerTimingTest, OnePictureVideoAcceptsEndOfInput)
 {
-    Program p;
+    TimingProgram p;
     auto video = p.addVideo(0, 29.97, 1, 30000);
     ASSERT_EQ(p.start(), 0);
     EXPECT_EQ(p.muxer.GetSeqEndCodeStatus(0), 0x08000000u) << "one picture gets an appended end code";
@@ -189,7 +189,7 @@ TEST(MuxerTimingTest, OnePictureVideoAcceptsEndOfInput)
 
 TEST(MuxerTimingTest, AudioBufferDecidesWhetherAPacketMayGo)
 {
-    Program p;
+    TimingProgram p;
     p.addVideo(0);
     p.addAudio(DVDAsset::eASSETFORMAT_AUDIO_AC3, 1536);
     ASSERT_EQ(p.start(), 0);
@@ -208,7 +208,7 @@ TEST(MuxerTimingTest, AudioBufferDecidesWhetherAPacketMayGo)
 
 TEST(MuxerTimingTest, AdjustableClockMovesOnlyForwardByWholePacks)
 {
-    Program p;
+    TimingProgram p;
     p.addVideo(0);
     ASSERT_EQ(p.start(), 0);
     VIDEO_MUXINFO_STRUCT* info = p.muxer.m_pVideoMuxInfoArray[0];

@@ -2,6 +2,7 @@
 // make, the seamless-angle fields and the removals.
 #include "Muxer/NavRewriteHelper.h"
 
+#include "DVDUtils/RLEncoder/BigEndianBytes.h"
 #include "MuxerFakeAssets.h"
 #include "Muxer/MuxerDefs.h"
 
@@ -23,15 +24,6 @@ void registerVOBU(CNavRewriteHelper& helper, uint32_t id, uint16_t angle, uint32
     helper.Add(start, id, angle, uint8_t(0));
     if (unitStart)
         helper.SetUnitStartFlag(1, id, angle, 0);
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t be16(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
 }
 
 } // namespace
@@ -148,26 +140,26 @@ TEST_F(TwoAngleBlock, UnitEndsAndNextUnitStarts)
 
     SML_PBI_STRUCT_A pbi;
     helper.FillSML_PBI_ILVU_Fields(&pbi, 0, 0, 40, 4);
-    EXPECT_EQ(be16(pbi.bytes), 0x6000u);
-    EXPECT_EQ(be32(pbi.bytes + 2), 9u);
-    EXPECT_EQ(be32(pbi.bytes + 6), 20u);
-    EXPECT_EQ(be16(pbi.bytes + 10), 10u);
+    EXPECT_EQ(Get16(pbi.bytes), 0x6000u);
+    EXPECT_EQ(Get32(pbi.bytes + 2), 9u);
+    EXPECT_EQ(Get32(pbi.bytes + 6), 20u);
+    EXPECT_EQ(Get16(pbi.bytes + 10), 10u);
     helper.FillSML_PBI_ILVU_Fields(&pbi, 1, 0, 40, 4);
-    EXPECT_EQ(be16(pbi.bytes), 0x5000u); // the unit ends with VOBU 1
+    EXPECT_EQ(Get16(pbi.bytes), 0x5000u); // the unit ends with VOBU 1
     // The last unit of the block.
     helper.FillLastSML_PBI_ILVU_Fields(&pbi, 3, 1, 40);
-    EXPECT_EQ(be16(pbi.bytes), 0x5000u);
-    EXPECT_EQ(be32(pbi.bytes + 6), 0xFFFFFFFFu);
-    EXPECT_EQ(be16(pbi.bytes + 10), 0xFFFFu);
+    EXPECT_EQ(Get16(pbi.bytes), 0x5000u);
+    EXPECT_EQ(Get32(pbi.bytes + 6), 0xFFFFFFFFu);
+    EXPECT_EQ(Get16(pbi.bytes + 10), 0xFFFFu);
 
     SML_AGLI_STRUCT agli;
     helper.FillSML_AGLI_Fields(&agli, 0, 0, 40, 4);
-    EXPECT_EQ(be32(agli.bytes), 20u);      // angle 0's next unit
-    EXPECT_EQ(be16(agli.bytes + 4), 10u);
-    EXPECT_EQ(be32(agli.bytes + 6), 30u);  // angle 1's next unit
-    EXPECT_EQ(be16(agli.bytes + 10), 10u); // 30 to the end of the data at 40
+    EXPECT_EQ(Get32(agli.bytes), 20u);      // angle 0's next unit
+    EXPECT_EQ(Get16(agli.bytes + 4), 10u);
+    EXPECT_EQ(Get32(agli.bytes + 6), 30u);  // angle 1's next unit
+    EXPECT_EQ(Get16(agli.bytes + 10), 10u); // 30 to the end of the data at 40
     for (int k = 2; k < 9; ++k)
-        EXPECT_EQ(be32(agli.bytes + 6 * k), 0u);
+        EXPECT_EQ(Get32(agli.bytes + 6 * k), 0u);
 }
 
 TEST(NavRewriteHelper, NextUnitStartWhenItsPackIsNotWrittenOrItsVOBUNotQueued)

@@ -2,6 +2,7 @@
 // byte by byte in the written file.
 #include "Muxer/VOBFile.h"
 
+#include "DVDUtils/RLEncoder/BigEndianBytes.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/DVDMuxer.h"
 #include "MuxerFakeAssets.h"
@@ -17,16 +18,6 @@ using namespace MuxerTest;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t be16(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 class VOBWriterTest : public ::testing::Test {
 protected:
@@ -98,13 +89,13 @@ TEST_F(VOBWriterTest, SubpictureUnitIsCutIntoPacksWithItsPTSOnTheFirst)
     EXPECT_EQ(Bytes(b.begin() + 29, b.begin() + 2048), Bytes(data[0].begin(), data[0].begin() + 2019));
     // Second pack: 981 bytes, PES length 985 and a 1043-byte padding packet.
     const uint8_t* p = &b[2048];
-    EXPECT_EQ(be16(p + 18), 985u);
+    EXPECT_EQ(Get16(p + 18), 985u);
     EXPECT_EQ(p[21], 0x00);
     EXPECT_EQ(p[22], 0x00);
     EXPECT_EQ(p[23], 0x20);
     EXPECT_EQ(Bytes(p + 24, p + 24 + 981), Bytes(data[0].begin() + 2019, data[0].end()));
     EXPECT_EQ(Bytes(p + 1005, p + 1009), (Bytes{0x00, 0x00, 0x01, 0xBE}));
-    EXPECT_EQ(be16(p + 1009), 1043u - 6);
+    EXPECT_EQ(Get16(p + 1009), 1043u - 6);
     EXPECT_EQ(u->writtenBytes, 3000u);
     EXPECT_EQ(vob->GetVOBU_LB_Counter(), 2u);
     EXPECT_EQ(vob->GetSubPicSCRQueue(0).size(), 2u);
@@ -135,7 +126,7 @@ TEST_F(VOBWriterTest, SubpictureTailsAndTheVOBStartExtension)
         const bool firstPack = vob->GetOutFilePos() - start == 2048;
         const uint32_t headerData = last[22];
         EXPECT_EQ(headerData, (firstPack ? 5u : 0u) + (firstPack && c.vobStart ? 3u : 0u) + c.lastStuffing);
-        EXPECT_EQ(be16(last + 18), 2028u - c.padding);
+        EXPECT_EQ(Get16(last + 18), 2028u - c.padding);
         EXPECT_EQ(last[23 + headerData], 0x23); // sub-stream of stream 3
         if (firstPack && c.vobStart) {
             EXPECT_EQ(last[21] & 0x01, 0x01);
@@ -273,8 +264,8 @@ TEST_F(VOBWriterTest, NavigationPackLayoutAndRegistration)
     EXPECT_EQ(vob->GetCurrVobuID(0), 1u);
     // The second pack's records: its block number and the cell's protection level.
     const VOBFILE_VIDEO_INFO_STRUCT& v = vob->GetVideoInfo(0);
-    EXPECT_EQ(be32(v.rPCI_GI), 4u);
-    EXPECT_EQ(be32(v.rDSI_data + 4), 4u);
+    EXPECT_EQ(Get32(v.rPCI_GI), 4u);
+    EXPECT_EQ(Get32(v.rDSI_data + 4), 4u);
     EXPECT_EQ(v.rPCI_GI[4], 0x80);
     // The first pack stays at block 0.
     EXPECT_EQ(vob->GetOutFilePos(), 5u * 2048);
@@ -325,10 +316,10 @@ TEST_F(VOBWriterTest, NavigationOperationsKeptWithTheWriter)
     // VOBU_SE_E_PTM (PCI_GI bytes 20-23): one frame after the VOBU start, or the sequence end.
     vob->SetPCI_VOBU_SPTM(27000000, 0);
     vob->UpdatePCI_VOBU_SE_E_PTM(1);
-    EXPECT_EQ(be32(a0.rPCI_GI + 20), 90000u + 3003u);
+    EXPECT_EQ(Get32(a0.rPCI_GI + 20), 90000u + 3003u);
     vob->SetSeqEndTime(uint64_t(0x1'0000'1234) * 300); // stored at 90 kHz
     vob->UpdatePCI_VOBU_SE_E_PTM(0);
-    EXPECT_EQ(be32(a0.rPCI_GI + 20), 0x1234u) << "the low 32 bits";
+    EXPECT_EQ(Get32(a0.rPCI_GI + 20), 0x1234u) << "the low 32 bits";
 
     // Only angles that have ended a video VOBU move their end.
     vob->SetPCI_VOBU_EPTM(27000000);

@@ -5,6 +5,7 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/DVDMuxer.h"
 #include "MuxerFakeAssets.h"
+#include "MuxerFileBytes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ using namespace MuxerTest;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes slice(const Bytes& b, size_t at, size_t n)
-{
-    return Bytes(b.begin() + long(at), b.begin() + long(at + n));
-}
 
 // Source bytes: a 12-byte sequence header, its 10-byte extension, an 8-byte GOP header, then a
 // counting pattern.

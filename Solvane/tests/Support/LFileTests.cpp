@@ -14,7 +14,7 @@ namespace {
 using DiscTest::TempDir;
 using DiscTest::WriteFile;
 
-constexpr uint32_t FourCC(const char (&c)[5])
+constexpr uint32_t typeCode(const char (&c)[5])
 {
     return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 | uint8_t(c[3]);
 }
@@ -71,14 +71,14 @@ TEST(LRealFile, CreatorTypeAndThrowOut)
     TempDir dir;
     WriteFile(dir / "typed", "x");
     LRealFile file(FSRef{dir / "typed"});
-    file.FSChangeCreatorType(FourCC("ddsk"), FourCC("devi"));
-    file.FSChangeCreatorType(0, FourCC("TEXT"));
+    file.FSChangeCreatorType(typeCode("ddsk"), typeCode("devi"));
+    file.FSChangeCreatorType(0, typeCode("TEXT"));
     FSCatalogInfo info;
     ASSERT_EQ(FSGetCatalogInfo(FSRef{dir / "typed"}, info), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(info.finderInfo), 8), "TEXTddsk");
     std::filesystem::create_directory(dir / "folder");
     LRealFile folder(FSRef{dir / "folder"});
-    EXPECT_EQ(CodeOf([&] { folder.FSChangeCreatorType(0, FourCC("TEXT")); }), -1302);
+    EXPECT_EQ(CodeOf([&] { folder.FSChangeCreatorType(0, typeCode("TEXT")); }), -1302);
     file.ThrowOut();
     EXPECT_FALSE(std::filesystem::exists(dir / "typed"));
     EXPECT_EQ(CodeOf([&] { file.ThrowOut(); }), -43);

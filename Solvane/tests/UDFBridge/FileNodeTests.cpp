@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string A(const std::u16string& s) { return UTF16ToUTF8(s); }
+std::string utf8Of(const std::u16string& s) { return UTF16ToUTF8(s); }
 
 CDirNode* MakeDir(CDirNode* parent, const std::u16string& name, bool videoTS = false)
 {
@@ -33,7 +33,7 @@ std::vector<std::string> Children(CDirNode* dir)
 {
     std::vector<std::string> names;
     for (CFileNode* c = dir->GetFirstChild(); c; c = c->GetNext())
-        names.push_back(A(c->GetFileName()));
+        names.push_back(utf8Of(c->GetFileName()));
     return names;
 }
 
@@ -70,7 +70,7 @@ struct WalkLog {
 bool Log(CFileNode* node, void* context, int32_t parent, int32_t own)
 {
     auto* log = static_cast<WalkLog*>(context);
-    log->entries.push_back(A(node->GetFileName()) + ":" + std::to_string(parent) + ":" + std::to_string(own));
+    log->entries.push_back(utf8Of(node->GetFileName()) + ":" + std::to_string(parent) + ":" + std::to_string(own));
     return node->GetFileName() != log->stopAt;
 }
 
@@ -82,9 +82,9 @@ TEST(CDirNode, ISONamesAreUniquePerDirectory)
     MakeFile(a, u"LONGNAME.TXT");
     auto* b = MakeDir(root, u"B");
     CFileNode* inB = MakeFile(b, u"longname.txt");
-    EXPECT_EQ(A(a->GetFirstChild()->GetISOName()), "LONGNAME.TXT");
-    EXPECT_EQ(A(a->GetFirstChild()->GetNext()->GetISOName()), "LONG_002.TXT");
-    EXPECT_EQ(A(inB->GetISOName()), "LONGNAME.TXT");
+    EXPECT_EQ(utf8Of(a->GetFirstChild()->GetISOName()), "LONGNAME.TXT");
+    EXPECT_EQ(utf8Of(a->GetFirstChild()->GetNext()->GetISOName()), "LONG_002.TXT");
+    EXPECT_EQ(utf8Of(inB->GetISOName()), "LONGNAME.TXT");
     delete root;
 }
 
@@ -92,7 +92,7 @@ TEST(CDirNode, DisplayNameReplacesColons)
 {
     auto* root = MakeDir(nullptr, u"");
     CFileNode* f = MakeFile(root, u"a:b.txt");
-    EXPECT_EQ(A(f->GetFileName()), "a-b.txt");
+    EXPECT_EQ(utf8Of(f->GetFileName()), "a-b.txt");
     EXPECT_STREQ(f->GetFileExtC(), "txt");
     CFileNode* g = MakeFile(root, u"archive.mpeg2video");
     EXPECT_STREQ(g->GetFileExtC(), "mpeg");
@@ -146,7 +146,7 @@ TEST(CDirNode, CopiesShareInformationAndDataAreas)
     EXPECT_EQ(fc->GetData(), f->GetData());
     EXPECT_EQ(fc->GetFileInfo(), f->GetFileInfo());
     delete copy;
-    EXPECT_EQ(A(f->GetFileName()), "file");
+    EXPECT_EQ(utf8Of(f->GetFileName()), "file");
     EXPECT_EQ(static_cast<uint8_t*>(f->GetData())[8], 42);
     root->FreeDataArea();
     EXPECT_EQ(f->GetData(), nullptr);

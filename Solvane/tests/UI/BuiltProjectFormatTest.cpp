@@ -14,6 +14,7 @@
 
 #include "../ToolRunner.h"
 #include "FormatterImageCompare.h"
+#include "../DiscTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,12 +33,6 @@ using namespace CompilerTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The file behind the "stdio:" pseudo-drive of the device list.
 std::string gPseudoDrive;
@@ -156,7 +151,7 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
             continue;
         std::string inside;
         EXPECT_EQ(DiscTest::RunTool({"isoinfo", "-i", image, "-x", "/VIDEO_TS/" + name + ";1"}, &inside), 0) << name;
-        EXPECT_EQ(FormatterImageCompare::firstDifference(inside, readAll(entry.path().string())), std::string::npos)
+        EXPECT_EQ(FormatterImageCompare::firstDifference(inside, DiscTest::ReadFileText(entry.path().string())), std::string::npos)
             << name << " differs from the built file";
         ++files;
     }
@@ -197,8 +192,8 @@ TEST_F(BuiltProjectFormat, ABuiltProjectIsFormattedFromTheWindowIntoAnImageOfIts
     EXPECT_EQ(window.mBurnButton->text(), CDVDFormatter::FormattingString("NimbrelStrBurnButtonnameB"));
     window.mBurnButton->click();
     EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
-    const std::string burned = readAll(gPseudoDrive);
-    const std::string imaged = readAll(image);
+    const std::string burned = DiscTest::ReadFileText(gPseudoDrive);
+    const std::string imaged = DiscTest::ReadFileText(image);
     EXPECT_EQ(burned.size(), imaged.size());
     std::string why;
     EXPECT_TRUE(FormatterImageCompare::sameFromTheFirstFile(burned, imaged, image, why)) << why;

@@ -14,7 +14,7 @@ using namespace CompilerTest;
 
 namespace {
 
-constexpr uint32_t kCancelled = 0x41030008;
+constexpr uint32_t kInterfaceCancelled = 0x41030008;
 
 // Encoding that goes on until the build asks it to stop.
 class EncodingProject : public DVDCompileProjectInMemory {
@@ -102,14 +102,14 @@ TEST_F(EntryTest, CancelOnTheSheetStopsTheBuildAndShowsProgressUntilThen)
         sheet->findChild<QPushButton*>()->click();
     };
     QTimer::singleShot(20, pressCancel);
-    EXPECT_EQ(compiler.doBuild(), kCancelled);
+    EXPECT_EQ(compiler.doBuild(), kInterfaceCancelled);
     EXPECT_TRUE(compiler.isCancelled());
     EXPECT_EQ(compiler.getStatus(), 4u);
     EXPECT_EQ(labelAtCancel, QStringLiteral("Encoding"));
     int cancels = 0;
     for (const LogLine& line : log->lines()) {
         EXPECT_NE(line.flag, 2) << line.text.toStdString();
-        cancels += line.text == messageText(kCancelled);
+        cancels += line.text == messageText(kInterfaceCancelled);
     }
     EXPECT_EQ(cancels, 1);
 }

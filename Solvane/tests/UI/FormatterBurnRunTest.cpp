@@ -46,12 +46,6 @@ void scriptedDevices(std::vector<CFormatterDevice*>& list)
     list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0));
 }
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The image-file job's image of folder, made by the formatter directly.
 int32_t referenceImage(const std::string& folder, const std::string& image, std::string& message)
 {
@@ -318,6 +312,6 @@ TEST_F(FormatterBurnRunTest, AnImageBiggerThanItsMediumFailsAndKeepsTheEarlierIm
     doc.doBurn(nullptr);
     EXPECT_EQ(doc.lastResult(), -67) << doc.lastResultText().toStdString();
     EXPECT_FALSE(doc.lastResultText().isEmpty());
-    EXPECT_EQ(readAll(image), "an older image");
+    EXPECT_EQ(DiscTest::ReadFileText(image), "an older image");
     EXPECT_EQ(alerts.shown.size(), 1);
 }

@@ -66,7 +66,7 @@ COutputJob* MakeAskingJob(CFormatterDevice* device, CRingBufferTM* ring, CWritin
     return sJob;
 }
 
-std::string RunTool(const std::string& command)
+std::string shellOutput(const std::string& command)
 {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -153,11 +153,11 @@ TEST(FormatterRunWindow, MediaSheetProgressAndFinalMessage)
     NimbrelError_Reset();
 
     // An independent reader lists what was formatted.
-    std::string listing = RunTool("isoinfo -l -i '" + image + "' 2>&1");
+    std::string listing = shellOutput("isoinfo -l -i '" + image + "' 2>&1");
     EXPECT_NE(listing.find("README.TXT"), std::string::npos) << listing;
     EXPECT_NE(listing.find("NOTES.TXT"), std::string::npos) << listing;
     EXPECT_NE(listing.find("300000"), std::string::npos) << listing;
-    std::string descriptor = RunTool("isoinfo -d -i '" + image + "' 2>&1");
+    std::string descriptor = shellOutput("isoinfo -d -i '" + image + "' 2>&1");
     EXPECT_NE(descriptor.find("Volume id: RUNTEST"), std::string::npos) << descriptor;
     EXPECT_NE(descriptor.find("Application id: " + CUDFDVDFormatter::LongApplicationIdentifier().substr(0, 40)),
               std::string::npos)

@@ -46,7 +46,7 @@ using DiscTest::RunTool;
 namespace {
 
 // The recorder of the scripted device list writes into this file; empty: no recorder.
-std::string gRecorderPath;
+std::string gWindowRecorderPath;
 // What the recorder says of its medium.
 bool gRewritableWithContent = false;
 // Whether the hard disk offers tape-master files besides the image file.
@@ -70,16 +70,16 @@ struct ScriptedRecorder : CFormatterHardDevice {
     }
 };
 
-void scriptedDevices(std::vector<CFormatterDevice*>& list)
+void windowScriptedDevices(std::vector<CFormatterDevice*>& list)
 {
     if (gTapeDrive) {
         gTape = new TapeTest::MemoryTape(kDeviceTypeTapeDrive);
         list.push_back(new LoadedTapeDrive(new CBlockOutputDevice(kDeviceKindTape, gTape), 0));
     }
-    if (!gRecorderPath.empty()) {
+    if (!gWindowRecorderPath.empty()) {
         auto* recorder =
             new CPyrelleOutputDevice(kDeviceTypeDVDRecorder, kBusUnknown, 0, "stdio", "BusType:unknown, ");
-        recorder->SetURL("stdio:" + gRecorderPath);
+        recorder->SetURL("stdio:" + gWindowRecorderPath);
         list.push_back(new ScriptedRecorder(recorder, 0));
     }
     list.push_back(new CFormatterFileDevice(new CFileOutputDevice, 0));
@@ -87,7 +87,7 @@ void scriptedDevices(std::vector<CFormatterDevice*>& list)
         list.push_back(new CFormatterFileDevice(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0));
 }
 
-QString text(const char* key) { return CDVDFormatter::FormattingString(key); }
+QString formatterText(const char* key) { return CDVDFormatter::FormattingString(key); }
 
 // The folder panel of a tape-master destination: always the given folder; earlier masters there
 // may be deleted.
@@ -188,28 +188,22 @@ private:
     QTimer mTimer;
 };
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 using FormatterImageCompare::firstDifference;
 
 class FormatterWindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gRecorderPath.clear();
+        gWindowRecorderPath.clear();
         gRewritableWithContent = false;
         gTapeFolder = false;
-        FormatterDocument::setDeviceListSource(scriptedDevices);
+        FormatterDocument::setDeviceListSource(windowScriptedDevices);
     }
     void TearDown() override
     {
         FormatterDocument::setDeviceListSource(nullptr);
         COutputJob::SetCreateOutputHook(nullptr);
-        gRecorderPath.clear();
+        gWindowRecorderPath.clear();
         gRewritableWithContent = false;
         gTapeFolder = false;
         gTapeDrive = false;
@@ -281,7 +275,7 @@ protected:
             std::string inside;
             const std::string name = "/VIDEO_TS/" + entry.path().filename().string() + ";1";
             EXPECT_EQ(RunTool({"isoinfo", "-i", image, "-x", name}, &inside), 0) << name;
-            EXPECT_EQ(firstDifference(inside, readAll(entry.path().string())), std::string::npos)
+            EXPECT_EQ(firstDifference(inside, DiscTest::ReadFileText(entry.path().string())), std::string::npos)
                 << name << " differs from the built folder's";
             ++files;
         }
@@ -311,7 +305,7 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = fixture();
     ASSERT_FALSE(folder.empty());
-    gRecorderPath = dir / "burned.iso";
+    gWindowRecorderPath = dir / "burned.iso";
     const std::string image = dir / "window.img";
 
     {
@@ -323,7 +317,7 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
         const int format = indexOfData(window.mOutputFormatButton, FormatterDocument::kFormatImage);
         ASSERT_GE(format, 0);
         window.doSelectOutputFormat(format);
-        EXPECT_EQ(window.mBurnButton->text(), text("NimbrelStrBurnButtonnameF"));
+        EXPECT_EQ(window.mBurnButton->text(), formatterText("NimbrelStrBurnButtonnameF"));
         doc.getImageFileDevice()->SetCFURL(image);
         Answers answers;
         EXPECT_EQ(runWindow(window), FormatterWindow::kRunSucceeded);
@@ -338,13 +332,13 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
         setUp(doc, folder);
         FormatterWindow window(doc);
         window.doSelectOutputDevice(0);
-        EXPECT_EQ(window.mBurnButton->text(), text("NimbrelStrBurnButtonnameB"));
+        EXPECT_EQ(window.mBurnButton->text(), formatterText("NimbrelStrBurnButtonnameB"));
         Answers answers;
         EXPECT_EQ(runWindow(window), FormatterWindow::kRunSucceeded);
         EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
     }
-    expectImageOfFolder(gRecorderPath, folder);
-    EXPECT_EQ(fs::file_size(gRecorderPath), fs::file_size(image)) << "the same disc on both destinations";
+    expectImageOfFolder(gWindowRecorderPath, folder);
+    EXPECT_EQ(fs::file_size(gWindowRecorderPath), fs::file_size(image)) << "the same disc on both destinations";
 }
 
 TEST_F(FormatterWindowRunTest, CancellingTheEraseWarningStopsWithTimingsRecorded)
@@ -353,7 +347,7 @@ TEST_F(FormatterWindowRunTest, CancellingTheEraseWarningStopsWithTimingsRecorded
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = fixture();
     ASSERT_FALSE(folder.empty());
-    gRecorderPath = dir / "rewritable.iso";
+    gWindowRecorderPath = dir / "rewritable.iso";
     gRewritableWithContent = true;
 
     const QVariantMap vesk{{QStringLiteral("Premastering"), QStringLiteral("Vesk")},
@@ -370,14 +364,14 @@ TEST_F(FormatterWindowRunTest, CancellingTheEraseWarningStopsWithTimingsRecorded
     setUp(doc, folder);
     FormatterWindow window(doc);
     window.doSelectOutputDevice(0);
-    Answers answers({text("CancelKey")});
+    Answers answers({formatterText("CancelKey")});
     window.mBurnButton->click();
     PMRVeskInstrument::setMessageSink({});
     const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
     pmrInit(&off);
 
     EXPECT_EQ(doc.lastResult(), -27);
-    EXPECT_EQ(answers.questions, QStringList{text("NimbrelStrWritMediaWarningTitle")});
+    EXPECT_EQ(answers.questions, QStringList{formatterText("NimbrelStrWritMediaWarningTitle")});
     EXPECT_TRUE(answers.results.isEmpty()) << "a stop shows no result";
     EXPECT_NE(window.result(), FormatterWindow::kRunSucceeded) << "the window stays for another try";
     QStringList keys;
@@ -394,18 +388,18 @@ TEST_F(FormatterWindowRunTest, TwoLayersOnSingleLayerRecordableMediaAskFirst)
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = fixture();
     ASSERT_FALSE(folder.empty());
-    gRecorderPath = dir / "single.iso";
+    gWindowRecorderPath = dir / "single.iso";
     FormatterDocument doc;
     setUp(doc, folder);
     doc.record()->setDiscMedia(FourCC("8_5G"));
     doc.record()->setDiscLayerCount(FourCC("TWO "));
     FormatterWindow window(doc);
     window.doSelectOutputDevice(0);
-    Answers answers({text("CancelKey")});
+    Answers answers({formatterText("CancelKey")});
     window.mBurnButton->click();
     EXPECT_EQ(doc.lastResult(), -27);
-    EXPECT_EQ(answers.questions, QStringList{text("dual layer break point title")});
-    EXPECT_FALSE(fs::exists(gRecorderPath) && fs::file_size(gRecorderPath) > 0) << "nothing written";
+    EXPECT_EQ(answers.questions, QStringList{formatterText("dual layer break point title")});
+    EXPECT_FALSE(fs::exists(gWindowRecorderPath) && fs::file_size(gWindowRecorderPath) > 0) << "nothing written";
 }
 
 TEST_F(FormatterWindowRunTest, BuildAndFormatAsksWhetherToReuseTheBuiltFolderBeforeBuilding)
@@ -431,27 +425,27 @@ TEST_F(FormatterWindowRunTest, BuildAndFormatAsksWhetherToReuseTheBuiltFolderBef
         },
         nullptr);
     FormatterWindow window(doc);
-    EXPECT_EQ(window.mBurnButton->text(), text("NimbrelStrBurnButtonnameBF"));
+    EXPECT_EQ(window.mBurnButton->text(), formatterText("NimbrelStrBurnButtonnameBF"));
     const int format = indexOfData(window.mOutputFormatButton, FormatterDocument::kFormatImage);
     ASSERT_GE(format, 0);
     window.doSelectOutputFormat(format);
     doc.getImageFileDevice()->SetCFURL(dir / "never.img");
 
     {
-        Answers answers({text("CancelKey")});
+        Answers answers({formatterText("CancelKey")});
         window.mBurnButton->click();
-        EXPECT_EQ(answers.questions, QStringList{text("Same VIDEO_TS Exists")});
+        EXPECT_EQ(answers.questions, QStringList{formatterText("Same VIDEO_TS Exists")});
     }
     EXPECT_EQ(doc.lastResult(), -27);
     EXPECT_EQ(builds, 0);
 
-    Answers answers({text("Reuse")});
+    Answers answers({formatterText("Reuse")});
     window.mBurnButton->click();
-    EXPECT_EQ(answers.questions, QStringList{text("Same VIDEO_TS Exists")});
+    EXPECT_EQ(answers.questions, QStringList{formatterText("Same VIDEO_TS Exists")});
     EXPECT_EQ(builds, 1);
     EXPECT_TRUE(reused);
     EXPECT_EQ(doc.lastResult(), -60) << "the build failed";
-    EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrBuilding"));
+    EXPECT_EQ(doc.lastResultText(), formatterText("kDVDStrFormatterErrBuilding"));
     EXPECT_FALSE(fs::exists(dir / "never.img"));
 }
 
@@ -477,7 +471,7 @@ TEST_F(FormatterWindowRunTest, ADiskWithoutRoomForTheImageFailsWithTheSpaceError
     gShortOfRoom = nullptr;
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
     EXPECT_EQ(doc.lastResult(), -34);
-    EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrSpace"));
+    EXPECT_EQ(doc.lastResultText(), formatterText("kDVDStrFormatterErrSpace"));
     EXPECT_EQ(answers.results.size(), 1) << "the failure is shown once";
     EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0) << "nothing was written";
 }
@@ -517,7 +511,7 @@ TEST_F(FormatterWindowRunTest, TheWindowMastersDDPAndCMFFilesHoldingTheImageFile
         Answers answers;
         ASSERT_EQ(burn(window), FormatterWindow::kRunSucceeded) << doc.lastResultText().toStdString();
     }
-    const std::string bytes = readAll(image);
+    const std::string bytes = DiscTest::ReadFileText(image);
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(bytes.size() % 2048, 0u);
     const auto sectors = uint32_t(bytes.size() / 2048);
@@ -542,7 +536,7 @@ TEST_F(FormatterWindowRunTest, TheWindowMastersDDPAndCMFFilesHoldingTheImageFile
         selectHardDisk(window, c.format);
         EXPECT_EQ(doc.record()->tapeFormat(), c.tapeFormat);
         EXPECT_EQ(doc.record()->deviceString(), QStringLiteral("Tape Output to Files"));
-        EXPECT_EQ(window.mBurnButton->text(), text("NimbrelStrBurnButtonnameF"));
+        EXPECT_EQ(window.mBurnButton->text(), formatterText("NimbrelStrBurnButtonnameF"));
         Answers answers;
         EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded);
         EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
@@ -551,7 +545,7 @@ TEST_F(FormatterWindowRunTest, TheWindowMastersDDPAndCMFFilesHoldingTheImageFile
         const std::string layer = master + "/Layer0/";
         // The same disc as the image file's: the bytes differ at most in the recording dates and the
         // volume's unique identifier, in front of the first file.
-        const std::string inside = readAll(layer + c.imageFile);
+        const std::string inside = DiscTest::ReadFileText(layer + c.imageFile);
         EXPECT_EQ(inside.size(), bytes.size());
         std::string why;
         EXPECT_TRUE(FormatterImageCompare::sameFromTheFirstFile(inside, bytes, image, why)) << why;
@@ -563,7 +557,7 @@ TEST_F(FormatterWindowRunTest, TheWindowMastersDDPAndCMFFilesHoldingTheImageFile
 
         // The identification file: its version, the image's map (length and first physical sector
         // 0x30000) and the control data's (16 sectors, as written).
-        const std::string id = readAll(layer + c.identificationFile);
+        const std::string id = DiscTest::ReadFileText(layer + c.identificationFile);
         ASSERT_GE(id.size(), 3u * 128);
         EXPECT_EQ(id.size() % 128, 0u);
         EXPECT_EQ(id.substr(0, 8), c.version);
@@ -644,7 +638,7 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         EXPECT_EQ(doc.lastResult(), c.result) << doc.lastResultText().toStdString();
         EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('|').toStdString();
         if (c.result != 0) {
-            EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrSpace"));
+            EXPECT_EQ(doc.lastResultText(), formatterText("kDVDStrFormatterErrSpace"));
             EXPECT_EQ(answers.results.size(), 1) << "the failure is shown once";
             EXPECT_NE(ended, FormatterWindow::kRunSucceeded) << "the window stays for another try";
             EXPECT_FALSE(fs::exists(master + "/Layer0/MAIN.DAT")) << "nothing was written";
@@ -680,7 +674,7 @@ TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLay
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = fixture();
     ASSERT_FALSE(folder.empty());
-    gRecorderPath = dir / "single.iso";
+    gWindowRecorderPath = dir / "single.iso";
 
     // A two-layer opposite-track-path layout whose only candidate lies before the range that the
     // image's size allows for a break (the back half).
@@ -709,16 +703,16 @@ TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLay
         FormatterWindow window(doc);
         window.doSelectOutputDevice(0);
         const uint32_t low = earlyCandidate(doc, window);
-        Answers answers({text("ContinueKey")});
+        Answers answers({formatterText("ContinueKey")});
         EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded);
         EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
-        EXPECT_EQ(answers.questions, QStringList{text("dual layer break point title")});
+        EXPECT_EQ(answers.questions, QStringList{formatterText("dual layer break point title")});
         ASSERT_NE(doc.formatter(), nullptr);
         // The early candidate was taken (the run lays the image out again, so its sector may move).
         const uint32_t taken = doc.formatter()->GetRecord()->GetLayerSwitchSector();
         EXPECT_GT(taken, 16u);
         EXPECT_LT(taken, low) << "the recorder's range starts at sector 0";
-        expectImageOfFolder(gRecorderPath, folder);
+        expectImageOfFolder(gWindowRecorderPath, folder);
     }
     // The same layout into an image file keeps the range: no candidate fits.
     {
@@ -732,7 +726,7 @@ TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLay
         Answers answers;
         EXPECT_NE(burn(window), FormatterWindow::kRunSucceeded);
         EXPECT_EQ(doc.lastResult(), -67);
-        EXPECT_EQ(doc.lastResultText(), text("kDVDStrFormatterErrLayer"));
+        EXPECT_EQ(doc.lastResultText(), formatterText("kDVDStrFormatterErrLayer"));
         EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('|').toStdString();
         EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0) << "nothing written";
     }
@@ -744,16 +738,16 @@ TEST_F(FormatterWindowRunTest, DontStopWhileARecorderWritesLetsTheRunFinish)
         GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
     const std::string folder = fixture();
     ASSERT_FALSE(folder.empty());
-    gRecorderPath = dir / "kept.iso";
+    gWindowRecorderPath = dir / "kept.iso";
     FormatterDocument doc;
     setUp(doc, folder);
     FormatterWindow window(doc);
     window.doSelectOutputDevice(0);
-    Answers answers({text("Don't Stop")});
+    Answers answers({formatterText("Don't Stop")});
     answers.cancelWhileWriting = true;
     EXPECT_EQ(burn(window), FormatterWindow::kRunSucceeded);
     EXPECT_FALSE(answers.cancelWhileWriting) << "Cancel was pressed";
-    EXPECT_EQ(answers.questions, QStringList{text("Stopping disc writing")});
+    EXPECT_EQ(answers.questions, QStringList{formatterText("Stopping disc writing")});
     EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
-    expectImageOfFolder(gRecorderPath, folder);
+    expectImageOfFolder(gWindowRecorderPath, folder);
 }

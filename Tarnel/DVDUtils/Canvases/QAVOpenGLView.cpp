@@ -1,6 +1,7 @@
 #include "QAVOpenGLView.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QOpenGLContext>
 
@@ -86,6 +87,22 @@ void QAVOpenGLView::paintEvent(QPaintEvent* event)
 {
     // Skipped while a renderer draws: its doneViewContextCurrent repaints.
     useContext(false, [&] { QOpenGLWidget::paintEvent(event); });
+}
+
+bool QAVOpenGLView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowAboutToChangeInternal:
+    case QEvent::WindowChangeInternal:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::Show: {
+        bool handled = false;
+        useContext(true, [&] { handled = QOpenGLWidget::event(event); });
+        return handled;
+    }
+    default:
+        return QOpenGLWidget::event(event);
+    }
 }
 
 void QAVOpenGLView::resizeEvent(QResizeEvent* event)

@@ -36,6 +36,10 @@ public:
 
 protected:
     void paintGL() override {}
+    // Moving the widget to another window or screen, and showing it, make QOpenGLWidget destroy or
+    // remake its context and framebuffer: that waits while a renderer holds the context (the driver
+    // can hang when a context current on another thread is destroyed).
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

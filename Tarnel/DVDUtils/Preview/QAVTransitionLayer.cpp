@@ -109,11 +109,24 @@ void QAVTransitionLayer::createTextures()
     const int height = std::max(layer->getSourceImageHeight(), 1);
     {
         CurrentContextRestorer restorer;
-        mPBuffer = std::make_unique<Platform::HeadlessGLContext>(width, height);
+        mPBuffer = std::make_unique<Platform::HeadlessGLContext>(width, height,
+                                                                 Platform::HeadlessGLContext::ShareWithCurrent {});
     }
     if (!mPBuffer->valid())
         return;
+    if (mPBuffer->sharesWithCreator()) {
+        // The final texture's picture, made here and drawn into by the scratch context.
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &bound);
+        glBindTexture(GL_TEXTURE_RECTANGLE, mFinalTexture);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     nullptr);
+        glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(bound));
+        glFlush();
+    }
     inScratchContext([&] {
+        if (mPBuffer->sharesWithCreator())
+            mDrawsIntoFinalTexture = mPBuffer->drawIntoTexture(GL_TEXTURE_RECTANGLE, mFinalTexture);
         glViewport(0, 0, width, height);
         mTextures->create(*layer, layer->isPowerOfTwoLayer());
     });
@@ -168,7 +181,10 @@ void QAVTransitionLayer::renderTransition()
         }
         ZTTransition_Render(mTransitionHandle, mTextures->sourceTransition(), mTextures->targetTransition(),
                             layer->getTransitionAdvance(), 1.0f);
+        // The canvas context sees the finished picture once this context's commands are handed on.
         glFlush();
+        if (mDrawsIntoFinalTexture)
+            return;
         mPixels.assign(size_t(width) * size_t(height), 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -211,10 +227,13 @@ void QAVTransitionLayer::drawIntoCanvas(QAVRenderCanvas* canvas)
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // The pixel buffer's colour becomes the bound texture's image.
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 mPixels.data());
+    // The pixel buffer's colour becomes the bound texture's image: drawn there by the scratch
+    // context, or read back from it.
+    if (!mDrawsIntoFinalTexture) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     mPixels.data());
+    }
     glDisable(GL_BLEND);
 
     const float x = float(int(mOutputRect.origin.x));
@@ -271,6 +290,7 @@ void QAVTransitionLayer::removeTexture()
         CurrentContextRestorer restorer;
         mPBuffer.reset();
     }
+    mDrawsIntoFinalTexture = false;
     mPixels.clear();
 }
 

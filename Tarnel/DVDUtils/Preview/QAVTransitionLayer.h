@@ -4,8 +4,10 @@
 // buffer into the canvas as one textured quadrilateral under the canvas's own projection. The
 // transition's textures live in the scratch context; the canvas context only holds the final texture.
 //
-// The offscreen buffer is the scratch context's framebuffer; its pixels reach the canvas context's
-// final rectangle texture by a read-back and upload, since the two contexts share nothing.
+// The scratch context shares its objects with the canvas's context when the canvas is headless
+// (surfaceless EGL): it then draws straight into the canvas context's final rectangle texture. A
+// canvas whose context it cannot share with (a window's Qt or GLX context) gets the scratch
+// framebuffer's pixels read back and uploaded into that texture at each draw.
 #pragma once
 
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
@@ -39,6 +41,8 @@ public:
     const QAVTransitionTextures* textures() const { return mTextures.get(); }
     uint32_t finalTexture() const { return mFinalTexture; }
     bool hasPixelBuffer() const { return mPBuffer != nullptr; }
+    // Whether the scratch context draws into the final texture itself (no read-back).
+    bool drawsIntoFinalTexture() const { return mDrawsIntoFinalTexture; }
     bool hasTransitionHandle() const { return mTransitionHandle != nullptr; }
 
 private:
@@ -54,6 +58,7 @@ private:
     // The pixel buffer: the scratch context's framebuffer of the picture's size.
     std::unique_ptr<Platform::HeadlessGLContext> mPBuffer;
     uint32_t mFinalTexture = 0;
+    bool mDrawsIntoFinalTexture = false;
     ZTTransitionRef mTransitionHandle = nullptr;
     QAVRect mOutputRect;
     std::vector<uint32_t> mPixels;

@@ -629,8 +629,7 @@ AudioRun playCountingStereo(Platform::VirtualAudioSystem& system, Options option
     const uint32_t cycle[5] = { 1602, 1601, 1602, 1601, 1602 };
     for (int i = 0; i < 80 && system.defaultOutputStarted(); ++i) {
         clock.setLimit(((i + 1) * duration * kSecond + scale - 1) / scale);
-        for (int w = 0; w < 20000 && !clock.atLimit(); ++w)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        waitUntil([&] { return clock.atLimit(); });
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(system.pullDefaultOutput(cycle[i % 5], bytes));
         const size_t at = run.played.size();

@@ -120,9 +120,7 @@ struct Output {
         // Rounded up, so that the device's time in its own units reaches the frame exactly.
         const int64_t scale = device->deviceInputTimeScale();
         clock().setLimit((frames * device->deviceInputFrameDuration() * kSecond + scale - 1) / scale);
-        for (int i = 0; i < 20000 && !clock().atLimit(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(clock().atLimit());
+        ASSERT_TRUE(waitUntil([&] { return clock().atLimit(); }));
     }
 
     Registered registered;
@@ -400,8 +398,7 @@ TEST(VexoDeviceOutput, AFrameErrorStopsTheOutputWithThatResult)
     VexoLogCapture log(0);
     const poDeviceSetupInfo setup = client.setup();
     out.device->useDevice(&setup);
-    for (int i = 0; i < 20000 && client.halts == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([&] { return client.halts != 0; });
     ASSERT_EQ(client.halts, 1);
     EXPECT_EQ(client.haltResult, -9404);
     EXPECT_FALSE(out.device->inUse());
@@ -423,10 +420,8 @@ TEST(VexoDeviceOutput, AFrameErrorStopsTheOutputWithThatResult)
         out.device->useDevice(&setup);
         restarted = out.device->inUse();
     };
-    for (int i = 0; i < 20000 && client.halts < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (int i = 0; i < 20000 && !restarted; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([&] { return client.halts >= 2; });
+    waitUntil([&] { return restarted.load(); });
     ASSERT_TRUE(restarted);
     out.device->useDevice(nullptr);
     EXPECT_EQ(client.halts, 3);

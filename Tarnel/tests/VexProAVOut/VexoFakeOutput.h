@@ -22,6 +22,20 @@
 
 namespace VexoFake {
 
+// Waits for a condition that another thread brings about, however loaded the machine is; gives up
+// only after minutes, so that a fault shows as a failed expectation rather than a hung test.
+template <class Condition>
+bool waitUntil(Condition condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The fake clock counts nanoseconds.
 constexpr int64_t kSecond = 1000000000;
 constexpr int32_t kRate2997 = 0x1DF853;  // 29.97 in 16.16

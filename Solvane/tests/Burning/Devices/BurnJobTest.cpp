@@ -38,7 +38,7 @@ using DiscTest::RunTool;
 
 namespace {
 
-void Feed(CRingBufferTM& ring, uint32_t blocks, bool end)
+void feedBurnRing(CRingBufferTM& ring, uint32_t blocks, bool end)
 {
     for (uint32_t i = 0; i < blocks; ++i) {
         uint8_t* p = nullptr;
@@ -58,12 +58,6 @@ struct ProducerFixture {
     CThreadManager manager;
     CBrennicOutputJob job;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct Run {
     int32_t status = 0;
@@ -298,7 +292,7 @@ TEST(BurnJob, ProducerRequestsAndEndOfData)
     EXPECT_EQ(produced, 0u) << "a request of 0 produces nothing";
 
     // Three blocks, then the end, while five are asked for: three are delivered and the answer is 0.
-    Feed(f.ring, 3, true);
+    feedBurnRing(f.ring, 3, true);
     EXPECT_EQ(f.job.Produce(out.data(), 5 * 2048, produced), 0);
     EXPECT_EQ(produced, 3u * 2048);
     EXPECT_EQ(out[0], 1);
@@ -327,7 +321,7 @@ TEST(BurnJob, ProducerStopsOnAnAbortFromEitherSide)
         uint32_t produced = 0;
         int32_t answer = 0;
         std::thread consumer([&] { answer = f.job.Produce(out.data(), 4 * 2048, produced); });
-        Feed(f.ring, 1, false);
+        feedBurnRing(f.ring, 1, false);
         ::usleep(20000);
         f.ring.DieYoung();
         consumer.join();
@@ -430,7 +424,7 @@ TEST(BurnJob, QuickEraseEndsThroughTheStatusPollAndReportsARefusal)
     EXPECT_EQ(states.back(), kWritingEraseComplete);
     EXPECT_NE(reported, 0) << "the refusal is reported";
     EXPECT_EQ(NimbrelError_GetError(), reported) << "and recorded for the run";
-    EXPECT_EQ(ReadAll(target), content) << "nothing was written";
+    EXPECT_EQ(DiscTest::ReadFileText(target), content) << "nothing was written";
     job.end();
     NimbrelError_Reset();
 }

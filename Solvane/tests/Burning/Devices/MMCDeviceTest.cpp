@@ -478,7 +478,7 @@ Reply CapabilitiesPage(uint16_t bufferKB, uint16_t currentWriteKBs)
     return r;
 }
 
-int32_t ThrownCode(const std::function<void()>& f)
+int32_t mmcThrownCode(const std::function<void()>& f)
 {
     try {
         f();
@@ -582,7 +582,7 @@ TEST(MMCRecorder, BufferSpeedTrayAndProtection)
         Drive d;
         CDVDRDevice recorder(&d.access);
         d.s.script->replies = {CheckCondition(0x02, 0x53, 0x00)};
-        EXPECT_EQ(ThrownCode([&] { recorder.Close(); }), CDevice::ComposeSenseError(2, 0x53, 0));
+        EXPECT_EQ(mmcThrownCode([&] { recorder.Close(); }), CDevice::ComposeSenseError(2, 0x53, 0));
         const auto& sent = d.s.script->sent;
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_EQ(sent[0].cdb, std::vector<uint8_t>({0x1B, 0, 0, 0, 0x03, 0}));
@@ -622,14 +622,14 @@ TEST(MMCRecorder, BridgeHandsADVDRAMToItsDelegate)
         Drive d;
         CGenericMMCBridgeDevice bridge(&d.access, kDeviceTypeNonDVDRecorder);
         d.s.script->replies = {Configuration(0x11)};
-        EXPECT_EQ(ThrownCode([&] { bridge.EngageDevice(); }), CMMCDevice::kNotDVDRAMErr);
+        EXPECT_EQ(mmcThrownCode([&] { bridge.EngageDevice(); }), CMMCDevice::kNotDVDRAMErr);
         EXPECT_EQ(bridge.Delegate(), nullptr);
         EXPECT_EQ(bridge.GetClassID(), kDeviceTypeNonDVDRecorder);
         EXPECT_TRUE(bridge.IsNewTovarinDrive());
         EXPECT_FALSE(bridge.CanDoSimulationMode());
         EXPECT_EQ(bridge.GetEstimatedTimeInSeconds(1000), 0u);
-        EXPECT_EQ(ThrownCode([&] { bridge.GetFreeSectors(); }), CMMCDevice::kNotDVDRAMErr);
-        EXPECT_EQ(ThrownCode([&] { bridge.BeginWriting(10, false, false, 0); }), CMMCDevice::kNotDVDRAMErr);
+        EXPECT_EQ(mmcThrownCode([&] { bridge.GetFreeSectors(); }), CMMCDevice::kNotDVDRAMErr);
+        EXPECT_EQ(mmcThrownCode([&] { bridge.BeginWriting(10, false, false, 0); }), CMMCDevice::kNotDVDRAMErr);
         EXPECT_EQ(d.s.script->sent.size(), 1u) << "no command without a delegate";
     }
     NimbrelError_Reset();

@@ -21,12 +21,6 @@ void PStr(unsigned char* out, const std::string& text)
     std::memcpy(out + 1, text.data(), text.size());
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 } // namespace
 
 TEST(TapeFiles, RecordsGoIntoTheLayerFolder)
@@ -50,7 +44,7 @@ TEST(TapeFiles, RecordsGoIntoTheLayerFolder)
     tape->WriteBlock(80, a.data(), 80, true); // labels do not reach the files
     tape->WriteBlocks(long(b.size()), b.data(), 1);
     tape->StopFileAccess();
-    EXPECT_EQ(ReadAll(dir / "Layer1/IMAGE.DAT"), a + b);
+    EXPECT_EQ(DiscTest::ReadFileText(dir / "Layer1/IMAGE.DAT"), a + b);
 
     // A name that would leave the layer folder is refused.
     PStr(name, "../escape");

@@ -11,8 +11,6 @@ using namespace TapeTest;
 
 namespace {
 
-std::string Sp(size_t n) { return std::string(n, ' '); }
-
 struct LabelDate {
     LabelDate(int year, int month) { CANSITape::SetLabelDate(year, month); }
     ~LabelDate() { CANSITape::SetLabelDate(0, 0); }

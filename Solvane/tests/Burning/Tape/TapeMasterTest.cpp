@@ -16,7 +16,6 @@ using namespace TapeTest;
 
 namespace {
 
-std::string Sp(size_t n) { return std::string(n, ' '); }
 std::string Zeros(size_t n) { return std::string(n, '\0'); }
 
 std::string PhysInfo(CHardOutputJob& job, EFormatterDeviceType device = kDeviceTypeTapeDrive)

@@ -28,6 +28,12 @@
 
 namespace TapeTest {
 
+// A run of n spaces (the padding of the tape labels' text fields).
+inline std::string Sp(size_t n)
+{
+    return std::string(n, ' ');
+}
+
 // What lies on the tape, in order: 'L' a label (WriteBlock), 'M' a tape mark, 'D' data written with
 // WriteBlocks or WriteRecord. Files opened and closed are listed in `files` ("+NAME", "-").
 class MemoryTape : public CSequentialAccessDevice {

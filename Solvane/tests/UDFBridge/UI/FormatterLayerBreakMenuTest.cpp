@@ -9,7 +9,7 @@
 
 namespace {
 
-QStringList titles(const LayerBreakPopUp& popUp)
+QStringList layerBreakTitles(const LayerBreakPopUp& popUp)
 {
     QStringList out;
     for (const auto& item : popUp.items)
@@ -17,7 +17,7 @@ QStringList titles(const LayerBreakPopUp& popUp)
     return out;
 }
 
-QStringList titles(const LayerBreakSubmenu& submenu)
+QStringList layerBreakTitles(const LayerBreakSubmenu& submenu)
 {
     QStringList out;
     for (const auto& item : submenu.items)
@@ -47,13 +47,13 @@ TEST(FormatterLayerBreakMenu, SubmenusFollowTrackAndHDFlagRunsAndHideDVDROMPosit
     addCandidates(doc);
     EXPECT_FALSE(doc.showDVDROMFileLayerBreaks());
     doc.displayLayerBreakMenu();
-    EXPECT_EQ(titles(doc.layerBreakPopUp()),
+    EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()),
               QStringList({"Automatic=-1", "None=0", "Movie=1", "Extras=4", "Extras=5"}));
     ASSERT_EQ(doc.layerBreakSubmenus().size(), 3u);
     EXPECT_EQ(doc.layerBreakSubmenus()[0]->title, QStringLiteral("LayerBreakSubmenu"));
-    EXPECT_EQ(titles(*doc.layerBreakSubmenus()[0]), QStringList({"Chapter 2=1", "Chapter 3=2"}));
-    EXPECT_EQ(titles(*doc.layerBreakSubmenus()[1]), QStringList({"Scene 1=4"}));
-    EXPECT_EQ(titles(*doc.layerBreakSubmenus()[2]), QStringList({"Scene 2=5"}));
+    EXPECT_EQ(layerBreakTitles(*doc.layerBreakSubmenus()[0]), QStringList({"Chapter 2=1", "Chapter 3=2"}));
+    EXPECT_EQ(layerBreakTitles(*doc.layerBreakSubmenus()[1]), QStringList({"Scene 1=4"}));
+    EXPECT_EQ(layerBreakTitles(*doc.layerBreakSubmenus()[2]), QStringList({"Scene 2=5"}));
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), -1) << "nothing chosen yet";
 
     // Shown DVD-ROM positions get their own submenu and a choice title with "/".
@@ -74,12 +74,12 @@ TEST(FormatterLayerBreakMenu, ChoosingShowsTheChoiceOnTopAndTheFixedItemsClearIt
     doc.displayLayerBreakMenu();
     doc.doSelectLayerBreak(doc._findLayerBreakSubmenuItemWithTag(2));
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), 2);
-    EXPECT_EQ(titles(doc.layerBreakPopUp()).mid(0, 3), QStringList({"Movie::Chapter 3=-4", "-", "Automatic=-1"}));
+    EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()).mid(0, 3), QStringList({"Movie::Chapter 3=-4", "-", "Automatic=-1"}));
     EXPECT_EQ(doc.layerBreakPopUp().selectedIndex, 0);
 
     // A second choice replaces the first: one shown choice, one check mark.
     doc.doSelectLayerBreak(doc._findLayerBreakSubmenuItemWithTag(4));
-    EXPECT_EQ(titles(doc.layerBreakPopUp()).mid(0, 3), QStringList({"Extras::Scene 1=-4", "-", "Automatic=-1"}));
+    EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()).mid(0, 3), QStringList({"Extras::Scene 1=-4", "-", "Automatic=-1"}));
     EXPECT_FALSE(doc._findLayerBreakSubmenuItemWithTag(2)->checked);
     EXPECT_TRUE(doc._findLayerBreakSubmenuItemWithTag(4)->checked);
     EXPECT_EQ(doc.currentLayerbreakChoice(), doc._findLayerBreakSubmenuItemWithTag(4));
@@ -92,7 +92,7 @@ TEST(FormatterLayerBreakMenu, ChoosingShowsTheChoiceOnTopAndTheFixedItemsClearIt
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), -1);
     EXPECT_EQ(doc.currentLayerbreakChoice(), nullptr);
     EXPECT_FALSE(doc._findLayerBreakSubmenuItemWithTag(4)->checked);
-    EXPECT_EQ(titles(doc.layerBreakPopUp()).front(), QStringLiteral("Automatic=-1"));
+    EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()).front(), QStringLiteral("Automatic=-1"));
 
     // A record that arrives with a choice shows it when the menu is rebuilt.
     doc.record()->setSelectedLayerbreakTag(5);
@@ -114,7 +114,7 @@ TEST(FormatterLayerBreakMenu, AChoiceThatNoLongerFitsFallsBackToNoEntry)
     EXPECT_FALSE(doc._findLayerBreakSubmenuItemWithTag(1)->enabled);
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), -1);
     EXPECT_EQ(doc.currentLayerbreakChoice(), nullptr);
-    EXPECT_EQ(titles(doc.layerBreakPopUp()).front(), QStringLiteral("Automatic=-1"));
+    EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()).front(), QStringLiteral("Automatic=-1"));
 }
 
 TEST(FormatterLayerBreakMenu, BuildAndFormatWithoutAMarkerKeepsOnlyTheFixedItems)
@@ -124,7 +124,7 @@ TEST(FormatterLayerBreakMenu, BuildAndFormatWithoutAMarkerKeepsOnlyTheFixedItems
     doc.setDoOnlyFormat(false);
     doc.record()->setSelectedLayerbreakTag(7);
     doc.displayLayerBreakMenu();
-    EXPECT_EQ(titles(doc.layerBreakPopUp()), QStringList({"Automatic=-1", "None=0"}));
+    EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()), QStringList({"Automatic=-1", "None=0"}));
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), 7);
 }
 

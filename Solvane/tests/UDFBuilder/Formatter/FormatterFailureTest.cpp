@@ -47,7 +47,7 @@ void MakeSparseFile(const std::string& path, uint64_t size)
 // Formats folder (as DVD-ROM data, or as a built DVD folder) into image and polls only, as the
 // formatter bench does. A run that has not finished after a few minutes is aborted, so that a fault
 // fails the test instead of hanging it.
-Outcome Format(const std::string& folder, const std::string& image, bool dvdFolder = false)
+Outcome formatOutcome(const std::string& folder, const std::string& image, bool dvdFolder = false)
 {
     NimbrelError_Reset();
     Outcome o;
@@ -117,7 +117,7 @@ TEST(FormatterFailure, FullDiskBehindAFullRingEndsTheRunWithTheDiskError)
     // 40 MiB of data: the 4 MiB disk fills while more than the ring's 16 MiB are still to come.
     MakeSparseFile(dir / "DATA/BIG.BIN", 40u << 20);
     std::string image = dir / "disk/DVD.img";
-    Outcome o = Format(dir / "DATA", image);
+    Outcome o = formatOutcome(dir / "DATA", image);
     EXPECT_TRUE(o.finished) << "the run never ended";
     EXPECT_EQ(o.status, -34) << o.message;
     EXPECT_EQ(o.recordedError, -34);
@@ -131,7 +131,7 @@ TEST(FormatterFailure, MissingFolderEndsTheRunWithItsError)
     DiscTest::TempDir dir;
     MakeSparseFile(dir / "DATA/BIG.BIN", 24u << 20);
     ASSERT_GT(uint64_t(24u << 20), kRingBytes);
-    Outcome o = Format(dir / "DATA", dir / "gone/DVD.img");
+    Outcome o = formatOutcome(dir / "DATA", dir / "gone/DVD.img");
     EXPECT_TRUE(o.finished) << "the run never ended";
     EXPECT_EQ(o.status, -43) << o.message;
     EXPECT_EQ(o.recordStatus, CFormatterRecord::kStatusFailed);
@@ -145,7 +145,7 @@ TEST(FormatterFailure, IllegalFileNameIsAFailureThatNamesTheFile)
     DiscTest::WriteFile(dir / "BUILT/HVDVD_TS/HV000I01.IFO", std::string(2048, 'i'));
     DiscTest::WriteFile(dir / "BUILT/HVDVD_TS/HVI12345.EVO", std::string(2048, 'e'));
     std::string image = dir / "DVD.img";
-    Outcome o = Format(dir / "BUILT", image, true);
+    Outcome o = formatOutcome(dir / "BUILT", image, true);
     EXPECT_TRUE(o.finished);
     EXPECT_LT(o.status, 0) << "a failure, never a positive status";
     EXPECT_EQ(o.status, -67);

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string str(const unsigned char* p)
+std::string pascalText(const unsigned char* p)
 {
     return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
@@ -18,7 +18,7 @@ std::string listEntry(int16_t list, int16_t index)
 {
     unsigned char s[256];
     PowerPlant::GetIndString(s, list, index);
-    return str(s);
+    return pascalText(s);
 }
 
 class NimbrelErrorTest : public ::testing::Test {
@@ -90,16 +90,16 @@ TEST_F(NimbrelErrorTest, DescriptionsComeFromTheResourceTables)
     unsigned char out[256];
     out[0] = 0;
     GetErrorDescription(0x61737274, out); // 'asrt'
-    EXPECT_EQ(str(out), listEntry(1023, 2));
+    EXPECT_EQ(pascalText(out), listEntry(1023, 2));
     GetErrorDescription(-34, out);
-    EXPECT_EQ(str(out), "There is not enough space on the medium.");
+    EXPECT_EQ(pascalText(out), "There is not enough space on the medium.");
     // Errors of the disc-recording service map into their 16-bit range.
     GetErrorDescription(int32_t(0x80020001), out);
-    EXPECT_EQ(str(out), listEntry(1030, 2));
+    EXPECT_EQ(pascalText(out), listEntry(1030, 2));
     // A code without text leaves the output as it was.
     PStrFromC(out, "unchanged");
     GetErrorDescription(-31999, out);
-    EXPECT_EQ(str(out), "unchanged");
+    EXPECT_EQ(pascalText(out), "unchanged");
 
     CException e(-36);
     EXPECT_EQ(std::string(e.what()), "An input/output error occurred.");
@@ -112,16 +112,16 @@ TEST_F(NimbrelErrorTest, SenseKeyTextsOfDevicesAndOfTheFreeFunction)
     // has texts for keys 2 to 5 only and names the key as a number.
     CDevice recorder(kRecorderErrorTableId);
     recorder.GetErrorDescriptor(out, GenerateDeviceError(6, 0x28, 0x00));
-    EXPECT_NE(str(out).find(listEntry(1023, 10)), std::string::npos) << str(out);
-    EXPECT_NE(str(out).find("the medium may have changed"), std::string::npos);
-    EXPECT_NE(str(out).find("(ASC 0x28, ASCQ 0x00)"), std::string::npos);
+    EXPECT_NE(pascalText(out).find(listEntry(1023, 10)), std::string::npos) << pascalText(out);
+    EXPECT_NE(pascalText(out).find("the medium may have changed"), std::string::npos);
+    EXPECT_NE(pascalText(out).find("(ASC 0x28, ASCQ 0x00)"), std::string::npos);
 
     AddError(out, 6, 0x28, 0x00, kRecorderErrorTableId);
-    EXPECT_NE(str(out).find("sense key 6"), std::string::npos) << str(out);
+    EXPECT_NE(pascalText(out).find("sense key 6"), std::string::npos) << pascalText(out);
 
     // An unlisted ASC/ASCQ pair gets the general text; a non-sense code gives nothing.
     recorder.GetErrorDescriptor(out, GenerateDeviceError(3, 0x7F, 0x7F));
-    EXPECT_NE(str(out).find(listEntry(1023, 6 + 1)), std::string::npos) << str(out);
+    EXPECT_NE(pascalText(out).find(listEntry(1023, 6 + 1)), std::string::npos) << pascalText(out);
     recorder.GetErrorDescriptor(out, -36);
     EXPECT_EQ(out[0], 0);
 

@@ -51,6 +51,8 @@ TEST_F(PreviewTransitionLayer, DrawsTheTransitionThroughItsScratchContextAndLeav
     EXPECT_TRUE(info->textures()->generated());
     EXPECT_NE(info->finalTexture(), 0u);
     EXPECT_TRUE(info->hasPixelBuffer());
+    // The scratch context shares the headless canvas's objects: it draws into the final texture.
+    EXPECT_TRUE(info->drawsIntoFinalTexture());
     // Rectangle textures of the picture's size.
     EXPECT_FLOAT_EQ(info->textures()->sourceTextureWidth(), 720.0f);
     EXPECT_FLOAT_EQ(info->textures()->sourceTextureHeight(), 480.0f);
@@ -73,9 +75,11 @@ TEST_F(PreviewTransitionLayer, DrawsTheTransitionThroughItsScratchContextAndLeav
     EXPECT_FALSE(info->textures()->generated());
     EXPECT_EQ(info->finalTexture(), 0u);
     EXPECT_FALSE(info->hasPixelBuffer());
+    EXPECT_FALSE(info->drawsIntoFinalTexture());
     EXPECT_EQ(eglGetCurrentContext(), canvasContext);
     EXPECT_TRUE(nearColour(pixelAt(drawAt(*info, 26126100), 360, 240), 0xFF0000FFu));
     EXPECT_TRUE(info->textures()->generated());
+    EXPECT_TRUE(info->drawsIntoFinalTexture());
 
     // Only the output rectangle is drawn.
     info->setOutputRect(QAVRect {{0, 0}, {360, 480}});

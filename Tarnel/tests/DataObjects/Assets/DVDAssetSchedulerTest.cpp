@@ -294,8 +294,11 @@ TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles
 
     f.observe();
     f.top->startAssetProcessing();
+    // Both handled, and the worker idle with nothing left to pick (its last stage report may come
+    // after the main thread has handled the failures).
     ASSERT_TRUE(f.waitFor([&] {
-        return f.project->getObjectByID(corruptID) == nullptr && !f.project->getObjectByID(goneID)->isValid();
+        return f.project->getObjectByID(corruptID) == nullptr && !f.project->getObjectByID(goneID)->isValid() &&
+               f.scheduler->isPaused();
     }));
     // The missing file's asset stays, marked invalid, and is not picked again.
     EXPECT_EQ(f.project->getObjectByID(goneID), gone);

@@ -23,7 +23,7 @@ protected:
 
 const QPointF kStart(100, 100);
 
-QMouseEvent press()
+QMouseEvent pressAtButton()
 {
     return QMouseEvent(QEvent::MouseButtonPress, kStart, kStart, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
 }
@@ -53,7 +53,7 @@ struct Window {
 TEST(VEZIButtonDuplicationHandler, ReleaseWithoutDragDoesNotDuplicate)
 {
     Window w;
-    const QMouseEvent start = press();
+    const QMouseEvent start = pressAtButton();
     VEZIButtonDuplicationHandler handler(&start, &w.view);
     postRelease(w.view, kStart);
     EXPECT_FALSE(handler.duplicationIsNeeded());
@@ -73,7 +73,7 @@ TEST(VEZIButtonDuplicationHandler, DragsBeyondFourUnitsDuplicate)
                          Case{{-4.5, 4.5}, true, {-10, 10}}, Case{{4.5, -1.0}, true, {10, -10}},
                          Case{{0.0, 4.5}, true, {10, 10}}}) {
         Window w;
-        const QMouseEvent start = press();
+        const QMouseEvent start = pressAtButton();
         VEZIButtonDuplicationHandler handler(&start, &w.view);
         // Halfway first, then the full move, then the button goes up.
         postDrag(w.view, kStart + c.move / 2);
@@ -93,7 +93,7 @@ TEST(VEZIButtonDuplicationHandler, WithoutEventOrViewNeverDuplicates)
     VEZIButtonDuplicationHandler empty;
     EXPECT_FALSE(empty.duplicationIsNeeded());
     EXPECT_EQ(empty.duplicationOffset(), QPointF(10, 10));
-    const QMouseEvent start = press();
+    const QMouseEvent start = pressAtButton();
     VEZIButtonDuplicationHandler noView(&start, nullptr);
     EXPECT_FALSE(noView.duplicationIsNeeded());
     EXPECT_EQ(noView.duplicationOffset(), QPointF(10, 10));

@@ -55,9 +55,9 @@ public:
 };
 
 // A root module that lays its panels side by side, saves, and offers a toolbar.
-class Workspace : public NorvModule {
+class ResponderWorkspace : public NorvModule {
 public:
-    Workspace() : NorvModule(QString())
+    ResponderWorkspace() : NorvModule(QString())
     {
         auto* view = new QWidget;
         view->resize(400, 240);
@@ -108,7 +108,7 @@ public:
 struct ModuleWindow {
     explicit ModuleWindow(bool withToolbar = true, NorvDocument* document = nullptr)
     {
-        workspace = new Workspace;
+        workspace = new ResponderWorkspace;
         workspace->withToolbar = withToolbar;
         workspace->setDocument(document);
         a = new Panel(QStringLiteral("A"));
@@ -138,7 +138,7 @@ struct ModuleWindow {
         turnEventLoop();
     }
 
-    Workspace* workspace;
+    ResponderWorkspace* workspace;
     Panel* a;
     Panel* b;
     std::unique_ptr<NorvWindowController> controller;

@@ -1,0 +1,68 @@
+#include "Preferences/VEZIPreferencesHelper.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/MediaPipeline/QAVMediaPipeline.h"
+#include "Runtime/Bundle.h"
+
+#include <QComboBox>
+
+namespace {
+
+// The pseudo device that stands for no device.
+const QString kPreferencesHelperNoDevice = QStringLiteral("** None");
+
+VEZIPreferencesHelper::DeviceListProvider& preferencesHelperDeviceListProvider()
+{
+    static VEZIPreferencesHelper::DeviceListProvider provider;
+    return provider;
+}
+
+QString preferencesHelperText(const QString& key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("Simulator"));
+}
+
+} // namespace
+
+const QStringList& VEZIPreferencesHelper::simulatorResolutions()
+{
+    static const QStringList resolutions{QStringLiteral("SimulatorResolution_SD"),
+                                         QStringLiteral("SimulatorResolution_HD_720"),
+                                         QStringLiteral("SimulatorResolution_HD_1080")};
+    return resolutions;
+}
+
+void VEZIPreferencesHelper::setVideoOutDeviceListProvider(DeviceListProvider provider)
+{
+    preferencesHelperDeviceListProvider() = std::move(provider);
+}
+
+QVariantList VEZIPreferencesHelper::videoOutDeviceList()
+{
+    if (const DeviceListProvider& provider = preferencesHelperDeviceListProvider())
+        return provider();
+    return QAVMediaPipeline::videoOutDeviceList();
+}
+
+QString VEZIPreferencesHelper::getValidDefaultSimulationVideoDevice()
+{
+    const QString device = VEZIUserPreferences().getDefaultSimulationVideoDevice();
+    if (device.isEmpty() || device == kPreferencesHelperNoDevice)
+        return QString();
+    for (const QVariant& entry : videoOutDeviceList())
+        if (entry.toMap().value(QStringLiteral("unlocalizedName")).toString() == device)
+            return device;
+    return QString();
+}
+
+void VEZIPreferencesHelper::populateSimulatorResolutionPopup(QComboBox* popup, const QString& defaultItemString)
+{
+    if (!popup)
+        return;
+    const QSignalBlocker quiet(popup);
+    popup->clear();
+    for (const QString& resolution : simulatorResolutions())
+        popup->addItem(preferencesHelperText(resolution), resolution);
+    const int index = popup->findData(defaultItemString);
+    popup->setCurrentIndex(index < 0 ? 0 : index);
+}

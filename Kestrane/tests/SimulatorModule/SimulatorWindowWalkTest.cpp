@@ -1,0 +1,199 @@
+// The simulator window driven as its user drives it, under Xvfb: the navigation disc (its menu a
+// still that waits for the user) is saved and opened as a project document in a workspace, and the
+// workspace's Simulate command opens the window. Inside its modal run the arrow keys move the
+// highlight, the pointer over a menu button selects it and a click activates it, Return activates
+// the selected one, and a title plays to its end. After each step the window's simulation says
+// where it is; that transcript equals the libdvdnav player's on the built disc with the same keys.
+// Screenshots of the menu and of a playing title are written where SIMULATOR_SCREENSHOT names.
+#include "../ShellTestSupport.h"
+#include "../Simulator/SimWalkSupport.h"
+#include "../WorkspaceTestSupport.h"
+
+#include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/VEZIProject.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "SimulatorModule/SimulatorInterface.h"
+#include "SimulatorModule/SimulatorModule.h"
+#include "SimulatorModule/SimulatorOutputViews.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#ifdef SOLVANE_DVDNAV_PLAY
+namespace {
+
+using namespace NavMenuFixture;
+
+// Waits (serving events) until the condition holds; false after a generous limit.
+template <class Condition>
+bool simulatorWaitFor(Condition condition)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (condition())
+            return true;
+        QTest::qWait(10);
+    }
+    return condition();
+}
+
+void simulatorScreenshot(QWidget* window, const char* name)
+{
+    if (const QByteArray dir = qgetenv("SIMULATOR_SCREENSHOT"); !dir.isEmpty())
+        window->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+}
+
+class SimulatorWindowWalk : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (!CompilerTest::hasTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg missing";
+        VEZIRegisterShellModuleClasses();
+        VEZIUserPreferences prefs;
+        savedResolution = prefs.getDefaultSimulationResolution();
+        savedMode = prefs.getSimulatorDisplayMode();
+        prefs.setDefaultSimulationResolution(QStringLiteral("SimulatorResolution_SD"));
+        prefs.setSimulatorDisplayMode(0);
+        prefs.setSimulatorRegionCode(0);
+        prefs.setDefaultSimulationVideoDevice(QString());
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        VEZIUserPreferences prefs;
+        prefs.setDefaultSimulationResolution(savedResolution);
+        prefs.setSimulatorDisplayMode(savedMode);
+        QCoreApplication::processEvents();
+        ShellFixture::TearDown();
+    }
+
+    std::unique_ptr<VEZIProjectWorkspaceModule> workspace;
+    QString savedResolution;
+    int32_t savedMode = 0;
+};
+
+TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
+{
+    NavMenuDisc disc;
+    DVDMenuInterface(*disc.f.project).setMenuPlaybackEndState(disc.menu, int32_t(DVDMenu::kEndStill));
+    CompilerTest::endTurn();
+    DVDProjectStore store(*disc.f.project);
+    ASSERT_TRUE(store.saveProjectData(path(QStringLiteral("Walk"))));
+    VEZIProjectDocument* document = controller().openDocumentWithContentsOfFile(store.getPath(), true);
+    ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
+    workspace = VEZIProjectWorkspaceModule::makeForDocument(fourTabWorkspace(), *document);
+    ASSERT_TRUE(workspace && workspace->view());
+    QWidget* workspaceWindow = workspace->view()->window();
+    workspaceWindow->show();
+
+    const QString folder = path(QStringLiteral("Disc"));
+    ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    const QString keys = QStringLiteral("down,right,select:5,activate:2,end,left,up,activate:3");
+
+    // The window's walk runs inside the Simulate command's modal run.
+    QStringList simulated;
+    bool walked = false;
+    // Once the window runs (polled: the walk must start inside the window's own modal loop).
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        SimulatorModule* module = SimulatorModule::runningModule();
+        if (!module || !module->window()->isVisible() || !module->simulator())
+            return;
+        poll.stop();
+        SimulatorWindow* window = module->window();
+        EXPECT_TRUE(window->isModal());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        simulatorWaitFor([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+        sim_walk::SimTranscript transcript(document->sharedProject());
+        const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
+        // Settled: no script, display condition or activation pending.
+        const auto settled = [&] {
+            return !engine().IsActivationPending() && !engine().IsCurScript() && !engine().IsDisplayConditionPending();
+        };
+        EXPECT_TRUE(simulatorWaitFor([&] { return engine().IsCurMenu() && settled(); })) << "the disc starts at its menu";
+        EXPECT_TRUE(simulatorWaitFor([&] { return module->currentVideoSubView() == module->menuViewBackground(); }));
+        transcript.landed(engine(), module->prohibitedUserOperations(), simulated);
+        // The pointer's place over button n (1-6) of the menu in the menu view: the 720x480 menu
+        // fills the 640x480 4:3 frame.
+        SimulatorMenuView* menuView = module->menuView();
+        const auto over = [&](int n) {
+            const QRect box = buttonBox(n - 1);
+            return QPoint(int(box.center().x() * 640.0 / 720.0), box.center().y());
+        };
+        simulatorWaitFor([&] { return menuView->trackingRectManager().trackingRects().size() == 6; });
+        EXPECT_EQ(menuView->trackingRectManager().trackingRects().size(), 6);
+        simulatorScreenshot(window, "simulator-menu.png");
+
+        for (const QString& key : keys.split(QLatin1Char(','))) {
+            simulated << QStringLiteral("key ") + key;
+            const QString name = key.section(QLatin1Char(':'), 0, 0);
+            const int n = key.section(QLatin1Char(':'), 1, 1).toInt();
+            const DVDOID before = engine().GetCurObject();
+            bool stays = true;
+            if (name == QLatin1String("down") || name == QLatin1String("right") || name == QLatin1String("left") ||
+                name == QLatin1String("up")) {
+                const Qt::Key k = name == QLatin1String("down")    ? Qt::Key_Down
+                                  : name == QLatin1String("right") ? Qt::Key_Right
+                                  : name == QLatin1String("left")  ? Qt::Key_Left
+                                                                   : Qt::Key_Up;
+                QTest::keyClick(window, k);
+            } else if (name == QLatin1String("select")) {
+                const DVDOID wanted = transcript.button(engine(), n);
+                QTest::mouseMove(menuView, over(n));
+                EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurButton() == wanted; })) << "pointer over " << n;
+                EXPECT_EQ(menuView->cursor().shape(), module->handCursorShape()) << "the hand over a button";
+            } else if (name == QLatin1String("activate")) {
+                if (n) {
+                    QTest::mouseMove(menuView, over(n));
+                    simulatorWaitFor([&] { return engine().GetCurButton() == transcript.button(engine(), n); });
+                    QTest::mouseClick(menuView, Qt::LeftButton, {}, over(n));
+                } else {
+                    QTest::keyClick(window, Qt::Key_Return);
+                }
+                stays = false;
+                EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurObject() != before && settled(); })) << key.toStdString();
+                (void)before;
+                if (engine().IsCurTrack()) {
+                    EXPECT_TRUE(simulatorWaitFor([&] { return module->currentVideoSubView() == module->videoViewBackground(); }));
+                }
+            } else if (name == QLatin1String("end")) {
+                // The title plays to its end and comes back to the menu.
+                stays = false;
+                EXPECT_TRUE(simulatorWaitFor([&] { return engine().IsCurMenu() && settled(); }));
+            }
+            if (stays) {
+                simulatorWaitFor(settled);
+                simulated << transcript.selected(engine());
+            } else {
+                transcript.landed(engine(), module->prohibitedUserOperations(), simulated);
+                if (engine().IsCurTrack()) {
+                    // A frame of the title on screen, then its picture.
+                    simulatorWaitFor([&] { return module->videoView()->currentTime() > 0; });
+                    QTest::qWait(200);
+                    simulatorScreenshot(window, "simulator-title.png");
+                }
+            }
+        }
+        walked = true;
+        window->close();
+    });
+    poll.start();
+    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(SimulatorModule::runningModule(), nullptr) << "the window's run has ended";
+
+    const QStringList real = sim_walk::playerWalk(folder, keys);
+    EXPECT_EQ(simulated, real) << "window:\n"
+                               << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
+                               << real.join('\n').toStdString();
+}
+
+} // namespace
+#endif

@@ -55,22 +55,23 @@ public:
     }
 };
 
+// Runs the event loop as the program does for a while: it waits for events, so the work queued for
+// the end of the turn (the outline's reload, the editor's refreshes) runs too.
+void slideEditorSettle(int ms = 200)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 template <class Done>
 bool slideEditorWaitFor(Done done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        slideEditorSettle(20);
     return done();
-}
-
-void slideEditorSettle(int ms = 200)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void slideEditorAcceptFirstLaunchDialog()
@@ -209,6 +210,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     EXPECT_EQ(editor->trackOID(), slideshow);
     ASSERT_TRUE(slideEditorWaitFor([&] { return editor->isViewLoaded() && editor->view()->isVisible(); }))
         << "in the window, where it can be seen";
+    EXPECT_EQ(editor->view()->window(), window) << "in a quadrant of the project's window, not a window of its own";
     DVDSlideShowTableView* table = editor->tableView();
     ASSERT_EQ(table->model()->rowCount(), 4);
     ASSERT_TRUE(slideEditorWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(3, 0)).isValid(); }));

@@ -275,9 +275,11 @@ TEST_F(SlideShowEditorModuleTest, APauseCheckBoxWritesTheSlideThroughTheAdapterA
     slideEditorDrain();
     EXPECT_FALSE(slideshows.getPauseForSlide(slideshow, clip)) << "undo restores the pause";
     editor->refreshTableView();
-    for (SlideShowSwitchButton* b : table->viewport()->findChildren<SlideShowSwitchButton*>())
-        if (b->slideItem() && b->slideItem()->getClipID() == clip)
+    for (SlideShowSwitchButton* b : table->viewport()->findChildren<SlideShowSwitchButton*>()) {
+        if (b->slideItem() && b->slideItem()->getClipID() == clip) {
             EXPECT_FALSE(b->isChecked()) << "the box shows the stored flag";
+        }
+    }
 }
 
 TEST_F(SlideShowEditorModuleTest, TheViewerTimeSelectsTheSlideOnScreenAndShowsTheNext)

@@ -3,6 +3,7 @@
 // thumbnails and the audio well.
 #include "SlideShow/VEZIProjectSlideShowEditorModule.h"
 
+#include "Controls/VEZIRefillingPopUpButton.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUI/DVDTimecodeFormatter.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
@@ -97,19 +98,6 @@ bool slideShowNoteHas(const Platform::Notification& note, std::initializer_list<
     return true;
 }
 
-// The pop-up that refills itself from the disc's slideshows when it is about to pop up.
-class VEZISlideShowSelectorPopup : public Glaze::PopUpButton {
-public:
-    using Glaze::PopUpButton::PopUpButton;
-    std::function<void()> willPopup;
-    void showPopup() override
-    {
-        if (willPopup)
-            willPopup();
-        Glaze::PopUpButton::showPopup();
-    }
-};
-
 } // namespace
 
 // ---- The table's model: the module answers as the data source ----
@@ -203,16 +191,10 @@ VEZIProjectSlideShowEditorModule::VEZIProjectSlideShowEditorModule() : QAVEditor
     m_LargeThumbnailShortCutKey = slideShowEditorText(QStringLiteral("ShortCutKeys"), QStringLiteral("LargeThumbnailShortCutKey"));
     m_SmallThumbnailShortCutKey = slideShowEditorText(QStringLiteral("ShortCutKeys"), QStringLiteral("SmallThumbnailShortCutKey"));
     setLabel(name());
-    registerAction(QStringLiteral("toggleThumbnailSize:"), [this](QObject*) { toggleThumbnailSize(); });
-    registerAction(QStringLiteral("showPropertyInspectorForSlideshow:"), [this](QObject*) { showPropertyInspectorForSlideshow(); });
-    registerAction(QStringLiteral("displaySelectedItem:"), [this](QObject*) { displaySelectedItem(); });
+    // The viewer's commands start and stop at the selected slide. The header's buttons, the table's
+    // double click and the thumbnail keys call the editor directly.
     registerAction(QStringLiteral("playPause:"), [this](QObject*) { togglePlayStop(true); });
-    registerAction(QStringLiteral("togglePlayStop:"), [this](QObject*) { togglePlayStop(false); });
-    registerAction(QStringLiteral("removeOverallAudio:"), [this](QObject*) {
-        if (VEZIProject* proj = m_Project)
-            DVDNotificationInterface(*proj).sendComplexChangeNotification();
-        _removeOverallAudio();
-    });
+    registerAction(QStringLiteral("playPauseOrStop:"), [this](QObject*) { togglePlayStop(false); });
     buildEditorView();
 }
 
@@ -255,8 +237,8 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     m_TabHeaderBox = new QWidget(editor);
     auto* header = new QHBoxLayout(m_TabHeaderBox);
     header->setContentsMargins(4, 2, 4, 2);
-    auto* selector = new VEZISlideShowSelectorPopup(m_TabHeaderBox);
-    selector->willPopup = [this] { _updateSlideShowSelectorItems(); };
+    auto* selector = new VEZIRefillingPopUpButton(m_TabHeaderBox);
+    selector->willPopUp = [this] { _updateSlideShowSelectorItems(); };
     m_SlideShowSelectorPopup = selector;
     m_SlideShowSelectorPopup->setMinimumWidth(160);
     m_SlideShowSelectorPopup->setFocusPolicy(Qt::NoFocus);
@@ -1241,17 +1223,9 @@ bool VEZIProjectSlideShowEditorModule::validateLocalUserInterfaceItem(QAction* i
 {
     const QString action = NorvActionName(item);
     const bool ready = m_Project && isValidOID(m_StreamID);
-    if (action == QLatin1String("playPause:") || action == QLatin1String("togglePlayStop:"))
-        return ready && DVDStreamInterface(*m_Project).getNumStreamClips(m_StreamID) > 0;
-    if (action == QLatin1String("toggleThumbnailSize:")) {
-        const int32_t size = VEZIUserPreferences().getSlideshowThumbnailImageSize();
-        if (size == 0 || size == 1)
-            item->setText(slideShowEditorText(QStringLiteral("AppGeneral"),
-                                              size == 0 ? QStringLiteral("Large Thumbnails") : QStringLiteral("Small Thumbnails")));
-        return ready;
-    }
-    if (action == QLatin1String("removeOverallAudio:"))
-        return ready && DVDSlideshowInterface(*m_Project).getSlideShowAudioMode(m_TrackOID) != kSlideShowClipPerSlideMode;
+    if ((action == QLatin1String("playPause:") || action == QLatin1String("playPauseOrStop:")) &&
+        !(ready && DVDStreamInterface(*m_Project).getNumStreamClips(m_StreamID) > 0))
+        return false;
     return QAVEditorModule::validateLocalUserInterfaceItem(item);
 }
 

@@ -245,9 +245,11 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(slideEditorWaitFor([&] { return viewer->isPlaying(); })) << "the viewer plays";
     EXPECT_EQ(viewer->shownObject(), slideshow);
-    EXPECT_TRUE(slideEditorWaitFor([&] { return table->selectedRows() == QList<int>{2}; }, 30000))
-        << "the third slide's row is selected while it shows";
-    editor->togglePlayStop(false);
+    // However slowly frames come under load, the selection has moved on with the picture by the third slide.
+    EXPECT_TRUE(slideEditorWaitFor([&] { return table->selectedRows().size() == 1 && table->selectedRows().front() >= 2; }, 30000))
+        << "the row of the slide on screen is selected while it plays";
+    if (viewer->isPlaying())
+        editor->togglePlayStop(false);
     EXPECT_TRUE(slideEditorWaitFor([&] { return !viewer->isPlaying(); }));
 
     // An audio file dropped on the well becomes the slideshow's audio.

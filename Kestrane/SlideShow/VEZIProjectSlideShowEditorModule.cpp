@@ -545,11 +545,17 @@ void VEZIProjectSlideShowEditorModule::refreshTableView()
         return;
     _performDelayedVirtualAssetUpdate();
     _performDelayedPreviewViewRefresh();
-    // A reload keeps the selection where the rows still are.
+    // A reload keeps the selection and the current cell (where the keys go on) where the rows still are.
     const QList<int> selected = m_TableView->selectedRows();
+    const QModelIndex current = m_TableView->currentIndex();
+    const int currentRow = current.row();
+    const int currentColumn = current.column();
     {
         const QSignalBlocker quiet(m_TableView->selectionModel());
         m_TableModel->reload();
+        if (currentRow >= 0 && currentRow < numberOfRows())
+            m_TableView->selectionModel()->setCurrentIndex(m_TableModel->index(currentRow, currentColumn),
+                                                           QItemSelectionModel::NoUpdate);
         for (int row : selected)
             if (row < numberOfRows())
                 m_TableView->selectionModel()->select(m_TableModel->index(row, 0),

@@ -2,6 +2,7 @@
 // the model (a slideshow without streams, added slides), the audio-column selection, the pause
 // check boxes writing through the adapter (undo restores them), the row that follows the viewer's
 // time, grouped edits, and the audio well taking audio and giving it up.
+#include "../DragTestSupport.h"
 #include "../MovieTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -22,6 +24,8 @@
 #include "Utilities/VEZIDragNDropManager.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -97,15 +101,6 @@ protected:
                                                      "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}));
         }
         return file;
-    }
-    static std::unique_ptr<QMimeData> fileDrag(const QStringList& files)
-    {
-        auto drag = std::make_unique<QMimeData>();
-        QList<QUrl> urls;
-        for (const QString& file : files)
-            urls << QUrl::fromLocalFile(file);
-        drag->setUrls(urls);
-        return drag;
     }
     QPoint cellCentre(const QString& column, int row) const
     {
@@ -280,6 +275,34 @@ TEST_F(SlideShowEditorModuleTest, APauseCheckBoxWritesTheSlideThroughTheAdapterA
             EXPECT_FALSE(b->isChecked()) << "the box shows the stored flag";
         }
     }
+}
+
+TEST_F(SlideShowEditorModuleTest, ReturnEndsADurationEditOnItsRowAndTheNewLengthIsAnUndoStep)
+{
+    editor->setOID(slideshowWithSlides(3));
+    editor->view()->show();
+    DVDSlideShowTableView* table = editor->tableView();
+    const QModelIndex cell = table->model()->index(1, table->columnWithIdentifier("duration"));
+    ASSERT_TRUE(cell.flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table->model()->index(1, table->columnWithIdentifier("time")).flags() & Qt::ItemIsEditable)
+        << "only the duration takes values through the table";
+    const uint64_t before = editor->objectValue("duration", 1).toULongLong();
+    const uint64_t second = DVDDiskInterface(*project).getDVDTimePerSecond();
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    const QPointer<QLineEdit> line = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("00:00:07:00"));
+    QTest::keyClick(line, Qt::Key_Return);
+    slideEditorDrain();
+    EXPECT_TRUE(!line || !line->isVisible()) << "the edit is over";
+    EXPECT_EQ(table->currentIndex().row(), 1) << "Return does not move on to the next row";
+    EXPECT_EQ(editor->objectValue("duration", 1).toULongLong(), 7 * second);
+    EXPECT_EQ(editor->objectValue("time", 2).toULongLong(), editor->objectValue("time", 1).toULongLong() + 7 * second)
+        << "the next slide follows";
+    undo().undo();
+    slideEditorDrain();
+    EXPECT_EQ(editor->objectValue("duration", 1).toULongLong(), before);
 }
 
 TEST_F(SlideShowEditorModuleTest, TheViewerTimeSelectsTheSlideOnScreenAndShowsTheNext)

@@ -211,6 +211,7 @@ VEZIProjectSlideShowEditorModule::~VEZIProjectSlideShowEditorModule()
     MethodsFromInterfaceLayer::removeDVDObserverAll(&m_discObservations);
     if (m_PauseColumn)
         m_PauseColumn->removeAllCells();
+    delete m_TabHeaderBox.data();
 }
 
 QString VEZIProjectSlideShowEditorModule::name() const

@@ -81,6 +81,9 @@ public:
     QString name() const override;
     QStringList localModuleActions() const override { return {}; }
     QSize viewMinSize() const override { return QSize(570, 125); }
+    // The header (slideshow pop-up, thumbnail size, inspector): in the tab bar when the editor is a tab,
+    // else at the top of the editor.
+    QWidget* tabAccessoryView() override { return m_TabHeaderBox; }
     bool loadView() override;
     bool validateLocalUserInterfaceItem(QAction* item) override;
     bool performKeyEquivalent(QKeyEvent* event) override;
@@ -225,7 +228,8 @@ private:
     Glaze::PopUpButton* m_SlideShowSelectorPopup = nullptr;
     QAbstractButton* m_ShowPropertyInspectorButton = nullptr;
     QAbstractButton* m_ThumbnailSizeButton = nullptr;
-    QWidget* m_TabHeaderBox = nullptr;
+    // Owned by the editor: a tab bar that shows it lets it go again when another tab is chosen.
+    QPointer<QWidget> m_TabHeaderBox;
     QLabel* m_AudioWellLabel = nullptr;
     TextCellCenterClass* m_TimeCell = nullptr;
     TextCellCenterClass* m_DurationCell = nullptr;

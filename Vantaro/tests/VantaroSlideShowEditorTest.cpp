@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "OutlineView/QAVProjectOutlineEditor.h"
@@ -211,6 +212,8 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     ASSERT_TRUE(slideEditorWaitFor([&] { return editor->isViewLoaded() && editor->view()->isVisible(); }))
         << "in the window, where it can be seen";
     EXPECT_EQ(editor->view()->window(), window) << "in a quadrant of the project's window, not a window of its own";
+    EXPECT_TRUE(editor->slideShowSelectorPopup()->isVisible()) << "its header shows in the tab bar";
+    EXPECT_EQ(editor->slideShowSelectorPopup()->currentText(), DVDDiskInterface(*project).getPropertyName(slideshow));
     DVDSlideShowTableView* table = editor->tableView();
     ASSERT_EQ(table->model()->rowCount(), 4);
     ASSERT_TRUE(slideEditorWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(3, 0)).isValid(); }));

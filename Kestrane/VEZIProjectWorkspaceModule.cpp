@@ -366,10 +366,18 @@ NorvModule* VEZIProjectWorkspaceModule::editorForID(DVDOID oid, int32_t type, bo
     if (className.isEmpty())
         return nullptr;
     auto* existing = dynamic_cast<QAVModule*>(moduleWithClass(className));
-    if (existing && existing->oid() == oid)
+    // An editor parked in a floating window that was never shown (the configuration pass puts every
+    // module class the layout leaves out there) is placed like a new one, where the author sees it;
+    // so is one that opened its object while parked (the slideshow editor opens new slideshows).
+    const auto parkedUnseen = [](QAVModule* module) {
+        auto* parking = dynamic_cast<QAVFloatingModule*>(module->supermodule());
+        NorvWindowController* controller = parking ? parking->windowController() : nullptr;
+        return controller && controller->window() && !controller->window()->isVisible() && parking->submodules().size() == 1;
+    };
+    if (existing && existing->oid() == oid && !(m_quadSplitModule && parkedUnseen(existing)))
         return existing;
     QAVModule* editor = existing;
-    if (!existing || !QAVModule::moduleClassInfo(className).reuseInstances) {
+    if (!existing || (existing->oid() != oid && !QAVModule::moduleClassInfo(className).reuseInstances)) {
         editor = QAVModule::makeModuleOfClass(className);
         if (!editor)
             return nullptr;
@@ -385,13 +393,7 @@ NorvModule* VEZIProjectWorkspaceModule::editorForID(DVDOID oid, int32_t type, bo
     }
     if (existing && editor != existing)
         releaseAtEndOfTurn(existing);
-    // An editor parked in a floating window that was never shown (the configuration pass puts every
-    // module class the layout leaves out there) is placed like a new one, where the author sees it.
-    auto* parking = editor == existing ? dynamic_cast<QAVFloatingModule*>(editor->supermodule()) : nullptr;
-    NorvWindowController* parkingController = parking ? parking->windowController() : nullptr;
-    const bool parked = parkingController && parkingController->window() && !parkingController->window()->isVisible() &&
-                        parking->submodules().size() == 1;
-    if (editor == existing && editor->supermodule() && !(parked && m_quadSplitModule))
+    if (editor == existing && editor->supermodule() && !(m_quadSplitModule && parkedUnseen(editor)))
         return editor;
     const int quadrant = preferredQuadrantForClass(className);
     NorvModule* container = m_quadSplitModule ? m_quadSplitModule->submoduleInQuadrant(quadrant) : nullptr;

@@ -286,6 +286,18 @@ def images():
                 (circle(s / 2, s / 2, s / 2 - 0.5), disc),
                 (minus(rect(s * 0.22, s * 0.25, s * 0.62, s * 0.62), rect(s * 0.30, s * 0.33, s * 0.54, s * 0.54)), mark),
                 (minus(rect(s * 0.40, s * 0.40, s * 0.80, s * 0.77), rect(s * 0.48, s * 0.48, s * 0.72, s * 0.69)), mark)])
+    # The slideshow audio well's glyphs: a note, hollow when the well is empty (index 0) and solid when
+    # it holds audio (index 1), dark when enabled and grey when disabled.
+    for enabled in (True, False):
+        ink = DARK if enabled else GREY
+        for index in (0, 1):
+            head = circle(9, 24, 4.5)
+            stem = rect(12, 6, 14, 24)
+            flag = polygon([(13, 6), (21, 10), (21, 13), (13, 9.5)])
+            note = [(head, ink), (stem, ink), (flag, ink)]
+            if index == 0:
+                note = [(minus(head, circle(9, 24, 3)), ink), (stem, ink), (flag, ink)]
+            out["well-%s%d" % ("" if enabled else "disabled-", index)] = render(28, 30, note)
     out.update(graph_images())
     arrow_left = polygon([(1, 8), (6, 3), (6, 6), (8, 6), (8, 10), (6, 10), (6, 13)])
     arrow_right = polygon([(15, 8), (10, 3), (10, 6), (8, 6), (8, 10), (10, 10), (10, 13)])

@@ -3,6 +3,7 @@
 #include "VEZIProjectBinModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
+#include "SlideShow/VEZIProjectSlideShowEditorModule.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -1200,6 +1201,9 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(VEZIProjectTimelineEditorModuleClassName,
                                    [] { return new VEZIProjectTimelineEditorModule; },
                                    {VEZIProjectTimelineEditorModule::editableTypes(), true});
+    QAVModule::registerModuleClass(VEZIProjectSlideShowEditorModuleClassName,
+                                   [] { return new VEZIProjectSlideShowEditorModule; },
+                                   {VEZIProjectSlideShowEditorModule::editableTypes(), true});
     VEZIScriptEditorModule::registerModuleClass();
     VEZIMenuEditorModule::registerModuleClass();
 }

@@ -1,34 +1,175 @@
-// The slideshow editor's state: the edited slideshow of the project, and the settings the editor
-// keeps per slideshow. Each setting is an extended property of the slideshow, a one-entry dictionary
-// saved with the project; storing one is no undo step (it records how the editor was left, not an
-// edit of the disc). Where a slideshow has no such property the user's defaults answer.
+// The slideshow editor: the workspace's editor of slideshows (class id 4), opened by a double click
+// on a slideshow in the outline and reused for every slideshow. Each slide of the slideshow's video
+// stream 0 is a row of its table: number, thumbnail (with a badge when the slide has a transition),
+// file name, own audio, transition (only with the user default "VEZISlideShowTransitionColumn"),
+// start, duration and a real pause check box. A pop-up switches slideshows, a button toggles the
+// thumbnail size, and the audio well below holds the slideshow's overall audio.
+//
+// The editor keeps one DVDSlide per slide in step with the model through model notifications;
+// edits go through the adapter (undo steps of the project). Refreshes are coalesced at the end of
+// the event-loop turn; during a grouped model change (message 3400) the table waits for its end
+// (order 1000), and the well follows added and removed audio at orders 24500 and 24501. Selected
+// slides go to the inspector; while the viewer plays the slideshow, the row of the slide on screen
+// is selected and scrolled into view, and a selected row moves the viewer there.
+//
+// The editor's per-slideshow settings (VEZIProjectSlideShowEditorModuleExtendedProperties.cpp) are
+// extended properties of the slideshow, one-entry dictionaries saved with the project; storing one
+// is no undo step. Where a slideshow has no such property the user's defaults answer.
 //
 //   "QAV:SlideShowEditor:Pause"              {"Pause": bool}                manual advance
 //   "QAV:SlideShowEditor:SlideDuration"      {"SlideDuration": float}       seconds per new slide
 //   "QAV:SlideShowEditor:SlideLastAudioMode" {"SlideLastAudioMode": int}    the last duration option
 //
 // The thumbnail size is not per slideshow: it is the preference "SlideThumbnailSizeSmall".
+// Main thread only.
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "Modules/QAVEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvExtendedTableView.h"
+#include "SlideShow/BackgroundWell.h"
+#include "SlideShow/DVDSlideShowTableView.h"
+#include "Viewer/VEZIPreviewViewDelegate.h"
 
+#include <QPointer>
 #include <QString>
+#include <memory>
+#include <vector>
 
+class DVDSlide;
+class QAbstractButton;
+class QLabel;
 class VEZIProject;
+class VEZISlideShowTableModel;
+namespace Glaze {
+class PopUpButton;
+}
+namespace Platform {
+struct Notification;
+}
 
-class VEZIProjectSlideShowEditorModule {
+inline const QString VEZIProjectSlideShowEditorModuleClassName = QStringLiteral("VEZIProjectSlideShowEditorModule");
+// The user default that keeps the table's "transition" column.
+inline const QString kSlideShowTransitionColumnDefaultsKey = QStringLiteral("VEZISlideShowTransitionColumn");
+// End-of-turn orders of the well's updates after audio was added or removed.
+inline constexpr int kSlideShowAudioAddedOrder = 24500;
+inline constexpr int kSlideShowAudioDeletedOrder = 24501;
+
+class VEZIProjectSlideShowEditorModule : public QAVEditorModule,
+                                         public DVDSlideShowTableDelegate,
+                                         public NorvTableViewDelegate,
+                                         public BackgroundWellDelegate,
+                                         public VEZIPreviewViewDelegate {
 public:
     static inline const QString kPauseProperty = QStringLiteral("QAV:SlideShowEditor:Pause");
     static inline const QString kSlideDurationProperty = QStringLiteral("QAV:SlideShowEditor:SlideDuration");
     static inline const QString kLastAudioModeProperty = QStringLiteral("QAV:SlideShowEditor:SlideLastAudioMode");
+    // Thumbnail sizes and the row heights and image-column widths that go with them.
+    static constexpr QSize kSmallThumbnailSize{44, 33};
+    static constexpr QSize kLargeThumbnailSize{60, 45};
+    static constexpr int kSmallRowHeight = 37;
+    static constexpr int kLargeRowHeight = 49;
+    static constexpr int kSmallImageColumnWidth = 50;
+    static constexpr int kLargeImageColumnWidth = 66;
 
-    VEZIProjectSlideShowEditorModule() = default;
-    virtual ~VEZIProjectSlideShowEditorModule() = default;
+    VEZIProjectSlideShowEditorModule();
+    ~VEZIProjectSlideShowEditorModule() override;
 
+    static QString className() { return VEZIProjectSlideShowEditorModuleClassName; }
+    static QList<int32_t> editableTypes();
+    QString moduleClassName() const override { return className(); }
+    QString name() const override;
+    QStringList localModuleActions() const override { return {}; }
+    QSize viewMinSize() const override { return QSize(570, 125); }
+    // The header (slideshow pop-up, thumbnail size, inspector): in the tab bar when the editor is a tab,
+    // else at the top of the editor.
+    QWidget* tabAccessoryView() override { return m_TabHeaderBox; }
+    bool loadView() override;
+    bool validateLocalUserInterfaceItem(QAction* item) override;
+    bool performKeyEquivalent(QKeyEvent* event) override;
+
+    // The project and slideshow without the module's document (the settings alone).
     void setProject(VEZIProject* project) { m_Project = project; }
-    VEZIProject* project() const { return m_Project; }
     void setTrackOID(DVDOID slideshow) { m_TrackOID = slideshow; }
     DVDOID trackOID() const { return m_TrackOID; }
+
+    // ---- The edited slideshow ----
+    void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    void setOID(DVDOID oid) override;
+    DVDOID streamID() const { return m_StreamID; }
+    void setStreamID(DVDOID stream) { m_StreamID = stream; }
+    DVDOID audioStreamID() const { return m_AudioStreamID; }
+    void setAudioStreamID(DVDOID stream) { m_AudioStreamID = stream; }
+    DVDOID previewOID() const override;
+    DVDOID simulateOID() const override { return previewOID(); }
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
+    void updateUIElements();
+    void refreshTableView();
+    bool isComplexTaskInProgress() const { return m_ComplexTaskInProgress; }
+    bool isRegisteredForNewSlideshows() const { return m_RegisteredForNewSlideshows; }
+    const std::vector<std::shared_ptr<DVDSlide>>& contentObjects() const { return m_ContentObjects; }
+
+    // ---- Views ----
+    DVDSlideShowTableView* tableView() const { return m_TableView; }
+    BackgroundWell* audioWell() const { return m_AudioWell; }
+    Glaze::PopUpButton* slideShowSelectorPopup() const { return m_SlideShowSelectorPopup; }
+    QAbstractButton* thumbnailSizeButton() const { return m_ThumbnailSizeButton; }
+
+    // ---- Table data source ----
+    int numberOfRows() const { return int(m_ContentObjects.size()); }
+    QVariant objectValue(const QString& column, int row) const;
+    bool shouldEditColumn(const QString& column, int row) const;
+    void setObjectValue(const QVariant& value, const QString& column, int row);
+    std::shared_ptr<DVDSlide> slideItemAtRow(int row) override;
+    std::shared_ptr<DVDSlide> selectedSlide() const;
+    DVDOID _firstSelectedSlideOID() const;
+    // The start of the selected slide (0 without one); the end of the slideshow.
+    qint64 currentTime() const override;
+    uint64_t getDuration() const;
+    bool transitionInCellFrame(const QString& frame) override;
+    void tableViewRowWasClicked(NorvExtendedTableView* table, int row) override;
+    QMenu* tableViewMenuForTableColumn(NorvExtendedTableView* table, int column, int row) override;
+
+    // ---- Selection and viewer ----
+    void postSelectionNotificationForOID(DVDOID oid);
+    void postProjectSelectionNotificationForOID(DVDOID oid);
+    void showPropertyInspectorForSlideshow() { postSelectionNotificationForOID(0); }
+    // The row of the slide at the time (the last row past the end) selected alone and the next row
+    // scrolled into view; -1 for an empty table.
+    int _selectRowAtTime(uint64_t time);
+    void _selectedSlideChangedInTableView();
+    void _updateViewerWithCurrentSelection(bool acquire);
+    void displaySelectedItem();
+    void togglePlayStop(bool pauseOnly);
+    // The viewer for this editor; its video view reports playback to the editor.
+    VEZIPreviewViewer* acquirePreviewModule() override;
+    void previewViewWillStartPlaying(VEZIPreviewView* view) override;
+    void previewViewDidStopPlaying(VEZIPreviewView* view) override;
+    void previewViewDidUpdate(VEZIPreviewView* view, uint64_t currentTime) override;
+    uint64_t delegateCurrentTime() const override { return uint64_t(currentTime()); }
+
+    // ---- Slideshow selector ----
+    void _updateSlideShowSelectorItems();
+    void changeSlideShow(int index);
+
+    // ---- Thumbnails ----
+    bool usesSmallThumbnails() const { return m_UseSmallThumbnails; }
+    QSize thumbnailSize() const { return m_UseSmallThumbnails ? kSmallThumbnailSize : kLargeThumbnailSize; }
+    void toggleThumbnailSize();
+    void handleThumbnailSizeChanged();
+    void _reflectThumbnailSizePreference();
+    void receiveAsynchImage(const Platform::Notification& note);
+
+    // ---- Overall audio and the well ----
+    std::optional<int> numAudiosInWell() override;
+    bool addSlideShowAudioFromWell(const QMimeData& drag, Qt::DropActions sourceActions) override;
+    bool _newAudioClipFromAsset(DVDOID asset, int32_t index);
+    void setOverallAudioUIElementsForPath(const QString& path);
+    void _refreshAudioWellTooltip();
+    // The well's action: the file it holds now (none: the overall audio goes).
+    void setBackgroundAudio(BackgroundWell* well);
+    void _removeOverallAudio();
 
     // ---- Settings (VEZIProjectSlideShowEditorModuleExtendedProperties.cpp) ----
     // Small thumbnails (the default) or large.
@@ -51,4 +192,66 @@ protected:
 private:
     QVariant extendedValue(const QString& property, const QString& key) const;
     void storeExtendedValue(const QString& property, const QString& key, const QVariant& value);
+
+    void buildEditorView();
+    void registerModuleForGenericNotifications();
+    void observeNewSlideshows(bool on);
+    void _importClipsFromVideoStream(DVDOID stream);
+    void _registerChildMessagesForVideoStream(DVDOID stream);
+    void _registerChildMessagesForAudioStream(DVDOID stream);
+    void receiveSlideshowAdded(const Platform::Notification& note);
+    void receiveStreamAdded(const Platform::Notification& note, bool video);
+    void receiveSlideAdded(const Platform::Notification& note);
+    void receiveSlideDeleted(const Platform::Notification& note);
+    void receiveSlideMoved(const Platform::Notification& note);
+    void receiveVideoStreamPropertyChanged(const Platform::Notification& note);
+    void receiveAudioAdded(const Platform::Notification& note);
+    void receiveAudioDeleted(const Platform::Notification& note);
+    void receiveMarkerArrayPropertyChanged(const Platform::Notification& note);
+    void receiveTrackPropertyChanged(const Platform::Notification& note);
+    void _complexTaskStarted();
+    void receiveComplexTaskEnd();
+    void _performDelayedVirtualAssetUpdate();
+    void _performDelayedPreviewViewRefresh();
+    void _setupTimecodeTableCells();
+    void _updateTimecodeFieldFormats();
+    int32_t timecodeFormat() const;
+    int rowOfClip(DVDOID clip) const;
+    void redrawCell(const QString& column, int row);
+    void removeAllWrappers();
+    VEZIPreviewView* previewViewOfViewer() const;
+
+    // Views (owned by the editor view).
+    DVDSlideShowTableView* m_TableView = nullptr;
+    VEZISlideShowTableModel* m_TableModel = nullptr;
+    BackgroundWell* m_AudioWell = nullptr;
+    Glaze::PopUpButton* m_SlideShowSelectorPopup = nullptr;
+    QAbstractButton* m_ShowPropertyInspectorButton = nullptr;
+    QAbstractButton* m_ThumbnailSizeButton = nullptr;
+    // Owned by the editor: a tab bar that shows it lets it go again when another tab is chosen.
+    QPointer<QWidget> m_TabHeaderBox;
+    QLabel* m_AudioWellLabel = nullptr;
+    TextCellCenterClass* m_TimeCell = nullptr;
+    TextCellCenterClass* m_DurationCell = nullptr;
+    SlideShowSwitchButtonColumn* m_PauseColumn = nullptr;
+
+    DVDOID m_StreamID = 0;
+    DVDOID m_AudioStreamID = 0;
+    bool m_RegisteredForNewSlideshows = false;
+    bool m_ComplexTaskInProgress = false;
+    bool m_UseSmallThumbnails = true;
+    bool m_ShowsTransitionColumn = false;
+    bool m_enabled = true;
+    int32_t m_LastSlideShowDurationOption = 0;
+    std::vector<std::shared_ptr<DVDSlide>> m_ContentObjects;
+    QString m_LargeThumbnailShortCutKey;
+    QString m_SmallThumbnailShortCutKey;
+    bool m_VirtualAssetNeedsUpdate = false;
+    bool m_PreviewViewNeedsUpdate = false;
+    VEZIProject* m_observedProject = nullptr;
+    // The viewer's video view that reports to this editor (let go of when the editor goes).
+    QPointer<VEZIPreviewView> m_delegatingView;
+    // Owners of the model observations: the slideshow's (ended on every switch) and the disc's.
+    const char m_slideshowObservations = 0;
+    const char m_discObservations = 0;
 };

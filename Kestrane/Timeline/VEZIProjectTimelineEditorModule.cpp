@@ -2,6 +2,7 @@
 // headers, the timecode fields, the track pop-up and what it follows of the model and the rows.
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
+#include "Controls/VEZIRefillingPopUpButton.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -89,19 +90,6 @@ void TSTimelineAssert(const char* condition, const char* file, int line)
 {
     _TSAssertionToLog(TSAssertionObject(), nullptr, "VEZIProjectTimelineEditorModule", file, line, QStringLiteral("%@"), QString::fromLatin1(condition));
 }
-
-// The track pop-up refills itself from the disc's tracks whenever it is about to pop up.
-class VEZITrackSelectorPopup : public Glaze::PopUpButton {
-public:
-    using Glaze::PopUpButton::PopUpButton;
-    std::function<void()> willPopup;
-    void showPopup() override
-    {
-        if (willPopup)
-            willPopup();
-        Glaze::PopUpButton::showPopup();
-    }
-};
 
 bool timelineEditorIsClipClass(int32_t cls)
 {
@@ -356,8 +344,8 @@ void VEZIProjectTimelineEditorModule::buildEditorView()
     auto* top = new QWidget(editor);
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
-    auto* trackPopup = new VEZITrackSelectorPopup(top);
-    trackPopup->willPopup = [this] { updateTrackSelectorItems(); };
+    auto* trackPopup = new VEZIRefillingPopUpButton(top);
+    trackPopup->willPopUp = [this] { updateTrackSelectorItems(); };
     m_TrackSelectorPopup = trackPopup;
     m_TrackSelectorPopup->setMinimumWidth(140);
     m_TrackSelectorPopup->setFocusPolicy(Qt::NoFocus);

@@ -59,6 +59,10 @@ void fill(Glaze::Theme& theme)
     theme.setImage(kSlideBadgeSmall, 0, load(QStringLiteral("badge-small-selected")), kSelectedState);
     theme.setImage(kSlideBadgeLarge, 0, load(QStringLiteral("badge-large")));
     theme.setImage(kSlideBadgeLarge, 0, load(QStringLiteral("badge-large-selected")), kSelectedState);
+    for (int index : {0, 1}) {
+        theme.setImage(kAudioWellGlyph, index, load(QStringLiteral("well-%1").arg(index)));
+        theme.setImage(kDisabledAudioWellGlyph, index, load(QStringLiteral("well-disabled-%1").arg(index)));
+    }
     fillGraphTiles(theme);
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));

@@ -6,7 +6,8 @@
 //   0x002C2300 (clips, unselected and selected) with colour indexes 0-6, and the tab rod; pattern
 //   0x102D2300; cursors 16 and 17 (resize) and the move cursor; the named colours below; the slide
 //   thumbnails' transition badge 0x1F0A00 (small) and 0x1E0A00 (large), each also in the selected
-//   state (kSelectedState); the graph view's tiles (below);
+//   state (kSelectedState); the slideshow audio well's glyphs 0x10200A00 (enabled) and 0x14200A00
+//   (disabled), index 0 empty and 1 holding audio; the graph view's tiles (below);
 //   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12.
 #pragma once
 
@@ -33,6 +34,8 @@ inline constexpr uint32_t kRowPattern = 0x102D2300;
 inline constexpr uint32_t kSlideBadgeSmall = 0x1F0A00;
 inline constexpr uint32_t kSlideBadgeLarge = 0x1E0A00;
 inline constexpr uint32_t kSelectedState = 2;
+inline constexpr uint32_t kAudioWellGlyph = 0x10200A00;
+inline constexpr uint32_t kDisabledAudioWellGlyph = 0x14200A00;
 // The graph view's tile artwork, by tile type index 0-5 (menu, layered menu, slideshow, track,
 // story, script): bodies and flags with the locked bit (0x1) and the small bit (0x8), bodies also
 // with the wide bit (0x20); the label plate a three-part element (ends 14 wide) with the locked

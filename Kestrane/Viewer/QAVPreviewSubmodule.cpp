@@ -183,6 +183,7 @@ bool QAVPreviewSubmodule::loadView()
 
     m_drawerView = drawer;
     m_previewView = video;
+    video->setDelegate(viewDelegate());
     if (isValidOID(oid()))
         video->setOID(oid());
     drawer->resize(400, 320);
@@ -214,6 +215,17 @@ void QAVPreviewSubmodule::setDelegate(const void* delegate)
     m_delegate = delegate;
     if (delegate)
         m_reset = false;
+    if (m_previewView)
+        video()->setDelegate(viewDelegate());
+}
+
+VEZIPreviewViewDelegate* QAVPreviewSubmodule::viewDelegate() const
+{
+    // The editor that plays hears from the video view when it listens to it.
+    if (!m_delegate)
+        return nullptr;
+    auto* editor = const_cast<QAVPreviewableModule*>(static_cast<const QAVPreviewableModule*>(m_delegate));
+    return dynamic_cast<VEZIPreviewViewDelegate*>(editor);
 }
 
 void QAVPreviewSubmodule::setCurrentTime(uint64_t time, bool display)
@@ -277,6 +289,8 @@ void QAVPreviewSubmodule::stopAndReset()
 {
     stop();
     m_delegate = nullptr;
+    if (m_previewView)
+        video()->setDelegate(nullptr);
     setOID(0);
     m_reset = true;
     updateTransportButtons();

@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QAVDrawerView;
 class VEZIPreviewView;
+class VEZIPreviewViewDelegate;
 
 class QAVPreviewSubmodule : public QAVEditorModule {
 public:
@@ -36,8 +37,10 @@ public:
     QAVDrawerView* drawerView() const;
 
     void setOID(DVDOID oid) override;
-    // The editor that plays (a QAVPreviewableModule); none after stopAndReset.
+    // The editor that plays (a QAVPreviewableModule); none after stopAndReset. An editor that is a
+    // VEZIPreviewViewDelegate becomes the video view's delegate too.
     void setDelegate(const void* delegate);
+    VEZIPreviewViewDelegate* viewDelegate() const;
     const void* delegate() const { return m_delegate; }
     void setCurrentTime(uint64_t time, bool display);
 

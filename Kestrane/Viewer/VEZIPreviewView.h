@@ -14,6 +14,7 @@
 
 #include "DVDUtils/Canvases/QAVOpenGLView.h"
 #include "DataObjects/DVDObjectID.h"
+#include "Viewer/VEZIPreviewViewDelegate.h"
 
 #include <QColor>
 #include <QPointer>
@@ -31,15 +32,6 @@ class TVSafeAreaDrawing;
 class VEZIPreviewView;
 class VEZIProject;
 
-// What the editor that plays hears from the view; every call is optional.
-class VEZIPreviewViewDelegate {
-public:
-    virtual ~VEZIPreviewViewDelegate() = default;
-    virtual void previewViewWillStartPlaying(VEZIPreviewView*) {}
-    virtual void previewViewDidStopPlaying(VEZIPreviewView*) {}
-    virtual void previewViewDidUpdate(VEZIPreviewView*, uint64_t currentTime) { (void)currentTime; }
-    virtual uint64_t delegateCurrentTime() const { return 0; }
-};
 
 class VEZIPreviewView : public QAVOpenGLView {
 public:

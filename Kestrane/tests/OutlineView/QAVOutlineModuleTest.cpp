@@ -4,6 +4,7 @@
 // the place of the drop matters.
 #include <QTemporaryDir>
 
+#include "../DragTestSupport.h"
 #include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
@@ -81,15 +82,6 @@ protected:
         for (DVDOID oid : oids)
             indexes << indexOf(m, oid);
         return std::unique_ptr<QMimeData>(m->outlineModel()->mimeData(indexes));
-    }
-    static std::unique_ptr<QMimeData> fileDrag(const QStringList& files)
-    {
-        auto drag = std::make_unique<QMimeData>();
-        QList<QUrl> urls;
-        for (const QString& file : files)
-            urls << QUrl::fromLocalFile(file);
-        drag->setUrls(urls);
-        return drag;
     }
     // The disc's tracks, made up to n.
     QList<DVDOID> tracks(uint32_t n)

@@ -1,5 +1,6 @@
 // Tracks and menus made from dropped items through the project editor: project items of assets
 // made by ffmpeg at test time, and the files themselves, imported first.
+#include "DragTestSupport.h"
 #include "MovieTestSupport.h"
 #include "ShellTestSupport.h"
 
@@ -120,15 +121,6 @@ protected:
                 items << *item;
         auto drag = std::make_unique<QMimeData>();
         VEZIProjectItem::writeToMimeData(*drag, items);
-        return drag;
-    }
-    static std::unique_ptr<QMimeData> fileDrag(const QStringList& files)
-    {
-        auto drag = std::make_unique<QMimeData>();
-        QList<QUrl> urls;
-        for (const QString& file : files)
-            urls << QUrl::fromLocalFile(file);
-        drag->setUrls(urls);
         return drag;
     }
     KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }

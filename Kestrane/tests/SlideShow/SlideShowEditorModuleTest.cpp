@@ -1,0 +1,395 @@
+// The slideshow editor module with a project: slides as rows with their values, the rows following
+// the model (a slideshow without streams, added slides), the audio-column selection, the pause
+// check boxes writing through the adapter (undo restores them), the row that follows the viewer's
+// time, grouped edits, and the audio well taking audio and giving it up.
+#include "../DragTestSupport.h"
+#include "../MovieTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDNotificationInterface.h"
+#include "DataObjects/adapter/DVDSlideshowInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Runtime/MainThread.h"
+#include "SlideShow/BackgroundWell.h"
+#include "SlideShow/DVDSlide.h"
+#include "SlideShow/DVDSlideShowTableView.h"
+#include "SlideShow/VEZIProjectSlideShowEditorModule.h"
+#include "Utilities/VEZIDragNDropManager.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+void slideEditorDrain()
+{
+    Platform::EndOfTurnQueue::instance().drain();
+    QCoreApplication::processEvents();
+}
+
+class SlideShowEditorModuleTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        controller().newDocument();
+        document = controller().currentDocument();
+        ASSERT_NE(document, nullptr);
+        project = document->project();
+        editor = std::make_unique<VEZIProjectSlideShowEditorModule>();
+        editor->setProjectDocument(document);
+        QWidget* view = editor->view();
+        ASSERT_NE(view, nullptr);
+        view->resize(900, 260);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        controller()._discardAllDocuments();
+        slideEditorDrain();
+        ShellFixture::TearDown();
+    }
+    DVDOID importPicture(int i)
+    {
+        QImage image(720, 480, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((i * 47) % 360, 160, 200));
+        const QString file = path(QStringLiteral("still%1.png").arg(i));
+        if (!image.save(file))
+            return 0;
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+        return isValidOID(asset) ? asset : 0;
+    }
+    // A slideshow with its streams and n slides one after the other.
+    DVDOID slideshowWithSlides(int n)
+    {
+        DVDTrackInterface tracks(*project);
+        const DVDOID slideshow = DVDDiskInterface(*project).newTrack(~0u, true);
+        tracks.createEmptyStreamsForTrack(slideshow);
+        appendSlides(slideshow, n);
+        return slideshow;
+    }
+    void appendSlides(DVDOID slideshow, int n)
+    {
+        DVDTrackInterface tracks(*project);
+        DVDClipInterface clips(*project);
+        for (int i = 0; i < n; ++i) {
+            const DVDOID stream = tracks.getTrackVideoStreamID(slideshow, 0);
+            const uint32_t count = DVDStreamInterface(*project).getNumStreamClips(stream);
+            const DVDOID last = count ? DVDStreamInterface(*project).getStreamClipID(stream, count - 1) : 0;
+            const uint64_t at = last ? clips.getClipEndTime(last) : 0;
+            EXPECT_TRUE(isValidOID(tracks.newSlideshowClip(slideshow, importPicture(pictures++), at)));
+        }
+        slideEditorDrain();
+    }
+    QString tone()
+    {
+        const QString file = path(QStringLiteral("tone.ac3"));
+        if (!QFile::exists(file)) {
+            EXPECT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:duration=2", "-ar", "48000",
+                                                     "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}));
+        }
+        return file;
+    }
+    QPoint cellCentre(const QString& column, int row) const
+    {
+        DVDSlideShowTableView* table = editor->tableView();
+        return table->visualRect(table->model()->index(row, table->columnWithIdentifier(column))).center();
+    }
+    KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
+
+    VEZIProjectDocument* document = nullptr;
+    VEZIProject* project = nullptr;
+    std::unique_ptr<VEZIProjectSlideShowEditorModule> editor;
+    int pictures = 0;
+};
+
+} // namespace
+
+TEST(SlideShowTableCells, TextIsCentredByTheFloorOfHalfTheSpareHeight)
+{
+    const struct {
+        float row, font, offset;
+    } cases[] = {{17, 13, 2}, {13, 13, 0}, {14, 13, 1}, {37, 10, 14}, {10, 13, -1}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(TextCellCenterClass::calcVerticalOffsetForRowHeight(c.row, c.font), c.offset) << c.row << "/" << c.font;
+}
+
+TEST_F(SlideShowEditorModuleTest, SlidesAreRowsWithTheirValuesAndThumbnailsAreAskedOncePerSize)
+{
+    const DVDOID slideshow = slideshowWithSlides(3);
+    editor->setOID(slideshow);
+    ASSERT_EQ(editor->numberOfRows(), 3);
+    EXPECT_EQ(editor->tableView()->model()->rowCount(), 3);
+    EXPECT_EQ(editor->objectValue("number", 0).toInt(), 1);
+    EXPECT_EQ(editor->objectValue("file", 1).toString(), QStringLiteral("still1.png"));
+    const uint64_t first = editor->objectValue("duration", 0).toULongLong();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(editor->objectValue("time", 1).toULongLong(), first) << "the second slide starts where the first ends";
+    EXPECT_FALSE(editor->objectValue("pause", 0).toBool());
+    EXPECT_FALSE(editor->objectValue("audio", 0).isValid()) << "no own audio outside a clip per slide";
+    EXPECT_FALSE(editor->objectValue("image", 0).value<QPixmap>().isNull());
+    for (const char* column : {"number", "image", "file", "audio", "time", "duration", "pause", "other"})
+        EXPECT_FALSE(editor->objectValue(column, 3).isValid()) << "a row past the slides answers nothing: " << column;
+    EXPECT_EQ(editor->getDuration(), editor->objectValue("time", 2).toULongLong() + first);
+
+    // The thumbnail of the cached size is the same picture; another size or a regeneration asks anew.
+    const std::shared_ptr<DVDSlide> slide = editor->slideItemAtRow(0);
+    ASSERT_TRUE(slide);
+    const QPixmap small = slide->getThumbnailWithSize(QSizeF(44, 33));
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(slide->getThumbnailWithSize(QSizeF(44, 33)).cacheKey(), small.cacheKey());
+    const QPixmap large = slide->getThumbnailWithSize(QSizeF(60, 45));
+    EXPECT_NE(large.cacheKey(), small.cacheKey());
+    EXPECT_EQ(large.size(), QSize(60, 45));
+    EXPECT_NE(slide->regenerateThumbnailWithSize(QSizeF(60, 45)).cacheKey(), large.cacheKey());
+    EXPECT_TRUE(slide->getImagePath().endsWith(QStringLiteral("still0.png")));
+    DVDSlide gone(~DVDOID(0), slide->getClipID(), project, slideshow);
+    EXPECT_TRUE(gone.getImagePath().isEmpty()) << "an asset id of all ones has no path";
+}
+
+TEST_F(SlideShowEditorModuleTest, TheEditorFollowsTheModelFromASlideshowWithoutStreams)
+{
+    // The first slideshow made while the editor is empty opens in it.
+    ASSERT_FALSE(isValidOID(editor->trackOID()));
+    EXPECT_TRUE(editor->isRegisteredForNewSlideshows());
+    DVDTrackInterface tracks(*project);
+    const DVDOID slideshow = DVDDiskInterface(*project).newTrack(~0u, true);
+    slideEditorDrain();
+    ASSERT_EQ(editor->trackOID(), slideshow) << "a new slideshow opens in the empty editor";
+    EXPECT_FALSE(editor->isRegisteredForNewSlideshows());
+    EXPECT_EQ(editor->numberOfRows(), 0) << "no video stream: an empty table";
+    EXPECT_EQ(editor->previewOID(), 0u);
+
+    // Stream 0 appears: its slides are followed from then on.
+    tracks.createEmptyStreamsForTrack(slideshow);
+    ASSERT_EQ(editor->streamID(), tracks.getTrackVideoStreamID(slideshow, 0));
+    appendSlides(slideshow, 2);
+    EXPECT_EQ(editor->numberOfRows(), 2);
+    EXPECT_EQ(editor->tableView()->model()->rowCount(), 2);
+    EXPECT_EQ(editor->previewOID(), slideshow);
+
+    // The same id again changes nothing: the same wrappers.
+    DVDSlide* kept = editor->contentObjects().front().get();
+    editor->setOID(slideshow);
+    EXPECT_EQ(editor->contentObjects().front().get(), kept);
+
+    // A slide deleted from the model leaves the table.
+    ASSERT_TRUE(tracks.deleteSlideshowClip(slideshow, 0));
+    slideEditorDrain();
+    EXPECT_EQ(editor->numberOfRows(), 1);
+    EXPECT_EQ(editor->objectValue("file", 0).toString(), QStringLiteral("still1.png"));
+}
+
+TEST_F(SlideShowEditorModuleTest, AGroupedEditHoldsRefreshesAndLeavingItCancelsItsDelivery)
+{
+    const DVDOID one = slideshowWithSlides(1);
+    const DVDOID two = slideshowWithSlides(2);
+    editor->setOID(one);
+    DVDNotificationInterface notes(*project);
+    notes.sendComplexChangeNotification();
+    ASSERT_TRUE(editor->isComplexTaskInProgress());
+    appendSlides(one, 1); // drains: the end arrives at the end of the turn
+    EXPECT_FALSE(editor->isComplexTaskInProgress());
+    EXPECT_EQ(editor->tableView()->model()->rowCount(), 2) << "the table reloads once the change is over";
+
+    notes.sendComplexChangeNotification();
+    ASSERT_TRUE(editor->isComplexTaskInProgress());
+    editor->setOID(two);
+    EXPECT_FALSE(editor->isComplexTaskInProgress());
+    EXPECT_FALSE(notes.hasRequestForEndOfComplexChangeNotification(editor.get(), QStringLiteral("receiveComplexTaskEnd:"), nullptr))
+        << "the pending end of the old slideshow's change is cancelled";
+    EXPECT_EQ(editor->tableView()->model()->rowCount(), 2) << "the new slideshow starts with refreshes on";
+    slideEditorDrain();
+}
+
+TEST_F(SlideShowEditorModuleTest, APressInTheAudioColumnSelectsOnlyTheAudioCell)
+{
+    editor->setOID(slideshowWithSlides(3));
+    editor->view()->show();
+    DVDSlideShowTableView* table = editor->tableView();
+    QWidget* port = table->viewport();
+    QTest::mouseClick(port, Qt::LeftButton, {}, cellCentre("file", 0));
+    QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, cellCentre("file", 1));
+    ASSERT_EQ(table->selectedRows().size(), 2);
+    EXPECT_FALSE(table->isAudioSelected());
+
+    const auto* audio = dynamic_cast<QStyledItemDelegate*>(table->itemDelegateForColumn(table->columnWithIdentifier("audio")));
+    const auto* number = dynamic_cast<QStyledItemDelegate*>(table->itemDelegateForColumn(table->columnWithIdentifier("number")));
+    ASSERT_TRUE(audio && number);
+    EXPECT_TRUE(table->canHighlightCell(number));
+
+    QTest::mouseClick(port, Qt::LeftButton, {}, cellCentre("audio", 2));
+    EXPECT_TRUE(table->isAudioSelected());
+    EXPECT_EQ(table->audioSelectedRow(), 2);
+    EXPECT_EQ(table->selectedRows(), QList<int>{2}) << "the ordinary selection was cleared first";
+    EXPECT_TRUE(table->canHighlightCell(audio));
+    EXPECT_FALSE(table->canHighlightCell(number)) << "only the audio column shows the selection";
+
+    QTest::mouseClick(port, Qt::LeftButton, {}, cellCentre("number", 1));
+    EXPECT_FALSE(table->isAudioSelected());
+    EXPECT_EQ(table->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(table->canHighlightCell(number)) << "back to whole-row highlighting";
+}
+
+TEST_F(SlideShowEditorModuleTest, APauseCheckBoxWritesTheSlideThroughTheAdapterAndUndoRestoresIt)
+{
+    const DVDOID slideshow = slideshowWithSlides(2);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    DVDSlideShowTableView* table = editor->tableView();
+    table->layoutSwitchButtons();
+    QList<SlideShowSwitchButton*> boxes = table->viewport()->findChildren<SlideShowSwitchButton*>();
+    ASSERT_EQ(boxes.size(), 2) << "a real check box per row";
+    SlideShowSwitchButton* box = nullptr;
+    for (SlideShowSwitchButton* b : boxes)
+        if (b->slideItem() && b->slideItem()->getClipID() == editor->slideItemAtRow(1)->getClipID())
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(table->visualRect(table->model()->index(1, table->columnWithIdentifier("pause"))).contains(box->geometry().center()))
+        << "over its cell";
+    DVDSlideshowInterface slideshows(*project);
+    const DVDOID clip = editor->slideItemAtRow(1)->getClipID();
+    ASSERT_FALSE(slideshows.getPauseForSlide(slideshow, clip));
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    slideEditorDrain();
+    EXPECT_TRUE(slideshows.getPauseForSlide(slideshow, clip));
+    EXPECT_TRUE(editor->objectValue("pause", 1).toBool());
+    undo().undo();
+    slideEditorDrain();
+    EXPECT_FALSE(slideshows.getPauseForSlide(slideshow, clip)) << "undo restores the pause";
+    editor->refreshTableView();
+    for (SlideShowSwitchButton* b : table->viewport()->findChildren<SlideShowSwitchButton*>()) {
+        if (b->slideItem() && b->slideItem()->getClipID() == clip) {
+            EXPECT_FALSE(b->isChecked()) << "the box shows the stored flag";
+        }
+    }
+}
+
+TEST_F(SlideShowEditorModuleTest, ReturnEndsADurationEditOnItsRowAndTheNewLengthIsAnUndoStep)
+{
+    editor->setOID(slideshowWithSlides(3));
+    editor->view()->show();
+    DVDSlideShowTableView* table = editor->tableView();
+    const QModelIndex cell = table->model()->index(1, table->columnWithIdentifier("duration"));
+    ASSERT_TRUE(cell.flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table->model()->index(1, table->columnWithIdentifier("time")).flags() & Qt::ItemIsEditable)
+        << "only the duration takes values through the table";
+    const uint64_t before = editor->objectValue("duration", 1).toULongLong();
+    const uint64_t second = DVDDiskInterface(*project).getDVDTimePerSecond();
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    const QPointer<QLineEdit> line = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("00:00:07:00"));
+    QTest::keyClick(line, Qt::Key_Return);
+    slideEditorDrain();
+    EXPECT_TRUE(!line || !line->isVisible()) << "the edit is over";
+    EXPECT_EQ(table->currentIndex().row(), 1) << "Return does not move on to the next row";
+    EXPECT_EQ(editor->objectValue("duration", 1).toULongLong(), 7 * second);
+    EXPECT_EQ(editor->objectValue("time", 2).toULongLong(), editor->objectValue("time", 1).toULongLong() + 7 * second)
+        << "the next slide follows";
+    undo().undo();
+    slideEditorDrain();
+    EXPECT_EQ(editor->objectValue("duration", 1).toULongLong(), before);
+}
+
+TEST_F(SlideShowEditorModuleTest, TheViewerTimeSelectsTheSlideOnScreenAndShowsTheNext)
+{
+    editor->setOID(slideshowWithSlides(6));
+    editor->view()->resize(900, 150);
+    editor->view()->show();
+    DVDSlideShowTableView* table = editor->tableView();
+    EXPECT_EQ(editor->_selectRowAtTime(editor->getDuration() + 1000), 5) << "past the end: the last row";
+    EXPECT_EQ(table->selectedRows(), QList<int>{5});
+    table->scrollToTop();
+    const uint64_t inside = editor->objectValue("time", 3).toULongLong() + 10;
+    EXPECT_EQ(editor->_selectRowAtTime(inside), 3);
+    EXPECT_EQ(table->selectedRows(), QList<int>{3});
+    const QRect next = table->visualRect(table->model()->index(4, 0));
+    EXPECT_TRUE(table->viewport()->rect().intersects(next)) << "the next row is in view";
+    EXPECT_EQ(editor->currentTime(), qint64(editor->objectValue("time", 3).toULongLong()));
+    editor->setOID(0);
+    EXPECT_EQ(editor->_selectRowAtTime(0), -1) << "an empty table";
+}
+
+TEST_F(SlideShowEditorModuleTest, TheWellTakesAudioOnlyAndGivesItUpWhenItsPictureIsDraggedOut)
+{
+    const DVDOID slideshow = slideshowWithSlides(2);
+    editor->setOID(slideshow);
+    BackgroundWell* well = editor->audioWell();
+    for (int32_t type = 0; type <= 33; ++type)
+        EXPECT_EQ(BackgroundWell::acceptsDragType(type), type == 9 || type == 16 || type == 17) << type;
+    EXPECT_EQ(well->glyphIndex(), 0) << "no audio clip: the empty glyph";
+
+    const auto picture = fileDrag({path(QStringLiteral("still0.png"))});
+    EXPECT_EQ(well->draggingEntered(*picture), Qt::IgnoreAction);
+    EXPECT_FALSE(well->isHighlighted()) << "a picture shows no highlight";
+
+    const auto audio = fileDrag({tone()});
+    EXPECT_EQ(well->draggingEntered(*audio), Qt::CopyAction);
+    EXPECT_TRUE(well->isHighlighted());
+    well->draggingExited();
+    EXPECT_FALSE(well->isHighlighted());
+    ASSERT_EQ(well->draggingEntered(*audio), Qt::CopyAction);
+    ASSERT_TRUE(well->performDragOperation(Qt::CopyAction));
+    well->concludeDragOperation(*audio, Qt::CopyAction);
+    slideEditorDrain();
+    DVDTrackInterface tracks(*project);
+    ASSERT_EQ(tracks.numSlideshowAudioClips(slideshow), 1u) << "the drop became the overall audio";
+    EXPECT_FALSE(well->isHighlighted());
+    EXPECT_TRUE(well->getFile().endsWith(QStringLiteral("tone.ac3")));
+    EXPECT_EQ(well->glyphIndex(), 1) << "one audio clip: the filled glyph";
+    EXPECT_TRUE(well->canDragOut());
+
+    // Dragged out and dropped back: nothing changes.
+    int actions = 0;
+    well->setAction([&](BackgroundWell* w) {
+        ++actions;
+        editor->setBackgroundAudio(w);
+    });
+    // The picture carried: the well half transparent, the glyph over it.
+    const QImage dragged = well->dragPicture();
+    ASSERT_EQ(dragged.size(), well->size());
+    EXPECT_NEAR(qAlpha(dragged.pixel(1, 1)), 128, 2);
+    well->draggedImageEndedAt(well->mapToGlobal(QPoint(5, 5)), Qt::IgnoreAction);
+    EXPECT_EQ(actions, 0);
+    EXPECT_FALSE(well->getFile().isEmpty());
+    EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 1u);
+    // Dropped outside: the audio goes, once.
+    well->draggedImageEndedAt(well->mapToGlobal(QPoint(well->width() + 200, -200)), Qt::IgnoreAction);
+    slideEditorDrain();
+    EXPECT_EQ(actions, 1);
+    EXPECT_TRUE(well->getFile().isEmpty());
+    EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 0u);
+    EXPECT_EQ(well->glyphIndex(), 0);
+    EXPECT_FALSE(well->canDragOut());
+}
+
+TEST_F(SlideShowEditorModuleTest, TheWellDrawsTextIconsAndCentresSmallIcons)
+{
+    BackgroundWell* well = editor->audioWell();
+    well->setDisplayStringFromNumAudioClips(3);
+    const QImage icon = well->currentFileIcon().toImage();
+    EXPECT_EQ(icon.size(), QSize(well->width() - 8, well->height() - 2));
+    int left = icon.width();
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) > 0)
+                left = std::min(left, x);
+    EXPECT_GE(left, 7) << "the text starts 7 points in";
+    EXPECT_LT(left, 12);
+    EXPECT_EQ(BackgroundWell::iconOrigin(QSizeF(96, 40), QSizeF(28, 30)), QPointF(34, 5));
+    EXPECT_EQ(BackgroundWell::iconOrigin(QSizeF(96, 40), QSizeF(96, 20)), QPointF(0, 0)) << "as wide as the well: at the origin";
+}

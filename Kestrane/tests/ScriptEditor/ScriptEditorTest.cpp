@@ -115,8 +115,11 @@ protected:
     {
         QTableView* table = editor->commandTableView();
         QWidget* viewport = table->viewport();
+        // Below the last row: its lower half (the table may be too short to show room under it).
+        const int rowCount = table->model()->rowCount();
         const QPoint pos = aboveRow >= 0 ? table->visualRect(table->model()->index(aboveRow, 1)).topLeft() + QPoint(8, 2)
-                                         : QPoint(8, viewport->height() - 3);
+                           : rowCount > 0 ? table->visualRect(table->model()->index(rowCount - 1, 1)).bottomLeft() + QPoint(8, -2)
+                                          : QPoint(8, viewport->height() - 3);
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);

@@ -7,6 +7,7 @@
 #include "GraphView/QAVGraphTile.h"
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -712,6 +713,13 @@ void DVDGraphView::scrollToPoint(QPointF origin)
         update();
     if (QAVGraphScrollView* scrollView = enclosingScrollView())
         scrollView->reflectScrolledClipView();
+    postBoundsDidChange();
+}
+
+void DVDGraphView::postBoundsDidChange()
+{
+    Platform::NotificationCenter::defaultCenter().postNotification(kPlinthMacroSourceBoundsDidChangeNotification,
+                                                                   static_cast<PlinthMacroSourceView*>(this));
 }
 
 bool DVDGraphView::autoscroll(QPointF point)
@@ -797,11 +805,13 @@ bool DVDGraphView::updateFrameAndBoundsForVisibleRect(QRectF visible, bool scale
     // A new scale draws everything anew, whether the frame changed or not.
     if (scaleChanged)
         setNeedsDisplay();
-    if (visible.topLeft() != _visibleOrigin)
+    if (visible.topLeft() != _visibleOrigin) {
         scrollToPoint(visible.topLeft());
-    else if (changed && !_printing)
+    } else if ((changed || scaleChanged) && !_printing) {
         if (QAVGraphScrollView* scrollView = enclosingScrollView())
             scrollView->reflectScrolledClipView();
+        postBoundsDidChange();
+    }
     setNeedsFrameUpdate(false);
     return changed;
 }

@@ -707,9 +707,15 @@ void DVDGraphView::scrollToPoint(QPointF origin)
     _visibleOrigin = origin;
     // Copy what stays visible when the move is whole pixels and smaller than the view.
     const bool whole = std::abs(d.x() - std::rint(d.x())) < 1e-6 && std::abs(d.y() - std::rint(d.y())) < 1e-6;
-    if (whole && !_fullRedrawPending && isVisible() && std::abs(d.x()) < width() && std::abs(d.y()) < height())
-        scroll(-int(std::rint(d.x())), int(std::rint(d.y())));
-    else
+    if (whole && !_fullRedrawPending && isVisible() && std::abs(d.x()) < width() && std::abs(d.y()) < height()) {
+        const QPoint by(-int(std::rint(d.x())), int(std::rint(d.y())));
+        // The copy moves child widgets with the drawing (the title editor); overlays keep their place
+        // over the viewport (moving back repaints what the copy shifted).
+        scroll(by.x(), by.y());
+        for (QObject* child : children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->property(kOverlayProperty).toBool())
+                widget->move(widget->pos() - by);
+    } else
         update();
     if (QAVGraphScrollView* scrollView = enclosingScrollView())
         scrollView->reflectScrolledClipView();

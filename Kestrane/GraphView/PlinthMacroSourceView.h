@@ -25,6 +25,9 @@ public:
     virtual QWidget* hostView() = 0;
 };
 
+// A host widget's child with this property set true floats over it: scrolling leaves it in place.
+inline constexpr char kOverlayProperty[] = "QAVOverlay";
+
 // Notification objects are the source as a PlinthMacroSourceView pointer.
 // Posted by a source whose bounds or visible origin changed (scrolling, zooming); object: the source.
 inline const QString kPlinthMacroSourceBoundsDidChangeNotification = QStringLiteral("QAVViewBoundsDidChangeNotification");

@@ -348,6 +348,7 @@ PlinthMacroViewWindow::PlinthMacroViewWindow(PlinthMacroSourceView* source, cons
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    setProperty(kOverlayProperty, true);
     QWidget::setVisible(false);
     _frameView = new PlinthMacroView(this, source);
     setBaseFrame(frame);

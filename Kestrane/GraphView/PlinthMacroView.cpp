@@ -872,17 +872,22 @@ void PlinthMacroView::adjustVisibilityForSourceFrameChanged(bool recordOffset)
     _window->setForcedInvisibility(true);
 }
 
+bool PlinthMacroView::sourceIsInWindow() const
+{
+    // Inside another widget, or a shown window of its own.
+    QWidget* host = hostView();
+    return host && (host->parentWidget() || host->isVisible());
+}
+
 void PlinthMacroView::handleSourceViewWindowWillChange()
 {
-    QWidget* host = hostView();
-    if (host && host->window() && host->window()->isWindow() && host->window() != host)
+    if (sourceIsInWindow())
         _window->setForcedInvisibility(true);
 }
 
 void PlinthMacroView::handleSourceViewWindowDidChange()
 {
-    QWidget* host = hostView();
-    if (!host || host->window() == host || !_window->hasForcedInvisibility())
+    if (!sourceIsInWindow() || !_window->hasForcedInvisibility())
         return;
     _window->setForcedInvisibility(false, false);
     QMetaObject::invokeMethod(this, [this] { adjustLocationAfterSourceWindowChange(); }, Qt::QueuedConnection);
@@ -890,8 +895,7 @@ void PlinthMacroView::handleSourceViewWindowDidChange()
 
 void PlinthMacroView::adjustLocationAfterSourceWindowChange()
 {
-    QWidget* host = hostView();
-    if (!host || host->window() == host)
+    if (!sourceIsInWindow())
         return;
     const bool forced = _window->hasForcedInvisibility();
     const QRectF f = _window->baseFrame();

@@ -232,6 +232,7 @@ public:
     void handleSourceViewWindowWillChange();
     void handleSourceViewWindowDidChange();
     void adjustLocationAfterSourceWindowChange();
+    bool sourceIsInWindow() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -333,6 +333,30 @@ TEST_F(PlinthMacroWindowTest, FollowsTheHostAreaAndHidesWhileTooSmall)
     delete window;
 }
 
+TEST_F(PlinthMacroWindowTest, HiddenWhileTheSourceMovesToAnotherWindow)
+{
+    auto* window = new PlinthMacroViewWindow(&source, QRectF(16, 0, 180, 120), true);
+    window->frameView()->noteSelfToSourceRatio();
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    const PlinthMacroSourceView* object = &source;
+    center.postNotification(PlinthMacroViewSourceWillMoveToWindowNotification, object);
+    EXPECT_TRUE(window->hasForcedInvisibility());
+    EXPECT_FALSE(window->isOverviewVisible());
+    // Another source's move means nothing to this overview.
+    ScriptedSource other;
+    center.postNotification(PlinthMacroViewSourceDidMoveToWindowNotification, static_cast<PlinthMacroSourceView*>(&other));
+    EXPECT_TRUE(window->hasForcedInvisibility());
+    // After the move: no longer forced, still hidden, refitted in a later turn; the owner shows it.
+    center.postNotification(PlinthMacroViewSourceDidMoveToWindowNotification, object);
+    EXPECT_FALSE(window->hasForcedInvisibility());
+    EXPECT_FALSE(window->isOverviewVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->baseFrame(), QRectF(16, 0, std::floor(568 * 0.3), 120));
+    window->setOverviewVisible(true);
+    EXPECT_TRUE(window->isOverviewVisible());
+    delete window;
+}
+
 TEST_F(PlinthMacroWindowTest, MovedByItsTitlebarSticksToTheNearestCorner)
 {
     auto* window = new PlinthMacroViewWindow(&source, QRectF(16, 0, 180, 120), true);

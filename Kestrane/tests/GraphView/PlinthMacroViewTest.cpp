@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     {
         ++draws;
         painter.fillRect(dirty, Qt::darkGreen);
+        if (onDraw)
+            onDraw();
     }
     void setVisibleRect(const QRectF& rect) override
     {
@@ -51,6 +54,7 @@ public:
     QRectF visible{0, 0, 600, 400};
     std::vector<QRectF> requested;
     int draws = 0;
+    std::function<void()> onDraw;
 };
 
 class ForcedCounter {
@@ -354,6 +358,27 @@ TEST_F(PlinthMacroWindowTest, HiddenWhileTheSourceMovesToAnotherWindow)
     EXPECT_EQ(window->baseFrame(), QRectF(16, 0, std::floor(568 * 0.3), 120));
     window->setOverviewVisible(true);
     EXPECT_TRUE(window->isOverviewVisible());
+    delete window;
+}
+
+TEST_F(PlinthMacroWindowTest, RedrawRequestsOfTheSourceWhileItDrawsAreIgnored)
+{
+    auto* window = new PlinthMacroViewWindow(&source, QRectF(16, 0, 180, 120), true);
+    PlinthMacroContentView* content = window->frameView()->contentView()->contentView();
+    QTest::qWait(20);
+    // A source that asks to be redrawn while it draws (tiles measuring their labels do) would keep
+    // the overview drawing for ever.
+    source.onDraw = [window] { window->setNeedsDisplaySourceRect(QRectF(0, 0, 1200, 800)); };
+    source.draws = 0;
+    content->repaint();
+    ASSERT_EQ(source.draws, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(source.draws, 1);
+    // Outside the drawing, a request is a redraw of its area.
+    source.onDraw = nullptr;
+    window->setNeedsDisplaySourceRect(QRectF(0, 0, 100, 100));
+    QTest::qWait(50);
+    EXPECT_EQ(source.draws, 2);
     delete window;
 }
 

@@ -303,8 +303,75 @@ def images():
     arrow_right = polygon([(15, 8), (10, 3), (10, 6), (8, 6), (8, 10), (10, 10), (10, 13)])
     out["cursor-16"] = render(16, 16, [(arrow_left, DARK), (rect(7.5, 2, 8.5, 14), DARK)])
     out["cursor-17"] = render(16, 16, [(arrow_right, DARK), (rect(7.5, 2, 8.5, 14), DARK)])
-    out["cursor-move"] = render(16, 16, [(arrow_left, DARK), (arrow_right, DARK),
-                                         (polygon([(8, 1), (11, 4), (5, 4)]), DARK), (polygon([(8, 15), (11, 12), (5, 12)]), DARK)])
+    out.update(overview_images())
+    return out
+
+
+def both(shape, other):
+    return lambda x, y: shape(x, y) and other(x, y)
+
+
+def line(x0, y0, x1, y1, width):
+    """A thick segment from (x0, y0) to (x1, y1)."""
+    def inside(x, y):
+        dx, dy = x1 - x0, y1 - y0
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / float(dx * dx + dy * dy)))
+        px, py = x0 + t * dx, y0 + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= (width / 2.0) ** 2
+    return inside
+
+
+def overview_images():
+    """The graph overview: title-bar sheet, grip sheet, close button, backdrop pattern and cursors."""
+    out = {}
+    bar = (181, 187, 200, 230)
+    edge = (120, 126, 140, 255)
+    # Title bar: 3 columns (left end, middle, right end) of 7 x 16; row 0 for a bar above the content
+    # (rounded upper corners), row 1 for a bar below it (rounded lower corners).
+    shapes = []
+    for row in (0, 1):
+        top = row * 16
+        # A capsule twice the bar's height, cut to the bar: only its upper (row 0) or lower (row 1)
+        # corners are rounded.
+        capsule = rounded(0, top, 21, top + 32, 5) if row == 0 else rounded(0, top - 16, 21, top + 16, 5)
+        shapes.append((both(capsule, rect(0, top, 21, top + 16)), bar))
+        line_y = top + 15 if row == 0 else top
+        shapes.append((rect(0, line_y, 21, line_y + 1), edge))
+    out["overview-titlebar"] = render(21, 32, shapes)
+    # Grip: four 9 x 9 slices, three ridges towards the corner that the grip resizes: 0 upper right,
+    # 1 lower right, 2 lower left, 3 upper left.
+    grip = []
+    corners = ((9, 0), (9, 9), (0, 9), (0, 0))
+    for index, (cx, cy) in enumerate(corners):
+        oy = index * 9
+        for d in (3, 6, 9):
+            ax, ay = (cx - d if cx else cx + d), oy + cy
+            bx, by = cx, oy + (cy - d if cy else cy + d)
+            grip.append((both(line(ax, ay, bx, by, 1.2), rect(0, oy, 9, oy + 9)), DARK))
+    out["overview-grip"] = render(9, 36, grip)
+    out["overview-close"] = render(13, 13, [(circle(6.5, 6.5, 6.2), (90, 96, 110, 255)), (line(4, 4, 9, 9, 1.6), WHITE),
+                                            (line(9, 4, 4, 9, 1.6), WHITE)])
+    out["overview-backdrop"] = render(8, 8, [(rect(0, 0, 8, 8), (70, 72, 80, 255)),
+                                             (lambda x, y: (int(x) + int(y)) % 8 == 0, (96, 98, 108, 255))])
+    # Cursors: 0 an arrow, 6 a cross for drawing, 10 an open hand (a square frame with grip dots), 11
+    # a closed hand, 18-21 two-headed arrows: vertical, horizontal, rising, falling.
+    arrow = polygon([(1, 1), (1, 13), (4.5, 10), (7, 15), (9, 14), (6.5, 9), (11, 9)])
+    out["cursor-0"] = render(16, 16, [(arrow, WHITE), (minus(arrow, polygon([(2, 3), (2, 11), (4.8, 8.6), (7.4, 13.6), (7.8, 13.4), (5.3, 8.2), (9, 8.2)])), DARK)])
+    out["cursor-6"] = render(16, 16, [(rect(7.5, 1, 8.5, 15), DARK), (rect(1, 7.5, 15, 8.5), DARK)])
+    out["cursor-10"] = render(16, 16, [(minus(rect(2, 2, 14, 14), rect(4, 4, 12, 12)), DARK), (circle(8, 8, 1.5), DARK)])
+    out["cursor-11"] = render(16, 16, [(minus(rect(2, 2, 14, 14), rect(4, 4, 12, 12)), DARK), (rect(6, 6, 10, 10), DARK)])
+    def two_headed(x0, y0, x1, y1):
+        import math
+        dx, dy = x1 - x0, y1 - y0
+        n = math.hypot(dx, dy)
+        ux, uy = dx / n, dy / n
+        px, py = -uy, ux
+        head = lambda tx, ty, sx, sy: polygon([(tx, ty), (tx - 4 * sx + 3 * px, ty - 4 * sy + 3 * py), (tx - 4 * sx - 3 * px, ty - 4 * sy - 3 * py)])
+        return [(line(x0 + 3 * ux, y0 + 3 * uy, x1 - 3 * ux, y1 - 3 * uy, 1.5), DARK), (head(x1, y1, ux, uy), DARK), (head(x0, y0, -ux, -uy), DARK)]
+    out["cursor-18"] = render(16, 16, two_headed(8, 1, 8, 15))
+    out["cursor-19"] = render(16, 16, two_headed(1, 8, 15, 8))
+    out["cursor-20"] = render(16, 16, two_headed(2, 14, 14, 2))
+    out["cursor-21"] = render(16, 16, two_headed(2, 2, 14, 14))
     return out
 
 

@@ -7,6 +7,7 @@
 #include "GraphView/QAVGraphTile.h"
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
+#include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -706,12 +707,25 @@ void DVDGraphView::scrollToPoint(QPointF origin)
     _visibleOrigin = origin;
     // Copy what stays visible when the move is whole pixels and smaller than the view.
     const bool whole = std::abs(d.x() - std::rint(d.x())) < 1e-6 && std::abs(d.y() - std::rint(d.y())) < 1e-6;
-    if (whole && !_fullRedrawPending && isVisible() && std::abs(d.x()) < width() && std::abs(d.y()) < height())
-        scroll(-int(std::rint(d.x())), int(std::rint(d.y())));
-    else
+    if (whole && !_fullRedrawPending && isVisible() && std::abs(d.x()) < width() && std::abs(d.y()) < height()) {
+        const QPoint by(-int(std::rint(d.x())), int(std::rint(d.y())));
+        // The copy moves child widgets with the drawing (the title editor); overlays keep their place
+        // over the viewport (moving back repaints what the copy shifted).
+        scroll(by.x(), by.y());
+        for (QObject* child : children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->property(kOverlayProperty).toBool())
+                widget->move(widget->pos() - by);
+    } else
         update();
     if (QAVGraphScrollView* scrollView = enclosingScrollView())
         scrollView->reflectScrolledClipView();
+    postBoundsDidChange();
+}
+
+void DVDGraphView::postBoundsDidChange()
+{
+    Platform::NotificationCenter::defaultCenter().postNotification(kPlinthMacroSourceBoundsDidChangeNotification,
+                                                                   static_cast<PlinthMacroSourceView*>(this));
 }
 
 bool DVDGraphView::autoscroll(QPointF point)
@@ -797,11 +811,13 @@ bool DVDGraphView::updateFrameAndBoundsForVisibleRect(QRectF visible, bool scale
     // A new scale draws everything anew, whether the frame changed or not.
     if (scaleChanged)
         setNeedsDisplay();
-    if (visible.topLeft() != _visibleOrigin)
+    if (visible.topLeft() != _visibleOrigin) {
         scrollToPoint(visible.topLeft());
-    else if (changed && !_printing)
+    } else if ((changed || scaleChanged) && !_printing) {
         if (QAVGraphScrollView* scrollView = enclosingScrollView())
             scrollView->reflectScrolledClipView();
+        postBoundsDidChange();
+    }
     setNeedsFrameUpdate(false);
     return changed;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "GraphView/QAVGraphHosts.h"
+#include "GraphView/PlinthMacroSourceView.h"
 #include "GraphView/QAVTrackingLoop.h"
 
 #include <QPointF>
@@ -42,7 +43,7 @@ struct DVDGraphViewPassCounter {
     std::optional<QString> countPass(qint64 nowSeconds);
 };
 
-class DVDGraphView : public QWidget, public QAVGraphViewP, public QAVTrackingView {
+class DVDGraphView : public QWidget, public QAVGraphViewP, public QAVTrackingView, public PlinthMacroSourceView {
 public:
     using TileList = std::vector<std::shared_ptr<QAVGraphTile>>;
 
@@ -133,7 +134,7 @@ public:
     void zoom(int senderTag, double senderValue) { setZoomValue(senderTag != 0 ? senderTag / 100.0 : senderValue); }
     // Toggles between the smallest zoom and 1.0; answers the sender's new state (on at 1.0).
     bool toggleZoom(bool senderOn);
-    void setVisibleRect(const QRectF& rect);
+    void setVisibleRect(const QRectF& rect) override;
     QRectF visibleRect() const override;
     void scrollRectToVisibleCenter(const QRectF& rect);
     void scrollItemToVisibleCenter(QAVGraphTile* item);
@@ -146,7 +147,7 @@ public:
     bool setContentBounds(QRectF rect);
     QRectF displayContentBounds() const;
     QRectF frameRect() const { return _frame; }
-    QRectF bounds() const { return _bounds; }
+    QRectF bounds() const override { return _bounds; }
     void setNeedsFrameUpdate(bool needs);
     bool needsFrameUpdate() const { return _needsFrameUpdate; }
     void updateFrameAndBoundsIfNeeded();
@@ -171,7 +172,7 @@ public:
 
     // ---- Drawing and invalidation ----
     // Paints the dirty rectangle d (canvas units) in the canvas's order.
-    void drawRect(QPainter& painter, const QRectF& dirty);
+    void drawRect(QPainter& painter, const QRectF& dirty) override;
     QColor backgroundColor() const;
     void setNeedsDisplayInRect(const QRectF& rect) override;
     void setNeedsDisplayForItem(QAVGraphTile* item) override { setNeedsDisplayForItem(item, false); }
@@ -215,6 +216,11 @@ public:
     void viewDidMoveToWindow();
 
     QAVGraphScrollView* enclosingScrollView() const;
+
+    // ---- What the floating overview asks: canvas units are y up; the canvas is its own host (it is
+    // the scroll view's viewport). Scrolling and zooming post kPlinthMacroSourceBoundsDidChangeNotification.
+    bool isFlipped() const override { return false; }
+    QWidget* hostView() override { return this; }
     QSizeF clipSize() const { return QSizeF(width(), height()); }
 
 protected:
@@ -229,6 +235,7 @@ private:
     void drawConnections(QPainter& painter, const QRectF& dirty);
     void setFrameAndBounds(const QRectF& frame, const QRectF& bounds);
     void logFramesPerSecond();
+    void postBoundsDidChange();
     void setItemSelected(QAVGraphTile* item, bool selected);
     void finishEditing(bool storeTitle);
 

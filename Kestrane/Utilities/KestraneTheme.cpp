@@ -3,6 +3,7 @@
 #include "Glaze/GlazeTheme.h"
 #include "Runtime/Bundle.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace KestraneTheme {
@@ -42,8 +43,42 @@ void fillGraphTiles(Glaze::Theme& theme)
     theme.setImage(kGraphTileBadge | 0x8u, 1, load(QStringLiteral("tile-badge-transition-small")));
 }
 
+struct SlicedSheet {
+    uint32_t atom;
+    const char* file;
+    uint32_t columns;
+    uint32_t rows;
+};
+
+constexpr SlicedSheet kSlicedSheets[] = {
+    {0x0C1200, "overview-titlebar", 3, 2},
+    {0x161200, "overview-grip", 1, 4},
+    {0x111200, "overview-close", 0xFFFF, 0xFFFF},
+    {0x041200, "overview-backdrop", 0xFFFF, 0xFFFF},
+};
+
+const SlicedSheet* slicedSheetForAtom(uint32_t atom)
+{
+    const uint32_t key = atom & 0xFFFF3Fu;
+    for (const SlicedSheet& sheet : kSlicedSheets)
+        if (sheet.atom == key)
+            return &sheet;
+    return nullptr;
+}
+
+uint32_t sliceCount(uint32_t count)
+{
+    return count == 0xFFFF ? 1 : count;
+}
+
 void fill(Glaze::Theme& theme)
 {
+    for (const SlicedSheet& sheet : kSlicedSheets)
+        theme.setImage(sheet.atom, 0, load(QString::fromLatin1(sheet.file)));
+    for (int cursorID : kOverviewCursors) {
+        const bool arrow = cursorID == 0;
+        theme.setCursor(cursorID, load(QStringLiteral("cursor-%1").arg(cursorID)), arrow ? QPoint(1, 1) : QPoint(8, 8));
+    }
     for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
         theme.setImage(kOutlineImages, index, load(QStringLiteral("outline-%1").arg(index)));
     for (int index : {0, 1})
@@ -66,7 +101,6 @@ void fill(Glaze::Theme& theme)
     fillGraphTiles(theme);
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
-    theme.setCursor(kMoveCursor, load(QStringLiteral("cursor-move")), QPoint(8, 8));
     theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
     theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
     theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
@@ -104,6 +138,36 @@ QBrush pattern(uint32_t atom)
 {
     registerTheme();
     return Glaze::GetThemeAtomPattern(kThemeName, atom);
+}
+
+int sliceNumberForAtom(uint32_t atom, int index)
+{
+    const SlicedSheet* sheet = slicedSheetForAtom(atom);
+    if (!sheet || index < 0)
+        return -1;
+    const int columns = int(sliceCount(sheet->columns));
+    const int rows = int(sliceCount(sheet->rows));
+    const int part = int(atom >> 28) - 1;
+    if (part < 0)
+        return -1;
+    const int column = std::min(part % 4, columns - 1);
+    const int slice = (part / 4) * columns + column + index;
+    return slice < columns * rows ? slice : -1;
+}
+
+QPixmap slicedImage(uint32_t atom, int index)
+{
+    const int slice = sliceNumberForAtom(atom, index);
+    if (slice < 0)
+        return {};
+    const SlicedSheet* sheet = slicedSheetForAtom(atom);
+    const QPixmap whole = image(sheet->atom, 0);
+    if (whole.isNull())
+        return {};
+    const int columns = int(sliceCount(sheet->columns));
+    const int rows = int(sliceCount(sheet->rows));
+    const int w = whole.width() / columns, h = whole.height() / rows;
+    return whole.copy((slice % columns) * w, (slice / columns) * h, w, h);
 }
 
 QCursor cursor(int cursorID)

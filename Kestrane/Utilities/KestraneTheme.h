@@ -8,7 +8,9 @@
 //   thumbnails' transition badge 0x1F0A00 (small) and 0x1E0A00 (large), each also in the selected
 //   state (kSelectedState); the slideshow audio well's glyphs 0x10200A00 (enabled) and 0x14200A00
 //   (disabled), index 0 empty and 1 holding audio; the graph view's tiles (below);
-//   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12.
+//   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12; the graph overview's
+//   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
+//   cursors 0, 6, 10, 11 and 18-21.
 #pragma once
 
 #include <QBrush>
@@ -47,7 +49,10 @@ inline constexpr uint32_t kGraphTilePlate = 0x100B0600;
 inline constexpr uint32_t kGraphTileBadge = 0x10160600;
 inline constexpr int kResizeLeftCursor = 16;
 inline constexpr int kResizeRightCursor = 17;
-inline constexpr int kMoveCursor = 18;
+// The graph overview's cursors: 0 beside the visible frame, 6 drawing a new frame, 10 over the frame,
+// 11 dragging it, 18 and 19 vertical and horizontal resizing, 20 along the rising diagonal (top-right,
+// bottom-left), 21 along the falling one.
+inline constexpr int kOverviewCursors[] = {0, 6, 10, 11, 18, 19, 20, 21};
 inline constexpr uint32_t kSimulatorBevel = 0x1B0900;
 inline constexpr int kHandCursor = 12;
 
@@ -55,6 +60,13 @@ inline constexpr int kHandCursor = 12;
 QPixmap image(uint32_t atom, int index);
 bool drawNinePart(QPainter& painter, const QRectF& rect, uint32_t element, int index = 0);
 QBrush pattern(uint32_t atom);
+// Sliced images: an atom is looked up with its top byte and bits 6 and 7 cleared (atom AND 0xFFFF3F)
+// in the table of sliced sheets, each with a column and a row count (0xFFFF counting as 1). The top
+// nibble n (1-15) names a part in rows of four: row (n - 1) / 4, column (n - 1) % 4, the fourth column
+// being a row's end piece (the sheet's last column); the index counts on from there. Slices are
+// numbered row by row. -1 (and a null image) for an atom not in the table or a slice past the sheet.
+int sliceNumberForAtom(uint32_t atom, int index);
+QPixmap slicedImage(uint32_t atom, int index);
 QCursor cursor(int cursorID);
 // "pane", "separator", "lineBorder", "corner", "darkWindow", "grid".
 QColor color(const QString& name);

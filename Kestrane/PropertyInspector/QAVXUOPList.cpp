@@ -270,7 +270,7 @@ Qt::ItemFlags QAVXUOPOutlineModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == 1)
-        flags |= Qt::ItemIsUserCheckable;
+        flags = m_cellsEnabled ? flags | Qt::ItemIsUserCheckable : Qt::ItemIsSelectable;
     return flags;
 }
 
@@ -286,10 +286,18 @@ void QAVXUOPOutlineModel::toggleRow(const QModelIndex& index)
 {
     const QAVXUOPHeader* row = rowAt(index);
     std::shared_ptr<DVDBitset> set = m_read ? m_read() : nullptr;
-    if (!row || !set || !m_write)
+    if (!row || !set || !m_write || !m_cellsEnabled)
         return;
     row->toggle(*set);
     m_write(set);
+    refresh();
+}
+
+void QAVXUOPOutlineModel::setCellsEnabled(bool enabled)
+{
+    if (enabled == m_cellsEnabled)
+        return;
+    m_cellsEnabled = enabled;
     refresh();
 }
 

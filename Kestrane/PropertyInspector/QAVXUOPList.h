@@ -106,6 +106,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QAVXUOPHeader* rowAt(const QModelIndex& index) const;
     void toggleRow(const QModelIndex& index);
+    // Off: the "Disabled" boxes are greyed and nothing toggles them (an object that follows another's
+    // operations).
+    void setCellsEnabled(bool enabled);
+    bool cellsEnabled() const { return m_cellsEnabled; }
     // The set changed in the model: every box shows it again.
     void refresh();
     // The space bar toggles the outline's selected row; with nothing selected nothing changes. The key
@@ -116,4 +120,5 @@ private:
     const QAVXUOPList* m_list;
     Reader m_read;
     Writer m_write;
+    bool m_cellsEnabled = true;
 };

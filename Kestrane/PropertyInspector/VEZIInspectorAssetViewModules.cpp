@@ -383,12 +383,16 @@ void VEZIInspectorVideoAssetViewModule::setPreviewFrame()
     if (!p || !oid() || !m_FrameSlider)
         return;
     const uint64_t duration = DVDAssetInterface(*p).getAssetDuration(oid());
-    const float fraction = float(m_FrameSlider->value()) / float(kSliderSteps);
+    m_FrameSCR = previewFrameAt(duration, float(m_FrameSlider->value()) / float(kSliderSteps));
+    refreshPreviewImage();
+}
+
+uint64_t VEZIInspectorVideoAssetViewModule::previewFrameAt(uint64_t duration, float fraction)
+{
     const float product = float(duration) * fraction;
     const uint64_t t = product > 0 ? uint64_t(product) : 0;
     const bool nearEnd = t >= duration || duration - t < kEndSnap;
-    m_FrameSCR = nearEnd ? duration : t;
-    refreshPreviewImage();
+    return nearEnd ? duration : t;
 }
 
 void VEZIInspectorVideoAssetViewModule::endSliderAction()

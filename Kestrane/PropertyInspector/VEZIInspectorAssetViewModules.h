@@ -96,6 +96,9 @@ public:
 
     // The first time divided by the second as a fraction; 0 for a zero end.
     static float normalizeSCRTime(uint64_t time, uint64_t end);
+    // The frame a slider at fraction of duration stands for, in single precision: the duration
+    // itself within kEndSnap of it or beyond.
+    static uint64_t previewFrameAt(uint64_t duration, float fraction);
     // The slider's actions.
     void setPreviewFrame();
     void startSliderAction() { m_isScrubbing = true; }

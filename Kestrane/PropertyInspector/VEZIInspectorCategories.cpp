@@ -1,5 +1,10 @@
 #include "PropertyInspector/VEZIInspectorCategories.h"
 #include "PropertyInspector/VEZIInspectorHeaderModules.h"
+#include "PropertyInspector/VEZIInspectorMarkerViewModules.h"
+#include "PropertyInspector/VEZIInspectorProjectViewModules.h"
+#include "PropertyInspector/VEZIInspectorClipViewModules.h"
+#include "PropertyInspector/VEZIInspectorTrackViewModules.h"
+#include "PropertyInspector/VEZIInspectorVideoTitleSetModules.h"
 #include "PropertyInspector/VEZIInspectorWaitAfterPlaybackModule.h"
 #include "PropertyInspector/VEZIInspectorAssetViewModules.h"
 
@@ -81,6 +86,11 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorSubtitlePaneClasses();
     VEZIRegisterInspectorSubtitleColorPaneClass();
     VEZIRegisterInspectorProjectAdvancedPaneClasses();
+    VEZIRegisterInspectorMarkerPaneClasses();
+    VEZIRegisterInspectorProjectViewPaneClasses();
+    VEZIRegisterInspectorVideoTitleSetPaneClasses();
+    VEZIRegisterInspectorTrackPaneClasses();
+    VEZIRegisterInspectorClipPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -7,6 +7,7 @@
 #include "VEZIProjectDocument.h"
 
 #include <QGroupBox>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace {
@@ -74,7 +75,9 @@ void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid)
 void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid, VEZIProject* project, VEZIInspectorBaseViewModule* parent)
 {
     if (project) {
-        if (m_project)
+        // A pane given an object while it was detached (no project) starts afresh: it observes and
+        // refreshes like one that never had the object.
+        if (m_project || m_oid)
             setOID(DVDOID(0));
         setProject(project);
         setOID(oid);
@@ -138,4 +141,26 @@ void VEZIInspectorSubCategoryViewModule::_boxesInView(QWidget* view, const QStri
         if (auto* box = qobject_cast<QGroupBox*>(*it); box && box->title() == title)
             box->setHidden(hidden);
     }
+}
+
+QGroupBox* VEZIInspectorSubCategoryViewModule::conditionalHideBox(QWidget* parent)
+{
+    auto* box = new QGroupBox(VEZI_CONDITIONAL_HIDE_BOX_TAG, parent);
+    box->setFlat(true);
+    box->setStyleSheet(QStringLiteral("QGroupBox { border: 0px; margin: 0px; padding: 0px; }"
+                                      "QGroupBox::title { color: transparent; height: 0px; width: 0px; }"));
+    return box;
+}
+
+QWidget* VEZIInspectorSubCategoryViewModule::scrollingView(QWidget* content)
+{
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(content->objectName());
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QSize size = content->size();
+    scroller->setWidget(content);
+    scroller->resize(size.width(), int(kPaneHeight));
+    return scroller;
 }

@@ -14,8 +14,10 @@
 
 #include <QRectF>
 #include <QString>
+#include <memory>
 
 class QComboBox;
+class QGroupBox;
 class VEZIInspectorBaseViewModule;
 class VEZIProject;
 
@@ -53,6 +55,12 @@ public:
     // Hides or shows every group box of the pane titled title, nested ones too.
     void _subviewsBoxesWithTitle(const QString& title, bool hidden);
     static void _boxesInView(QWidget* view, const QString& title, bool hidden);
+    // A box without frame or visible title that holds controls an HD DVD disc hides: its title is
+    // VEZI_CONDITIONAL_HIDE_BOX_TAG.
+    static QGroupBox* conditionalHideBox(QWidget* parent);
+    // A pane taller than the inspector shows scrolled: content inside a frameless vertical scroller
+    // that takes content's object name.
+    static QWidget* scrollingView(QWidget* content);
 
     bool isObserving() const { return m_observing; }
 
@@ -60,6 +68,11 @@ public:
     // own resolution only; on an HD disc the SD entry and the four HD resolutions of the disc's
     // system. Each item carries its resolution name as data. (VEZIInspectorSubCategoryViewModuleResolutionCat.cpp)
     void rebuildResolutionPopup(QComboBox* popup);
+    // The resolution of the picture the pane's object belongs to (its visual object's, else the
+    // disc's default); none without an object. (VEZIInspectorSubCategoryViewModuleResolutionCat.cpp)
+    std::shared_ptr<class DVDResolutionSpec> visualResolutionSpec() const;
+    // One frame of that resolution in DVD time; 0 without an object.
+    uint64_t timePerFrame() const;
 
 protected:
     // The pane's view; none in the base.

@@ -1,10 +1,12 @@
 #include "PropertyInspector/VEZIInspectorSubCategoryViewModule.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 
@@ -63,4 +65,20 @@ void VEZIInspectorSubCategoryViewModule::rebuildResolutionPopup(QComboBox* popup
     popup->clear();
     for (const QString& r : resolutions)
         popup->addItem(r.isEmpty() ? QString() : resolutionTitle(r), r);
+}
+
+DVDResolutionSpecPtr VEZIInspectorSubCategoryViewModule::visualResolutionSpec() const
+{
+    if (!isValidOID(oid()) || !project())
+        return nullptr;
+    DVDVisualContentInterface visuals(*project());
+    const DVDOID visual = visuals.visualObjectIDFor(oid());
+    DVDResolutionSpecPtr spec = isValidOID(visual) ? visuals.getResolutionSpec(visual) : nullptr;
+    return spec ? spec : visuals.getDefaultResolutionSpec();
+}
+
+uint64_t VEZIInspectorSubCategoryViewModule::timePerFrame() const
+{
+    const DVDResolutionSpecPtr spec = visualResolutionSpec();
+    return spec ? spec->dvdTimePerFrame() : 0;
 }

@@ -435,18 +435,6 @@ DVDOID VEZIInspectorSubtitleClipViewModule::clipTrack() const
     return isValidOID(track) ? track : 0;
 }
 
-uint64_t VEZIInspectorSubtitleClipViewModule::timePerFrame() const
-{
-    if (!oid() || !project())
-        return 0;
-    DVDVisualContentInterface visuals(*project());
-    const DVDOID visual = visuals.visualObjectIDFor(oid());
-    DVDResolutionSpecPtr spec = isValidOID(visual) ? visuals.getResolutionSpec(visual) : nullptr;
-    if (!spec)
-        spec = visuals.getDefaultResolutionSpec();
-    return spec ? spec->dvdTimePerFrame() : 0;
-}
-
 void VEZIInspectorSubtitleClipViewModule::setOID(DVDOID newOID)
 {
     if (newOID == oid())

@@ -97,7 +97,6 @@ public:
     DVDOID subtitleOID() const { return m_SubtitleOID; }
     DVDOID markerOID() const { return m_MarkerOID; }
     bool isButtonMarker() const { return m_IsButtonMarker; }
-    uint64_t timePerFrame() const;
     DVDTimecodeTextField* startField() const { return m_StartTimecodeText; }
     DVDTimecodeTextField* stopField() const { return m_StopTimecodeText; }
     DVDTimecodeTextField* durationField() const { return m_DurationTimecodeText; }

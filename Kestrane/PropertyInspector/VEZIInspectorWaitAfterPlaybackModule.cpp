@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -227,11 +228,27 @@ void VEZIInspectorWaitAfterPlaybackModule::refreshWaitSeconds()
     m_refreshing = false;
 }
 
-// ---- The user-operations tab of tracks and stories ----
+// ---- The user-operations tab of tracks, stories and markers ----
+
+namespace {
+constexpr int32_t kUOPTrackClass = 3;
+constexpr int32_t kUOPMarkerClass = 12;
+constexpr int32_t kUOPStoryClass = 13;
+constexpr int32_t kUserOperationsProperty = 160;
+constexpr int32_t kStoryUserOperationsProperty = 339;
+} // namespace
+
+int32_t VEZIInspectorTrackViewModule2::_listTypeForSubCategoryID(int32_t subCategoryID)
+{
+    switch (subCategoryID) {
+    case kMarkerSubCategory: return QAVXUOPList::kMarkerList;
+    case kStorySubCategory: return QAVXUOPList::kStoryList;
+    default: return QAVXUOPList::kTrackList;
+    }
+}
 
 VEZIInspectorTrackViewModule2::VEZIInspectorTrackViewModule2(int32_t subCategoryID)
-    : m_SubCategoryID(subCategoryID),
-      m_list(std::make_unique<QAVXUOPList>(subCategoryID == kStorySubCategory ? QAVXUOPList::kStoryList : QAVXUOPList::kTrackList))
+    : m_SubCategoryID(subCategoryID), m_list(std::make_unique<QAVXUOPList>(_listTypeForSubCategoryID(subCategoryID)))
 {
 }
 
@@ -242,16 +259,21 @@ QString VEZIInspectorTrackViewModule2::getLabel() const
     return text("User Operations");
 }
 
+void VEZIInspectorTrackViewModule2::addControlsAboveOutline(QWidget* view, QVBoxLayout* layout)
+{
+    layout->addWidget(makeWaitControls(view));
+}
+
 QWidget* VEZIInspectorTrackViewModule2::makeView()
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("VEZIInspectorTrackViewModule2"));
     auto* layout = new QVBoxLayout(view);
-    layout->addWidget(makeWaitControls(view));
+    addControlsAboveOutline(view, layout);
     m_UOPOutline = new VEZIOutlineViewForPanels(view);
     m_UOPOutline->setObjectName(QStringLiteral("UserOperations"));
     m_model = new QAVXUOPOutlineModel(
-        m_list.get(), [this] { return readUOPs(); }, [this](const std::shared_ptr<DVDBitset>& uops) { writeUOPs(uops); },
+        m_list.get(), [this] { return getBitset(); }, [this](const std::shared_ptr<DVDBitset>& uops) { setBitset(uops); },
         m_UOPOutline);
     m_UOPOutline->setModel(m_model);
     // "Disabled" is a title-less check box that shows a mixed header.
@@ -264,30 +286,70 @@ QWidget* VEZIInspectorTrackViewModule2::makeView()
     m_UOPOutline->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_UOPOutline->setUsurpKeyDown([this](QKeyEvent* event) { return usurpKeyDown(event); });
     m_UOPOutline->expandAll();
+    // The outline keeps room for a group's rows; a short inspector scrolls the tab.
+    m_UOPOutline->setMinimumHeight(220);
     layout->addWidget(m_UOPOutline, 1);
-    view->resize(300, 380);
-    return view;
+    auto* buttons = new QHBoxLayout;
+    m_DisableAllButton = new QPushButton(text("Disable All"), view);
+    m_DisableAllButton->setObjectName(QStringLiteral("DisableAll"));
+    m_EnableAllButton = new QPushButton(text("Enable All"), view);
+    m_EnableAllButton->setObjectName(QStringLiteral("EnableAll"));
+    buttons->addStretch(1);
+    buttons->addWidget(m_DisableAllButton);
+    buttons->addWidget(m_EnableAllButton);
+    layout->addLayout(buttons);
+    QObject::connect(m_DisableAllButton, &QPushButton::clicked, view, [this] { selectAll(); });
+    QObject::connect(m_EnableAllButton, &QPushButton::clicked, view, [this] { deselectAll(); });
+    view->resize(300, 420);
+    return scrollingView(view);
 }
 
-std::shared_ptr<DVDBitset> VEZIInspectorTrackViewModule2::readUOPs() const
+void VEZIInspectorTrackViewModule2::setOID(DVDOID newOID)
+{
+    if (newOID && newOID != oid() && project()) {
+        m_ClassID = uint32_t(MethodsFromInterfaceLayer(*project()).getClassID(newOID));
+        m_IsStory = m_ClassID == kUOPStoryClass;
+    }
+    VEZIInspectorWaitAfterPlaybackModule::setOID(newOID);
+}
+
+std::shared_ptr<DVDBitset> VEZIInspectorTrackViewModule2::getBitset() const
 {
     if (!oid() || !project())
         return nullptr;
-    if (m_SubCategoryID == kStorySubCategory)
-        return DVDStoryInterface(*project()).getStoryUOPs(oid());
-    return DVDTrackInterface(*project()).getTrackUOPs(oid());
+    switch (m_ClassID) {
+    case kUOPTrackClass: return DVDTrackInterface(*project()).getTrackUOPs(oid());
+    case kUOPMarkerClass: return DVDMarkerInterface(*project()).getMarkerUOPs(oid());
+    case kUOPStoryClass: return DVDStoryInterface(*project()).getStoryUOPs(oid());
+    default: return nullptr;
+    }
 }
 
-void VEZIInspectorTrackViewModule2::writeUOPs(const std::shared_ptr<DVDBitset>& uops)
+void VEZIInspectorTrackViewModule2::setBitset(const std::shared_ptr<DVDBitset>& uops)
 {
     if (!oid() || !project() || !uops)
         return;
+    if (m_ClassID != kUOPTrackClass && m_ClassID != kUOPMarkerClass && m_ClassID != kUOPStoryClass)
+        return;
     undoStep(project(), text("UserOperationsUndo"), [&] {
-        if (m_SubCategoryID == kStorySubCategory)
-            DVDStoryInterface(*project()).setStoryUOPs(oid(), uops);
-        else
-            DVDTrackInterface(*project()).setTrackUOPs(oid(), uops);
+        switch (m_ClassID) {
+        case kUOPTrackClass: DVDTrackInterface(*project()).setTrackUOPs(oid(), uops); break;
+        case kUOPMarkerClass: DVDMarkerInterface(*project()).setMarkerUOPs(oid(), uops); break;
+        default: DVDStoryInterface(*project()).setStoryUOPs(oid(), uops); break;
+        }
     });
+}
+
+void VEZIInspectorTrackViewModule2::selectAll()
+{
+    if (oid() && project())
+        setBitset(QAVXUOPList::everyOperation());
+}
+
+void VEZIInspectorTrackViewModule2::deselectAll()
+{
+    if (oid() && project())
+        setBitset(std::make_shared<DVDBitset>());
 }
 
 bool VEZIInspectorTrackViewModule2::usurpKeyDown(QKeyEvent* event)
@@ -298,7 +360,7 @@ bool VEZIInspectorTrackViewModule2::usurpKeyDown(QKeyEvent* event)
 void VEZIInspectorTrackViewModule2::refreshAllControls()
 {
     refreshWaitAfterPlayback();
-    if (m_model)
+    if (m_model && oid() && project())
         m_model->refresh();
 }
 
@@ -307,6 +369,7 @@ void VEZIInspectorTrackViewModule2::handleOIDChanged(const Platform::Notificatio
     if (!oid())
         return;
     VEZIInspectorWaitAfterPlaybackModule::handleOIDChanged(note);
-    if (m_model)
+    const int32_t property = DVDMessageHelper::getPropertyNameNrInNotification(note);
+    if (m_model && (property == kUserOperationsProperty || property == kStoryUserOperationsProperty))
         m_model->refresh();
 }

@@ -19,6 +19,8 @@ class QAVXUOPOutlineModel;
 class QButtonGroup;
 class QKeyEvent;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 class QSpinBox;
 class VEZIOutlineViewForPanels;
 
@@ -65,6 +67,7 @@ private:
 class VEZIInspectorTrackViewModule2 : public VEZIInspectorWaitAfterPlaybackModule {
 public:
     static constexpr int32_t kTrackSubCategory = 7;
+    static constexpr int32_t kMarkerSubCategory = 23;
     static constexpr int32_t kStorySubCategory = 35;
 
     explicit VEZIInspectorTrackViewModule2(int32_t subCategoryID);
@@ -72,21 +75,36 @@ public:
 
     QString getLabel() const override;
     int32_t getSubCategoryID() const override { return m_SubCategoryID; }
+    void setOID(DVDOID oid) override;
     void refreshAllControls() override;
     void handleOIDChanged(const Platform::Notification& note) override;
     bool usurpKeyDown(QKeyEvent* event);
+    // The list of a sub-category: 23 markers, 35 stories, any other tracks.
+    static int32_t _listTypeForSubCategoryID(int32_t subCategoryID);
+    // The object's prohibited operations (tracks, markers and stories; none for anything else).
+    std::shared_ptr<class DVDBitset> getBitset() const;
+    void setBitset(const std::shared_ptr<class DVDBitset>& uops);
+    // Every operation prohibited (0x1ffffff), or none, as one undo step.
+    void selectAll();
+    void deselectAll();
 
     VEZIOutlineViewForPanels* uopOutline() const { return m_UOPOutline; }
     QAVXUOPOutlineModel* uopModel() const { return m_model; }
+    QPushButton* disableAllButton() const { return m_DisableAllButton; }
+    QPushButton* enableAllButton() const { return m_EnableAllButton; }
 
 protected:
     QWidget* makeView() override;
+    // Controls above the outline; the wait after playback for tracks and stories.
+    virtual void addControlsAboveOutline(QWidget* view, QVBoxLayout* layout);
+
+    QPushButton* m_DisableAllButton = nullptr;
+    QPushButton* m_EnableAllButton = nullptr;
 
 private:
-    std::shared_ptr<class DVDBitset> readUOPs() const;
-    void writeUOPs(const std::shared_ptr<class DVDBitset>& uops);
-
     int32_t m_SubCategoryID;
+    uint32_t m_ClassID = 0;
+    bool m_IsStory = false;
     std::unique_ptr<QAVXUOPList> m_list;
     VEZIOutlineViewForPanels* m_UOPOutline = nullptr;
     QAVXUOPOutlineModel* m_model = nullptr;

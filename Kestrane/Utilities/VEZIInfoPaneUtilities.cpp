@@ -43,6 +43,15 @@ QString formatSize(uint64_t bytes)
                                                           int32_t(double(megabytes) * 1000.0)));
 }
 
+QString formatByteCount(uint64_t bytes)
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(qulonglong(bytes));
+}
+
 QString stringForAudioCodingMode(int32_t mode)
 {
     static const char* const kKeys[] = {

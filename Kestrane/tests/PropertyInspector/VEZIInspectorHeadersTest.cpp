@@ -4,6 +4,7 @@
 // the outline), each edit one undo step.
 #include "ShellTestSupport.h"
 #include "ColorPaneTestSupport.h"
+#include "InspectorPaneTestSupport.h"
 
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -47,6 +48,7 @@
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <iostream>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -394,8 +396,8 @@ TEST_F(InspectorHeadersTest, TrackStoryAndMenuAreRenamedInTheirHeadersAndTheWait
     EXPECT_EQ(undoSteps(), steps + 1);
 
     // The wait after playback: the radio group's tags 0/1/2 and typed seconds.
-    auto* wait = dynamic_cast<VEZIInspectorTrackViewModule2*>(inspector->mainView()->fakeTabRod()->pane());
-    ASSERT_NE(wait, nullptr) << "the track's user operations are its one tab here";
+    auto* wait = InspectorPaneTest::shownPane<VEZIInspectorTrackViewModule2>(*inspector);
+    ASSERT_NE(wait, nullptr) << "the track's user operations tab";
     EXPECT_EQ(wait->waitObjectID(), track);
     DVDMarkerInterface markers(*project);
     const struct {

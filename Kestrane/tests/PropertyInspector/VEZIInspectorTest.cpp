@@ -3,6 +3,7 @@
 // deletions, tearing categories and tabs off, and the disc's "Disc/Volume" pane with the media code
 // it derives and the layout file a formatter writes from it.
 #include "ShellTestSupport.h"
+#include "InspectorPaneTestSupport.h"
 
 #include "Controls/ImageAndTextCell.h"
 #include "Controls/QAVCellAdditions.h"
@@ -137,8 +138,11 @@ protected:
         VEZIInspectorCategoryInfo* info = categories.getCategoryInfo(getCategoryID(uint32_t(id)));
         return info ? dynamic_cast<StubPane*>(info->getSubCategoryModule(id)) : nullptr;
     }
+    // The disc's replication tab, brought to the front when it is in the main window.
     VEZIInspectorProjectViewReplicationModule* replicationPane() const
     {
+        if (auto* shown = InspectorPaneTest::shownPane<VEZIInspectorProjectViewReplicationModule>(*inspector))
+            return shown;
         VEZIInspectorCategoryInfo* info = inspector->categoryController().getCategoryInfo(0);
         if (auto* pane = info ? info->getSubCategoryModule(2) : nullptr)
             return dynamic_cast<VEZIInspectorProjectViewReplicationModule*>(pane);
@@ -255,10 +259,11 @@ TEST_F(InspectorTest, TheMainWindowFollowsTheSelectionKeepsTabsPerCategoryAndEmp
     EXPECT_EQ(mainView()->getCategoryID(), 0);
     EXPECT_EQ(mainView()->oid(), diskID);
     EXPECT_EQ(mainView()->nameFieldText(), QStringLiteral("Disc"));
-    ASSERT_EQ(mainView()->tabView()->numberOfTabViewItems(), 3) << "the disc's tabs of this program";
-    EXPECT_EQ(mainView()->tabView()->tabText(0), QStringLiteral("Disc/Volume"));
-    EXPECT_EQ(mainView()->tabView()->tabText(1), QStringLiteral("Region/Copyright"));
-    EXPECT_EQ(mainView()->tabView()->tabText(2), QStringLiteral("Advanced"));
+    ASSERT_EQ(mainView()->tabView()->numberOfTabViewItems(), 4) << "the disc's tabs of this program";
+    EXPECT_EQ(mainView()->tabView()->tabText(0), QStringLiteral("General"));
+    EXPECT_EQ(mainView()->tabView()->tabText(1), QStringLiteral("Disc/Volume"));
+    EXPECT_EQ(mainView()->tabView()->tabText(2), QStringLiteral("Region/Copyright"));
+    EXPECT_EQ(mainView()->tabView()->tabText(3), QStringLiteral("Advanced"));
 
     select(track);
     EXPECT_EQ(mainView()->getCategoryID(), 1);
@@ -505,7 +510,13 @@ TEST_F(InspectorTest, TheDiscTabTornOffByDoubleClickTakesALayerChangeByMouseThat
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     QTabBar* tabs = mainView()->tabView()->tabBar();
     ASSERT_TRUE(tabs->isVisible());
-    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    int replicationTab = 0;
+    while (replicationTab < tabs->count() && tabs->tabText(replicationTab) != QStringLiteral("Disc/Volume"))
+        ++replicationTab;
+    ASSERT_LT(replicationTab, tabs->count());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(replicationTab).center());
+    drain();
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(replicationTab).center());
     drain();
     VEZIInspectorBaseViewModule* torn = inspector->getSubCategoryViewModule(2);
     ASSERT_NE(torn, nullptr);

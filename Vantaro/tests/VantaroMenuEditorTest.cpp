@@ -3,6 +3,8 @@
 // states switch; Play loops the menu's motion and Stop leaves it at the loop point; a double click on
 // a button that jumps to a chapter opens the track editor at the chapter. A picture of the editor
 // goes to the test output folder.
+#include "ProgramTestLoop.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 #include "DataObjects/DVDAsset.h"
@@ -61,31 +63,6 @@ public:
     }
 };
 
-// Runs the event loop for the milliseconds as the program's own loop runs: waiting for events, so
-// that every turn ends and the work queued for the end of the turn (undo steps closed, floating
-// windows let go) is done. (processEvents with a time limit never waits, and no turn ends.)
-void menuEditorRunLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class Done>
-bool menuEditorWaitFor(Done done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        menuEditorRunLoop(20);
-    return done();
-}
-
-void menuEditorSettle(int ms = 200)
-{
-    menuEditorRunLoop(ms);
-}
-
 void menuEditorAcceptFirstLaunchDialog()
 {
     QTimer::singleShot(50, qApp, [] {
@@ -117,7 +94,7 @@ protected:
         delegate->applicationWillFinishLaunching();
         delegate->openFilesOrUntitled({});
         delegate->applicationDidFinishLaunching();
-        menuEditorSettle();
+        programRunLoop();
         document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
         workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
@@ -128,7 +105,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        menuEditorSettle();
+        programRunLoop();
     }
     void TearDown() override
     {
@@ -176,7 +153,7 @@ protected:
         VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
         ASSERT_NE(hierarchy, nullptr);
         NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(menuEditorWaitFor([&] { return view->isVisible(); }));
+        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
         view->expandAll();
         const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
         ASSERT_TRUE(found.isValid());
@@ -185,7 +162,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-        menuEditorSettle();
+        programRunLoop();
     }
     VEZIMenuEditorModule* menuEditor() const
     {
@@ -259,7 +236,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     buttons.setButtonRect(button, QRectF(200, 200, 240, 120));
     buttons.setButtonTarget(button, chapter);
     const QRectF placed = buttons.getButtonRect(button);
-    menuEditorSettle();
+    programRunLoop();
 
 
     // A double click on the menu opens it in the menu editor, in sight.
@@ -268,12 +245,12 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->currentMenu(), menu);
     QWidget* canvas = editor->canvasWidget();
-    ASSERT_TRUE(menuEditorWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }))
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }))
         << "the canvas shows";
     QAVMenuRenderer* renderer = editor->menuRenderer();
-    ASSERT_TRUE(menuEditorWaitFor([&] { return renderer->menu() == menu; }));
+    ASSERT_TRUE(programWaitFor([&] { return renderer->menu() == menu; }));
     EXPECT_NEAR(double(canvas->width()) / canvas->height(), 4.0 / 3.0, 0.02) << "a 4:3 menu keeps its shape";
-    menuEditorSettle(500);
+    programRunLoop(500);
 
     // The mouse drags the button 60 menu pixels right and 40 down.
     const QPointF centre = placed.center();
@@ -283,10 +260,10 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
                          canvas->mapToGlobal(canvasPoint(editor, centre + QPointF(6 * step, 4 * step))),
                          Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(canvas, &move);
-        menuEditorSettle(20);
+        programRunLoop(20);
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvasPoint(editor, centre + QPointF(60, 40)));
-    menuEditorSettle();
+    programRunLoop();
     const QRectF moved = buttons.getButtonRect(button);
     EXPECT_NEAR(moved.x() - placed.x(), 60, 8) << "the button followed the mouse";
     EXPECT_NEAR(moved.y() - placed.y(), 40, 8);
@@ -294,7 +271,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
 
     // The drag is one step: Ctrl+Z puts the button back.
     QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
-    menuEditorSettle();
+    programRunLoop();
     EXPECT_EQ(buttons.getButtonRect(button), placed) << "undo puts the button back";
 
     // The display states: background only, then the overlay with activated buttons, then back.
@@ -308,7 +285,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     QTest::mouseClick(editor->buttonStateButton(1), Qt::LeftButton);
     EXPECT_EQ(renderer->getRenderingState(), 1);
     ASSERT_TRUE(editor->startStopButton()->isEnabled());
-    menuEditorSettle(300);
+    programRunLoop(300);
 
     // Play runs the motion and loops it at the loop point; Stop leaves it there.
     QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
@@ -316,7 +293,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     VEZIMenuEditorPlaybackController* playback = editor->playbackController();
     ASSERT_NE(playback, nullptr);
     EXPECT_TRUE(playback->hasTimer());
-    EXPECT_TRUE(menuEditorWaitFor([&] { return playback->isLooping(); }, 30000)) << "the motion reached its end";
+    EXPECT_TRUE(programWaitFor([&] { return playback->isLooping(); }, 30000)) << "the motion reached its end";
     // The canvas shows the motion (read under the renderer's lock: the decoder's thread draws it).
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(folder);
@@ -326,7 +303,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
     EXPECT_FALSE(editor->isPlaying());
     EXPECT_FALSE(playback->hasTimer());
-    menuEditorSettle(300);
+    programRunLoop(300);
     EXPECT_EQ(renderer->currentTime(), 20 * kMenuEditorFrame) << "stopped at the loop point";
     // Stopped, the canvas shows the still of the loop point.
     const QImage still = renderer->readFrameBuffer();
@@ -343,22 +320,22 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_NE(playMenu, nullptr);
     playMenu->trigger();
     EXPECT_TRUE(editor->isPlaying());
-    menuEditorSettle();
+    programRunLoop();
     playMenu->trigger();
     EXPECT_FALSE(editor->isPlaying());
-    menuEditorSettle();
+    programRunLoop();
 
     // A double click on the button opens the track editor at the chapter.
     const QPoint at = canvasPoint(editor, centre);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, at);
-    menuEditorSettle();
+    programRunLoop();
     auto* trackEditor = dynamic_cast<VEZIProjectTimelineEditorModule*>(
         workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
     ASSERT_NE(trackEditor, nullptr) << "the track editor opened";
     EXPECT_EQ(trackEditor->trackOID(), track);
-    ASSERT_TRUE(menuEditorWaitFor([&] { return trackEditor->view() && trackEditor->view()->isVisible(); }));
-    EXPECT_TRUE(menuEditorWaitFor([&] { return trackEditor->primaryRow()->playCursorDVDTime() == chapterTime; }))
+    ASSERT_TRUE(programWaitFor([&] { return trackEditor->view() && trackEditor->view()->isVisible(); }));
+    EXPECT_TRUE(programWaitFor([&] { return trackEditor->primaryRow()->playCursorDVDTime() == chapterTime; }))
         << "at the chapter: " << trackEditor->primaryRow()->playCursorDVDTime() << " for " << chapterTime;
 }

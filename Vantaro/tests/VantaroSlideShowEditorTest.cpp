@@ -3,6 +3,8 @@
 // box is toggled and undone, the slideshow plays in the window's viewer while the selected row
 // follows the slide on screen, and an audio file dropped on the well becomes the slideshow's audio.
 // A picture of the window goes to the test output folder.
+#include "ProgramTestLoop.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -56,24 +58,6 @@ public:
     }
 };
 
-// Runs the event loop as the program does for a while: it waits for events, so the work queued for
-// the end of the turn (the outline's reload, the editor's refreshes) runs too.
-void slideEditorSettle(int ms = 200)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <class Done>
-bool slideEditorWaitFor(Done done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        slideEditorSettle(20);
-    return done();
-}
 
 void slideEditorAcceptFirstLaunchDialog()
 {
@@ -106,7 +90,7 @@ protected:
         delegate->applicationWillFinishLaunching();
         delegate->openFilesOrUntitled({});
         delegate->applicationDidFinishLaunching();
-        slideEditorSettle();
+        programRunLoop();
         document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
         workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
@@ -117,7 +101,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        slideEditorSettle();
+        programRunLoop();
     }
     void TearDown() override
     {
@@ -164,7 +148,7 @@ protected:
             at = clips.getClipEndTime(clip);
         }
         DVDSlide::setDurations(DVDDiskInterface(project).getDVDTimePerSecond(), slides, slideshow, &project);
-        slideEditorSettle();
+        programRunLoop();
         return slideshow;
     }
     void doubleClickInOutline(DVDOID oid)
@@ -174,7 +158,7 @@ protected:
         VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
         ASSERT_NE(hierarchy, nullptr);
         NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(slideEditorWaitFor([&] { return view->isVisible(); }));
+        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
         view->expandAll();
         const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
         ASSERT_TRUE(found.isValid());
@@ -183,7 +167,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-        slideEditorSettle();
+        programRunLoop();
     }
     QPoint cell(DVDSlideShowTableView* table, const char* column, int row) const
     {
@@ -209,19 +193,19 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
         workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
     ASSERT_NE(editor, nullptr) << "a double click opens the slideshow editor";
     EXPECT_EQ(editor->trackOID(), slideshow);
-    ASSERT_TRUE(slideEditorWaitFor([&] { return editor->isViewLoaded() && editor->view()->isVisible(); }))
+    ASSERT_TRUE(programWaitFor([&] { return editor->isViewLoaded() && editor->view()->isVisible(); }))
         << "in the window, where it can be seen";
     EXPECT_EQ(editor->view()->window(), window) << "in a quadrant of the project's window, not a window of its own";
     EXPECT_TRUE(editor->slideShowSelectorPopup()->isVisible()) << "its header shows in the tab bar";
     EXPECT_EQ(editor->slideShowSelectorPopup()->currentText(), DVDDiskInterface(*project).getPropertyName(slideshow));
     DVDSlideShowTableView* table = editor->tableView();
     ASSERT_EQ(table->model()->rowCount(), 4);
-    ASSERT_TRUE(slideEditorWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(3, 0)).isValid(); }));
+    ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(3, 0)).isValid(); }));
 
     // Two rows with a click and a Shift-click.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 0));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(table, "file", 1));
-    slideEditorSettle(100);
+    programRunLoop(100);
     EXPECT_EQ(table->selectedRows().size(), 2);
 
     // The pause check box of the second slide, and undo.
@@ -234,10 +218,10 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-    slideEditorSettle(100);
+    programRunLoop(100);
     EXPECT_TRUE(slideshows.getPauseForSlide(slideshow, second)) << "the click paused after the slide";
     project->getUndoManager()->getKorrelUndoManager()->undo();
-    slideEditorSettle(100);
+    programRunLoop(100);
     EXPECT_FALSE(slideshows.getPauseForSlide(slideshow, second)) << "undo restores it";
 
     // Played in the viewer from the first slide: the selected row follows the slide on screen.
@@ -246,14 +230,14 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
         QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(slideEditorWaitFor([&] { return viewer->isPlaying(); })) << "the viewer plays";
+    EXPECT_TRUE(programWaitFor([&] { return viewer->isPlaying(); })) << "the viewer plays";
     EXPECT_EQ(viewer->shownObject(), slideshow);
     // However slowly frames come under load, the selection has moved on with the picture by the third slide.
-    EXPECT_TRUE(slideEditorWaitFor([&] { return table->selectedRows().size() == 1 && table->selectedRows().front() >= 2; }, 30000))
+    EXPECT_TRUE(programWaitFor([&] { return table->selectedRows().size() == 1 && table->selectedRows().front() >= 2; }, 30000))
         << "the row of the slide on screen is selected while it plays";
     if (viewer->isPlaying())
         editor->togglePlayStop(false);
-    EXPECT_TRUE(slideEditorWaitFor([&] { return !viewer->isPlaying(); }));
+    EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); }));
 
     // An audio file dropped on the well becomes the slideshow's audio.
     const QString tone = home.filePath(QStringLiteral("tone.ac3"));
@@ -271,14 +255,14 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     EXPECT_TRUE(well->isHighlighted());
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
     QApplication::sendEvent(well, &drop);
-    slideEditorSettle();
+    programRunLoop();
     EXPECT_EQ(DVDTrackInterface(*project).numSlideshowAudioClips(slideshow), 1u);
     EXPECT_TRUE(well->getFile().endsWith(QStringLiteral("tone.ac3")));
     EXPECT_EQ(well->glyphIndex(), 1);
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
     editor->displaySelectedItem();
-    slideEditorSettle(500);
+    programRunLoop(500);
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(dir);
     const QString png = QDir(dir).absoluteFilePath(QStringLiteral("vantaro-slideshow-editor.png"));

@@ -3,6 +3,8 @@
 // time, play and stop, and add a chapter marker at the play cursor; Track > Import Markers reads a
 // marker list; the project is saved, and opened again the track shows the same zoom and scroll
 // position. Pictures of the editor go to the test output folder.
+#include "ProgramTestLoop.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
@@ -82,24 +84,6 @@ public:
     }
 };
 
-template <class Done>
-bool trackEditorWaitFor(Done done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void trackEditorSettle(int ms = 200)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 QString trackEditorOutputFolder()
 {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
@@ -144,7 +128,7 @@ protected:
         delegate->applicationWillFinishLaunching();
         delegate->openFilesOrUntitled(files);
         delegate->applicationDidFinishLaunching();
-        trackEditorSettle();
+        programRunLoop();
         ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().currentDocument()));
     }
     void quit()
@@ -182,7 +166,7 @@ protected:
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        trackEditorSettle();
+        programRunLoop();
     }
     // A PAL project whose first track holds a 25 fps movie of the frames, made now.
     DVDOID palMovieTrack(int frames) { return movieTrack(frames, true); }
@@ -215,7 +199,7 @@ protected:
         if (tracks.getNumTrackVideoStreams(track, false) == 0)
             tracks.createEmptyStreamsForTrack(track);
         tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-        trackEditorSettle();
+        programRunLoop();
         return track;
     }
     // Double-clicks the track's line in the project outline of the window.
@@ -227,7 +211,7 @@ protected:
         VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
         ASSERT_NE(hierarchy, nullptr);
         NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(trackEditorWaitFor([&] { return view->isVisible(); })) << "the outline shows in the window";
+        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); })) << "the outline shows in the window";
         view->expandAll();
         const QModelIndex found = hierarchy->outlineModel()->indexForOID(track);
         ASSERT_TRUE(found.isValid());
@@ -239,7 +223,7 @@ protected:
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
         }
-        trackEditorSettle();
+        programRunLoop();
     }
     VEZIProjectTimelineEditorModule* editor() const
     {
@@ -251,15 +235,15 @@ protected:
     void type(QWidget* in, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(in->window()->windowHandle(), key, modifiers);
-        trackEditorSettle(50);
+        programRunLoop(50);
     }
     // Chooses the item of a main menu as a click on the menu bar and on the item would.
     void chooseMenuItem(QMenu* menu, const QString& prefix)
     {
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(trackEditorWaitFor([menu] { return menu->isVisible(); }));
-        trackEditorSettle(100);
+        ASSERT_TRUE(programWaitFor([menu] { return menu->isVisible(); }));
+        programRunLoop(100);
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
             if (!a->isSeparator() && a->text().remove(u'&').startsWith(prefix))
@@ -267,7 +251,7 @@ protected:
         ASSERT_NE(item, nullptr) << prefix.toStdString();
         ASSERT_TRUE(item->isEnabled()) << prefix.toStdString();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        trackEditorSettle();
+        programRunLoop();
     }
 
     QTemporaryDir home;
@@ -297,11 +281,11 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     VEZIProjectTimelineEditorModule* e = editor();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->trackOID(), track);
-    ASSERT_TRUE(trackEditorWaitFor([&] { return e->isViewLoaded() && e->view()->isVisible(); }))
+    ASSERT_TRUE(programWaitFor([&] { return e->isViewLoaded() && e->view()->isVisible(); }))
         << "the editor shows without being torn off";
     EXPECT_FALSE(document->isDocumentEdited()) << "opening a track is no edit";
     VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(trackEditorWaitFor([&] { return row->visibleRect().width() > 100; }));
+    ASSERT_TRUE(programWaitFor([&] { return row->visibleRect().width() > 100; }));
     EXPECT_EQ(row->window()->focusWidget(), row) << "the primary row has the keyboard";
     EXPECT_EQ(e->ruler()->clientView(), row);
     EXPECT_EQ(e->audioRow(0)->streamID(), tracks.getTrackAudioStreamID(track, 0));
@@ -325,7 +309,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
     ASSERT_GT(scroller->maximum(), 40);
     scroller->setValue(40);
-    trackEditorSettle(50);
+    programRunLoop(50);
     EXPECT_EQ(e->streamTable(0)->horizontalScrollBar()->value(), 40);
     const float scrolled = float(row->visibleRect().x());
     EXPECT_FLOAT_EQ(e->getTimelineExtProp_ScrolledXPosition(), scrolled);
@@ -335,10 +319,10 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
         QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
     ASSERT_NE(viewer, nullptr);
     type(row, Qt::Key_Space);
-    EXPECT_TRUE(trackEditorWaitFor([&] { return viewer->isPlaying(); })) << "Space plays";
+    EXPECT_TRUE(programWaitFor([&] { return viewer->isPlaying(); })) << "Space plays";
     EXPECT_EQ(viewer->shownObject(), track);
     type(row, Qt::Key_Space);
-    EXPECT_TRUE(trackEditorWaitFor([&] { return !viewer->isPlaying(); })) << "Space stops";
+    EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); })) << "Space stops";
 
     // "m" puts a chapter marker at the play cursor.
     e->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(2 * kTrackEditorSecond);
@@ -373,7 +357,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     for (QMessageBox* box : window->findChildren<QMessageBox*>())
         if (box->isVisible())
             box->accept();
-    trackEditorSettle();
+    programRunLoop();
 
     const QString png = trackEditorOutputFolder() + QStringLiteral("/vantaro-track-editor.png");
     EXPECT_TRUE(window->grab().toImage().save(png));
@@ -389,8 +373,8 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     e = editor();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->trackOID(), reopened);
-    ASSERT_TRUE(trackEditorWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 100; }));
-    trackEditorSettle();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 100; }));
+    programRunLoop();
     EXPECT_NEAR(e->primaryRow()->zoomValue(), zoom, 0.001f) << "the same zoom";
     EXPECT_NEAR(float(e->primaryRow()->visibleRect().x()), scrolled, 1.0f) << "the same scroll position";
 }
@@ -436,7 +420,7 @@ TEST_F(ProgramTrackEditorTest, TheTrackMenuOffersLineTwentyOneImportOnlyInStanda
 // thumbnail is saved as a TIFF; undo takes each edit back; the saved project holds the marker kinds.
 // It passes, but LeakSanitizer fails the program afterwards: selecting the marker makes the workspace
 // make an editor in a floating module (editorForID) that is never freed. Enable it with that fixed.
-TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedInTheInspector)
+TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspector)
 {
     const DVDOID track = movieTrack(120, false);
     ASSERT_TRUE(isValidOID(track));
@@ -450,20 +434,20 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     markers.setMarkerName(marker, QStringLiteral("Middle"));
     markers.setMarkerUserOperationsSameAsTrack(marker, false);
     ASSERT_TRUE(markers.isMarkerChapter(marker));
-    trackEditorSettle();
+    programRunLoop();
 
     ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
     VEZIProjectTimelineEditorModule* e = editor();
     ASSERT_NE(e, nullptr);
     VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(trackEditorWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
-    trackEditorSettle();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop();
     // Window > Inspector.
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
     if (!inspector.isVisible())
         inspector.toggleWindow();
-    ASSERT_TRUE(trackEditorWaitFor([&] { return inspector.isVisible(); }));
-    trackEditorSettle();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    programRunLoop();
 
     // A click on the marker in the ruler selects it; the inspector shows the Marker category.
     VEZITimescaleView* ruler = e->ruler();
@@ -471,20 +455,20 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     ASSERT_NE(ruler->markerForOID(marker), nullptr);
     const QPoint onMarker(int(std::lround(ruler->rulerXForClientX(ruler->markerForOID(marker)->markerLocation()))), 9);
     QTest::mouseClick(ruler, Qt::LeftButton, {}, onMarker);
-    trackEditorSettle();
+    programRunLoop();
     VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
-    ASSERT_TRUE(trackEditorWaitFor([&] { return main->oid() == marker; })) << "the inspector follows the click";
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == marker; })) << "the inspector follows the click";
     EXPECT_EQ(main->getCategoryID(), 4);
     EXPECT_EQ(markers.getMarkerPos(marker), placed) << "a click is no drag";
     VEZIInspectorTabView* tabs = main->tabView();
     const auto paneAt = [&](int index) {
         tabs->selectTabViewItemAtIndex(index);
-        trackEditorSettle(100);
+        programRunLoop(100);
         return tabs->tabViewItemAtIndex(index).module();
     };
     auto* general = dynamic_cast<VEZIInspectorMarkerViewModule*>(paneAt(0));
     ASSERT_NE(general, nullptr);
-    ASSERT_TRUE(trackEditorWaitFor([&] { return general->absoluteTimecode()->isVisible(); }));
+    ASSERT_TRUE(programWaitFor([&] { return general->absoluteTimecode()->isVisible(); }));
     undo->removeAllActions();
 
     // Its time retyped: onto the GOP there.
@@ -496,7 +480,7 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     writer.setFromSCR(88 * 900900);
     QTest::keyClicks(time, writer.text());
     QTest::keyClick(time, Qt::Key_Return);
-    trackEditorSettle();
+    programRunLoop();
     const uint64_t moved = markers.getMarkerPos(marker);
     EXPECT_GT(moved, placed + gop) << "onto a GOP near the typed time";
 
@@ -505,7 +489,7 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     boxOption.initFrom(general->cellButton());
     const QRect square = general->cellButton()->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &boxOption, general->cellButton());
     QTest::mouseClick(general->cellButton(), Qt::LeftButton, {}, square.center());
-    trackEditorSettle();
+    programRunLoop();
     EXPECT_FALSE(markers.isMarkerCell(marker));
     EXPECT_FALSE(markers.isMarkerChapter(marker));
 
@@ -513,7 +497,7 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     const QString tiff = home.filePath(QStringLiteral("Middle.tiff"));
     panels->chosenFiles = {tiff};
     QTest::mouseClick(general->saveThumbnailButton(), Qt::LeftButton, {}, general->saveThumbnailButton()->rect().center());
-    trackEditorSettle();
+    programRunLoop();
     ASSERT_FALSE(panels->filePanels.empty());
     EXPECT_EQ(panels->filePanels.back().suggestedName, QStringLiteral("Middle.tiff"));
     QProcess probe;
@@ -527,11 +511,11 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     // A user operation prohibited by a click in its row's box.
     auto* userOps = dynamic_cast<VEZIInspectorMarkerViewUserOpsModule*>(paneAt(1));
     ASSERT_NE(userOps, nullptr);
-    trackEditorSettle();
+    programRunLoop();
     VEZIOutlineViewForPanels* outline = userOps->uopOutline();
-    ASSERT_TRUE(trackEditorWaitFor([&] { return outline->isVisible(); }));
+    ASSERT_TRUE(programWaitFor([&] { return outline->isVisible(); }));
     outline->expandAll();
-    trackEditorSettle(50);
+    programRunLoop(50);
     const QModelIndex item = userOps->uopModel()->index(0, 1, userOps->uopModel()->index(0, 0));
     const auto prohibited = [&] {
         const auto set = markers.getMarkerUOPs(marker);
@@ -544,7 +528,7 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     outline->setCurrentIndex(item.siblingAtColumn(0));
     outline->setFocus();
     QTest::keyClick(outline, Qt::Key_Space);
-    trackEditorSettle();
+    programRunLoop();
     EXPECT_EQ(prohibited(), before + 1);
     const QString opsShot = trackEditorOutputFolder() + QStringLiteral("/vantaro-marker-user-operations.png");
     EXPECT_TRUE(inspector.window()->grab().toImage().save(opsShot));
@@ -553,16 +537,16 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     // Undo takes each edit back, last first: the operation here, the rest with the General tab in front.
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("User Operations"));
     undo->undo();
-    trackEditorSettle();
+    programRunLoop();
     EXPECT_EQ(prohibited(), before);
     ASSERT_EQ(paneAt(0), general);
     undo->undo();
-    trackEditorSettle();
+    programRunLoop();
     EXPECT_TRUE(markers.isMarkerCell(marker));
     EXPECT_TRUE(markers.isMarkerChapter(marker));
     EXPECT_TRUE(general->cellButton()->isChecked()) << "the tab follows the undo";
     undo->undo();
-    trackEditorSettle();
+    programRunLoop();
     EXPECT_EQ(markers.getMarkerPos(marker), placed);
     EXPECT_EQ(general->absoluteTimecode()->scrTime(), placed) << "the tab follows the undo";
 
@@ -578,5 +562,5 @@ TEST_F(ProgramTrackEditorTest, DISABLED_AMarkerClickedInTheTrackEditorIsEditedIn
     }
     EXPECT_TRUE(found) << "a file of the saved project names MarkerType";
     inspector.toggleWindow(); // Window > Inspector again: the panel goes
-    trackEditorSettle();
+    programRunLoop();
 }

@@ -2,6 +2,8 @@
 // register is sent by a main-menu item, a toolbar item or a key, every item has someone to answer it,
 // no two items share a key; and a new user adds a track, undoes and redoes it and builds the disc
 // from the menus, with pictures of every menu and of the toolbar in the test output folder.
+#include "ProgramTestLoop.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/OZRTextReporter.h"
@@ -68,24 +70,6 @@ public:
     }
 };
 
-void settle(int ms = 200)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 QString outputFolder()
 {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
@@ -138,7 +122,7 @@ protected:
         acceptFirstLaunchDialogWhenShown();
         delegate->openFilesOrUntitled({});
         delegate->applicationDidFinishLaunching();
-        settle();
+        programRunLoop();
         document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
         workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
@@ -147,7 +131,7 @@ protected:
         ASSERT_NE(window, nullptr);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settle();
+        programRunLoop();
     }
     void TearDown() override
     {
@@ -186,8 +170,8 @@ protected:
     {
         QMenuBar* bar = window->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); })) << plain(menu->title()).toStdString();
-        settle(150);
+        ASSERT_TRUE(programWaitFor([menu] { return menu->isVisible(); })) << plain(menu->title()).toStdString();
+        programRunLoop(150);
         const QRect area = window->frameGeometry().united(menu->geometry()).adjusted(-4, -4, 4, 4);
         const QImage shot = QGuiApplication::primaryScreen()
                                 ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
@@ -201,14 +185,14 @@ protected:
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled()) << plain(item->text()).toStdString();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        settle();
+        programRunLoop();
     }
     void closeMenu(QMenu* menu)
     {
         QTest::keyClick(menu, Qt::Key_Escape);
-        waitFor([menu] { return !menu->isVisible(); });
+        programWaitFor([menu] { return !menu->isVisible(); });
         QTest::keyClick(window->menuBar(), Qt::Key_Escape); // leaves the menu bar too
-        settle(50);
+        programRunLoop(50);
     }
 
     QTemporaryDir home;
@@ -380,11 +364,11 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
         if (tracks.getNumTrackVideoStreams(track, false) == 0)
             tracks.createEmptyStreamsForTrack(track);
         tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-        settle();
+        programRunLoop();
         return tracks.getNumTrackVideoStreams(track, true) == 1u;
     };
     ASSERT_TRUE(giveMovie(tracks.getDiskTrackID(0)));
-    settle();
+    programRunLoop();
 
     // The toolbar: the disc author's usual items, with labels and images.
     ASSERT_NE(toolbar(), nullptr);
@@ -430,10 +414,10 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
 
     // The keys do what the menu does.
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-    settle();
+    programRunLoop();
     EXPECT_EQ(disc.getNumDiskTracks(), 1u);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    settle();
+    programRunLoop();
     ASSERT_EQ(disc.getNumDiskTracks(), 2u);
     ASSERT_TRUE(giveMovie(tracks.getDiskTrackID(1)));
 

@@ -1,6 +1,8 @@
 // The program's window end to end on a private X server: a new user picks the first layout, makes,
 // saves and quits a project with a logged line; a second launch with "LaunchAction" 2 reopens it
 // with the same frames; then the real program opens its main window and quits on SIGTERM.
+#include "ProgramTestLoop.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
@@ -76,14 +78,6 @@ VEZIProjectLogModule* logModule(VEZIProjectDocument* document)
                      : nullptr;
 }
 
-void settle(int ms = 200)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 QStringList menuTitles(QMainWindow* window)
 {
     QStringList titles;
@@ -126,7 +120,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         acceptFirstLaunchDialogWhenShown(&dialogs);
         delegate.openFilesOrUntitled({});
         delegate.applicationDidFinishLaunching();
-        settle();
+        programRunLoop();
         EXPECT_EQ(dialogs, 1);
         VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
@@ -160,7 +154,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         delegate.applicationWillFinishLaunching();
         delegate.openFilesOrUntitled({});
         delegate.applicationDidFinishLaunching();
-        settle();
+        programRunLoop();
         VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().currentDocument();
         ASSERT_NE(document, nullptr);
         EXPECT_EQ(QFileInfo(document->fileName()).canonicalFilePath(), QFileInfo(panels->savePath).canonicalFilePath());
@@ -172,7 +166,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         Platform::NotificationCenter::defaultCenter().postNotification(
             VEZIBuildWillBeginNotification, nullptr, {{VEZIOutputTextKey, QStringLiteral("Smoke build")}});
         OZR::theContext()->textReporter()->logString(QStringLiteral("Reopened with the same frames\n"), 2, 0);
-        settle();
+        programRunLoop();
         const QString transcript = logModule(document)->buildTextView()->toPlainText();
         EXPECT_TRUE(transcript.contains(QRegularExpression("Smoke build\\n.*\\d+:\\d\\d.*Reopened with the same frames",
                                                                            QRegularExpression::DotMatchesEverythingOption)))
@@ -207,7 +201,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 30000) {
-        settle(500);
+        programRunLoop(500);
         after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         if (after != before)
             break;
@@ -218,10 +212,10 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     for (const char* port : {"QAV Client Application", "QAV Encoder Server", "QAV Audio Encoder Server"}) {
         waited.restart();
         while (!QFileInfo::exists(scope + u'/' + QLatin1String(port)) && waited.elapsed() < 30000)
-            settle(100);
+            programRunLoop(100);
         EXPECT_TRUE(QFileInfo::exists(scope + u'/' + QLatin1String(port))) << port;
     }
-    settle(1000);
+    programRunLoop(1000);
     after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     after.save(outputFolder() + QStringLiteral("/vantaro-program-screen.png"));
     ::kill(pid_t(program.processId()), SIGTERM);

@@ -122,7 +122,7 @@ public:
     // layers' pictures are uploaded into that context (playback stops first).
     void canvasContextWasCreated();
 
-    // ---- Parts (tests, the canvas) ----
+    // ---- Its pieces (for the tests and the canvas) ----
     VEZIMenuEditorView* canvasView() const;
     QWidget* canvasWidget() const;
     QAVMenuRenderer* menuRenderer() const { return m_MenuRenderer.get(); }

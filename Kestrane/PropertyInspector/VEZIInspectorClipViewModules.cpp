@@ -127,10 +127,7 @@ void VEZIInspectorClipViewModule::viewDidLoad()
 
 DVDOID VEZIInspectorClipViewModule::clipTrack() const
 {
-    if (!oid() || !project())
-        return 0;
-    const DVDOID track = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), kClipPaneTrackClass);
-    return isValidOID(track) ? track : 0;
+    return ancestorOfClass(kClipPaneTrackClass);
 }
 
 DVDOID VEZIInspectorClipViewModule::clipAsset() const

@@ -830,8 +830,8 @@ bool VEZIInspectorMarkerViewModule::saveThumbnailToPath(const QString& path)
 {
     if (!oid() || !project())
         return false;
-    const DVDResolutionSpecPtr spec = visualResolutionSpec();
-    const QImage image = spec ? getThumbnailWithSize(QSizeF(spec->width(), spec->height()), false) : QImage();
+    const DVDResolutionSpecPtr resolution = visualResolutionSpec();
+    const QImage image = resolution ? getThumbnailWithSize(QSizeF(resolution->width(), resolution->height()), false) : QImage();
     if (image.isNull() || !image.save(path, "TIFF")) {
         VEZIShellPanels::shared().beep();
         return false;

@@ -73,6 +73,9 @@ public:
     std::shared_ptr<class DVDResolutionSpec> visualResolutionSpec() const;
     // One frame of that resolution in DVD time; 0 without an object.
     uint64_t timePerFrame() const;
+    // The nearest object of the class that holds the pane's object; 0 when there is none (or no
+    // object). (VEZIInspectorSubCategoryViewModuleResolutionCat.cpp)
+    DVDOID ancestorOfClass(int32_t classID) const;
 
 protected:
     // The pane's view; none in the base.

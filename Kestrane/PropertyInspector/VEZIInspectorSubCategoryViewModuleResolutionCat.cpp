@@ -1,5 +1,7 @@
 #include "PropertyInspector/VEZIInspectorSubCategoryViewModule.h"
 
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/VEZIProject.h"
@@ -73,12 +75,20 @@ DVDResolutionSpecPtr VEZIInspectorSubCategoryViewModule::visualResolutionSpec() 
         return nullptr;
     DVDVisualContentInterface visuals(*project());
     const DVDOID visual = visuals.visualObjectIDFor(oid());
-    DVDResolutionSpecPtr spec = isValidOID(visual) ? visuals.getResolutionSpec(visual) : nullptr;
-    return spec ? spec : visuals.getDefaultResolutionSpec();
+    DVDResolutionSpecPtr resolution = isValidOID(visual) ? visuals.getResolutionSpec(visual) : nullptr;
+    return resolution ? resolution : visuals.getDefaultResolutionSpec();
 }
 
 uint64_t VEZIInspectorSubCategoryViewModule::timePerFrame() const
 {
-    const DVDResolutionSpecPtr spec = visualResolutionSpec();
-    return spec ? spec->dvdTimePerFrame() : 0;
+    const DVDResolutionSpecPtr resolution = visualResolutionSpec();
+    return resolution ? resolution->dvdTimePerFrame() : 0;
+}
+
+DVDOID VEZIInspectorSubCategoryViewModule::ancestorOfClass(int32_t classID) const
+{
+    if (!oid() || !project())
+        return 0;
+    const DVDOID ancestor = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), classID);
+    return isValidOID(ancestor) ? ancestor : 0;
 }

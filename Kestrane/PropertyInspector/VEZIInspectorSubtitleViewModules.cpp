@@ -421,18 +421,12 @@ QList<QWidget*> VEZIInspectorSubtitleClipViewModule::editingControls() const
 
 DVDOID VEZIInspectorSubtitleClipViewModule::subtitleStream() const
 {
-    if (!oid() || !project())
-        return 0;
-    const DVDOID stream = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), kSubtitleStreamClass);
-    return isValidOID(stream) ? stream : 0;
+    return ancestorOfClass(kSubtitleStreamClass);
 }
 
 DVDOID VEZIInspectorSubtitleClipViewModule::clipTrack() const
 {
-    if (!oid() || !project())
-        return 0;
-    const DVDOID track = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), kTrackClass);
-    return isValidOID(track) ? track : 0;
+    return ancestorOfClass(kTrackClass);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setOID(DVDOID newOID)
@@ -1278,10 +1272,7 @@ void VEZIInspectorSubtitleButtonViewModule::observeDisk(bool observe)
 
 DVDOID VEZIInspectorSubtitleButtonViewModule::subtitleStream() const
 {
-    if (!oid() || !project())
-        return 0;
-    const DVDOID stream = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), kSubtitleStreamClass);
-    return isValidOID(stream) ? stream : 0;
+    return ancestorOfClass(kSubtitleStreamClass);
 }
 
 DVDOID VEZIInspectorSubtitleButtonViewModule::buttonFolder() const

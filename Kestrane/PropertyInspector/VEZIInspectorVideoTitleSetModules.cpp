@@ -41,8 +41,8 @@ DVDMenuSpecPtr titleSetMenuSpec(VEZIProject& project, DVDOID vts)
 {
     if (!isValidOID(vts))
         return nullptr;
-    const std::shared_ptr<DVDVTSSpec> spec = DVDVideoTitleSetInterface(project).videoTitleSetSpec(vts);
-    return spec ? spec->menuSpec() : nullptr;
+    const std::shared_ptr<DVDVTSSpec> titleSet = DVDVideoTitleSetInterface(project).videoTitleSetSpec(vts);
+    return titleSet ? titleSet->menuSpec() : nullptr;
 }
 
 std::shared_ptr<DVDAudioSpec> titleSetAudioSpec(VEZIProject& project, DVDOID vts)

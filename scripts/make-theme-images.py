@@ -391,6 +391,8 @@ def simulator_images():
 
 
 def main():
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        sys.exit("usage: make-theme-images.py [output folder]  (default Kestrane/Resources/Theme)")
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
     for name, image in list(images().items()) + list(simulator_images().items()):

@@ -38,7 +38,7 @@ function(vantaro_add_fuzzer name)
   if(VANTARO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # The whole build is clang's: the fuzzer links clang's sanitizer runtimes like every test program.
     set(fuzz_compile -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-    set(fuzz_link)
+    set(fuzz_link ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzerSanitizerDefaults.cc)
   elseif(VANTARO_SANITIZE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                     OUTPUT_VARIABLE gcc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -58,7 +58,7 @@ function(vantaro_add_fuzzer name)
             ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform ${FZ_INCLUDES}
             -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
             ${FZ_SOURCES} -o ${fuzz_out} ${fuzz_link} ${FZ_LINK_ARGS}
-    DEPENDS ${FZ_SOURCES} Tarnel ${FZ_LIBRARIES}
+    DEPENDS ${FZ_SOURCES} ${fuzz_link} Tarnel ${FZ_LIBRARIES}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Building the fuzzer ${name} with clang"
     VERBATIM)

@@ -366,9 +366,10 @@ QWidget* VEZIInspectorTrackViewModule1::makeView()
     };
     onClick(m_LintrelCheckbox, &VEZIInspectorTrackViewModule1::setLintrelState);
     onClick(m_ApplyToStoriesCheckbox, &VEZIInspectorTrackViewModule1::setApplyToStories);
-    for (auto [field, action] : {std::pair{m_LintrelNameText, &VEZIInspectorTrackViewModule1::setLintrelName},
-                                 std::pair{m_LintrelURLText, &VEZIInspectorTrackViewModule1::setLintrelURL}})
-        QObject::connect(field, &QLineEdit::editingFinished, view, [this, field, action] {
+    for (const auto& entry : {std::pair{m_LintrelNameText, &VEZIInspectorTrackViewModule1::setLintrelName},
+                              std::pair{m_LintrelURLText, &VEZIInspectorTrackViewModule1::setLintrelURL}})
+        QObject::connect(entry.first, &QLineEdit::editingFinished, view,
+                         [this, field = entry.first, action = entry.second] {
             if (!m_refreshing && field->isModified())
                 (this->*action)();
         });

@@ -305,6 +305,7 @@ void VEZIStoryEditorModule::buildEditorView()
     m_StoryMarkerTable->setItemDelegateForColumn(1, new VEZIStoryItemCell(m_StoryMarkerTable));
     for (NorvExtendedTableView* table : {static_cast<NorvExtendedTableView*>(m_TrackMarkerTable),
                                          static_cast<NorvExtendedTableView*>(m_StoryMarkerTable)}) {
+        table->setFont(NorvExtendedTableView::defaultTableFont());
         table->verticalHeader()->hide();
         table->horizontalHeader()->setStretchLastSection(true);
         table->setColumnWidth(0, 34);
@@ -855,7 +856,7 @@ bool VEZIStoryEditorModule::deleteChildFromList(int row)
 void VEZIStoryEditorModule::tableViewDeleteRows(NorvExtendedTableView* view, const QList<int>& rows)
 {
     if (view != m_StoryMarkerTable)
-        return Glaze::beep();
+        return VEZIShellPanels::shared().beep();
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
@@ -1081,7 +1082,7 @@ void VEZIStoryEditorModule::simulate(bool story)
     (void)story; // the entry's own simulation plays its story too
     const DVDOID target = simulateOID();
     if (!isValidOID(target) || !SimulatorModule::simulateItemWithOID(target, projectDocument()))
-        Glaze::beep();
+        VEZIShellPanels::shared().beep();
 }
 
 bool VEZIStoryEditorModule::validateLocalUserInterfaceItem(QAction* item)
@@ -1216,7 +1217,7 @@ bool VEZIStoryEditorModule::updateViewerWithCurrentSelection(bool acquire)
 void VEZIStoryEditorModule::displaySelectedItem()
 {
     if (!m_StoryMarkerTable || m_StoryMarkerTable->selectedRows().isEmpty())
-        return Glaze::beep();
+        return VEZIShellPanels::shared().beep();
     m_VirtualAssetNeedsUpdate = true;
     if (!updateViewerWithCurrentSelection(true) && currentPreviewModule())
         if (QAVModule* module = viewerModule(false))

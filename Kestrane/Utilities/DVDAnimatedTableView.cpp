@@ -233,13 +233,16 @@ void DVDAnimatedTableView::paintEvent(QPaintEvent* event)
     NorvExtendedTableView::paintEvent(event);
     if (m_gapRow < 0 || m_gapHeight <= 0)
         return;
-    // A mark in the middle of the gap where the dragged rows will land.
-    int y = m_gapHeight / 2;
+    // The gap is empty (the carrier row's own background and highlight stay out of it), with a
+    // mark in its middle where the dragged rows will land.
+    QRect gap(0, 0, viewport()->width(), m_gapHeight);
     if (m_carrierRow >= 0) {
         const int top = rowViewportPosition(m_carrierRow);
-        y = m_gapRow == m_carrierRow ? top + m_gapHeight / 2 : top + rowHeight(m_carrierRow) - m_gapHeight / 2;
+        gap.moveTop(m_gapRow == m_carrierRow ? top : top + rowHeight(m_carrierRow) - m_gapHeight);
     }
+    const int y = gap.center().y();
     QPainter painter(viewport());
+    painter.fillRect(gap, palette().color(QPalette::Base));
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor mark = palette().color(QPalette::Highlight);
     painter.setPen(QPen(mark, 2));

@@ -676,7 +676,20 @@ bool VEZIStoryEditorModule::tableViewPlaceRowsOntoPasteboard(NorvExtendedTableVi
 {
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
-    pasteboard->setMimeData(mimeDataForRows(sorted, view));
+    QMimeData* data = mimeDataForRows(sorted, view);
+    if (view == m_StoryMarkerTable && m_Project) {
+        // Copied entries travel as their chapter markers: a paste makes the same entries again,
+        // also after a cut has deleted the entries themselves.
+        QList<VEZIProjectItem> markers;
+        DVDStoryInterface stories(*m_Project);
+        for (const VEZIProjectItem& entry : projectItemsFromRows(sorted, view))
+            if (std::optional<VEZIProjectItem> marker =
+                    VEZIProjectItem::projectItemFromOID(stories.getEntryMarkerRef(entry.itemOID()), *m_Project))
+                markers << *marker;
+        data->clear();
+        VEZIProjectItem::writeToMimeData(*data, markers);
+    }
+    pasteboard->setMimeData(data);
     return true;
 }
 

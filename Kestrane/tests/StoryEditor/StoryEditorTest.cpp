@@ -177,19 +177,27 @@ TEST_F(StoryEditorTest, CopyAndPasteGoThroughTheClipboardAndDeleteKeysRemoveTheS
     EXPECT_EQ(entryChapters(), std::vector<int>({0, 2, 1, 2, 4}));
     EXPECT_EQ(entries->sortedSelectedRows(), QList<int>({1}));
 
-    // Cut removes what it copied; Delete and Backspace remove the selected rows.
+    // Cut removes what it copied, and a paste brings it back (at the end, nothing selected):
+    // the entry is gone by then, its marker is what the clipboard holds.
     selectEntryRows({0});
     QTest::keyClick(entries, Qt::Key_X, Qt::ControlModifier);
     drain();
     EXPECT_EQ(entryChapters(), std::vector<int>({2, 1, 2, 4}));
+    entries->clearSelection();
+    QTest::keyClick(entries, Qt::Key_V, Qt::ControlModifier);
+    drain();
+    EXPECT_EQ(entryChapters(), std::vector<int>({2, 1, 2, 4, 0}));
+    EXPECT_TRUE(panels->alerts.empty());
+
+    // Delete and Backspace remove the selected rows.
     selectEntryRows({0, 2});
     QTest::keyClick(entries, Qt::Key_Delete);
     drain();
-    EXPECT_EQ(entryChapters(), std::vector<int>({1, 4}));
+    EXPECT_EQ(entryChapters(), std::vector<int>({1, 4, 0}));
     selectEntryRows({1});
     QTest::keyClick(entries, Qt::Key_Backspace);
     drain();
-    EXPECT_EQ(entryChapters(), std::vector<int>({1}));
+    EXPECT_EQ(entryChapters(), std::vector<int>({1, 0}));
     EXPECT_TRUE(entries->sortedSelectedRows().isEmpty());
 }
 

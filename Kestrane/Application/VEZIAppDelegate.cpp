@@ -4,6 +4,7 @@
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "SlideShow/VEZIProjectSlideShowEditorModule.h"
+#include "StoryEditor/VEZIStoryEditorModule.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -1204,6 +1205,7 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(VEZIProjectSlideShowEditorModuleClassName,
                                    [] { return new VEZIProjectSlideShowEditorModule; },
                                    {VEZIProjectSlideShowEditorModule::editableTypes(), true});
+    VEZIStoryEditorModule::registerModuleClass();
     VEZIScriptEditorModule::registerModuleClass();
     VEZIMenuEditorModule::registerModuleClass();
 }

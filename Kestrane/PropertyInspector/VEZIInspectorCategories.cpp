@@ -5,6 +5,7 @@
 #include "PropertyInspector/VEZIInspectorClipViewModules.h"
 #include "PropertyInspector/VEZIInspectorTrackViewModules.h"
 #include "PropertyInspector/VEZIInspectorVideoTitleSetModules.h"
+#include "PropertyInspector/VEZIInspectorStoryViewModules.h"
 #include "PropertyInspector/VEZIInspectorWaitAfterPlaybackModule.h"
 #include "PropertyInspector/VEZIInspectorAssetViewModules.h"
 
@@ -91,6 +92,7 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorVideoTitleSetPaneClasses();
     VEZIRegisterInspectorTrackPaneClasses();
     VEZIRegisterInspectorClipPaneClasses();
+    VEZIRegisterInspectorStoryPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -479,7 +479,8 @@ TEST_F(InspectorHeadersTest, TrackStoryAndMenuAreRenamedInTheirHeadersAndTheWait
     EXPECT_EQ(storyHeader->sizeText(), nullptr) << "a story shows no size";
     rename(storyHeader->nameTextField(), QStringLiteral("Director's Cut"));
     EXPECT_EQ(nameOf(story), QStringLiteral("Director's Cut"));
-    auto* storyWait = dynamic_cast<VEZIInspectorTrackViewModule2*>(inspector->mainView()->fakeTabRod()->pane());
+    // The story's user-operations tab (beside its General tab).
+    auto* storyWait = InspectorPaneTest::shownPane<VEZIInspectorTrackViewModule2>(*inspector);
     ASSERT_NE(storyWait, nullptr);
     EXPECT_EQ(storyWait->getSubCategoryID(), 35);
     EXPECT_EQ(storyWait->uopModel()->rowCount(storyWait->uopModel()->index(0, 0)), 8) << "the story's playback rows";

@@ -19,6 +19,8 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererCursors.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
 #include "Glaze/GlazeTheme.h"
@@ -26,6 +28,7 @@
 #include "../../../../Stratel/tests/StratelFixture.h"
 #include "../Compositing/CompositingTestSupport.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -485,6 +488,47 @@ TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangl
     aligner->setSafeAreaHighlightVisible(false, false);
     renderer->render();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "cleared"));
+}
+
+TEST_F(MenuEditorAidPixels, TheAuthorsGuidesAreLinesInTheGuideColourAcrossTheMenu)
+{
+    ScopedDefaults guidePrefs{{{QStringLiteral("ShowGuides"), QVariant()}, {QStringLiteral("GuideColor"), QVariant()}}};
+    loadMenu();
+    DVDMenuInterface menus(*disc.project);
+    DVDThemeInterface themes(*disc.project);
+    const DVDOID vertical = menus.newMenuGuide(menu.menu, -1);
+    const DVDOID horizontal = menus.newMenuGuide(menu.menu, -1);
+    themes.setGuideType(vertical, 0);
+    themes.setGuideOffet(vertical, 400);
+    themes.setGuideType(horizontal, 1);
+    themes.setGuideOffet(horizontal, 200);
+    aligner->updateOverlayForEditorObject(menu.menu, disc.project.get());
+    renderer->selectButton(renderer->getContents()[0].get(), false);
+    renderer->render();
+    const QImage frame = drawn();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(frame.save(QDir(folder).absoluteFilePath(QStringLiteral("menu-editor-guides.png"))));
+    // One column (row) next to the guide's position is the guide colour all along; two further away
+    // the background shows.
+    const QColor guide(238, 240, 5);
+    const auto lineNear = [&](const QImage& image, bool vertical) {
+        for (int at = 199; at <= 201; ++at) {
+            const QRect line = vertical ? QRect(at + 200, 10, 1, 60) : QRect(2, at, 40, 1);
+            if (regionIs(image, line, guide, 3, "guide"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(lineNear(frame, true)) << "the vertical guide at x 400";
+    EXPECT_TRUE(lineNear(frame, false)) << "the horizontal guide at y 200";
+    EXPECT_TRUE(regionIs(frame, QRect(403, 10, 3, 60), kBackground, 3, "beside-the-guide"));
+
+    // Switched off, the lines go from the picture.
+    VEZIUserPreferences().setShowGuidesFlag(false);
+    aligner->deleteOverlayLayersForEditorObject(menu.menu, disc.project.get());
+    renderer->render();
+    EXPECT_FALSE(lineNear(drawn(), true)) << "no guide line";
 }
 
 TEST_F(MenuEditorAidPixels, ASelectedButtonShowsItsKnobsAndEveryButtonItsStippledOutline)

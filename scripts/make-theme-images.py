@@ -390,12 +390,22 @@ def simulator_images():
     return out
 
 
+def knob_images():
+    out = {}
+    # The menu editor's selection knobs: 7 x 7, a face inside a 1-pixel rim in the object outline's
+    # dark grey; white for buttons, pale blue for text objects, pale yellow for drop zones.
+    rim = (51, 56, 67, 255)
+    for index, face in enumerate(((255, 255, 255, 255), (200, 222, 255, 255), (255, 236, 150, 255))):
+        out["knob-%d" % index] = render(7, 7, [(rect(0, 0, 7, 7), rim), (rect(1, 1, 6, 6), face)])
+    return out
+
+
 def main():
     if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
         sys.exit("usage: make-theme-images.py [output folder]  (default Kestrane/Resources/Theme)")
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in list(images().items()) + list(simulator_images().items()):
+    for name, image in list(images().items()) + list(simulator_images().items()) + list(knob_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

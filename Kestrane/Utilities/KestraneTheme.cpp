@@ -1,5 +1,6 @@
 #include "Utilities/KestraneTheme.h"
 
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "Glaze/GlazeTheme.h"
 #include "Runtime/Bundle.h"
 
@@ -102,6 +103,8 @@ void fill(Glaze::Theme& theme)
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
     theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
+    for (int index : {0, 1, 2})
+        theme.setImage(VEZIMenuObjectOverlay::kKnobImageAtom, index, load(QStringLiteral("knob-%1").arg(index)));
     theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
     theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
     theme.setColor(QStringLiteral("separator"), QColor(30, 30, 34));

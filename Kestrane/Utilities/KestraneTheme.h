@@ -10,7 +10,8 @@
 //   (disabled), index 0 empty and 1 holding audio; the graph view's tiles (below);
 //   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12; the graph overview's
 //   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
-//   cursors 0, 6, 10, 11 and 18-21.
+//   cursors 0, 6, 10, 11 and 18-21; the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
+//   indices 0 (buttons), 1 (text objects) and 2 (drop zones).
 #pragma once
 
 #include <QBrush>

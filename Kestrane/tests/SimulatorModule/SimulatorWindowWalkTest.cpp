@@ -73,6 +73,8 @@ protected:
     void TearDown() override
     {
         workspace.reset();
+        SimulatorInterface::setDefaultClock(nullptr);
+        SimulatorModule::setConfigurationDictionary({});
         VEZIUserPreferences prefs;
         prefs.setDefaultSimulationResolution(savedResolution);
         prefs.setSimulatorDisplayMode(savedMode);
@@ -80,7 +82,26 @@ protected:
         ShellFixture::TearDown();
     }
 
+    // Saves the disc, opens it as a document in a shown workspace and builds it into a folder.
+    void openAndBuild(NavMenuDisc& disc, const QString& name)
+    {
+        CompilerTest::endTurn();
+        DVDProjectStore store(*disc.f.project);
+        ASSERT_TRUE(store.saveProjectData(path(name)));
+        document = controller().openDocumentWithContentsOfFile(store.getPath(), true);
+        ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
+        workspace = VEZIProjectWorkspaceModule::makeForDocument(fourTabWorkspace(), *document);
+        ASSERT_TRUE(workspace && workspace->view());
+        workspaceWindow = workspace->view()->window();
+        workspaceWindow->show();
+        folder = path(name + QStringLiteral("Disc"));
+        ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    }
+
     std::unique_ptr<VEZIProjectWorkspaceModule> workspace;
+    VEZIProjectDocument* document = nullptr;
+    QWidget* workspaceWindow = nullptr;
+    QString folder;
     QString savedResolution;
     int32_t savedMode = 0;
 };
@@ -89,18 +110,7 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
 {
     NavMenuDisc disc;
     DVDMenuInterface(*disc.f.project).setMenuPlaybackEndState(disc.menu, int32_t(DVDMenu::kEndStill));
-    CompilerTest::endTurn();
-    DVDProjectStore store(*disc.f.project);
-    ASSERT_TRUE(store.saveProjectData(path(QStringLiteral("Walk"))));
-    VEZIProjectDocument* document = controller().openDocumentWithContentsOfFile(store.getPath(), true);
-    ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
-    workspace = VEZIProjectWorkspaceModule::makeForDocument(fourTabWorkspace(), *document);
-    ASSERT_TRUE(workspace && workspace->view());
-    QWidget* workspaceWindow = workspace->view()->window();
-    workspaceWindow->show();
-
-    const QString folder = path(QStringLiteral("Disc"));
-    ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("Walk")));
     const QString keys = QStringLiteral("down,right,select:5,activate:2,end,left,up,activate:3");
 
     // The window's walk runs inside the Simulate command's modal run.
@@ -207,17 +217,7 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
 TEST_F(SimulatorWindowWalk, TheWholeNavigationWalkThroughTheRemotesKeysGoesWhereLibdvdnavGoes)
 {
     NavMenuDisc disc;
-    CompilerTest::endTurn();
-    DVDProjectStore store(*disc.f.project);
-    ASSERT_TRUE(store.saveProjectData(path(QStringLiteral("RemoteWalk"))));
-    VEZIProjectDocument* document = controller().openDocumentWithContentsOfFile(store.getPath(), true);
-    ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
-    workspace = VEZIProjectWorkspaceModule::makeForDocument(fourTabWorkspace(), *document);
-    ASSERT_TRUE(workspace && workspace->view());
-    QWidget* workspaceWindow = workspace->view()->window();
-    workspaceWindow->show();
-    const QString folder = path(QStringLiteral("RemoteDisc"));
-    ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("RemoteWalk")));
     const QString keys = QStringLiteral("activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                                         "activate:6,select:1,down,right,up,left,down,down,right,timeout,end");
     // The test moves the simulation's clock: only while no menu shows, or when the walk waits for
@@ -361,8 +361,6 @@ TEST_F(SimulatorWindowWalk, TheWholeNavigationWalkThroughTheRemotesKeysGoesWhere
     });
     poll.start();
     ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
-    SimulatorInterface::setDefaultClock(nullptr);
-    SimulatorModule::setConfigurationDictionary({});
     EXPECT_TRUE(walked);
 
     const QStringList real = sim_walk::playerWalk(folder, keys);

@@ -868,6 +868,13 @@ QToolButton* SimulatorModule::_remoteKey(int themeIndex, const char* textKey, st
     QFont font = key->font();
     font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
     key->setFont(font);
+    QPalette palette = key->palette();
+    // Light names on the remote's dark body (a disabled key keeps the dimmed colour).
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::ButtonText, QColor(225, 225, 232));
+        palette.setColor(group, QPalette::WindowText, QColor(225, 225, 232));
+    }
+    key->setPalette(palette);
     QObject::connect(key, &QToolButton::clicked, _window, std::move(action));
     return key;
 }
@@ -877,7 +884,7 @@ void SimulatorModule::_buildRemote()
     auto* box = new SimulatorRemoteBox(this, _window);
     box->setObjectName(QStringLiteral("remoteBox"));
     // Light texts on the remote's dark body.
-    box->setStyleSheet(QStringLiteral("QToolButton, QCheckBox { color: #e1e1e8; }"));
+    box->setStyleSheet(QStringLiteral("QCheckBox { color: #e1e1e8; }"));
     _remoteBox = box;
     _timecodeText = new DVDTimecodeTextField(_remoteBox);
     _timecodeText->setReadOnly(true);

@@ -555,6 +555,22 @@ TEST_F(SimulatorModuleFixture, TheKeysThePlayingObjectProhibitsAreDisabled)
             EXPECT_EQ(key.value()->isEnabled(), !c.disabled.contains(key.key())) << key.key().toStdString();
         EXPECT_EQ(module.navigationButton()->state(), c.disabled.contains("wheel") ? 0 : 1);
     }
+
+    // The play/pause key: flipped at once by a press, then set by what the engine reports.
+    SimulatorPlayPauseButton* playPause = module.playPauseButton();
+    EXPECT_TRUE(module.isPlayGlyphShown());
+    module.togglePlay();
+    EXPECT_EQ(playPause->state(), 0) << "the pause glyph before the engine acts";
+    module.simulatorDidPause();
+    EXPECT_TRUE(module.isPlayGlyphShown());
+    module.simulatorDidStartVideoPlayback();
+    EXPECT_FALSE(module.isPlayGlyphShown());
+    module.simulatorWillStartMenuPlayback();
+    EXPECT_TRUE(module.isPlayGlyphShown());
+    EXPECT_FALSE(playPause->isEnabled()) << "no pausing a menu";
+    module.simulatorDidStop(false);
+    EXPECT_TRUE(playPause->isEnabled());
+    EXPECT_TRUE(module.isPlayGlyphShown());
 }
 
 TEST_F(SimulatorModuleFixture, ArrowsWorkTheWheelUnlessItIsDisabledAndOnlyACapitalIOpensTheDrawer)

@@ -107,6 +107,16 @@ bool simulatorFlag(const QVariantMap& dictionary, const QString& key, bool absen
            text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+// Light text on the remote's dark body (a disabled control keeps the dimmed colour).
+void simulatorLightText(QWidget* control)
+{
+    QPalette palette = control->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            palette.setColor(group, role, QColor(225, 225, 232));
+    control->setPalette(palette);
+}
+
 void SimulatorModuleAssertion(const char* function, const char* text)
 {
     _TSAssertionToLog(TSAssertionObject(), nullptr, function, __FILE__, 0, QStringLiteral("Assertion failed: %s"), text);
@@ -868,13 +878,7 @@ QToolButton* SimulatorModule::_remoteKey(int themeIndex, const char* textKey, st
     QFont font = key->font();
     font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
     key->setFont(font);
-    QPalette palette = key->palette();
-    // Light names on the remote's dark body (a disabled key keeps the dimmed colour).
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::ButtonText, QColor(225, 225, 232));
-        palette.setColor(group, QPalette::WindowText, QColor(225, 225, 232));
-    }
-    key->setPalette(palette);
+    simulatorLightText(key);
     QObject::connect(key, &QToolButton::clicked, _window, std::move(action));
     return key;
 }
@@ -883,8 +887,6 @@ void SimulatorModule::_buildRemote()
 {
     auto* box = new SimulatorRemoteBox(this, _window);
     box->setObjectName(QStringLiteral("remoteBox"));
-    // Light texts on the remote's dark body.
-    box->setStyleSheet(QStringLiteral("QCheckBox { color: #e1e1e8; }"));
     _remoteBox = box;
     _timecodeText = new DVDTimecodeTextField(_remoteBox);
     _timecodeText->setReadOnly(true);
@@ -988,6 +990,7 @@ void SimulatorModule::_buildRemote()
     }
     _subtitleCheckBox = new QCheckBox(simulatorText(QStringLiteral("RemoteSubtitleSwitch")), _remoteBox);
     _subtitleCheckBox->setObjectName(QStringLiteral("subtitleCheckBox"));
+    simulatorLightText(_subtitleCheckBox);
     _subtitleCheckBox->setFocusPolicy(Qt::NoFocus);
     _subtitleCheckBox->setGeometry(106, 342 + 2 * 27, 70, 24);
     _subtitleCheckBox->setEnabled(false);

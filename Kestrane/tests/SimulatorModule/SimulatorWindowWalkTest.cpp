@@ -98,6 +98,11 @@ protected:
         ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
     }
 
+    // Runs the keys on the remote control of a new simulator window over the opened disc (with the
+    // info drawer's register edit first when asked) and compares the window's transcript with
+    // libdvdnav's.
+    void remoteWalk(const QString& keys, bool withDrawer, const std::shared_ptr<sim_test::FakeClock>& clock);
+
     std::unique_ptr<VEZIProjectWorkspaceModule> workspace;
     VEZIProjectDocument* document = nullptr;
     QWidget* workspaceWindow = nullptr;
@@ -218,14 +223,23 @@ TEST_F(SimulatorWindowWalk, TheWholeNavigationWalkThroughTheRemotesKeysGoesWhere
 {
     NavMenuDisc disc;
     ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("RemoteWalk")));
-    const QString keys = QStringLiteral("activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
-                                        "activate:6,select:1,down,right,up,left,down,down,right,timeout,end");
+    // The three walks of the navigation test, each in a window of its own.
+    const QStringList walks{
+        QStringLiteral("activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
+                       "activate:6,select:1,down,right,up,left,down,down,right,timeout,end"),
+        QStringLiteral("goup,stop"), QStringLiteral("activate:3,title")};
     // The test moves the simulation's clock: only while no menu shows, or when the walk waits for
     // an activation or the menu's time-out.
     auto clock = std::make_shared<sim_test::FakeClock>();
     SimulatorInterface::setDefaultClock(clock);
     SimulatorModule::setConfigurationDictionary({});
+    for (int walk = 0; walk < walks.size(); ++walk)
+        ASSERT_NO_FATAL_FAILURE(remoteWalk(walks[walk], walk == 0, clock));
+}
 
+void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const std::shared_ptr<sim_test::FakeClock>& clock)
+{
+    SCOPED_TRACE(keys.toStdString());
     QStringList simulated;
     bool walked = false;
     QTimer poll;
@@ -275,43 +289,45 @@ TEST_F(SimulatorWindowWalk, TheWholeNavigationWalkThroughTheRemotesKeysGoesWhere
         simulatorWaitFor([&] { return menuView->trackingRectManager().trackingRects().size() == 6; });
         simulatorScreenshot(window, "simulator-remote.png");
 
-        // The drawer: "I" opens it at the side; a general register edited in hexadecimal reaches the
+        // The drawer (first walk): "I" opens it at the side; a general register edited in hexadecimal reaches the
         // engine; the drawer below the window; closed again.
         module->setScreenVisibleWidthForTesting(4000);
-        QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);
-        EXPECT_TRUE(module->isInfoDrawerOpen());
-        SimulatorDrawer* drawer = module->infoDrawer();
-        QTest::mouseClick(drawer->hexCheckBox(), Qt::LeftButton);
-        EXPECT_TRUE(drawer->displayValuesInHex());
-        SimulatorRegisterTableModel& registers = drawer->registerModel();
-        int gprmRow = -1;
-        for (int row = 0; row < registers.rowCount() && gprmRow < 0; ++row)
-            if (registers.rows()[row]->isGPRM())
-                gprmRow = row;
-        ASSERT_GE(gprmRow, 0);
-        RegisterTableView* table = drawer->registerTable();
-        const QModelIndex cell = registers.index(gprmRow, 1);
-        table->scrollTo(cell);
-        table->setCurrentIndex(cell);
-        table->edit(cell);
-        auto* editor = table->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, QStringLiteral("$1f"));
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The view commits the edit on the next turn.
-        EXPECT_TRUE(simulatorWaitFor([&] { return registers.rows()[gprmRow]->value() == 0x1f; }));
-        EXPECT_EQ(registers.data(cell, Qt::DisplayRole).toString(), "$1f");
-        QCoreApplication::processEvents();
-        simulatorScreenshot(window, "simulator-drawer-right.png");
-        QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);
-        module->toggleInfoDrawer(Qt::AltModifier);
-        EXPECT_EQ(drawer->edge(), SimulatorDrawer::kMinYEdge);
-        QCoreApplication::processEvents();
-        simulatorScreenshot(window, "simulator-drawer-bottom.png");
-        module->toggleInfoDrawer();
-        // The register is set back: the walk's scripts read the disc's own values.
-        registers.setData(cell, QStringLiteral("$0"), Qt::EditRole);
+        if (withDrawer) {
+            QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);
+            EXPECT_TRUE(module->isInfoDrawerOpen());
+            SimulatorDrawer* drawer = module->infoDrawer();
+            QTest::mouseClick(drawer->hexCheckBox(), Qt::LeftButton);
+            EXPECT_TRUE(drawer->displayValuesInHex());
+            SimulatorRegisterTableModel& registers = drawer->registerModel();
+            int gprmRow = -1;
+            for (int row = 0; row < registers.rowCount() && gprmRow < 0; ++row)
+                if (registers.rows()[row]->isGPRM())
+                    gprmRow = row;
+            ASSERT_GE(gprmRow, 0);
+            RegisterTableView* table = drawer->registerTable();
+            const QModelIndex cell = registers.index(gprmRow, 1);
+            table->scrollTo(cell);
+            table->setCurrentIndex(cell);
+            table->edit(cell);
+            auto* editor = table->viewport()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("$1f"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The view commits the edit on the next turn.
+            EXPECT_TRUE(simulatorWaitFor([&] { return registers.rows()[gprmRow]->value() == 0x1f; }));
+            EXPECT_EQ(registers.data(cell, Qt::DisplayRole).toString(), "$1f");
+            QCoreApplication::processEvents();
+            simulatorScreenshot(window, "simulator-drawer-right.png");
+            QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);
+            module->toggleInfoDrawer(Qt::AltModifier);
+            EXPECT_EQ(drawer->edge(), SimulatorDrawer::kMinYEdge);
+            QCoreApplication::processEvents();
+            simulatorScreenshot(window, "simulator-drawer-bottom.png");
+            module->toggleInfoDrawer();
+            // The register is set back: the walk's scripts read the disc's own values.
+            registers.setData(cell, QStringLiteral("$0"), Qt::EditRole);
+        }
         window->setFocus();
 
         for (const QString& key : keys.split(QLatin1Char(','))) {
@@ -344,8 +360,11 @@ TEST_F(SimulatorWindowWalk, TheWholeNavigationWalkThroughTheRemotesKeysGoesWhere
                 stays = false;
                 EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurObject() != before || engine().IsSimulationStopped(); }));
             }
-            if (!stays && name != QLatin1String("end") && name != QLatin1String("timeout"))
-                simulatorWaitFor([&] { return engine().GetCurObject() != before || engine().IsActivationPending(); });
+            // A key that leads nowhere (go up in the first menu) is let be after a while.
+            for (int i = 0; i < 300 && !stays && name != QLatin1String("end") && name != QLatin1String("timeout") &&
+                            engine().GetCurObject() == before && !engine().IsActivationPending();
+                 ++i)
+                QTest::qWait(10);
             settle();
             if (stays && (engine().IsCurMenu() || engine().IsCurMarkerButtonHighlight()))
                 simulated << transcript.selected(engine());

@@ -106,6 +106,15 @@ void fill(Glaze::Theme& theme)
     for (int index : {0, 1, 2})
         theme.setImage(VEZIMenuObjectOverlay::kKnobImageAtom, index, load(QStringLiteral("knob-%1").arg(index)));
     theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
+    for (int key = 1; key <= 9; ++key)
+        theme.setImage(kRemoteKeys, key, load(QStringLiteral("remote-key-%1").arg(key)));
+    theme.setImage(kRemotePanel, 0, load(QStringLiteral("remote-background")));
+    theme.setImage(kRemoteWheel, 0, load(QStringLiteral("remote-wheel")));
+    theme.setImage(kRemoteWheel + (4u << 24), 0, load(QStringLiteral("remote-wheel-disabled")));
+    for (uint32_t slice = 1; slice <= 5; ++slice)
+        theme.setImage(kRemoteWheel + (2u << 24) + (slice << 28), 0, load(QStringLiteral("remote-wheel-pressed-%1").arg(slice)));
+    for (uint32_t tag = 1; tag <= 3; ++tag)
+        theme.setImage(kRemoteLabel + (tag << 28), 0, load(QStringLiteral("remote-label-%1").arg(tag)));
     theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
     theme.setColor(QStringLiteral("separator"), QColor(30, 30, 34));
     theme.setColor(QStringLiteral("lineBorder"), QColor(90, 90, 98));

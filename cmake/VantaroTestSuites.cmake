@@ -9,7 +9,8 @@
 # together, up to vantaro_group_suites suites or vantaro_group_cases cases a test, named
 # "<program>/<first suite>+<second suite>+…" (ctest -R finds a suite by its name either way).
 #
-# Set before inclusion: vantaro_suite_program (the test program) and vantaro_suite_costs (a file of
+# Set before inclusion: vantaro_suite_grouping (OFF: one suite per test), vantaro_suite_program (the test
+# program) and vantaro_suite_costs (a file of
 # "<suite> <seconds>" lines: the suites known to take long run first, each in a process of its own; the others
 # follow by size).
 # The list is kept beside the program and made again when the program, the costs or this file change.
@@ -46,6 +47,9 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
 
   set(vantaro_group_suites 6)
   set(vantaro_group_cases 24)
+  if(NOT vantaro_suite_grouping)
+    set(vantaro_group_suites 1)
+  endif()
   set(vantaro_script "")
   set(vantaro_suite "")
   set(vantaro_count 0)

@@ -24,6 +24,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include "ConnectionModule/ConnectionModule.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
@@ -1206,4 +1207,5 @@ void VEZIRegisterApplicationModuleClasses()
                                    {VEZIProjectSlideShowEditorModule::editableTypes(), true});
     VEZIScriptEditorModule::registerModuleClass();
     VEZIMenuEditorModule::registerModuleClass();
+    ConnectionModule::registerModuleClass();
 }

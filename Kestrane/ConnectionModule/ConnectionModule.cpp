@@ -834,24 +834,25 @@ void ConnectionModule::propertyFilterChanged(QComboBox* popUp, QString& selector
     loadPropertyTable(keep, link ? CA::name(*link) : QString());
 }
 
+void ConnectionModule::choosePropertyFilter(QComboBox* popUp, QString& filter, const QString& selector)
+{
+    const int index = popUp->findData(selector);
+    if (index < 0)
+        return;
+    popUp->setCurrentIndex(index);
+    propertyFilterChanged(popUp, filter);
+}
+
 void ConnectionModule::setPropertyFilterA(const QString& selector)
 {
     view();
-    const int index = m_propertyFilterAPopUpButton->findData(selector);
-    if (index < 0)
-        return;
-    m_propertyFilterAPopUpButton->setCurrentIndex(index);
-    propertyFilterChanged(m_propertyFilterAPopUpButton, m_propertyFilterSelectorA);
+    choosePropertyFilter(m_propertyFilterAPopUpButton, m_propertyFilterSelectorA, selector);
 }
 
 void ConnectionModule::setPropertyFilterB(const QString& selector)
 {
     view();
-    const int index = m_propertyFilterBPopUpButton->findData(selector);
-    if (index < 0)
-        return;
-    m_propertyFilterBPopUpButton->setCurrentIndex(index);
-    propertyFilterChanged(m_propertyFilterBPopUpButton, m_propertyFilterSelectorB);
+    choosePropertyFilter(m_propertyFilterBPopUpButton, m_propertyFilterSelectorB, selector);
 }
 
 // ---- Selections of the two views ----

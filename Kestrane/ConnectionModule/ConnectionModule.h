@@ -201,6 +201,7 @@ private:
 
     void makeAccessoryView();
     void propertyFilterChanged(QComboBox* popUp, QString& selector);
+    void choosePropertyFilter(QComboBox* popUp, QString& filter, const QString& selector);
 
     QPointer<QWidget> m_tabAccessoryView;
     QPointer<ConnectionModuleTable> m_propertyTable;

@@ -50,7 +50,7 @@ constexpr int32_t kConnectionTabNameProperty = 101;
 constexpr int32_t kConnectionTabMarkerTypeProperty = 58;
 // The complete jump-target list of the project.
 constexpr int32_t kConnectionTabCompleteTargetList = 40;
-// Special targets whose icons are those of the disc and of a track.
+// Fixed targets whose icons are those of the disc and of a track.
 constexpr uint64_t kConnectionTabSameAsDisc = 0xFFFFFF03ull;
 constexpr uint64_t kConnectionTabSameAsTrack = 0xFFFFFF08ull;
 // The orientation buttons' theme images.
@@ -1020,7 +1020,7 @@ bool ConnectionModule::shouldSelectOutlineItem(const QModelIndex& item)
         return false;
     if (const auto list = target->objectList())
         return CA::isTarget(*list);
-    return true; // an object of the project, or a special target (return, stop ...)
+    return true; // an object of the project, or a fixed target (return, stop ...)
 }
 
 // ---- Hierarchy source ----

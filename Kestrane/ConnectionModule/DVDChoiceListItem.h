@@ -24,7 +24,7 @@ public:
     std::shared_ptr<DVDChoiceList> choiceList() const;
     // A composite sub-list's first value; else the parent list's value for the entry.
     uint64_t value() const;
-    // What the entry stands for: none for the value 0 and for special values (return, stop ...);
+    // What the entry stands for: none for the value 0 and for fixed values (return, stop ...);
     // the sub-list when there is one (objectList); else the project's object of that id.
     std::shared_ptr<DVDChoiceList> objectList() const;
     Tarnelobject* objectInProject() const;

@@ -54,7 +54,7 @@ inline constexpr int kResizeRightCursor = 17;
 // bottom-left), 21 along the falling one.
 inline constexpr int kOverviewCursors[] = {0, 6, 10, 11, 18, 19, 20, 21};
 inline constexpr uint32_t kSimulatorBevel = 0x1B0900;
-// The Connections tab: the icons of objects, lists and special targets (element 2, part 20) by
+// The Connections tab: the icons of objects, lists and fixed targets (element 2, part 20) by
 // image index (1 disc, 2 menus, 3 menu, 4 tracks and stories, 5 track, 6 story, 7 tracks, 8 slide,
 // 9 scripts, 10 script, 13 list, 18 layered menu, 19 button, 21 marker, 25 slideshow, 26 story
 // entry), and its split orientation buttons (9 side by side, 10 stacked).

@@ -213,6 +213,34 @@ def outline_icon(index):
 OUTLINE_ICONS = (1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 17, 22, 24, 26, 27, 28, 29, 31, 33)
 
 
+def connection_icon(index):
+    """The Connections tab's icons of targets and link owners by image index."""
+    disc = [(circle(8, 8, 7), (200, 200, 210, 255)), (circle(8, 8, 2.2), DARK)]
+    story = outline_icon(5)
+    shapes = {
+        1: disc,
+        2: folder_with(MENU),
+        3: card(MENU),
+        4: folder_with((90, 140, 210, 255)),
+        5: film(1, 3, 15, 13, TRACK),
+        6: story,
+        7: folder_with(TRACK),
+        8: [(rounded(2, 3, 14, 13, 1.5), SLIDES), (rect(4, 5, 12, 11), WHITE)],
+        9: folder_with(SCRIPT),
+        10: lines(SCRIPT),
+        13: [(rect(2, 3, 14, 5), DARK), (rect(2, 7, 14, 9), DARK), (rect(2, 11, 14, 13), DARK)],
+        18: outline_icon(17),
+        19: [(rounded(1, 4, 15, 12, 3.5), (70, 150, 90, 255)), (rounded(3, 6, 13, 10, 2), WHITE)],
+        21: [(polygon([(4, 1), (12, 1), (12, 15), (8, 11), (4, 15)]), PIN)],
+        25: pictures(SLIDES),
+        26: [(rounded(1, 5, 15, 11, 1.5), (90, 140, 210, 255)), (polygon([(6, 6), (11, 8), (6, 10)]), WHITE)],
+    }
+    return shapes[index]
+
+
+CONNECTION_ICONS = (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 18, 19, 21, 25, 26)
+
+
 # The graph view's tiles by tile type: menu, layered menu, slideshow, track, story, script.
 TILE_COLOURS = [MENU, (140, 80, 40, 255), SLIDES, TRACK, (90, 140, 210, 255), SCRIPT]
 
@@ -262,6 +290,11 @@ def images():
         out["outline-%d" % index] = render(16, 16, icon(index))
     for index in OUTLINE_ICONS:
         out["outline-%d" % index] = render(16, 16, outline_icon(index))
+    for index in CONNECTION_ICONS:
+        out["connection-%d" % index] = render(16, 16, connection_icon(index))
+    # The Connections tab's split orientation: two panes side by side, two panes stacked.
+    out["splitbutton-9"] = render(16, 16, [(minus(rect(1, 2, 15, 14), rect(2, 3, 14, 13)), WHITE), (rect(7.5, 2, 8.5, 14), WHITE)])
+    out["splitbutton-10"] = render(16, 16, [(minus(rect(1, 2, 15, 14), rect(2, 3, 14, 13)), WHITE), (rect(1, 7.5, 15, 8.5), WHITE)])
     # The outline tab's buttons: add a title set (a plus), swap the outlines (arrows both ways).
     out["tabbutton-0"] = render(16, 16, [(rect(7, 2, 9, 14), WHITE), (rect(2, 7, 14, 9), WHITE)])
     out["tabbutton-1"] = render(16, 16, [(polygon([(1, 5), (5, 1.5), (5, 4), (12, 4), (12, 6), (5, 6), (5, 8.5)]), WHITE),

@@ -25,6 +25,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include "ConnectionModule/ConnectionModule.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
@@ -1208,4 +1209,5 @@ void VEZIRegisterApplicationModuleClasses()
     VEZIStoryEditorModule::registerModuleClass();
     VEZIScriptEditorModule::registerModuleClass();
     VEZIMenuEditorModule::registerModuleClass();
+    ConnectionModule::registerModuleClass();
 }

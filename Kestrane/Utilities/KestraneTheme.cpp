@@ -82,6 +82,10 @@ void fill(Glaze::Theme& theme)
     }
     for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
         theme.setImage(kOutlineImages, index, load(QStringLiteral("outline-%1").arg(index)));
+    for (int index : kConnectionIconIndexes)
+        theme.setImage(kConnectionIcons, index, load(QStringLiteral("connection-%1").arg(index)));
+    for (int index : {9, 10})
+        theme.setImage(kConnectionSplitButtons, index, load(QStringLiteral("splitbutton-%1").arg(index)));
     for (int index : {0, 1})
         theme.setImage(kOutlineTabButtons, index, load(QStringLiteral("tabbutton-%1").arg(index)));
     theme.setNinePart(kRowBackground, 0, load(QStringLiteral("row-background")), QMargins(2, 2, 2, 2));

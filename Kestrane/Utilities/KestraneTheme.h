@@ -13,7 +13,7 @@
 //   (below); the graph overview's
 //   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
 //   cursors 0, 6, 10, 11 and 18-21; the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
-//   indices 0 (buttons), 1 (text objects) and 2 (drop zones).
+//   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the Connections tab's icons and split buttons (below).
 #pragma once
 
 #include <QBrush>
@@ -57,6 +57,13 @@ inline constexpr int kResizeRightCursor = 17;
 // bottom-left), 21 along the falling one.
 inline constexpr int kOverviewCursors[] = {0, 6, 10, 11, 18, 19, 20, 21};
 inline constexpr uint32_t kSimulatorBevel = 0x1B0900;
+// The Connections tab: the icons of objects, lists and fixed targets (element 2, part 20) by
+// image index (1 disc, 2 menus, 3 menu, 4 tracks and stories, 5 track, 6 story, 7 tracks, 8 slide,
+// 9 scripts, 10 script, 13 list, 18 layered menu, 19 button, 21 marker, 25 slideshow, 26 story
+// entry), and its split orientation buttons (9 side by side, 10 stacked).
+inline constexpr uint32_t kConnectionIcons = 0x00140200;
+inline constexpr int kConnectionIconIndexes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 18, 19, 21, 25, 26};
+inline constexpr uint32_t kConnectionSplitButtons = 0x00110808;
 inline constexpr int kHandCursor = 12;
 // The simulator's remote control: its keys by index (1 menu, 2 title, 3 angle menu, 4 audio menu,
 // 5 subtitle menu, 6 first play, 7 chapter menu, 8 return, 9 info), its panel, the navigation

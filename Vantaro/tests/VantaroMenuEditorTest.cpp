@@ -415,9 +415,9 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
     ASSERT_EQ(aligner->renderableGuides().size(), 1u);
     const AlignmentGuide& shown = aligner->renderableGuides()[0];
     EXPECT_EQ(shown.guideType(), AlignmentGuide::kHorizontal);
-    EXPECT_EQ(shown.location(), 200);
-    EXPECT_EQ(shown.startPoint().x(), 140);
-    EXPECT_EQ(shown.endPoint().x(), 520);
+    EXPECT_NEAR(shown.location(), 200, 1e-6);
+    EXPECT_NEAR(shown.startPoint().x(), 140, 1e-6);
+    EXPECT_NEAR(shown.endPoint().x(), 520, 1e-6);
     const QImage snapped = renderer->readFrameBuffer();
     EXPECT_TRUE(snapped.save(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-guides-snapped.png"))));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvasPoint(editor, target));

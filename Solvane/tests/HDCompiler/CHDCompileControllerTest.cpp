@@ -248,9 +248,9 @@ TEST_F(HDBuildTest, StopBeforeTheFirstStepLogsOnlyTheCancel)
 
 TEST_F(HDBuildTest, FreeSpaceCountsTheEarlierHVDVDTSAndFailsOneByteShort)
 {
-    QDir().mkpath(target() + QStringLiteral("/HVDVD_TS/HVDVD_TS"));
+    QDir().mkpath(target() + QStringLiteral("/HVDVD_TS"));
     writeFile(target() + QStringLiteral("/HVDVD_TS/HV001T01.EVO"), QByteArray(1000, 'v'));
-    writeFile(target() + QStringLiteral("/HVDVD_TS/HVDVD_TS/nested"), QByteArray(24, 'n'));
+    writeFile(target() + QStringLiteral("/HVDVD_TS/HV001I01.IFO"), QByteArray(24, 'i'));
     writeFile(target() + QStringLiteral("/VIDEO_TS.IFO"), QByteArray(5000, 'x')); // not the HD build's
     fillStubProject(project, 1);
     struct { uint64_t diskSize; uint32_t code; } const table[] = {

@@ -42,7 +42,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
-#include "PropertyInspector/VEZIInspectorControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
 
 #include <QAction>
 #include <QCloseEvent>

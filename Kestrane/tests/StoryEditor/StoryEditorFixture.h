@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../MovieTestSupport.h"
-#include "../PropertyInspector/InspectorTimelineFixture.h"
+#include "../InfoPanes/InfoPaneTimelineFixture.h"
 
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"

@@ -1,7 +1,7 @@
 // The inspector's "General" tabs of a story, a story entry and a group, reached by selecting the
 // object: the story's enabled streams as check boxes (audio rows, then subtitle rows), the entry's
 // read-only position in its track's timecode format and its marker pop-up, a group's members.
-#include "../PropertyInspector/InspectorPaneTestSupport.h"
+#include "../InfoPanes/InfoPanePaneTestSupport.h"
 #include "StoryEditorFixture.h"
 
 #include "DVDUI/DVDPopupButton.h"
@@ -10,7 +10,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDGroupInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
-#include "PropertyInspector/VEZIInspectorStoryViewModules.h"
+#include "InfoPanes/VEZIInfoPaneStoryViewModules.h"
 #include "Controls/VEZISmallControls.h"
 #include "DVDUI/DVDChoiceListMenu.h"
 

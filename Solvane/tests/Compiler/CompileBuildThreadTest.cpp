@@ -15,21 +15,22 @@ TEST(CompileBuildThread, ReportsFromTwoThreadsAndACancel)
 {
     CompileBuildThread run;
     BufferedProgressDisplay buffer;
-    std::atomic<int> reports{0};
+    std::atomic<int> buildReports{0};
+    std::atomic<int> assetReports{0};
     // The build thread and an asset thread report until the stop request reaches them.
     const auto body = [&] {
         run.Begin();
         std::thread asset([&] {
             for (int i = 0; !run.StopRequested(); ++i) {
                 buffer.setTextOfField_2(QStringLiteral("asset %1").arg(i));
-                reports.fetch_add(1);
+                assetReports.fetch_add(1);
                 std::this_thread::yield();
             }
         });
         for (int i = 0; !run.StopRequested(); ++i) {
             buffer.setTextOfField_1(QStringLiteral("build"));
             buffer.setProgress(i % 100, 100);
-            reports.fetch_add(1);
+            buildReports.fetch_add(1);
             std::this_thread::yield();
         }
         asset.join();
@@ -37,7 +38,9 @@ TEST(CompileBuildThread, ReportsFromTwoThreadsAndACancel)
     };
     ASSERT_EQ(run.Start(body), 0u);
     RecordingProgressDisplay display;
-    while (reports.load() < 200) // the main thread applies what the reports left meanwhile
+    // The main thread applies what the reports left meanwhile, until both threads have reported:
+    // the asset thread may not get a turn before the build thread has reported many times.
+    while (buildReports.load() < 100 || assetReports.load() < 100)
         buffer.applyTo(display);
     EXPECT_FALSE(run.SignalStop());
     run.Join();

@@ -62,12 +62,12 @@ QString withoutComments(const QString& s)
             while (j < n && s[j] != c && s[j] != QLatin1Char('\n'))
                 j += s[j] == QLatin1Char('\\') ? 2 : 1;
             i = j + 1;
-        } else if (s.mid(i, 2) == QLatin1String("//")) {
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
             qsizetype j = s.indexOf(QLatin1Char('\n'), i);
             j = j < 0 ? n : j;
             blank(i, j);
             i = j;
-        } else if (s.mid(i, 2) == QLatin1String("/*")) {
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
             j = j < 0 ? n : j + 2;
             blank(i, j);

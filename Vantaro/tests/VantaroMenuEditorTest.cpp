@@ -5,7 +5,7 @@
 // author's guides, a dragged button snaps to a guide and to its neighbour's edge (whose guide shows
 // while it is snapped), Shift keeps a drag on one axis and undo puts the button back. Pictures of
 // the editor go to the test output folder.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
@@ -58,117 +58,15 @@ namespace {
 constexpr uint64_t kMenuEditorFrame = 1080000; // PAL, 27 MHz
 constexpr int kMenuEditorFrames = 50;
 
-class MenuEditorPanels : public VEZIShellPanels {
-public:
-    int runAlert(const VEZIAlert& alert) override
-    {
-        const int dontSave =
-            int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
-        return dontSave >= 0 ? dontSave : 0;
-    }
-};
-
-void menuEditorAcceptFirstLaunchDialog()
-{
-    QTimer::singleShot(50, qApp, [] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return menuEditorAcceptFirstLaunchDialog();
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
-class ProgramMenuEditorTest : public ::testing::Test {
+class ProgramMenuEditorTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            GTEST_SKIP() << "ffmpeg is not installed";
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
-        VEZIShellPanels::setShared(panels);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        menuEditorAcceptFirstLaunchDialog();
-        delegate = std::make_unique<VEZIAppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        delegate->openFilesOrUntitled({});
-        delegate->applicationDidFinishLaunching();
-        programRunLoop();
-        document = VEZIDocumentController::sharedDocumentController().currentDocument();
-        ASSERT_NE(document, nullptr);
-        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-        ASSERT_NE(workspace, nullptr);
-        window = qobject_cast<QMainWindow*>(workspace->view()->window());
-        ASSERT_NE(window, nullptr);
-        window->resize(1400, 950);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop();
-    }
     void TearDown() override
     {
-        if (delegate) {
-            if (document)
-                document->setDocumentEdited(false);
-            EXPECT_TRUE(delegate->applicationShouldTerminate());
-            delegate->applicationWillTerminate();
-            delegate.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VEZIShellPanels::setShared(nullptr);
-        VEZIShellComponents::setShared(nullptr);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        for (const char* key : {"LaunchAction", "DisplayState", "Rendering"})
+        ProgramWindowFixture::TearDown();
+        for (const char* key : {"DisplayState", "Rendering"})
             Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
     }
     // A PAL clip of the frames (a moving test pattern), made now, imported and parsed.
-    DVDOID importClip()
-    {
-        VEZIProject& project = *document->project();
-        const QString movie = home.filePath(QStringLiteral("motion.m2v"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v",
-                      QString::number(kMenuEditorFrames), "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-flags",
-                      "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", movie});
-        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
-            << ffmpeg.readAllStandardError().toStdString();
-        DVDOID assetID = 0, unused = 0;
-        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
-        auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
-        EXPECT_NE(asset, nullptr);
-        if (!asset)
-            return 0;
-        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            asset->doParse();
-        return assetID;
-    }
-    // Double-clicks the object's line in the project outline of the window.
-    void doubleClickInOutline(DVDOID oid)
-    {
-        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
-        ASSERT_NE(outline, nullptr);
-        VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
-        ASSERT_NE(hierarchy, nullptr);
-        NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
-        view->expandAll();
-        const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
-        ASSERT_TRUE(found.isValid());
-        view->scrollTo(found);
-        const QPoint at = view->visualRect(found).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-        programRunLoop();
-    }
     VEZIMenuEditorModule* menuEditor() const
     {
         return dynamic_cast<VEZIMenuEditorModule*>(workspace->moduleWithClass(VEZIMenuEditorModuleClassName));
@@ -199,12 +97,6 @@ double menuEditorPictureShare(const QImage& picture)
         return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<MenuEditorPanels> panels = std::make_shared<MenuEditorPanels>();
-    std::unique_ptr<VEZIAppDelegate> delegate;
-    VEZIProjectDocument* document = nullptr;
-    VEZIProjectWorkspaceModule* workspace = nullptr;
-    QMainWindow* window = nullptr;
 };
 
 } // namespace
@@ -214,7 +106,7 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     VEZIProject& project = *document->project();
     MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
                                                                 QStringLiteral("VideoStandard"), 0);
-    const DVDOID clip = importClip();
+    const DVDOID clip = importMovie(kMenuEditorFrames, true);
     ASSERT_TRUE(isValidOID(clip));
     // The first track plays the clip and has a chapter at one second.
     DVDTrackInterface tracks(project);

@@ -2,7 +2,7 @@
 // register is sent by a main-menu item, a toolbar item or a key, every item has someone to answer it,
 // no two items share a key; and a new user adds a track, undoes and redoes it and builds the disc
 // from the menus, with pictures of every menu and of the toolbar in the test output folder.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -47,48 +47,6 @@
 
 namespace {
 
-// Folders chosen and alerts answered as a person would, and what was asked.
-class Panels : public VEZIShellPanels {
-public:
-    QString folder;
-    std::vector<VEZIAlert> alerts;
-    std::vector<VEZIFilePanel> filePanels;
-    int runAlert(const VEZIAlert& alert) override
-    {
-        alerts.push_back(alert);
-        // Quitting at the end of a test: the project is not kept.
-        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
-        return dontSave >= 0 ? dontSave : 0;
-    }
-    QString runSavePanel(const QString&, const QString&) override { return QString(); }
-    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
-    {
-        filePanels.push_back(panel);
-        if (folder.isEmpty())
-            return {{}, panel.directory};
-        return {{folder}, folder};
-    }
-};
-
-QString outputFolder()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
-
-// Presses OK in the first-launch dialog with the first layout chosen, as soon as it shows.
-void acceptFirstLaunchDialogWhenShown()
-{
-    QTimer::singleShot(50, qApp, [] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return acceptFirstLaunchDialogWhenShown();
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
 // Whether anything listens to the object's signal (QObject keeps that question to subclasses).
 struct ConnectionPeek : QObject {
     static bool connected(const QObject* object, const QMetaMethod& signal)
@@ -104,50 +62,10 @@ QString plain(QString text)
 }
 
 // The launched program with a new untitled project in its window, for a user who starts fresh.
-class ProgramWindowTest : public ::testing::Test {
+class ProgramWindowTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
-        VEZIShellPanels::setShared(panels);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        delegate = std::make_unique<VEZIAppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        acceptFirstLaunchDialogWhenShown();
-        delegate->openFilesOrUntitled({});
-        delegate->applicationDidFinishLaunching();
-        programRunLoop();
-        document = VEZIDocumentController::sharedDocumentController().currentDocument();
-        ASSERT_NE(document, nullptr);
-        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-        ASSERT_NE(workspace, nullptr);
-        window = qobject_cast<QMainWindow*>(workspace->view()->window());
-        ASSERT_NE(window, nullptr);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop();
-    }
-    void TearDown() override
-    {
-        if (delegate) {
-            if (document)
-                document->setDocumentEdited(false);
-            EXPECT_TRUE(delegate->applicationShouldTerminate());
-            delegate->applicationWillTerminate();
-            delegate.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VEZIShellPanels::setShared(nullptr);
-        VEZIShellComponents::setShared(nullptr);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
-    }
+    bool needsFfmpeg() const override { return false; }
+    bool resizesWindow() const override { return false; }
 
     NorvToolbar* toolbar() const { return workspace->windowController()->toolbar(); }
     QMenu* menuTitled(const QString& title) const
@@ -177,7 +95,7 @@ protected:
                                 ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                 .toImage();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(outputFolder() + u'/' + pictureName + QStringLiteral(".png")));
+        EXPECT_TRUE(shot.save(programTestOutputFolder() + u'/' + pictureName + QStringLiteral(".png")));
     }
     // Chooses the item of the open menu with the mouse.
     void choose(QMenu* menu, QAction* item)
@@ -195,12 +113,6 @@ protected:
         programRunLoop(50);
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<Panels> panels = std::make_shared<Panels>();
-    std::unique_ptr<VEZIAppDelegate> delegate;
-    VEZIProjectDocument* document = nullptr;
-    VEZIProjectWorkspaceModule* workspace = nullptr;
-    QMainWindow* window = nullptr;
 };
 
 // The actions the project window's modules register: the workspace, every module class of
@@ -389,7 +301,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     // After those clicks the toolbar's buttons say what the project can do now.
     for (const char* identifier : {"build", "format", "burn", "addTrack", "addMenu", "addSlideshow"})
         EXPECT_TRUE(toolbar()->itemWithIdentifier(QString::fromLatin1(identifier))->isEnabled()) << identifier;
-    EXPECT_TRUE(toolbar()->grab().save(outputFolder() + QStringLiteral("/vantaro-toolbar.png")));
+    EXPECT_TRUE(toolbar()->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-toolbar.png")));
 
     // Project > Add Track.
     QMenu* projectMenu = menuTitled(QStringLiteral("Project"));
@@ -425,7 +337,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     // build reports success and an independent reader finds both titles.
     const QString target = home.filePath(QStringLiteral("Build"));
     ASSERT_TRUE(QDir().mkpath(target));
-    panels->folder = target;
+    panels->chosenFiles = {target};
     QString progressText;
     bool sheetOnWindow = false;
     QTimer watch;
@@ -442,7 +354,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
             QPainter painter(&shot);
             painter.drawPixmap(sheet->mapToGlobal(QPoint()) - window->mapToGlobal(QPoint()), sheet->grab());
             painter.end();
-            shot.save(outputFolder() + QStringLiteral("/vantaro-build-progress.png"));
+            shot.save(programTestOutputFolder() + QStringLiteral("/vantaro-build-progress.png"));
         }
     });
     watch.start(50);

@@ -3,7 +3,7 @@
 // box is toggled and undone, the slideshow plays in the window's viewer while the selected row
 // follows the slide on screen, and an audio file dropped on the well becomes the slideshow's audio.
 // A picture of the window goes to the test output folder.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -49,75 +49,8 @@
 
 namespace {
 
-class SlideShowEditorPanels : public VEZIShellPanels {
-public:
-    int runAlert(const VEZIAlert& alert) override
-    {
-        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
-        return dontSave >= 0 ? dontSave : 0;
-    }
-};
-
-
-void slideEditorAcceptFirstLaunchDialog()
-{
-    QTimer::singleShot(50, qApp, [] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return slideEditorAcceptFirstLaunchDialog();
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
-class ProgramSlideShowEditorTest : public ::testing::Test {
+class ProgramSlideShowEditorTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            GTEST_SKIP() << "ffmpeg is not installed";
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
-        VEZIShellPanels::setShared(panels);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        slideEditorAcceptFirstLaunchDialog();
-        delegate = std::make_unique<VEZIAppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        delegate->openFilesOrUntitled({});
-        delegate->applicationDidFinishLaunching();
-        programRunLoop();
-        document = VEZIDocumentController::sharedDocumentController().currentDocument();
-        ASSERT_NE(document, nullptr);
-        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-        ASSERT_NE(workspace, nullptr);
-        window = qobject_cast<QMainWindow*>(workspace->view()->window());
-        ASSERT_NE(window, nullptr);
-        window->resize(1400, 950);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop();
-    }
-    void TearDown() override
-    {
-        if (delegate) {
-            if (document)
-                document->setDocumentEdited(false);
-            EXPECT_TRUE(delegate->applicationShouldTerminate());
-            delegate->applicationWillTerminate();
-            delegate.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VEZIShellPanels::setShared(nullptr);
-        VEZIShellComponents::setShared(nullptr);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
-    }
     // A slideshow of n numbered pictures, one second each.
     DVDOID fixtureSlideshow(int n)
     {
@@ -151,35 +84,11 @@ protected:
         programRunLoop();
         return slideshow;
     }
-    void doubleClickInOutline(DVDOID oid)
-    {
-        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
-        ASSERT_NE(outline, nullptr);
-        VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
-        ASSERT_NE(hierarchy, nullptr);
-        NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
-        view->expandAll();
-        const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
-        ASSERT_TRUE(found.isValid());
-        view->scrollTo(found);
-        const QPoint at = view->visualRect(found).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-        programRunLoop();
-    }
     QPoint cell(DVDSlideShowTableView* table, const char* column, int row) const
     {
         return table->visualRect(table->model()->index(row, table->columnWithIdentifier(QString::fromLatin1(column)))).center();
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<SlideShowEditorPanels> panels = std::make_shared<SlideShowEditorPanels>();
-    std::unique_ptr<VEZIAppDelegate> delegate;
-    VEZIProjectDocument* document = nullptr;
-    VEZIProjectWorkspaceModule* workspace = nullptr;
-    QMainWindow* window = nullptr;
 };
 
 } // namespace

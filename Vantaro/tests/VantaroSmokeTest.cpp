@@ -1,7 +1,7 @@
 // The program's window end to end on a private X server: a new user picks the first layout, makes,
 // saves and quits a project with a logged line; a second launch with "LaunchAction" 2 reopens it
 // with the same frames; then the real program opens its main window and quits on SIGTERM.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/OZRContext.h"
@@ -38,33 +38,6 @@
 
 namespace {
 
-class SavePanels : public VEZIShellPanels {
-public:
-    QString savePath;
-    int alerts = 0;
-    QString runSavePanel(const QString&, const QString&) override { return savePath; }
-    int runAlert(const VEZIAlert&) override
-    {
-        ++alerts;
-        return 0;
-    }
-};
-
-// Presses OK in the first-launch dialog with the first layout chosen, as soon as it shows.
-void acceptFirstLaunchDialogWhenShown(int* shown)
-{
-    QTimer::singleShot(50, qApp, [shown] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            acceptFirstLaunchDialogWhenShown(shown);
-            return;
-        }
-        ++*shown;
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
 QMainWindow* projectWindow(VEZIProjectDocument* document)
 {
     auto* workspace = document ? dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()) : nullptr;
@@ -86,13 +59,6 @@ QStringList menuTitles(QMainWindow* window)
     return titles;
 }
 
-QString outputFolder()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
-
 } // namespace
 
 TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWindow)
@@ -105,7 +71,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-    auto panels = std::make_shared<SavePanels>();
+    auto panels = std::make_shared<ProgramTestPanels>();
     panels->savePath = home.filePath("Projects/Smoke.qavproj");
     QDir().mkpath(home.filePath("Projects"));
     VEZIShellPanels::setShared(panels);
@@ -117,7 +83,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
         VEZIAppDelegate delegate;
         delegate.applicationWillFinishLaunching();
         int dialogs = 0;
-        acceptFirstLaunchDialogWhenShown(&dialogs);
+        programAcceptFirstLaunchDialog(&dialogs);
         delegate.openFilesOrUntitled({});
         delegate.applicationDidFinishLaunching();
         programRunLoop();
@@ -173,7 +139,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
             << transcript.toStdString();
         const QImage shot = window->grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(outputFolder() + QStringLiteral("/vantaro-main-window.png")));
+        EXPECT_TRUE(shot.save(programTestOutputFolder() + QStringLiteral("/vantaro-main-window.png")));
         ASSERT_TRUE(delegate.applicationShouldTerminate());
         delegate.applicationWillTerminate();
     }
@@ -217,7 +183,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     }
     programRunLoop(1000);
     after = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    after.save(outputFolder() + QStringLiteral("/vantaro-program-screen.png"));
+    after.save(programTestOutputFolder() + QStringLiteral("/vantaro-program-screen.png"));
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

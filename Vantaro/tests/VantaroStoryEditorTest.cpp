@@ -5,7 +5,7 @@
 // viewer; Simulate plays the story in the simulator; the project is saved, plistutil reads the
 // entries' names in the story's order, and opened again the story is unchanged. Pictures of the
 // window go to the test output folder.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -46,124 +46,20 @@
 
 namespace {
 
-class StoryEditorPanels : public VEZIShellPanels {
-public:
-    QString savePath;
-    int alerts = 0;
-    int runAlert(const VEZIAlert& alert) override
-    {
-        ++alerts;
-        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
-        return dontSave >= 0 ? dontSave : 0;
-    }
-    QString runSavePanel(const QString&, const QString&) override { return savePath; }
-};
-
-void storyEditorAcceptFirstLaunchDialog()
-{
-    QTimer::singleShot(50, qApp, [] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return storyEditorAcceptFirstLaunchDialog();
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
-QString storyEditorOutputFolder()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
-
-class ProgramStoryEditorTest : public ::testing::Test {
+class ProgramStoryEditorTest : public ProgramWindowFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            GTEST_SKIP() << "ffmpeg is not installed";
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
         panels->savePath = home.filePath(QStringLiteral("Story.qavproj"));
-        VEZIShellPanels::setShared(panels);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        storyEditorAcceptFirstLaunchDialog();
-        ASSERT_NO_FATAL_FAILURE(launch({}));
-    }
-    void launch(const QStringList& files)
-    {
-        delegate = std::make_unique<VEZIAppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        delegate->openFilesOrUntitled(files);
-        delegate->applicationDidFinishLaunching();
-        programRunLoop();
-        document = VEZIDocumentController::sharedDocumentController().currentDocument();
-        ASSERT_NE(document, nullptr);
-        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-        ASSERT_NE(workspace, nullptr);
-        window = qobject_cast<QMainWindow*>(workspace->view()->window());
-        ASSERT_NE(window, nullptr);
-        window->resize(1400, 950);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop();
-    }
-    void quit()
-    {
-        ASSERT_TRUE(delegate->applicationShouldTerminate());
-        delegate->applicationWillTerminate();
-        delegate.reset();
-        document = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void TearDown() override
-    {
-        if (delegate) {
-            if (document)
-                document->setDocumentEdited(false);
-            EXPECT_TRUE(delegate->applicationShouldTerminate());
-            delegate->applicationWillTerminate();
-            delegate.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VEZIShellPanels::setShared(nullptr);
-        VEZIShellComponents::setShared(nullptr);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
+        ProgramWindowFixture::SetUp();
     }
     // The first track with an NTSC movie of ten GOPs made now, cut into five named chapters, and a
     // story of it.
     DVDOID fixtureStory()
     {
         VEZIProject& project = *document->project();
-        const QString movie = home.filePath(QStringLiteral("ntsc.m2v"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "150",
-                      "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
-                      "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", movie});
-        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-        DVDOID assetID = 0, unused = 0;
-        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
-        auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
-        EXPECT_NE(asset, nullptr);
-        if (!asset)
-            return 0;
-        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            asset->doParse();
+        track = movieTrack(150, false);
         DVDTrackInterface tracks(project);
-        track = tracks.getDiskTrackID(0);
-        if (tracks.getNumTrackVideoStreams(track, false) == 0)
-            tracks.createEmptyStreamsForTrack(track);
-        tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-        programRunLoop();
         for (int gops : {1, 3, 4, 7})
             EXPECT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, uint64_t(gops) * 15 * 900900)));
         const char* names[] = {"Opening", "Harbour", "Market", "Storm", "Home"};
@@ -173,24 +69,6 @@ protected:
         DVDStoryInterface(project).setStoryName(story, QStringLiteral("Tour"));
         programRunLoop();
         return story;
-    }
-    void doubleClickInOutline(DVDOID oid)
-    {
-        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
-        ASSERT_NE(outline, nullptr);
-        VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
-        NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
-        view->expandAll();
-        programRunLoop();
-        const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
-        ASSERT_TRUE(found.isValid());
-        view->scrollTo(found);
-        const QPoint at = view->visualRect(found).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-        programRunLoop();
     }
     VEZIStoryEditorModule* editor() const
     {
@@ -217,17 +95,11 @@ protected:
     }
     void shot(const char* name)
     {
-        const QString png = QDir(storyEditorOutputFolder()).absoluteFilePath(QString::fromLatin1(name));
+        const QString png = QDir(programTestOutputFolder()).absoluteFilePath(QString::fromLatin1(name));
         EXPECT_TRUE(window->grab().toImage().save(png));
         std::cout << "screenshot: " << png.toStdString() << std::endl;
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<StoryEditorPanels> panels = std::make_shared<StoryEditorPanels>();
-    std::unique_ptr<VEZIAppDelegate> delegate;
-    VEZIProjectDocument* document = nullptr;
-    VEZIProjectWorkspaceModule* workspace = nullptr;
-    QMainWindow* window = nullptr;
     DVDOID track = 0;
 };
 

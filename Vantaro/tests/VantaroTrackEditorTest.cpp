@@ -3,7 +3,7 @@
 // time, play and stop, and add a chapter marker at the play cursor; Track > Import Markers reads a
 // marker list; the project is saved, and opened again the track shows the same zoom and scroll
 // position. Pictures of the editor go to the test output folder.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -66,165 +66,15 @@ namespace {
 
 constexpr uint64_t kTrackEditorSecond = 27000000;
 
-class TrackEditorPanels : public VEZIShellPanels {
-public:
-    QString savePath;
-    QStringList chosenFiles;
-    std::vector<VEZIFilePanel> filePanels;
-    int runAlert(const VEZIAlert& alert) override
-    {
-        const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
-        return dontSave >= 0 ? dontSave : 0;
-    }
-    QString runSavePanel(const QString&, const QString&) override { return savePath; }
-    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
-    {
-        filePanels.push_back(panel);
-        return {chosenFiles, chosenFiles.isEmpty() ? panel.directory : QFileInfo(chosenFiles.first()).path()};
-    }
-};
-
-QString trackEditorOutputFolder()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
-
-void trackEditorAcceptFirstLaunchDialog()
-{
-    QTimer::singleShot(50, qApp, [] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return trackEditorAcceptFirstLaunchDialog();
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
-class ProgramTrackEditorTest : public ::testing::Test {
+class ProgramTrackEditorTest : public ProgramWindowFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            GTEST_SKIP() << "ffmpeg is not installed";
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
         panels->savePath = home.filePath(QStringLiteral("Track.qavproj"));
-        VEZIShellPanels::setShared(panels);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        trackEditorAcceptFirstLaunchDialog();
-        ASSERT_NO_FATAL_FAILURE(launch({}));
-    }
-    // The program starts with the files (none: a new project) as from the command line.
-    void launch(const QStringList& files)
-    {
-        delegate = std::make_unique<VEZIAppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        delegate->openFilesOrUntitled(files);
-        delegate->applicationDidFinishLaunching();
-        programRunLoop();
-        ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().currentDocument()));
-    }
-    void quit()
-    {
-        ASSERT_TRUE(delegate->applicationShouldTerminate());
-        delegate->applicationWillTerminate();
-        delegate.reset();
-        document = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void TearDown() override
-    {
-        if (delegate) {
-            if (document)
-                document->setDocumentEdited(false);
-            EXPECT_TRUE(delegate->applicationShouldTerminate());
-            delegate->applicationWillTerminate();
-            delegate.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VEZIShellPanels::setShared(nullptr);
-        VEZIShellComponents::setShared(nullptr);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
-    }
-    void adopt(VEZIProjectDocument* doc)
-    {
-        document = doc;
-        ASSERT_NE(document, nullptr);
-        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-        ASSERT_NE(workspace, nullptr);
-        window = qobject_cast<QMainWindow*>(workspace->view()->window());
-        ASSERT_NE(window, nullptr);
-        window->resize(1400, 950);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop();
+        ProgramWindowFixture::SetUp();
     }
     // A PAL project whose first track holds a 25 fps movie of the frames, made now.
     DVDOID palMovieTrack(int frames) { return movieTrack(frames, true); }
-    // The first track holding a movie of the frames made now: PAL at 25 fps, or NTSC 720x480 at 29.97.
-    DVDOID movieTrack(int frames, bool pal)
-    {
-        VEZIProject& project = *document->project();
-        if (pal)
-            MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                        QStringLiteral("VideoStandard"), 0);
-        const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-y", "-f", "lavfi", "-i",
-                      pal ? QStringLiteral("testsrc=size=720x576:rate=25") : QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
-                      "-frames:v", QString::number(frames), "-c:v", "mpeg2video", "-g", pal ? "12" : "15", "-bf", "2", "-flags",
-                      "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
-                      "4:3", movie});
-        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-        DVDOID assetID = 0, unused = 0;
-        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
-        auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
-        EXPECT_NE(asset, nullptr);
-        if (!asset)
-            return 0;
-        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            asset->doParse();
-        DVDTrackInterface tracks(project);
-        const DVDOID track = tracks.getDiskTrackID(0);
-        if (tracks.getNumTrackVideoStreams(track, false) == 0)
-            tracks.createEmptyStreamsForTrack(track);
-        tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-        programRunLoop();
-        return track;
-    }
-    // Double-clicks the track's line in the project outline of the window.
-    void doubleClickTrack(DVDOID track) { clickTrack(track, true); }
-    void clickTrack(DVDOID track, bool twice = false)
-    {
-        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
-        ASSERT_NE(outline, nullptr);
-        VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
-        ASSERT_NE(hierarchy, nullptr);
-        NorvExtendedOutlineView* view = hierarchy->outlineView();
-        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); })) << "the outline shows in the window";
-        view->expandAll();
-        const QModelIndex found = hierarchy->outlineModel()->indexForOID(track);
-        ASSERT_TRUE(found.isValid());
-        view->scrollTo(found);
-        // As the mouse gives it: a click, then the second press as a double click.
-        const QPoint at = view->visualRect(found).center();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        if (twice) {
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
-        }
-        programRunLoop();
-    }
     VEZIProjectTimelineEditorModule* editor() const
     {
         return dynamic_cast<VEZIProjectTimelineEditorModule*>(
@@ -254,12 +104,6 @@ protected:
         programRunLoop();
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<TrackEditorPanels> panels = std::make_shared<TrackEditorPanels>();
-    std::unique_ptr<VEZIAppDelegate> delegate;
-    VEZIProjectDocument* document = nullptr;
-    VEZIProjectWorkspaceModule* workspace = nullptr;
-    QMainWindow* window = nullptr;
 };
 
 } // namespace
@@ -272,12 +116,12 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     DVDTrackInterface tracks(*project);
     // Selecting the track marks it selected in the project (an edit); saved after that, the
     // double click that opens it must leave the project as saved.
-    ASSERT_NO_FATAL_FAILURE(clickTrack(track));
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(track, false));
     ASSERT_TRUE(document->saveDocumentAs());
     ASSERT_FALSE(document->isDocumentEdited());
 
     // A double click on the track opens it in the track editor, in sight and with the keyboard.
-    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
     VEZIProjectTimelineEditorModule* e = editor();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->trackOID(), track);
@@ -359,7 +203,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
             box->accept();
     programRunLoop();
 
-    const QString png = trackEditorOutputFolder() + QStringLiteral("/vantaro-track-editor.png");
+    const QString png = programTestOutputFolder() + QStringLiteral("/vantaro-track-editor.png");
     EXPECT_TRUE(window->grab().toImage().save(png));
     std::cout << "screenshot: " << png.toStdString() << std::endl;
 
@@ -369,7 +213,7 @@ TEST_F(ProgramTrackEditorTest, AnAuthorOpensZoomsPlaysMarksImportsSavesAndReopen
     ASSERT_NO_FATAL_FAILURE(quit());
     ASSERT_NO_FATAL_FAILURE(launch({bundle}));
     const DVDOID reopened = DVDTrackInterface(*document->project()).getDiskTrackID(0);
-    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(reopened));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(reopened));
     e = editor();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->trackOID(), reopened);
@@ -436,7 +280,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     ASSERT_TRUE(markers.isMarkerChapter(marker));
     programRunLoop();
 
-    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
     VEZIProjectTimelineEditorModule* e = editor();
     ASSERT_NE(e, nullptr);
     VEZIVideoStreamView* row = e->primaryRow();
@@ -504,7 +348,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", tiff});
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("tiff,720,480"));
-    const QString shot = trackEditorOutputFolder() + QStringLiteral("/vantaro-marker-inspector.png");
+    const QString shot = programTestOutputFolder() + QStringLiteral("/vantaro-marker-inspector.png");
     EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));
     std::cout << "screenshot: " << shot.toStdString() << std::endl;
 
@@ -530,7 +374,7 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     QTest::keyClick(outline, Qt::Key_Space);
     programRunLoop();
     EXPECT_EQ(prohibited(), before + 1);
-    const QString opsShot = trackEditorOutputFolder() + QStringLiteral("/vantaro-marker-user-operations.png");
+    const QString opsShot = programTestOutputFolder() + QStringLiteral("/vantaro-marker-user-operations.png");
     EXPECT_TRUE(inspector.window()->grab().toImage().save(opsShot));
     std::cout << "screenshot: " << opsShot.toStdString() << std::endl;
 

@@ -1,0 +1,194 @@
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "Runtime/UserDefaults.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectHierarchyModule.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "VEZIShellComponents.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+int ProgramTestPanels::runAlert(const VEZIAlert& alert)
+{
+    alerts.push_back(alert);
+    const int dontSave = int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
+    return dontSave >= 0 ? dontSave : 0;
+}
+
+VEZIFilePanelResult ProgramTestPanels::runFilePanel(const VEZIFilePanel& panel)
+{
+    filePanels.push_back(panel);
+    return {chosenFiles, chosenFiles.isEmpty() ? panel.directory : QFileInfo(chosenFiles.first()).path()};
+}
+
+void programAcceptFirstLaunchDialog(int* shown)
+{
+    QTimer::singleShot(50, qApp, [shown] {
+        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return programAcceptFirstLaunchDialog(shown);
+        if (shown)
+            ++*shown;
+        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
+        dialog->ok();
+    });
+}
+
+QString programTestOutputFolder()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+void ProgramWindowFixture::SetUp()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    if (needsFfmpeg() && QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+    Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
+    VEZIShellPanels::setShared(panels);
+    VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+    programAcceptFirstLaunchDialog();
+    ASSERT_NO_FATAL_FAILURE(launch({}));
+}
+
+void ProgramWindowFixture::launch(const QStringList& files)
+{
+    delegate = std::make_unique<VEZIAppDelegate>();
+    delegate->applicationWillFinishLaunching();
+    delegate->openFilesOrUntitled(files);
+    delegate->applicationDidFinishLaunching();
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().currentDocument()));
+}
+
+void ProgramWindowFixture::adopt(VEZIProjectDocument* doc)
+{
+    document = doc;
+    ASSERT_NE(document, nullptr);
+    workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+    ASSERT_NE(workspace, nullptr);
+    window = qobject_cast<QMainWindow*>(workspace->view()->window());
+    ASSERT_NE(window, nullptr);
+    if (resizesWindow()) {
+        window->resize(1400, 950);
+        window->show();
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop();
+}
+
+void ProgramWindowFixture::quit()
+{
+    ASSERT_TRUE(delegate->applicationShouldTerminate());
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    document = nullptr;
+    workspace = nullptr;
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ProgramWindowFixture::TearDown()
+{
+    if (delegate) {
+        if (document)
+            document->setDocumentEdited(false);
+        EXPECT_TRUE(delegate->applicationShouldTerminate());
+        delegate->applicationWillTerminate();
+        delegate.reset();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VEZIShellPanels::setShared(nullptr);
+    VEZIShellComponents::setShared(nullptr);
+    VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
+}
+
+DVDOID ProgramWindowFixture::importMovie(int frames, bool pal)
+{
+    VEZIProject& project = *document->project();
+    const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  pal ? QStringLiteral("testsrc=size=720x576:rate=25") : QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
+                  "-frames:v", QString::number(frames), "-c:v", "mpeg2video", "-g", pal ? "12" : "15", "-bf", "2", "-flags",
+                  "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
+                  "4:3", movie});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    DVDOID assetID = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
+    EXPECT_NE(asset, nullptr);
+    if (!asset)
+        return 0;
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    return assetID;
+}
+
+DVDOID ProgramWindowFixture::movieTrack(int frames, bool pal)
+{
+    VEZIProject& project = *document->project();
+    if (pal)
+        MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                    QStringLiteral("VideoStandard"), 0);
+    const DVDOID asset = importMovie(frames, pal);
+    if (!isValidOID(asset))
+        return 0;
+    DVDTrackInterface tracks(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+    programRunLoop();
+    return track;
+}
+
+void ProgramWindowFixture::clickInOutline(DVDOID oid, bool twice)
+{
+    auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+    ASSERT_NE(outline, nullptr);
+    VEZIProjectHierarchyModule* hierarchy = outline->hierarchyModule();
+    ASSERT_NE(hierarchy, nullptr);
+    NorvExtendedOutlineView* view = hierarchy->outlineView();
+    ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); })) << "the outline shows in the window";
+    view->expandAll();
+    programRunLoop();
+    const QModelIndex found = hierarchy->outlineModel()->indexForOID(oid);
+    ASSERT_TRUE(found.isValid());
+    view->scrollTo(found);
+    const QPoint at = view->visualRect(found).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    }
+    programRunLoop();
+}

@@ -1,0 +1,76 @@
+// The launched program in the tests of its windows: a fresh user's folders, the shell's panels answered
+// as a person would, the first-launch dialog accepted with the basic layout, and a project in its window.
+#pragma once
+
+#include "ProgramTestLoop.h"
+
+#include "DataObjects/DVDObjectID.h"
+#include "VEZIShellPanels.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class QMainWindow;
+class VEZIAppDelegate;
+class VEZIProjectDocument;
+class VEZIProjectWorkspaceModule;
+
+// Alerts answered "Don't Save" where they offer it (else the first button), the save panel answered
+// with savePath and the file panel with chosenFiles (nothing chosen while it is empty); each is recorded.
+class ProgramTestPanels : public VEZIShellPanels {
+public:
+    QString savePath;
+    QStringList chosenFiles;
+    std::vector<VEZIAlert> alerts;
+    std::vector<VEZIFilePanel> filePanels;
+    int runAlert(const VEZIAlert& alert) override;
+    QString runSavePanel(const QString&, const QString&) override { return savePath; }
+    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override;
+};
+
+// Presses OK in the first-launch dialog with the basic layout chosen as soon as it shows; counts it.
+void programAcceptFirstLaunchDialog(int* shown = nullptr);
+
+// The folder the window tests leave their screenshots in (build/test-output).
+QString programTestOutputFolder();
+
+class ProgramWindowFixture : public ::testing::Test {
+protected:
+    // A fresh user (configuration and data folders in home) launches the program with a new project.
+    void SetUp() override;
+    void TearDown() override;
+
+    // What the fixture needs beyond an X server; a test suite asks for more before the launch.
+    virtual bool needsFfmpeg() const { return true; }
+    // Whether the window is brought to 1400 x 950 (the editors' tests) or keeps its saved frame.
+    virtual bool resizesWindow() const { return true; }
+
+    // The program starts with the files (none: a new project) as from the command line.
+    void launch(const QStringList& files);
+    // Quits as the user does; the project must have been saved or left unchanged.
+    void quit();
+    // The document's workspace and window become the fixture's, the window shown and active.
+    void adopt(VEZIProjectDocument* document);
+
+    // A movie asset of the frames made now by ffmpeg and parsed: PAL 720x576 at 25 fps with GOPs of
+    // 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed GOPs, 4:3. Its id, 0 when it failed.
+    DVDOID importMovie(int frames, bool pal);
+    // The first track holding such a movie; PAL also sets the disc's video standard.
+    DVDOID movieTrack(int frames, bool pal);
+    // Clicks the object's line in the project outline of the window, as the mouse gives it: a click,
+    // then (twice) the second press as a double click.
+    void clickInOutline(DVDOID oid, bool twice);
+    void doubleClickInOutline(DVDOID oid) { clickInOutline(oid, true); }
+
+    QTemporaryDir home;
+    std::shared_ptr<ProgramTestPanels> panels = std::make_shared<ProgramTestPanels>();
+    std::unique_ptr<VEZIAppDelegate> delegate;
+    VEZIProjectDocument* document = nullptr;
+    VEZIProjectWorkspaceModule* workspace = nullptr;
+    QMainWindow* window = nullptr;
+};

@@ -48,17 +48,31 @@ inline void WriteFileOfSize(const std::string& path, size_t size, uint8_t seed =
     WriteFile(path, content);
 }
 
+// The whole file in one read (a character at a time through a stream iterator is slow in the
+// sanitizer build); empty when it cannot be read.
+template <class Container>
+inline Container ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    Container bytes(size_t(size > 0 ? size : 0), 0);
+    if (size > 0) {
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(size_t(in.gcount()));
+    }
+    return bytes;
+}
+
 inline std::vector<uint8_t> ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadWholeFile<std::vector<uint8_t>>(path);
 }
 
 // The whole file as a string; empty when it cannot be read.
 inline std::string ReadFileText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadWholeFile<std::string>(path);
 }
 
 } // namespace DiscTest

@@ -1,6 +1,7 @@
 // Subpicture units: the byte layout of a written unit, the sequence chain, the 16-bit start times,
 // and ffmpeg's DVD subtitle decoder reading units (in a hand-assembled program stream) back at the
 // right times and with the right pixels.
+#include "DiscTestSupport.h"
 #include "../../../Tarnel/tests/support/PaletteCodes.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
@@ -200,8 +201,7 @@ struct Picture {
 
 std::vector<uint8_t> ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return DiscTest::ReadFile(path);
 }
 
 // Codes of the area on a decoded RGB frame (palette entries 0-3, -1 for the grey frame behind).

@@ -4,6 +4,7 @@
 // these entries land on the packs and times they name.
 #pragma once
 
+#include "DiscTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,8 +51,7 @@ inline uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32
 
 inline Bytes FileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return DiscTest::ReadFile(path);
 }
 
 // Parses the output of SolvaneVobuWalkCheck.

@@ -2,6 +2,7 @@
 // private headers, stuffing and padding, highlight packs), its output start block, and the navigation
 // pack side: packs written through the I/O manager, stored with the angle's rewriter, entered into
 // the VOBU table, the split request, the last interleaved unit's patch and the sync addresses.
+#include "DiscTestSupport.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "HDDVDMuxer/DVDAngleManager.h"
 #include "HDDVDMuxer/DVDPacketizer.h"
@@ -272,8 +273,7 @@ struct HDMuxPacketizerFileTest : ::testing::Test {
     std::string Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
     std::vector<uint8_t> ReadAll(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
 };
 

@@ -3,6 +3,7 @@
 // be a stream that ffmpeg decodes without a message into the source's pictures: for MPEG-2 with a
 // sequence header at every VOBU start, one end code at the end, and the caption file's captions,
 // which ffmpeg's own caption decoder reads back from the "CC" user data.
+#include "DiscTestSupport.h"
 #include "Compiler/CHDCloseCaptionParser.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVimoH264VideoAsset.h"
@@ -28,8 +29,7 @@ namespace {
 
 std::vector<uint8_t> fileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return DiscTest::ReadFile(path);
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -2,6 +2,7 @@
 // layouts worked out by hand: sequence headers read or repeated at a VOBU start, end codes, caption
 // bytes behind their GOP header, the skip region of the video reading, the private headers of each
 // audio kind, zero fill, the gap list, byte swapping and the packs kept for the other angles.
+#include "DiscTestSupport.h"
 #include "HDMuxer/HDVOBFile.h"
 
 #include "CoreUtils/ToolSupport/CStdException.h"
@@ -66,8 +67,7 @@ protected:
     }
     Bytes written() const
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
     Bytes pack(size_t k) const
     {

@@ -1,6 +1,7 @@
 // Patching navigation packs in the written file: the elapsed cell time, the end address and the
 // VOBU table entry of a finished VOBU, the search information of a cell's VOBUs and the PREU
 // categories before an angle block.
+#include "DiscTestSupport.h"
 #include "Muxer/VOBFile.h"
 
 #include "DVDUtils/RLEncoder/BigEndianBytes.h"
@@ -57,8 +58,7 @@ protected:
     }
     Bytes written()
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
     // One VOBU of `packs` packs (its navigation pack included) shown from start for one step.
     void vobu(uint32_t packs, uint32_t start90, bool video = true)

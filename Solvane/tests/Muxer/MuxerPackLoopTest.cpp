@@ -1,6 +1,7 @@
 // The pack loop of a VOBU and the multiplexer's pack writers: which stream goes next, the packs of
 // a picture, the LPCM record, the subpicture queue and schedule, the highlight record of a cell
 // and the feeding thread.
+#include "DiscTestSupport.h"
 #include "Muxer/DVDMuxer.h"
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -65,8 +66,7 @@ struct Program {
     VIDEO_MUXINFO_STRUCT* info() { return muxer.m_pVideoMuxInfoArray[0]; }
     Bytes written()
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
 };
 

@@ -1,5 +1,6 @@
 // A video packet that the current picture cannot fill: the next pictures (or the end of the angle's
 // video with its sequence end code) complete it; and the VOBU start clock.
+#include "DiscTestSupport.h"
 #include "Muxer/DVDMuxer.h"
 
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -54,8 +55,7 @@ protected:
     }
     Bytes written()
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
 
     QTemporaryDir dir;

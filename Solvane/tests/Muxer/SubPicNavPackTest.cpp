@@ -1,5 +1,6 @@
 // Subpicture packs, the packs kept for other angles and navigation packs of the VOB writer, checked
 // byte by byte in the written file.
+#include "DiscTestSupport.h"
 #include "Muxer/VOBFile.h"
 
 #include "DVDUtils/RLEncoder/BigEndianBytes.h"
@@ -37,8 +38,7 @@ protected:
     uint64_t& clock(uint16_t angle = 0) { return muxer.m_pVideoMuxInfoArray[angle]->nNumBytesWritten; }
     Bytes written()
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
     // A subpicture unit of the given size whose bytes count up.
     AUX_DATA_FEED_STRUCT* unit(uint32_t size, uint64_t time90, uint8_t stream = 0)

@@ -1,4 +1,5 @@
 // Video and audio packs of the VOB writer, checked byte by byte in the written file.
+#include "DiscTestSupport.h"
 #include "Muxer/VOBFile.h"
 
 #include "CoreUtils/ToolSupport/CStdException.h"
@@ -70,8 +71,7 @@ protected:
     void nextPackOf(uint16_t angle) { muxer.m_pVideoMuxInfoArray[angle]->nNumBytesWritten += 2048; }
     Bytes written()
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+        return DiscTest::ReadFile(path);
     }
     std::shared_ptr<FakeAudioAsset> addAudio(int32_t kind)
     {

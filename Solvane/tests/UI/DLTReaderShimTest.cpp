@@ -86,8 +86,7 @@ struct AlertCloser {
 
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return DiscTest::ReadFileText(path);
 }
 
 TEST(DLTReaderShim, WithoutATapeDriveTheAlertIsShownAndNothingIsAsked)

@@ -52,8 +52,16 @@ bool haveFFmpeg() { return run("ffmpeg -version >/dev/null 2>&1") == 0 && run("f
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    // One read: a character at a time through a stream iterator is slow in the sanitizer build.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    std::vector<uint8_t> bytes(size_t(size > 0 ? size : 0));
+    if (size > 0) {
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(size_t(in.gcount()));
+    }
+    return bytes;
 }
 
 std::vector<std::vector<uint8_t>> makeFrames(const TempDir& dir, const std::string& source, int width, int height, int count)

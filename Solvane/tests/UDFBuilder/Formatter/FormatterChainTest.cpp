@@ -86,8 +86,7 @@ RunResult Format(const std::string& folder, const std::string& image, Interrupt 
 
 std::string ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return DiscTest::ReadFileText(path);
 }
 
 // lsdvd's report without the disc title (the folder has none, the image its volume name).

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 
 namespace {
-const QString kAspect = QStringLiteral("QAVDialogManager");
+const QString kDialogManagerAspect = QStringLiteral("QAVDialogManager");
 
 QString appGeneral(const QString& key)
 {
@@ -39,7 +39,7 @@ QAVDialogManager::QAVDialogManager()
 {
     bool ok = false;
     const int level = qEnvironmentVariable("QuenvelLogLevel").toInt(&ok, 10);
-    TSSetLogDetailLevelForAspect(kAspect, ok ? level : 1);
+    TSSetLogDetailLevelForAspect(kDialogManagerAspect, ok ? level : 1);
 }
 
 QAVDialogManager::~QAVDialogManager()

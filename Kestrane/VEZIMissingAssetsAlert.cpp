@@ -12,7 +12,7 @@
 
 namespace {
 
-QString text(const QString& key)
+QString missingFilesText(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("missingFiles"));
 }
@@ -50,8 +50,8 @@ int VEZIMissingAssetsAlert::runAlertForProject(VEZIProject& project, DVDOID item
     const Tarnelobject* object = project.getObjectByID(item);
     const int32_t classID = object ? object->getClassID() : 0;
     const int answer = VEZIShellPanels::shared().runAlert(
-        VEZIAlert{text(QStringLiteral("MissingAssetsAlert")), text(warningKey(classID)),
-                  {text(QStringLiteral("ContinueKey")), text(QStringLiteral("RelinkKey")), text(thirdButtonKey(classID))}});
+        VEZIAlert{missingFilesText(QStringLiteral("MissingAssetsAlert")), missingFilesText(warningKey(classID)),
+                  {missingFilesText(QStringLiteral("ContinueKey")), missingFilesText(QStringLiteral("RelinkKey")), missingFilesText(thirdButtonKey(classID))}});
     if (answer == 1) {
         relinkMissingAssetsForProject(project, item);
         return Relink;

@@ -1,4 +1,5 @@
 #include "VEZIProjectBinModule.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
@@ -60,12 +61,8 @@
 
 namespace {
 
-constexpr int32_t kMsgChildAdded = 206;
 constexpr int32_t kMsgChildChanged = 207;
-constexpr int32_t kMsgChildMoved = 208;
-constexpr int32_t kMsgChildDeleted = 209;
-constexpr int32_t kMsgValidityChanged = 602;
-constexpr int kReloadOrder = 10000;
+constexpr int kBinReloadOrder = 10000;
 constexpr int kProgressMenuTag = 8;
 constexpr int kShownByDefault = 7;
 const QString kAssetBinTable = QStringLiteral("AssetBin");
@@ -499,7 +496,7 @@ bool VEZIProjectBinModule::loadView()
                 m_shownColumns = order;
                 rebuildModelColumns();
             },
-            kReloadOrder, this, QStringLiteral("columns"));
+            kBinReloadOrder, this, QStringLiteral("columns"));
     });
     QObject::connect(view, &QAbstractItemView::doubleClicked, view,
                      [this](const QModelIndex& index) { doubleClickAction(index); });
@@ -615,10 +612,10 @@ void VEZIProjectBinModule::observeProject(VEZIProject* project, bool on)
         _sortedFolderDictionary.clear();
         scheduleReload();
     };
-    for (int32_t msg : {kMsgChildAdded, kMsgChildChanged, kMsgChildMoved, kMsgChildDeleted})
+    for (int32_t msg : std::initializer_list<int32_t>{eMESSAGE_CHILD_ADDED, kMsgChildChanged, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED})
         ui.addDVDClassObserver(key, changed, msg, eDVDAssetFolder_CLASSID);
     for (int32_t cls : {60, 26, 25, 24, 23, 6})
-        ui.addDVDClassObserver(key, [this](const Platform::Notification&) { scheduleReload(); }, kMsgValidityChanged, cls);
+        ui.addDVDClassObserver(key, [this](const Platform::Notification&) { scheduleReload(); }, eMESSAGE_VALIDITY_CHANGED, cls);
     DVDAssetInterface(*project).addObserverForAssetAssignChange(key, [this] { scheduleReload(); });
     Platform::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("VEZIConfigurationChangeStartNotification"), nullptr,
@@ -639,7 +636,7 @@ void VEZIProjectBinModule::scheduleReload()
     if (m_reloadScheduled)
         return;
     m_reloadScheduled = true;
-    Platform::EndOfTurnQueue::instance().perform([this] { reloadAll(); }, kReloadOrder, this, QStringLiteral("reload"));
+    Platform::EndOfTurnQueue::instance().perform([this] { reloadAll(); }, kBinReloadOrder, this, QStringLiteral("reload"));
 }
 
 void VEZIProjectBinModule::reloadAll()

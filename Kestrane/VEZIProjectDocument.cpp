@@ -1,4 +1,5 @@
 #include "VEZIProjectDocument.h"
+#include "Templates/VEZIWorkspaceTemplate.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "DataObjects/DVDMessage.h"
@@ -32,7 +33,6 @@ namespace {
 const QString kWorkspaceStateSaveDateKey = QStringLiteral("NorvWorkspaceStateSaveDate");
 const QString kTemplateStateSaveDateKey = QStringLiteral("NorvPerProjectTemplateStateSaveDate");
 const QString kTemplateGeometryPrefix = QStringLiteral("NorvTemplateGeometry-");
-const QString kDateOfLastTemplateChangesKey = QStringLiteral("NorvDateOfLastTemplateChanges");
 const QString kVEZIProjectDocumentDefaultOpenDirectoryKey = QStringLiteral("NSDefaultOpenDirectory");
 const QStringList kOlderWorkspaceKeys{QStringLiteral("WorkspaceConfiguration"),  QStringLiteral("NorvWorkspaceConfiguration"),
                                       QStringLiteral("NorvWorkspaceContents"),   QStringLiteral("NorvWorkspaceGeometries"),
@@ -530,7 +530,7 @@ void VEZIProjectDocument::makeWindowControllers()
     if (!m_project)
         return;
     const QVariant saved = m_store->perUserDictionaryObjectForKey(kTemplateStateSaveDateKey);
-    const QVariant lastChanges = Platform::UserDefaults::standard().objectForKey(kDateOfLastTemplateChangesKey);
+    const QVariant lastChanges = Platform::UserDefaults::standard().objectForKey(VEZIWorkspaceTemplateManager::dateOfLastTemplateChangesKey());
     const bool showProgress = !m_store->getPath().isEmpty() && m_project->timeOfOneReferenceTask() > 0.5f;
     if (showProgress) {
         DVDDialogManagerInterface::sendStartProgressDialogNoCancelButton();

@@ -40,7 +40,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("Tag");
+const QString kWorkspaceTag = QStringLiteral("Tag");
 const QString kQuadrant = QStringLiteral("Quadrant");
 const QString kKeyModule = QStringLiteral("KeyModule");
 const QString kItemInfo = QStringLiteral("itemInfoByIdentifier");
@@ -132,7 +132,7 @@ QHash<int32_t, QString> VEZIProjectWorkspaceModule::typeModuleClassMap()
 
 int VEZIProjectWorkspaceModule::moduleTagForModuleClass(const QString& className)
 {
-    return moduleClassDictionary().value(className).toMap().value(kTag).toInt();
+    return moduleClassDictionary().value(className).toMap().value(kWorkspaceTag).toInt();
 }
 
 QString VEZIProjectWorkspaceModule::moduleClassForModuleTag(int tag)
@@ -141,7 +141,7 @@ QString VEZIProjectWorkspaceModule::moduleClassForModuleTag(int tag)
         return QString();
     const QVariantMap classes = moduleClassDictionary();
     for (auto it = classes.cbegin(); it != classes.cend(); ++it)
-        if (it.value().toMap().value(kTag).toInt() == tag)
+        if (it.value().toMap().value(kWorkspaceTag).toInt() == tag)
             return it.key();
     return QString();
 }

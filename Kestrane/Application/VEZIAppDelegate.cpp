@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "DataObjects/DVDMessage.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
@@ -63,7 +64,6 @@ const QString kLaunchActionKey = QStringLiteral("LaunchAction");
 constexpr int32_t kLanguageAddedMessage = 206;
 constexpr int32_t kLanguageMovedMessage = 208;
 constexpr int32_t kLanguageRemovedMessage = 209;
-constexpr int32_t kPropertyChangedMessage = 4;
 
 VEZIAppDelegate*& sharedDelegate()
 {
@@ -341,8 +341,8 @@ void VEZIAppDelegate::observeProject(VEZIProject* project, bool on)
             for (int32_t message : {kLanguageAddedMessage, kLanguageRemovedMessage, kLanguageMovedMessage})
                 ui.removeDVDObserver(this, message, languageArray);
         if (isValidOID(disc))
-            ui.removeDVDObserver(this, kPropertyChangedMessage, disc);
-        ui.removeDVDClassObserver(this, kPropertyChangedMessage, eDVDLanguage_CLASSID);
+            ui.removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, disc);
+        ui.removeDVDClassObserver(this, eMESSAGE_PROPERTY_CHANGED, eDVDLanguage_CLASSID);
         return;
     }
     auto refresh = [this](const Platform::Notification&) { _refreshLanguageMenu(); };
@@ -351,8 +351,8 @@ void VEZIAppDelegate::observeProject(VEZIProject* project, bool on)
             ui.addDVDObserver(this, refresh, message, languageArray);
     // A change of the current language (disc) or of a language's name (any language) shows in the menu.
     if (isValidOID(disc))
-        ui.addDVDObserver(this, refresh, kPropertyChangedMessage, disc);
-    ui.addDVDClassObserver(this, refresh, kPropertyChangedMessage, eDVDLanguage_CLASSID);
+        ui.addDVDObserver(this, refresh, eMESSAGE_PROPERTY_CHANGED, disc);
+    ui.addDVDClassObserver(this, refresh, eMESSAGE_PROPERTY_CHANGED, eDVDLanguage_CLASSID);
 }
 
 void VEZIAppDelegate::setProject(VEZIProject* project)

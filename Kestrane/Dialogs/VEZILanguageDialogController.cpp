@@ -1,4 +1,5 @@
 #include "VEZILanguageDialogController.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DVDUI/DVDPopupButton.h"
 #include "DataObjects/VEZIProject.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr int32_t kVEZILanguageDialogControllerPropertyChangedMessage = 4;
-constexpr int32_t kChildAddedMessage = 206;
-constexpr int32_t kChildDeletedMessage = 209;
 
 QString languageAppText(const QString& key)
 {
@@ -74,8 +73,8 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
     };
     Tarnelobject* languages = m_Project->getDVDLanguageArray();
     if (const DVDOID folder = languages ? languages->getID() : 0; isValidOID(folder)) {
-        disc.addDVDObserver(this, reload, kChildAddedMessage, folder);
-        disc.addDVDObserver(this, reload, kChildDeletedMessage, folder);
+        disc.addDVDObserver(this, reload, eMESSAGE_CHILD_ADDED, folder);
+        disc.addDVDObserver(this, reload, eMESSAGE_CHILD_DELETED, folder);
     }
     for (uint32_t i = 0; i < disc.getNumDiskLanguages(); ++i)
         disc.addDVDObserver(this, reload, kVEZILanguageDialogControllerPropertyChangedMessage, disc.getDiskLanguageID(i));

@@ -1,4 +1,6 @@
 #include "InfoPanes/VEZIButtonColorMappingPIModule.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -10,8 +12,6 @@
 #include "Runtime/MainThread.h"
 
 namespace {
-constexpr int32_t kPropertyChangedMessage = 4;
-constexpr int32_t kButtonGroupProperty = 270;
 constexpr int32_t kMenuClassID = 36;
 
 QString menuText(const char* key, const QString& fallback)
@@ -58,14 +58,14 @@ void VEZIButtonColorMappingPIModule::setOID(DVDOID newOID)
         m_MenuOID = m_ColorMappingObjectID = m;
         if (m) {
             if (uint64_t t = menus.addDVDObserver(
-                    this, [this](const Platform::Notification& note) { handleOIDChanged(note); }, kPropertyChangedMessage, m))
+                    this, [this](const Platform::Notification& note) { handleOIDChanged(note); }, eMESSAGE_PROPERTY_CHANGED, m))
                 m_tokens.push_back(t);
         }
         m_ColorPaletteID = m ? menus.getMenuColorPaletteID(m) : 0;
         m_NormalColorInfoID = m ? menus.getMenuColorInfoID(m) : 0;
         m_HighlightInfoID = m ? menus.getMenuHighlightInfoID(m) : 0;
         if (uint64_t t = buttons.addDVDObserver(
-                this, [this](const Platform::Notification& note) { handleButtonChanged(note); }, kPropertyChangedMessage, newOID))
+                this, [this](const Platform::Notification& note) { handleButtonChanged(note); }, eMESSAGE_PROPERTY_CHANGED, newOID))
             m_tokens.push_back(t);
         observeColorObjects();
         group = buttons.getButtonGroup(newOID);
@@ -94,7 +94,7 @@ void VEZIButtonColorMappingPIModule::handleButtonChanged(const Platform::Notific
 {
     if (!oid() || !project() || note.userInfo.isEmpty())
         return;
-    if (DVDMessageHelper::getMessageTypeInNotification(note) != kPropertyChangedMessage
+    if (DVDMessageHelper::getMessageTypeInNotification(note) != eMESSAGE_PROPERTY_CHANGED
         || DVDMessageHelper::getPropertyNameNrInNotification(note) != kButtonGroupProperty)
         return;
     takeButtonGroup();

@@ -1,4 +1,6 @@
 #include "InfoPanes/VEZIColorMappingModule.h"
+#include "Utilities/VEZITableTexts.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "InfoPanes/VEZIColorMappingControls.h"
 
@@ -33,15 +35,8 @@
 
 namespace {
 
-constexpr int32_t kPropertyChangedMessage = 4;
 constexpr int32_t kOverlayEncodingProperty = 369;
 constexpr int kAfterLoadRefreshOrder = 100;
-
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("MenuProperties"));
-}
 
 // Field index of the single-field highlight operations, by key (red, black, blue, white).
 constexpr std::array<int32_t, 4> kFieldIndex{kPartEmphasis1, kPartPattern, kPartEmphasis2, kPartBackground};
@@ -214,20 +209,20 @@ QWidget* VEZIColorMappingModule::makeView()
     auto* modeRow = new QHBoxLayout;
     outer->addLayout(modeRow);
     m_ModeButtons = new QButtonGroup(view);
-    auto* simple = new QRadioButton(text("Simple"), view);
+    auto* simple = new QRadioButton(menuPropertiesText("Simple"), view);
     simple->setObjectName(QStringLiteral("m_SimpleModeButton"));
-    auto* advanced = new QRadioButton(text("Advanced"), view);
+    auto* advanced = new QRadioButton(menuPropertiesText("Advanced"), view);
     advanced->setObjectName(QStringLiteral("m_AdvancedModeButton"));
     m_ModeButtons->addButton(simple, 1);
     m_ModeButtons->addButton(advanced, 0);
-    modeRow->addWidget(new QLabel(text("Mapping:"), view));
+    modeRow->addWidget(new QLabel(menuPropertiesText("Mapping:"), view));
     modeRow->addWidget(simple);
     modeRow->addWidget(advanced);
     modeRow->addStretch(1);
     m_MappingButtons = new QButtonGroup(view);
-    auto* chroma = new QRadioButton(text("Chroma"), view);
+    auto* chroma = new QRadioButton(menuPropertiesText("Chroma"), view);
     chroma->setObjectName(QStringLiteral("m_ChromaMappingButton"));
-    auto* gray = new QRadioButton(text("Grayscale"), view);
+    auto* gray = new QRadioButton(menuPropertiesText("Grayscale"), view);
     gray->setObjectName(QStringLiteral("m_GrayscaleMappingButton"));
     m_MappingButtons->addButton(chroma, 0);
     m_MappingButtons->addButton(gray, 1);
@@ -240,15 +235,15 @@ QWidget* VEZIColorMappingModule::makeView()
     m_StateButtons = new QButtonGroup(view);
     const char* stateNames[3] = {"Normal", "Selected", "Activated"};
     const char* stateObjects[3] = {"m_NormalStateButton", "m_SelectedStateButton", "m_ActivatedStateButton"};
-    stateRow->addWidget(new QLabel(text("State:"), view));
+    stateRow->addWidget(new QLabel(menuPropertiesText("State:"), view));
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QRadioButton(text(stateNames[i]), view);
+        auto* b = new QRadioButton(menuPropertiesText(stateNames[i]), view);
         b->setObjectName(QLatin1String(stateObjects[i]));
         m_StateButtons->addButton(b, i);
         stateRow->addWidget(b);
     }
     stateRow->addStretch(1);
-    stateRow->addWidget(new QLabel(text("Set:"), view));
+    stateRow->addWidget(new QLabel(menuPropertiesText("Set:"), view));
     m_SetMatrix = new QButtonGroup(view);
     m_SetMatrix->setExclusive(false);
     auto* segments = new QHBoxLayout;
@@ -270,10 +265,10 @@ QWidget* VEZIColorMappingModule::makeView()
     outer->addWidget(m_ModeTabView);
     auto* advancedPage = new QWidget;
     auto* grid = new QGridLayout(advancedPage);
-    buildKeyRow(grid, 0, kBlack, text("Black"));
-    buildKeyRow(grid, 1, kRed, text("Red"));
-    buildKeyRow(grid, 2, kBlue, text("Blue"));
-    buildKeyRow(grid, 3, kWhite, text("White"));
+    buildKeyRow(grid, 0, kBlack, menuPropertiesText("Black"));
+    buildKeyRow(grid, 1, kRed, menuPropertiesText("Red"));
+    buildKeyRow(grid, 2, kBlue, menuPropertiesText("Blue"));
+    buildKeyRow(grid, 3, kWhite, menuPropertiesText("White"));
     grid->setColumnStretch(3, 1);
     m_ModeTabView->addWidget(advancedPage);
     auto* simplePage = new QWidget;
@@ -284,7 +279,7 @@ QWidget* VEZIColorMappingModule::makeView()
         popUp->setObjectName(QStringLiteral("m_Simple%1PopUp").arg(QLatin1String(simpleNames[s])));
         QSlider* slider = contrastSlider(simplePage, QStringLiteral("m_Simple%1Slider").arg(QLatin1String(simpleNames[s])));
         QLineEdit* field = contrastField(simplePage, QStringLiteral("m_Simple%1TextField").arg(QLatin1String(simpleNames[s])));
-        simpleGrid->addWidget(new QLabel(text(simpleNames[s]), simplePage), s, 0);
+        simpleGrid->addWidget(new QLabel(menuPropertiesText(simpleNames[s]), simplePage), s, 0);
         simpleGrid->addWidget(popUp, s, 1);
         simpleGrid->addWidget(slider, s, 2);
         simpleGrid->addWidget(field, s, 3);
@@ -312,12 +307,12 @@ QWidget* VEZIColorMappingModule::makeView()
     // Palette and defaults.
     auto* buttons = new QHBoxLayout;
     outer->addLayout(buttons);
-    auto* editButton = new QPushButton(text("Edit Palette..."), view);
+    auto* editButton = new QPushButton(menuPropertiesText("Edit Palette..."), view);
     editButton->setObjectName(QStringLiteral("editPalette"));
     m_EditPaletteButton = editButton;
-    auto* save = new QPushButton(text("Save as Default"), view);
+    auto* save = new QPushButton(menuPropertiesText("Save as Default"), view);
     save->setObjectName(QStringLiteral("setDefaults"));
-    auto* restore = new QPushButton(text("Restore Default"), view);
+    auto* restore = new QPushButton(menuPropertiesText("Restore Default"), view);
     restore->setObjectName(QStringLiteral("restoreDefaults"));
     buttons->addWidget(editButton);
     buttons->addStretch(1);
@@ -381,7 +376,7 @@ void VEZIColorMappingModule::observeColorObjects()
             return;
         if (const uint64_t token = looks.addDVDObserver(
                 this, [this, handler](const Platform::Notification& note) { (this->*handler)(note); },
-                kPropertyChangedMessage, id))
+                eMESSAGE_PROPERTY_CHANGED, id))
             m_colorObjectTokens.push_back(token);
     };
     observe(m_ColorPaletteID, &VEZIColorMappingModule::handleColorPaletteChanged);
@@ -404,7 +399,7 @@ bool VEZIColorMappingModule::edit(const std::function<void()>& change)
     if (!oid() || !project())
         return false;
     DVDUndoManager* undo = project()->getUndoManager();
-    const uint32_t frame = undo ? undo->openUndoFrame(text("Color Settings")) : 0;
+    const uint32_t frame = undo ? undo->openUndoFrame(menuPropertiesText("Color Settings")) : 0;
     change();
     if (undo)
         undo->closeUndoFrame(frame);

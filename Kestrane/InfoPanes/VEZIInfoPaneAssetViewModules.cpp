@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneAssetViewModules.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUI/DVDTimecodeTextField.h"
@@ -28,10 +29,9 @@ constexpr int32_t kAssetFormatList = 84;
 constexpr int32_t kAspectRatioList = 96;
 constexpr int32_t kOrgFileSizeNr = 532;
 constexpr int32_t kOrgFileModDateNr = 533;
-constexpr int32_t kPropertyChangedMessage = 4;
 const QString kAssetFinishedParsing = QStringLiteral("Asset Finished Parsing");
 
-QString text(const QString& key)
+QString assetPaneText(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("PropertyInspector"));
 }
@@ -52,7 +52,7 @@ QLabel* field(QWidget* parent, QFormLayout* form, const QString& key, const QStr
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(text(key), label);
+    form->addRow(assetPaneText(key), label);
     return label;
 }
 
@@ -61,7 +61,7 @@ DVDTimecodeTextField* timecodeField(QWidget* parent, QFormLayout* form, const QS
     auto* t = new DVDTimecodeTextField(parent);
     t->setObjectName(name);
     t->setReadOnly(true);
-    form->addRow(text(key), t);
+    form->addRow(assetPaneText(key), t);
     return t;
 }
 
@@ -86,8 +86,8 @@ QString VEZIAssetFormatName(VEZIProject& project, int32_t format)
 QString VEZIDropFrameText(int32_t timeCodeFormat)
 {
     switch (timeCodeFormat) {
-    case 0: return text(QStringLiteral("Non-Drop"));
-    case 1: return text(QStringLiteral("Drop"));
+    case 0: return assetPaneText(QStringLiteral("Non-Drop"));
+    case 1: return assetPaneText(QStringLiteral("Drop"));
     default: return QString();
     }
 }
@@ -104,7 +104,7 @@ QString VEZIGroupedNumber(uint64_t value)
 
 QString VEZIInspectorAudioAssetViewModule::getLabel() const
 {
-    return text(QStringLiteral("General"));
+    return assetPaneText(QStringLiteral("General"));
 }
 
 QWidget* VEZIInspectorAudioAssetViewModule::makeView()
@@ -167,7 +167,7 @@ VEZIInspectorGraphicAssetViewModule::~VEZIInspectorGraphicAssetViewModule()
 
 QString VEZIInspectorGraphicAssetViewModule::getLabel() const
 {
-    return text(QStringLiteral("General"));
+    return assetPaneText(QStringLiteral("General"));
 }
 
 QWidget* VEZIInspectorGraphicAssetViewModule::makeView()
@@ -244,7 +244,7 @@ VEZIInspectorVideoAssetViewModule::~VEZIInspectorVideoAssetViewModule()
 
 QString VEZIInspectorVideoAssetViewModule::getLabel() const
 {
-    return text(QStringLiteral("General"));
+    return assetPaneText(QStringLiteral("General"));
 }
 
 QWidget* VEZIInspectorVideoAssetViewModule::makeView()
@@ -303,7 +303,7 @@ void VEZIInspectorVideoAssetViewModule::observe(DVDOID asset)
     Platform::NotificationCenter::defaultCenter().addObserver(this, kAssetFinishedParsing, nullptr,
                                                               [this](const Platform::Notification&) { refreshAllControls(); });
     MethodsFromInterfaceLayer(*project()).addDVDObserver(
-        &m_FrameSCR, [this](const Platform::Notification&) { refreshAllControls(); }, kPropertyChangedMessage, asset);
+        &m_FrameSCR, [this](const Platform::Notification&) { refreshAllControls(); }, eMESSAGE_PROPERTY_CHANGED, asset);
 }
 
 void VEZIInspectorVideoAssetViewModule::viewDidLoad()
@@ -354,7 +354,7 @@ void VEZIInspectorVideoAssetViewModule::refreshAllControls()
     m_FrameRateText->setText(has ? QLocale().toString(attributes.frameRate, 'g', 6) : QString());
     m_DropFrameText->setText(has ? VEZIDropFrameText(attributes.timeCodeFormat) : QString());
     m_FormatText->setText(has ? VEZIAssetFormatName(*p, attributes.type) : QString());
-    m_ClosedGOPText->setText(text(has && attributes.closedGop ? QStringLiteral("Yes") : QStringLiteral("No")));
+    m_ClosedGOPText->setText(assetPaneText(has && attributes.closedGop ? QStringLiteral("Yes") : QStringLiteral("No")));
     m_AspectRatioText->setText(choiceName(*p, kAspectRatioList, uint64_t(std::max(0, ui.getVideoAssetAspectRatio(a)))));
     // Timecodes: end and duration are estimates until the whole stream has been parsed.
     const int32_t format = ui.getVideoAssetTimeCodeFormat(a);

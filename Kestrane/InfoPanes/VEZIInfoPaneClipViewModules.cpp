@@ -1,4 +1,6 @@
 #include "InfoPanes/VEZIInfoPaneClipViewModules.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
+#include "DataObjects/DVDConstantStrings.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -31,19 +33,12 @@ constexpr int32_t kClipPanePropertyChanged = 4;
 constexpr int32_t kClipPaneExtendedPropertyChanged = 301;
 constexpr int32_t kClipPaneTrackClass = 3;
 constexpr int32_t kAudioClipClass = 16;
-constexpr int32_t kVideoClipClass = 17;
 constexpr int32_t kSubtitleClipClass = 18;
 constexpr int32_t kPictureAssetClass = 24;
 constexpr int32_t kVideoAssetClass = 26;
 constexpr int32_t kStillAssetType = 3;
 
-constexpr int32_t kDurationProperty = 66;
-constexpr int32_t kLanguageProperty = 91;
-constexpr int32_t kVideoStandardProperty = 174;
-constexpr int32_t kClipPositionProperty = 201;
-constexpr int32_t kClipLengthProperty = 202;
 constexpr int32_t kClipOffsetProperty = 203;
-constexpr int32_t kStreamAttributeProperty = 208;
 constexpr int32_t kTrackResolutionProperty = 555;
 
 QString clipPaneText(const char* key)
@@ -147,7 +142,7 @@ void VEZIInspectorClipViewModule::setOID(DVDOID newOID)
     if (project() && isValidOID(newOID) && newOID != oid()) {
         MethodsFromInterfaceLayer layer(*project());
         const int32_t cls = layer.getClassID(newOID);
-        if (cls == kAudioClipClass || cls == kVideoClipClass || cls == kSubtitleClipClass) {
+        if (cls == kAudioClipClass || cls == eDVDVideoClip_CLASSID || cls == kSubtitleClipClass) {
             // The clip's parent is the stream's clip folder.
             const DVDOID stream = layer.getParentID(layer.getParentID(newOID));
             if (isValidOID(stream) && stream) {

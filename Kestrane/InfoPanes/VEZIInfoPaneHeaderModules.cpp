@@ -1,4 +1,8 @@
 #include "InfoPanes/VEZIInfoPaneHeaderModules.h"
+#include "Utilities/VEZITableTexts.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "Compiler/ScriptLineCalculator.h"
 #include "DVDUI/DVDPopupButton.h"
@@ -33,34 +37,19 @@
 
 namespace {
 
-constexpr int32_t kChildAddedMessage = 206;
 constexpr int32_t kChildMovedMessage = 208;
-constexpr int32_t kPropertyChangedMessage = 4;
 
 constexpr int32_t kAssetProperty = 7;
-constexpr int32_t kMarkerTypeProperty = 58;
-constexpr int32_t kJumpWhenActivatedProperty = 82;
 constexpr int32_t kJumpWhenFinishedProperty = 83;
-constexpr int32_t kNameProperty = 101;
-constexpr int32_t kSizeProperty = 124;
 constexpr int32_t kStartupActionProperty = 125;
-constexpr int32_t kStreamAttributeProperty = 208;
 constexpr int32_t kEndJumpProperty = 249;
-constexpr int32_t kSubtitleStringProperty = 277;
 constexpr int32_t kCommandTypeProperty = 293;
 constexpr int32_t kButtonTextProperty = 352;
 constexpr int32_t kHasShadowProperty = 495;
 constexpr int32_t kOrgFileSizeProperty = 532;
 constexpr int32_t kOrgFileModDateProperty = 533;
 
-constexpr int32_t kMenuClass = 36;
-constexpr int32_t kSubtitleStreamClass = 11;
 constexpr int32_t kStoryEntryClass = 49;
-
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
-}
 
 int32_t changedProperty(const Platform::Notification& note)
 {
@@ -82,7 +71,7 @@ Glaze::TextField* nameField(QWidget* parent, QFormLayout* form)
 {
     auto* field = new Glaze::TextField(parent);
     field->setObjectName(QStringLiteral("Name"));
-    form->addRow(text("NameLabel"), field);
+    form->addRow(infoPaneText("NameLabel"), field);
     return field;
 }
 
@@ -98,7 +87,7 @@ QLabel* valueLabel(QWidget* parent, QFormLayout* form, const char* labelKey, con
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(text(labelKey), label);
+    form->addRow(infoPaneText(labelKey), label);
     return label;
 }
 
@@ -106,7 +95,7 @@ DVDPopupButton* popUp(QWidget* parent, QFormLayout* form, const char* labelKey, 
 {
     auto* button = new DVDPopupButton(parent);
     button->setObjectName(name);
-    form->addRow(text(labelKey), button);
+    form->addRow(infoPaneText(labelKey), button);
     return button;
 }
 
@@ -165,7 +154,7 @@ bool storeNameInOneStep(VEZIProject* project, DVDOID object, const QString& name
     MethodsFromInterfaceLayer layer(*project);
     if (layer.getPropertyName(object) == name)
         return false;
-    undoStep(project, text("NameUndo"), [&] { layer.setPropertyName(object, name); });
+    undoStep(project, infoPaneText("NameUndo"), [&] { layer.setPropertyName(object, name); });
     return true;
 }
 
@@ -177,7 +166,7 @@ VEZIInspectorNameHeaderModule::~VEZIInspectorNameHeaderModule() = default;
 
 QString VEZIInspectorNameHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorNameHeaderModule::makeView()
@@ -391,7 +380,7 @@ VEZIInspectorButtonHeaderModule::~VEZIInspectorButtonHeaderModule()
 
 QString VEZIInspectorButtonHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorButtonHeaderModule::makeView()
@@ -419,14 +408,14 @@ void VEZIInspectorButtonHeaderModule::observeMenu(DVDOID menu)
         return;
     MethodsFromInterfaceLayer layer(*project());
     if (m_observedMenu) {
-        layer.removeDVDObserver(this, kChildAddedMessage, m_observedMenu);
+        layer.removeDVDObserver(this, eMESSAGE_CHILD_ADDED, m_observedMenu);
         layer.removeDVDObserver(this, kChildMovedMessage, m_observedMenu);
         m_observedMenu = 0;
     }
     if (!isValidOID(menu))
         return;
     layer.addDVDObserver(this, [this](const Platform::Notification& note) { _handleButtonConverted(note); },
-                         kChildAddedMessage, menu);
+                         eMESSAGE_CHILD_ADDED, menu);
     layer.addDVDObserver(this, [this](const Platform::Notification& note) { _handleButtonMoved(note); },
                          kChildMovedMessage, menu);
     m_observedMenu = menu;
@@ -437,7 +426,7 @@ void VEZIInspectorButtonHeaderModule::setOID(DVDOID newOID)
     // The menu stays observed when the header lets go of its button: a button converted to another
     // kind leaves the header without an object, and the menu's new child is then shown.
     if (newOID && newOID != oid() && project())
-        observeMenu(MethodsFromInterfaceLayer(*project()).getParentIDOfType(newOID, kMenuClass));
+        observeMenu(MethodsFromInterfaceLayer(*project()).getParentIDOfType(newOID, eDVDMenu_CLASSID));
     VEZIInspectorSubCategoryViewModule::setOID(newOID);
 }
 
@@ -458,7 +447,7 @@ void VEZIInspectorButtonHeaderModule::refreshButtonNumber()
 {
     if (!oid() || !project() || !m_ButtonNumberText)
         return;
-    const DVDOID menu = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), kMenuClass);
+    const DVDOID menu = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), eDVDMenu_CLASSID);
     const int32_t index = isValidOID(menu) ? DVDMenuInterface(*project()).getMenuDVDButtonIndex(menu, oid()) : -1;
     m_ButtonNumberText->setText(Platform::stringWithFormat(QStringLiteral("%d"), index + 1));
 }
@@ -501,7 +490,7 @@ void VEZIInspectorButtonHeaderModule::_handleButtonMoved(const Platform::Notific
 
 QString VEZIInspectorMenuHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorMenuHeaderModule::makeView()
@@ -559,7 +548,7 @@ void VEZIInspectorMenuHeaderModule::handleOIDChanged(const Platform::Notificatio
 
 QString VEZIInspectorLayeredMenuHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorLayeredMenuHeaderModule::makeView()
@@ -611,7 +600,7 @@ void VEZIInspectorLayeredMenuHeaderModule::handleOIDChanged(const Platform::Noti
 
 QString VEZIInspectorProjectHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QString VEZIInspectorProjectHeaderModule::_postOrthogonalizeVolumeText(const QString& value)
@@ -688,7 +677,7 @@ void VEZIInspectorProjectHeaderModule::handleOIDChanged(const Platform::Notifica
 
 QString VEZIInspectorTrackHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorTrackHeaderModule::makeView()
@@ -771,7 +760,7 @@ void VEZIInspectorTrackHeaderModule::handleOIDChanged(const Platform::Notificati
 
 QString VEZIInspectorTextButtonHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorTextButtonHeaderModule::makeView()
@@ -779,8 +768,8 @@ QWidget* VEZIInspectorTextButtonHeaderModule::makeView()
     auto* view = new QWidget;
     QFormLayout* form = headerForm(view, QStringLiteral("VEZIInspectorTextButtonHeaderModule"));
     m_ButtonTextField = multiLineField(view, QStringLiteral("ButtonText"));
-    form->addRow(text("TextLabel"), m_ButtonTextField);
-    m_DropShadowCheckbox = new QCheckBox(text("DropShadow"), view);
+    form->addRow(infoPaneText("TextLabel"), m_ButtonTextField);
+    m_DropShadowCheckbox = new QCheckBox(infoPaneText("DropShadow"), view);
     m_DropShadowCheckbox->setObjectName(QStringLiteral("DropShadow"));
     form->addRow(QString(), m_DropShadowCheckbox);
     QObject::connect(m_ButtonTextField, &QPlainTextEdit::textChanged, view, [this] { controlTextDidChange(); });
@@ -825,13 +814,13 @@ void VEZIInspectorTextButtonHeaderModule::controlTextDidChange()
     const QString value = m_ButtonTextField->toPlainText();
     DVDButtonInterface buttons(*project());
     if (buttons.getButtonText(oid()).string() != value)
-        undoStep(project(), text("TextUndo"), [&] { buttons.setButtonText(oid(), value); });
+        undoStep(project(), infoPaneText("TextUndo"), [&] { buttons.setButtonText(oid(), value); });
 }
 
 void VEZIInspectorTextButtonHeaderModule::setDropShadowState(bool on)
 {
     if (project() && oid())
-        undoStep(project(), text("DropShadow"), [&] { DVDButtonInterface(*project()).setButtonHasTextShadow(oid(), on); });
+        undoStep(project(), infoPaneText("DropShadow"), [&] { DVDButtonInterface(*project()).setButtonHasTextShadow(oid(), on); });
 }
 
 void VEZIInspectorTextButtonHeaderModule::handleOIDChanged(const Platform::Notification& note)
@@ -854,7 +843,7 @@ VEZIInspectorSubtitleClipHeaderModule::~VEZIInspectorSubtitleClipHeaderModule()
 
 QString VEZIInspectorSubtitleClipHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorSubtitleClipHeaderModule::makeView()
@@ -862,7 +851,7 @@ QWidget* VEZIInspectorSubtitleClipHeaderModule::makeView()
     auto* view = new QWidget;
     QFormLayout* form = headerForm(view, QStringLiteral("VEZIInspectorSubtitleClipHeaderModule"));
     m_SubtitleText = multiLineField(view, QStringLiteral("SubtitleText"));
-    form->addRow(text("TextLabel"), m_SubtitleText);
+    form->addRow(infoPaneText("TextLabel"), m_SubtitleText);
     QObject::connect(m_SubtitleText, &QPlainTextEdit::textChanged, view, [this] { controlTextDidChange(); });
     return view;
 }
@@ -883,7 +872,7 @@ DVDOID VEZIInspectorSubtitleClipHeaderModule::subtitleStream() const
 {
     if (!oid() || !project())
         return 0;
-    const DVDOID stream = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), kSubtitleStreamClass);
+    const DVDOID stream = MethodsFromInterfaceLayer(*project()).getParentIDOfType(oid(), eDVDSubtitleStream_CLASSID);
     return isValidOID(stream) ? stream : 0;
 }
 
@@ -893,9 +882,9 @@ void VEZIInspectorSubtitleClipHeaderModule::stopObservingSubtitle()
         return;
     MethodsFromInterfaceLayer layer(*project());
     if (m_SubtitlePropID)
-        layer.removeDVDObserver(this, kPropertyChangedMessage, m_SubtitlePropID);
+        layer.removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_SubtitlePropID);
     if (m_observedStream)
-        layer.removeDVDObserver(this, kPropertyChangedMessage, m_observedStream);
+        layer.removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_observedStream);
     m_observedStream = 0;
 }
 
@@ -911,13 +900,13 @@ void VEZIInspectorSubtitleClipHeaderModule::setOID(DVDOID newOID)
                 layer.addDVDObserver(this, [this](const Platform::Notification& note) {
                     if (changedProperty(note) == kSubtitleStringProperty)
                         refreshName();
-                }, kPropertyChangedMessage, m_SubtitlePropID);
-            const DVDOID stream = layer.getParentIDOfType(newOID, kSubtitleStreamClass);
+                }, eMESSAGE_PROPERTY_CHANGED, m_SubtitlePropID);
+            const DVDOID stream = layer.getParentIDOfType(newOID, eDVDSubtitleStream_CLASSID);
             if (isValidOID(stream)) {
                 layer.addDVDObserver(this, [this](const Platform::Notification& note) {
                     if (changedProperty(note) == kStreamAttributeProperty)
                         refreshLockedState();
-                }, kPropertyChangedMessage, stream);
+                }, eMESSAGE_PROPERTY_CHANGED, stream);
                 m_observedStream = stream;
             }
         }
@@ -960,14 +949,14 @@ void VEZIInspectorSubtitleClipHeaderModule::controlTextDidChange()
     const QString value = m_SubtitleText->toPlainText();
     DVDSubtitlePropInterface subtitles(*project());
     if (subtitles.getSubPropAttribString(m_SubtitlePropID).string() != value)
-        undoStep(project(), text("TextUndo"), [&] { subtitles.setSubPropString(m_SubtitlePropID, value); });
+        undoStep(project(), infoPaneText("TextUndo"), [&] { subtitles.setSubPropString(m_SubtitlePropID, value); });
 }
 
 // ---- Script editor header ----
 
 QString VEZIInspectorScriptEditorHeaderModule::getLabel() const
 {
-    return text("Header");
+    return infoPaneText("Header");
 }
 
 QWidget* VEZIInspectorScriptEditorHeaderModule::makeView()

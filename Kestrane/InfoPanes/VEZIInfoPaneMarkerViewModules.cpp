@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneMarkerViewModules.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -49,17 +50,10 @@ constexpr int32_t kMarkerPanePropertyChanged = 4;
 constexpr int32_t kMarkerPaneTrackClass = 3;
 constexpr int32_t kMarkerPaneMarkerClass = 12;
 
-constexpr int32_t kMarkerTypeProperty = 58;
 constexpr int32_t kStillProperty = 60;
-constexpr int32_t kDurationProperty = 66;
 constexpr int32_t kMacrovisionLevelProperty = 98;
-constexpr int32_t kMenuProperty = 99;
 constexpr int32_t kTimePositionProperty = 139;
-constexpr int32_t kMenuKeyProperty = 250;
-constexpr int32_t kAccessURLProperty = 259;
-constexpr int32_t kAccessNameProperty = 260;
-constexpr int32_t kAccessEnabledProperty = 261;
-constexpr int32_t kDualLayerBreakProperty = 378;
+constexpr int32_t kMarkerMenuKeyProperty = 250;
 constexpr int32_t kUserOperationsSameAsTrackProperty = 462;
 
 constexpr QSizeF kMarkerThumbnailSize(80, 60);
@@ -343,7 +337,7 @@ void VEZIInspectorMarkerViewModule::handleOIDChanged(const Platform::Notificatio
     case kMarkerTypeProperty: refreshMarkerType(); break;
     case kStillProperty: refreshPauseAfterVOBUButton(); break;
     case kMacrovisionLevelProperty: m_MacrovisionLevelPopUp->refreshButton(); break;
-    case kMenuKeyProperty: m_MenuPopUp->refreshButton(); break;
+    case kMarkerMenuKeyProperty: m_MenuPopUp->refreshButton(); break;
     case kAccessURLProperty: refreshAccessURL(); break;
     case kAccessNameProperty: refreshAccessName(); break;
     case kAccessEnabledProperty: refreshAccessState(); break;

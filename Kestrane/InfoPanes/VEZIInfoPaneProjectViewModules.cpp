@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneProjectViewModules.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
 #include "DVDUI/DVDPopupButton.h"
 #include "DataObjects/DVDDisk.h"
@@ -32,21 +33,14 @@
 namespace {
 
 constexpr uint32_t kMenuAspectRatioPanScanProperty = 61;
-constexpr uint32_t kLanguageProperty = 91;
-constexpr uint32_t kMenuProperty = 99;
-constexpr uint32_t kNameProperty = 101;
 constexpr uint32_t kSetAudioStreamToProperty = 120;
 constexpr uint32_t kSetSubtitleStreamToProperty = 121;
 constexpr uint32_t kSetAngleToProperty = 122;
-constexpr uint32_t kSetSubtitleProperty = 123;
-constexpr uint32_t kSizeProperty = 124;
 constexpr uint32_t kTitleProperty = 141;
-constexpr uint32_t kVideoStandardProperty = 174;
 constexpr uint32_t kReturnProperty = 371;
 constexpr uint32_t kDVDLayoutProperty = 372;
 constexpr uint32_t kAllowUnicodeProperty = 377;
 constexpr uint32_t kDVDROMContentPathProperty = 469;
-constexpr uint32_t kDVDStandardVersionProperty = 554;
 
 constexpr int kStandardDefinitionTag = 0;
 constexpr int kHDDVDTag = 1;

@@ -1,4 +1,6 @@
 #include "InfoPanes/VEZIInfoPaneProjectViewReplicationModule.h"
+#include "Utilities/VEZITableTexts.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
 #include "DVDUI/DVDPopupButton.h"
 #include "DataObjects/DVDChoiceList.h"
@@ -20,13 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kDualLayerBreakProperty = 378;
 constexpr int32_t kMediaNamesChoiceList = 68;
-
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
-}
 
 // A row of radio buttons whose ids are the cells' tags.
 QButtonGroup* radioRow(QWidget* parent, QFormLayout* form, const QString& label, const QList<std::pair<QString, int>>& cells,
@@ -81,7 +77,7 @@ std::optional<uint32_t> VEZIInspectorProjectViewReplicationModule::mediaCodeFor(
 
 QString VEZIInspectorProjectViewReplicationModule::getLabel() const
 {
-    return text("Disc/Volume");
+    return infoPaneText("Disc/Volume");
 }
 
 QWidget* VEZIInspectorProjectViewReplicationModule::makeView()
@@ -92,32 +88,32 @@ QWidget* VEZIInspectorProjectViewReplicationModule::makeView()
     auto* laserForm = new QFormLayout;
     m_laserForm = laserForm;
     outer->addLayout(laserForm);
-    m_LaserMatrix = radioRow(view, laserForm, text("LaserLabel"), {{text("DVDMediaLaser"), 0}, {text("HDDVDMediaLaser"), 1}},
+    m_LaserMatrix = radioRow(view, laserForm, infoPaneText("LaserLabel"), {{infoPaneText("DVDMediaLaser"), 0}, {infoPaneText("HDDVDMediaLaser"), 1}},
                              QStringLiteral("Laser"), &m_laserRow);
     m_SDControlsView = new QWidget(view);
     m_SDControlsView->setObjectName(QStringLiteral("SDControls"));
     outer->addWidget(m_SDControlsView);
     auto* form = new QFormLayout(m_SDControlsView);
     form->setContentsMargins(0, 0, 0, 0);
-    m_LayerOptionsMatrix = radioRow(m_SDControlsView, form, text("LayerLabel"),
-                                    {{text("SingleLayer"), 0}, {text("DualLayer"), 1}}, QStringLiteral("Layer"));
+    m_LayerOptionsMatrix = radioRow(m_SDControlsView, form, infoPaneText("LayerLabel"),
+                                    {{infoPaneText("SingleLayer"), 0}, {infoPaneText("DualLayer"), 1}}, QStringLiteral("Layer"));
     m_DualLayerBreakpointPopUp = new DVDPopupButton(m_SDControlsView);
     m_DualLayerBreakpointPopUp->setObjectName(QStringLiteral("DualLayerBreak"));
-    form->addRow(text("LayerBreakLabel"), m_DualLayerBreakpointPopUp);
-    m_TrackPathDirectionMatrix = radioRow(m_SDControlsView, form, text("TrackPathLabel"),
-                                          {{text("OppositeTrackPath"), 0}, {text("ParallelTrackPath"), 1}},
+    form->addRow(infoPaneText("LayerBreakLabel"), m_DualLayerBreakpointPopUp);
+    m_TrackPathDirectionMatrix = radioRow(m_SDControlsView, form, infoPaneText("TrackPathLabel"),
+                                          {{infoPaneText("OppositeTrackPath"), 0}, {infoPaneText("ParallelTrackPath"), 1}},
                                           QStringLiteral("TrackPath"));
-    mSeamlessCheckbox = new QCheckBox(text("SeamlessLayerBreak"), m_SDControlsView);
+    mSeamlessCheckbox = new QCheckBox(infoPaneText("SeamlessLayerBreak"), m_SDControlsView);
     mSeamlessCheckbox->setObjectName(QStringLiteral("Seamless"));
     form->addRow(QString(), mSeamlessCheckbox);
-    m_NumberSidesMatrix = radioRow(m_SDControlsView, form, text("SidesLabel"), {{text("OneSide"), 1}, {text("TwoSides"), 2}},
+    m_NumberSidesMatrix = radioRow(m_SDControlsView, form, infoPaneText("SidesLabel"), {{infoPaneText("OneSide"), 1}, {infoPaneText("TwoSides"), 2}},
                                    QStringLiteral("Sides"));
-    m_DiscSideMatrix = radioRow(m_SDControlsView, form, text("SideLabel"), {{text("SideA"), 0}, {text("SideB"), 1}},
+    m_DiscSideMatrix = radioRow(m_SDControlsView, form, infoPaneText("SideLabel"), {{infoPaneText("SideA"), 0}, {infoPaneText("SideB"), 1}},
                                 QStringLiteral("Side"));
-    m_ReplicaDiscSizeMatrix = radioRow(m_SDControlsView, form, text("DiscSizeLabel"),
-                                       {{text("EightCentimetres"), 0}, {text("TwelveCentimetres"), 1}},
+    m_ReplicaDiscSizeMatrix = radioRow(m_SDControlsView, form, infoPaneText("DiscSizeLabel"),
+                                       {{infoPaneText("EightCentimetres"), 0}, {infoPaneText("TwelveCentimetres"), 1}},
                                        QStringLiteral("DiscSize"));
-    m_DiscMediaText = new QLabel(text("DiscMediaLabel"), m_SDControlsView);
+    m_DiscMediaText = new QLabel(infoPaneText("DiscMediaLabel"), m_SDControlsView);
     m_DiscSizeInBytesTextField = new QLabel(m_SDControlsView);
     m_DiscSizeInBytesTextField->setObjectName(QStringLiteral("DiscMedia"));
     form->addRow(m_DiscMediaText, m_DiscSizeInBytesTextField);
@@ -244,8 +240,8 @@ void VEZIInspectorProjectViewReplicationModule::setSeamless(bool on)
 
 bool VEZIInspectorProjectViewReplicationModule::_runSeamlessWarningAlertPanel()
 {
-    const VEZIAlert alert{text("SeamlessLayerBreakWarningTitle"), text("SeamlessLayerBreakWarningText"),
-                          {text("OKKey"), text("CancelKey")}};
+    const VEZIAlert alert{infoPaneText("SeamlessLayerBreakWarningTitle"), infoPaneText("SeamlessLayerBreakWarningText"),
+                          {infoPaneText("OKKey"), infoPaneText("CancelKey")}};
     return VEZIShellPanels::shared().runAlert(alert) == 0;
 }
 

@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -11,7 +12,6 @@
 #include <QWidget>
 
 namespace {
-constexpr int32_t kPropertyChangedMessage = 4;
 }
 
 VEZIInspectorSubCategoryViewModule::VEZIInspectorSubCategoryViewModule() = default;
@@ -28,7 +28,7 @@ void VEZIInspectorSubCategoryViewModule::startObserving()
         return;
     MethodsFromInterfaceLayer(*m_project)
         .addDVDObserver(this, [this](const Platform::Notification& note) { handleOIDChanged(note); },
-                        kPropertyChangedMessage, m_oid);
+                        eMESSAGE_PROPERTY_CHANGED, m_oid);
     m_observing = true;
     m_observedOID = m_oid;
 }
@@ -38,7 +38,7 @@ void VEZIInspectorSubCategoryViewModule::stopObserving()
     if (!m_observing)
         return;
     if (m_project)
-        MethodsFromInterfaceLayer(*m_project).removeDVDObserver(this, kPropertyChangedMessage, m_observedOID);
+        MethodsFromInterfaceLayer(*m_project).removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_observedOID);
     else
         MethodsFromInterfaceLayer::removeDVDObserverAll(this);
     m_observing = false;

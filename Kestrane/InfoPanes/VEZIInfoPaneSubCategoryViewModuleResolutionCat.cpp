@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "DataObjects/DVDConstantStrings.h"
 
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr int32_t kTrackClass = 3;
-constexpr int32_t kSlideshowClass = 4;
-constexpr int32_t kMenuClass = 36;
 
 QString resolutionTitle(const QString& resolution)
 {
@@ -34,9 +32,9 @@ void VEZIInspectorSubCategoryViewModule::rebuildResolutionPopup(QComboBox* popup
     VEZIProject& p = *project();
     QString resolution;
     switch (MethodsFromInterfaceLayer(p).getClassID(oid())) {
-    case kMenuClass: resolution = DVDMenuInterface(p).getMenuResolutionString(oid()); break;
-    case kTrackClass:
-    case kSlideshowClass: resolution = DVDTrackInterface(p).getTrackResolutionString(oid()); break;
+    case eDVDMenu_CLASSID: resolution = DVDMenuInterface(p).getMenuResolutionString(oid()); break;
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID: resolution = DVDTrackInterface(p).getTrackResolutionString(oid()); break;
     default: break;
     }
     if (resolution.isEmpty()) {

@@ -1,4 +1,6 @@
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
+#include "DataObjects/DVDConstantStrings.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -47,17 +49,12 @@ constexpr int32_t kSubtitlePanePropertyChanged = 4;
 constexpr int32_t kSubtitlePaneChildAdded = 206;
 constexpr int32_t kSubtitlePaneChildDeleted = 209;
 
-constexpr int32_t kTrackClass = 3;
-constexpr int32_t kSubtitleStreamClass = 11;
 constexpr int32_t kMarkerClass = 12;
 
 // Property numbers the panes follow.
 constexpr int32_t kArrayNumPadProperty = 28;
 constexpr int32_t kArrayDefaultButtonProperty = 29;
-constexpr int32_t kMarkerTypeProperty = 58;
 constexpr int32_t kNavigationDownProperty = 65;
-constexpr int32_t kJumpWhenActivatedProperty = 82;
-constexpr int32_t kLanguageProperty = 91;
 constexpr int32_t kNavigationLeftProperty = 96;
 constexpr int32_t kButtonNameProperty = 101;
 constexpr int32_t kNavigationRightProperty = 113;
@@ -65,17 +62,11 @@ constexpr int32_t kSelectedStateProperty = 116;
 constexpr int32_t kSetAudioStreamProperty = 120;
 constexpr int32_t kSetSubtitleStreamProperty = 121;
 constexpr int32_t kSetAngleProperty = 122;
-constexpr int32_t kSetSubtitleProperty = 123;
 constexpr int32_t kDiscSizeProperty = 124;
 constexpr int32_t kNavigationUpProperty = 156;
-constexpr int32_t kClipPositionProperty = 201;
-constexpr int32_t kClipLengthProperty = 202;
-constexpr int32_t kStreamAttributeProperty = 208;
 constexpr int32_t kInvisibleButtonProperty = 265;
 constexpr int32_t kButtonRectProperty = 269;
-constexpr int32_t kButtonGroupProperty = 270;
 constexpr int32_t kBitmapFilenameProperty = 275;
-constexpr int32_t kSubtitleStringProperty = 277;
 constexpr int32_t kFadeInProperty = 279;
 constexpr int32_t kFadeOutProperty = 280;
 constexpr int32_t kTextOffsetProperty = 285;
@@ -421,12 +412,12 @@ QList<QWidget*> VEZIInspectorSubtitleClipViewModule::editingControls() const
 
 DVDOID VEZIInspectorSubtitleClipViewModule::subtitleStream() const
 {
-    return ancestorOfClass(kSubtitleStreamClass);
+    return ancestorOfClass(eDVDSubtitleStream_CLASSID);
 }
 
 DVDOID VEZIInspectorSubtitleClipViewModule::clipTrack() const
 {
-    return ancestorOfClass(kTrackClass);
+    return ancestorOfClass(eDVDTrack_CLASSID);
 }
 
 void VEZIInspectorSubtitleClipViewModule::setOID(DVDOID newOID)
@@ -1272,7 +1263,7 @@ void VEZIInspectorSubtitleButtonViewModule::observeDisk(bool observe)
 
 DVDOID VEZIInspectorSubtitleButtonViewModule::subtitleStream() const
 {
-    return ancestorOfClass(kSubtitleStreamClass);
+    return ancestorOfClass(eDVDSubtitleStream_CLASSID);
 }
 
 DVDOID VEZIInspectorSubtitleButtonViewModule::buttonFolder() const
@@ -1329,7 +1320,7 @@ void VEZIInspectorSubtitleButtonViewModule::setOID(DVDOID newOID)
                            [this](const Platform::Notification& note) { handleMarkerButtonAdded(note); });
     m_observations.observe(project(), this, kSubtitlePaneChildDeleted, folder,
                            [this](const Platform::Notification& note) { handleMarkerButtonDeleted(note); });
-    const DVDOID track = layer.getParentIDOfType(newOID, kTrackClass);
+    const DVDOID track = layer.getParentIDOfType(newOID, eDVDTrack_CLASSID);
     const auto trackChild = [this](const Platform::Notification& note) { handleTrackChildAddedOrDeleted(note); };
     m_observations.observe(project(), this, kSubtitlePaneChildAdded, track, trackChild);
     m_observations.observe(project(), this, kSubtitlePaneChildDeleted, track, trackChild);
@@ -1427,11 +1418,11 @@ void VEZIInspectorSubtitleButtonViewModule::refreshStreamSettings()
     if (!project() || !m_SelectedButtonOID || !m_AudioStreamPopUp)
         return;
     MethodsFromInterfaceLayer layer(*project());
-    const DVDOID track = layer.getParentIDOfType(oid(), kTrackClass);
+    const DVDOID track = layer.getParentIDOfType(oid(), eDVDTrack_CLASSID);
     const DVDOID target = DVDButtonInterface(*project()).getButtonTarget(m_SelectedButtonOID);
     bool apply = !isValidOID(target);
     if (!apply) {
-        const DVDOID targetTrack = layer.getParentOrClassIDOfType(target, kTrackClass);
+        const DVDOID targetTrack = layer.getParentOrClassIDOfType(target, eDVDTrack_CLASSID);
         apply = isValidOID(targetTrack) && targetTrack == track;
     }
     refreshStreamPopUps();

@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneTrackViewModules.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
@@ -36,7 +37,7 @@ constexpr uint32_t kAudioKeyProperty = 9;
 constexpr uint32_t kDisplayModeProperty = 53;
 constexpr uint32_t kMenuDisplayModeProperty = 63;
 constexpr uint32_t kTrackMacrovisionProperty = 98;
-constexpr uint32_t kMenuKeyProperty = 99;
+constexpr uint32_t kTrackMenuKeyProperty = 99;
 constexpr uint32_t kPreScriptProperty = 108;
 constexpr uint32_t kSubtitleKeyProperty = 126;
 constexpr uint32_t kChapterKeyProperty = 129;
@@ -44,16 +45,12 @@ constexpr uint32_t kAngleKeyProperty = 151;
 constexpr uint32_t kLine21TopProperty = 154;
 constexpr uint32_t kLine21BottomProperty = 155;
 constexpr uint32_t kLine21FileProperty = 240;
-constexpr uint32_t kAccessURLProperty = 259;
-constexpr uint32_t kAccessNameProperty = 260;
-constexpr uint32_t kAccessEnabledProperty = 261;
 constexpr uint32_t kDisplayConditionProperty = 380;
 constexpr uint32_t kCompareOperatorProperty = 395;
 constexpr uint32_t kOtherwiseGoToProperty = 396;
 constexpr uint32_t kDisplayConditionEnabledProperty = 524;
 constexpr uint32_t kStreamOffsetProperty = 527;
 constexpr uint32_t kResolutionProperty = 555;
-constexpr uint32_t kDVDStandardVersionProperty = 554;
 constexpr int32_t kDisplayModeChoices = 17;
 
 QString trackPaneText(const char* key)
@@ -383,7 +380,7 @@ void VEZIInspectorTrackViewModule1::bindPopUps()
 {
     if (!oid() || !project() || !m_PrescriptPopUp)
         return;
-    const std::pair<DVDPopupButton*, uint32_t> bindings[] = {{m_PrescriptPopUp, kPreScriptProperty}, {m_RCMenuPopUp, kMenuKeyProperty},
+    const std::pair<DVDPopupButton*, uint32_t> bindings[] = {{m_PrescriptPopUp, kPreScriptProperty}, {m_RCMenuPopUp, kTrackMenuKeyProperty},
                                                              {m_RCTrackPopUp, kAngleKeyProperty},   {m_RCChapterPopUp, kChapterKeyProperty},
                                                              {m_RCAudioPopUp, kAudioKeyProperty},   {m_RCSubtitlePopUp, kSubtitleKeyProperty}};
     for (const auto& [popUp, property] : bindings)
@@ -441,7 +438,7 @@ void VEZIInspectorTrackViewModule1::handleOIDChanged(const Platform::Notificatio
     switch (trackPaneProperty(note)) {
     case kDisplayModeProperty:
     case kMenuDisplayModeProperty:
-    case kMenuKeyProperty:
+    case kTrackMenuKeyProperty:
     case kPreScriptProperty: refreshPopUpButtons(); break;
     case kAccessURLProperty:
     case kAccessNameProperty:

@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr int32_t kChildDeletedMessage = 209;
-constexpr int32_t kUInt64ValueType = 514;
 constexpr int kInspectorWidth = 302;
 // The folders and objects whose children the inspector may show.
 constexpr int32_t kObservedDeletionClasses[] = {30, 3, 10, 9, 11, 36, 12, 31, 29, 32, 28, 50, 54};
@@ -280,9 +279,9 @@ void VEZIInspectorBaseViewModule::observeDeletions(bool on)
     for (int32_t cls : kObservedDeletionClasses) {
         if (on)
             ui.addDVDClassObserver(this, [this](const Platform::Notification& note) { objectDeleted(note); },
-                                   kChildDeletedMessage, cls);
+                                   eMESSAGE_CHILD_DELETED, cls);
         else
-            ui.removeDVDClassObserver(this, kChildDeletedMessage, cls);
+            ui.removeDVDClassObserver(this, eMESSAGE_CHILD_DELETED, cls);
     }
     m_ObserverAdded = on;
 }
@@ -302,7 +301,7 @@ void VEZIInspectorBaseViewModule::setDocument(VEZIProjectDocument* document)
 void VEZIInspectorBaseViewModule::objectDeleted(const Platform::Notification& note)
 {
     if (DVDMessageHelper::countValuesInNotification(note) < 2 ||
-        DVDMessageHelper::getValueType(1, note) != kUInt64ValueType)
+        DVDMessageHelper::getValueType(1, note) != eDATATYPE_UINT64)
         return;
     if (DVDMessageHelper::getUInt64Value(1, note) != m_CurrOID || !m_CurrOID)
         return;

@@ -1,4 +1,7 @@
 #include "InfoPanes/VEZIInfoPaneWaitAfterPlaybackModule.h"
+#include "Utilities/VEZITableTexts.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -27,19 +30,11 @@
 
 namespace {
 
-constexpr int32_t kPropertyChangedMessage = 4;
 constexpr int32_t kWaitAfterPlaybackProperty = 463;
 constexpr int32_t kInfiniteWaitAfterPlaybackProperty = 464;
 constexpr int32_t kWaitAfterPlaybackTimeProperty = 465;
-constexpr int32_t kSlideshowClass = 4;
-constexpr int32_t kVideoClipClass = 17;
 constexpr int32_t kMarkerAtOrBefore = 2;
 constexpr DVDOID kNoParent = ~DVDOID(0);
-
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
-}
 
 template <class Change>
 void undoStep(VEZIProject* project, const QString& name, Change change)
@@ -70,14 +65,14 @@ uint8_t VEZIInspectorWaitAfterPlaybackModule::stillTimeForEntry(int seconds)
 
 QWidget* VEZIInspectorWaitAfterPlaybackModule::makeWaitControls(QWidget* parent)
 {
-    auto* box = new QGroupBox(text("WaitAfterPlaybackLabel"), parent);
+    auto* box = new QGroupBox(infoPaneText("WaitAfterPlaybackLabel"), parent);
     box->setObjectName(QStringLiteral("WaitAfterPlayback"));
     auto* layout = new QVBoxLayout(box);
     m_WaitMatrix = new QButtonGroup(box);
     m_WaitMatrix->setObjectName(QStringLiteral("WaitMatrix"));
     const std::pair<const char*, int> cells[] = {{"NoWait", kNoWait}, {"WaitSeconds", kWaitSeconds}, {"WaitInfinite", kWaitInfinite}};
     for (const auto& [key, tag] : cells) {
-        auto* button = new QRadioButton(text(key), box);
+        auto* button = new QRadioButton(infoPaneText(key), box);
         button->setObjectName(QStringLiteral("Wait%1").arg(tag));
         m_WaitMatrix->addButton(button, tag);
         if (tag != kWaitSeconds) {
@@ -98,7 +93,7 @@ QWidget* VEZIInspectorWaitAfterPlaybackModule::makeWaitControls(QWidget* parent)
         m_WaitSecondsTextStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         m_WaitSecondsTextStepper->setFocusPolicy(Qt::NoFocus);
         row->addWidget(m_WaitSecondsTextStepper);
-        row->addWidget(new QLabel(text("SecondsLabel"), box));
+        row->addWidget(new QLabel(infoPaneText("SecondsLabel"), box));
         row->addStretch(1);
         layout->addLayout(row);
     }
@@ -124,7 +119,7 @@ void VEZIInspectorWaitAfterPlaybackModule::viewDidLoad()
 void VEZIInspectorWaitAfterPlaybackModule::stopObservingWaitObject()
 {
     if (m_WaitObjectID && m_WaitObjectID != oid() && project())
-        MethodsFromInterfaceLayer(*project()).removeDVDObserver(this, kPropertyChangedMessage, m_WaitObjectID);
+        MethodsFromInterfaceLayer(*project()).removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_WaitObjectID);
 }
 
 void VEZIInspectorWaitAfterPlaybackModule::setOID(DVDOID newOID)
@@ -135,8 +130,8 @@ void VEZIInspectorWaitAfterPlaybackModule::setOID(DVDOID newOID)
     m_WaitObjectID = newOID;
     if (newOID && project()) {
         MethodsFromInterfaceLayer layer(*project());
-        const DVDOID slideshow = layer.getParentIDOfType(newOID, kSlideshowClass);
-        if (slideshow != kNoParent && isValidOID(slideshow) && layer.getClassID(newOID) == kVideoClipClass) {
+        const DVDOID slideshow = layer.getParentIDOfType(newOID, eDVDSlideShow_CLASSID);
+        if (slideshow != kNoParent && isValidOID(slideshow) && layer.getClassID(newOID) == eDVDVideoClip_CLASSID) {
             // A slide waits on the slideshow marker where it starts (or the last one before).
             DVDTrackInterface tracks(*project());
             const uint64_t start = DVDClipInterface(*project()).getClipStartTime(newOID);
@@ -144,7 +139,7 @@ void VEZIInspectorWaitAfterPlaybackModule::setOID(DVDOID newOID)
             m_WaitObjectID = index >= 0 ? tracks.getTrackMarkerID(slideshow, uint32_t(index)) : 0;
             if (isValidOID(m_WaitObjectID))
                 layer.addDVDObserver(this, [this](const Platform::Notification& note) { handleOIDChanged(note); },
-                                     kPropertyChangedMessage, m_WaitObjectID);
+                                     eMESSAGE_PROPERTY_CHANGED, m_WaitObjectID);
             else
                 m_WaitObjectID = 0;
         }
@@ -176,7 +171,7 @@ void VEZIInspectorWaitAfterPlaybackModule::setWaitAfterPlayback(int tag)
     if (markers.isMarkerWaitAfterPlayback(m_WaitObjectID) == wait &&
         markers.isMarkerWaitAfterPlaybackInfinite(m_WaitObjectID) == infinite)
         return;
-    undoStep(project(), text("WaitAfterPlaybackUndo"), [&] {
+    undoStep(project(), infoPaneText("WaitAfterPlaybackUndo"), [&] {
         markers.setMarkerWaitAfterPlayback(m_WaitObjectID, wait);
         markers.setMarkerWaitAfterPlaybackInfinite(m_WaitObjectID, infinite);
     });
@@ -189,7 +184,7 @@ void VEZIInspectorWaitAfterPlaybackModule::setWaitSeconds(int seconds)
     const uint8_t stillTime = stillTimeForEntry(seconds);
     DVDMarkerInterface markers(*project());
     if (markers.getMarkerStillTime(m_WaitObjectID) != stillTime)
-        undoStep(project(), text("WaitAfterPlaybackUndo"), [&] { markers.setMarkerStillTime(m_WaitObjectID, stillTime); });
+        undoStep(project(), infoPaneText("WaitAfterPlaybackUndo"), [&] { markers.setMarkerStillTime(m_WaitObjectID, stillTime); });
     refreshWaitSeconds();
 }
 
@@ -256,7 +251,7 @@ VEZIInspectorTrackViewModule2::~VEZIInspectorTrackViewModule2() = default;
 
 QString VEZIInspectorTrackViewModule2::getLabel() const
 {
-    return text("User Operations");
+    return infoPaneText("User Operations");
 }
 
 void VEZIInspectorTrackViewModule2::addControlsAboveOutline(QWidget* view, QVBoxLayout* layout)
@@ -290,9 +285,9 @@ QWidget* VEZIInspectorTrackViewModule2::makeView()
     m_UOPOutline->setMinimumHeight(220);
     layout->addWidget(m_UOPOutline, 1);
     auto* buttons = new QHBoxLayout;
-    m_DisableAllButton = new QPushButton(text("Disable All"), view);
+    m_DisableAllButton = new QPushButton(infoPaneText("Disable All"), view);
     m_DisableAllButton->setObjectName(QStringLiteral("DisableAll"));
-    m_EnableAllButton = new QPushButton(text("Enable All"), view);
+    m_EnableAllButton = new QPushButton(infoPaneText("Enable All"), view);
     m_EnableAllButton->setObjectName(QStringLiteral("EnableAll"));
     buttons->addStretch(1);
     buttons->addWidget(m_DisableAllButton);
@@ -331,7 +326,7 @@ void VEZIInspectorTrackViewModule2::setBitset(const std::shared_ptr<DVDBitset>& 
         return;
     if (m_ClassID != kUOPTrackClass && m_ClassID != kUOPMarkerClass && m_ClassID != kUOPStoryClass)
         return;
-    undoStep(project(), text("UserOperationsUndo"), [&] {
+    undoStep(project(), infoPaneText("UserOperationsUndo"), [&] {
         switch (m_ClassID) {
         case kUOPTrackClass: DVDTrackInterface(*project()).setTrackUOPs(oid(), uops); break;
         case kUOPMarkerClass: DVDMarkerInterface(*project()).setMarkerUOPs(oid(), uops); break;

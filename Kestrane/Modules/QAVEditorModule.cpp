@@ -1,4 +1,5 @@
 #include "Modules/QAVEditorModule.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -30,11 +31,9 @@
 
 namespace {
 
-constexpr int32_t kChildDeletedMessage = 209;
 constexpr int32_t kValidityChangedMessage = 602;
 constexpr int32_t kComplexChangeMessage = 3400;
 constexpr int32_t kUInt32ValueType = 513;
-constexpr int32_t kUInt64ValueType = 514;
 const QString kComplexChangeEndKey = QStringLiteral("complexChangeEnd");
 
 QString localized(const QString& table, const QString& key)
@@ -152,14 +151,14 @@ void QAVEditorModule::observe(DVDOID oid, bool on)
     if (on) {
         if (isValidOID(parent))
             ui.addDVDObserver(
-                this, [this](const Platform::Notification& note) { editedObjectWasDeleted(note); }, kChildDeletedMessage,
+                this, [this](const Platform::Notification& note) { editedObjectWasDeleted(note); }, eMESSAGE_CHILD_DELETED,
                 parent);
         ui.addDVDObserver(
             this, [this](const Platform::Notification&) { editedObjectValidityDidChange(); }, kValidityChangedMessage, oid);
         m_observedProject = proj;
     } else {
         if (isValidOID(parent))
-            ui.removeDVDObserver(this, kChildDeletedMessage, parent);
+            ui.removeDVDObserver(this, eMESSAGE_CHILD_DELETED, parent);
         ui.removeDVDObserver(this, kValidityChangedMessage, oid);
     }
 }
@@ -232,7 +231,7 @@ void QAVEditorModule::editedObjectWasDeleted(const Platform::Notification& note)
     if (!isValidOID(m_oid) || DVDMessageHelper::countValuesInNotification(note) < 2)
         return;
     if (DVDMessageHelper::getValueType(0, note) != kUInt32ValueType ||
-        DVDMessageHelper::getValueType(1, note) != kUInt64ValueType)
+        DVDMessageHelper::getValueType(1, note) != eDATATYPE_UINT64)
         return;
     if (DVDMessageHelper::getUInt64Value(1, note) == m_oid)
         editFirstEditableOID();

@@ -1,4 +1,5 @@
 #include "OutlineView/QAVProjectOutlineEditor.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DataCommand/DVDDataCommand.h"
@@ -29,11 +30,7 @@ namespace {
 
 // Model messages that change what an outline shows.
 constexpr int32_t kMsgPropertyChanged = 4;
-constexpr int32_t kMsgChildAdded = 206;
-constexpr int32_t kMsgChildMoved = 208;
-constexpr int32_t kMsgChildDeleted = 209;
-constexpr int32_t kMsgValidityChanged = 602;
-constexpr int kReloadOrder = 10000;
+constexpr int kOutlineReloadOrder = 10000;
 
 } // namespace
 
@@ -542,7 +539,7 @@ bool QAVProjectOutlineEditor::dragStartedHere(const QMimeData& data) const
 void QAVProjectOutlineEditor::setNeedsReload()
 {
     Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("reload"));
-    Platform::EndOfTurnQueue::instance().perform([this] { reloadNow(); }, kReloadOrder, this, QStringLiteral("reload"));
+    Platform::EndOfTurnQueue::instance().perform([this] { reloadNow(); }, kOutlineReloadOrder, this, QStringLiteral("reload"));
 }
 
 void QAVProjectOutlineEditor::reloadNow()
@@ -712,6 +709,6 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
     MethodsFromInterfaceLayer ui(*project);
     const auto changed = [this](const Platform::Notification&) { setNeedsReload(); };
     for (int32_t cls : observedClassIDs())
-        for (int32_t msg : {kMsgPropertyChanged, kMsgChildAdded, kMsgChildMoved, kMsgChildDeleted, kMsgValidityChanged})
+        for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_CHILD_ADDED, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED, eMESSAGE_VALIDITY_CHANGED})
             ui.addDVDClassObserver(key, changed, msg, cls);
 }

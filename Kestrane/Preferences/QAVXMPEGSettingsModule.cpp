@@ -1,4 +1,5 @@
 #include "Preferences/QAVXMPEGSettingsModule.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Preferences/VEZIPreferencesPane.h"
@@ -13,12 +14,6 @@
 
 namespace {
 
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
-
 constexpr double kMPEGSettingsBitsPerMegabit = 1000000.0;
 
 QComboBox* mpegSettingsPopUp(QWidget* parent, const QString& name, std::initializer_list<const char*> items)
@@ -26,7 +21,7 @@ QComboBox* mpegSettingsPopUp(QWidget* parent, const QString& name, std::initiali
     auto* popUp = new QComboBox(parent);
     popUp->setObjectName(name);
     for (const char* item : items)
-        popUp->addItem(text(item));
+        popUp->addItem(preferencesText(item));
     return popUp;
 }
 
@@ -68,23 +63,23 @@ bool QAVXMPEGSettingsModule::loadInterface()
     view->setObjectName(interfaceName());
     auto* form = new QFormLayout(view);
     m_bitrate = mpegSettingsRateField(view, QStringLiteral("m_BitrateField"), m_codec);
-    form->addRow(text("Bit rate:"), m_bitrate);
+    form->addRow(preferencesText("Bit rate:"), m_bitrate);
     m_maxBitrate = mpegSettingsRateField(view, QStringLiteral("m_MaxBitrateField"), m_codec);
-    form->addRow(text("Maximum bit rate:"), m_maxBitrate);
+    form->addRow(preferencesText("Maximum bit rate:"), m_maxBitrate);
     m_pass = mpegSettingsPopUp(view, QStringLiteral("m_PassPopUp"), {"Constant bit rate", "One-pass variable bit rate", "Two-pass variable bit rate"});
-    form->addRow(text("Encoding:"), m_pass);
+    form->addRow(preferencesText("Encoding:"), m_pass);
     m_aspectRatio = mpegSettingsPopUp(view, QStringLiteral("m_AspectRatioPopUp"), {"4:3", "16:9"});
     m_aspectRatio->setEnabled(!VEZIUserPreferences::is16x9OnlyCodec(m_codec));
-    form->addRow(text("Aspect ratio:"), m_aspectRatio);
+    form->addRow(preferencesText("Aspect ratio:"), m_aspectRatio);
     m_fieldOrder = mpegSettingsPopUp(view, QStringLiteral("m_FieldOrderPopUp"), {"Automatic", "Top field first", "Bottom field first"});
-    form->addRow(text("Field order:"), m_fieldOrder);
+    form->addRow(preferencesText("Field order:"), m_fieldOrder);
     m_motion = mpegSettingsPopUp(view, QStringLiteral("m_MotionEstimationPopUp"), {"Good", "Better", "Best"});
-    form->addRow(text("Motion estimation:"), m_motion);
+    form->addRow(preferencesText("Motion estimation:"), m_motion);
     m_timecode = new QSpinBox(view);
     m_timecode->setObjectName(QStringLiteral("m_TimecodeField"));
     m_timecode->setRange(0, 0x7FFFFFFF);
-    form->addRow(text("Start timecode (frames):"), m_timecode);
-    m_dropFrame = new QCheckBox(text("Drop frame"), view);
+    form->addRow(preferencesText("Start timecode (frames):"), m_timecode);
+    m_dropFrame = new QCheckBox(preferencesText("Drop frame"), view);
     m_dropFrame->setObjectName(QStringLiteral("m_DropFrameCheckBox"));
     form->addRow(QString(), m_dropFrame);
 

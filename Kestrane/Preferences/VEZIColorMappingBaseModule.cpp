@@ -1,4 +1,5 @@
 #include "Preferences/VEZIColorMappingBaseModule.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "InfoPanes/VEZIColorMappingControls.h"
@@ -19,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
 
 using VEZIColorMappingControls::kColorField;
 using VEZIColorMappingControls::kContrastField;
@@ -48,7 +43,7 @@ VEZIColorMappingBaseModule::~VEZIColorMappingBaseModule() = default;
 
 QString VEZIColorMappingBaseModule::label() const
 {
-    return m_ColorMapObjectType == 0 ? text("Menu Colors") : text("Subtitles");
+    return m_ColorMapObjectType == 0 ? preferencesText("Menu Colors") : preferencesText("Subtitles");
 }
 
 BColorInfo& VEZIColorMappingBaseModule::infoFor(State state)
@@ -89,20 +84,20 @@ QWidget* VEZIColorMappingBaseModule::makeColorMappingView()
 
     auto* top = new QHBoxLayout;
     outer->addLayout(top);
-    top->addWidget(new QLabel(text("Mapping:"), view));
+    top->addWidget(new QLabel(preferencesText("Mapping:"), view));
     m_MappingTypePopup = new QComboBox(view);
     m_MappingTypePopup->setObjectName(QStringLiteral("m_MappingTypePopup"));
-    m_MappingTypePopup->addItems({text("Chroma"), text("Grayscale")});
+    m_MappingTypePopup->addItems({preferencesText("Chroma"), preferencesText("Grayscale")});
     top->addWidget(m_MappingTypePopup);
     top->addSpacing(16);
-    top->addWidget(new QLabel(text("State:"), view));
+    top->addWidget(new QLabel(preferencesText("State:"), view));
     m_SelectStatePopup = new QComboBox(view);
     m_SelectStatePopup->setObjectName(QStringLiteral("m_SelectStatePopup"));
     for (const char* name : kColorMappingBaseStateNames)
-        m_SelectStatePopup->addItem(text(name));
+        m_SelectStatePopup->addItem(preferencesText(name));
     top->addWidget(m_SelectStatePopup);
     top->addStretch(1);
-    top->addWidget(new QLabel(text("Set:"), view));
+    top->addWidget(new QLabel(preferencesText("Set:"), view));
     m_HighlightSetMatrix = new QButtonGroup(view);
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
@@ -129,7 +124,7 @@ QWidget* VEZIColorMappingBaseModule::makeColorMappingView()
         for (int r = 0; r < 4; ++r) {
             const Key key = rows[r];
             const QString name = stateName + QLatin1String(kColorMappingBaseKeyNames[key]);
-            auto* title = new QLabel(text(kColorMappingBaseKeyNames[key]), page);
+            auto* title = new QLabel(preferencesText(kColorMappingBaseKeyNames[key]), page);
             if (s == 0)
                 m_KeyLabels[key] = title;
             auto* well = new VEZIColorWell(page);
@@ -165,7 +160,7 @@ QWidget* VEZIColorMappingBaseModule::makeColorMappingView()
         m_SelectStateTab->addWidget(page);
     }
 
-    auto* paletteBox = new QGroupBox(text("Default Palette"), view);
+    auto* paletteBox = new QGroupBox(preferencesText("Default Palette"), view);
     auto* paletteGrid = new QGridLayout(paletteBox);
     paletteGrid->setSpacing(2);
     for (int i = 0; i < 16; ++i) {

@@ -1,4 +1,5 @@
 #include "Preferences/VEZIMenuPrefsModule.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Runtime/Bundle.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
-
 } // namespace
 
 VEZIMenuPrefsModule::VEZIMenuPrefsModule() = default;
@@ -30,7 +25,7 @@ VEZIMenuPrefsModule::~VEZIMenuPrefsModule() = default;
 
 QString VEZIMenuPrefsModule::label() const
 {
-    return text("Menu");
+    return preferencesText("Menu");
 }
 
 QWidget* VEZIMenuPrefsModule::makeView()
@@ -42,13 +37,13 @@ QWidget* VEZIMenuPrefsModule::makeView()
     auto* order = new QVBoxLayout;
     m_ButtonNavigationOrderMatrix = radioMatrix(
         view, order, QStringLiteral("m_ButtonNavigationOrderMatrix"),
-        {{text("Left to right, then top to bottom"), 0}, {text("Top to bottom, then left to right"), 1}});
-    form->addRow(text("Automatic button navigation:"), order);
+        {{preferencesText("Left to right, then top to bottom"), 0}, {preferencesText("Top to bottom, then left to right"), 1}});
+    form->addRow(preferencesText("Automatic button navigation:"), order);
 
     auto* renderer = new QVBoxLayout;
     m_HardwareRendererMatrix = radioMatrix(view, renderer, QStringLiteral("m_HardwareRendererMatrix"),
-                                           {{text("Render menus with the graphics card"), 0}, {text("Render menus in software"), 1}});
-    form->addRow(text("Rendering:"), renderer);
+                                           {{preferencesText("Render menus with the graphics card"), 0}, {preferencesText("Render menus in software"), 1}});
+    form->addRow(preferencesText("Rendering:"), renderer);
 
     auto* delayRow = new QHBoxLayout;
     m_DropTargetPaletteDelaySlider = new QSlider(Qt::Horizontal, view);
@@ -65,12 +60,12 @@ QWidget* VEZIMenuPrefsModule::makeView()
     m_DelayLabel->setMinimumWidth(60);
     delayRow->addWidget(m_DropTargetPaletteDelaySlider, 1);
     delayRow->addWidget(m_DelayLabel);
-    form->addRow(text("Drop palette delay:"), delayRow);
+    form->addRow(preferencesText("Drop palette delay:"), delayRow);
 
     m_MenuColorWell = new VEZIColorWell(view);
     m_MenuColorWell->setObjectName(QStringLiteral("m_MenuColorWell"));
     m_MenuColorWell->setFixedSize(m_MenuColorWell->sizeHint());
-    form->addRow(text("Background color:"), m_MenuColorWell);
+    form->addRow(preferencesText("Background color:"), m_MenuColorWell);
 
     auto* durationRow = new QHBoxLayout;
     m_DurationTextField = new QLineEdit(view);
@@ -78,9 +73,9 @@ QWidget* VEZIMenuPrefsModule::makeView()
     m_DurationTextField->setValidator(new QIntValidator(1, 999999, m_DurationTextField));
     m_DurationTextField->setMaximumWidth(70);
     durationRow->addWidget(m_DurationTextField);
-    durationRow->addWidget(new QLabel(text("seconds"), view));
+    durationRow->addWidget(new QLabel(preferencesText("seconds"), view));
     durationRow->addStretch(1);
-    form->addRow(text("Motion duration:"), durationRow);
+    form->addRow(preferencesText("Motion duration:"), durationRow);
 
     QObject::connect(m_ButtonNavigationOrderMatrix, &QButtonGroup::idClicked, view, [this] { setAutoAssignButtonOrder(); });
     QObject::connect(m_HardwareRendererMatrix, &QButtonGroup::idClicked, view, [this] { hardwarRendererCheckboxDidChange(); });

@@ -1,4 +1,5 @@
 #include "Preferences/VEZIPreferences.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "Glaze/Glaze.h"
 #include "Preferences/VEZIColorMappingBaseModule.h"
@@ -22,12 +23,6 @@
 
 namespace {
 
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
-
 QPointer<VEZIPreferences>& preferencesSharedWindow()
 {
     static QPointer<VEZIPreferences> window;
@@ -39,7 +34,7 @@ QPointer<VEZIPreferences>& preferencesSharedWindow()
 VEZIPreferences::VEZIPreferences() : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("VEZIPreferences"));
-    setWindowTitle(text("Preferences"));
+    setWindowTitle(preferencesText("Preferences"));
     setPalette(Glaze::darkPalette());
     setAutoFillBackground(true);
     setMinimumSize(600, 480);
@@ -54,11 +49,11 @@ VEZIPreferences::VEZIPreferences() : QWidget(nullptr, Qt::Window)
     outer->addWidget(m_paneStack, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancelButton = new QPushButton(text("Cancel"), this);
+    m_cancelButton = new QPushButton(preferencesText("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_applyButton = new QPushButton(text("Apply"), this);
+    m_applyButton = new QPushButton(preferencesText("Apply"), this);
     m_applyButton->setObjectName(QStringLiteral("applyButton"));
-    m_okButton = new QPushButton(text("OK"), this);
+    m_okButton = new QPushButton(preferencesText("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
     buttons->addWidget(m_cancelButton);

@@ -1,4 +1,5 @@
 #include "Preferences/VEZIPrefsModules.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Preferences/QAVXMPEGSettingsModule.h"
@@ -19,12 +20,6 @@
 
 namespace {
 
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
-
 QString appGeneralText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
@@ -40,7 +35,7 @@ constexpr int kPrefsModulesSlideLengths[4] = {1, 3, 5, 10};
 
 QString VEZIBuildFormatPrefsModule::label() const
 {
-    return text("Build");
+    return preferencesText("Build");
 }
 
 QWidget* VEZIBuildFormatPrefsModule::makeView()
@@ -48,7 +43,7 @@ QWidget* VEZIBuildFormatPrefsModule::makeView()
     auto* view = new QWidget;
     view->setObjectName(identifier());
     auto* outer = new QVBoxLayout(view);
-    outer->addWidget(new QLabel(text("Build Files:Key"), view));
+    outer->addWidget(new QLabel(preferencesText("Build Files:Key"), view));
     auto* row = new QHBoxLayout;
     m_buildPathTextField = new QLineEdit(view);
     m_buildPathTextField->setObjectName(QStringLiteral("buildPathTextField"));
@@ -82,7 +77,7 @@ void VEZIBuildFormatPrefsModule::saveChanges()
 void VEZIBuildFormatPrefsModule::setBuildPathAction()
 {
     const std::optional<QString> folder = _askUserForExistingFolderLocationWithTitle(
-        text("Build Files:Key"), m_buildPathTextField ? m_buildPathTextField->text() : QString());
+        preferencesText("Build Files:Key"), m_buildPathTextField ? m_buildPathTextField->text() : QString());
     if (!folder)
         return;
     if (m_buildPathTextField)
@@ -112,7 +107,7 @@ VEZIEncodingPrefsModule::~VEZIEncodingPrefsModule() = default;
 
 QString VEZIEncodingPrefsModule::label() const
 {
-    return text("Encoding");
+    return preferencesText("Encoding");
 }
 
 QWidget* VEZIEncodingPrefsModule::makeView()
@@ -121,7 +116,7 @@ QWidget* VEZIEncodingPrefsModule::makeView()
     view->setObjectName(identifier());
     auto* outer = new QVBoxLayout(view);
     m_encodingModeMatrix = radioMatrix(view, outer, QStringLiteral("m_encodingModeMatrix"),
-                                       {{text("Encode in the background"), 0}, {text("Encode when building"), 1}});
+                                       {{preferencesText("Encode in the background"), 0}, {preferencesText("Encode when building"), 1}});
     // Until the stored mode is shown: the factory mode.
     m_encodingModeMatrix->button(1)->setChecked(true);
     m_EncoderTabView = new QTabWidget(view);
@@ -134,7 +129,7 @@ QWidget* VEZIEncodingPrefsModule::makeView()
         auto* page = new QWidget;
         page->setObjectName(*tab.identifier);
         new QVBoxLayout(page);
-        m_EncoderTabView->addTab(page, text(tab.title));
+        m_EncoderTabView->addTab(page, preferencesText(tab.title));
     }
     outer->addWidget(m_EncoderTabView, 1);
     QObject::connect(m_encodingModeMatrix, &QButtonGroup::idClicked, view, [this] { changeEncodingModeAction(); });
@@ -209,7 +204,7 @@ void VEZIEncodingPrefsModule::cancelChanges()
 
 QString VEZISlideShowPrefsModule::label() const
 {
-    return text("Slideshow");
+    return preferencesText("Slideshow");
 }
 
 QWidget* VEZISlideShowPrefsModule::makeView()
@@ -220,8 +215,8 @@ QWidget* VEZISlideShowPrefsModule::makeView()
     m_SlideDurationPopup = new QComboBox(view);
     m_SlideDurationPopup->setObjectName(QStringLiteral("m_SlideDurationPopup"));
     for (int seconds : kPrefsModulesSlideLengths)
-        m_SlideDurationPopup->addItem(seconds == 1 ? text("1 second") : text("%1 seconds").arg(seconds));
-    form->addRow(text("Default slide duration:"), m_SlideDurationPopup);
+        m_SlideDurationPopup->addItem(seconds == 1 ? preferencesText("1 second") : preferencesText("%1 seconds").arg(seconds));
+    form->addRow(preferencesText("Default slide duration:"), m_SlideDurationPopup);
     QObject::connect(m_SlideDurationPopup, &QComboBox::activated, view, [this] { setSlideLength(); });
     return view;
 }

@@ -1,4 +1,5 @@
 #include "Preferences/VEZISubtitlePrefsModule.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Rendering/VEZITextAttributes.h"
@@ -16,12 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("Preferences"));
-}
 
 QFont subtitlePrefsFont(const VEZIFont& font)
 {
@@ -58,54 +53,54 @@ QWidget* VEZISubtitlePrefsModule::makeView()
     auto* view = new QWidget;
     view->setObjectName(identifier());
     auto* outer = new QVBoxLayout(view);
-    auto* textBox = new QGroupBox(text("Text"), view);
+    auto* textBox = new QGroupBox(preferencesText("Text"), view);
     auto* form = new QFormLayout(textBox);
 
     auto* fontRow = new QHBoxLayout;
     m_FontDescriptionTextField = new QLineEdit(textBox);
     m_FontDescriptionTextField->setObjectName(QStringLiteral("m_FontDescriptionTextField"));
     m_FontDescriptionTextField->setReadOnly(true);
-    m_SetFontButton = new QPushButton(text("Set Font..."), textBox);
+    m_SetFontButton = new QPushButton(preferencesText("Set Font..."), textBox);
     m_SetFontButton->setObjectName(QStringLiteral("m_SetFontButton"));
     fontRow->addWidget(m_FontDescriptionTextField, 1);
     fontRow->addWidget(m_SetFontButton);
-    form->addRow(text("Font:"), fontRow);
+    form->addRow(preferencesText("Font:"), fontRow);
 
     m_TextLengthTextField = numberField(textBox, QStringLiteral("m_TextLengthTextField"), &m_subtitleLength, 1, 99999);
-    form->addRow(text("Length (seconds):"), m_TextLengthTextField);
+    form->addRow(preferencesText("Length (seconds):"), m_TextLengthTextField);
     auto* fades = new QHBoxLayout;
     m_TextFadeInTextField = numberField(textBox, QStringLiteral("m_TextFadeInTextField"), &m_subtitleFadeIn, 0, 9999);
     m_TextFadeOutTextField = numberField(textBox, QStringLiteral("m_TextFadeOutTextField"), &m_subtitleFadeOut, 0, 9999);
-    fades->addWidget(new QLabel(text("In"), textBox));
+    fades->addWidget(new QLabel(preferencesText("In"), textBox));
     fades->addWidget(m_TextFadeInTextField);
-    fades->addWidget(new QLabel(text("Out"), textBox));
+    fades->addWidget(new QLabel(preferencesText("Out"), textBox));
     fades->addWidget(m_TextFadeOutTextField);
     fades->addStretch(1);
-    form->addRow(text("Fades (frames):"), fades);
+    form->addRow(preferencesText("Fades (frames):"), fades);
     auto* offsets = new QHBoxLayout;
     m_TextXOffsetTextField = numberField(textBox, QStringLiteral("m_TextXOffsetTextField"), &m_subtitleXOffset, -9999, 9999);
     m_TextYOffsetTextField = numberField(textBox, QStringLiteral("m_TextYOffsetTextField"), &m_subtitleYOffset, -9999, 9999);
-    offsets->addWidget(new QLabel(text("X"), textBox));
+    offsets->addWidget(new QLabel(preferencesText("X"), textBox));
     offsets->addWidget(m_TextXOffsetTextField);
-    offsets->addWidget(new QLabel(text("Y"), textBox));
+    offsets->addWidget(new QLabel(preferencesText("Y"), textBox));
     offsets->addWidget(m_TextYOffsetTextField);
     offsets->addStretch(1);
-    form->addRow(text("Offset:"), offsets);
+    form->addRow(preferencesText("Offset:"), offsets);
     // Cell tags are the alignment codes the subtitles keep: horizontal 0 left, 2 centre, 1 right;
     // vertical 0 top, 1 centre, 2 bottom.
     auto* horizontal = new QHBoxLayout;
     m_HorizAlignmentMatrix = radioMatrix(textBox, horizontal, QStringLiteral("m_HorizAlignmentMatrix"),
-                                         {{text("Left"), 0}, {text("Center"), 2}, {text("Right"), 1}});
+                                         {{preferencesText("Left"), 0}, {preferencesText("Center"), 2}, {preferencesText("Right"), 1}});
     horizontal->addStretch(1);
-    form->addRow(text("Horizontal alignment:"), horizontal);
+    form->addRow(preferencesText("Horizontal alignment:"), horizontal);
     auto* vertical = new QHBoxLayout;
     m_VertAlignmentMatrix = radioMatrix(textBox, vertical, QStringLiteral("m_VertAlignmentMatrix"),
-                                        {{text("Top"), 0}, {text("Middle"), 1}, {text("Bottom"), 2}});
+                                        {{preferencesText("Top"), 0}, {preferencesText("Middle"), 1}, {preferencesText("Bottom"), 2}});
     vertical->addStretch(1);
-    form->addRow(text("Vertical alignment:"), vertical);
+    form->addRow(preferencesText("Vertical alignment:"), vertical);
     outer->addWidget(textBox);
 
-    auto* colorBox = new QGroupBox(text("Colors"), view);
+    auto* colorBox = new QGroupBox(preferencesText("Colors"), view);
     auto* colorLayout = new QVBoxLayout(colorBox);
     colorLayout->setContentsMargins(0, 0, 0, 0);
     colorLayout->addWidget(makeColorMappingView());

@@ -20,7 +20,7 @@ QString SimulatorLocalizedString(const QString& key)
 }
 
 namespace {
-QString text(const char* key)
+QString simulatorLogText(const char* key)
 {
     return SimulatorLocalizedString(QString::fromUtf8(key));
 }
@@ -104,52 +104,52 @@ QString SimulatorLog::_objectTypeAndName(DVDOID oid) const
 void SimulatorLog::sendBeginSimulationFrom(DVDOID oid, bool firstPlay)
 {
     TSAssert(isValidOID(oid));
-    log(firstPlay ? text("Beginning from first play target\n") : text("Beginning from user specified target\n"));
+    log(firstPlay ? simulatorLogText("Beginning from first play target\n") : simulatorLogText("Beginning from user specified target\n"));
 }
 
 void SimulatorLog::sendEndSimulation()
 {
-    log(text("Simulation finished\n\n"));
+    log(simulatorLogText("Simulation finished\n\n"));
 }
 
 void SimulatorLog::sendJumpToTarget(DVDOID oid)
 {
-    log(stringWithFormat(text("Jumping to %@\n"), _objectTypeAndName(oid)));
+    log(stringWithFormat(simulatorLogText("Jumping to %@\n"), _objectTypeAndName(oid)));
 }
 
 void SimulatorLog::sendUserDefaultButtonSelected(DVDOID button)
 {
-    log(stringWithFormat(text("Default button selected: %@\n"), _objectName(button)));
+    log(stringWithFormat(simulatorLogText("Default button selected: %@\n"), _objectName(button)));
 }
 
 void SimulatorLog::sendUserButtonSelection(DVDOID button)
 {
-    log(stringWithFormat(text("User selected: %@\n"), _objectName(button)));
+    log(stringWithFormat(simulatorLogText("User selected: %@\n"), _objectName(button)));
 }
 
 void SimulatorLog::sendUserButtonActivation(DVDOID button)
 {
-    log(stringWithFormat(text("User activated: %@\n"), _objectName(button)));
+    log(stringWithFormat(simulatorLogText("User activated: %@\n"), _objectName(button)));
 }
 
 void SimulatorLog::sendAutoActionButtonActivated(DVDOID button)
 {
-    log(stringWithFormat(text("Auto action button activated: %@\n"), _objectName(button)));
+    log(stringWithFormat(simulatorLogText("Auto action button activated: %@\n"), _objectName(button)));
 }
 
 void SimulatorLog::sendMarkerEndAction(uint64_t)
 {
-    log(text("Marker end action executed\n"));
+    log(simulatorLogText("Marker end action executed\n"));
 }
 
 void SimulatorLog::sendMenuTimerExpired()
 {
-    log(text("Menu timeout expired\n"));
+    log(simulatorLogText("Menu timeout expired\n"));
 }
 
 void SimulatorLog::sendDisplayConditionEvaluated(DVDOID oid, uint64_t leftValue, bool display)
 {
-    log(stringWithFormat(text("Display condition evaluated to: %@\n"), display ? text("True") : text("False")));
+    log(stringWithFormat(simulatorLogText("Display condition evaluated to: %@\n"), display ? simulatorLogText("True") : simulatorLogText("False")));
     if (!_project)
         return;
     const DVDPreConditionInterface conditions(*_project);
@@ -197,7 +197,7 @@ void SimulatorLog::sendSPRMRegisterChange(uint32_t n, uint16_t)
         return;
     }
     const SimulatorRegisterCell& row = *_registers[n];
-    log(stringWithFormat(text("%@ (%@) register changed: %d\n"), row.genericName(), row.displayName(),
+    log(stringWithFormat(simulatorLogText("%@ (%@) register changed: %d\n"), row.genericName(), row.displayName(),
                          uint32_t(row.value())));
 }
 
@@ -210,8 +210,8 @@ void SimulatorLog::sendGPRMRegisterDidChange(DVDOID cell, uint16_t value)
     const DVDRegisterInterface registers(*_project);
     const QString generic = registers.getGenericCellName_OID(cell);
     const QString name = registers.getRegisterCellName_OID(cell);
-    const QString format = name == generic ? text("GPRMValueDidChangeGenericLogMessage")
-                                           : text("GPRMValueDidChangeLogMessage");
+    const QString format = name == generic ? simulatorLogText("GPRMValueDidChangeGenericLogMessage")
+                                           : simulatorLogText("GPRMValueDidChangeLogMessage");
     log(stringWithFormat(format, generic, uint32_t(value), name));
 }
 
@@ -219,17 +219,17 @@ void SimulatorLog::sendStreamChanged(int32_t streamType, int32_t number)
 {
     QString kind;
     switch (streamType) {
-    case 0: kind = text("Video"); break;
-    case 1: kind = text("Audio"); break;
-    case 2: kind = text("Subtitle"); break;
+    case 0: kind = simulatorLogText("Video"); break;
+    case 1: kind = simulatorLogText("Audio"); break;
+    case 2: kind = simulatorLogText("Subtitle"); break;
     default: kind = QString(""); break;
     }
-    log(stringWithFormat(text("%@ changed to stream %d\n"), kind, int32_t(int16_t(number))));
+    log(stringWithFormat(simulatorLogText("%@ changed to stream %d\n"), kind, int32_t(int16_t(number))));
 }
 
 void SimulatorLog::sendUserAction(uint32_t code)
 {
-    QString line = text("User action");
+    QString line = simulatorLogText("User action");
     if (code < std::size(kUserActions))
         line += SimulatorLocalizedString(QString::fromUtf8(kUserActions[code]));
     log(line);
@@ -237,23 +237,23 @@ void SimulatorLog::sendUserAction(uint32_t code)
 
 void SimulatorLog::sendScriptExecution(DVDOID script, bool prescript)
 {
-    log(stringWithFormat(prescript ? text("Executing Pre-Script") : text("Executing Script"), _objectName(script)));
+    log(stringWithFormat(prescript ? simulatorLogText("Executing Pre-Script") : simulatorLogText("Executing Script"), _objectName(script)));
 }
 
 void SimulatorLog::sendScriptCommand(DVDOID command, uint32_t index)
 {
     const QString line = _project ? DVDScriptCmdInterface(*_project).getStringForCommand(command, false) : QString();
-    log(stringWithFormat(text("%d  %@\n"), uint32_t(uint16_t(index + 1)), line));
+    log(stringWithFormat(simulatorLogText("%d  %@\n"), uint32_t(uint16_t(index + 1)), line));
 }
 
 void SimulatorLog::sendIllegalTransitionIgnored()
 {
-    log(text("Illegal Transition ignored\n"), kWarning);
+    log(simulatorLogText("Illegal Transition ignored\n"), kWarning);
 }
 
 void SimulatorLog::sendWebLinkRefused(const QString& url)
 {
-    log(stringWithFormat(text("Web link refused: %@\n"), url), kWarning);
+    log(stringWithFormat(simulatorLogText("Web link refused: %@\n"), url), kWarning);
 }
 
 void SimulatorLog::sendScriptProblem(const QString& key, DVDOID script, uint32_t line, int32_t flag)

@@ -42,7 +42,6 @@ const QString kCacheListKey = QStringLiteral("Cache List");
 const QString kTimestampKey = QStringLiteral("Timestamp");
 const QString kVersionKey = QStringLiteral("Version");
 const QString kShowFirstLaunchDialogKey = QStringLiteral("showFirstLaunchDialog");
-const QString kDateOfLastTemplateChangesKey = QStringLiteral("NorvDateOfLastTemplateChanges");
 
 Platform::Bundle& kestrane()
 {
@@ -360,6 +359,11 @@ QString VEZIWorkspaceTemplateManager::factoryTemplatesDirectory() const
 QStringList VEZIWorkspaceTemplateManager::searchPaths() const
 {
     return {userTemplatesDirectory(), sharedTemplatesDirectory(), factoryTemplatesDirectory()};
+}
+
+QString VEZIWorkspaceTemplateManager::dateOfLastTemplateChangesKey()
+{
+    return QStringLiteral("NorvDateOfLastTemplateChanges");
 }
 
 QStringList VEZIWorkspaceTemplateManager::categoryNames()
@@ -699,7 +703,7 @@ void VEZIWorkspaceTemplateManager::saveChangedTemplates()
     writeTemplateCache();
     if (changed) {
         Platform::UserDefaults::standard().setString(VEZIProjectDocument::referenceDateSecondsText(QDateTime::currentDateTimeUtc()),
-                                                     kDateOfLastTemplateChangesKey);
+                                                     VEZIWorkspaceTemplateManager::dateOfLastTemplateChangesKey());
         if (m_onSaved)
             m_onSaved();
     }

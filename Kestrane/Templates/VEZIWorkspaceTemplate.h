@@ -160,6 +160,9 @@ public:
     QString sharedTemplatesDirectory() const;
     QString factoryTemplatesDirectory() const;
     QStringList searchPaths() const;
+    // The user default holding when the user's templates last changed (the document compares it
+    // with the template it was made from).
+    static QString dateOfLastTemplateChangesKey();
     static QStringList categoryNames();
     QString directoryForCategory(int category) const;
     static QString nameForCategory(int category);

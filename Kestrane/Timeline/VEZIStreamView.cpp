@@ -24,7 +24,7 @@ uint64_t gCachedPlayCursor = 0;
 
 namespace {
 
-const QString kAspect = QStringLiteral("VEZIStreamView");
+const QString kStreamViewAspect = QStringLiteral("VEZIStreamView");
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
 // The grid flag and the log level are read once, when the first row is made.
@@ -33,7 +33,7 @@ struct ClassState {
     ClassState()
     {
         grid = Platform::UserDefaults::standard().boolForKey(QStringLiteral("DisplayTimelineGrid"));
-        TSSetLogDetailLevelFromDefault(kAspect, QStringLiteral("VEZIStreamViewDebugLevel"));
+        TSSetLogDetailLevelFromDefault(kStreamViewAspect, QStringLiteral("VEZIStreamViewDebugLevel"));
     }
 };
 ClassState& classState()

@@ -1,4 +1,6 @@
 #include "Utilities/VEZIColorPaletteController.h"
+#include "Utilities/VEZITableTexts.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -19,14 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int32_t kPropertyChangedMessage = 4;
 constexpr int32_t kPaletteClassID = 44;
 
-QString text(const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("MenuProperties"));
-}
 } // namespace
 
 VEZIColorPaletteController::VEZIColorPaletteController(VEZIProject* project, DVDOID paletteID, int32_t colorMapType,
@@ -34,7 +30,7 @@ VEZIColorPaletteController::VEZIColorPaletteController(VEZIProject* project, DVD
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("VEZIColorPalette"));
-    setWindowTitle(text("Palette"));
+    setWindowTitle(menuPropertiesText("Palette"));
     // A window of its own: it takes the look of the program's windows, not the system's.
     setPalette(Glaze::darkPalette());
     setAutoFillBackground(true);
@@ -51,11 +47,11 @@ VEZIColorPaletteController::VEZIColorPaletteController(VEZIProject* project, DVD
     }
     auto* buttons = new QHBoxLayout;
     outer->addLayout(buttons);
-    auto* restore = new QPushButton(text("Restore Default"), this);
+    auto* restore = new QPushButton(menuPropertiesText("Restore Default"), this);
     restore->setObjectName(QStringLiteral("restoreDefaults"));
-    auto* save = new QPushButton(text("Save as Default"), this);
+    auto* save = new QPushButton(menuPropertiesText("Save as Default"), this);
     save->setObjectName(QStringLiteral("saveAsDefault"));
-    auto* done = new QPushButton(text("Done"), this);
+    auto* done = new QPushButton(menuPropertiesText("Done"), this);
     done->setObjectName(QStringLiteral("close"));
     done->setDefault(true);
     buttons->addWidget(restore);
@@ -100,7 +96,7 @@ void VEZIColorPaletteController::observePalettes()
     if (!isBound())
         return;
     DVDColorPaletteInterface(*m_Project).addDVDClassObserver(
-        this, [this](const Platform::Notification& note) { handleColorPaletteChanged(note); }, kPropertyChangedMessage,
+        this, [this](const Platform::Notification& note) { handleColorPaletteChanged(note); }, eMESSAGE_PROPERTY_CHANGED,
         kPaletteClassID);
     m_observingPalettes = true;
 }
@@ -110,7 +106,7 @@ void VEZIColorPaletteController::stopObservingPalettes()
     if (!m_observingPalettes)
         return;
     if (m_Project)
-        DVDColorPaletteInterface(*m_Project).removeDVDClassObserver(this, kPropertyChangedMessage, kPaletteClassID);
+        DVDColorPaletteInterface(*m_Project).removeDVDClassObserver(this, eMESSAGE_PROPERTY_CHANGED, kPaletteClassID);
     m_observingPalettes = false;
 }
 
@@ -142,7 +138,7 @@ void VEZIColorPaletteController::colorWellAction(QObject* sender)
         return;
     if (isBound()) {
         DVDUndoManager* undo = m_Project->getUndoManager();
-        const uint32_t frame = undo ? undo->openUndoFrame(text("Palette")) : 0;
+        const uint32_t frame = undo ? undo->openUndoFrame(menuPropertiesText("Palette")) : 0;
         DVDColorPaletteInterface(*m_Project).setPaletteColor(m_PaletteID, uint8_t(well->tag()),
                                                              VEZIColorUtilities::intValue(well->color()));
         if (undo)
@@ -188,7 +184,7 @@ void VEZIColorPaletteController::restoreDefaults()
     if (isBound()) {
         // Sixteen entries, one undo step.
         DVDUndoManager* undo = m_Project->getUndoManager();
-        const uint32_t frame = undo ? undo->openUndoFrame(text("Restore Default")) : 0;
+        const uint32_t frame = undo ? undo->openUndoFrame(menuPropertiesText("Restore Default")) : 0;
         DVDColorPaletteInterface palettes(*m_Project);
         for (int i = 0; i < 16; ++i)
             palettes.setPaletteColor(m_PaletteID, uint8_t(i), defaults[size_t(i)]);

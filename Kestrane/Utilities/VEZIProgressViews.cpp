@@ -1,4 +1,5 @@
 #include "Utilities/VEZIProgressViews.h"
+#include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int32_t kPropertyChangedMessage = 4;
-constexpr int32_t kChildDeletedMessage = 209;
-constexpr int32_t kUInt64ValueType = 514;
 constexpr int kLabelDelayMs = 100;
 
 QString assetBin(const QString& key)
@@ -212,7 +210,7 @@ ProgressTableColumn::ProgressTableColumn(const QString& identifier) : m_identifi
 ProgressTableColumn::~ProgressTableColumn()
 {
     if (m_Project)
-        MethodsFromInterfaceLayer(*m_Project).removeDVDClassObserver(this, kChildDeletedMessage, eDVDAssetFolder_CLASSID);
+        MethodsFromInterfaceLayer(*m_Project).removeDVDClassObserver(this, eMESSAGE_CHILD_DELETED, eDVDAssetFolder_CLASSID);
 }
 
 ProgressIndicatorCell* ProgressTableColumn::dataCellForObject(VEZIProject& project, DVDOID oid)
@@ -230,10 +228,10 @@ ProgressIndicatorCell* ProgressTableColumn::dataCellForObject(VEZIProject& proje
             this,
             [this](const Platform::Notification& note) {
                 if (DVDMessageHelper::countValuesInNotification(note) >= 2 &&
-                    DVDMessageHelper::getValueType(1, note) == kUInt64ValueType)
+                    DVDMessageHelper::getValueType(1, note) == eDATATYPE_UINT64)
                     _removeProgressCellRec(DVDOID(DVDMessageHelper::getUInt64Value(1, note)));
             },
-            kChildDeletedMessage, eDVDAssetFolder_CLASSID);
+            eMESSAGE_CHILD_DELETED, eDVDAssetFolder_CLASSID);
     }
     const bool mustEncode = asset->ofTypeThatMustBeEncoded();
     std::shared_ptr<ProgressIndicatorCell> cell = m_ObjectMap.value(oid);
@@ -348,7 +346,7 @@ void DiscMeterToolbarItemView::setDocument(VEZIProjectDocument* document)
     if (_document && _document->project()) {
         DVDDiskInterface disc(*_document->project());
         disc.addDVDObserver(
-            this, [this](const Platform::Notification&) { _discChanged(); }, kPropertyChangedMessage, disc.getDiskID());
+            this, [this](const Platform::Notification&) { _discChanged(); }, eMESSAGE_PROPERTY_CHANGED, disc.getDiskID());
     }
     _expensivelyUpdateLabel();
 }

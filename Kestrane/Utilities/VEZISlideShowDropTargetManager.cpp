@@ -1,4 +1,5 @@
 #include "VEZISlideShowDropTargetManager.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
@@ -13,11 +14,6 @@
 #include "VEZIShellPanels.h"
 
 namespace {
-QString text(const char* table, const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QLatin1String(key), QLatin1String(key), QLatin1String(table));
-}
 } // namespace
 
 std::shared_ptr<VEZISlideShowDropTargetManager>
@@ -53,8 +49,8 @@ bool VEZISlideShowDropTargetManager::performDefaultDragOperation(const QMimeData
 bool VEZISlideShowDropTargetManager::runTooManySlidesAlertPanel()
 {
     const int answer = VEZIShellPanels::shared().runAlert(
-        VEZIAlert{text("DropTarget", "TooManySlides"), text("DropTarget", "GoAheadAndMakeSlides"),
-                  {text("DropTarget", "ContinueKey"), text("AppGeneral", "Cancel")}});
+        VEZIAlert{tableText("DropTarget", "TooManySlides"), tableText("DropTarget", "GoAheadAndMakeSlides"),
+                  {tableText("DropTarget", "ContinueKey"), tableText("AppGeneral", "Cancel")}});
     return answer == 0;
 }
 
@@ -129,7 +125,7 @@ bool VEZISlideShowDropTargetManager::makeSlideShow()
     if (!isValidOID(slideshow)) {
         DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
         if (const DVDErrorPtr error = errors.currentError()) {
-            DVDDialogManagerInterface::showError(error->message(), text("ErrorMessages", "ErrorAddSlideshow"));
+            DVDDialogManagerInterface::showError(error->message(), tableText("ErrorMessages", "ErrorAddSlideshow"));
             errors.clear();
         }
         return false;

@@ -1,4 +1,5 @@
 #include "VEZITrackDropTargetManager.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include <QWidget> // before the project document, whose window pointers need it
 
@@ -25,11 +26,6 @@
 #include <QUrl>
 
 namespace {
-QString text(const char* table, const char* key)
-{
-    return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QLatin1String(key), QLatin1String(key), QLatin1String(table));
-}
 } // namespace
 
 std::shared_ptr<VEZITrackDropTargetManager>
@@ -122,7 +118,7 @@ void VEZITrackDropTargetManager::_performDelayedDragOperationForFileDragToModule
         DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
         const DVDErrorPtr noted = errors.currentError();
         if (!setTrackWithAssetsUsingMarkers(false)) {
-            const QString title = text("ErrorMessages", "DragOperationError");
+            const QString title = tableText("ErrorMessages", "DragOperationError");
             errors.coalesceErrorsSinceError(noted.get(), DVDError::errorWithFormat(QStringLiteral("%@"), title));
             if (const DVDErrorPtr combined = errors.currentError()) {
                 const auto& each = combined->coalescedErrors();
@@ -192,7 +188,7 @@ bool VEZITrackDropTargetManager::addDraggedItemsToTrack()
 {
     const auto failed = [] {
         DVDErrorContext::currentErrorContext().recordError(
-            DVDError::errorWithFormat(QStringLiteral("%@"), text("DropTarget", "TrackAddAssetsError")));
+            DVDError::errorWithFormat(QStringLiteral("%@"), tableText("DropTarget", "TrackAddAssetsError")));
         return false;
     };
     if (m_PayloadType != ePROJECT_ITEMS)
@@ -314,8 +310,8 @@ bool VEZITrackDropTargetManager::makeMultipleTracks(const QMimeData& drag)
 bool VEZITrackDropTargetManager::_runTooManyTracksAlertPanel()
 {
     const int answer = VEZIShellPanels::shared().runAlert(
-        VEZIAlert{text("DropTarget", "TooManyTracks"), text("DropTarget", "GoAheadAndMakeTracks"),
-                  {text("DropTarget", "ContinueKey"), text("AppGeneral", "Cancel")}});
+        VEZIAlert{tableText("DropTarget", "TooManyTracks"), tableText("DropTarget", "GoAheadAndMakeTracks"),
+                  {tableText("DropTarget", "ContinueKey"), tableText("AppGeneral", "Cancel")}});
     return answer == 0;
 }
 
@@ -378,7 +374,7 @@ DVDOID VEZITrackDropTargetManager::_dropMakesNewTrack()
     }
     DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
     if (const DVDErrorPtr error = errors.currentError()) {
-        DVDDialogManagerInterface::showError(error->message(), text("ErrorMessages", "ErrorAddTrack"));
+        DVDDialogManagerInterface::showError(error->message(), tableText("ErrorMessages", "ErrorAddTrack"));
         errors.clear();
     }
     return track;

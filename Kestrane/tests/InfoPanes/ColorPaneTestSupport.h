@@ -16,7 +16,7 @@
 
 namespace ColorPaneTest {
 
-inline void drain()
+inline void drainTurn()
 {
     QCoreApplication::processEvents();
     for (int i = 0; i < 8 && Platform::EndOfTurnQueue::instance().pendingCount(); ++i)
@@ -49,7 +49,7 @@ inline void choose(QComboBox* popUp, int index)
     hover(list->viewport(), list->visualRect(item).center());
     ASSERT_EQ(list->currentIndex(), item) << "the list follows the pointer";
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    drain();
+    drainTurn();
     ASSERT_FALSE(list->isVisible()) << "the click chose an item and closed the pop-up";
 }
 
@@ -57,7 +57,7 @@ inline void click(QAbstractButton* button)
 {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    drain();
+    drainTurn();
 }
 
 inline void typeInto(QLineEdit* field, const QString& value)
@@ -66,7 +66,7 @@ inline void typeInto(QLineEdit* field, const QString& value)
     field->selectAll();
     QTest::keyClicks(field, value);
     QTest::keyClick(field, Qt::Key_Return);
-    drain();
+    drainTurn();
 }
 
 } // namespace ColorPaneTest

@@ -17,15 +17,15 @@ Pane* shownPane(VEZIInspectorControllerModule& inspector)
     for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
         if (auto* p = dynamic_cast<Pane*>(tabs->tabViewItemAtIndex(i).module())) {
             tabs->selectTabViewItemAtIndex(i);
-            ColorPaneTest::drain();
+            ColorPaneTest::drainTurn();
             p->view();
-            ColorPaneTest::drain();
+            ColorPaneTest::drainTurn();
             return p;
         }
     // A category of one tab shows its pane without a tab row.
     if (auto* p = dynamic_cast<Pane*>(inspector.mainView()->fakeTabRod()->pane())) {
         p->view();
-        ColorPaneTest::drain();
+        ColorPaneTest::drainTurn();
         return p;
     }
     return nullptr;

@@ -44,7 +44,7 @@
 
 namespace {
 
-using ColorPaneTest::drain;
+using ColorPaneTest::drainTurn;
 
 class ScriptAndDiscPanesTest : public ShellFixture {
 protected:
@@ -67,19 +67,19 @@ protected:
         inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
         inspector->showWindow();
-        drain();
+        drainTurn();
     }
     void TearDown() override
     {
         inspector.reset();
-        drain();
+        drainTurn();
         Platform::UserDefaults::standard().setBool(false, VEZIScriptEditorHexValuesKey);
         ShellFixture::TearDown();
     }
     void select(DVDOID oid)
     {
         VEZIProjectItem::postProjectSelectionDidChange(oid, 67, *project);
-        drain();
+        drainTurn();
     }
     // The shown category's tab of the pane class, brought to the front with its view loaded.
     template <class Pane>
@@ -101,7 +101,7 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
-        drain();
+        drainTurn();
     }
     // A click on a check box's square (a check box takes clicks on its square and title only).
     static void clickCheck(QCheckBox* box)
@@ -112,7 +112,7 @@ protected:
         option.initFrom(box);
         const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
         QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
-        drain();
+        drainTurn();
     }
     void screenshot(const char* name)
     {
@@ -190,7 +190,7 @@ TEST_F(ScriptAndDiscPanesTest, CopyrightOffResetsTheDependentSettingsInOneUndoSt
     EXPECT_FALSE(region->formatCSSButton()->isEnabled());
     EXPECT_EQ(undo()->undoCount(), steps + 1);
     undo()->undo();
-    drain();
+    drainTurn();
     EXPECT_TRUE(disc.getDiskCSSProtection());
     EXPECT_EQ(disc.getDiskCopyGeneration(), 2u);
     EXPECT_EQ(disc.getDiskMacrovisionLevel(), 2u);
@@ -198,7 +198,7 @@ TEST_F(ScriptAndDiscPanesTest, CopyrightOffResetsTheDependentSettingsInOneUndoSt
 
     // One Copy Permitted: no analog protection, no CSS formatting.
     ASSERT_TRUE(region->copyGenerationPopUp()->chooseItemValue(1));
-    drain();
+    drainTurn();
     EXPECT_EQ(disc.getDiskCopyGeneration(), 1u);
     EXPECT_EQ(disc.getDiskMacrovisionLevel(), 0u);
     EXPECT_EQ(disc.getDiskCopyrightProtection(), 1u);
@@ -216,7 +216,7 @@ TEST_F(ScriptAndDiscPanesTest, APALDiscOffersNoType3AndAStoredType3BecomesType1)
     auto* region = pane<VEZIInspectorProjectRegionCopyrightModule>();
     ASSERT_NE(region, nullptr);
     ASSERT_TRUE(region->copyGenerationPopUp()->chooseItemValue(2)) << "No Copy Permitted";
-    drain();
+    drainTurn();
     EXPECT_EQ(disc.getDiskCopyGeneration(), 2u);
     EXPECT_EQ(disc.getDiskMacrovisionLevel(), 1u) << "Type 3 became Type 1";
     EXPECT_FALSE(region->macrovisionLevelPopUp()->offersItemValue(3));
@@ -224,7 +224,7 @@ TEST_F(ScriptAndDiscPanesTest, APALDiscOffersNoType3AndAStoredType3BecomesType1)
     EXPECT_FALSE(region->macrovisionLevelPopUp()->chooseItemValue(3));
 
     ASSERT_TRUE(disc.setNTSC(1));
-    drain();
+    drainTurn();
     EXPECT_TRUE(region->macrovisionLevelPopUp()->offersItemValue(3)) << "NTSC offers all four levels";
 }
 
@@ -265,7 +265,7 @@ TEST_F(ScriptAndDiscPanesTest, TurningOffWhatATrackUsesAsksFirstAndCancelKeepsIt
         if (c.advanced) {
             disc.setDiskTextInfo(1);
             track->setAccessEnabledWithValue(c.trackUsesIt);
-            drain();
+            drainTurn();
             auto* advanced = pane<VEZIInspectorProjectAdvancedModule>();
             ASSERT_NE(advanced, nullptr);
             box = advanced->embedTextDataButton();
@@ -273,7 +273,7 @@ TEST_F(ScriptAndDiscPanesTest, TurningOffWhatATrackUsesAsksFirstAndCancelKeepsIt
         } else {
             disc.setDiskCSSProtection(1);
             tracks.setTrackMacrovisionLevel(trackID, c.trackUsesIt ? 1 : 0);
-            drain();
+            drainTurn();
             ASSERT_EQ(tracks.isTrackMacrovisionEnabled(trackID), c.trackUsesIt);
             auto* region = pane<VEZIInspectorProjectRegionCopyrightModule>();
             ASSERT_NE(region, nullptr);
@@ -342,7 +342,7 @@ TEST_F(ScriptAndDiscPanesTest, TheRemoteKeyPopUpsSetTheDiscsTargets)
             ++made;
             const size_t steps = undo()->undoCount();
             ASSERT_TRUE(k.popup->chooseItemValue(choice)) << "offers the disc's menus and tracks";
-            drain();
+            drainTurn();
             EXPECT_EQ(k.target(), choice);
             EXPECT_EQ(k.popup->itemValue(), choice) << "the pop-up shows the new target";
             EXPECT_EQ(k.popup->title(), MethodsFromInterfaceLayer(*project).getPropertyName(choice));
@@ -350,7 +350,7 @@ TEST_F(ScriptAndDiscPanesTest, TheRemoteKeyPopUpsSetTheDiscsTargets)
         }
         for (int i = 0; i < made; ++i) {
             undo()->undo();
-            drain();
+            drainTurn();
         }
         EXPECT_EQ(k.target(), before) << "undone";
     }
@@ -376,22 +376,22 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     auto* widths = qobject_cast<QComboBox*>(outline->itemWidget(outline->topLevelItem(2), 1));
     ASSERT_NE(widths, nullptr);
     ColorPaneTest::choose(widths, widths->findData(4));
-    drain();
+    drainTurn();
     ASSERT_EQ(registers.getNumOfRegistersCells(2), 4u);
     QTreeWidgetItem* reg2 = outline->topLevelItem(2);
     ASSERT_EQ(reg2->childCount(), 4);
     EXPECT_EQ(reg2->child(3)->text(0), QStringLiteral("4"));
     outline->editItem(reg2->child(1), 1);
-    drain();
+    drainTurn();
     auto* editor = outline->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("lives"));
     QTest::keyClick(editor, Qt::Key_Return);
-    drain();
+    drainTurn();
     EXPECT_EQ(registers.getRegisterCellName_OID(registers.getOIDofRegisterCell(2, 1)), QStringLiteral("lives"));
     partitioning->chooseCellWidth(7, 1);
-    drain();
+    drainTurn();
     EXPECT_EQ(registers.getNumOfRegistersCells(7), 16u);
     screenshot("partitioning.png");
 
@@ -399,7 +399,7 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     const QString file = path(QStringLiteral("map.qavPartition"));
     panels->filePanelResults.push_back({{file}, dir.path()});
     general->view()->findChild<QPushButton*>(QStringLiteral("Export"))->click();
-    drain();
+    drainTurn();
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(Platform::UserDefaults::standard().stringForKey(QAVRegisterPartitioningController::kImportFolderKey), dir.path());
     QProcess lint;
@@ -422,12 +422,12 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
 
     // Reset, then import the file back.
     general->view()->findChild<QPushButton*>(QStringLiteral("Reset"))->click();
-    drain();
+    drainTurn();
     EXPECT_EQ(registers.getNumOfRegistersCells(2), 1u);
     EXPECT_EQ(registers.getNumOfRegistersCells(7), 1u);
     panels->filePanelResults.push_back({{file}, dir.path()});
     general->view()->findChild<QPushButton*>(QStringLiteral("Import"))->click();
-    drain();
+    drainTurn();
     EXPECT_TRUE(panels->alerts.empty());
     EXPECT_EQ(registers.getNumOfRegistersCells(2), 4u);
     EXPECT_EQ(registers.getNumOfRegistersCells(7), 16u);
@@ -435,7 +435,7 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     EXPECT_EQ(outline->topLevelItem(7)->childCount(), 16);
     EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Import Register Partitioning"));
     undo()->undo();
-    drain();
+    drainTurn();
     EXPECT_EQ(registers.getNumOfRegistersCells(2), 1u) << "the import is one undo step";
     EXPECT_EQ(registers.getNumOfRegistersCells(7), 1u);
 }
@@ -480,7 +480,7 @@ TEST_F(ScriptAndDiscPanesTest, BadPartitionMapsAreReportedAndRegistersInUseAreKe
         registers.resetRegisterPartitioning();
         panels->alerts.clear();
         partitioning->importFromPath(map(c.entries()));
-        drain();
+        drainTurn();
         ASSERT_EQ(panels->alerts.size(), 1u);
         EXPECT_EQ(panels->alerts.back().title, QStringLiteral("The register partitioning could not be imported."));
         EXPECT_TRUE(panels->alerts.back().message.contains(QLatin1String(c.message))) << panels->alerts.back().message.toStdString();
@@ -493,7 +493,7 @@ TEST_F(ScriptAndDiscPanesTest, BadPartitionMapsAreReportedAndRegistersInUseAreKe
     ASSERT_TRUE(registers.canPartitionRegisterWithNumber(5) && registers.canPartitionRegisterWithNumber(4));
     const DVDOID command = newCommand(DVDScriptCommand::kSetGPRM);
     DVDScriptCmdInterface(*project).setScriptCmdArg1(command, registers.getOIDofRegisterCell(5, 0));
-    drain();
+    drainTurn();
     // The register set keeps one whole register for itself, and a new command's other operands may
     // name registers too: every register in use is counted.
     int used = 0;
@@ -509,7 +509,7 @@ TEST_F(ScriptAndDiscPanesTest, BadPartitionMapsAreReportedAndRegistersInUseAreKe
         all << names(2, QStringLiteral("r%1-").arg(i));
     panels->alerts.clear();
     partitioning->importFromPath(map(all));
-    drain();
+    drainTurn();
     ASSERT_EQ(panels->alerts.size(), 1u);
     const QString expected = used == 1 ? QStringLiteral("GPRM 5 is used by a script and was not repartitioned.")
                                        : QStringLiteral("%1 registers are used by scripts and were not repartitioned.").arg(used);
@@ -570,9 +570,9 @@ TEST_F(ScriptAndDiscPanesTest, TheCommandPaneShowsTheKindAndRestrictsOperandsByC
     for (const auto& o : operators) {
         commands.setScriptCmdOPType(set, 0);
         commands.setScriptCmdArg2Type(set, o.sourceType);
-        drain();
+        drainTurn();
         ASSERT_TRUE(pane->setOperatorPopup()->chooseItemValue(uint64_t(o.op))) << o.op;
-        drain();
+        drainTurn();
         EXPECT_EQ(commands.getScriptCmdOPType(set), o.op);
         EXPECT_EQ(commands.getScriptCmdArg2Type(set), o.expected) << "operator " << o.op << " source " << o.sourceType;
     }
@@ -596,7 +596,7 @@ TEST_F(ScriptAndDiscPanesTest, TypedValuesAreClampedAndShownInTheChosenBase)
     commands.setScriptCmdArg2Type(go, 2);
     commands.setScriptCmdIsCompare(go, true);
     commands.setScriptCmdCompArg2Type(go, 2);
-    drain();
+    drainTurn();
     const struct {
         const char* typed;
         uint16_t stored;
@@ -617,7 +617,7 @@ TEST_F(ScriptAndDiscPanesTest, TypedValuesAreClampedAndShownInTheChosenBase)
     // Hexadecimal: "$" and lowercase digits, in both fields, typed back the same way.
     commands.setScriptCmdArg2ImmediateValue(go, 0xABC);
     Platform::UserDefaults::standard().setBool(true, VEZIScriptEditorHexValuesKey);
-    drain();
+    drainTurn();
     EXPECT_EQ(pane->setImmediateField()->text(), QStringLiteral("$abc"));
     EXPECT_EQ(pane->compareImmediateField()->text(), QStringLiteral("$7"));
     type(pane->setImmediateField(), QStringLiteral("$ff"));

@@ -97,19 +97,19 @@ protected:
         project->getUndoManager()->closeUndoFrame(frame);
         inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
-        drain();
+        drainTurn();
     }
     void TearDown() override
     {
         inspector.reset();
-        drain();
+        drainTurn();
         VEZIBuildCommands::setEntryFactory(nullptr);
         ShellFixture::TearDown();
     }
     VEZIButtonColorMappingPIModule* selectButton(DVDOID button)
     {
         VEZIProjectItem::postProjectSelectionDidChange(button, VEZIButtonColorMappingPIModule::kSubCategoryID, *project);
-        drain();
+        drainTurn();
         VEZIInspectorCategoryInfo* info = inspector->categoryController().getCategoryInfo(3);
         return info ? dynamic_cast<VEZIButtonColorMappingPIModule*>(info->getSubCategoryModule(19)) : nullptr;
     }
@@ -185,7 +185,7 @@ TEST_F(ColorMappingBuildTest, EditedButtonColoursAndPaletteReadBackFromTheBuiltD
         html->setFocus();
         html->selectAll();
         QTest::keyClicks(html, colour);
-        drain();
+        drainTurn();
     }
     click(sheet->findChild<QPushButton*>(QStringLiteral("close")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -221,7 +221,7 @@ TEST_F(ColorMappingBuildTest, EditedButtonColoursAndPaletteReadBackFromTheBuiltD
     panels->savePaths.push_back(bundle);
     ASSERT_TRUE(document->saveDocumentAs());
     inspector.reset();
-    drain();
+    drainTurn();
     ASSERT_TRUE(controller().closeAllQAVDocuments());
     VEZIProjectDocument* reopened = controller().openDocumentWithContentsOfFile(bundle, true);
     ASSERT_NE(reopened, nullptr) << panels->titles().join(" / ").toStdString();

@@ -149,18 +149,18 @@ protected:
         ASSERT_TRUE(isValidOID(highlight) && isValidOID(paletteID));
         inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
-        drain();
+        drainTurn();
     }
     void TearDown() override
     {
         inspector.reset();
-        drain();
+        drainTurn();
         ShellFixture::TearDown();
     }
     void select(DVDOID oid, int32_t sub)
     {
         VEZIProjectItem::postProjectSelectionDidChange(oid, sub, *project);
-        drain();
+        drainTurn();
     }
     template <class Pane>
     Pane* pane(int32_t category, int32_t sub) const
@@ -249,14 +249,14 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     colors->keySlider(Key::kBlack)->setFocus();
     const uint8_t black = DVDThemeInterface(*project).getHighlightContrastIndex(highlight, 4, kPartPattern);
     QTest::keyClick(colors->keySlider(Key::kBlack), black < 15 ? Qt::Key_Right : Qt::Key_Left);
-    drain();
+    drainTurn();
     EXPECT_EQ(DVDThemeInterface(*project).getHighlightContrastIndex(highlight, 4, kPartPattern), black < 15 ? black + 1 : black - 1);
 
     // Moving the button to set 1 elsewhere switches the pane to colour sets 2 and 3.
     const uint32_t regroup = undo->openUndoFrame(QStringLiteral("Group"));
     DVDButtonInterface(*project).setButtonGroup(button, 1);
     undo->closeUndoFrame(regroup);
-    drain();
+    drainTurn();
     EXPECT_EQ(colors->selectionColorSet(), 2);
     EXPECT_EQ(colors->actionColorSet(), 3);
     EXPECT_TRUE(colors->setMatrix()->button(1)->isChecked());
@@ -295,7 +295,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     html->setFocus();
     html->selectAll();
     QTest::keyClicks(html, QStringLiteral("#123456"));
-    drain();
+    drainTurn();
     EXPECT_EQ(palettes.getPaletteColor(paletteID, 3), 0x123456u);
     EXPECT_EQ(sheet->colorWell(3)->color(), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(colors->keyPopUp(Key::kRed)->itemData(3, VEZIColorUtilities::kColorRole).value<QColor>(), QColor(0x12, 0x34, 0x56))
@@ -328,7 +328,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     // saves as it was.
     while (steps->undoCount() > savedSteps)
         steps->undo();
-    drain();
+    drainTurn();
     EXPECT_EQ(palettes.getPaletteColor(paletteID, 3), entry3);
     ASSERT_TRUE(document->saveDocument());
     const QString undoneXml = plistutilXml(objectData);
@@ -378,7 +378,7 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
     EXPECT_FALSE(colors->setMatrix()->button(0)->isEnabled()) << "the normal state has no highlight set";
     EXPECT_TRUE(colors->view()->window()->grab().save(testOutput(QStringLiteral("colour-settings-menu.png"))));
     DVDMenuInterface(*project).setMenuOverlayEncoding(menu, 1);
-    drain();
+    drainTurn();
     EXPECT_TRUE(colors->mappingButtons()->button(0)->isChecked()) << "a change made elsewhere refreshes the pane";
 
     // Save as default, then a restart reads the keys back; restore on another menu copies them.
@@ -387,7 +387,7 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
     const DVDOID other = DVDDiskInterface(*project).newMenu(uint32_t(-1));
     ASSERT_TRUE(isValidOID(other));
     DVDColorPaletteInterface(*project).setPaletteColor(paletteID, 15, 0x010203);
-    drain();
+    drainTurn();
     click(colors->view()->findChild<QPushButton*>(QStringLiteral("setDefaults")));
     Platform::UserDefaults::standard().synchronize();
     {

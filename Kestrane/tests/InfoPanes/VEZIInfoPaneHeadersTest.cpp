@@ -64,7 +64,7 @@ void clickRadio(QAbstractButton* button)
     option.initFrom(button);
     const QRect circle = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
     QTest::mouseClick(button, Qt::LeftButton, {}, circle.center());
-    drain();
+    drainTurn();
 }
 
 std::shared_ptr<DVDBitset> bits(std::initializer_list<uint32_t> on)
@@ -275,18 +275,18 @@ protected:
         seconds = disc.getDVDTimePerSecond();
         inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
-        drain();
+        drainTurn();
     }
     void TearDown() override
     {
         inspector.reset();
-        drain();
+        drainTurn();
         ShellFixture::TearDown();
     }
     void select(DVDOID oid)
     {
         VEZIProjectItem::postProjectSelectionDidChange(oid, 67, *project);
-        drain();
+        drainTurn();
     }
     DVDOID importPicture()
     {
@@ -314,7 +314,7 @@ protected:
     void undo()
     {
         project->getUndoManager()->getKorrelUndoManager()->undo();
-        drain();
+        drainTurn();
     }
     static void rename(Glaze::TextField* field, const QString& name)
     {
@@ -324,7 +324,7 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, name);
         QTest::keyClick(field, Qt::Key_Return);
-        drain();
+        drainTurn();
     }
     QString nameOf(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
 
@@ -442,12 +442,12 @@ TEST_F(InspectorHeadersTest, TrackStoryAndMenuAreRenamedInTheirHeadersAndTheWait
     ASSERT_TRUE(outline->isVisible());
     const QAVXUOPList trackList(QAVXUOPList::kTrackList);
     tracks.setTrackUOPs(track, bits({18}));
-    drain();
+    drainTurn();
     EXPECT_EQ(wait->uopModel()->data(wait->uopModel()->index(0, 1), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked);
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(wait->uopModel()->index(0, 0)).center());
-    drain();
+    drainTurn();
     QTest::keyClick(outline, Qt::Key_Space);
-    drain();
+    drainTurn();
     for (int32_t bit : rowsOf(trackList.childAtIndex(0)))
         EXPECT_TRUE(tracks.getTrackUOPs(track)->get(uint32_t(bit))) << bit;
     EXPECT_EQ(wait->uopModel()->data(wait->uopModel()->index(0, 1), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
@@ -460,7 +460,7 @@ TEST_F(InspectorHeadersTest, TrackStoryAndMenuAreRenamedInTheirHeadersAndTheWait
     box.features |= QStyleOptionViewItem::HasCheckIndicator;
     const QRect indicator = outline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, outline->viewport());
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, indicator.center());
-    drain();
+    drainTurn();
     EXPECT_FALSE(tracks.getTrackUOPs(track)->get(3)) << "stop allowed again";
     EXPECT_TRUE(tracks.getTrackUOPs(track)->get(2));
     EXPECT_EQ(wait->uopModel()->data(wait->uopModel()->index(0, 1), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked);
@@ -468,7 +468,7 @@ TEST_F(InspectorHeadersTest, TrackStoryAndMenuAreRenamedInTheirHeadersAndTheWait
     outline->clearSelection();
     const std::shared_ptr<DVDBitset> before = tracks.getTrackUOPs(track);
     QTest::keyClick(outline, Qt::Key_Space);
-    drain();
+    drainTurn();
     EXPECT_TRUE(tracks.getTrackUOPs(track)->isEqual(before.get()));
 
     // ---- Story: no size in its header; its own wait and list. ----
@@ -565,7 +565,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     DVDScriptCmdInterface commands(*project);
     while (scripts.getNumScriptCommands(script) < 124) {
         commands.setScriptCmdType(scripts.newScriptCommand(script, -1), DVDScriptCommand::kGoto);
-        drain();
+        drainTurn();
     }
     select(script);
     auto* scriptHeader = header<VEZIInspectorScriptHeaderModule>();
@@ -577,7 +577,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     EXPECT_EQ(scriptHeader->commandsFreeText()->text(), QStringLiteral("0"));
     EXPECT_EQ(colourOf(scriptHeader->commandsFreeText()), QColor(Qt::black));
     commands.setScriptCmdType(scripts.newScriptCommand(script, -1), DVDScriptCommand::kGoto);
-    drain();
+    drainTurn();
     scriptHeader->refreshAllControls();
     EXPECT_EQ(scriptHeader->commandsUsedText()->text(), QStringLiteral("125"));
     EXPECT_EQ(scriptHeader->commandsFreeText()->text(), QStringLiteral("-1"));
@@ -588,7 +588,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     const DVDOID textObject = DVDMenuInterface(*project).newMenuButton(menu, -1);
     DVDButtonInterface buttons(*project);
     buttons.setButtonIsTextOnly(textObject, true);
-    drain();
+    drainTurn();
     select(textObject);
     auto* textHeader = header<VEZIInspectorTextButtonHeaderModule>();
     ASSERT_NE(textHeader, nullptr);
@@ -599,7 +599,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     QTest::keyClicks(textField, QStringLiteral("Play"));
     QTest::keyClick(textField, Qt::Key_Return);
     QTest::keyClicks(textField, QStringLiteral("All"));
-    drain();
+    drainTurn();
     EXPECT_EQ(buttons.getButtonText(textObject).string(), QStringLiteral("Play\nAll"));
     EXPECT_EQ(header<VEZIInspectorTextButtonHeaderModule>(), textHeader) << "Return did not end the edit";
 
@@ -614,7 +614,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     EXPECT_TRUE(markerHeader->jumpWhenFinishedPopUp()->isEnabled());
     EXPECT_EQ(markerHeader->jumpWhenFinishedPopUp()->parentID(), chapter);
     markers.setMarkerEndTarget(cell, menu);
-    drain();
+    drainTurn();
     const DVDOID target = markers.getMarkerEndTarget(cell);
     const size_t steps = undoSteps();
     select(cell);
@@ -622,7 +622,7 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     EXPECT_EQ(markers.getMarkerEndTarget(cell), target) << "viewing a marker never changes it";
     EXPECT_EQ(undoSteps(), steps);
     markers.setMarkerType(cell, bits({0, 1}));
-    drain();
+    drainTurn();
     EXPECT_TRUE(markerHeader->jumpWhenFinishedPopUp()->isEnabled()) << "made a chapter, it may jump";
 }
 
@@ -653,7 +653,7 @@ TEST_F(InspectorHeadersTest, TheResolutionPopUpListsTheDiscsLegalResolutions)
         EXPECT_EQ(pane.resolutions->itemText(0), QStringLiteral("352 x 480 (NTSC, 29.97i)")) << "a half-width one too";
 
     ASSERT_TRUE(disc.setDVDStandardVersion(2));
-    drain();
+    drainTurn();
     const QStringList hd{QStringLiteral("DVDResolution720x480at5994p"), QStringLiteral("DVDResolution1280x720at5994p"),
                          QStringLiteral("DVDResolution1440x1080at2997i"), QStringLiteral("DVDResolution1920x1080at2997i")};
     const struct {
@@ -687,11 +687,11 @@ TEST_F(InspectorHeadersTest, ASlideEditsTheWaitOfItsSlideshowMarker)
     tracks.createEmptyStreamsForTrack(slideshow);
     const DVDOID first = tracks.newSlideshowClip(slideshow, picture, 0);
     ASSERT_TRUE(isValidOID(first));
-    drain();
+    drainTurn();
     DVDClipInterface clips(*project);
     const DVDOID second = tracks.newSlideshowClip(slideshow, picture, clips.getClipStartTime(first) + clips.getClipDuration(first));
     ASSERT_TRUE(isValidOID(second));
-    drain();
+    drainTurn();
     ASSERT_EQ(tracks.getNumTrackChapters(slideshow), 2u);
     DVDMarkerInterface markers(*project);
     WaitPane pane;
@@ -714,7 +714,7 @@ TEST_F(InspectorHeadersTest, ASlideEditsTheWaitOfItsSlideshowMarker)
     if (firstMarker != marker) {
         // The earlier slide's marker is shown; a change of the later one no longer reaches the pane.
         markers.setMarkerWaitAfterPlaybackInfinite(marker, true);
-        drain();
+        drainTurn();
         EXPECT_EQ(pane.waitMatrix()->checkedId(), markers.isMarkerWaitAfterPlayback(firstMarker) ? 1 : 0);
     }
     pane.setOID(0);

@@ -54,10 +54,10 @@
 namespace {
 
 using namespace ColorPaneTest;
-using Key = VEZIColorMappingBaseModule::Key;
+using BaseKey = VEZIColorMappingBaseModule::Key;
 using State = VEZIColorMappingBaseModule::State;
 
-QString testOutput(const QString& name)
+QString preferencesShot(const QString& name)
 {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(dir);
@@ -105,7 +105,7 @@ void dragSlider(QSlider* slider, int value)
     QApplication::sendEvent(slider, &move);
     ASSERT_EQ(slider->sliderPosition(), value) << "the drag reached the value";
     QTest::mouseRelease(slider, Qt::LeftButton, {}, release);
-    drain();
+    drainTurn();
 }
 
 void clickToolbarItem(VEZIPreferences* window, const QString& identifier)
@@ -115,7 +115,7 @@ void clickToolbarItem(VEZIPreferences* window, const QString& identifier)
             QWidget* button = window->toolbar()->widgetForAction(window->toolbarItem(i));
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-            drain();
+            drainTurn();
             ASSERT_EQ(window->selectedPane(), window->pane(i));
             return;
         }
@@ -127,7 +127,7 @@ void clickCell(QAbstractButton* cell)
 {
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(6, cell->height() / 2));
-    drain();
+    drainTurn();
     ASSERT_TRUE(cell->isChecked());
 }
 
@@ -146,7 +146,7 @@ void chooseByKeys(QComboBox* popUp, int index)
     QTest::keyClick(popUp, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(popUp, Qt::Key_Down);
-    drain();
+    drainTurn();
     ASSERT_EQ(popUp->currentIndex(), index);
 }
 
@@ -156,7 +156,7 @@ void typeNumber(QLineEdit* field, const QString& value)
     field->selectAll();
     QTest::keyClicks(field, value);
     QTest::keyClick(field, Qt::Key_Tab);
-    drain();
+    drainTurn();
 }
 
 // Runs answer on the next modal dialog of type T as soon as it is up (while its own loop runs).
@@ -227,7 +227,7 @@ protected:
         VEZIPreferences::releaseSharedPreferences();
         delegate.reset();
         VEZIUserDefaultsController::shared().revert();
-        drain();
+        drainTurn();
         snapshot.reset();
         ShellFixture::TearDown();
     }
@@ -249,7 +249,7 @@ protected:
         item->trigger();
         VEZIPreferences* window = VEZIPreferences::sharedPreferences();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        drain();
+        drainTurn();
         return window;
     }
     template <class Pane>
@@ -260,8 +260,8 @@ protected:
     }
     void screenshot(VEZIPreferences* window, const QString& name)
     {
-        drain();
-        EXPECT_TRUE(window->grab().save(testOutput(name)));
+        drainTurn();
+        EXPECT_TRUE(window->grab().save(preferencesShot(name)));
     }
 
     std::unique_ptr<DefaultsSnapshot> snapshot;
@@ -297,8 +297,8 @@ TEST_F(PreferencesWindowTest, EditsStayInThePanesUntilAppliedAndOnlyTheFontIsSto
 
     auto* colours = show<VEZIColorMappingBaseModule>(window, "VEZIColorMappingBaseModule");
     ASSERT_NE(colours, nullptr);
-    CHOOSE(colours->popUp(State::kNormal, Key::kRed), 9);
-    dragSlider(colours->slider(State::kNormal, Key::kBlack), 4);
+    CHOOSE(colours->popUp(State::kNormal, BaseKey::kRed), 9);
+    dragSlider(colours->slider(State::kNormal, BaseKey::kBlack), 4);
 
     auto* subtitles = show<VEZISubtitlePrefsModule>(window, "VEZISubtitlePrefsModule");
     ASSERT_NE(subtitles, nullptr);
@@ -327,14 +327,14 @@ TEST_F(PreferencesWindowTest, EditsStayInThePanesUntilAppliedAndOnlyTheFontIsSto
     sdRate->selectAll();
     QTest::keyClicks(sdRate, "4.5");
     QTest::keyClick(sdRate, Qt::Key_Tab);
-    drain();
+    drainTurn();
     EXPECT_TRUE(VEZIUserDefaultsController::shared().hasUnappliedChanges());
 
     auto* build = show<VEZIBuildFormatPrefsModule>(window, "VEZIBuildFormatPrefsModule");
     const QString folder = path("Builds");
     ASSERT_TRUE(QDir().mkpath(folder));
     whenModalDialog<QFileDialog>([folder](QFileDialog* dialog) {
-        EXPECT_TRUE(dialog->grab().save(testOutput(QStringLiteral("Preferences-build-folder-panel.png"))));
+        EXPECT_TRUE(dialog->grab().save(preferencesShot(QStringLiteral("Preferences-build-folder-panel.png"))));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
@@ -404,7 +404,7 @@ TEST_F(PreferencesWindowTest, ApplyStoresEveryPanesValuesAndTellsTheEncodingMana
     auto* encoding = show<VEZIEncodingPrefsModule>(window, "VEZIEncodingPrefsModule");
     clickCell(encoding->encodingModeMatrix()->button(0));
     encoding->encoderTabView()->setCurrentIndex(encoding->tabWithIdentifier(VEZI_HDMPEG_TAB_IDENTIFIER));
-    drain();
+    drainTurn();
     CHOOSE(encoding->hdSettings()->passPopUp(), 2);
     CHOOSE(encoding->hdSettings()->motionEstimationPopUp(), 2);
     screenshot(window, QStringLiteral("Preferences-edited-encoding-hd.png"));
@@ -560,15 +560,15 @@ TEST_F(PreferencesWindowTest, TheColourMappingPanesEditTheirOwnKindsCopies)
     EXPECT_TRUE(subtitles->highlightSetMatrix()->button(1)->isEnabled());
     click(subtitles->highlightSetMatrix()->button(1));
     EXPECT_EQ(subtitles->selectionColorSet(), 2);
-    chooseByKeys(subtitles->popUp(State::kSelected, Key::kBlue), 7);
+    chooseByKeys(subtitles->popUp(State::kSelected, BaseKey::kBlue), 7);
     EXPECT_EQ(subtitles->highlightColorInfo(2), (stored2 & ~0xF000u) | 0x7000u) << "bits 12-15 of colour info 2 only";
 
     // The activated white slider of highlight set 3 to 9.
     CHOOSE(subtitles->selectStatePopup(), 2);
     click(subtitles->highlightSetMatrix()->button(2));
     const BColorInfo before5 = subtitles->highlightColorInfo(5);
-    dragSlider(subtitles->slider(State::kActivated, Key::kWhite), 9);
-    EXPECT_EQ(subtitles->textField(State::kActivated, Key::kWhite)->text(), QStringLiteral("9"));
+    dragSlider(subtitles->slider(State::kActivated, BaseKey::kWhite), 9);
+    EXPECT_EQ(subtitles->textField(State::kActivated, BaseKey::kWhite)->text(), QStringLiteral("9"));
     EXPECT_EQ(subtitles->highlightColorInfo(5), (before5 & ~0x0F000000u) | 0x09000000u);
 
     // Typed contrasts are clamped; what is not a number is 0.
@@ -578,26 +578,26 @@ TEST_F(PreferencesWindowTest, TheColourMappingPanesEditTheirOwnKindsCopies)
     } entries[] = {{"20", 15}, {"-3", 0}, {"abc", 0}, {"7", 7}};
     for (const auto& e : entries) {
         SCOPED_TRACE(e.typed);
-        typeInto(subtitles->textField(State::kActivated, Key::kRed), QString::fromLatin1(e.typed));
+        typeInto(subtitles->textField(State::kActivated, BaseKey::kRed), QString::fromLatin1(e.typed));
         EXPECT_EQ(DVDColorInfoGet(subtitles->highlightColorInfo(5), DVDColorInfoField::Emphasis1Contrast), e.contrast);
-        EXPECT_EQ(subtitles->textField(State::kActivated, Key::kRed)->text(), QString::number(e.contrast));
-        EXPECT_EQ(subtitles->slider(State::kActivated, Key::kRed)->value(), int(e.contrast));
+        EXPECT_EQ(subtitles->textField(State::kActivated, BaseKey::kRed)->text(), QString::number(e.contrast));
+        EXPECT_EQ(subtitles->slider(State::kActivated, BaseKey::kRed)->value(), int(e.contrast));
     }
 
     // Chroma shows pure red and blue keys, grayscale grey ones, in every state's wells.
     CHOOSE(subtitles->mappingTypePopup(), 0);
     EXPECT_EQ(subtitles->mappingType(), 1);
     for (int s = 0; s < 3; ++s) {
-        EXPECT_EQ(subtitles->colorWell(State(s), Key::kRed)->color().rgb(), qRgb(255, 0, 0));
-        EXPECT_EQ(subtitles->colorWell(State(s), Key::kBlue)->color().rgb(), qRgb(0, 0, 255));
+        EXPECT_EQ(subtitles->colorWell(State(s), BaseKey::kRed)->color().rgb(), qRgb(255, 0, 0));
+        EXPECT_EQ(subtitles->colorWell(State(s), BaseKey::kBlue)->color().rgb(), qRgb(0, 0, 255));
     }
     click(window->applyButton());
     EXPECT_EQ(settingsFile().value("DefaultTrackColorMapType").toInt(), 1);
     CHOOSE(subtitles->mappingTypePopup(), 1);
     EXPECT_EQ(subtitles->mappingType(), 0);
     for (int s = 0; s < 3; ++s) {
-        EXPECT_EQ(subtitles->colorWell(State(s), Key::kRed)->color(), QColor::fromRgbF(0.33f, 0.33f, 0.33f));
-        EXPECT_EQ(subtitles->colorWell(State(s), Key::kBlue)->color(), QColor::fromRgbF(0.67f, 0.67f, 0.67f));
+        EXPECT_EQ(subtitles->colorWell(State(s), BaseKey::kRed)->color(), QColor::fromRgbF(0.33f, 0.33f, 0.33f));
+        EXPECT_EQ(subtitles->colorWell(State(s), BaseKey::kBlue)->color(), QColor::fromRgbF(0.67f, 0.67f, 0.67f));
     }
     screenshot(window, QStringLiteral("Preferences-subtitle-colours-edited.png"));
 
@@ -628,14 +628,14 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     VEZIPreferences* window = openFromMenu();
     auto* colours = show<VEZIColorMappingBaseModule>(window, "VEZIColorMappingBaseModule");
     ASSERT_NE(colours, nullptr);
-    CHOOSE(colours->popUp(State::kNormal, Key::kRed), 11);
-    dragSlider(colours->slider(State::kNormal, Key::kWhite), 6);
+    CHOOSE(colours->popUp(State::kNormal, BaseKey::kRed), 11);
+    dragSlider(colours->slider(State::kNormal, BaseKey::kWhite), 6);
     CHOOSE(colours->selectStatePopup(), 1);
-    chooseByKeys(colours->popUp(State::kSelected, Key::kBlack), 5);
+    chooseByKeys(colours->popUp(State::kSelected, BaseKey::kBlack), 5);
     const BColorInfo menuNormal = colours->normalColorInfo();
     const BColorInfo menuSelected0 = colours->highlightColorInfo(0);
     auto* subtitles = show<VEZISubtitlePrefsModule>(window, "VEZISubtitlePrefsModule");
-    CHOOSE(subtitles->popUp(State::kNormal, Key::kBlue), 12);
+    CHOOSE(subtitles->popUp(State::kNormal, BaseKey::kBlue), 12);
     typeNumber(subtitles->lengthTextField(), "8");
     typeNumber(subtitles->fadeInTextField(), "6");
     const BColorInfo subtitleNormal = subtitles->normalColorInfo();
@@ -646,7 +646,7 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     // Edits that are not applied must not reach the project.
     window = openFromMenu();
     colours = show<VEZIColorMappingBaseModule>(window, "VEZIColorMappingBaseModule");
-    CHOOSE(colours->popUp(State::kNormal, Key::kRed), 2);
+    CHOOSE(colours->popUp(State::kNormal, BaseKey::kRed), 2);
     slides = show<VEZISlideShowPrefsModule>(window, "VEZISlideShowPrefsModule");
     CHOOSE(slides->slideDurationPopup(), 3);
     click(window->cancelButton());
@@ -658,7 +658,7 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     DVDDiskInterface disc(project);
     DVDMenuInterface menus(project);
     const DVDOID menu = disc.newMenu(~0u);
-    drain();
+    drainTurn();
     ASSERT_TRUE(isValidOID(menu));
     BColorInfo info = 0;
     menus.getMenuColorInfo(menu, &info);
@@ -676,7 +676,7 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     ASSERT_TRUE(isValidOID(stream));
     const DVDOID clip = streams.createStreamClip(stream, true);
     streams.addCreatedStreamClip(stream, clip);
-    drain();
+    drainTurn();
     ASSERT_TRUE(isValidOID(clip));
     const DVDOID subtitleInfo = DVDClipInterface(project).getClipSubtitlePropID(clip);
     DVDSubtitlePropInterface props(project);
@@ -686,7 +686,7 @@ TEST_F(PreferencesWindowTest, AppliedDefaultsReachANewMenuSubtitleAndSlideshowAn
     EXPECT_EQ(DVDClipInterface(project).getClipDuration(clip), 8 * disc.getDVDTimePerSecond());
 
     const DVDOID slideshow = disc.newTrack(~0u, true);
-    drain();
+    drainTurn();
     ASSERT_TRUE(isValidOID(slideshow));
     EXPECT_EQ(DVDSlideshowInterface(project).defaultSlideDuration(), 3 * disc.getDVDTimePerSecond());
 }

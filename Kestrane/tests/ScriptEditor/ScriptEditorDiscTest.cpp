@@ -39,7 +39,7 @@
 #ifdef SOLVANE_DVDNAV_PLAY
 namespace {
 
-using ColorPaneTest::drain;
+using ColorPaneTest::drainTurn;
 using ColorPaneTest::typeInto;
 using Cmd = DVDScriptCommand;
 
@@ -86,7 +86,7 @@ protected:
     {
         inspector.reset();
         workspace.reset();
-        drain();
+        drainTurn();
         ShellFixture::TearDown();
     }
     // A click on a check box's square.
@@ -98,7 +98,7 @@ protected:
         option.initFrom(box);
         const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
         QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
-        drain();
+        drainTurn();
     }
     // A command added with the editor's button and given its kind in the inspector's header; the
     // inspector's command pane, which shows it.
@@ -114,14 +114,14 @@ protected:
     VEZIInspectorScriptEditorViewModule* choose(int row, int32_t kind)
     {
         editor->selectRow(row);
-        drain();
+        drainTurn();
         auto* header = dynamic_cast<VEZIInspectorScriptEditorHeaderModule*>(inspector->mainView()->headerSubModule());
         EXPECT_NE(header, nullptr) << "the inspector shows the selected command";
         if (!header)
             return nullptr;
         if (header->commandPopup()->itemValue() != uint64_t(kind)) {
             EXPECT_TRUE(header->commandPopup()->chooseItemValue(uint64_t(kind))) << kind;
-            drain();
+            drainTurn();
         }
         auto* pane = InspectorPaneTest::shownPane<VEZIInspectorScriptEditorViewModule>(*inspector);
         EXPECT_NE(pane, nullptr);
@@ -135,7 +135,7 @@ protected:
     {
         ASSERT_TRUE(popup->isVisible());
         ASSERT_TRUE(popup->chooseItemValue(value)) << popup->objectName().toStdString() << " " << value;
-        drain();
+        drainTurn();
     }
 
     std::unique_ptr<VEZIProjectWorkspaceModule> workspace;
@@ -198,15 +198,15 @@ TEST_F(ScriptEditorDiscTest, AScriptWrittenInTheEditorCompilesToItsRowsAndRunsAs
     inspector = std::make_unique<VEZIInspectorControllerModule>();
     inspector->setDocument(document);
     inspector->showWindow();
-    drain();
+    drainTurn();
     editor = dynamic_cast<VEZIScriptEditorModule*>(VEZIDocumentCommands(*document, workspace.get()).editOID(script));
     ASSERT_NE(editor, nullptr);
-    drain();
+    drainTurn();
     QWidget* window = editor->view()->window();
     window->resize(760, 420);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    drain();
+    drainTurn();
     ASSERT_EQ(editor->numberOfRows(), 0);
 
     // The seven commands, written as the author writes them.

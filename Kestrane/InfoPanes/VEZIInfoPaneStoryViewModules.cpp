@@ -19,12 +19,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr uint32_t kStoryPaneMenuProperty = 99;
+constexpr uint32_t kStoryPaneNameProperty = 101;
 constexpr uint32_t kStoryPanePrescriptProperty = 337;
 constexpr uint32_t kStoryPaneEnabledSubtitlesProperty = 525;
 constexpr uint32_t kStoryPaneEnabledAudioProperty = 526;
@@ -134,6 +136,16 @@ QWidget* VEZIInspectorStoryViewModule::makeView()
     view->setObjectName(QStringLiteral("VEZIInspectorStoryViewModule"));
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(8, 6, 8, 6);
+    auto* nameForm = new QFormLayout;
+    m_StoryNameField = new QLineEdit(view);
+    m_StoryNameField->setObjectName(QStringLiteral("m_StoryNameField"));
+    nameForm->addRow(storyPaneText("NameLabel", "Name:"), m_StoryNameField);
+    outer->addLayout(nameForm);
+    // Return or leaving the field sends the action; an unchanged field renames nothing.
+    QObject::connect(m_StoryNameField, &QLineEdit::editingFinished, view, [this] {
+        if (m_StoryNameField->isModified())
+            setStoryName();
+    });
     outer->addWidget(makeDisplayConditionControls(view));
     outer->addWidget(makeWaitControls(view));
     auto* playback = new QGroupBox(view);
@@ -208,6 +220,24 @@ void VEZIInspectorStoryViewModule::refreshPopUpButtons()
         m_RCMenuPopUp->refreshButton();
 }
 
+void VEZIInspectorStoryViewModule::refreshStoryName()
+{
+    if (!m_StoryNameField || !project() || !oid())
+        return;
+    m_StoryNameField->setText(DVDStoryInterface(*project()).getStoryName(oid()));
+    m_StoryNameField->setModified(false);
+}
+
+void VEZIInspectorStoryViewModule::setStoryName()
+{
+    if (!m_StoryNameField || !project() || !oid())
+        return;
+    m_StoryNameField->setModified(false);
+    DVDStoryInterface(*project()).setStoryName(oid(), m_StoryNameField->text());
+    // A name the model refused or changed shows as the model keeps it.
+    refreshStoryName();
+}
+
 void VEZIInspectorStoryViewModule::reloadStreams()
 {
     if (m_streamsModel)
@@ -222,6 +252,7 @@ void VEZIInspectorStoryViewModule::refreshAllControls()
         fetchStreamLists();
     refreshWaitAfterPlayback();
     VEZIInspectorDisplayConditionModule::refreshAllControls();
+    refreshStoryName();
     refreshPopUpButtons();
     reloadStreams();
 }
@@ -232,6 +263,7 @@ void VEZIInspectorStoryViewModule::handleOIDChanged(const Platform::Notification
     if (!oid() || !isViewLoaded())
         return;
     switch (storyPaneProperty(note)) {
+    case kStoryPaneNameProperty: refreshStoryName(); break;
     case kStoryPaneMenuProperty:
     case kStoryPanePrescriptProperty: refreshPopUpButtons(); break;
     case kStoryPaneEnabledSubtitlesProperty:

@@ -1,6 +1,6 @@
 // The "General" tabs of a story, a story entry and a group.
-//  - VEZIInspectorStoryViewModule (34): the display condition and wait after playback of its base,
-//    the story's pre-script and menu-key pop-ups, and a table of the track's audio then subtitle
+//  - VEZIInspectorStoryViewModule (34): the story's name, the display condition and wait after
+//    playback of its base, the story's pre-script and menu-key pop-ups, and a table of the track's audio then subtitle
 //    streams whose check boxes enable each stream for the story.
 //  - VEZIInspectorStoryMarkerViewModule (36): where the entry's marker lies on its track (read
 //    only, in the track's timecode format), the entry's menu key and its marker (never the track).
@@ -18,6 +18,7 @@ class DVDChoiceList;
 class DVDPopupButton;
 class DVDTimecodeTextField;
 class QAbstractTableModel;
+class QLineEdit;
 class QTableView;
 class VEZITableViewForPanels;
 
@@ -32,6 +33,8 @@ public:
     void handleOIDChanged(const Platform::Notification& note) override;
     void refreshAllControls() override;
     void refreshPopUpButtons();
+    // The name field's action: the field's text becomes the story's name (one undo step).
+    void setStoryName();
 
     // ---- The enabled-streams table ----
     int numberOfRows() const;
@@ -41,6 +44,7 @@ public:
     void setObjectValue(const QString& column, int row);
     bool shouldEditColumn(const QString& column) const { return column != QLatin1String("Stream"); }
 
+    QLineEdit* storyNameField() const { return m_StoryNameField; }
     DVDPopupButton* prescriptPopUp() const { return m_PrescriptPopUp; }
     DVDPopupButton* menuPopUp() const { return m_RCMenuPopUp; }
     VEZITableViewForPanels* enabledStreamsTable() const { return m_EnabledStreamsTableView; }
@@ -52,7 +56,9 @@ protected:
 private:
     void fetchStreamLists();
     void reloadStreams();
+    void refreshStoryName();
 
+    QLineEdit* m_StoryNameField = nullptr;
     DVDPopupButton* m_PrescriptPopUp = nullptr;
     DVDPopupButton* m_RCMenuPopUp = nullptr;
     VEZITableViewForPanels* m_EnabledStreamsTableView = nullptr;

@@ -172,6 +172,35 @@ RegisterTableView::RegisterTableView(QWidget* parent) : Glaze::TableView(parent)
     horizontalHeader()->setStretchLastSection(true);
 }
 
+void RegisterTableView::setWillResizeColumn(std::function<int(int proposed)> delegate)
+{
+    _willResizeColumn = std::move(delegate);
+    horizontalHeader()->setStretchLastSection(!_willResizeColumn);
+    _fitColumns();
+}
+
+void RegisterTableView::resizeEvent(QResizeEvent* event)
+{
+    Glaze::TableView::resizeEvent(event);
+    _fitColumns();
+}
+
+void RegisterTableView::_fitColumns()
+{
+    const QAbstractItemModel* data = model();
+    if (!_willResizeColumn || !data || data->columnCount() == 0)
+        return;
+    const int column = _willResizeColumn(data->columnCount() - 1);
+    if (column < 0 || column >= data->columnCount())
+        return;
+    // The chosen column fills what the others leave of the visible width; they keep theirs.
+    int others = 0;
+    for (int c = 0; c < data->columnCount(); ++c)
+        if (c != column)
+            others += columnWidth(c);
+    setColumnWidth(column, std::max(horizontalHeader()->minimumSectionSize(), viewport()->width() - others));
+}
+
 // ---- Drawer ----
 
 SimulatorDrawer::SimulatorDrawer(QWidget* parent) : QWidget(parent)
@@ -300,6 +329,12 @@ bool SimulatorDrawer::isSideBySide() const
 int SimulatorDrawer::minimumContentSize() const
 {
     return isSideBySide() ? kMinimumHorizontalHeight : kMinimumVerticalWidth;
+}
+
+QSize SimulatorDrawer::minimumSizeHint() const
+{
+    const QSize base = isSideBySide() ? QSize(0, kMinimumHorizontalHeight) : QSize(kMinimumVerticalWidth, 0);
+    return _minSizeDelegate ? _minSizeDelegate(base) : base;
 }
 
 void SimulatorDrawer::setContentSize(int size)

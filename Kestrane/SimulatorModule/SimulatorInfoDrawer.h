@@ -68,9 +68,22 @@ private:
 };
 
 // The register table: as a table view, with editing that accepts only what the formatter allows.
+// When the table itself is resized, the column its delegate names takes the change: it fills the
+// visible width that the other columns leave, and they keep theirs (without a delegate the header
+// stretches the last column).
 class RegisterTableView : public Glaze::TableView {
 public:
     explicit RegisterTableView(QWidget* parent = nullptr);
+    // The delegate is asked with the column that would take a change of the table's width (the last)
+    // and answers the one that does; none: the header's own rule.
+    void setWillResizeColumn(std::function<int(int proposed)> delegate);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _fitColumns();
+    std::function<int(int proposed)> _willResizeColumn;
 };
 
 class SimulatorDrawer : public QWidget {
@@ -99,6 +112,10 @@ public:
     int contentSize() const { return _contentSize; }
     void setContentSize(int size);
     int minimumContentSize() const;
+    // The drawer's minimum size (the content's minimum across the edge's direction), passed through
+    // the minimum-size delegate when one is set.
+    QSize minimumSizeHint() const override;
+    void setMinSizeDelegate(std::function<QSize(const QSize&)> delegate) { _minSizeDelegate = std::move(delegate); }
     QVariantMap edgeDictionary() const;
 
     void setPropertyRows(const QList<QPair<QString, QString>>& rows) { _propertyModel.setRows(rows); }
@@ -132,6 +149,7 @@ private:
     void _rearrangeRegisters();
     void _syncCheckBoxes();
 
+    std::function<QSize(const QSize&)> _minSizeDelegate;
     int _edge = kMaxXEdge;
     int _contentSize = kMinimumVerticalWidth;
     QSplitter* _splitView = nullptr;

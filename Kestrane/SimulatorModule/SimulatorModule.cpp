@@ -43,6 +43,10 @@
 namespace {
 
 constexpr int kSimulatorRemoteBoxWidth = 180;
+// A drawer below the window is at least this high (its content at least 135).
+constexpr int kSimulatorBottomDrawerMinimumHeight = 145;
+// The names of the remote's keys and the subtitle switch's title.
+const QColor kSimulatorRemoteText(255, 255, 255);
 const QString kSimulatorInstrument = QStringLiteral("Simulation");
 const QString kSimulatorComment = QStringLiteral("(Seconds)");
 
@@ -107,13 +111,14 @@ bool simulatorFlag(const QVariantMap& dictionary, const QString& key, bool absen
            text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-// Light text on the remote's dark body (a disabled control keeps the dimmed colour).
+// Light text on the remote's dark body (a disabled control keeps the dimmed colour). The text is
+// white: the key names are small, and their thin strokes blend with the body.
 void simulatorLightText(QWidget* control)
 {
     QPalette palette = control->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
-            palette.setColor(group, role, QColor(225, 225, 232));
+            palette.setColor(group, role, kSimulatorRemoteText);
     control->setPalette(palette);
 }
 
@@ -245,6 +250,10 @@ SimulatorModule::SimulatorModule(DVDOID startObject, VEZIProjectDocument* docume
 SimulatorModule::~SimulatorModule()
 {
     _teardown();
+    if (_infoDrawer) {
+        _infoDrawer->setMinSizeDelegate(nullptr);
+        _infoDrawer->registerTable()->setWillResizeColumn(nullptr);
+    }
     if (_videoView)
         _videoView->VEZIPreviewView::setOID(DVDOID(0));
     _outputState.reset();
@@ -293,6 +302,8 @@ void SimulatorModule::_buildWindow()
 
     _infoDrawer = new SimulatorDrawer(_window);
     _infoDrawer->hide();
+    _infoDrawer->setMinSizeDelegate([this](const QSize& size) { return drawerWindowAdjustedMinSize(size); });
+    _infoDrawer->registerTable()->setWillResizeColumn([this](int proposed) { return registerTableWillResizeColumn(proposed); });
     _infoDrawer->onDisplaySettingsChanged = [this] {
         _sprmDisplay = _infoDrawer->registerArrayController().isSPRMDisplayEnabled();
         _gprmDisplay = _infoDrawer->registerArrayController().isGPRMDisplayEnabled();
@@ -877,6 +888,8 @@ QToolButton* SimulatorModule::_remoteKey(int themeIndex, const char* textKey, st
     key->setText(simulatorText(QString::fromLatin1(textKey)));
     QFont font = key->font();
     font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
+    // A small regular face comes out grey on the dark body; the heavier one reads as white.
+    font.setWeight(QFont::DemiBold);
     key->setFont(font);
     simulatorLightText(key);
     QObject::connect(key, &QToolButton::clicked, _window, std::move(action));
@@ -1208,17 +1221,31 @@ void SimulatorModule::_layoutWindow()
     // The drawer lies inside the window, beside or below the rest; the window grows by its size and
     // can be resized in that direction only.
     const int content = _infoDrawer->contentSize();
+    const QSize drawerMinimum = _infoDrawer->minimumSizeHint();
     if (_infoDrawer->isSideBySide()) {
-        _window->setMinimumSize(base.width(), base.height() + _infoDrawer->minimumContentSize());
+        _window->setMinimumSize(base.width(), base.height() + drawerMinimum.height());
         _window->setMaximumSize(base.width(), QWIDGETSIZE_MAX);
         _window->resize(base.width(), base.height() + content);
         _infoDrawer->setGeometry(0, base.height(), base.width(), content);
     } else {
-        _window->setMinimumSize(base.width() + _infoDrawer->minimumContentSize(), base.height());
+        _window->setMinimumSize(base.width() + drawerMinimum.width(), base.height());
         _window->setMaximumSize(QWIDGETSIZE_MAX, base.height());
         _window->resize(base.width() + content, base.height());
         _infoDrawer->setGeometry(base.width(), 0, content, base.height());
     }
+}
+
+QSize SimulatorModule::drawerWindowAdjustedMinSize(const QSize& size) const
+{
+    if (!_infoDrawer || !_infoDrawer->isSideBySide())
+        return size;
+    return QSize(size.width(), kSimulatorBottomDrawerMinimumHeight);
+}
+
+int SimulatorModule::registerTableWillResizeColumn(int) const
+{
+    // The register names take a change of the table's width; the values keep theirs.
+    return 0;
 }
 
 void SimulatorModule::windowDidResize()

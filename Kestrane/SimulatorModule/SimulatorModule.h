@@ -132,6 +132,10 @@ public:
     void windowDidBecomeKey();
     // The user resized the window: an open drawer takes the change.
     void windowDidResize();
+    // The drawer's minimum size: below the window (edges 1 and 3) at least 145 points high.
+    QSize drawerWindowAdjustedMinSize(const QSize& size) const;
+    // The register table's column that takes a change of the table's width: the register names.
+    int registerTableWillResizeColumn(int proposed) const;
 
     // ---- Remote control: each key one operation of the simulation ----
     void angleAction();

@@ -3,14 +3,17 @@
 #include "StoryEditor/VEZIStoryEditorModule.h"
 
 #include "DVDUI/DVDTimecodeFormatter.h"
+#include "DataObjects/DVDMessageClient.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Glaze/Glaze.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
@@ -206,6 +209,11 @@ VEZIStoryEditorModule::VEZIStoryEditorModule() : QAVEditorModule(className())
     setLabel(name());
     registerAction(QStringLiteral("playPause:"), [this](QObject*) { playPause(); });
     buildEditorView();
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    centre.addObserver(&m_centreObservations, NorvWindowDidChangeFirstResponderNotification, nullptr,
+                       [this](const Platform::Notification& note) { windowDidChangeFirstResponder(note); });
+    centre.addObserver(&m_centreObservations, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), nullptr,
+                       [this](const Platform::Notification& note) { handleAssetWasModified(note); });
 }
 
 VEZIStoryEditorModule::~VEZIStoryEditorModule()
@@ -213,6 +221,7 @@ VEZIStoryEditorModule::~VEZIStoryEditorModule()
     if (m_delegatingView && m_delegatingView->delegate() == this)
         m_delegatingView->setDelegate(nullptr);
     Platform::EndOfTurnQueue::instance().cancel(this);
+    Platform::NotificationCenter::defaultCenter().removeObserver(&m_centreObservations);
     MethodsFromInterfaceLayer::removeDVDObserverAll(&m_trackObservations);
     MethodsFromInterfaceLayer::removeDVDObserverAll(&m_storyObservations);
     MethodsFromInterfaceLayer::removeDVDObserverAll(&m_projectObservations);
@@ -1257,6 +1266,49 @@ void VEZIStoryEditorModule::previewViewDidUpdate(VEZIPreviewView*, uint64_t time
     m_PostSelectionNotifications = false;
     setCurrentSelectionFromStartTime(time);
     m_PostSelectionNotifications = true;
+}
+
+void VEZIStoryEditorModule::windowDidChangeFirstResponder(const Platform::Notification& note)
+{
+    if (!m_StoryMarkerTable || !note.object || note.object != m_StoryMarkerTable->window())
+        return;
+    if (m_StoryMarkerTable->window()->focusWidget() != m_StoryMarkerTable || !isActive() ||
+        !isPreviewModuleVisible() || isPlaying())
+        return;
+    m_VirtualAssetNeedsUpdate = true;
+    updateViewerWithCurrentSelection(true);
+}
+
+void VEZIStoryEditorModule::handleAssetWasModified(const Platform::Notification& note)
+{
+    if (!m_Project || !m_StoryMarkerTable || !note.object || !isValidOID(m_TrackOID))
+        return;
+    const int row = m_StoryMarkerTable->sortedSelectedRows().value(0, -1);
+    DVDStoryInterface stories(*m_Project);
+    const DVDOID entry = row >= 0 ? stories.getStoryEntryID(oid(), uint32_t(row)) : 0;
+    const DVDOID marker = isValidOID(entry) ? stories.getEntryMarkerRef(entry) : 0;
+    if (!isValidOID(marker))
+        return;
+    // The clip that posted, among the video clips of the track's first video stream.
+    const MethodsFromInterfaceLayer ui(*m_Project);
+    DVDTrackInterface tracks(*m_Project);
+    const DVDStreamInterface streams(*m_Project);
+    const DVDOID video = tracks.getTrackVideoStreamID(m_TrackOID, 0);
+    DVDOID clip = 0;
+    for (uint32_t i = 0, n = isValidOID(video) ? streams.getNumStreamClips(video) : 0; i < n && !clip; ++i) {
+        const DVDOID candidate = streams.getStreamClipID(video, i);
+        const DVDMessageClient* object = ui.getObjectPtr(candidate);
+        if (object && (static_cast<const void*>(object) == note.object || dynamic_cast<const void*>(object) == note.object))
+            clip = candidate;
+    }
+    if (!clip || ui.getClassID(clip) != eDVDVideoClip_CLASSID)
+        return;
+    uint64_t offset = 0;
+    const DVDOID asset = tracks.GetTrackMarkerClipAssetIDAndOffset(m_TrackOID, marker, &offset);
+    if (!isValidOID(asset) || asset != DVDClipInterface(*m_Project).getClipAssetID(clip))
+        return;
+    m_VirtualAssetNeedsUpdate = true;
+    performDelayedPreviewViewRefresh();
 }
 
 void VEZIStoryEditorModule::setCurrentSelectionFromStartTime(uint64_t time)

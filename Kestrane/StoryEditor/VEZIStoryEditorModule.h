@@ -159,6 +159,11 @@ public:
     VEZIPreviewViewer* acquirePreviewModule() override;
     // Selects the entry playing at the story time.
     void setCurrentSelectionFromStartTime(uint64_t time);
+    // The entry table took the keyboard in the module's window: the viewer shows the selected entry.
+    void windowDidChangeFirstResponder(const Platform::Notification& note);
+    // A clip's asset changed: when it is the video under the selected entry's marker, the viewer
+    // rebuilds the story's playable form.
+    void handleAssetWasModified(const Platform::Notification& note);
 
 private:
     void buildEditorView();
@@ -201,7 +206,9 @@ private:
     int m_lastOmittedCount = 0;
     VEZIProjectDocument* m_observedDocument = nullptr;
     QPointer<VEZIPreviewView> m_delegatingView;
-    // Owners of the model observations: the track's, the story's and the project's.
+    // Owners of the model observations: the track's, the story's and the project's; and of the
+    // notification-centre observations (focus, modified assets).
+    const char m_centreObservations = 0;
     const char m_trackObservations = 0;
     const char m_storyObservations = 0;
     const char m_projectObservations = 0;

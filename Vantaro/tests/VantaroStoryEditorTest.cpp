@@ -4,7 +4,8 @@
 // end (the story reordered) and the paste undone and redone; a double click shows an entry in the
 // viewer; Simulate plays the story in the simulator; the project is saved, plistutil reads the
 // entries' names in the story's order, and opened again the story is unchanged. Pictures of the
-// window go to the test output folder.
+// window go to the test output folder. The viewer shows the selected entry again when the entry table
+// takes the keyboard and when the movie under it changes.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -28,6 +29,8 @@
 #include "VEZIProjectHierarchyModule.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
+#include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QApplication>
@@ -224,4 +227,63 @@ TEST_F(ProgramStoryEditorTest, AnAuthorBuildsReordersSimulatesSavesAndReopensASt
     ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && e->storyMarkerTable()->model()->rowCount() == 5; }));
     EXPECT_EQ(e->storyMarkerTable()->model()->index(0, 1).data().toString(), QStringLiteral("Opening Entry"));
     shot("vantaro-story-editor-reopened.png");
+}
+
+// The viewer follows the entry table: when the table takes the keyboard it shows the selected entry,
+// and when the movie under the selected entry changes the entry is shown again.
+TEST_F(ProgramStoryEditorTest, TheViewerShowsTheSelectedEntryWhenTheTableTakesTheKeyboardOrItsMovieChanges)
+{
+    const DVDOID story = fixtureStory();
+    ASSERT_TRUE(isValidOID(story));
+    VEZIProject& project = *document->project();
+    DVDStoryInterface stories(project);
+    DVDTrackInterface tracks(project);
+    for (int32_t chapter : {3, 0, 4, 1}) {
+        const DVDOID entry = stories.newStoryEntry(story, -1);
+        programRunLoop();
+        stories.setEntryMarkerRef(entry, tracks.getTrackChapterID(track, chapter));
+    }
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(story));
+    VEZIStoryEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    NorvExtendedTableView* markers = e->trackMarkerTable();
+    VEZIStoryEntryTableView* entries = e->storyMarkerTable();
+    ASSERT_TRUE(programWaitFor([&] { return entries->isVisible() && entries->model()->rowCount() == 4; }));
+
+    // A double click on the first entry shows the story in the viewer at its start.
+    QTest::mouseDClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(entries->model()->index(0, 1)).center());
+    programRunLoop(300);
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return viewer->shownObject() == story; }));
+    auto* submodule = dynamic_cast<QAVPreviewSubmodule*>(viewer->currentModule());
+    ASSERT_NE(submodule, nullptr);
+    VEZIPreviewView* view = submodule->previewView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(programWaitFor([&] { return view->currentTime() == 0; }));
+
+    // The keyboard goes to the marker table, and the third entry is selected meanwhile: the viewer
+    // stays where it is until the entry table takes the keyboard again.
+    markers->setFocus(Qt::OtherFocusReason);
+    programRunLoop(100);
+    entries->selectionModel()->select(entries->model()->index(2, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    programRunLoop(100);
+    const uint64_t third = uint64_t(e->currentTime());
+    ASSERT_GT(third, 0u);
+    EXPECT_EQ(view->currentTime(), 0u);
+    entries->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(programWaitFor([&] { return view->currentTime() == third; })) << view->currentTime() << " for " << third;
+
+    // The viewer moved away; the movie under the third entry's marker changes (its file's date, as
+    // a refresh of the asset writes it): the entry is shown again.
+    viewer->setCurrentTime(0);
+    programRunLoop(100);
+    ASSERT_EQ(view->currentTime(), 0u);
+    uint64_t offset = 0;
+    const DVDOID marker = stories.getEntryMarkerRef(stories.getStoryEntryID(story, 2));
+    const DVDOID movie = tracks.GetTrackMarkerClipAssetIDAndOffset(track, marker, &offset);
+    ASSERT_TRUE(isValidOID(movie));
+    ASSERT_TRUE(MethodsFromInterfaceLayer(project).setUInt32Property(movie, QStringLiteral("OrgFileModDate"), 1234567u));
+    EXPECT_TRUE(programWaitFor([&] { return view->currentTime() == third; })) << view->currentTime() << " for " << third;
 }

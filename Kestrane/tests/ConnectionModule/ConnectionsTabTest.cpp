@@ -2,15 +2,22 @@
 // "Advanced" workspace, over a project with menus, buttons, a track with markers, a story, a
 // slideshow and a script and links between them (GraphTestSupport.h). The author selects objects
 // through the document, connects and disconnects links with each gesture, undoes, filters, sorts,
-// hides and shows the tab, and saves and reopens the project with the tab's state.
+// hides and shows the tab, and saves and reopens the project with the tab's state. On the compiler's
+// navigation disc, buttons connected in the tab jump there on the built disc in libdvdnav.
 #include "../GraphView/GraphTestSupport.h"
 #include "../WorkspaceTestSupport.h"
+#ifdef SOLVANE_DVDNAV_PLAY
+#include "../Simulator/SimWalkSupport.h"
+
+#include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
+#endif
 
 #include "ConnectionModule/ConnectionModule.h"
 #include "ConnectionModule/DVDChoiceListItem.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "Runtime/Bundle.h"
@@ -113,6 +120,26 @@ protected:
         return {};
     }
     QRect rowRect(QAbstractItemView& view, const QModelIndex& index) const { return view.visualRect(index); }
+    // The document closed and the project file opened instead, in a shown workspace of the
+    // configuration with the tab in front.
+    void reopenInWorkspace(const QString& file, const QVariantMap& workspaceConfiguration)
+    {
+        for (NorvModule* m : document->viewControllers())
+            document->removeViewController(m);
+        workspace.reset();
+        drain();
+        ASSERT_TRUE(controller().closeAllQAVDocuments());
+        document = controller().openDocumentWithContentsOfFile(file, true);
+        ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
+        project = document->project();
+        makeWorkspace(workspaceConfiguration);
+        tab = module<ConnectionModule>(ConnectionModule::kClassName);
+        ASSERT_NE(tab, nullptr);
+        window = tab->view()->window();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        showTab();
+    }
     // A drop as the views receive it from a drag: enter, move, drop at the point of the viewport.
     static bool dropOnto(QAbstractItemView& view, const QPoint& point, const QMimeData& data)
     {
@@ -437,6 +464,8 @@ TEST_F(ConnectionsTabTest, DropsOfTargetsTheLinkMayNotTakeAreRefused)
         EXPECT_EQ(accepted, c.accepted);
         EXPECT_EQ(valueOf(p.playButton, "JumpWhenActivated"), c.accepted ? p.scenesMenu : p.chapter);
     }
+    // The row shows the other menu it now jumps to.
+    EXPECT_EQ(tab->propertyDataSource()->index(row, 1).data().toString(), QStringLiteral("Scenes"));
     // Dragging from the table: only the target column of a set link.
     ConnectionModuleTable* table = tab->propertyTable();
     const QModelIndex nameCell = tab->propertyDataSource()->index(row, 0);
@@ -711,21 +740,7 @@ TEST_F(ConnectionsTabTest, ConnectInTheWindowSaveAndReopen)
     ASSERT_FALSE(xml.isEmpty()) << "plistutil could not read the project";
     EXPECT_TRUE(xml.contains("JumpWhenActivated"));
 
-    for (NorvModule* m : document->viewControllers())
-        document->removeViewController(m);
-    workspace.reset();
-    drain();
-    ASSERT_TRUE(controller().closeAllQAVDocuments());
-    document = controller().openDocumentWithContentsOfFile(bundle, true);
-    ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
-    project = document->project();
-    makeWorkspace(saved);
-    tab = module<ConnectionModule>(ConnectionModule::kClassName);
-    ASSERT_NE(tab, nullptr);
-    window = tab->view()->window();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    showTab();
+    ASSERT_NO_FATAL_FAILURE(reopenInWorkspace(bundle, saved));
     EXPECT_EQ(tab->propertyFilterB(), QStringLiteral("_isSetProperty:"));
     EXPECT_EQ(tab->propertyFilterBPopUpButton()->currentData().toString(), QStringLiteral("_isSetProperty:"));
     EXPECT_EQ(tab->outlineState().selectedItemKey().value_or(QString()), selectedTarget);
@@ -745,6 +760,79 @@ TEST_F(ConnectionsTabTest, ConnectInTheWindowSaveAndReopen)
         EXPECT_TRUE(tab->displayedLinkKeys().contains(key(button, "JumpWhenActivated")));
     }
 }
+
+#ifdef SOLVANE_DVDNAV_PLAY
+// The compiler's navigation disc opened in the window: button 1 is connected to the second chapter of
+// title 3 by a double click in the target outline, button 2 to the second chapter of title 1 by
+// dropping the outline's row on its link. On the built disc libdvdnav's player goes there, as the
+// simulator does.
+TEST_F(ConnectionsTabTest, ButtonsConnectedInTheTabJumpThereOnTheBuiltDisc)
+{
+    if (!CompilerTest::hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    // The disc stays alive: its folder holds the media that the saved project names.
+    NavMenuFixture::NavMenuDisc disc;
+    CompilerTest::endTurn();
+    DVDProjectStore store(*disc.f.project);
+    ASSERT_TRUE(store.saveProjectData(path("Navigation")));
+    panels->answers = {2}; // the fixture's own project closes without saving
+    ASSERT_NO_FATAL_FAILURE(reopenInWorkspace(store.getPath(), configuration));
+    // Objects get new ids when a project is read: found again by place.
+    DVDMenuInterface menus(*project);
+    DVDTrackInterface tracks(*project);
+    const DVDOID menu = menus.getDiskMenuID(0);
+    const DVDOID title1 = DVDDiskInterface(*project).getDiskTrackID(0), title3 = DVDDiskInterface(*project).getDiskTrackID(2);
+    const DVDOID button1 = menus.getMenuDVDButtonID(menu, 0), button2 = menus.getMenuDVDButtonID(menu, 1);
+    const DVDOID chapter1b = tracks.getTrackChapterID(title1, 1), chapter3b = tracks.getTrackChapterID(title3, 1);
+    ASSERT_TRUE(isValidOID(button2) && isValidOID(chapter1b) && isValidOID(chapter3b));
+    select(menu);
+    ConnectionModuleTable* table = tab->propertyTable();
+    HierarchyOutlineView* outline = tab->hierarchyOutline();
+    const QString first = key(button1, "JumpWhenActivated"), second = key(button2, "JumpWhenActivated");
+    ASSERT_TRUE(tab->displayedLinkKeys().contains(first) && tab->displayedLinkKeys().contains(second));
+
+    tab->selectLinkWithKey(first);
+    drain();
+    // A double click as the mouse gives it: a click on the row, then the double click.
+    QModelIndex target = targetRow(chapter3b);
+    ASSERT_TRUE(target.isValid());
+    outline->scrollTo(target);
+    drain();
+    target = targetRow(chapter3b);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect(*outline, target).center());
+    drain();
+    ASSERT_NE(tab->selectedTarget(), nullptr);
+    target = targetRow(chapter3b);
+    QTest::mouseDClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect(*outline, target).center());
+    drain();
+    EXPECT_EQ(valueOf(button1, "JumpWhenActivated"), chapter3b);
+
+    target = targetRow(chapter1b);
+    ASSERT_TRUE(target.isValid());
+    outline->scrollTo(target);
+    drain();
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect(*outline, target).center());
+    std::unique_ptr<QMimeData> drag(tab->hierarchyDataSource()->mimeData(outline->selectionModel()->selectedIndexes()));
+    ASSERT_NE(drag, nullptr);
+    const QModelIndex secondRow = tab->propertyDataSource()->index(int(tab->displayedLinkKeys().indexOf(second)), 1);
+    EXPECT_TRUE(dropOnto(*table, rowRect(*table, secondRow).center(), *drag));
+    drain();
+    EXPECT_EQ(valueOf(button2, "JumpWhenActivated"), chapter1b);
+    // Both rows show their targets.
+    for (const QString& link : {first, second})
+        EXPECT_FALSE(tab->propertyDataSource()->index(int(tab->displayedLinkKeys().indexOf(link)), 1).data().toString().isEmpty())
+            << link.toStdString();
+
+    const QString folder = path("NavigationDisc");
+    ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    const QList<QStringList> walked = sim_walk::compareWalks(document->sharedProject(), folder, {"activate:1,menu,activate:2"});
+    ASSERT_EQ(walked.size(), 1);
+    const QStringList& lines = walked[0];
+    const auto after = [&](const char* key) { return lines.value(int(lines.indexOf(QString::fromLatin1(key))) + 1); };
+    EXPECT_EQ(after("key activate:1"), "landed domain=VTS title=3 chapter=2") << lines.join('\n').toStdString();
+    EXPECT_EQ(after("key activate:2"), "landed domain=VTS title=1 chapter=2") << lines.join('\n').toStdString();
+}
+#endif
 
 // The wrap-around rules on a small table and outline, and an outline with no selectable row.
 TEST(ConnectionModuleTableSupportTest, WrapAroundSkipsUnselectableRows)

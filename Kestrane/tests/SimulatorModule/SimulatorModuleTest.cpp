@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -649,16 +650,32 @@ TEST_F(SimulatorModuleFixture, TheDrawerOpensAtTheEdgeThatFitsAndEachEdgeKeepsIt
         EXPECT_EQ(module.infoDrawer()->edge(), SimulatorDrawer::kMaxXEdge);
         EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width() + 260, base.height()); }));
         EXPECT_EQ(module.infoDrawer()->geometry(), QRect(base.width(), 0, 260, base.height()));
+        EXPECT_EQ(window->minimumSize(), QSize(base.width() + 260, base.height()));
+        // Widening the drawer widens the register names by what the table shows more; the values
+        // keep their width.
+        RegisterTableView* registers = module.infoDrawer()->registerTable();
+        const int nameWidth = registers->columnWidth(0), valueWidth = registers->columnWidth(1);
+        const int shown = registers->viewport()->width();
         window->resize(base.width() + 340, base.height());
         EXPECT_TRUE(wait([&] { return module.infoDrawer()->contentSize() == 340; }));
+        EXPECT_TRUE(wait([&] { return registers->viewport()->width() == shown + 80; })) << registers->viewport()->width();
+        EXPECT_EQ(registers->columnWidth(0), nameWidth + 80);
+        EXPECT_EQ(registers->columnWidth(1), valueWidth);
+        EXPECT_EQ(nameWidth + valueWidth, shown) << "the columns fill the table";
         module.toggleInfoDrawer();
         EXPECT_FALSE(module.isInfoDrawerOpen());
         EXPECT_TRUE(wait([&] { return window->size() == base; }));
 
-        // Below with Option (Alt) held: 135 high at first, then 200.
+        // Below with Option (Alt) held: the drawer is at least 145 high (its content's minimum is
+        // 135), and the window cannot be made lower than that; then 200.
         module.toggleInfoDrawer(Qt::AltModifier);
         EXPECT_EQ(module.infoDrawer()->edge(), SimulatorDrawer::kMinYEdge);
-        EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width(), base.height() + 135); }));
+        EXPECT_EQ(module.infoDrawer()->minimumSizeHint().height(), 145);
+        EXPECT_EQ(window->minimumSize(), QSize(base.width(), base.height() + 145));
+        EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width(), base.height() + 145); }));
+        window->resize(base.width(), base.height() + 100);
+        EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width(), base.height() + 145); }));
+        EXPECT_EQ(module.infoDrawer()->contentSize(), 145);
         window->resize(base.width(), base.height() + 200);
         EXPECT_TRUE(wait([&] { return module.infoDrawer()->contentSize() == 200; }));
         module.toggleInfoDrawer();

@@ -1,13 +1,20 @@
 // The story editor on a track of five chapters: drops and pastes of markers and entries (a table of
 // cases, with the omitted-markers sheet), the 99-entry limit, deleting by key, entry names that
 // follow their markers, a chapter marker's deletion taking its entries along (one undo step), and
-// the running time of scrolled rows against a plain sum.
+// the running time of scrolled rows against a plain sum. A story built in the editor is compiled and
+// played by libdvdnav's player beside the simulator.
 #include "StoryEditorFixture.h"
+#ifdef SOLVANE_DVDNAV_PLAY
+#include "../Simulator/SimWalkSupport.h"
+#endif
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -247,3 +254,92 @@ TEST_F(StoryEditorTest, TheRunningTimeOfAScrolledRowIsTheSumOfTheEntriesUpToIt)
     selectEntryRows({10});
     EXPECT_EQ(editor->currentTime(), qint64(expected[9]));
 }
+
+#ifdef SOLVANE_DVDNAV_PLAY
+// A story built in the editor out of the track's order (markers dropped in two goes, then the first
+// entry moved after the last) and compiled, the disc starting with it. The simulator, from the
+// disc's start through the story with the next-chapter key, plays the track's chapters in the
+// story's order; libdvdnav's player plays the story's title through its five chapters, and the
+// pictures it plays run through the track's GOPs in that same order.
+TEST_F(StoryEditorTest, AStoryBuiltInTheEditorPlaysInItsOrderOnTheBuiltDiscAsInTheSimulator)
+{
+    ASSERT_TRUE(drop({4, 2}, false, 0));
+    ASSERT_TRUE(drop({0, 1, 3}, false, 1));
+    ASSERT_TRUE(drop({0}, true, 5));
+    const std::vector<int> order{0, 1, 3, 2, 4};
+    ASSERT_EQ(entryChapters(), order);
+    DVDDiskInterface(*project).setDiskStartupAction(story);
+    drain();
+    const QString folder = path(QStringLiteral("StoryDisc"));
+    ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+
+    // The simulator: the chapter of the track each step plays, and the story's title number.
+    std::vector<int> simulated;
+    int title = 0;
+    {
+        sim_test::SimFixture sim;
+        const std::shared_ptr<DVDProject> own = sim.project;
+        sim.project = document->sharedProject();
+        sim_walk::SimWalker walker(sim, sim.project);
+        CSimulatorEngine& engine = sim.makeEngine();
+        engine.SetViews(&walker.video, &walker.menu);
+        engine.OnFirstPlay();
+        walker.settle();
+        title = int(engine.GetSPRM(4));
+        DVDStoryInterface stories(*project);
+        for (size_t step = 0; step < order.size(); ++step) {
+            DVDOID marker = stories.getEntryMarkerRef(engine.GetCurChapter());
+            if (!isValidOID(marker))
+                marker = engine.GetCurChapter();
+            const auto it = std::find(chapters.cbegin(), chapters.cend(), marker);
+            simulated.push_back(it == chapters.cend() ? -1 : int(it - chapters.cbegin()));
+            engine.OnSkipNext();
+            walker.settle();
+        }
+        sim.engine.reset();
+        sim.project = own;
+    }
+    EXPECT_EQ(simulated, order);
+    ASSERT_GT(title, 0);
+
+    // The player: the story's title through chapters 1 to 5, its pictures dumped; the key frames'
+    // GOPs (15 frames of 3003 ticks) come in the order of the chapters the simulator played.
+    const QString dump = path(QStringLiteral("story.vob"));
+    const CompilerTest::ToolRun played = CompilerTest::runMerged(
+        QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--title"), QString::number(title), QStringLiteral("--dump"), dump, folder});
+    ASSERT_EQ(played.exitCode, 0) << played.output.toStdString();
+    QStringList cells;
+    for (const QString& line : played.output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("cell domain=VTS ")) && line.contains(QStringLiteral(" title=%1 ").arg(title)))
+            cells << line.section(QLatin1Char(' '), 4, 4);
+    EXPECT_EQ(cells, QStringList({"chapter=1", "chapter=2", "chapter=3", "chapter=4", "chapter=5"})) << played.output.toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,flags",
+                                             "-of", "csv=p=0", dump});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    std::vector<qint64> keyFrames;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 pts = line.section(QLatin1Char(','), 0, 0).toLongLong(&ok);
+        if (ok && line.section(QLatin1Char(','), 1, 1).contains(QLatin1Char('K')))
+            keyFrames.push_back(pts);
+    }
+    ASSERT_FALSE(keyFrames.empty());
+    // Each of the movie's ten GOPs counted where it first plays (the player reads a cell's first
+    // GOP again after a jump, and the title's last pack may carry a closing picture).
+    const qint64 earliest = *std::min_element(keyFrames.cbegin(), keyFrames.cend());
+    std::vector<int> gops;
+    for (const qint64 pts : keyFrames) {
+        const int gop = int(std::llround(double(pts - earliest) / (15.0 * 3003.0)));
+        if (gop < 10 && std::find(gops.cbegin(), gops.cend(), gop) == gops.cend())
+            gops.push_back(gop);
+    }
+    // Chapters of 1, 2, 1, 3 and 3 GOPs.
+    const std::vector<std::vector<int>> chapterGops{{0}, {1, 2}, {3}, {4, 5, 6}, {7, 8, 9}};
+    std::vector<int> expected;
+    for (const int chapter : simulated)
+        if (chapter >= 0)
+            expected.insert(expected.end(), chapterGops[size_t(chapter)].cbegin(), chapterGops[size_t(chapter)].cend());
+    EXPECT_EQ(gops, expected);
+}
+#endif

@@ -1,6 +1,7 @@
 // The inspector's "General" tabs of a story, a story entry and a group, reached by selecting the
 // object: the story's enabled streams as check boxes (audio rows, then subtitle rows), the entry's
-// read-only position in its track's timecode format and its marker pop-up, a group's members.
+// read-only position in its track's timecode format and its marker pop-up, a group's members; the
+// story's own name field.
 #include "../InfoPanes/InfoPanePaneTestSupport.h"
 #include "StoryEditorFixture.h"
 
@@ -14,8 +15,10 @@
 #include "Controls/VEZISmallControls.h"
 #include "DVDUI/DVDChoiceListMenu.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
+#include <QTest>
 
 namespace {
 
@@ -85,6 +88,40 @@ TEST_F(StoryPanesTest, AStorysStreamsAreCheckBoxesThatToggleItsFlags)
     undo();
     EXPECT_EQ(bitsOf(DVDStoryInterface(*project).getStorySubtitleFlags(story)), before);
     screenshot("story-general.png");
+}
+
+// The story's own name field: typing a name and Return renames the story (one undo step), leaving
+// the field unchanged renames nothing, and a rename made elsewhere shows in the field.
+TEST_F(StoryPanesTest, TheStorysNameFieldRenamesItAndFollowsItsName)
+{
+    DVDStoryInterface stories(*project);
+    stories.setStoryName(story, QStringLiteral("Tour"));
+    drain();
+    steps()->removeAllActions();
+    auto* pane = paneOf<VEZIInspectorStoryViewModule>(story);
+    ASSERT_NE(pane, nullptr);
+    QLineEdit* field = pane->storyNameField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("Tour"));
+    inspector->mainView()->window()->show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Harbour Walk"));
+    QTest::keyClick(field, Qt::Key_Return);
+    drain();
+    EXPECT_EQ(stories.getStoryName(story), QStringLiteral("Harbour Walk"));
+    EXPECT_TRUE(steps()->canUndo());
+    undo();
+    EXPECT_EQ(stories.getStoryName(story), QStringLiteral("Tour"));
+    EXPECT_EQ(field->text(), QStringLiteral("Tour")) << "the field follows the undone name";
+    steps()->removeAllActions();
+    // Return on an unchanged field: nothing to undo.
+    QTest::keyClick(field, Qt::Key_Return);
+    drain();
+    EXPECT_FALSE(steps()->canUndo());
+    stories.setStoryName(story, QStringLiteral("Evening"));
+    drain();
+    EXPECT_EQ(field->text(), QStringLiteral("Evening"));
 }
 
 TEST_F(StoryPanesTest, AnEntryShowsWhereItsMarkerLiesAndNeverOffersItsTrack)

@@ -4,6 +4,7 @@
 #include "../PlistutilSupport.h"
 #include "MenuTestSupport.h"
 
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Menus/DVDButton.h"
@@ -19,6 +20,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
 
 #include <QTemporaryDir>
@@ -130,6 +132,50 @@ TEST(DVDMenu, NewMenusHoldTheirDefaultsAndChildren)
     ASSERT_NE(first->getAudioStreamFolder(), nullptr);
     EXPECT_EQ(first->getAudioStreamFolder()->getClassID(), 66);
     EXPECT_EQ(first->getAudioStreamFolder()->getNumChildren(), 0u);
+}
+
+// A button's jump to another menu, to a button of it or to its own menu is found in the button's
+// jump list: the link's position in the list holds that target, and the list finds the target there,
+// also after the target menu was deleted and the deletion undone.
+TEST(DVDMenu, AButtonsJumpToAnyMenuOrButtonIsFoundInItsJumpList)
+{
+    MenuFixture f;
+    DVDMenu* first = f.newMenu();
+    DVDMenu* second = f.newMenu();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    DVDMenuInterface menus(*f.project);
+    const DVDOID button = menus.newMenuButton(first->getID(), -1);
+    const DVDOID other = menus.newMenuButton(second->getID(), -1);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(isValidOID(button) && isValidOID(other));
+    const auto* link = dynamic_cast<const DVDSingleChoiceProperty*>(
+        f.project->getObjectByID(button)->getPropertyByNameC(Tarnelobject::kInspectList, "JumpWhenActivated"));
+    ASSERT_NE(link, nullptr);
+    const std::shared_ptr<DVDChoiceList> list = link->getChoiceList();
+    for (const DVDOID target : {second->getID(), other, first->getID(), second->getID()}) {
+        ASSERT_TRUE(f.set(f.project->getObjectByID(button), "JumpWhenActivated", target));
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_TRUE(list->valueIsInList(target)) << target;
+        const uint32_t index = link->getSelectionIndex();
+        EXPECT_NE(index, 0u) << target;
+        EXPECT_EQ(list->getItemValue(index), target);
+        EXPECT_EQ(list->findValue(target), index);
+        EXPECT_FALSE(link->getNSStringValue().isEmpty()) << target;
+    }
+    // The target menu deleted and the deletion undone: the lists find it again.
+    const DVDOID target = second->getID();
+    menus.deleteMenu(target);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(list->findValue(target), DVDChoiceList::POS_NOTFOUND);
+    f.undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_NE(f.project->getObjectByID(target), nullptr);
+    const auto* restored = dynamic_cast<const DVDSingleChoiceProperty*>(
+        f.project->getObjectByID(button)->getPropertyByNameC(Tarnelobject::kInspectList, "JumpWhenActivated"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getChoiceList()->getItemValue(restored->getSelectionIndex()), target);
+    EXPECT_NE(restored->getChoiceList()->findValue(target), DVDChoiceList::POS_NOTFOUND);
 }
 
 TEST(DVDMenu, MotionBelowOneVOBUIsRaisedToOne)

@@ -50,6 +50,17 @@ bool streamEditingHorizontallyInside(const QRectF& r, QPointF p)
     return p.x() >= r.left() && p.x() < r.right();
 }
 
+// A trim's shadow from start to end: the viewer follows the moving edge, the inspector hears of it.
+void streamEditingShowTrimShadow(VEZIStreamView& row, uint64_t start, uint64_t end, uint64_t edge,
+                                 const QString& notification)
+{
+    const QRectF shadow = row.getMediaClipRectFromStartTime(start, end);
+    row.updateViewerWithDVDTime(edge);
+    row._updateStartOrEndFieldWithDVDTime(edge, notification);
+    if (!shadow.isEmpty())
+        row.setSelectionRect(shadow);
+}
+
 } // namespace
 
 // ---- Small helpers ----
@@ -748,11 +759,8 @@ int64_t VEZIStreamView::resizeShadowRectHeadForMediaClip(DVDOID clip, int64_t t)
     const uint64_t shadowStart = uint64_t(std::max<int64_t>(c, 0));
     if (shadowStart >= shadowEnd)
         streamEditingAssertion(Q_FUNC_INFO, __LINE__, "newStartSCR < clipEndSCR");
-    const QRectF shadow = getMediaClipRectFromStartTime(shadowStart, std::max(shadowStart, shadowEnd));
-    updateViewerWithDVDTime(shadowStart);
-    _updateStartOrEndFieldWithDVDTime(shadowStart, VEZIResizedClipStartNotification);
-    if (!shadow.isEmpty())
-        setSelectionRect(shadow);
+    streamEditingShowTrimShadow(*this, shadowStart, std::max(shadowStart, shadowEnd), shadowStart,
+                                VEZIResizedClipStartNotification);
     return answer;
 }
 
@@ -776,11 +784,7 @@ uint64_t VEZIStreamView::resizeShadowRectTailForMediaClip(DVDOID clip, uint64_t 
     if (!clips.validate_setValues(clip, start, proposed, &newStart, &newDuration))
         duration = newDuration ? newDuration : current;
     const uint64_t end = start + duration;
-    const QRectF shadow = getMediaClipRectFromStartTime(start, end);
-    updateViewerWithDVDTime(end);
-    _updateStartOrEndFieldWithDVDTime(end, VEZIResizedClipEndNotification);
-    if (!shadow.isNull())
-        setSelectionRect(shadow);
+    streamEditingShowTrimShadow(*this, start, end, end, VEZIResizedClipEndNotification);
     return end;
 }
 

@@ -85,6 +85,18 @@ protected:
         return data;
     }
     DVDOID audioStream(uint32_t n) const { return DVDTrackInterface(*project).getTrackAudioStreamID(track, n); }
+    // Three two-second sounds at 0, 4 and 8 s on the first audio row, which shows 30 s.
+    std::unique_ptr<QScrollArea> threeClips(VEZIAudioStreamView*& row)
+    {
+        const DVDOID sound = importPCM(QStringLiteral("tone"), 4);
+        const DVDOID stream = audioStream(0);
+        for (int i = 0; i < 3; ++i)
+            clips3[i] = clipAt(stream, sound, uint64_t(4 * i) * second, 2 * second);
+        auto area = host(row, stream);
+        row->zoomToDVDRange({0, 30 * second});
+        return area;
+    }
+    DVDOID clips3[3] = {};
 };
 
 // A press that wanders 3 pixels and comes back only selects; 4 pixels start a move, which the
@@ -138,14 +150,9 @@ TEST_F(StreamEditing, AClipMovesAfterFourPixelsAndAltDragCopiesIt)
 // on one of several selected clips leaves only it.
 TEST_F(StreamEditing, ShiftExtendsCtrlTogglesAndAPlainClickLeavesOne)
 {
-    const DVDOID sound = importPCM(QStringLiteral("tone"), 4);
-    const DVDOID stream = audioStream(0);
-    const DVDOID p = clipAt(stream, sound, 0, 2 * second);
-    const DVDOID q = clipAt(stream, sound, 4 * second, 2 * second);
-    const DVDOID r = clipAt(stream, sound, 8 * second, 2 * second);
     VEZIAudioStreamView* row = nullptr;
-    auto area = host(row, stream);
-    row->zoomToDVDRange({0, 30 * second});
+    auto area = threeClips(row);
+    const DVDOID p = clips3[0], q = clips3[1], r = clips3[2];
 
     click(row, centreOf(row, p));
     click(row, centreOf(row, r), Qt::ShiftModifier);
@@ -160,14 +167,9 @@ TEST_F(StreamEditing, ShiftExtendsCtrlTogglesAndAPlainClickLeavesOne)
 // left behind.
 TEST_F(StreamEditing, TheRubberBandDeselectsWhatItLeaves)
 {
-    const DVDOID sound = importPCM(QStringLiteral("tone"), 4);
-    const DVDOID stream = audioStream(0);
-    const DVDOID p = clipAt(stream, sound, 0, 2 * second);
-    const DVDOID q = clipAt(stream, sound, 4 * second, 2 * second);
-    const DVDOID r = clipAt(stream, sound, 8 * second, 2 * second);
     VEZIAudioStreamView* row = nullptr;
-    auto area = host(row, stream);
-    row->zoomToDVDRange({0, 30 * second});
+    auto area = threeClips(row);
+    const DVDOID p = clips3[0], q = clips3[1], r = clips3[2];
 
     const QPointF start(xOf(row, 15), 10);
     mouse(row, QEvent::MouseButtonPress, start);

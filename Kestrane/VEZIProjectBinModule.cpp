@@ -38,6 +38,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -45,6 +46,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -335,6 +337,39 @@ public:
     bool hasChildren(const QModelIndex& parent) const override
     {
         return !parent.isValid() || (parent.column() == 0 && m_bin.isItemExpandable(oidForIndex(parent)));
+    }
+
+    // Drags out of the bin carry project items; drops take the bin's own rows and files.
+    QStringList mimeTypes() const override
+    {
+        return {VEZIDragDropProjectItemsPboardType, QStringLiteral("text/uri-list")};
+    }
+    QMimeData* mimeData(const QModelIndexList& indexes) const override
+    {
+        QList<DVDOID> objects;
+        for (const QModelIndex& index : indexes)
+            if (const DVDOID oid = oidForIndex(index); isValidOID(oid) && !objects.contains(oid))
+                objects << oid;
+        auto data = std::make_unique<QMimeData>();
+        if (!m_bin.outlineViewWriteItems(objects, *data))
+            return nullptr;
+        m_bin.m_ownDrag = data.get();
+        return data.release();
+    }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction | Qt::CopyAction | Qt::LinkAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction | Qt::LinkAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) const override
+    {
+        return data && m_bin.outlineViewValidateDrop(*data, m_bin.isOwnDrag(data), oidForIndex(parent), row) !=
+                           Qt::IgnoreAction;
+    }
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override
+    {
+        if (!canDropMimeData(data, action, row, column, parent))
+            return false;
+        return m_bin.outlineViewAcceptDrop(*data, m_bin.isOwnDrag(data), oidForIndex(parent), row,
+                                           QGuiApplication::keyboardModifiers());
     }
 
 private:
@@ -1115,9 +1150,21 @@ void VEZIProjectBinModule::runScheduledImport()
     m_importRunning = true;
     m_lastImportError.clear();
     ModalProgressController controller(this);
-    // The worker only walks the file system; every change of the project comes back here.
-    std::thread worker([this, &controller] { _importFilesInSubthread(&controller); });
+    // The worker only walks the file system; every change of the project comes back here, and
+    // the worker waits for it. So the main thread never blocks on the worker while it may still
+    // ask: after the progress window (which can return before the worker's last request, e.g.
+    // when the work ended within the window's opening pause) it goes on serving those requests
+    // until the worker says it is done, and only then joins it.
+    std::atomic<bool> workerDone{false};
+    QEventLoop waitForWorker;
+    std::thread worker([this, &controller, &workerDone, &waitForWorker] {
+        _importFilesInSubthread(&controller);
+        workerDone = true;
+        QMetaObject::invokeMethod(&waitForWorker, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     controller.doProgress(localized(kAssetBinTable, QStringLiteral("FileImportProgressTitle")), 0);
+    while (!workerDone)
+        waitForWorker.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     m_ProgressController = nullptr;
     m_importRunning = false;

@@ -38,6 +38,8 @@ class ProgressTableColumn;
 class QAbstractItemModel;
 class QToolButton;
 class VEZIBinModel;
+class VEZIProjectItem;
+class QMimeData;
 
 // One column of the bin. The identifier is also the asset answer that fills the column.
 struct VEZIBinColumn {
@@ -206,6 +208,24 @@ public:
     // Shows the movie-file asset's encoding settings; true when the author pressed OK.
     static bool showSettingsPanelForAsset(VEZIProject& project, DVDOID asset);
 
+    // ---- Drag and drop ----
+    // A drag of the rows' objects: refused (false, no drag) unless each is a folder or an asset
+    // ready for use. One folder alone drags its ready pictures, in display order, instead.
+    bool outlineViewWriteItems(const QList<DVDOID>& objects, QMimeData& pasteboard);
+    // One project item per object that gives one, in the objects' order; a part of a container
+    // asset names the container with the part's own file.
+    QList<VEZIProjectItem> projectItemsFromObjectArray(const QList<DVDOID>& objects) const;
+    // A drop onto the folder `proposed` (0: between the top-level rows) at a child index (-1: onto
+    // the row). fromThisTable: the drag began in this bin; the move goes into the folder, files
+    // are linked (imported), anything else is refused.
+    Qt::DropAction outlineViewValidateDrop(const QMimeData& drag, bool fromThisTable, DVDOID proposed, int childIndex);
+    bool outlineViewAcceptDrop(const QMimeData& drag, bool fromThisTable, DVDOID item, int childIndex,
+                               Qt::KeyboardModifiers modifiers);
+    // The objects of the bin's last drag out.
+    QList<DVDOID> savedDragObjects() const { return m_savedDragObjects; }
+    bool isOwnDrag(const QMimeData* drag) const;
+    bool findsMatchingAudio() const { return m_FindMatchingAudio; }
+
     // ---- Outline view ----
     void outlineViewHandleReturnKey(NorvExtendedOutlineView* view, QKeyEvent* event, bool changeFocus) override;
     void outlineViewDeleteItems(NorvExtendedOutlineView* view, const QModelIndexList& items) override;
@@ -289,4 +309,8 @@ private:
     QList<DVDOID> m_createdObjects;
     QList<DVDOID> m_lastCreatedObjects;
     QSet<QString> m_volumePaths;
+
+    // The bin's own drag (its data while it is under way) and the objects it carries.
+    mutable QPointer<QMimeData> m_ownDrag;
+    QList<DVDOID> m_savedDragObjects;
 };

@@ -413,10 +413,13 @@ void VEZISubtitleStreamView::contextMenuEvent(QContextMenuEvent* event)
     if (!isEditable())
         return;
     m_scrtimeClick = convertPixelToDVDTime(event->pos().x());
+    prepareSelectionForContextMenu(event->pos());
     QMenu menu(this);
     QAction* add = menu.addAction(subtitleRowText("Add Subtitle Clip", "Timeline"));
     QAction* import = menu.addAction(subtitleRowText("Import Subtitle File", "Timeline"));
     add->setEnabled(!isValidOID(mediaClipOIDAtDVDTime(m_scrtimeClick)));
+    menu.addSeparator();
+    addClipCommandsToMenu(menu, event->pos());
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == add)
         addSubtitleClipAtTime(m_scrtimeClick);

@@ -25,6 +25,8 @@
 #include <vector>
 
 class QMimeData;
+class QDropEvent;
+class QTimer;
 class QPainter;
 class VEZIProject;
 class VEZIProjectItem;
@@ -262,6 +264,14 @@ public:
     // Adds the dragged item at the point as the row's drop does; the new clip's id or 0. With
     // obeyTimeStamp the asset's recorded start time places it.
     DVDOID performDrop(const QMimeData& drag, QPointF point, bool obeyTimeStamp);
+    // Adds, moves or copies the dropped items from the drop time on (one undo step); true when a
+    // clip was added or moved. Errors of the drop are shown together in one alert.
+    bool _performDragOperationForProjectItemArray(const QList<VEZIProjectItem>& items,
+                                                  Qt::KeyboardModifiers modifiers);
+    // A clip dropped from a row (copying, or moving it in) at the time: the clip, or 0 when the
+    // row refuses it there.
+    DVDOID checkIfClipIsLegalByCopying(DVDOID clip, bool copying, uint64_t time);
+    QVariantMap savedDragItems() const { return m_savedDragItems; }
     int32_t dragType() const { return m_DragType; }
     uint64_t draggedAssetDuration() const { return m_DraggedAssetDuration; }
     void setDraggedAssetDuration(uint64_t duration) { m_DraggedAssetDuration = duration; }
@@ -269,6 +279,72 @@ public:
     // Opens a named undo frame of the project's undo manager; closeUndoFrame(0) does nothing.
     uint32_t openNamedUndoFrame(const QString& timelineKey) const;
     void closeUndoFrame(uint32_t frame) const;
+
+    // ---- Selecting, moving and trimming clips with the mouse ----
+    // A press on a clip becomes a move after the pointer went this far sideways.
+    static constexpr double kMoveStartDistance = 4;
+    // A moved clip leaves the row as a drag when the pointer leaves the visible area grown by this
+    // much to the left and right (in effect: when it leaves the row up or down).
+    static constexpr double kDragOutMargin = 500;
+    static constexpr int kAutoscrollMilliseconds = 100;
+    // The two trim handles over a clip's edges (empty for a clip 6 pixels wide or less; 3 pixels
+    // wide up to 12 pixels, else 6), limited to the visible area.
+    struct ResizeHandles {
+        QRectF head;
+        QRectF tail;
+    };
+    ResizeHandles resizeHandlesForClipRect(const QRectF& clipRect) const;
+    // -1 when the point lies on a clip's head handle, +1 on a tail handle, 0 elsewhere; the clip
+    // goes to *clip.
+    int resizeEdgeAtPoint(QPointF point, DVDOID* clip) const;
+    bool isTrimming() const { return m_ResizingClip; }
+    // The rubber band from `from` to `to`: what it newly covers is selected, what it left is
+    // deselected (Ctrl toggles instead).
+    void selectClipsFromPoint(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers);
+    void _rubberBandSelection(bool select, const QRectF& rect, Qt::KeyboardModifiers modifiers);
+    void setSelectedState(bool state, DVDOID fromClip, DVDOID toClip, Qt::KeyboardModifiers modifiers);
+    void setSelectedStateForIndexes(bool state, int32_t first, int32_t last, Qt::KeyboardModifiers modifiers);
+    bool isClipSelected(DVDOID clip) const;
+    // Edits through the project; each is one undo step.
+    void moveMediaClip(DVDOID clip, uint64_t time);
+    DVDOID copyMediaClip(DVDOID clip, uint64_t time);
+    // With keepStart a clip of another stream keeps its own start.
+    DVDOID addDuplicateForClip(DVDOID clip, uint64_t time, bool keepStart = false);
+    bool updateClip(DVDOID clip, DVDOID asset);
+    // Legal places asked of the project; nothing changes.
+    uint64_t constrainMediaClipToStartTime(DVDOID clip, uint64_t time, bool enforceMinGOP) const;
+    virtual uint64_t constrainMediaClipToStreamTime(DVDOID clip, uint64_t time, bool enforceMinGOP) const;
+    uint64_t constrainMediaClipToClipTime(DVDOID clip, uint64_t clipTime) const;
+    uint64_t constrainMediaClipToEndTime(DVDOID clip, uint64_t time, bool enforceMinGOP) const;
+    uint64_t adjustMediaClipToAvoidOverlappedStartTime(DVDOID clip, uint64_t time) const;
+    uint64_t adjustMediaClipWithDurationIfOverlapAtTime(DVDOID clip, uint64_t duration, uint64_t time) const;
+    // Where a clip (0: something new) put at the point starts.
+    uint64_t dropTimeForMediaClip(DVDOID clip, QPointF point) const;
+    // Trimming: the shadow of a proposed head or tail (shown in the selection rectangle) and the
+    // committed trims.
+    int64_t resizeShadowRectHeadForMediaClip(DVDOID clip, int64_t time);
+    uint64_t resizeShadowRectTailForMediaClip(DVDOID clip, uint64_t time);
+    void resizeMediaClipHead(DVDOID clip, int64_t time);
+    void resizeMediaClipTail(DVDOID clip, uint64_t time);
+    // After a head trim (the video row moves its markers).
+    virtual void updateTimePositionsForClip(DVDOID) {}
+    // The commands of the row's menu and keys; they act on the clip under the mouse (0: none).
+    enum class ClipCommand { Duplicate, Delete, MoveToPlayCursor, SelectAll };
+    bool validateClipCommand(ClipCommand command, DVDOID clipUnderMouse) const;
+    void performClipCommand(ClipCommand command, DVDOID clipUnderMouse, Qt::KeyboardModifiers modifiers);
+    // Before the context menu shows at the point: an unselected clip there becomes the track's only
+    // selected clip; empty space deselects the track's clips.
+    void prepareSelectionForContextMenu(QPointF point);
+    // Adds Duplicate, Delete, Move to Play Cursor and Select All for the clip at the point.
+    void addClipCommandsToMenu(QMenu& menu, QPointF point);
+    // The clip under the mouse pointer now; 0 when it is elsewhere.
+    DVDOID clipUnderMouse() const;
+    // A moved clip that left the row travels as a track item to another row.
+    virtual void dragClipFromStream(DVDOID clip, QPointF origin);
+    // Copy inside the program, link outside it.
+    static Qt::DropActions draggingSourceOperationMaskForLocal(bool local);
+    // The drag that this row started and that is under way; none otherwise.
+    static VEZIStreamView* currentDragSource();
 
     // ---- Model notifications ----
     virtual void addDVDObserversForProject(VEZIProject* project);
@@ -297,6 +373,12 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -310,6 +392,51 @@ protected:
     DVDRangeListPtr rangeList() const;
 
 private:
+    // One press of the left button: a rubber band, a move or a trim, until the button comes up.
+    enum class PressMode { None, RubberBand, Move, TrimHead, TrimTail };
+    struct Press {
+        PressMode mode = PressMode::None;
+        QPointF point;
+        QPointF last;
+        Qt::KeyboardModifiers modifiers;
+        DVDOID clip = 0;
+        DVDOID previous = 0;
+        QRectF clipRect;
+        QPointF hotspot;
+        bool moveBegun = false;
+        double shadowX = 0;
+        QRectF lastShadow;
+        uint32_t selectedBefore = 0;
+        bool bandRightward = true;
+        bool haveHead = false;
+        int64_t shadowHead = 0;
+        uint64_t shadowTail = 0;
+        QPointF autoscrollPoint;
+    };
+    void beginRubberBand(QPointF point, Qt::KeyboardModifiers modifiers);
+    void beginMove(DVDOID clip, QPointF point, Qt::KeyboardModifiers modifiers);
+    void beginTrim(DVDOID clip, int edge, QPointF point);
+    void trackRubberBand(QPointF point);
+    // False when the clip left the row as a drag and the press ended.
+    bool trackMove(QPointF point, Qt::KeyboardModifiers modifiers, bool released);
+    void trackTrim(QPointF point);
+    void endPress(QPointF point, Qt::KeyboardModifiers modifiers);
+    void finishMove(Qt::KeyboardModifiers modifiers);
+    void finishTrim();
+    void startAutoscroll(QPointF point);
+    void stopAutoscroll();
+    void autoscrollStep();
+    void updateHoverCursor(QPointF point);
+    uint64_t primaryStreamLength() const;
+    void setProjectNotificationsStopped(bool stopped) const;
+    void beep() const;
+    // Drops
+    Qt::DropAction dropOperationForDragType(int32_t type, Qt::KeyboardModifiers modifiers) const;
+    void measureDrag(const QList<VEZIProjectItem>& items);
+    DVDOID _oidFromDraggingInfo(const QDropEvent& event) const;
+    uint64_t dropTimeFromDraggingInfo(const QDropEvent* event);
+    Qt::DropAction updateDropShadow(const QDropEvent& event, Qt::DropAction operation);
+    void _performDelayedSelectorForFileDrag(const QStringList& paths);
     QWidget* enclosingScrollViewport() const;
     void scrollToPoint(QPointF point);
     QVariantMap selectionArrayFor(DVDOID oid) const;
@@ -340,6 +467,10 @@ private:
     bool m_mouseInside = false;
     float m_cachedPlayCursorX = -1;
 
+    Press m_press;
+    double m_dragOutHotspotX = 0; // where in the clip the pointer held it when it left the row
+    QTimer* m_autoscrollTimer = nullptr;
+    QVariantMap m_savedDragItems; // the property list of the clip this row drags out
     QPainter* m_painter = nullptr;
     std::vector<Platform::NotificationCenter::Token> m_observerTokens;
     QRectF m_invalidated;

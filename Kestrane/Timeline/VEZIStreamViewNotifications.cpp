@@ -298,6 +298,13 @@ void VEZIStreamView::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
     const QPointF p = event->position();
+    switch (m_press.mode) {
+    case PressMode::RubberBand: trackRubberBand(p); break;
+    case PressMode::Move: trackMove(p, event->modifiers(), false); break;
+    case PressMode::TrimHead:
+    case PressMode::TrimTail: trackTrim(p); break;
+    case PressMode::None: updateHoverCursor(p); break;
+    }
     if (visibleRect().contains(p) && p.x() >= 0)
         Platform::NotificationCenter::defaultCenter().postNotification(
             VEZICursorChangedNotification, this,

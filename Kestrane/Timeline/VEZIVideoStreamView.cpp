@@ -682,6 +682,8 @@ std::unique_ptr<QMenu> VEZIVideoStreamView::contextMenuAtPoint(QPointF point)
         applyEmbeddedMarkersFromClipOID(mediaClipOIDAtDVDTime(convertPixelToDVDTime(point.x())));
     });
     QObject::connect(exportFile, &QAction::triggered, this, [this] { exportMPEGFile(); });
+    menu->addSeparator();
+    addClipCommandsToMenu(*menu, point);
     // The track editor adds its own items (the imports) to the primary row's menu.
     if (VEZITimelineEditorHost* editor = timelineEditor())
         editor->timelineContextMenuWillShow(*menu, this);
@@ -692,6 +694,7 @@ void VEZIVideoStreamView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!isEditable())
         return;
+    prepareSelectionForContextMenu(event->pos());
     const std::unique_ptr<QMenu> menu = contextMenuAtPoint(event->pos());
     menu->exec(event->globalPos());
 }

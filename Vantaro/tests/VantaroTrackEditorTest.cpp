@@ -35,13 +35,21 @@
 #include "Timeline/VEZIVideoStreamView.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIProjectBinModule.h"
 #include "VEZIProjectHierarchyModule.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QPushButton>
 #include <QStyle>
@@ -407,4 +415,146 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     EXPECT_TRUE(found) << "a file of the saved project names MarkerType";
     inspector.toggleWindow(); // Window > Inspector again: the panel goes
     programRunLoop();
+}
+
+// An author drags a picture from the bin onto the primary row of the open track: the drag carries
+// the bin's own project-item payload and the picture becomes a clip under the drop. Then the mouse
+// moves the clip, trims its tail and Alt-drags a copy, each one undo step that undo takes back and
+// redo puts again. The saved project holds the clips' positions, and a picture of the rows goes to
+// the test output folder.
+TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAndCopied)
+{
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(track));
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    const DVDOID stream = tracks.getTrackVideoStreamID(track, 0);
+
+    QImage picture(720, 576, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    const QString file = home.filePath(QStringLiteral("Still.png"));
+    ASSERT_TRUE(picture.save(file));
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr) << "the workspace shows the bin";
+    bin->importFiles({file}, 0);
+    bin->runScheduledImport();
+    programRunLoop();
+    ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+    const DVDOID asset = bin->lastImportedObjects().first();
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    row->zoomToDVDRange({0, 40 * kTrackEditorSecond});
+    programRunLoop(50);
+    const auto xAt = [&](double seconds) { return int(row->convertDVDTimeToPixel(uint64_t(seconds * kTrackEditorSecond))); };
+    const int y = row->height() / 2;
+
+    // The bin's table writes the payload of a drag of the picture's row.
+    const QModelIndex index = bin->indexForOID(asset);
+    ASSERT_TRUE(index.isValid());
+    std::unique_ptr<QMimeData> payload(bin->model()->mimeData({index}));
+    ASSERT_NE(payload, nullptr);
+    ASSERT_TRUE(payload->hasFormat(VEZIDragDropProjectItemsPboardType));
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const QPoint dropAt(xAt(0) + 3, y);
+    QDragEnterEvent enter(dropAt, actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the primary row takes a picture from the bin";
+    QDragMoveEvent over(dropAt, actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &over);
+    EXPECT_FALSE(row->selectionRect().isEmpty()) << "the drop shadow";
+    QDropEvent drop(QPointF(dropAt), actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &drop);
+    programRunLoop();
+    ASSERT_TRUE(drop.isAccepted());
+    DVDStreamInterface streams(*project);
+    DVDClipInterface clips(*project);
+    ASSERT_EQ(streams.getNumStreamClips(stream), 1u);
+    const DVDOID clip = streams.getStreamClipID(stream, 0);
+    EXPECT_EQ(clips.getClipAssetID(clip), asset);
+    EXPECT_EQ(clips.getClipStartTime(clip), 0u);
+    const uint64_t length = clips.getClipDuration(clip);
+    ASSERT_GT(length, 0u);
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+
+    // The tail dragged to 3 s.
+    QRect r = row->getMediaClipRect(clip).toRect();
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(r.right() - 2, y));
+    QTest::mouseMove(row, QPoint(r.right() - 20, y));
+    QTest::mouseMove(row, QPoint(xAt(3), y));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(xAt(3), y));
+    programRunLoop();
+    const uint64_t trimmed = clips.getClipDuration(clip);
+    EXPECT_NEAR(double(trimmed) / kTrackEditorSecond, 3.0, 0.1) << "the tail trim";
+    undo->undo();
+    programRunLoop();
+    EXPECT_EQ(clips.getClipDuration(clip), length) << "undo takes the trim back";
+    undo->redo();
+    programRunLoop();
+    EXPECT_EQ(clips.getClipDuration(clip), trimmed);
+
+    // Alt-drag: a copy after the clip, the original stays.
+    r = row->getMediaClipRect(clip).toRect();
+    QTest::mousePress(row, Qt::LeftButton, {}, r.center());
+    QTest::mouseMove(row, r.center() + QPoint(10, 0));
+    QTest::mouseMove(row, QPoint(xAt(12), r.center().y()));
+    QTest::mouseRelease(row, Qt::LeftButton, Qt::AltModifier, QPoint(xAt(12), r.center().y()));
+    programRunLoop();
+    ASSERT_EQ(streams.getNumStreamClips(stream), 2u) << "the copy";
+    const DVDOID copy = streams.getStreamClipID(stream, 1);
+    EXPECT_EQ(clips.getClipStartTime(clip), 0u);
+    EXPECT_TRUE(MethodsFromInterfaceLayer(*project).isSelected(copy));
+    undo->undo();
+    programRunLoop();
+    EXPECT_EQ(streams.getNumStreamClips(stream), 1u) << "undo takes the copy back";
+    undo->redo();
+    programRunLoop();
+    ASSERT_EQ(streams.getNumStreamClips(stream), 2u);
+    const DVDOID second = streams.getStreamClipID(stream, 1);
+    const uint64_t copyStart = clips.getClipStartTime(second);
+
+    // The first clip dragged past the copy: the primary row keeps its clips end to end, so the two
+    // change places. Undo and redo.
+    r = row->getMediaClipRect(clip).toRect();
+    QTest::mousePress(row, Qt::LeftButton, {}, r.center());
+    QTest::mouseMove(row, r.center() + QPoint(3, 0));
+    EXPECT_EQ(clips.getClipStartTime(clip), 0u) << "three pixels are no move";
+    QTest::mouseMove(row, r.center() + QPoint(xAt(5) - xAt(0), 0));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, r.center() + QPoint(xAt(5) - xAt(0), 0));
+    programRunLoop();
+    const uint64_t moved = clips.getClipStartTime(clip);
+    EXPECT_GT(moved, 0u) << "the move";
+    undo->undo();
+    programRunLoop();
+    EXPECT_EQ(clips.getClipStartTime(clip), 0u) << "undo takes the move back";
+    EXPECT_EQ(clips.getClipStartTime(second), copyStart);
+    undo->redo();
+    programRunLoop();
+    EXPECT_EQ(clips.getClipStartTime(clip), moved);
+
+    const QString shot = trackEditorOutputFolder() + QStringLiteral("/track-editor-rows-edited.png");
+    EXPECT_TRUE(e->view()->grab().toImage().save(shot));
+    std::cout << "rows: " << shot.toStdString() << std::endl;
+
+    // The saved project names both clips' positions, as plistutil reads them.
+    ASSERT_TRUE(document->saveDocumentAs());
+    QStringList positions;
+    QDirIterator files(document->fileName(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QProcess plistutil;
+        plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), files.next(), QStringLiteral("-f"), QStringLiteral("xml")});
+        if (!plistutil.waitForFinished(20000) || plistutil.exitCode() != 0)
+            continue;
+        const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
+        static const QRegularExpression entry(QStringLiteral("<key>ClipPosition</key>\\s*<(?:integer|string)>(\\d+)</"));
+        for (auto it = entry.globalMatch(xml); it.hasNext();)
+            positions << it.next().captured(1);
+    }
+    EXPECT_TRUE(positions.contains(QString::number(moved))) << positions.join(u',').toStdString();
+    EXPECT_TRUE(positions.contains(QString::number(clips.getClipStartTime(second)))) << positions.join(u',').toStdString();
 }

@@ -5,14 +5,17 @@
 // files, the column layout saved with the geometry, and opening with a chosen application.
 #include <QTemporaryDir>
 
+#include "../DragTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/PropertyList.h"
+#include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectBinModule.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QProcess>
 #include <QUrl>
@@ -482,3 +486,100 @@ TEST(ProjectBinOpenWithTest, DesktopEntriesBecomeArgumentVectors)
 }
 
 } // namespace
+
+// Drags out of the bin carry project items: one folder alone its ready pictures in the bin's
+// order (not the folder, and not its sub-folders), two folders themselves; a drag holding an asset
+// that is not ready is refused. The bin takes its own rows into other folders, never into
+// themselves, their sub-folders or the folder that holds them, nor onto an asset, nor while a
+// modal window shows; files from elsewhere are linked and imported into the folder under the drop.
+TEST_F(ProjectBinTest, RowsDragOutAsProjectItemsAndMoveIntoOtherFolders)
+{
+    const QString tree = path("Shots");
+    picture(tree + "/b.png");
+    picture(tree + "/a.png");
+    picture(tree + "/Inner/c.png");
+    picture(path("Other/d.png"));
+    importAndWait({tree, path("Other")});
+    const DVDOID shots = childNamed(root(), "Shots");
+    const DVDOID other = childNamed(root(), "Other");
+    ASSERT_TRUE(isValidOID(shots) && isValidOID(other));
+    const DVDOID inner = childNamed(shots, "Inner");
+    const DVDOID a = childNamed(shots, "a.png"), b = childNamed(shots, "b.png");
+    ASSERT_TRUE(isValidOID(inner) && isValidOID(a) && isValidOID(b));
+
+    const auto itemsOf = [&](const QMimeData& data) {
+        QList<DVDOID> oids;
+        if (auto items = VEZIProjectItem::readFromMimeData(data, *project))
+            for (const VEZIProjectItem& item : *items)
+                oids << item.itemOID();
+        return oids;
+    };
+    QMimeData folderDrag;
+    ASSERT_TRUE(bin->outlineViewWriteItems({shots}, folderDrag));
+    EXPECT_EQ(itemsOf(folderDrag), (QList<DVDOID>{a, b})) << "the folder's ready pictures, sorted by name";
+    QMimeData twoFolders;
+    ASSERT_TRUE(bin->outlineViewWriteItems({shots, other}, twoFolders));
+    EXPECT_EQ(itemsOf(twoFolders), (QList<DVDOID>{shots, other}));
+    QMimeData asset;
+    ASSERT_TRUE(bin->outlineViewWriteItems({a}, asset));
+    if (auto items = VEZIProjectItem::readFromMimeData(asset, *project); items && !items->isEmpty())
+        EXPECT_EQ(items->first().path(), DVDAssetInterface(*project).getAssetFileName(a)) << "an asset's own file";
+
+    // A file the bin still parses makes the whole drag refused.
+    picture(path("Late/e.png"));
+    DVDOID late = 0, unused = 0;
+    DVDAssetFolderInterface(*project).newAssetInMainFolder(path("Late/e.png"), &late, &unused, 0, 0, false);
+    if (auto* lateAsset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(late));
+        lateAsset && !lateAsset->isReadyForUse()) {
+        QMimeData refused;
+        EXPECT_FALSE(bin->outlineViewWriteItems({shots, late}, refused));
+    }
+
+    // Drops of the bin's own rows (the folder Shots is being dragged).
+    QMimeData own;
+    ASSERT_TRUE(bin->outlineViewWriteItems({shots}, own));
+    const struct {
+        DVDOID proposed;
+        int index;
+        Qt::DropAction expected;
+        const char* what;
+    } cases[] = {{shots, -1, Qt::IgnoreAction, "onto itself"},
+                 {inner, -1, Qt::IgnoreAction, "onto its own sub-folder"},
+                 {a, -1, Qt::IgnoreAction, "onto an asset row"},
+                 {other, -1, Qt::MoveAction, "into another folder"},
+                 {0, 0, Qt::MoveAction, "between the top-level rows"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bin->outlineViewValidateDrop(own, true, c.proposed, c.index), c.expected) << c.what;
+    QMimeData ownPicture;
+    ASSERT_TRUE(bin->outlineViewWriteItems({a}, ownPicture));
+    EXPECT_EQ(bin->outlineViewValidateDrop(ownPicture, true, shots, -1), Qt::IgnoreAction)
+        << "onto the folder that already holds it";
+    EXPECT_EQ(bin->outlineViewValidateDrop(ownPicture, true, other, 0), Qt::MoveAction);
+
+    // Files from elsewhere are linked; project items from another view are not taken.
+    picture(path("Dropped/f.png"));
+    std::unique_ptr<QMimeData> files = fileDrag({path("Dropped/f.png")});
+    EXPECT_EQ(bin->outlineViewValidateDrop(*files, false, other, -1), Qt::LinkAction);
+    EXPECT_EQ(bin->outlineViewValidateDrop(ownPicture, false, other, -1), Qt::IgnoreAction);
+    {
+        QDialog modal(host.get());
+        modal.setModal(true);
+        modal.show();
+        QCoreApplication::processEvents();
+        if (QApplication::activeModalWidget() == &modal)
+            EXPECT_EQ(bin->outlineViewValidateDrop(*files, false, other, -1), Qt::IgnoreAction)
+                << "nothing is dropped while a modal window shows";
+    }
+
+    // The move of a picture into the other folder.
+    ASSERT_TRUE(bin->outlineViewAcceptDrop(ownPicture, true, other, 0, Qt::NoModifier));
+    drain();
+    EXPECT_EQ(MethodsFromInterfaceLayer(*project).getParentID(a), other);
+    EXPECT_EQ(children(other).indexOf(a), 0) << "at the child index of the drop";
+
+    // Files are imported into the folder under the drop.
+    ASSERT_TRUE(bin->outlineViewAcceptDrop(*files, false, inner, -1, Qt::NoModifier));
+    bin->runScheduledImport();
+    drain();
+    EXPECT_TRUE(isValidOID(childNamed(inner, "f.png")));
+}

@@ -5,6 +5,8 @@
 
 #include "../MovieTestSupport.h"
 #include "../ShellTestSupport.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
@@ -13,9 +15,11 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Runtime/MainThread.h"
 #include "Timeline/VEZIStreamView.h"
+#include "Utilities/VEZIProjectItem.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QScrollArea>
 
 // A row that notes each clip it draws (rectangle and theme state) and each label drawn.
@@ -161,6 +165,41 @@ protected:
         hosted.area->resize(width, hosted.area->height());
         QCoreApplication::processEvents();
     }
+
+    // A row of the class over the stream, in a scroll area `width` pixels wide.
+    template <class Row>
+    std::unique_ptr<QScrollArea> host(Row*& row, DVDOID stream, int width = 600)
+    {
+        auto area = std::make_unique<QScrollArea>();
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setAttribute(Qt::WA_DontShowOnScreen);
+        row = new Row;
+        row->resize(width, 38);
+        area->setWidget(row);
+        area->resize(width, 38);
+        area->show();
+        row->setProject(project);
+        row->initWithTrackOwnerID(track, stream);
+        return area;
+    }
+    QMimeData* dragOf(DVDOID oid) const
+    {
+        auto* data = new QMimeData;
+        VEZIProjectItem::writeToMimeData(*data, {*VEZIProjectItem::projectItemFromOID(oid, *project)});
+        return data;
+    }
+    DVDOID importMPEG2(const QString& name, int frames)
+    {
+        const QString file = path(name + QStringLiteral(".m2v"));
+        if (!MovieTestSupport::makeMPEG2(file, frames))
+            return 0;
+        DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, file);
+        drain();
+        return asset ? asset->getID() : 0;
+    }
+    QString lastUndoName() const { return project->getUndoManager()->getKorrelUndoManager()->undoActionName(); }
 
     VEZIProjectDocument* document = nullptr;
     VEZIProject* project = nullptr;

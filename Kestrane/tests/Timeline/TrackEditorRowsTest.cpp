@@ -23,39 +23,6 @@ namespace {
 
 class TrackEditorRows : public TimelineFixture {
 protected:
-    // A row of the class over the stream, in a scroll area `width` pixels wide.
-    template <class Row>
-    std::unique_ptr<QScrollArea> host(Row*& row, DVDOID stream, int width = 600)
-    {
-        auto area = std::make_unique<QScrollArea>();
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setAttribute(Qt::WA_DontShowOnScreen);
-        row = new Row;
-        row->resize(width, 38);
-        area->setWidget(row);
-        area->resize(width, 38);
-        area->show();
-        row->setProject(project);
-        row->initWithTrackOwnerID(track, stream);
-        return area;
-    }
-    QMimeData* dragOf(DVDOID oid) const
-    {
-        auto* data = new QMimeData;
-        VEZIProjectItem::writeToMimeData(*data, {*VEZIProjectItem::projectItemFromOID(oid, *project)});
-        return data;
-    }
-    DVDOID importMPEG2(const QString& name, int frames)
-    {
-        const QString file = path(name + QStringLiteral(".m2v"));
-        if (!MovieTestSupport::makeMPEG2(file, frames))
-            return 0;
-        DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, file);
-        drain();
-        return asset ? asset->getID() : 0;
-    }
     DVDOID importSound(const QString& name, int seconds, int channels)
     {
         const QString file = path(name + QStringLiteral(".wav"));
@@ -76,7 +43,6 @@ protected:
         drain();
         return asset ? asset->getID() : 0;
     }
-    QString lastUndoName() const { return project->getUndoManager()->getKorrelUndoManager()->undoActionName(); }
 };
 
 TEST(TrackEditorTimeBase, FrameBoundariesUnitsAndLabels)

@@ -4,6 +4,7 @@
 #include "Compiler/CPGCI.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
+#include "Compiler/MenuCompileSteps.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDProject.h"
@@ -28,13 +29,6 @@ namespace {
 constexpr uint64_t kCDVDLayeredMenuCompilerNoEnd = 0x7FFFFFFFFFFFFFFFull;
 // HLI offsets (within the HLI): button mode, number of buttons, the button table.
 constexpr size_t kBTN_MD = 14, kBTN_Ns = 17, kBTN_IT = 46, kBTN_ITSize = 18, kBTN_Cmd = 10;
-// The menu PGC's two cell commands.
-constexpr uint16_t kCellCmdTimeout = 1, kCellCmdAction = 2;
-
-void PutCommand(uint8_t* entry, const NAV_CMD& cmd)
-{
-    std::memcpy(entry + kBTN_Cmd, cmd.data(), cmd.size());
-}
 
 } // namespace
 
@@ -72,24 +66,8 @@ uint32_t CDVDLayeredMenuCompiler::CompilePGC(unsigned long languageIndex)
     if (!pgc)
         return COMP_INTERNAL_ERR;
 
-    // The entry ends by starting at the program that shows the highlighted button selected; a
-    // button that looks the same selected as normal starts at the first program.
-    std::vector<NAV_CMD> commands(1);
-    CPGCI::SetCmdType26(commands[0], 0, 8); // GPRM0 = SPRM8, the highlighted button × 1024
-    for (uint8_t i = 0; i < mLayerMapper->GetNumButtons(); ++i) {
-        if (!mLayerMapper->IsSelectionDifferentFromNormal(i))
-            continue;
-        NAV_CMD& jump = commands.emplace_back();
-        CPGCI::SetCmdType14(jump, 0, uint16_t((i + 1) * 1024), uint16_t(mLayerMapper->GetSelectionCell(i) + 1), 0);
-    }
-    CPGC_CMDT& table = pgc->mCmdt;
-    const uint32_t first = table.NumPre();
-    if (first + commands.size() > CPGC_CMDT::kSlots)
-        return COMP_INTERNAL_ERR;
-    for (size_t k = 0; k < commands.size(); ++k)
-        table.mPre[first + k] = commands[k];
-    table.SetNumPre(uint16_t(first + commands.size()));
-    return 0;
+    // The entry ends by starting at the program that shows the highlighted button selected.
+    return LayeredMenuSteps::AppendSelectionJumps(*pgc, *mLayerMapper);
 }
 
 uint32_t CDVDLayeredMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, unsigned char languageIndex)
@@ -109,38 +87,13 @@ uint32_t CDVDLayeredMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTi
     if (const uint32_t status = InstallGoUpPGC(languageIndex))
         return status;
 
-    // Cell command 1 takes the time-out through the post-commands; 2 runs the highlighted button's
-    // action through the button router.
-    CPGCI::SetCmdType37(pgc->mCmdt.mCell[kCellCmdTimeout - 1]); // LinkTailPGC
-    CPGCI::SetCmdType3(pgc->mCmdt.mCell[kCellCmdAction - 1], uint16_t(GetMenuPostPGC() + 1));
-    pgc->mCmdt.SetNumCell(2);
     const bool timeout = mProject->isMenuValidTimeout(mMenuID);
     if (timeout)
         if (const uint32_t status = SetupMenuTimeoutPGCs(languageIndex))
             return status;
-
-    const uint64_t length = mLayerMapper->GetCellLength();
-    for (uint8_t c = 0; c < cells; ++c) {
-        const uint64_t from = startTime + c * length;
-        // The last cell takes whatever the multiplexer wrote after it.
-        const uint64_t to = c + 1 == cells ? std::max(endTime, from + 1) : std::min(endTime, from + length);
-        uint8_t still = 255;
-        uint16_t command = 0;
-        if (mLayerMapper->IsPureActionStateCell(c)) {
-            still = 0;
-            command = kCellCmdAction;
-        } else if (timeout) {
-            still = mProject->getMenuTimeoutValue(mMenuID);
-            command = kCellCmdTimeout;
-        }
-        if (const uint32_t status =
-                pgc->InitCell(uint16_t(vobID - 1), c, c, mInfo->vobuTable, from, to, format, still))
-            return status;
-        if (command)
-            pgc->InitCellCommand(c, command);
-        RecordCell(from, to, vobID);
-    }
-    return 0;
+    return LayeredMenuSteps::InstallCells(*pgc, *mLayerMapper, GetMenuPostPGC(), mInfo->vobuTable, uint16_t(vobID - 1),
+                                          startTime, endTime, format, timeout, mProject->getMenuTimeoutValue(mMenuID),
+                                          [&](uint64_t from, uint64_t to) { RecordCell(from, to, vobID); });
 }
 
 void CDVDLayeredMenuCompiler::PatchButtons(HLI_STRUCT& hli, unsigned char cell)
@@ -156,23 +109,8 @@ void CDVDLayeredMenuCompiler::PatchButtons(HLI_STRUCT& hli, unsigned char cell)
     for (uint32_t g = 0; g < groups; ++g) {
         for (uint32_t j = 0; j < buttons; ++j) {
             uint8_t* entry = h + kBTN_IT + kBTN_ITSize * (g * perGroup + j);
-            const uint8_t action = mLayerMapper->GetActionCell(uint8_t(j));
-            const uint8_t selection = mLayerMapper->GetSelectionCell(uint8_t(j));
-            const bool autoAction = (entry[3] >> 6) != 0;
-            NAV_CMD cmd{};
-            if (cell == selection || autoAction) {
-                // Activating the button: its activated picture first, or the action itself when this
-                // cell already shows it.
-                if (cell == action)
-                    CPGCI::SetCmdType3(cmd, router);
-                else
-                    CPGCI::SetCmdType30(cmd, uint16_t(action + 1), uint8_t(j + 1));
-            } else {
-                // Moving onto the button shows the cell in which it is selected.
-                entry[3] = uint8_t((entry[3] & 0x3F) | ((pureAction ? 0 : 1) << 6));
-                CPGCI::SetCmdType30(cmd, uint16_t(selection + 1), uint8_t(j + 1));
-            }
-            PutCommand(entry, cmd);
+            LayeredMenuSteps::PatchButton<CPGCI>(entry[3], entry + kBTN_Cmd, *mLayerMapper, cell, uint8_t(j), router,
+                                                 pureAction);
         }
     }
 }
@@ -227,6 +165,84 @@ uint32_t CDVDLayeredMenuCompiler::InstallMenuSubPicture(unsigned long stream, CD
     return 0;
 }
 
+uint32_t BuildLayeredCellVideo(const LayeredCellVideoSteps& steps, CLayeredMenuMapper& mapper, CDVDCompileMessenger& messenger,
+                               DVDOID menuID, unsigned char languageIndex, const QString& folder,
+                               std::shared_ptr<DVDVideoAsset>* stills, DVDVirtualVideoAsset& video)
+{
+    DVDCompileProject* project = messenger.Project();
+    const uint64_t length = mapper.GetCellLength();
+    const uint8_t cells = mapper.GetNumCells();
+    for (uint8_t c = 0; c < cells; ++c) {
+        const std::shared_ptr<Platform::Image> picture = mapper.GetCellImage(c);
+        if (!picture) {
+            // An empty cell would show nothing for a button: the menu cannot be built.
+            const DVDOID background = project->getMenuVideoAssetID(menuID, languageIndex);
+            const QString name = project->getMenuName(menuID);
+            if (!background) {
+                messenger.SendMessageCodeWithArgs(CDVDMenuCompiler::COMP_NO_BACKGROUND_IMAGE_LOG_MSG,
+                                                  eCompilerErrorMessage, name);
+            } else {
+                QString file = project->getPictureAssetFileName(background);
+                if (file.isEmpty())
+                    file = QStringLiteral("#%1").arg(background, 16, 16, QLatin1Char('0'));
+                QString text = CDVDCompileMessenger::GetLocString(QStringLiteral("Layered Menu Picture Missing"));
+                if (text.isEmpty())
+                    text = QStringLiteral("The menu \"%1$@\" cannot show its buttons: its layered picture %2$@ "
+                                          "could not be read.");
+                messenger.SendMessageString(text, Platform::FormatArgList{Platform::FormatArg(name),
+                                                                          Platform::FormatArg(QDir::toNativeSeparators(file))});
+                messenger.SetSupplementalErrorString2(file);
+            }
+            messenger.SetSupplementalErrorString(name);
+            return CDVDMenuCompiler::COMP_MENU_STILL_ERR;
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("TEMP%1.VBS").arg(c));
+        if (const uint32_t status = steps.encode(picture, path)) {
+            QFile::remove(path);
+            return status;
+        }
+        std::shared_ptr<DVDVideoAsset> still;
+        if (const uint32_t status = steps.open(path, still))
+            return status;
+        if (!still)
+            return CDVDMenuCompiler::COMP_MENU_STILL_ERR;
+        stills[c] = still;
+        const _VideoParamHeader* header = still->getVideoParamHeader();
+        if (!header || header->numGOPHeaders == 0)
+            return CDVDLayeredMenuCompiler::COMP_INVALID_VIDEO_ASSET;
+        const uint64_t at = c * length;
+        const uint64_t expansion = length > header->scrLength ? length - header->scrLength : 0;
+        if (video.appendDVDVideoAsset(still.get(), 1, 2, at, expansion) != 0)
+            return CDVDLayeredMenuCompiler::COMP_INVALID_VIDEO_ASSET;
+        const int32_t frame = video.getFrameNumAtScr(at);
+        if (const uint32_t status = steps.cellAdded(c, uint32_t(frame < 0 ? c : frame), cells))
+            return status;
+    }
+    return 0;
+}
+
+void RemoveLayeredCellStills(std::shared_ptr<DVDVideoAsset>* stills, size_t count, DVDProject* project)
+{
+    for (size_t k = 0; k < count; ++k) {
+        std::shared_ptr<DVDVideoAsset>& still = stills[k];
+        if (!still)
+            continue;
+        const QString file = still->getAssetFileName();
+        TSAssert(!file.isEmpty() && "tempVbsFileName");
+        bool fullyProcessed = false;
+        const QString parseInfo = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
+            still.get(), 2, QString(), QStringLiteral("par"), project, &fullyProcessed);
+        still.reset();
+        if (!file.isEmpty()) {
+            QFile::remove(file);
+            // The parse information the still's parse kept beside it.
+            QFile::remove(QAVVimoResourceSidePath(file));
+        }
+        if (!parseInfo.isEmpty())
+            QFile::remove(parseInfo);
+    }
+}
+
 uint32_t CDVDLayeredMenuCompiler::AttachVirtualAsset(CDVDMuxer* muxer, unsigned char languageIndex,
                                                      std::shared_ptr<DVDVirtualVideoAsset>& out)
 {
@@ -247,59 +263,21 @@ uint32_t CDVDLayeredMenuCompiler::AttachVirtualAsset(CDVDMuxer* muxer, unsigned 
     double rate = 0;
     mProject->getMenuSpec(mMenuID, width, height, rate);
     const bool wide = mMapper->IsMenu16x9(mMenuIndex);
-    const uint64_t length = mLayerMapper->GetCellLength();
-    const QString folder = mInfo->videoTSFolder;
-    const uint8_t cells = mLayerMapper->GetNumCells();
-    for (uint8_t c = 0; c < cells; ++c) {
-        const std::shared_ptr<Platform::Image> picture = mLayerMapper->GetCellImage(c);
-        if (!picture) {
-            // An empty cell would show nothing for a button: the menu cannot be built.
-            const DVDOID background = mProject->getMenuVideoAssetID(mMenuID, languageIndex);
-            const QString name = mProject->getMenuName(mMenuID);
-            if (!background) {
-                SendMessageCodeWithArgs(COMP_NO_BACKGROUND_IMAGE_LOG_MSG, eCompilerErrorMessage, name);
-            } else {
-                QString file = mProject->getPictureAssetFileName(background);
-                if (file.isEmpty())
-                    file = QStringLiteral("#%1").arg(background, 16, 16, QLatin1Char('0'));
-                QString text = GetLocString(QStringLiteral("Layered Menu Picture Missing"));
-                if (text.isEmpty())
-                    text = QStringLiteral("The menu \"%1$@\" cannot show its buttons: its layered picture %2$@ "
-                                          "could not be read.");
-                SendMessageString(text, Platform::FormatArgList{Platform::FormatArg(name),
-                                                                Platform::FormatArg(QDir::toNativeSeparators(file))});
-                SetSupplementalErrorString2(file);
-            }
-            SetSupplementalErrorString(name);
-            return COMP_MENU_STILL_ERR;
-        }
-        const QString path = QDir(folder).filePath(QStringLiteral("TEMP%1.VBS").arg(c));
-        if (const uint32_t status =
-                DoStillEncode(picture, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
-            QFile::remove(path);
-            return status;
-        }
-        std::shared_ptr<DVDVideoAsset> still;
-        if (const uint32_t status = OpenTempStillAsset(path, still))
-            return status;
-        if (!still)
-            return COMP_MENU_STILL_ERR;
-        mCellStills[c] = still;
-        const _VideoParamHeader* header = still->getVideoParamHeader();
-        if (!header || header->numGOPHeaders == 0)
-            return COMP_INVALID_VIDEO_ASSET;
-        const uint64_t at = c * length;
-        const uint64_t expansion = length > header->scrLength ? length - header->scrLength : 0;
-        if (virtualAsset->appendDVDVideoAsset(still.get(), 1, 2, at, expansion) != 0)
-            return COMP_INVALID_VIDEO_ASSET;
-        const int32_t frame = virtualAsset->getFrameNumAtScr(at);
-        muxer->m_rCellBoundInfoTable.push_back(uint32_t(frame < 0 ? c : frame));
+    LayeredCellVideoSteps steps;
+    steps.encode = [&](const std::shared_ptr<Platform::Image>& picture, const QString& path) {
+        return DoStillEncode(picture, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0));
+    };
+    steps.open = [&](const QString& path, std::shared_ptr<DVDVideoAsset>& still) {
+        return OpenTempStillAsset(path, still);
+    };
+    steps.cellAdded = [&](uint8_t c, uint32_t frame, uint8_t cells) -> uint32_t {
+        muxer->m_rCellBoundInfoTable.push_back(frame);
         muxer->m_rVideoExistIn2ndAngleDQ.push_back(1);
         muxer->SetAPSType(kMacrovisionOff, c);
-        if (ProgressUpdateCallback(c, cells) != 0)
-            return COMP_BUILD_CANCELLED_LOG_MSG;
-    }
-    return 0;
+        return ProgressUpdateCallback(c, cells) != 0 ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
+    };
+    return BuildLayeredCellVideo(steps, *mLayerMapper, *this, mMenuID, languageIndex, mInfo->videoTSFolder,
+                                 mCellStills.data(), *virtualAsset);
 }
 
 void CDVDLayeredMenuCompiler::DestroyVirtualAsset(std::shared_ptr<DVDVirtualVideoAsset>& asset)
@@ -308,23 +286,7 @@ void CDVDLayeredMenuCompiler::DestroyVirtualAsset(std::shared_ptr<DVDVirtualVide
     DVDProject* project = mProject ? mProject->dvdProject() : nullptr;
     if (!project)
         project = mAssetProject.get();
-    for (auto& still : mCellStills) {
-        if (!still)
-            continue;
-        const QString file = still->getAssetFileName();
-        TSAssert(!file.isEmpty() && "tempVbsFileName");
-        bool fullyProcessed = false;
-        const QString parseInfo = DVDVimoAssetUtils::checkMatchingTempFilesForAsset(
-            still.get(), 2, QString(), QStringLiteral("par"), project, &fullyProcessed);
-        still.reset();
-        if (!file.isEmpty()) {
-            QFile::remove(file);
-            // The parse information the still's parse kept beside it.
-            QFile::remove(QAVVimoResourceSidePath(file));
-        }
-        if (!parseInfo.isEmpty())
-            QFile::remove(parseInfo);
-    }
+    RemoveLayeredCellStills(mCellStills.data(), mCellStills.size(), project);
 }
 
 uint32_t CDVDLayeredMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, unsigned char languageIndex)

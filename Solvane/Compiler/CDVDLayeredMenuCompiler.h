@@ -9,9 +9,29 @@
 #include "Compiler/CLayeredMenuMapper.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DVDVirtualVideoAsset;
+
+// The per-cell steps of a layered menu's cell video: encode a cell picture into a still file, open
+// the file as a parsed asset, and note a cell laid into the video at a frame (a nonzero answer ends
+// the video, e.g. a cancel).
+struct LayeredCellVideoSteps {
+    std::function<uint32_t(const std::shared_ptr<Platform::Image>&, const QString&)> encode;
+    std::function<uint32_t(const QString&, std::shared_ptr<DVDVideoAsset>&)> open;
+    std::function<uint32_t(uint8_t cell, uint32_t frame, uint8_t cells)> cellAdded;
+};
+// Encodes and parses every cell's picture into folder/"TEMP<cell>.VBS" and lines the stills up, one
+// cell length apart, in the video. The stills go into stills[cell] as they are made, so that a
+// failure part-way still lets RemoveLayeredCellStills delete them. A cell without a picture fails
+// with COMP_MENU_STILL_ERR after a message naming the menu and its picture.
+uint32_t BuildLayeredCellVideo(const LayeredCellVideoSteps& steps, CLayeredMenuMapper& mapper,
+                               CDVDCompileMessenger& messenger, DVDOID menuID, unsigned char languageIndex,
+                               const QString& folder, std::shared_ptr<DVDVideoAsset>* stills,
+                               DVDVirtualVideoAsset& video);
+// Releases the stills and deletes their files and their parse-information files.
+void RemoveLayeredCellStills(std::shared_ptr<DVDVideoAsset>* stills, size_t count, DVDProject* project);
 
 class CDVDLayeredMenuCompiler : public CDVDMenuCompiler {
 public:

@@ -5,6 +5,7 @@
 #include "Compiler/CPGCITables.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CVtsi.h"
+#include "Compiler/MenuCompileSteps.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -58,28 +59,10 @@ uint32_t CDVDMenuCompiler::FinishTitleSetMenus(MenuCompilerInfoStruct& info, uin
 
 void CDVDMenuCompiler::InitAspectRepresentations()
 {
-    std::fill(std::begin(mAspectReps), std::end(mAspectReps), kSPAspectNormal);
-    switch (mProject->getMenuAspectRatio(mMenuID)) {
-    case 1:
-        mNumAspectReps = 2;
-        mAspectReps[0] = kSPAspectWide;
-        mAspectReps[1] = kSPAspectLetterbox;
-        break;
-    case 2:
-        mNumAspectReps = 2;
-        mAspectReps[0] = kSPAspectWide;
-        mAspectReps[1] = kSPAspectPanScan;
-        break;
-    case 3:
-        mNumAspectReps = 3;
-        mAspectReps[0] = kSPAspectWide;
-        mAspectReps[1] = kSPAspectLetterbox;
-        mAspectReps[2] = kSPAspectPanScan;
-        break;
-    default:
-        mNumAspectReps = 1;
-        break;
-    }
+    uint32_t reps[3];
+    mNumAspectReps = MenuAspectRepresentations(mProject->getMenuAspectRatio(mMenuID), reps);
+    for (int k = 0; k < 3; ++k)
+        mAspectReps[k] = E_SPAspectRepresentation(reps[k]);
 }
 
 uint32_t CDVDMenuCompiler::ProgressUpdateCallback(long done, long total)
@@ -128,183 +111,64 @@ uint32_t CDVDMenuCompiler::DoCompileMenu(unsigned long menuIndex, MenuCompilerIn
     return 0;
 }
 
+MenuCompileContext CDVDMenuCompiler::CommandContext() const
+{
+    MenuCompileContext context;
+    context.project = mProject;
+    context.mapper = mMapper;
+    context.messenger = const_cast<CDVDMenuCompiler*>(this);
+    context.menuIndex = mMenuIndex;
+    context.menuID = mMenuID;
+    context.vtsIndex = mInfo ? mInfo->vtsIndex : 0;
+    return context;
+}
+
+namespace {
+TMenuCommandCompile<CPGCI> SDMenuCommands(const MenuCompileContext& context, CVtsi* vtsi, unsigned long languageIndex)
+{
+    return TMenuCommandCompile<CPGCI>(context, [vtsi, languageIndex](uint32_t pgc) -> CPGCI* {
+        return vtsi ? vtsi->MenuPGCs().GetPGCI(uint16_t(languageIndex), uint16_t(pgc)) : nullptr;
+    });
+}
+} // namespace
+
 uint32_t CDVDMenuCompiler::CompilePGC(unsigned long languageIndex)
 {
-    const uint8_t vts = mInfo->vtsIndex;
-    if (CPGCI* resume = PGC(languageIndex, mMapper->GetVTSResumePGC(vts)))
-        resume->InstallResumePGC(CDVDMapper::GetVMGMMovieRelay1PGC());
     CPGCI* pgc = MenuPGC(languageIndex);
     if (!pgc)
         return COMP_INTERNAL_ERR;
-
-    uint8_t source = 0;
-    uint16_t increment = 0;
-    switch (mProject->getMenuPreSelectSource(mMenuID)) {
-    case 1: source = 1; increment = 1; break;
-    case 2: source = 2; increment = 1; break;
-    case 3: source = 3; increment = 0; break;
-    default: break;
-    }
-    uint16_t target = 0;
-    mMapper->MapObjectToTarget16(mMenuID, target, 0);
-    uint16_t defaultButton = 0;
-    if (const DVDOID button = mProject->getMenuDefaultButton(mMenuID)) {
-        const int32_t index = mProject->getMenuDVDButtonIndex(mMenuID, button);
-        defaultButton = index < 0 ? 0 : uint16_t(index & 0xFF);
-    }
     const bool twoCell = mProject->isMenu2Cell(mMenuID, uint32_t(languageIndex));
-    if (const uint32_t status = pgc->InstallMenuPreCmd(mMapper->GetVTSMenuPGC(mMenuIndex), mMenuIndex, source,
-                                                       source != 0, target, increment, defaultButton, twoCell))
-        return status;
-    pgc->SetUOP(mProject->getMenuUOPs(mMenuID));
-    if (const uint32_t status = InstallPreCondition(*pgc))
+    if (const uint32_t status = SDMenuCommands(CommandContext(), mInfo->vtsInfo, languageIndex).InstallEntry(*pgc, twoCell))
         return status;
     return InstallButtonRouterJumps(languageIndex);
 }
 
 uint32_t CDVDMenuCompiler::InstallPreCondition(CPGCI& pgc)
 {
-    if (mMapper->IsMenuCondJumpTargetMissing(mMenuIndex)) {
-        SetSupplementalErrorString(mProject->getMenuName(mMenuID));
-        SendMessageCodeWithArgs(COMP_NO_ALT_PRECON_TARGET_LOG_MSG, eCompilerWarningMessage,
-                                mProject->getMenuName(mMenuID));
-        return 0;
-    }
-    const DVDOID condition = mProject->getMenuPreConditionID(mMenuID);
-    uint16_t kind = 0, number = 0, element = 0;
-    if (!condition || !mProject->isPreConditionEnabled(condition) ||
-        !mMapper->GetMenuCondJumpTarget(mMenuIndex, kind, number, element))
-        return 0;
-    const int32_t reg = mProject->getPreConditionRegisterNumber(condition);
-    uint16_t value = mProject->getPreConditionRightValue(condition);
-    uint16_t op = mProject->getPreConditionCompareOperator(condition);
-    uint16_t code = uint16_t(reg);
-    if (reg == 8) {
-        value = uint16_t(value << 10);
-    } else if (reg == 2) {
-        value = uint16_t(value | 0x40);
-    } else if (reg == 4 || reg == 5) {
-        const uint16_t title = value == 0 ? 0 : value <= 99 ? uint16_t(value - 1) : 98;
-        value = CDVDMapper::EncodeTarget16Value(CDVDMapper::kTargetTitle, title, 0);
-        code = 0xE3;
-    } else if (reg == 100) {
-        code = 14;
-        value = 0x0C00;
-        op = 0;
-    }
-    uint16_t relay = 0, other = 0;
-    mMapper->TranslateCrossVTSMTarget(mMapper->GetMenuVTSNum(mMenuIndex), relay, kind, number, element, other);
-    return pgc.InsertMenuPreCondition(code, value, op, kind, number, element, relay);
+    return SDMenuCommands(CommandContext(), mInfo->vtsInfo, mLanguageIndex).InstallPreCondition(pgc);
 }
 
 uint32_t CDVDMenuCompiler::InstallButtonRouterJumps(unsigned long languageIndex)
 {
-    const uint32_t n = mProject->getNumMenuDVDButtons(mMenuID);
-    if (n > kMaxButtons)
-        return COMP_TOO_MANY_BUTTONS_ERR;
-    const uint32_t router2Index = n > kButtonsPerRouter ? mMapper->GetMenuButtonPGC(mMenuIndex, kButtonsPerRouter) : 0;
-    CPGCI* router1 = PGC(languageIndex, mMapper->GetMenuButtonPGC(mMenuIndex, 0));
-    CPGCI* router2 = n > kButtonsPerRouter ? PGC(languageIndex, router2Index) : nullptr;
-    if (n > 0) {
-        if (!router1 || (n > kButtonsPerRouter && !router2))
-            return COMP_INTERNAL_ERR;
-        if (const uint32_t status = router1->InstallInlineButtonRouter1(
-                uint16_t(std::min(n, kButtonsPerRouter)), router2 ? router2Index : 0))
-            return status;
-        if (router2)
-            if (const uint32_t status = router2->InstallInlineButtonRouter2(uint16_t(n - kButtonsPerRouter)))
-                return status;
-    }
-    const uint16_t vts = mMapper->GetMenuVTSNum(mMenuIndex);
-    for (uint32_t i = 0; i < n; ++i) {
-        CPGCI* router = PGC(languageIndex, mMapper->GetMenuButtonPGC(mMenuIndex, i));
-        if (!router)
-            return COMP_INTERNAL_ERR;
-        uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
-        DVDStreamSettingWord streams;
-        if (mMapper->GetMenuButtonTarget(mMenuIndex, i, kind, number, element, streams)) {
-            other = streams.bits();
-            mMapper->TranslateCrossVTSMTarget(vts, relay, kind, number, element, other);
-            if (const uint32_t status = RouteThroughTransition(
-                    languageIndex, mProject->getMenuDVDButtonID(mMenuID, i), false, kind, number, element, other, relay))
-                return status;
-        } else if (mMapper->GetNumMenus() > 0) {
-            // No target: the button comes back to this menu with itself highlighted.
-            kind = 0;
-            number = uint16_t(mMenuIndex);
-            element = uint16_t(i);
-            other = 0;
-            mMapper->TranslateCrossVTSMTarget(vts, relay, kind, number, element, other);
-        } else {
-            continue;
-        }
-        if (const uint32_t status =
-                router->InstallInlineVTSMButtonJump(uint16_t(i % kButtonsPerRouter), kind, number, element, other, relay))
-            return status;
-    }
-    return 0;
+    return SDMenuCommands(CommandContext(), mInfo->vtsInfo, languageIndex).InstallButtonRouters(kMaxButtons);
 }
 
 uint32_t CDVDMenuCompiler::InstallGoUpPGC(unsigned char languageIndex)
 {
-    CPGCI* pgc = MenuPGC(languageIndex);
-    if (!pgc)
-        return COMP_INTERNAL_ERR;
-    const uint32_t goUp = mMapper->GetVTSGoUpPGC(mMenuIndex);
-    pgc->InstallGoUpPGC(uint16_t(goUp));
-    if (mMapper->IsCrossVTSGoUpPGC(mMenuIndex)) {
-        uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
-        CPGCI* goUpPGC = PGC(languageIndex, goUp);
-        if (goUpPGC && mMapper->GetMenuGoUpTarget(mMenuIndex, kind, number, element, other)) {
-            mMapper->TranslateCrossVTSMTarget(mMapper->GetMenuVTSNum(mMenuIndex), relay, kind, number, element,
-                                              other);
-            goUpPGC->InstallVTSPreCommandJump(-1, kind, number, element, other, relay, 0);
-        }
-    }
-    return 0;
+    return SDMenuCommands(CommandContext(), mInfo->vtsInfo, languageIndex).InstallGoUp();
 }
 
 uint32_t CDVDMenuCompiler::SetupMenuTimeoutPGCs(unsigned char languageIndex)
 {
-    TSAssert(mProject->isMenuValidTimeout(mMenuID) && "validTimeout");
-    CPGCI* pgc = MenuPGC(languageIndex);
-    if (!pgc)
-        return COMP_INTERNAL_ERR;
-    uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
-    if (!mMapper->GetMenuTimeoutTarget(mMenuIndex, kind, number, element, other))
-        return 0;
-    mMapper->TranslateCrossVTSMTarget(mMapper->GetMenuVTSNum(mMenuIndex), relay, kind, number, element, other);
-    if (const uint32_t status = RouteThroughTransition(languageIndex, mMenuID, true, kind, number, element, other, relay))
-        return status;
-    return pgc->InstallTimeoutMenuPostJump(kind, number, element, other, relay);
+    return SDMenuCommands(CommandContext(), mInfo->vtsInfo, languageIndex).InstallTimeout();
 }
 
 uint32_t CDVDMenuCompiler::RouteThroughTransition(unsigned long languageIndex, DVDOID source, bool timeout,
                                                   uint16_t& kind, uint16_t& number, uint16_t& element,
                                                   uint16_t& other, uint16_t& relay)
 {
-    const uint32_t vts = mMapper->GetMenuVTSNum(mMenuIndex);
-    const uint32_t transitionPGC = mMapper->GetTransitionPGC(source, vts);
-    if (transitionPGC == 0) {
-        const DVDOID transition =
-            timeout ? mProject->getMenuTransitionID(source) : mProject->getButtonTransitionID(source);
-        if (transition && mProject->isActualIncompleteTransition(transition))
-            SendMessageCodeWithArgs(COMP_INCOMPLETE_TRANSITION_LOG_MSG, eCompilerWarningMessage,
-                                    mProject->getMenuName(mMenuID));
-        return 0;
-    }
-    // The transition plays first; at its end it goes where the button (or the time-out) would have.
-    CPGCI* pgc = PGC(languageIndex, transitionPGC);
-    if (!pgc)
-        return COMP_INTERNAL_ERR;
-    if (timeout)
-        pgc->InstallTimeoutMenuPostJump(kind, number, element, other, relay);
-    else
-        pgc->InstallVTSPostCommandJump(-1, kind, number, element, other, relay, 0);
-    kind = CDVDMapper::kTargetCmdSeq; // a link to a PGC of this title set's menu domain
-    number = uint16_t(transitionPGC);
-    element = other = relay = 0;
-    return 0;
+    return SDMenuCommands(CommandContext(), mInfo->vtsInfo, languageIndex)
+        .RouteThroughTransition(source, timeout, kind, number, element, other, relay);
 }
 
 uint32_t CDVDMenuCompiler::CompileStream(unsigned long languageIndex)
@@ -372,22 +236,14 @@ uint32_t CDVDMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, uns
     if (const uint32_t status = InstallGoUpPGC(languageIndex))
         return status;
 
-    const bool validTimeout = mProject->isMenuValidTimeout(mMenuID);
-    const bool validLoop = mProject->isMenuValidLoop(mMenuID);
-    uint8_t still = 0;
-    uint8_t firstStill = 0;
-    if (validTimeout) {
-        still = validLoop ? 0 : mProject->getMenuTimeoutValue(mMenuID);
-        firstStill = twoCell ? 0 : still;
-    } else if (validLoop) {
-        still = 0;
-    } else {
-        if (mProject->getMenuPlaybackEndState(mMenuID) == 1)
-            SendMessageCodeWithArgs(COMP_NO_MENU_TIMEOUT_TARGET_LOG_MSG, eCompilerWarningMessage,
-                                    mProject->getMenuName(mMenuID), mProject->getMenuName(mMenuID));
-        still = 255;
-        firstStill = twoCell ? 0 : 255;
-    }
+    const MenuStillTimes stills = MenuStillTimes::For(*mProject, mMenuID, twoCell);
+    const bool validTimeout = stills.timeout;
+    const bool validLoop = stills.loop;
+    const uint8_t still = stills.second;
+    const uint8_t firstStill = stills.first;
+    if (stills.missingTimeoutTarget)
+        SendMessageCodeWithArgs(COMP_NO_MENU_TIMEOUT_TARGET_LOG_MSG, eCompilerWarningMessage,
+                                mProject->getMenuName(mMenuID), mProject->getMenuName(mMenuID));
     if (const uint32_t status = pgc->InitCell(uint16_t(vobID - 1), 0, 0, mInfo->vobuTable, startTime, firstEnd,
                                               format, firstStill))
         return status;

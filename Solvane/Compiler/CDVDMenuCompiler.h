@@ -18,6 +18,7 @@ class CPGCI;
 class CSubPicRLEncoder;
 class CVobuTable;
 class CVtsi;
+struct MenuCompileContext;
 class DVDAudioAsset;
 class DVDProject;
 class DVDVideoAsset;
@@ -76,6 +77,35 @@ uint32_t WaitForMenuMuxer(CDVDMuxer& muxer, MenuCompilerInfoStruct* info);
 uint32_t MuxMenuVOBFile(CDVDMuxer& muxer, std::unique_ptr<CStdFile>& out, const QString& path,
                         MenuCompilerInfoStruct& info, uint32_t muxOption, int32_t mode,
                         CDVDCompileMessenger& messenger);
+
+// The project a menu's temporary assets live in: the build's open project, else one lent for the build
+// (made in `lent` on first use).
+DVDProject* MenuAssetProject(DVDCompileProject* project, std::shared_ptr<DVDProject>& lent);
+// The still file at path (removed when the asset is released) as a parsed MPEG-2 asset that no project
+// list keeps, polled every 100 microseconds. A parse that fails or outlasts limitMs answers
+// COMP_MENU_STILL_ERR naming the file; the call's nonzero answer (asked every 1000 polls) is a cancel.
+// No asset (and 0) when the file cannot be opened as one.
+uint32_t OpenParsedMenuStill(DVDProject* project, const QString& path, uint32_t limitMs, GeneralCallStruct* call,
+                             CDVDCompileMessenger& messenger, std::shared_ptr<DVDVideoAsset>& out);
+// The audio from `start` to its end, repeated until `duration` is filled, as a virtual asset; none
+// when the audio starts past its end, cannot be read or would be empty.
+std::shared_ptr<DVDVirtualAudioAsset> MakeRepeatedMenuAudio(DVDProject* project, DVDAudioAsset* asset, uint64_t start,
+                                                            uint64_t duration);
+
+// The menu's overlay coded into the encoder for one display representation (0 4:3, 1 wide, 2
+// letterbox, 4 pan-scan): letterbox squeezes it into the middle three quarters of the lines,
+// pan-scan widens the middle three quarters of the columns. Without an overlay every pixel is
+// background (and a plain menu's first representation warns COMP_NO_SP_DEFINED_LOG_MSG).
+uint32_t CodeMenuOverlay(CDVDCompileMessenger& messenger, DVDOID menu, const std::shared_ptr<Platform::Image>& overlay,
+                         uint32_t rep, CSubPicRLEncoder* encoder);
+
+// The subpicture unit that shows the coded overlay from frame 0, forced, in the menu's colours: an
+// HD DVD unit (CHDSPUnit) or a DVD-Video one (CSPUnit). Empty when the unit cannot be made.
+std::vector<uint8_t> MenuSubPictureUnit(const CSubPicRLEncoder& encoder, bool ntsc, uint32_t colours, bool hd);
+// The menu's background picture scaled to the menu's frame, or a plain picture of the user's menu
+// background colour when the menu has none (or it cannot be read).
+std::shared_ptr<Platform::Image> MenuBackgroundPicture(DVDCompileProject& project, DVDOID assetID, int32_t width,
+                                                       int32_t height, bool wide);
 
 class CDVDMenuCompiler : public CDVDCompileMessenger {
 public:
@@ -170,6 +200,8 @@ protected:
     CPGCI* MenuPGC(unsigned long languageIndex) const;
     CPGCI* PGC(unsigned long languageIndex, uint32_t pgcIndex) const;
     uint32_t InstallPreCondition(CPGCI& pgc);
+    // The menu's project, mapper, index and messenger for the shared command steps (MenuCompileSteps.h).
+    MenuCompileContext CommandContext() const;
     // Records one cell's sectors over [start, end) of the title set's table.
     void RecordCell(uint64_t start, uint64_t end, uint32_t vobID);
 

@@ -4,9 +4,11 @@
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CPGCI.h"
+#include "Compiler/MenuCompileSteps.h"
 #include "Compiler/MovieHighlightInfo.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DVDUtils/Compositing/ImageConverters.h"
+#include "DVDUtils/RLEncoder/CHDSPUnit.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "Muxer/DVDMuxer.h"
@@ -25,19 +27,8 @@ constexpr size_t kHLI_SS = 0, kHLI_S_PTM = 2, kHLI_E_PTM = 6, kBTN_SL_E_PTM = 10
                  kCDVDMenuCompilerHighlightBTN_Ns = 17, kNSL_BTN_Ns = 18, kFOSL_BTNN = 20, kFOAC_BTNN = 21, kBTN_COLIT = 22, kCDVDMenuCompilerHighlightBTN_IT = 46,
                  kCDVDMenuCompilerHighlightBTN_ITSize = 18, kMaxButtonEntries = 36;
 
-// Letterbox squeezes lines into three quarters of the frame, centred; pan-scan widens the middle
-// three quarters of the columns to the whole frame.
-int64_t LetterboxLine(int64_t line, int64_t height)
-{
-    const int64_t d = (height - int64_t(double(height) * 0.75)) / 2;
-    return int64_t(double(line) * 0.75) + d;
-}
-
-int64_t PanScanColumn(int64_t column, int64_t width)
-{
-    const int64_t c = width / 2;
-    return std::clamp<int64_t>(c + int64_t(double(column - c) / 0.75), 0, width);
-}
+using MenuOverlayGeometry::LetterboxLine;
+using MenuOverlayGeometry::PanScanColumn;
 
 } // namespace
 
@@ -224,51 +215,77 @@ uint32_t CDVDMenuCompiler::EncodeMenuSubPictureUnit(unsigned long stream, const 
     CSubPicRLEncoder encoder{uint32_t(height)};
     if (const uint32_t status = GetRLEData(stream, overlay, rep, &encoder))
         return status;
-    CSPUnit unit{uint8_t(mProject->isNTSC() ? 1 : 0)};
-    uint32_t status = unit.SetPixelData(encoder.encodedData(), encoder.encodedSize());
-    status |= unit.AddForcedStartCmd(0);
-    status |= unit.AddColorContrastCmd(0, mProject->getMenuColorInfo(mMenuID));
+    buffer = MenuSubPictureUnit(encoder, mProject->isNTSC(), mProject->getMenuColorInfo(mMenuID), false);
+    return buffer.empty() ? uint32_t(SPUnit::kSubPicErr) : 0;
+}
+
+std::vector<uint8_t> MenuSubPictureUnit(const CSubPicRLEncoder& encoder, bool ntsc, uint32_t colours, bool hd)
+{
     const _RECT area{int32_t(encoder.areaXStart()), int32_t(encoder.areaYStart()), int32_t(encoder.areaXEnd()),
                      int32_t(encoder.areaYEnd())};
-    status |= unit.AddSetAreaCmd(0, area);
-    status |= unit.AddDisplayAddressCmd(0, uint16_t(encoder.topFieldOffset()), uint16_t(encoder.bottomFieldOffset()));
-    if (status != 0 || unit.PreCompile() != 0)
-        return SPUnit::kSubPicErr;
-    buffer.resize(unit.Size());
-    if (buffer.empty() || unit.FillStruct(buffer.data(), 0) == 0)
-        return SPUnit::kSubPicErr;
+    // Shown from frame 0, forced, in the menu's colours, over the coded area.
+    const auto fill = [&](auto& unit, auto topOffset, auto bottomOffset) {
+        uint32_t status = unit.SetPixelData(encoder.encodedData(), encoder.encodedSize());
+        status |= unit.AddForcedStartCmd(0);
+        status |= unit.AddColorContrastCmd(0, colours);
+        status |= unit.AddSetAreaCmd(0, area);
+        status |= unit.AddDisplayAddressCmd(0, topOffset, bottomOffset);
+        return status;
+    };
+    std::vector<uint8_t> bytes;
+    if (hd) {
+        CHDSPUnit unit{uint8_t(ntsc ? 1 : 0)};
+        if (fill(unit, encoder.topFieldOffset(), encoder.bottomFieldOffset()) == 0)
+            bytes = unit.Bytes();
+        return bytes;
+    }
+    CSPUnit unit{uint8_t(ntsc ? 1 : 0)};
+    if (fill(unit, uint16_t(encoder.topFieldOffset()), uint16_t(encoder.bottomFieldOffset())) != 0 ||
+        unit.PreCompile() != 0)
+        return bytes;
+    bytes.resize(unit.Size());
+    if (bytes.empty() || unit.FillStruct(bytes.data(), 0) == 0)
+        bytes.clear();
+    return bytes;
+}
+
+uint32_t CodeMenuOverlay(CDVDCompileMessenger& messenger, DVDOID menu, const std::shared_ptr<Platform::Image>& overlay,
+                         uint32_t rep, CSubPicRLEncoder* encoder)
+{
+    if (!encoder)
+        return CDVDMenuCompiler::COMP_INTERNAL_ERR;
+    DVDCompileProject& project = *messenger.Project();
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    project.getMenuSpec(menu, width, height, rate);
+    if (!overlay && !project.isLayeredMenu(menu) && rep != kSPAspectLetterbox && rep != kSPAspectPanScan)
+        messenger.SendMessageCodeWithArgs(CDVDMenuCompiler::COMP_NO_SP_DEFINED_LOG_MSG, eCompilerWarningMessage,
+                                          project.getMenuName(menu));
+    // Without a picture the converter gives opaque white: every pixel background.
+    CNSImage2RGBConverter converter(overlay);
+    const uint32_t w = uint32_t(width), h = uint32_t(height);
+    uint32_t v = 0;
+    if (rep == kSPAspectLetterbox) {
+        const uint32_t squeezed = uint32_t(double(h) * MenuOverlayGeometry::kMorphFactor);
+        v = (h - squeezed) / 2;
+        converter.GetRGBImageInfo(w, squeezed, 32, 0, 0, 0, 0);
+    } else if (rep == kSPAspectPanScan) {
+        const uint32_t middle = uint32_t(double(w) * MenuOverlayGeometry::kMorphFactor);
+        converter.GetRGBImageInfo(w, h, 32, (w - middle) / 2, 0, h, middle);
+    } else {
+        converter.GetRGBImageInfo(w, h, 32, 0, 0, 0, 0);
+    }
+    if (const int32_t status = encoder->ImportImage(converter, project.getMenuOverlayEncoding(menu) == 1))
+        return uint32_t(status);
+    if (const int32_t status = encoder->DoEncode(2, 0, v))
+        return uint32_t(status);
     return 0;
 }
 
 uint32_t CDVDMenuCompiler::GetRLEData(unsigned long /*stream*/, const std::shared_ptr<Platform::Image>& overlay,
                                       E_SPAspectRepresentation rep, CSubPicRLEncoder* encoder)
 {
-    if (!encoder)
-        return COMP_INTERNAL_ERR;
-    int32_t width = 0, height = 0;
-    double rate = 0;
-    mProject->getMenuSpec(mMenuID, width, height, rate);
-    if (!overlay && !mProject->isLayeredMenu(mMenuID) && rep != kSPAspectLetterbox && rep != kSPAspectPanScan)
-        SendMessageCodeWithArgs(COMP_NO_SP_DEFINED_LOG_MSG, eCompilerWarningMessage, mProject->getMenuName(mMenuID));
-    // Without a picture the converter gives opaque white: every pixel background.
-    CNSImage2RGBConverter converter(overlay);
-    const uint32_t w = uint32_t(width), h = uint32_t(height);
-    uint32_t v = 0;
-    if (rep == kSPAspectLetterbox) {
-        const uint32_t squeezed = uint32_t(double(h) * 0.75);
-        v = (h - squeezed) / 2;
-        converter.GetRGBImageInfo(w, squeezed, 32, 0, 0, 0, 0);
-    } else if (rep == kSPAspectPanScan) {
-        const uint32_t middle = uint32_t(double(w) * 0.75);
-        converter.GetRGBImageInfo(w, h, 32, (w - middle) / 2, 0, h, middle);
-    } else {
-        converter.GetRGBImageInfo(w, h, 32, 0, 0, 0, 0);
-    }
-    if (const int32_t status = encoder->ImportImage(converter, mProject->getMenuOverlayEncoding(mMenuID) == 1))
-        return uint32_t(status);
-    if (const int32_t status = encoder->DoEncode(2, 0, v))
-        return uint32_t(status);
-    return 0;
+    return CodeMenuOverlay(*this, mMenuID, overlay, rep, encoder);
 }
 
 uint32_t CDVDMenuCompiler::SetMenuSubtitleProps(CPGCI* pgc)

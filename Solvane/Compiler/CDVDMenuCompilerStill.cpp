@@ -43,6 +43,21 @@ uint32_t CDVDMenuCompiler::DoStillEncode(const std::shared_ptr<Platform::Image>&
                                                mProject->isDiskMenuAspectPanScan()));
 }
 
+std::shared_ptr<Platform::Image> MenuBackgroundPicture(DVDCompileProject& project, DVDOID assetID, int32_t width,
+                                                       int32_t height, bool wide)
+{
+    const uint32_t background = project.getMenuDefaultBackgroundColor();
+    std::shared_ptr<Platform::Image> image =
+        assetID ? project.getPictureAssetScaleImage(assetID, width, height, background, false, wide) : nullptr;
+    if (!image) {
+        // No picture: the menu shows the background colour.
+        QImage plain(width, height, QImage::Format_ARGB32_Premultiplied);
+        plain.fill(QColor::fromRgba(background));
+        image = DVDThumbnailImages::fromQImage(plain);
+    }
+    return image;
+}
+
 uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder, DVDOID assetID,
                                                            std::shared_ptr<DVDVideoAsset>& out)
 {
@@ -52,15 +67,7 @@ uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder
     double rate = 0;
     mProject->getMenuSpec(mMenuID, width, height, rate);
     const bool wide = mMapper->IsMenu16x9(mMenuIndex);
-    const uint32_t background = mProject->getMenuDefaultBackgroundColor();
-    std::shared_ptr<Platform::Image> image =
-        assetID ? mProject->getPictureAssetScaleImage(assetID, width, height, background, false, wide) : nullptr;
-    if (!image) {
-        // No picture: the menu shows the background colour.
-        QImage plain(width, height, QImage::Format_ARGB32_Premultiplied);
-        plain.fill(QColor::fromRgba(background));
-        image = DVDThumbnailImages::fromQImage(plain);
-    }
+    const std::shared_ptr<Platform::Image> image = MenuBackgroundPicture(*mProject, assetID, width, height, wide);
     if (const uint32_t status =
             DoStillEncode(image, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
         QFile::remove(path);
@@ -70,16 +77,20 @@ uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder
     return OpenTempStillAsset(path, out);
 }
 
-uint32_t CDVDMenuCompiler::OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out)
+DVDProject* MenuAssetProject(DVDCompileProject* project, std::shared_ptr<DVDProject>& lent)
+{
+    // The asset needs a project to live in; a build without an open project lends it one.
+    if (DVDProject* open = project ? project->dvdProject() : nullptr)
+        return open;
+    if (!lent)
+        lent = DVDProject::createProject();
+    return lent.get();
+}
+
+uint32_t OpenParsedMenuStill(DVDProject* project, const QString& path, uint32_t limitMs, GeneralCallStruct* call,
+                             CDVDCompileMessenger& messenger, std::shared_ptr<DVDVideoAsset>& out)
 {
     out.reset();
-    // The asset needs a project to live in; a build without an open project lends it one.
-    DVDProject* project = mProject->dvdProject();
-    if (!project) {
-        if (!mAssetProject)
-            mAssetProject = DVDProject::createProject();
-        project = mAssetProject.get();
-    }
     auto asset = std::dynamic_pointer_cast<DVDVideoAsset>(DVDAsset::createAsset(project, nullptr, path));
     if (!asset) {
         QFile::remove(path);
@@ -88,14 +99,14 @@ uint32_t CDVDMenuCompiler::OpenTempStillAsset(const QString& path, std::shared_p
     asset->removeFilesOnRelease(true);
     // The parse is polled; a still that never parses ends the menu with a message naming the file,
     // and a cancel (the progress callback's answer, asked every 1000 polls) ends it at once.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(mStillParseLimitMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (uint32_t poll = 1; asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++poll) {
         if (asset->getParsingLevel() == 0 || std::chrono::steady_clock::now() > until) {
-            SetSupplementalErrorString(path);
-            return COMP_MENU_STILL_ERR;
+            messenger.SetSupplementalErrorString(path);
+            return CDVDMenuCompiler::COMP_MENU_STILL_ERR;
         }
-        if (poll % 1000 == 0 && mInfo && mInfo->progressCall.callback)
-            if (const uint32_t result = mInfo->progressCall.callback(&mInfo->progressCall))
+        if (poll % 1000 == 0 && call && call->callback)
+            if (const uint32_t result = call->callback(call))
                 return result;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         asset->doParse();
@@ -106,35 +117,34 @@ uint32_t CDVDMenuCompiler::OpenTempStillAsset(const QString& path, std::shared_p
     return 0;
 }
 
-uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer* muxer)
+uint32_t CDVDMenuCompiler::OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out)
 {
-    const uint64_t start = mProject->getMenuMotionStart(mMenuID);
-    const uint64_t duration = mProject->getMenuMotionDuration(mMenuID);
-    if (!asset || !muxer || asset->getDuration() <= start)
-        return 0;
-    DVDProject* project = mProject->dvdProject();
-    if (!project) {
-        if (!mAssetProject)
-            mAssetProject = DVDProject::createProject();
-        project = mAssetProject.get();
-    }
+    return OpenParsedMenuStill(MenuAssetProject(mProject, mAssetProject), path, mStillParseLimitMs,
+                               mInfo ? &mInfo->progressCall : nullptr, *this, out);
+}
+
+std::shared_ptr<DVDVirtualAudioAsset> MakeRepeatedMenuAudio(DVDProject* project, DVDAudioAsset* asset, uint64_t start,
+                                                            uint64_t duration)
+{
+    if (!asset || asset->getDuration() <= start)
+        return nullptr;
     std::shared_ptr<DVDVirtualAudioAsset> virtualAsset = DVDVirtualAudioAsset::createDVDVirtualAudioAsset(project);
     if (!virtualAsset) {
         TSAssert(false && "virtAudioAsset");
-        return 0;
+        return nullptr;
     }
     _AudioAccessUnitDescriptor first;
     if (asset->getAudioAUDescAtScr(start, &first) != 0)
-        return 0;
+        return nullptr;
     // The audio from the motion start to its end, again and again until the duration is filled.
     uint64_t filled = 0;
     while (filled < duration) {
         const uint64_t to = std::min(asset->getDuration(), start + duration - filled);
         _AudioAccessUnitDescriptor last;
         if (to == 0 || asset->getAudioAUDescAtScr(to - 1, &last) != 0 || last.auID < first.auID)
-            return 0;
+            return nullptr;
         if (virtualAsset->appendDVDAudioAsset(asset, first.auID, last.auID, filled, 0) != 0)
-            return 0;
+            return nullptr;
         if (virtualAsset->getDuration() <= filled)
             break; // nothing was added: going on would never end
         filled = virtualAsset->getDuration();
@@ -144,6 +154,18 @@ uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer*
     // A menu without duration (a still) gets no audio: an empty stream would be claimed by the
     // menu's attributes while its VOB carries none.
     if (virtualAsset->getDuration() == 0)
+        return nullptr;
+    return virtualAsset;
+}
+
+uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer* muxer)
+{
+    if (!muxer)
+        return 0;
+    std::shared_ptr<DVDVirtualAudioAsset> virtualAsset =
+        MakeRepeatedMenuAudio(MenuAssetProject(mProject, mAssetProject), asset, mProject->getMenuMotionStart(mMenuID),
+                              mProject->getMenuMotionDuration(mMenuID));
+    if (!virtualAsset)
         return 0;
     if (const int32_t attached = muxer->AttachAudioInput(virtualAsset.get(), 0, 0, kCDVDMenuCompilerStillNoEnd, 0))
         return uint32_t(attached);

@@ -494,18 +494,21 @@ std::unique_ptr<QMenu> AlignmentRulerView::makeTabMenu(QAVRulerMarker* marker)
     QFont font = menu->font();
     font.setPointSize(11);
     menu->setFont(font);
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
+    // The program's own texts.
+    const Platform::Bundle& program = Platform::Bundle::named(QStringLiteral("Vantaro"));
     struct Item {
-        const char* title;
+        QString title;
         int tag;
         const char* image;
     };
-    // The kind checked is the marker's own: a left tab stop turns into a center one, and so on.
+    // The kind checked is the marker's own.
     const int current = marker ? marker->tabType() : -1;
-    for (const Item& item : {Item{"Left Tab", 0, "RulerTabLeft"}, Item{"Center Tab", 2, "RulerTabCenter"},
-                             Item{"Right Tab", 1, "RulerTabRight"}, Item{"Decimal Tab", 3, "RulerTabDecimal"}}) {
-        const QString title = bundle.localizedString(QString::fromLatin1(item.title), QString::fromLatin1(item.title), QString());
-        QAction* action = menu->addAction(QIcon(imageNamed(QString::fromLatin1(item.image))), title);
+    const Item items[] = {{program.localizedString(QStringLiteral("Left Tab"), QLatin1String("")), 0, "RulerTabLeft"},
+                          {program.localizedString(QStringLiteral("Center Tab"), QLatin1String("")), 2, "RulerTabCenter"},
+                          {program.localizedString(QStringLiteral("Right Tab"), QLatin1String("")), 1, "RulerTabRight"},
+                          {program.localizedString(QStringLiteral("Decimal Tab"), QLatin1String("")), 3, "RulerTabDecimal"}};
+    for (const Item& item : items) {
+        QAction* action = menu->addAction(QIcon(imageNamed(QString::fromLatin1(item.image))), item.title);
         action->setCheckable(true);
         action->setChecked(item.tag == current);
         action->setData(item.tag);

@@ -44,9 +44,10 @@ void ScrollView::registerRulerUnits()
     if (registered)
         return;
     registered = true;
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
-    const QString pixels = bundle.localizedString(QStringLiteral("px"), QStringLiteral("px"), QString());
-    const QString percent = bundle.localizedString(QStringLiteral("%"), QStringLiteral("%"), QString());
+    // The abbreviations are the program's own texts.
+    const Platform::Bundle& program = Platform::Bundle::named(QStringLiteral("Vantaro"));
+    const QString pixels = program.localizedString(QStringLiteral("px"), QLatin1String(""));
+    const QString percent = program.localizedString(QStringLiteral("%"), QLatin1String(""));
     const std::vector<double> up{2.0, 2.5, 2.0, 2.0, 2.5, 2.0};
     const std::vector<double> down{0.5};
     AlignmentRulerView::registerUnit({QStringLiteral("Pixels"), pixels, 1.0, up, down});

@@ -79,10 +79,11 @@ double guideTrackerRoundAway(double v)
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
 
+// The tip's top-left corner: its bottom-left 10 pixels right of and above the pointer.
 QPoint guideTrackerTipPoint(const QPointF& global)
 {
     return QPoint(int(std::floor(global.x())) + VEZIMenuGuideTracker::kTipOffset,
-                  int(std::floor(global.y())) + VEZIMenuGuideTracker::kTipOffset);
+                  int(std::floor(global.y())) - VEZIMenuGuideTracker::kTipOffset - VEZIMenuHelpTip::kHeight);
 }
 
 } // namespace

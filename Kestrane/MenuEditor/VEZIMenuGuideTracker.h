@@ -3,7 +3,7 @@
 //   a new guide out of it (horizontal from the horizontal ruler, vertical from the vertical one). The
 //   drag follows the mouse without writing; the release writes the position through the project
 //   (undoable), or, outside the menu, deletes the guide, with a short poof when it had been over the
-//   menu. While dragging, a small help tip beside the pointer shows the position in the ruler unit.
+//   menu. While dragging, a small help tip right of and above the pointer shows the position in the ruler unit.
 // - the canvas's cursor areas: the theme's resize cursors over the guides (18 horizontal, 19
 //   vertical) and over the knobs of selected objects (18-21), the navigation arrows (26-29) over a
 //   selected button's edge knobs while Ctrl and Alt are held, an I-beam over a selected object's text.

@@ -230,15 +230,19 @@ void VEZIMenuGuideTracker::poofAt(const QPoint& globalPoint)
 
 // ---- Dragging ---------------------------------------------------------------------------------------
 
+bool VEZIMenuGuideTracker::canStartDrag() const
+{
+    return m_canvas && !m_dragging && VEZIUserPreferences().getShowGuidesFlag() && m_canvas->project() &&
+           m_canvas->aligner() && isValidOID(m_canvas->editorObjectID());
+}
+
 bool VEZIMenuGuideTracker::canvasMousePress(const QPointF& menuPoint, const QPointF& globalPoint)
 {
-    if (!m_canvas || m_dragging || !VEZIUserPreferences().getShowGuidesFlag())
+    if (!canStartDrag())
         return false;
     VEZIProject* project = m_canvas->project();
     Aligner* aligner = m_canvas->aligner();
     const DVDOID menu = m_canvas->editorObjectID();
-    if (!project || !aligner || !isValidOID(menu))
-        return false;
     for (const AlignmentGuide& guide : aligner->persistentGuidesInEditorObject(menu, project)) {
         if (guide.hitByPoint(menuPoint, aligner->viewScale())) {
             startDrag(guide, false, menuPoint, globalPoint);
@@ -250,13 +254,11 @@ bool VEZIMenuGuideTracker::canvasMousePress(const QPointF& menuPoint, const QPoi
 
 bool VEZIMenuGuideTracker::rulerMousePress(AlignmentRulerView* ruler, QMouseEvent* event)
 {
-    if (!m_canvas || !ruler || m_dragging || !VEZIUserPreferences().getShowGuidesFlag() || !ruler->isVisible())
+    if (!ruler || !ruler->isVisible() || !canStartDrag())
         return false;
     VEZIProject* project = m_canvas->project();
     Aligner* aligner = m_canvas->aligner();
     const DVDOID menu = m_canvas->editorObjectID();
-    if (!project || !aligner || !isValidOID(menu))
-        return false;
     // The new guide and where it is dropped are one undo step.
     DVDUndoManager* undo = project->getUndoManager();
     m_undoFrame = undo ? undo->openUndoFrame() : 0;

@@ -100,6 +100,8 @@ public:
     static QCursor themeCursor(int cursorID);
 
 private:
+    // "ShowGuides" on, a menu of a project shown, no drag running.
+    bool canStartDrag() const;
     QRectF canvasBounds() const;
     void startDrag(const AlignmentGuide& guide, bool isNew, const QPointF& menuPoint, const QPointF& globalPoint);
     void showHelpTip(const QPointF& menuPoint, const QPointF& globalPoint);

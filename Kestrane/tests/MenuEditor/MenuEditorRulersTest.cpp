@@ -4,6 +4,7 @@
 // the canvas kept at the video's shape on whole pixels, guide presses near and beside a guide, drops
 // on and beyond the edge, and a guide pulled out of a ruler that lands in the model as one undo step.
 #include "../WorkspaceTestSupport.h"
+#include "MenuEditorTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
@@ -33,46 +34,17 @@
 
 namespace {
 
-class RulerDefaults {
+// The ruler and guide preferences, taken away for the test and put back after it; numbers in the C
+// locale.
+class RulerDefaults : public MenuEditorSavedDefaults {
 public:
     RulerDefaults()
+        : MenuEditorSavedDefaults({"ShowRulers", "RulerUnit", "CenterRulerOrigin", "ShowGuides", "ShowHelpTags",
+                                   "DisplayState", "Rendering", "DisplaySquarePixels"})
     {
-        auto& d = Platform::UserDefaults::standard();
-        for (const QString& key : keys()) {
-            m_saved.insert(key, d.objectForKey(key));
-            d.removeObjectForKey(key);
-        }
         QLocale::setDefault(QLocale::c());
     }
-    ~RulerDefaults()
-    {
-        auto& d = Platform::UserDefaults::standard();
-        for (const QString& key : keys()) {
-            if (m_saved.value(key).isValid())
-                d.setObject(m_saved.value(key), key);
-            else
-                d.removeObjectForKey(key);
-        }
-    }
-    static QStringList keys()
-    {
-        return {"ShowRulers", "RulerUnit", "CenterRulerOrigin", "ShowGuides", "ShowHelpTags", "DisplayState",
-                "Rendering", "DisplaySquarePixels"};
-    }
-
-private:
-    QVariantMap m_saved;
 };
-
-template <class Done>
-bool rulersWaitFor(Done done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 std::vector<int> rulerTickIndexes(const std::vector<AlignmentRulerTick>& ticks, bool labelledOnly)
 {
@@ -280,7 +252,7 @@ protected:
         ASSERT_NE(canvas, nullptr);
         rulers = dynamic_cast<ScrollView*>(editor->scrollArea());
         ASSERT_NE(rulers, nullptr);
-        ASSERT_TRUE(rulersWaitFor([&] { return canvas->width() > 100 && editor->menuRenderer()->menu() == menu; }));
+        ASSERT_TRUE(menuEditorWaitFor([&] { return canvas->width() > 100 && editor->menuRenderer()->menu() == menu; }));
     }
     void TearDown() override
     {
@@ -320,7 +292,7 @@ TEST_F(MenuEditorRulersTest, TheRulersFollowThePreferencesAndTheCanvasKeepsTheVi
     EXPECT_LE(std::abs(frame.x() - (area->width() - frame.width()) / 2), 1);
     // A larger window keeps it centred at the shape.
     editor->view()->resize(1200, 900);
-    ASSERT_TRUE(rulersWaitFor([&] { return rulers->geometry() != frame || area->width() > 1100; }));
+    ASSERT_TRUE(menuEditorWaitFor([&] { return rulers->geometry() != frame || area->width() > 1100; }));
     QCoreApplication::processEvents();
     EXPECT_NEAR(double(canvas->width()) / canvas->height(), 4.0 / 3.0, 0.01);
     EXPECT_LE(std::abs(rulers->geometry().center().x() - area->width() / 2), 1);

@@ -11,6 +11,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -476,4 +477,42 @@ TEST_F(MenuEditorRulersTest, TheParagraphEditedInPlaceShowsItsIndentsAndTabStops
     EXPECT_DOUBLE_EQ(now.leftMargin(), 10) << "the left margin stays";
     rulers->setTextEditor(nullptr);
     EXPECT_TRUE(h->markers().empty());
+}
+
+TEST_F(MenuEditorRulersTest, TheCursorShowsTheGuideAndKnobShapesAndTheArrowsWhileCtrlAndAltAreHeld)
+{
+    DVDMenuInterface menus(*project);
+    const DVDOID button = menus.newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button));
+    DVDButtonInterface(*project).setButtonRect(button, QRectF(100, 100, 160, 80));
+    const DVDOID guide = menus.newMenuGuide(menu, -1);
+    DVDThemeInterface(*project).setGuideType(guide, AlignmentGuide::kVertical);
+    DVDThemeInterface(*project).setGuideOffet(guide, 500);
+    editor->menuRenderer()->selectAllButtons();
+    QCoreApplication::processEvents();
+    const auto image = [](const QCursor& c) { return c.pixmap().toImage(); };
+    const auto moveTo = [&](QPointF menuPoint, Qt::KeyboardModifiers modifiers) {
+        const QPoint at(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 480.0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton, modifiers);
+        QApplication::sendEvent(canvas, &move);
+        return image(canvas->cursor());
+    };
+    VEZIMenuGuideTracker* tracker = canvas->guideTracker();
+    ASSERT_FALSE(image(VEZIMenuGuideTracker::themeCursor(19)).isNull()) << "the theme has the cursors";
+    ASSERT_NE(image(VEZIMenuGuideTracker::themeCursor(19)), image(VEZIMenuGuideTracker::themeCursor(21)));
+    ASSERT_NE(image(VEZIMenuGuideTracker::themeCursor(19)), image(VEZIMenuGuideTracker::themeCursor(27)));
+    // Over the guide: the theme's vertical-guide cursor; over the right edge knob the same shape,
+    // over the top-left corner knob cursor 21.
+    EXPECT_EQ(moveTo({500, 300}, {}), image(VEZIMenuGuideTracker::themeCursor(19)));
+    EXPECT_EQ(moveTo({260, 140}, {}), image(VEZIMenuGuideTracker::themeCursor(19)));
+    EXPECT_EQ(moveTo({100, 100}, {}), image(VEZIMenuGuideTracker::themeCursor(21)));
+    // Ctrl and Alt: the arrows over the edge knobs only.
+    EXPECT_EQ(moveTo({260, 140}, Qt::ControlModifier | Qt::AltModifier), image(VEZIMenuGuideTracker::themeCursor(27)));
+    EXPECT_TRUE(tracker->showNavigationCursor());
+    int arrows = 0;
+    for (const auto& area : tracker->cursorAreas())
+        arrows += area.themeCursor >= 26 && area.themeCursor <= 29;
+    EXPECT_EQ(arrows, 4);
+    moveTo({500, 300}, {});
+    EXPECT_FALSE(tracker->showNavigationCursor());
 }

@@ -446,6 +446,46 @@ def knob_images():
     return out
 
 
+def ruler_images():
+    """The menu canvas's rulers: tab-stop and indent markers (each also selected, darker), the layered-menu
+    badge of the horizontal ruler's corner, and the navigation cursors 26-29 (left, right, up, down)."""
+    out = {}
+    ink, pressed = (40, 40, 44, 255), (20, 70, 200, 255)
+    # Tab stops, 11 x 16: the mark sits in the bottom rows, its stem on the location (the image origin
+    # is at x 0 for a left tab, x 5 for the others, row 15).
+    tabs = {
+        "RulerTabLeft": lambda c: [(rect(0, 8, 2, 16), c), (rect(0, 14, 7, 16), c)],
+        "RulerTabCenter": lambda c: [(rect(4.5, 8, 6.5, 16), c), (rect(1, 14, 10, 16), c)],
+        "RulerTabRight": lambda c: [(rect(4, 8, 6, 16), c), (rect(0, 14, 6, 16), c)],
+        "RulerTabDecimal": lambda c: [(rect(4.5, 8, 6.5, 16), c), (rect(1, 14, 10, 16), c), (circle(8.5, 10, 1.3), c)],
+    }
+    # Indents, 9 x 16: the paragraph's margins a triangle pointing up from the baseline, the first
+    # line's indent one pointing down above it (origin row 14).
+    indents = {
+        "RulerParaMargin": lambda c: [(polygon([(0, 16), (9, 16), (4.5, 10.5)]), c)],
+        "RulerParaRightMargin": lambda c: [(polygon([(0, 16), (9, 16), (4.5, 10.5)]), c), (rect(4, 11, 5, 16), (255, 255, 255, 200))],
+        "RulerFirstParaLine": lambda c: [(polygon([(0, 4), (9, 4), (4.5, 9.5)]), c)],
+    }
+    for name, shapes in tabs.items():
+        out[name] = render(11, 16, shapes(ink))
+        out[name + "Selected"] = render(11, 16, shapes(pressed))
+    for name, shapes in indents.items():
+        out[name] = render(9, 16, shapes(ink))
+        out[name + "Selected"] = render(9, 16, shapes(pressed))
+    # The layered-menu badge: two stacked sheets, 16 x 16.
+    out["RulerLayeredMenuBadge"] = render(16, 16, [(rect(5, 2, 15, 10), (90, 120, 200, 255)), (rect(6, 3, 14, 9), (200, 215, 250, 255)),
+                                                   (rect(1, 6, 11, 14), (60, 90, 170, 255)), (rect(2, 7, 10, 13), (230, 236, 252, 255))])
+    # Navigation arrows: a filled arrow with a light rim, hot spot in the middle.
+    def arrow(points):
+        return [(polygon(points), WHITE), (polygon([(8 + (x - 8) * 0.72, 8 + (y - 8) * 0.72) for x, y in points]), DARK)]
+    left = [(1, 8), (8, 1), (8, 5), (15, 5), (15, 11), (8, 11), (8, 15)]
+    out["cursor-26"] = render(16, 16, arrow(left))
+    out["cursor-27"] = render(16, 16, arrow([(16 - x, y) for x, y in left]))
+    out["cursor-28"] = render(16, 16, arrow([(y, x) for x, y in left]))
+    out["cursor-29"] = render(16, 16, arrow([(y, 16 - x) for x, y in left]))
+    return out
+
+
 def wedge(cx, cy, r, start, end):
     """The part of the disc of radius r around (cx, cy) between two angles in degrees, counted
     counter-clockwise from the positive x axis as seen on screen (y grows downwards)."""
@@ -538,7 +578,7 @@ def main():
         sys.exit("usage: make-theme-images.py [output folder]  (default Kestrane/Resources/Theme)")
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in list(images().items()) + list(simulator_images().items()) + list(knob_images().items()):
+    for name, image in list(images().items()) + list(simulator_images().items()) + list(knob_images().items()) + list(ruler_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

@@ -11,6 +11,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "MenuEditor/VEZIMenuEditorPlaybackController.h"
+#include "MenuEditor/ScrollView.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "Runtime/Bundle.h"
@@ -198,16 +199,17 @@ void VEZIMenuEditorModule::buildEditorView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_ScrollArea = new QScrollArea(editor);
-    m_ScrollArea->setAlignment(Qt::AlignCenter);
-    m_ScrollArea->setWidgetResizable(false);
-    m_ScrollArea->setFrameShape(QFrame::NoFrame);
-    m_ScrollArea->setBackgroundRole(QPalette::Dark);
+    // The canvas with its rulers, centred in the area above the bar (the scroll view places itself).
+    auto* canvasArea = new QWidget(editor);
+    canvasArea->setBackgroundRole(QPalette::Dark);
+    canvasArea->setAutoFillBackground(true);
+    auto* rulers = new ScrollView(canvasArea);
+    m_ScrollArea = rulers;
     m_menuView = new VEZIMenuEditorView;
     m_menuView->setEditorModule(this);
-    m_ScrollArea->setWidget(m_menuView);
+    rulers->setDocumentView(m_menuView);
     m_ScrollArea->viewport()->installEventFilter(new VEZIMenuCanvasSizer(m_menuView, m_ScrollArea));
-    column->addWidget(m_ScrollArea, 1);
+    column->addWidget(canvasArea, 1);
 
     auto* bar = new QWidget(editor);
     auto* row = new QHBoxLayout(bar);

@@ -16,7 +16,9 @@
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "MenuEditor/ScrollView.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
+#include "MenuEditor/VEZIMenuGuideTracker.h"
 #include "Modules/QAVPreviewableModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -68,6 +70,7 @@ VEZIMenuEditorView::VEZIMenuEditorView(QWidget* parent) : QAVOpenGLView(parent)
     surface.setBlueBufferSize(8);
     setFormat(surface);
     _aligner = std::make_shared<Aligner>();
+    m_GuideTracker = std::make_unique<VEZIMenuGuideTracker>(this);
 
     auto& centre = Platform::NotificationCenter::defaultCenter();
     centre.addObserver(this, VEZIPreferenceNotifications::AlignmentGuidesVisibilityPrefChanged, nullptr,
@@ -272,6 +275,9 @@ void VEZIMenuEditorView::resizeViewToSettings()
     if (!scroll)
         for (QWidget* w = parentWidget(); w && !scroll; w = w->parentWidget())
             scroll = qobject_cast<QScrollArea*>(w);
+    // The scroll view with rulers fits itself to its parent first.
+    if (auto* rulers = dynamic_cast<ScrollView*>(scroll))
+        rulers->resizeViewToSettings();
     if (scroll) {
         const QSize available = scroll->viewport()->size();
         if (available.width() > 0 && available.height() > 0) {
@@ -483,6 +489,12 @@ void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
 void VEZIMenuEditorView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    // A press on one of the author's guides drags the guide; the renderer never sees it.
+    if (event->button() == Qt::LeftButton &&
+        m_GuideTracker->canvasMousePress(menuPointFromViewPoint(event->position()), event->globalPosition())) {
+        event->accept();
+        return;
+    }
     routeMouse(event);
 }
 
@@ -490,16 +502,45 @@ void VEZIMenuEditorView::mouseDoubleClickEvent(QMouseEvent* event) { routeMouse(
 
 void VEZIMenuEditorView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
+    if (m_GuideTracker->isDragging()) {
+        event->accept();
+        m_GuideTracker->mouseDragged(menuPointFromViewPoint(event->position()), event->globalPosition());
+        return;
+    }
+    if (event->buttons() & Qt::LeftButton) {
         routeMouse(event);
+        return;
+    }
+    // Over a guide or a knob the cursor areas' cursor replaces the renderer's.
+    navigationModifiersChanged(event->modifiers());
+    if (const std::optional<QCursor> cursor = m_GuideTracker->cursorAt(menuPointFromViewPoint(event->position())))
+        setCursor(*cursor);
 }
 
-void VEZIMenuEditorView::mouseReleaseEvent(QMouseEvent* event) { routeMouse(event); }
+void VEZIMenuEditorView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_GuideTracker->isDragging()) {
+        event->accept();
+        m_GuideTracker->mouseReleased(menuPointFromViewPoint(event->position()), event->globalPosition());
+        return;
+    }
+    routeMouse(event);
+}
+
+void VEZIMenuEditorView::navigationModifiersChanged(Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl and Alt held together: the arrows over a selected button's edge knobs.
+    const bool navigation = (modifiers & Qt::ControlModifier) && (modifiers & Qt::AltModifier);
+    if (m_GuideTracker->setShowNavigationCursor(navigation) && underMouse())
+        if (const std::optional<QCursor> cursor = m_GuideTracker->cursorAt(menuPointFromViewPoint(mapFromGlobal(QCursor::pos()))))
+            setCursor(*cursor);
+}
 
 // ---- Keys ----
 
 void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
 {
+    navigationModifiersChanged(event->modifiers());
     const QString characters = event->text().toLower();
     const auto matches = [&](const QString& key) { return !key.isEmpty() && characters.startsWith(key); };
     if (characters.startsWith(QLatin1Char(' '))) {
@@ -520,6 +561,7 @@ void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
 
 void VEZIMenuEditorView::keyReleaseEvent(QKeyEvent* event)
 {
+    navigationModifiersChanged(event->modifiers());
     if (m_Renderer)
         m_Renderer->keyUp(event);
     event->accept();

@@ -34,6 +34,7 @@ class QMouseEvent;
 class VEZIDragNDropManager;
 class VEZIMenuDropTargetManager;
 class VEZIMenuEditorModule;
+class VEZIMenuGuideTracker;
 class VEZIMenuRenderer;
 class VEZIProject;
 
@@ -51,6 +52,9 @@ public:
     VEZIMenuEditorModule* editorModule() const { return m_EditorModule; }
     VEZIMenuRenderer* menuRenderer() const { return m_Renderer; }
     Aligner* aligner() const { return _aligner.get(); }
+    // Drags the author's guides (pressed on the canvas or pulled from a ruler) and gives the cursor
+    // areas of guides and knobs.
+    VEZIMenuGuideTracker* guideTracker() const { return m_GuideTracker.get(); }
     VEZIProject* project() const { return m_Project; }
     DVDOID editorObjectID() const { return m_MenuOID; }
     // Shows the menu; nothing happens when both equal the current ones.
@@ -128,11 +132,13 @@ private:
     void configureViewingTransform();
     void drawPending();
     void guideVisibilityPrefChanged();
+    void navigationModifiersChanged(Qt::KeyboardModifiers modifiers);
     bool refusesDrags() const;
 
     VEZIMenuRenderer* m_Renderer = nullptr;
     VEZIMenuEditorModule* m_EditorModule = nullptr;
     std::shared_ptr<Aligner> _aligner;
+    std::unique_ptr<VEZIMenuGuideTracker> m_GuideTracker;
     QPointF m_SavedDragPoint;
     uint64_t m_StartTime = 0;
     std::shared_ptr<VEZIMenuDropTargetManager> m_MenuDropTargetManager;

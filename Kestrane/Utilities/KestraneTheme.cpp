@@ -110,6 +110,10 @@ void fill(Glaze::Theme& theme)
     for (int index : {0, 1, 2})
         theme.setImage(VEZIMenuObjectOverlay::kKnobImageAtom, index, load(QStringLiteral("knob-%1").arg(index)));
     theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
+    // The menu canvas's navigation arrows over a selected button's edge knobs: 26 left, 27 right,
+    // 28 up, 29 down (its guide and knob resize cursors are the overview's 18-21).
+    for (int cursorID : {26, 27, 28, 29})
+        theme.setCursor(cursorID, load(QStringLiteral("cursor-%1").arg(cursorID)), QPoint(8, 8));
     for (int key = 1; key <= 9; ++key)
         theme.setImage(kRemoteKeys, key, load(QStringLiteral("remote-key-%1").arg(key)));
     theme.setImage(kRemotePanel, 0, load(QStringLiteral("remote-background")));

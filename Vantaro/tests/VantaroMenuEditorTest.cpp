@@ -21,7 +21,11 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "MenuEditor/AlignmentRulerView.h"
+#include "MenuEditor/ScrollView.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
+#include "MenuEditor/VEZIMenuGuideTracker.h"
 #include "MenuEditor/VEZIMenuEditorPlaybackController.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
@@ -43,6 +47,8 @@
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -235,6 +241,139 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_TRUE(programWaitFor([&] { return trackEditor->view() && trackEditor->view()->isVisible(); }));
     EXPECT_TRUE(programWaitFor([&] { return trackEditor->primaryRow()->playCursorDVDTime() == chapterTime; }))
         << "at the chapter: " << trackEditor->primaryRow()->playCursorDVDTime() << " for " << chapterTime;
+}
+
+// The rulers above and left of the canvas in each unit; a guide pulled out of the horizontal ruler
+// with the mouse lands in the saved project (plistutil reads it), undo takes it back, and dragged out
+// of the menu again it is gone from the next save. Pictures: the rulers in each unit, and the window
+// mid-drag with the help tip.
+TEST_F(ProgramMenuEditorTest, AGuidePulledFromTheRulerIsSavedAndDraggedOutOfTheMenuIsGone)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("plistutil")).isEmpty())
+        GTEST_SKIP() << "plistutil is not installed";
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    for (const char* key : {"ShowRulers", "RulerUnit", "CenterRulerOrigin", "ShowGuides", "ShowHelpTags"})
+        Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    ASSERT_TRUE(isValidOID(menus.newMenuButton(menu, -1)));
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    auto* rulers = dynamic_cast<ScrollView*>(editor->scrollArea());
+    ASSERT_NE(rulers, nullptr);
+    AlignmentRulerView* h = rulers->horizontalRulerView();
+    AlignmentRulerView* v = rulers->verticalRulerView();
+    ASSERT_TRUE(h->isVisible() && v->isVisible());
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+    ASSERT_TRUE(programWaitFor([&] { return renderer->menu() == menu; }));
+    Aligner* aligner = renderer->getAlignmentController();
+    ASSERT_NE(aligner, nullptr);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+
+    // The rulers in each unit; the percentage counts the PAL menu's 720 and 576 pixels.
+    VEZIUserPreferences prefs;
+    for (const char* unit : {"Pixels", "Centimeters", "Inches", "Percentage"}) {
+        prefs.setDefaultRulerUnit(QString::fromLatin1(unit));
+        programRunLoop(100);
+        const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-rulers-%1.png").arg(QString::fromLatin1(unit).toLower()));
+        EXPECT_TRUE(rulers->grab().toImage().save(shot));
+        std::cout << "screenshot: " << shot.toStdString() << std::endl;
+    }
+    EXPECT_EQ(h->measurementUnits(), QStringLiteral("DVDResolution720x576at25iWidth"));
+    EXPECT_EQ(v->measurementUnits(), QStringLiteral("DVDResolution720x576at25iHeight"));
+    prefs.setDefaultRulerUnit(QStringLiteral("Pixels"));
+    programRunLoop(100);
+
+    // What plistutil reads of a copy saved now: the number of stored guide offsets.
+    int saves = 0;
+    const auto savedGuideOffsets = [&]() -> int {
+        const QString bundle = home.filePath(QStringLiteral("Rulers%1.qavproj").arg(++saves));
+        if (!document->saveToFile(bundle, document->fileType(), VEZIProjectDocument::kSaveToOperation))
+            return -1;
+        QProcess plistutil;
+        plistutil.start(QStringLiteral("plistutil"),
+                        {"-i", bundle + QStringLiteral("/Contents/Resources/ObjectDataB"), "-f", "xml"});
+        if (!plistutil.waitForFinished(30000) || plistutil.exitCode() != 0)
+            return -1;
+        return int(QString::fromUtf8(plistutil.readAllStandardOutput()).count(QStringLiteral("<key>GuideOffset</key>")));
+    };
+    const int before = savedGuideOffsets();
+    ASSERT_GE(before, 0);
+
+    // Pulled from the horizontal ruler over x 200 down to y 150 of the menu.
+    const auto rulerPointOf = [&](QPointF menuPoint) {
+        return h->mapFrom(window, canvas->mapTo(window, canvasPoint(editor, menuPoint)));
+    };
+    const QPoint press(rulerPointOf({200, 0}).x(), h->height() / 2);
+    QTest::mousePress(h, Qt::LeftButton, {}, press);
+    const auto dragTo = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), h->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(h, &move);
+        programRunLoop(20);
+    };
+    for (int step = 1; step <= 10; ++step)
+        dragTo(press + (rulerPointOf({200, 150}) - press) * step / 10);
+    // Mid-drag: the guide's line at the pointer and the help tip beside it.
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<VEZIMenuHelpTip*>(w) && w->isVisible())
+            tip = w;
+    ASSERT_NE(tip, nullptr) << "the help tip shows while dragging";
+    const QString tipText = static_cast<VEZIMenuHelpTip*>(tip)->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{(199|200|201), (149|150|151)\\}$")).match(tipText).hasMatch())
+        << tipText.toStdString();
+    EXPECT_EQ(aligner->guideLineCount(), 1u);
+    QImage midDrag = window->grab().toImage();
+    {
+        QPainter painter(&midDrag);
+        painter.drawPixmap(window->mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+    }
+    const QString dragShot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-guide-pulled.png"));
+    EXPECT_TRUE(midDrag.save(dragShot));
+    std::cout << "screenshot: " << dragShot.toStdString() << std::endl;
+    QTest::mouseRelease(h, Qt::LeftButton, {}, rulerPointOf({200, 150}));
+    programRunLoop();
+    const auto guides = aligner->persistentGuidesInEditorObject(menu, &project);
+    ASSERT_EQ(guides.size(), 1u);
+    EXPECT_EQ(guides[0].guideType(), AlignmentGuide::kHorizontal);
+    EXPECT_NEAR(guides[0].location(), 150, 1);
+    EXPECT_EQ(savedGuideOffsets(), before + 1) << "the guide is in the saved project";
+
+    const double y = guides[0].location();
+
+    // Pressed on the canvas at the guide and dragged below the menu: deleted.
+    const QPoint on = canvasPoint(editor, {300, y});
+    QTest::mousePress(canvas, Qt::LeftButton, {}, on);
+    const QPoint below(on.x(), canvas->height() + 30);
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint at = on + (below - on) * step / 5;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+        programRunLoop(20);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, below);
+    programRunLoop(400);
+    EXPECT_TRUE(aligner->persistentGuidesInEditorObject(menu, &project).empty());
+    EXPECT_EQ(aligner->guideLineCount(), 0u);
+    EXPECT_EQ(savedGuideOffsets(), before) << "the guide is gone from the saved project";
+
+    // Undo brings the deleted guide back; undo again takes the pulled guide away.
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    programRunLoop();
+    EXPECT_EQ(aligner->persistentGuidesInEditorObject(menu, &project).size(), 1u) << "undo brings the guide back";
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    programRunLoop();
+    EXPECT_TRUE(aligner->persistentGuidesInEditorObject(menu, &project).empty()) << "undo takes the pulled guide away";
+    for (const char* key : {"RulerUnit"})
+        Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
 }
 
 TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMetAndShiftKeepsItOnOneAxis)

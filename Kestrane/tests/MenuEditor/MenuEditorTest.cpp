@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "../WorkspaceTestSupport.h"
+#include "MenuEditorTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
@@ -31,35 +32,14 @@ namespace {
 constexpr uint64_t kMenuEditorFrame = 1080000; // PAL, 27 MHz
 
 // Defaults the editor reads, taken away for the test and put back after it.
-class MenuEditorDefaults {
+class MenuEditorDefaults : public MenuEditorSavedDefaults {
 public:
     MenuEditorDefaults()
+        : MenuEditorSavedDefaults({"DisplayState", "Rendering", "ShowTVSafeArea", "ShowActionSafeArea", "ShowButtonOutlines",
+                                   "ShowGuides", "DefaultMenuAutoAssignNavigation", "DisplaySquarePixels",
+                                   "DropTargetPaletteDelay", "GuideColor"})
     {
-        auto& d = Platform::UserDefaults::standard();
-        for (const QString& key : keys()) {
-            m_saved.insert(key, d.objectForKey(key));
-            d.removeObjectForKey(key);
-        }
     }
-    ~MenuEditorDefaults()
-    {
-        auto& d = Platform::UserDefaults::standard();
-        for (const QString& key : keys()) {
-            if (m_saved.value(key).isValid())
-                d.setObject(m_saved.value(key), key);
-            else
-                d.removeObjectForKey(key);
-        }
-    }
-    static QStringList keys()
-    {
-        return {"DisplayState", "Rendering", "ShowTVSafeArea", "ShowActionSafeArea", "ShowButtonOutlines",
-                "ShowGuides", "DefaultMenuAutoAssignNavigation", "DisplaySquarePixels", "DropTargetPaletteDelay",
-                "GuideColor"};
-    }
-
-private:
-    QVariantMap m_saved;
 };
 
 class MenuEditorTest : public WorkspaceFixture {
@@ -117,15 +97,6 @@ void PrintTo(const RecordingClient::Call& c, std::ostream* os)
     *os << c.what.toStdString() << "(" << c.time << ", " << c.end << ")";
 }
 
-template <class Done>
-bool menuEditorWaitFor(Done done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 } // namespace
 

@@ -814,6 +814,15 @@ void Aligner::placeGuideLine(DVDOID guide, int32_t type, double location)
     m_renderer->insertOverlayDrawing(line.get(), nullptr);
 }
 
+void Aligner::showGuideLine(const AlignmentGuide& guide)
+{
+    if (!isValidOID(guide.guideID()))
+        return;
+    placeGuideLine(guide.guideID(), guide.guideType(), guide.location());
+    refreshDrawing();
+    flushOverlay();
+}
+
 void Aligner::removeGuideLine(DVDOID guide)
 {
     const auto it = m_guideMap.find(guide);

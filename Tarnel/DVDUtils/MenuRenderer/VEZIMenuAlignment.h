@@ -190,6 +190,9 @@ public:
     void createOverlayLayersForEditorObject(DVDOID editorObject, DVDProject* project);
     // The author's guides of the object in folder order; none for an object without guides.
     std::vector<AlignmentGuide> persistentGuidesInEditorObject(DVDOID editorObject, DVDProject* project) const;
+    // Draws (or moves) the line of a stored guide at the guide's own position, without writing it
+    // (a guide being dragged); the project's notifications take over once it is written or deleted.
+    void showGuideLine(const AlignmentGuide& guide);
     // The line drawn for a stored guide, in overlay coordinates; none while it is not drawn.
     const VEZICompositeLine* guideLine(DVDOID guide) const;
     size_t guideLineCount() const { return m_guideMap.size(); }

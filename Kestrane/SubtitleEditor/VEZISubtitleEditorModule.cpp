@@ -73,7 +73,6 @@ VEZISubtitleEditorModule::VEZISubtitleEditorModule() : QAVEditorModule(className
     registerAction(QStringLiteral("paste:"), [this](QObject*) { paste(); });
     registerAction(QStringLiteral("nextSubtitle:"), [this](QObject*) { nextSubtitle(); });
     registerAction(QStringLiteral("prevSubtitle:"), [this](QObject*) { prevSubtitle(); });
-    registerAction(QStringLiteral("doAutoAssign:"), [this](QObject*) { doAutoAssign(); });
     // The compositor edits the subtitle; through a canvas on the view it becomes the view's renderer.
     m_SubtitleCompositor = std::make_unique<QAVPreviewRenderer>();
     buildEditorView();
@@ -120,7 +119,7 @@ QString VEZISubtitleEditorModule::name() const
 QStringList VEZISubtitleEditorModule::localModuleActions() const
 {
     return {QStringLiteral("copy:"), QStringLiteral("cut:"), QStringLiteral("paste:"), QStringLiteral("nextSubtitle:"),
-            QStringLiteral("prevSubtitle:"), QStringLiteral("doAutoAssign:")};
+            QStringLiteral("prevSubtitle:")};
 }
 
 VEZIMenuEditorView* VEZISubtitleEditorModule::canvasView() const

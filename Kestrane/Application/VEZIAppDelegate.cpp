@@ -3,6 +3,7 @@
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
+#include "SubtitleEditor/VEZISubtitleEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "SlideShow/VEZIProjectSlideShowEditorModule.h"
 #include "StoryEditor/VEZIStoryEditorModule.h"
@@ -1209,5 +1210,6 @@ void VEZIRegisterApplicationModuleClasses()
     VEZIStoryEditorModule::registerModuleClass();
     VEZIScriptEditorModule::registerModuleClass();
     VEZIMenuEditorModule::registerModuleClass();
+    VEZISubtitleEditorModule::registerModuleClass();
     ConnectionModule::registerModuleClass();
 }

@@ -13,6 +13,7 @@
 #include "MenuEditor/VEZIMenuEditorPlaybackController.h"
 #include "MenuEditor/ScrollView.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/UserDefaults.h"
@@ -99,10 +100,12 @@ VEZIMenuEditorModule::VEZIMenuEditorModule() : QAVEditorModule(className())
             .toLower();
     setLabel(name());
     registerAction(QStringLiteral("toggleMenuPlayback:"), [this](QObject*) { toggleMenuPlayback(nullptr); });
-    // The add-with-button commands come with the editor's new-object commands; until then the
-    // author hears that nothing was added.
-    for (const char* action : {"addSubmenuWithMenuButton:", "addTrackWithMenuButton:", "addSlideshowWithMenuButton:"})
-        registerAction(QString::fromLatin1(action), [](QObject*) { VEZIShellPanels::shared().beep(); });
+    registerAction(QStringLiteral("addSubmenuWithMenuButton:"), [this](QObject*) { addSubmenuWithMenuButton(); });
+    registerAction(QStringLiteral("addTrackWithMenuButton:"), [this](QObject*) { addTrackWithMenuButton(); });
+    registerAction(QStringLiteral("addSlideshowWithMenuButton:"), [this](QObject*) { addSlideshowWithMenuButton(); });
+    registerAction(QStringLiteral("copy:"), [this](QObject*) { copy(); });
+    registerAction(QStringLiteral("cut:"), [this](QObject*) { cut(); });
+    registerAction(QStringLiteral("paste:"), [this](QObject*) { paste(); });
     buildEditorView();
     // The renderer draws on the canvas through a view canvas; it binds itself to the view.
     m_canvas = QAVRenderCanvasFactory::createCanvas(
@@ -177,7 +180,8 @@ QWidget* VEZIMenuEditorModule::tabAccessoryView()
 
 QStringList VEZIMenuEditorModule::localModuleActions() const
 {
-    return {QStringLiteral("toggleMenuPlayback:")};
+    return {QStringLiteral("toggleMenuPlayback:"), QStringLiteral("copy:"), QStringLiteral("cut:"),
+            QStringLiteral("paste:")};
 }
 
 VEZIMenuEditorView* VEZIMenuEditorModule::canvasView() const
@@ -457,6 +461,8 @@ void VEZIMenuEditorModule::projectDocumentDidChange(VEZIProjectDocument* previou
 void VEZIMenuEditorModule::setOID(DVDOID oid)
 {
     const bool changed = oid != m_CurrentMenu;
+    // New buttons on another menu start again at the centre.
+    m_LastCreatedButtonOID = 0;
     if (changed && isValidOID(m_CurrentMenu))
         MethodsFromInterfaceLayer::removeDVDObserverAll(&m_CurrentMenu);
     QAVEditorModule::setOID(oid);
@@ -749,6 +755,9 @@ bool VEZIMenuEditorModule::validateLocalUserInterfaceItem(QAction* item)
         item->setChecked(m_IsPlaying);
         return _canPlay();
     }
+    const QString action = item ? NorvActionName(item) : QString();
+    if (action == QLatin1String("copy:") || action == QLatin1String("cut:") || action == QLatin1String("paste:"))
+        return validateClipboardItem(action);
     return QAVEditorModule::validateLocalUserInterfaceItem(item);
 }
 

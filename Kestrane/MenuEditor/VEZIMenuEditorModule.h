@@ -15,9 +15,13 @@
 #include "Modules/QAVEditorModule.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QImage>
+#include <QPointF>
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -33,6 +37,11 @@ class QToolButton;
 class VEZIMenuEditorPlaybackController;
 class VEZIMenuEditorView;
 class VEZIMenuRendererPlaybackClient;
+class VEZIThemeCreatorController;
+class DVDResolutionSpec;
+class DVDStyledText;
+class QAVTheme;
+using QAVThemePtr = std::shared_ptr<QAVTheme>;
 
 // Tags of the settings pop-up's items (the main menu's display items use the same numbers).
 enum VEZIMenuEditorItemTag : int {
@@ -122,6 +131,48 @@ public:
     // layers' pictures are uploaded into that context (playback stops first).
     void canvasContextWasCreated();
 
+    // ---- Clipboard (VEZIMenuEditorClipboard.cpp) ----
+    // The selected buttons, drop zones and text objects of the menu; text objects alone also
+    // travel as RTF and plain text. A paste lands at the selection's origin + (10, 10), or where
+    // the objects were copied from without a selection; text becomes a new text object.
+    void copy();
+    void cut();
+    void paste();
+    bool validateClipboardItem(const QString& action) const;
+    void _setPasteboardDataWithArray(const QVariantList& array, QPointF referenceOrigin, uint64_t mask,
+                                     const DVDStyledText* text);
+    // Selects the objects, the first as key object; none: the menu. Undoes a paste.
+    void selectMenuButtons(const std::vector<DVDOID>& buttons);
+
+    // ---- Themes, styles, shapes and new objects (VEZIMenuEditorThemes.cpp) ----
+    // Opens the theme (or style) creator sheet over the theme palette for the current menu.
+    void createQAVTheme();
+    void createQAVStyle(int32_t type);
+    // The sheet ended; accepted: save into the theme manager.
+    void themeSheetDidEnd(int returnCode);
+    void styleSheetDidEnd(int returnCode);
+    bool _getSaveResponseFromUser(bool forTemplate);
+    void applyQAVTheme(const QAVThemePtr& theme);
+    void applyQAVTheme(const QAVThemePtr& theme, DVDOID menu);
+    void applyQAVStyle(const QAVThemePtr& style);
+    void applyShapeOID(DVDOID shape);
+    // A new button on the current menu: centred, then cascading by 10 SD pixels.
+    DVDOID _createNewButton();
+    void addSubmenuWithMenuButton();
+    void addSlideshowWithMenuButton();
+    void addTrackWithMenuButton();
+    void _broadcastSelectionChangeToButton(DVDOID button);
+    static float _scaledSDHorizontalPixels(float pixels, const DVDResolutionSpec& resolution);
+    static float _scaledSDVerticalPixels(float pixels, const DVDResolutionSpec& resolution);
+    static QSize _thumbnailSizeForAspectRatio(int32_t aspect);
+    // The button thumbnail's size for an object's bounds.
+    static QSize buttonThumbnailSize(const QSizeF& bounds);
+    DVDOID lastCreatedButton() const { return m_LastCreatedButtonOID; }
+    // The creator sheet while one is open.
+    VEZIThemeCreatorController* creatorSheet() const;
+    // The answer of the save-project alert, for the tests (nothing: ask the user).
+    void setSaveProjectAnswerForTesting(std::optional<bool> answer) { m_SaveProjectAnswer = answer; }
+
     // ---- Its pieces (for the tests and the canvas) ----
     VEZIMenuEditorView* canvasView() const;
     QWidget* canvasWidget() const;
@@ -182,4 +233,14 @@ private:
     bool m_updatingControls = false;
     QString m_AutoAssignShortCutKey;
     std::vector<Platform::NotificationCenter::Token> m_tokens;
+
+    void finishSave(int returnCode, bool forTheme);
+    void openCreatorSheet(bool forTheme);
+    // Undo actions registered by pastes hold this, so that they do nothing once the editor is gone.
+    std::shared_ptr<int> m_UndoToken = std::make_shared<int>(0);
+    QAVThemePtr m_CurrentTheme;
+    QImage m_ThemeThumbnail;
+    QPointer<QObject> m_CreatorSheet;
+    DVDOID m_LastCreatedButtonOID = 0;
+    std::optional<bool> m_SaveProjectAnswer;
 };

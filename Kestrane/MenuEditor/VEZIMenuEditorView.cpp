@@ -5,6 +5,7 @@
 #include "DVDStandard/DVDStandard.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDisk.h"
@@ -88,10 +89,15 @@ VEZIMenuEditorView::VEZIMenuEditorView(QWidget* parent) : QAVOpenGLView(parent)
 
 VEZIMenuEditorView::~VEZIMenuEditorView()
 {
+    // The renderer's field leaves the overlay window before the window goes with this view.
+    removeOverlayWindow();
     // The editor's renderer lets go of this view now, while the widget's context still exists.
     if (m_EditorModule)
         m_EditorModule->canvasViewWillBeDestroyed();
     m_EditorModule = nullptr;
+    if (auto handler = std::move(m_WillBeDestroyed))
+        handler();
+    m_OwnerModule = nullptr;
     _teardownMouseDispatching();
     Platform::NotificationCenter::defaultCenter().removeObserver(this);
     m_MenuDropTargetManager.reset();
@@ -101,8 +107,32 @@ VEZIMenuEditorView::~VEZIMenuEditorView()
 
 // ---- Binding ----
 
+void VEZIMenuEditorView::setEditorModule(VEZIMenuEditorModule* module)
+{
+    m_EditorModule = module;
+    m_OwnerModule = module;
+}
+
+void VEZIMenuEditorView::setSubtitleEditorModule(QAVEditorModule* module)
+{
+    m_EditorModule = nullptr;
+    m_OwnerModule = module;
+}
+
+void VEZIMenuEditorView::setSubtitle(DVDOID subtitleInfo, VEZIProject* project)
+{
+    // A subtitle shows full size at the track's raster; there are no menu drop targets on it.
+    m_MenuOID = subtitleInfo;
+    m_Project = project;
+    m_IsLayered = false;
+    _needsRender = true;
+    resizeViewToSettings();
+}
+
 void VEZIMenuEditorView::setRenderer(QAVRendererImpl* renderer)
 {
+    m_RendererImpl = renderer;
+    m_SubtitleCompositor = dynamic_cast<VEZISubtitleEditorCompositor*>(renderer);
     m_Renderer = dynamic_cast<VEZIMenuRenderer*>(renderer);
     if (m_Renderer)
         m_Renderer->setAlignmentController(_aligner);
@@ -162,9 +192,9 @@ void VEZIMenuEditorView::selectionChanged(const QVariantList& selection)
     }
     for (auto it = selection.crbegin(); it != selection.crend(); ++it)
         items << DVDOID(it->toULongLong());
-    if (items.isEmpty() || !m_EditorModule)
+    if (items.isEmpty() || !m_OwnerModule)
         return;
-    VEZIProjectDocument* document = m_EditorModule->projectDocument();
+    VEZIProjectDocument* document = m_OwnerModule->projectDocument();
     if (!document)
         return;
     document->postProjectNotificationName(
@@ -300,20 +330,23 @@ void VEZIMenuEditorView::resizeViewToSettings()
 void VEZIMenuEditorView::drawPending()
 {
     m_DrawQueued = false;
-    if (!isVisible() || !isValid() || !m_Renderer)
+    // The menu renderer, or the subtitle compositor of the subtitle editor.
+    QAVRendererImpl* renderer = m_RendererImpl;
+    if (!isVisible() || !isValid() || !renderer)
         return;
     if (m_NeedRenderingEnabled) {
         m_NeedRenderingEnabled = false;
         m_RenderingEnabled = true;
-        m_Renderer->enableOnScreenRendering(true);
-        if (m_EditorModule && m_EditorModule->isPlaying())
+        renderer->enableOnScreenRendering(true);
+        if (m_Renderer && m_EditorModule && m_EditorModule->isPlaying())
             m_Renderer->startPlayback();
     }
     if (!_needsRender)
         return;
     _needsRender = false;
     configureViewingTransform();
-    m_Renderer->reshape();
+    renderer->reshape();
+    placeOverlayWindow();
 }
 
 void VEZIMenuEditorView::initializeGL()
@@ -334,7 +367,7 @@ void VEZIMenuEditorView::initializeGL()
 void VEZIMenuEditorView::paintEvent(QPaintEvent* event)
 {
     QAVOpenGLView::paintEvent(event);
-    if ((m_NeedRenderingEnabled || _needsRender) && !m_DrawQueued && m_Renderer) {
+    if ((m_NeedRenderingEnabled || _needsRender) && !m_DrawQueued && m_RendererImpl) {
         m_DrawQueued = true;
         QMetaObject::invokeMethod(this, [this] { drawPending(); }, Qt::QueuedConnection);
     }
@@ -345,6 +378,7 @@ void VEZIMenuEditorView::resizeEvent(QResizeEvent* event)
     QAVOpenGLView::resizeEvent(event);
     _needsRender = true;
     configureViewingTransform();
+    placeOverlayWindow();
     update();
 }
 
@@ -362,8 +396,8 @@ void VEZIMenuEditorView::hideEvent(QHideEvent* event)
     // widget's context can go, and nothing draws until the view is shown again.
     if (m_EditorModule && m_EditorModule->isPlaying())
         m_EditorModule->toggleMenuPlayback(nullptr);
-    if (m_Renderer && m_RenderingEnabled)
-        m_Renderer->enableOnScreenRendering(false);
+    if (m_RendererImpl && m_RenderingEnabled)
+        m_RendererImpl->enableOnScreenRendering(false);
     m_RenderingEnabled = false;
     QAVOpenGLView::hideEvent(event);
 }
@@ -472,6 +506,15 @@ void VEZIMenuEditorView::_handleDoubleClickOnObject(DVDOID oid)
 void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
 {
     event->accept();
+    if (m_SubtitleCompositor) {
+        const QPointF point = menuPointFromViewPoint(event->position());
+        if (event->type() == QEvent::MouseMove)
+            m_SubtitleCompositor->mouseDragged(point, event->modifiers());
+        else
+            m_SubtitleCompositor->processMouse(point, event->type() != QEvent::MouseButtonRelease, event->modifiers(),
+                                               event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+        return;
+    }
     if (m_Renderer) {
         const QPointF point = menuPointFromViewPoint(event->position());
         QMouseEvent translated(event->type(), point, point, event->globalPosition(), event->button(),
@@ -489,6 +532,11 @@ void VEZIMenuEditorView::routeMouse(QMouseEvent* event)
 void VEZIMenuEditorView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    // A right click opens the context menu, which selects what it hit.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     // A press on one of the author's guides drags the guide; the renderer never sees it.
     if (event->button() == Qt::LeftButton &&
         m_GuideTracker->canvasMousePress(menuPointFromViewPoint(event->position()), event->globalPosition())) {
@@ -519,6 +567,10 @@ void VEZIMenuEditorView::mouseMoveEvent(QMouseEvent* event)
 
 void VEZIMenuEditorView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     if (m_GuideTracker->isDragging()) {
         event->accept();
         m_GuideTracker->mouseReleased(menuPointFromViewPoint(event->position()), event->globalPosition());
@@ -553,6 +605,8 @@ void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
     } else if (matches(m_PixelDisplayShortCutKey)) {
         if (m_EditorModule)
             m_EditorModule->togglePixelDisplayState();
+    } else if (m_SubtitleCompositor) {
+        m_SubtitleCompositor->keyDown(event);
     } else if (m_Renderer) {
         m_Renderer->keyDown(event);
     }

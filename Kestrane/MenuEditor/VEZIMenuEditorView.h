@@ -17,6 +17,7 @@
 #include "DVDUtils/Canvases/QAVOpenGLView.h"
 #include "DataObjects/DVDObjectID.h"
 #include "MenuEditor/QAVMenuEventDispatch.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -24,21 +25,26 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class Aligner;
 class QAVViewingTransform;
+class QMenu;
 class QMouseEvent;
 class VEZIDragNDropManager;
 class VEZIMenuDropTargetManager;
 class VEZIMenuEditorModule;
 class VEZIMenuGuideTracker;
 class VEZIMenuRenderer;
+class VEZIOverlayWindow;
+class VEZISubtitleEditorCompositor;
+class QAVEditorModule;
 class VEZIProject;
 
-class VEZIMenuEditorView : public QAVOpenGLView {
+class VEZIMenuEditorView : public QAVOpenGLView, public NorvActionResponderWidget {
 public:
     static QString className() { return QStringLiteral("VEZIMenuEditorView"); }
     // The least rest before the drop palette opens, and the delay without a preference, in µs.
@@ -48,8 +54,17 @@ public:
     ~VEZIMenuEditorView() override;
 
     // ---- Binding ----
-    void setEditorModule(VEZIMenuEditorModule* module) { m_EditorModule = module; }
+    void setEditorModule(VEZIMenuEditorModule* module);
     VEZIMenuEditorModule* editorModule() const { return m_EditorModule; }
+    // The subtitle editor shows a subtitle on this canvas: its module takes the selection and the
+    // steps to the adjacent clip; its compositor takes the mouse and the keys.
+    void setSubtitleEditorModule(QAVEditorModule* module);
+    // The editor (menu or subtitle) the canvas works for.
+    QAVEditorModule* ownerModule() const { return m_OwnerModule; }
+    void setSubtitle(DVDOID subtitleInfo, VEZIProject* project);
+    // Called when the view goes, before its context does (the subtitle editor lets go of it then).
+    void setWillBeDestroyedHandler(std::function<void()> handler) { m_WillBeDestroyed = std::move(handler); }
+    VEZISubtitleEditorCompositor* subtitleCompositor() const { return m_SubtitleCompositor; }
     VEZIMenuRenderer* menuRenderer() const { return m_Renderer; }
     Aligner* aligner() const { return _aligner.get(); }
     // Drags the author's guides (pressed on the canvas or pulled from a ruler) and gives the cursor
@@ -105,6 +120,36 @@ public:
     bool dragRestedAt(const QPointF& location, uint64_t now);
     static uint64_t microsecondClock();
 
+    // ---- Canvas commands and the context menu (VEZIMenuEditorCanvasCommands.cpp) ----
+    // The menu for a right click at a point of the view: the object under it becomes the key
+    // object (and the selection, when it was not selected). Items carry their action as their
+    // action name and, for alignment, their code in the property "tag".
+    std::unique_ptr<QMenu> menuForEvent(const QPointF& viewPoint);
+    bool validateMenuItem(QAction* item);
+    // Runs a canvas command; the sender is the menu item (its tag, its represented object).
+    bool performCommand(const QString& action, QObject* sender = nullptr);
+    static QStringList canvasCommands();
+    bool respondsToWidgetAction(const QString& action) const override;
+    bool validateWidgetAction(QAction* item) override;
+    void performWidgetAction(const QString& action) override;
+    // Alignment codes (1 left, 2 vertical centres, 4 right, 8 bottom, 16 horizontal centres,
+    // 32 top) to the key object; other codes do nothing.
+    void changeAlignment(int32_t tag);
+    void makeButtonsSameSize();
+    void convertButtonAction(DVDOID object);
+    // The object's button (103) or text (102) style becomes the shown menu's.
+    void setAsDefaultStyle(DVDOID object, int32_t styleType);
+    void createStyle();
+    void simulate(DVDOID object);
+    void selectAdjacentSubtitleClip(bool forward) override;
+    // The in-place editing window: a child of the canvas over its whole area, the subview placed
+    // in menu pixels. Text typed in it undoes with the project.
+    QWidget* showSubviewInOverlayWindow(QWidget* view) override;
+    void removeOverlayWindow() override;
+    VEZIOverlayWindow* overlayWindow() const { return m_OverlayWindow; }
+    // Puts the overlay window back over the canvas at the current zoom.
+    void placeOverlayWindow();
+
 protected:
     // Called with each new context of the widget (its first showing, a move to another window).
     void initializeGL() override;
@@ -124,6 +169,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void _setupMouseDispatching();
@@ -162,4 +208,9 @@ private:
     // The press of the click being handled (in menu pixels).
     std::unique_ptr<QMouseEvent> m_LastPress;
     bool _needsRender = false;
+    VEZIOverlayWindow* m_OverlayWindow = nullptr;
+    QAVEditorModule* m_OwnerModule = nullptr;
+    VEZISubtitleEditorCompositor* m_SubtitleCompositor = nullptr;
+    QAVRendererImpl* m_RendererImpl = nullptr;
+    std::function<void()> m_WillBeDestroyed;
 };

@@ -46,7 +46,8 @@ std::optional<QVariantList> VEZIPasteboard::dataArrayFromPasteDictionary(const Q
     return value.toList();
 }
 
-bool VEZIPasteboard::setDataTypeBitMask(uint64_t mask, const std::optional<QVariantList>& array)
+bool VEZIPasteboard::setDataTypeBitMask(uint64_t mask, const std::optional<QVariantList>& array, const QByteArray& rtf,
+                                        const QString& plainText)
 {
     if (!m_clipboard)
         return false;
@@ -56,8 +57,40 @@ bool VEZIPasteboard::setDataTypeBitMask(uint64_t mask, const std::optional<QVari
         return false;
     auto* mime = new QMimeData;
     mime->setData(mimeType(), *data);
+    if (!rtf.isEmpty())
+        mime->setData(kVEZIRTFMimeType, rtf);
+    if (!plainText.isEmpty())
+        mime->setText(plainText);
     m_clipboard->setMimeData(mime);
     return true;
+}
+
+VEZIPasteboard::Content VEZIPasteboard::availableContent() const
+{
+    const QMimeData* mime = m_clipboard ? m_clipboard->mimeData() : nullptr;
+    if (!mime)
+        return Content::Nothing;
+    if (mime->hasFormat(mimeType()))
+        return Content::Copy;
+    if (mime->hasFormat(kVEZIRTFMimeType) || mime->hasFormat(QStringLiteral("application/rtf")))
+        return Content::RichText;
+    if (mime->hasText())
+        return Content::PlainText;
+    return Content::Nothing;
+}
+
+QByteArray VEZIPasteboard::rtfData() const
+{
+    const QMimeData* mime = m_clipboard ? m_clipboard->mimeData() : nullptr;
+    if (!mime)
+        return {};
+    return mime->hasFormat(kVEZIRTFMimeType) ? mime->data(kVEZIRTFMimeType) : mime->data(QStringLiteral("application/rtf"));
+}
+
+QString VEZIPasteboard::plainText() const
+{
+    const QMimeData* mime = m_clipboard ? m_clipboard->mimeData() : nullptr;
+    return mime ? mime->text() : QString();
 }
 
 bool VEZIPasteboard::hasCopy() const

@@ -21,6 +21,7 @@ class MethodsFromInterfaceLayer;
 inline const QString kVEZICopyPastePboardType = QStringLiteral("VEZICopyPastePboardType");
 inline const QString kVEZIDataTypeNumberKey = QStringLiteral("VEZIDataTypeNumberKey");
 inline const QString kVEZIDataArrayKey = QStringLiteral("VEZIDataArrayKey");
+inline const QString kVEZIRTFMimeType = QStringLiteral("text/rtf");
 
 class VEZIPasteboard {
 public:
@@ -38,13 +39,20 @@ public:
     static std::optional<QVariantList> dataArrayFromPasteDictionary(const QVariantMap& dictionary);
 
     // Puts the dictionary on the clipboard in place of what was there; false (clipboard unchanged)
-    // when the items cannot be written as a property list.
-    bool setDataTypeBitMask(uint64_t mask, const std::optional<QVariantList>& array);
+    // when the items cannot be written as a property list. With copied text, its RTF ("text/rtf")
+    // and its plain characters go along, for other programs.
+    bool setDataTypeBitMask(uint64_t mask, const std::optional<QVariantList>& array, const QByteArray& rtf = {},
+                            const QString& plainText = QString());
     uint64_t dataTypeBitMask() const;
     std::optional<QVariantList> dataArray() const;
 
     // Whether the clipboard holds a copy of ours at all (readable or not).
     bool hasCopy() const;
+    // The first kind the clipboard offers of: our copy, RTF, plain text.
+    enum class Content { Nothing, Copy, RichText, PlainText };
+    Content availableContent() const;
+    QByteArray rtfData() const;
+    QString plainText() const;
     // The dictionary on the clipboard. Nothing when there is none or it cannot be read; error
     // then says why (empty when the clipboard simply holds no copy).
     std::optional<QVariantMap> pasteDictionary(QString* error = nullptr) const;

@@ -1,0 +1,459 @@
+// The menu editor and the theme system: saving the current menu as a theme and an object's look as a
+// style (through the creator sheets on the theme palette's window), applying themes, styles and
+// shapes, and new objects: a plain new button (centred, then cascading), and a new submenu,
+// slideshow or track with a button that jumps to it.
+#include "MenuEditor/VEZIMenuEditorModule.h"
+
+#include "CoreUtils/QAVThemes/QAVStyle.h"
+#include "CoreUtils/QAVThemes/QAVTheme.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DataObjects/Menus/DVDButton.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
+#include "MenuEditor/MenuFrameExporter.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Palettes/VEZIThemeCreatorController.h"
+#include "Palettes/VEZIThemePaletteController.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/NotificationCenter.h"
+#include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZISelectionCollector.h"
+#include "VEZIProjectDocument.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kMenuThemeTextStyle = 102;
+constexpr int32_t kMenuThemeButtonStyle = 103;
+constexpr int32_t kMenuThemeDropZoneStyle = 104;
+constexpr int32_t kMenuThemeMenuStyle = 105;
+constexpr int32_t kMenuThemeGuideStyle = 106;
+constexpr int32_t kMenuThemeLayoutStyle = 107;
+constexpr float kMenuThemeCascadeStep = 10.0f;
+
+void menuThemesAssert(const char* text, int line)
+{
+    _TSAssertionToLog(TSAssertionObject(), nullptr, "VEZIMenuEditorModule", __FILE__, line, QStringLiteral("%@"),
+                      QString::fromLatin1(text));
+}
+
+// The first selected object among count objects of the menu.
+template <class Count, class At>
+DVDOID firstSelectedMenuObject(MethodsFromInterfaceLayer& ui, Count count, At at)
+{
+    const uint32_t n = count();
+    for (uint32_t i = 0; i < n; ++i) {
+        const DVDOID oid = at(i);
+        if (isValidOID(oid) && ui.isSelected(oid))
+            return oid;
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- Sizes ----
+
+QSize VEZIMenuEditorModule::_thumbnailSizeForAspectRatio(int32_t aspect)
+{
+    return aspect != 0 ? QSize(128, 72) : QSize(108, 81);
+}
+
+QSize VEZIMenuEditorModule::buttonThumbnailSize(const QSizeF& bounds)
+{
+    const double w = bounds.width() > 0 ? bounds.width() : 1.0;
+    const double h = bounds.height() > 0 ? bounds.height() : 1.0;
+    if (w / h > 1.5)
+        return QSize(120, int(std::lround(120.0 * h / w)));
+    return QSize(int(std::lround(80.0 * w / h)), 80);
+}
+
+float VEZIMenuEditorModule::_scaledSDHorizontalPixels(float pixels, const DVDResolutionSpec& resolution)
+{
+    return pixels * float(resolution.width()) / 720.0f;
+}
+
+float VEZIMenuEditorModule::_scaledSDVerticalPixels(float pixels, const DVDResolutionSpec& resolution)
+{
+    // The SD raster the pixels are given in: 480 lines for NTSC rates, 576 for PAL ones.
+    return pixels * float(resolution.height()) / (resolution.isNTSC() ? 480.0f : 576.0f);
+}
+
+// ---- Saving themes and styles ----
+
+void VEZIMenuEditorModule::createQAVTheme()
+{
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return;
+    m_CurrentTheme = DVDThemeInterface(*m_Project).getTheme(m_CurrentMenu);
+    if (!m_CurrentTheme)
+        return;
+    const QSize size = _thumbnailSizeForAspectRatio(DVDMenuInterface(*m_Project).getMenuAspectRatio(m_CurrentMenu));
+    m_ThemeThumbnail = MenuFrameExporter::exportThumbnailForMenu(m_CurrentMenu, m_Project, size);
+    openCreatorSheet(true);
+}
+
+void VEZIMenuEditorModule::createQAVStyle(int32_t type)
+{
+    m_CurrentTheme.reset();
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return;
+    DVDMenuInterface menus(*m_Project);
+    DVDThemeInterface looks(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    const DVDOID menu = m_CurrentMenu;
+    DVDOID object = 0;
+    QAVThemePtr style;
+    if (type == kMenuThemeButtonStyle) {
+        object = firstSelectedMenuObject(ui, [&] { return menus.getNumMenuDVDButtons(menu); },
+                                         [&](uint32_t i) { return menus.getMenuDVDButtonID(menu, i); });
+    } else if (type == kMenuThemeDropZoneStyle) {
+        object = firstSelectedMenuObject(ui, [&] { return menus.getNumMenuDropZones(menu); },
+                                         [&](uint32_t i) { return menus.getMenuDropZoneID(menu, i); });
+    } else if (type == kMenuThemeTextStyle) {
+        object = firstSelectedMenuObject(ui, [&] { return menus.getNumMenuTextObjects(menu); },
+                                         [&](uint32_t i) { return menus.getMenuTextObjectID(menu, i); });
+        const DVDOID button = firstSelectedMenuObject(ui, [&] { return menus.getNumMenuDVDButtons(menu); },
+                                                      [&](uint32_t i) { return menus.getMenuDVDButtonID(menu, i); });
+        if (isValidOID(button))
+            object = button;
+    }
+    if (isValidOID(object))
+        style = looks.getTheme(object, type);
+    if (!style)
+        style = looks.getTheme(menu, type);
+    if (!style)
+        return;
+    m_CurrentTheme = style;
+    if ((type == kMenuThemeButtonStyle || type == kMenuThemeDropZoneStyle) && isValidOID(object)) {
+        const QSize size = buttonThumbnailSize(DVDButtonInterface(*m_Project).getButtonBounds(object).size());
+        m_ThemeThumbnail = MenuFrameExporter::exportButtonThumbnailForButton(object, menu, m_Project, size);
+    } else if (type == kMenuThemeTextStyle) {
+        m_ThemeThumbnail = style->getThumbnail();
+    } else {
+        m_ThemeThumbnail = MenuFrameExporter::exportThumbnailForMenu(
+            menu, m_Project, _thumbnailSizeForAspectRatio(menus.getMenuAspectRatio(menu)));
+    }
+    openCreatorSheet(false);
+}
+
+VEZIThemeCreatorController* VEZIMenuEditorModule::creatorSheet() const
+{
+    return dynamic_cast<VEZIThemeCreatorController*>(m_CreatorSheet.data());
+}
+
+void VEZIMenuEditorModule::openCreatorSheet(bool forTheme)
+{
+    QWidget* palette = VEZIThemePaletteController::sharedThemePaletteController().window();
+    if (!palette) {
+        m_CurrentTheme.reset();
+        m_ThemeThumbnail = QImage();
+        return;
+    }
+    if (m_CreatorSheet)
+        m_CreatorSheet->deleteLater();
+    VEZIThemeCreatorController* sheet = forTheme ? new VEZIThemeCreatorController(m_CurrentTheme, m_ThemeThumbnail, palette)
+                                                 : new VEZIStyleCreatorController(m_CurrentTheme, m_ThemeThumbnail, palette);
+    sheet->setWindowFlag(Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_CreatorSheet = sheet;
+    std::weak_ptr<int> alive = m_UndoToken;
+    QObject::connect(sheet, &QDialog::finished, sheet, [this, alive, forTheme](int result) {
+        if (alive.expired())
+            return;
+        if (forTheme)
+            themeSheetDidEnd(result == QDialog::Accepted ? 1 : 0);
+        else
+            styleSheetDidEnd(result == QDialog::Accepted ? 1 : 0);
+    });
+    if (!palette->isVisible())
+        palette->show();
+    sheet->open();
+}
+
+void VEZIMenuEditorModule::themeSheetDidEnd(int returnCode)
+{
+    finishSave(returnCode, true);
+}
+
+void VEZIMenuEditorModule::styleSheetDidEnd(int returnCode)
+{
+    finishSave(returnCode, false);
+}
+
+void VEZIMenuEditorModule::finishSave(int returnCode, bool forTheme)
+{
+    VEZIThemeCreatorController* sheet = creatorSheet();
+    if (returnCode == 1 && sheet && m_Project && m_CurrentTheme) {
+        const bool proceed = sheet->isShared() || !m_Project->path().isEmpty() || _getSaveResponseFromUser(forTheme);
+        if (proceed) {
+            const int32_t result = QAVThemeManager::getSharedThemeManager().saveAndAddThemeToThemeManager(
+                m_CurrentTheme, sheet->themeName(), m_ThemeThumbnail, sheet->isShared(), sheet->isSelfContained());
+            if (result == QAVThemeManager::kSaveSucceeded) {
+                Platform::NotificationCenter::defaultCenter().postNotification(VEZIThemeStyleNumChangedNotification, this);
+            } else {
+                DVDErrorContext& context = DVDErrorContext::currentErrorContext();
+                if (context.currentError()) {
+                    QStringList lines;
+                    for (const DVDErrorPtr& error : context.errors())
+                        if (error)
+                            lines << error->message();
+                    DVDDialogManagerInterface::showError(
+                        lines.join(u'\n'),
+                        VEZIProjectDocument::errorMessages(forTheme ? QStringLiteral("ErrorSavingTheme")
+                                                                    : QStringLiteral("ErrorSavingStyle")));
+                }
+                context.clear();
+            }
+        }
+    }
+    if (sheet) {
+        sheet->hide();
+        sheet->deleteLater();
+    }
+    m_CreatorSheet = nullptr;
+    m_CurrentTheme.reset();
+    m_ThemeThumbnail = QImage();
+}
+
+bool VEZIMenuEditorModule::_getSaveResponseFromUser(bool forTemplate)
+{
+    if (!m_Project)
+        return false;
+    bool save = false;
+    if (m_SaveProjectAnswer) {
+        save = *m_SaveProjectAnswer;
+    } else {
+        QMessageBox alert(QMessageBox::Warning, VEZIProjectDocument::errorMessages(QStringLiteral("SaveProjectWarningTitleKey")),
+                          VEZIProjectDocument::errorMessages(forTemplate ? QStringLiteral("SaveProjectWarningTextTemplateKey")
+                                                                         : QStringLiteral("SaveProjectWarningTextStyleKey")));
+        QPushButton* saveButton =
+            alert.addButton(VEZIProjectDocument::errorMessages(QStringLiteral("SaveProjectButtonKey")), QMessageBox::AcceptRole);
+        alert.addButton(VEZIProjectDocument::appGeneral(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        alert.exec();
+        save = alert.clickedButton() == saveButton;
+    }
+    if (!save)
+        return false;
+    if (VEZIProjectDocument* document = projectDocument())
+        document->saveDocumentAs();
+    return !m_Project->path().isEmpty();
+}
+
+// ---- Applying themes, styles and shapes ----
+
+void VEZIMenuEditorModule::applyQAVTheme(const QAVThemePtr& theme)
+{
+    applyQAVTheme(theme, m_CurrentMenu);
+}
+
+void VEZIMenuEditorModule::applyQAVTheme(const QAVThemePtr& theme, DVDOID menu)
+{
+    if (!m_Project || !isValidOID(menu))
+        return;
+    DVDMenuInterface menus(*m_Project);
+    if (menus.isLayeredMenu(menu))
+        return;
+    if (theme) {
+        const uint32_t buttons = menus.getNumMenuDVDButtons(menu);
+        DVDDialogManagerInterface::sendStartProgressDialogNoCancelButton();
+        DVDDialogManagerInterface::sendSetProgressToBarberPole();
+        DVDDialogManagerInterface::sendSetProgressText1(VEZIProjectDocument::appGeneral(QStringLiteral("ApplyingTemplateProgressText")));
+        // An empty menu takes the theme's own buttons; one with buttons is restyled only.
+        DVDThemeInterface(*m_Project).applyThemeAddNonMatching(menu, *theme, buttons == 0);
+    }
+    // The progress ends on the next turn of the event loop.
+    QTimer::singleShot(0, [] { DVDDialogManagerInterface::sendStopProgressDialog(); });
+}
+
+void VEZIMenuEditorModule::applyQAVStyle(const QAVThemePtr& style)
+{
+    if (!m_Project || !style || !isValidOID(m_CurrentMenu))
+        return;
+    DVDMenuInterface menus(*m_Project);
+    if (menus.isLayeredMenu(m_CurrentMenu))
+        return;
+    const int32_t type = style->getStyleType();
+    if (type < kMenuThemeTextStyle || type > kMenuThemeLayoutStyle)
+        return;
+    const QAVStylePtr one = style->getStyleOfType(type);
+    if (!one)
+        return;
+    DVDThemeInterface looks(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    const DVDOID menu = m_CurrentMenu;
+    auto applyToSelected = [&](uint32_t count, auto at, bool menuWhenNone) {
+        bool any = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const DVDOID oid = at(i);
+            if (isValidOID(oid) && ui.isSelected(oid)) {
+                looks.applyStyle(oid, *one);
+                any = true;
+            }
+        }
+        if (!any && menuWhenNone)
+            looks.applyStyle(menu, *one);
+    };
+    switch (type) {
+    case kMenuThemeTextStyle:
+        applyToSelected(menus.getNumMenuTextObjects(menu), [&](uint32_t i) { return menus.getMenuTextObjectID(menu, i); }, true);
+        break;
+    case kMenuThemeButtonStyle:
+        applyToSelected(menus.getNumMenuDVDButtons(menu), [&](uint32_t i) { return menus.getMenuDVDButtonID(menu, i); }, true);
+        break;
+    case kMenuThemeDropZoneStyle:
+        applyToSelected(menus.getNumMenuDropZones(menu), [&](uint32_t i) { return menus.getMenuDropZoneID(menu, i); }, false);
+        break;
+    case kMenuThemeMenuStyle:
+    case kMenuThemeGuideStyle:
+        looks.applyStyle(menu, *one);
+        break;
+    case kMenuThemeLayoutStyle: {
+        const QAVStyleSettingPtr placement = one->findSettingByPersistentName(QStringLiteral("LayoutStyle_ButtonPlacement"));
+        const auto* layout = dynamic_cast<const QAVLayoutStyle*>(one.get());
+        const bool keepButtons = menus.getNumMenuDVDButtons(menu) > 0 && layout && layout->getNumOfAllButtons() > 0 &&
+                                 placement && placement->getCheckStateOfSetting();
+        looks.applyStyleAddNonMatching(menu, *one, !keepButtons);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void VEZIMenuEditorModule::applyShapeOID(DVDOID shape)
+{
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return;
+    DVDMenuInterface menus(*m_Project);
+    if (menus.isLayeredMenu(m_CurrentMenu))
+        return;
+    MethodsFromInterfaceLayer ui(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    const uint32_t count = menus.getNumMenuButtons(m_CurrentMenu);
+    for (uint32_t i = 0; i < count; ++i) {
+        const DVDOID oid = menus.getMenuButtonID(m_CurrentMenu, i);
+        if (isValidOID(oid) && ui.isSelected(oid))
+            buttons.setButtonShapeAsset(oid, shape);
+    }
+}
+
+// ---- New objects ----
+
+void VEZIMenuEditorModule::_broadcastSelectionChangeToButton(DVDOID button)
+{
+    if (m_Project && isValidOID(button))
+        VEZIProjectItem::postProjectSelectionDidChange(button, *m_Project);
+}
+
+DVDOID VEZIMenuEditorModule::_createNewButton()
+{
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return 0;
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    const DVDOID button = menus.createMenuButton(m_CurrentMenu);
+    const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_CurrentMenu, kMenuThemeButtonStyle);
+    const DVDMenuSpecPtr format = menus.getMenuSpec(m_CurrentMenu);
+    if (!format)
+        menuThemesAssert("menu format", __LINE__);
+    const float W = format ? float(format->width()) : 0.0f;
+    const float H = format ? float(format->height()) : 0.0f;
+    if (!isValidOID(button))
+        return button;
+    if (style)
+        if (auto* object = dynamic_cast<DVDButton*>(ui.getDataObject(button)))
+            style->applyToButton(object);
+    QRectF rect = buttons.getButtonRect(button);
+    if (isValidOID(m_LastCreatedButtonOID) && menus.getMenuButtonIndex(m_CurrentMenu, m_LastCreatedButtonOID) != -1) {
+        const QRectF last = buttons.getButtonRect(m_LastCreatedButtonOID);
+        float dx = kMenuThemeCascadeStep, dy = kMenuThemeCascadeStep;
+        if (format && format->resolutionSpec()) {
+            dx = _scaledSDHorizontalPixels(kMenuThemeCascadeStep, *format->resolutionSpec());
+            dy = _scaledSDVerticalPixels(kMenuThemeCascadeStep, *format->resolutionSpec());
+        }
+        rect.moveTopLeft(last.topLeft() + QPointF(dx, dy));
+    } else {
+        rect.moveTopLeft(QPointF(W / 2 - rect.width() / 2, H / 2 - rect.height() / 2));
+    }
+    buttons.setButtonRect(button, rect);
+    if (m_MenuRenderer)
+        m_MenuRenderer->deselectAllButtons();
+    ui.setSelected(button, true);
+    _broadcastSelectionChangeToButton(button);
+    m_LastCreatedButtonOID = button;
+    return button;
+}
+
+void VEZIMenuEditorModule::addSubmenuWithMenuButton()
+{
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return;
+    DVDMenuInterface menus(*m_Project);
+    const DVDOID menu = menus.createMenu();
+    if (!isValidOID(menu))
+        return;
+    VEZIPreventSelectionChangeNotifier guard;
+    guard.sendPreventSelectionChanges(true);
+    const DVDOID button = _createNewButton();
+    const QAVThemePtr theme = QAVThemeManager::getSharedThemeManager().getThemeWithID(
+        menus.getMenuLastAppliedThemeID(m_CurrentMenu), DVDDiskInterface(*m_Project).isNTSC());
+    menus.addCreatedMenu(menu, ~0u);
+    guard.sendPreventSelectionChanges(false);
+    if (theme)
+        DVDThemeInterface(*m_Project).applyTheme(menu, *theme);
+    if (isValidOID(button)) {
+        menus.addCreatedMenuButton(m_CurrentMenu, button, -1);
+        DVDButtonInterface(*m_Project).setButtonTarget(button, menu);
+        _broadcastSelectionChangeToButton(button);
+    }
+}
+
+void VEZIMenuEditorModule::addSlideshowWithMenuButton()
+{
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return;
+    DVDTrackInterface tracks(*m_Project);
+    const DVDOID slideshow = tracks.createSlideShow();
+    if (!isValidOID(slideshow))
+        return;
+    const DVDOID button = _createNewButton();
+    tracks.createEmptyStreamsForTrack(slideshow);
+    tracks.addCreatedSlideShow(slideshow, ~0u);
+    if (isValidOID(button)) {
+        DVDMenuInterface(*m_Project).addCreatedMenuButton(m_CurrentMenu, button, -1);
+        DVDButtonInterface(*m_Project).setButtonTarget(button, slideshow);
+        tracks.setTrackEndTarget(slideshow, button);
+    }
+}
+
+void VEZIMenuEditorModule::addTrackWithMenuButton()
+{
+    if (!m_Project || !isValidOID(m_CurrentMenu))
+        return;
+    DVDTrackInterface tracks(*m_Project);
+    const DVDOID track = tracks.createTrack();
+    if (!isValidOID(track))
+        return;
+    const DVDOID button = _createNewButton();
+    tracks.createEmptyStreamsForTrack(track);
+    tracks.addCreatedTrack(track, ~0u);
+    if (isValidOID(button)) {
+        DVDMenuInterface(*m_Project).addCreatedMenuButton(m_CurrentMenu, button, -1);
+        DVDButtonInterface(*m_Project).setButtonTarget(button, tracks.getTrackMarkerID(track, 0));
+        tracks.setTrackEndTarget(track, button);
+    }
+}

@@ -1,0 +1,489 @@
+// The menu editor's canvas commands and context menu, its overlay window, its clipboard, its themes
+// and styles and its new objects, driven through the editor of a project document's workspace.
+#include "../WorkspaceTestSupport.h"
+
+#include "CoreUtils/DVDRTFReader.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "MenuEditor/VEZIMenuEditorView.h"
+#include "MenuEditor/VEZIOverlayWindow.h"
+#include "Palettes/VEZIThemeCreatorController.h"
+#include "Palettes/VEZIThemePaletteController.h"
+#include "Runtime/UserDefaults.h"
+#include "Utilities/VEZIPasteboard.h"
+#include "Utilities/VEZIRTFWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class MenuEditorCommandsTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        VEZIMenuEditorModule::registerModuleClass();
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(QVariantMap{
+            {VEZIMenuEditorModuleClassName, QVariantMap{{"Tag", 5}, {"Quadrant", "BottomLeftQuadrant"}}}});
+        project = document->project();
+        DVDMenuInterface menus(*project);
+        menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+        ASSERT_TRUE(isValidOID(menu));
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        editor = nullptr;
+        WorkspaceFixture::TearDown();
+    }
+    void openEditor()
+    {
+        makeWorkspace(fourTabWorkspace());
+        editor = dynamic_cast<VEZIMenuEditorModule*>(workspace->editorForID(menu, eDVDMenu_CLASSID, true));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->canvasView(), nullptr);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    DVDOID addObject(const char* kind, QRectF rect, const QString& text = QString())
+    {
+        DVDMenuInterface menus(*project);
+        DVDButtonInterface buttons(*project);
+        const QByteArray k(kind);
+        const DVDOID oid = k == "button"     ? menus.newMenuButton(menu, -1)
+                           : k == "dropzone" ? menus.newMenuDropZone(menu, -1)
+                                             : menus.newMenuTextObject(menu, -1);
+        EXPECT_TRUE(isValidOID(oid)) << kind;
+        buttons.setButtonRect(oid, rect);
+        if (!text.isEmpty())
+            buttons.setButtonText(oid, DVDStyledText(text, {{kDVDFontAttribute, QFont("Helvetica", 20)}}));
+        return oid;
+    }
+    void select(std::initializer_list<DVDOID> oids)
+    {
+        MethodsFromInterfaceLayer ui(*project);
+        DVDMenuInterface menus(*project);
+        for (uint32_t i = 0; i < menus.getNumMenuButtons(menu); ++i)
+            ui.setSelected(menus.getMenuButtonID(menu, i), false);
+        for (DVDOID oid : oids)
+            ui.setSelected(oid, true);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    // The view point that shows a menu point (the inverse of menuPointFromViewPoint).
+    QPointF viewPointOf(QPointF menuPoint) const
+    {
+        VEZIMenuEditorView* view = editor->canvasView();
+        const QAVViewingTransform* t = view->viewViewingTransform();
+        if (!t || view->width() <= 0 || view->height() <= 0 || t->bounds().size.width <= 0 || t->bounds().size.height <= 0)
+            return menuPoint;
+        const QAVRect b = t->bounds();
+        return QPointF((menuPoint.x() - b.origin.x) * view->width() / b.size.width,
+                       (menuPoint.y() - b.origin.y) * view->height() / b.size.height);
+    }
+    static QStringList titleKeys(const QMenu& menu)
+    {
+        QStringList keys;
+        for (QAction* item : menu.actions())
+            keys << (item->isSeparator() ? QStringLiteral("-") : item->property("titleKey").toString());
+        return keys;
+    }
+    static QAction* itemWithKey(const QMenu& menu, const QString& key)
+    {
+        for (QAction* item : menu.findChildren<QAction*>())
+            if (item->property("titleKey").toString() == key)
+                return item;
+        return nullptr;
+    }
+    std::vector<DVDOID> selectedObjects() const { return DVDMenuInterface(*project).getListOfSelectedMenuButtons(menu); }
+    QRectF rectOf(DVDOID oid) const { return DVDButtonInterface(*project).getButtonRect(oid); }
+
+    VEZIProject* project = nullptr;
+    DVDOID menu = 0;
+    VEZIMenuEditorModule* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(MenuEditorCommandsTest, TheContextMenuFitsWhatTheRightClickHit)
+{
+    const DVDOID a = addObject("button", QRectF(100, 100, 120, 40));
+    const DVDOID b = addObject("button", QRectF(300, 100, 120, 40));
+    const DVDOID zone = addObject("dropzone", QRectF(100, 300, 200, 100));
+    const DVDOID text = addObject("text", QRectF(400, 300, 150, 40), "Hello");
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+
+    // An unselected button: it replaces the selection and becomes the key object.
+    select({b});
+    std::unique_ptr<QMenu> menuA = view->menuForEvent(viewPointOf(QPointF(160, 120)));
+    EXPECT_EQ(selectedObjects(), std::vector<DVDOID>{a});
+    EXPECT_EQ(renderer->keyButtonOID(), a);
+    EXPECT_EQ(titleKeys(*menuA),
+              (QStringList{"JumpAction", "-", "CreateButtonStyle", "CreateTemplate", "CreateLayoutStyle", "-", "SendToBack",
+                           "SendBackward", "SendForward", "BringToFront", "-", "alignSubmenu", "distributeSubmenu", "-",
+                           "ConvertButtonToDropZone", "SetAsDefaultButtonStyle", "-", "SimulateMenuTitle"}));
+    ASSERT_NE(itemWithKey(*menuA, "JumpAction"), nullptr);
+    EXPECT_NE(itemWithKey(*menuA, "JumpAction")->menu(), nullptr) << "a button's jump target is chosen in a submenu";
+    // The alignment codes: the vertical-centres title aligns horizontal centres and the other way round.
+    for (const auto& [key, tag] : std::vector<std::pair<QString, int>>{{"alignButtonsLeft", 1}, {"centerButtonsVert", 16},
+                                                                      {"alignButtonsRight", 4}, {"alignButtonsTop", 32},
+                                                                      {"centerButtonsHoriz", 2}, {"alignButtonsBottom", 8}}) {
+        QAction* item = itemWithKey(*menuA, key);
+        ASSERT_NE(item, nullptr) << key.toStdString();
+        EXPECT_EQ(item->property("tag").toInt(), tag) << key.toStdString();
+        EXPECT_EQ(NorvActionName(item), "changeAlignment:");
+    }
+    EXPECT_EQ(itemWithKey(*menuA, "ConvertButtonToDropZone")->property("representedObject").toULongLong(), a);
+    EXPECT_EQ(itemWithKey(*menuA, "SimulateMenuTitle")->property("representedObject").toULongLong(), a);
+
+    // A selected button keeps the selection and only becomes the key object.
+    select({a, b});
+    view->menuForEvent(viewPointOf(QPointF(360, 120)));
+    EXPECT_EQ(selectedObjects().size(), 2u);
+    EXPECT_EQ(renderer->keyButtonOID(), b);
+
+    // A drop zone and a text object: their own style and conversion items, and no simulate item.
+    std::unique_ptr<QMenu> menuZone = view->menuForEvent(viewPointOf(QPointF(200, 350)));
+    EXPECT_TRUE(itemWithKey(*menuZone, "CreateDropZoneStyle"));
+    EXPECT_TRUE(itemWithKey(*menuZone, "ConvertDropZoneToButton"));
+    EXPECT_FALSE(itemWithKey(*menuZone, "SimulateMenuTitle"));
+    EXPECT_EQ(renderer->keyButtonOID(), zone);
+    std::unique_ptr<QMenu> menuText = view->menuForEvent(viewPointOf(QPointF(470, 320)));
+    EXPECT_TRUE(itemWithKey(*menuText, "CreateTextStyle"));
+    EXPECT_TRUE(itemWithKey(*menuText, "SetAsDefaultTextStyle"));
+    EXPECT_FALSE(itemWithKey(*menuText, "ConvertButtonToDropZone"));
+    EXPECT_EQ(renderer->keyButtonOID(), text);
+
+    // Empty space: the menu's own items and its simulate item; nothing to arrange or align.
+    std::unique_ptr<QMenu> menuEmpty = view->menuForEvent(viewPointOf(QPointF(10, 550)));
+    EXPECT_TRUE(selectedObjects().empty());
+    EXPECT_EQ(titleKeys(*menuEmpty), (QStringList{"CreateTemplate", "CreateLayoutStyle", "-", "SimulateMenuTitle"}));
+    EXPECT_EQ(itemWithKey(*menuEmpty, "SimulateMenuTitle")->property("representedObject").toULongLong(), menu);
+    EXPECT_FALSE(itemWithKey(*menuEmpty, "SimulateMenuTitle")->text().contains("%@"));
+}
+
+TEST_F(MenuEditorCommandsTest, ALayeredMenusContextMenuOffersAtMostTheJumpAndSimulate)
+{
+    const DVDOID button = addObject("button", QRectF(100, 100, 120, 40));
+    DVDMenuInterface(*project).setLayeredMenu(menu, true);
+    ASSERT_TRUE(DVDMenuInterface(*project).isLayeredMenu(menu));
+    openEditor();
+    ASSERT_TRUE(editor->canvasView()->isDisplayingLayeredMenu());
+    for (QPointF at : {QPointF(160, 120), QPointF(10, 550)}) {
+        std::unique_ptr<QMenu> context = editor->canvasView()->menuForEvent(viewPointOf(at));
+        for (const QString& key : titleKeys(*context))
+            EXPECT_TRUE(key == "JumpAction" || key == "SimulateMenuTitle" || key == "-") << key.toStdString();
+    }
+    (void)button;
+}
+
+TEST_F(MenuEditorCommandsTest, AlignmentSizeAndConversionActOnTheKeyObjectAndAreValidatedBySelection)
+{
+    const DVDOID key = addObject("button", QRectF(100, 100, 100, 40));
+    const DVDOID other = addObject("button", QRectF(300, 220, 60, 20));
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    select({key, other});
+    editor->menuRenderer()->setKeyButtonOID(key);
+
+    QAction item;
+    NorvSetActionName(&item, "convertButtonAction:");
+    EXPECT_FALSE(view->validateMenuItem(&item)) << "two objects selected";
+    NorvSetActionName(&item, "changeAlignment:");
+    EXPECT_TRUE(view->validateMenuItem(&item));
+
+    // Tag 16 puts the centres on one horizontal line, tag 2 on one vertical line; the key object
+    // stays put.
+    item.setProperty("tag", 16);
+    view->performCommand("changeAlignment:", &item);
+    EXPECT_DOUBLE_EQ(rectOf(other).center().y(), rectOf(key).center().y());
+    EXPECT_DOUBLE_EQ(rectOf(other).x(), 300);
+    EXPECT_EQ(rectOf(key), QRectF(100, 100, 100, 40));
+    item.setProperty("tag", 2);
+    view->performCommand("changeAlignment:", &item);
+    EXPECT_DOUBLE_EQ(rectOf(other).center().x(), rectOf(key).center().x());
+    view->performCommand("makeButtonsSameSize:", nullptr);
+    EXPECT_EQ(rectOf(other).size(), QSizeF(100, 40));
+
+    // One selected button converts to a drop zone and back.
+    select({other});
+    editor->menuRenderer()->setKeyButtonOID(other);
+    NorvSetActionName(&item, "convertButtonAction:");
+    ASSERT_TRUE(view->validateMenuItem(&item));
+    EXPECT_EQ(item.property("representedObject").toULongLong(), other);
+    view->performCommand("convertButtonAction:", &item);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(DVDMenuInterface(*project).getNumMenuDropZones(menu), 1u);
+
+    // A canvas without a project has nothing to align: disabled, and a command that comes anyway
+    // changes nothing.
+    VEZIMenuEditorView bare;
+    NorvSetActionName(&item, "changeAlignment:");
+    EXPECT_FALSE(bare.validateMenuItem(&item));
+    NorvSetActionName(&item, "makeButtonsSameSize:");
+    EXPECT_FALSE(bare.validateMenuItem(&item));
+}
+
+TEST_F(MenuEditorCommandsTest, TheOverlayWindowPlacesTheFieldInMenuPixelsAndLeavesUndoToTheProject)
+{
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    // The field follows what the renderer does to it while it is shown.
+    view->window()->resize(900, 700);
+    view->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    auto* field = new QTextEdit;
+    field->setGeometry(100, 50, 200, 40);
+    QWidget* window = view->showSubviewInOverlayWindow(field);
+    ASSERT_EQ(window, view->overlayWindow());
+    EXPECT_EQ(window->parentWidget(), view);
+    EXPECT_EQ(field->parentWidget(), window);
+    EXPECT_FALSE(field->isUndoRedoEnabled()) << "typing undoes with the project";
+    ASSERT_NE(view->overlayWindow()->delegate(), nullptr);
+    EXPECT_EQ(view->overlayWindow()->delegate()->windowWillReturnUndoManager(),
+              project->getUndoManager()->getKorrelUndoManager());
+    const QSizeF raster = view->_viewSize();
+    const double sx = view->width() / raster.width(), sy = view->height() / raster.height();
+    EXPECT_EQ(field->geometry(), QRectF(100 * sx, 50 * sy, 200 * sx, 40 * sy).toRect());
+    // The renderer grows its field in menu pixels.
+    field->resize(240, 40);
+    EXPECT_EQ(field->geometry(), QRectF(100 * sx, 50 * sy, 240 * sx, 40 * sy).toRect());
+    EXPECT_EQ(view->overlayWindow()->subviewMenuRect(), QRectF(100, 50, 240, 40));
+
+    view->removeOverlayWindow();
+    EXPECT_EQ(view->overlayWindow(), nullptr);
+    EXPECT_EQ(field->parentWidget(), nullptr) << "the field is the renderer's; it outlives the window";
+    delete field;
+}
+
+TEST_F(MenuEditorCommandsTest, CopiedTextObjectsTravelAsRTFAndPlainTextAndButtonsDoNot)
+{
+    const DVDOID first = addObject("text", QRectF(100, 100, 150, 40), "First line");
+    const DVDOID second = addObject("text", QRectF(100, 200, 150, 40), "Zweite Zeile ü");
+    const DVDOID button = addObject("button", QRectF(300, 300, 100, 40));
+    openEditor();
+    select({first, second});
+    editor->copy();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_TRUE(mime->hasFormat(VEZIPasteboard::mimeType()));
+    EXPECT_EQ(VEZIPasteboard::generalPasteboard().dataTypeBitMask(), 0x100000000000ull);
+    EXPECT_EQ(mime->text(), QString("First line\nZweite Zeile ü"));
+    const QByteArray rtf = mime->data("text/rtf");
+    ASSERT_TRUE(rtf.startsWith("{\\rtf1"));
+    const std::optional<DVDStyledText> back = DVDStyledTextFromRTF(rtf);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->string().trimmed(), QString("First line\nZweite Zeile ü"));
+    const QFont font = back->attributesAt(0).value(kDVDFontAttribute).value<QFont>();
+    EXPECT_EQ(font.family(), QString("Helvetica"));
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 20.0);
+    EXPECT_EQ(VEZIPasteboard::generalPasteboard().referenceOrigin(),
+              DVDButtonInterface(*project).getBoundingRectOfButtons({first, second}).topLeft());
+
+    // unrtf, an independent reader, finds both texts.
+    const QString unrtf = QStandardPaths::findExecutable("unrtf");
+    if (!unrtf.isEmpty()) {
+        QProcess p;
+        p.start(unrtf, {"--text"});
+        p.write(rtf);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(out.contains("First line")) << out.toStdString();
+        EXPECT_TRUE(out.contains("Zweite Zeile")) << out.toStdString();
+    }
+
+    // A button in the copy: no text goes along.
+    select({first, button});
+    editor->copy();
+    mime = QGuiApplication::clipboard()->mimeData();
+    EXPECT_FALSE(mime->hasFormat("text/rtf"));
+    EXPECT_FALSE(mime->hasText());
+}
+
+TEST_F(MenuEditorCommandsTest, APasteLandsBesideTheSelectionOrWhereItWasCopiedAndUndoSelectsAgain)
+{
+    const DVDOID a = addObject("button", QRectF(100, 50, 100, 40));
+    const DVDOID b = addObject("button", QRectF(250, 80, 100, 40));
+    const DVDOID target = addObject("button", QRectF(400, 300, 50, 50));
+    openEditor();
+    DVDMenuInterface menus(*project);
+    select({a, b});
+    editor->copy();
+    ASSERT_EQ(VEZIPasteboard::generalPasteboard().referenceOrigin(), QPointF(100, 50));
+
+    // With a selection at (400, 300): selection origin − copied origin + (10, 10).
+    select({target});
+    const uint32_t before = menus.getNumMenuButtons(menu);
+    editor->paste();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 2);
+    const QPointF offset = QPointF(400, 300) - QPointF(100, 50) + QPointF(10, 10);
+    const std::vector<DVDOID> pasted = selectedObjects();
+    ASSERT_EQ(pasted.size(), 2u) << "the pasted objects are selected";
+    std::vector<QPointF> origins;
+    for (DVDOID oid : pasted)
+        origins.push_back(rectOf(oid).topLeft());
+    std::sort(origins.begin(), origins.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
+    EXPECT_EQ(origins, (std::vector<QPointF>{QPointF(100, 50) + offset, QPointF(250, 80) + offset}));
+    EXPECT_EQ(editor->menuRenderer()->keyButtonOID(), pasted.front());
+
+    // Undo removes the copies and selects again what was selected.
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(menus.getNumMenuButtons(menu), before);
+    EXPECT_EQ(selectedObjects(), std::vector<DVDOID>{target});
+
+    // Without a selection: where they were copied from.
+    select({});
+    editor->paste();
+    Platform::EndOfTurnQueue::instance().drain();
+    std::vector<QPointF> same;
+    for (DVDOID oid : selectedObjects())
+        same.push_back(rectOf(oid).topLeft());
+    std::sort(same.begin(), same.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
+    EXPECT_EQ(same, (std::vector<QPointF>{QPointF(100, 50), QPointF(250, 80)}));
+}
+
+TEST_F(MenuEditorCommandsTest, PlainTextFromAnotherProgramBecomesATextObjectAndCutWithoutSelectionChangesNothing)
+{
+    const DVDOID target = addObject("button", QRectF(200, 100, 50, 50));
+    openEditor();
+    DVDMenuInterface menus(*project);
+    auto* mime = new QMimeData;
+    mime->setText("Pasted words");
+    QGuiApplication::clipboard()->setMimeData(mime);
+    EXPECT_TRUE(editor->validateClipboardItem("paste:"));
+    select({target});
+    const uint32_t texts = menus.getNumMenuTextObjects(menu);
+    editor->paste();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumMenuTextObjects(menu), texts + 1);
+    const DVDOID text = menus.getMenuTextObjectID(menu, texts);
+    EXPECT_EQ(DVDButtonInterface(*project).getButtonText(text, 0).string(), QString("Pasted words"));
+    EXPECT_EQ(rectOf(text).topLeft(), QPointF(210, 110));
+    EXPECT_EQ(selectedObjects(), std::vector<DVDOID>{text});
+
+    // Cut with nothing selected: the clipboard and the menu stay as they are.
+    select({});
+    const uint32_t count = menus.getNumMenuButtons(menu);
+    editor->cut();
+    EXPECT_EQ(menus.getNumMenuButtons(menu), count);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), QString("Pasted words"));
+    EXPECT_FALSE(editor->validateClipboardItem("cut:"));
+}
+
+TEST_F(MenuEditorCommandsTest, NewButtonsStartCentredAndCascadeByTenStandardDefinitionPixels)
+{
+    openEditor();
+    const DVDOID first = editor->_createNewButton();
+    ASSERT_TRUE(isValidOID(first));
+    DVDMenuInterface menus(*project);
+    menus.addCreatedMenuButton(menu, first, -1);
+    const QRectF r1 = rectOf(first);
+    const DVDMenuSpecPtr format = menus.getMenuSpec(menu);
+    ASSERT_TRUE(format);
+    EXPECT_NEAR(r1.center().x(), format->width() / 2.0, 0.5);
+    EXPECT_NEAR(r1.center().y(), format->height() / 2.0, 0.5);
+    const DVDOID second = editor->_createNewButton();
+    menus.addCreatedMenuButton(menu, second, -1);
+    const float dx = VEZIMenuEditorModule::_scaledSDHorizontalPixels(10, *format->resolutionSpec());
+    const float dy = VEZIMenuEditorModule::_scaledSDVerticalPixels(10, *format->resolutionSpec());
+    EXPECT_EQ(rectOf(second).topLeft(), r1.topLeft() + QPointF(dx, dy));
+
+    // Scaling: 10 SD pixels are 26.67 at 1920 wide; vertically by 480 or 576 lines.
+    const auto hd = DVDResolutionSpec::initWithWidth(1920, 1080, kFrameRate_2997i);
+    ASSERT_TRUE(hd);
+    EXPECT_NEAR(VEZIMenuEditorModule::_scaledSDHorizontalPixels(10, *hd), 26.67, 0.01);
+    EXPECT_NEAR(VEZIMenuEditorModule::_scaledSDVerticalPixels(10, *DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i)), 10.0, 1e-4);
+    EXPECT_NEAR(VEZIMenuEditorModule::_scaledSDVerticalPixels(10, *DVDResolutionSpec::initWithWidth(720, 576, kFrameRate_25i)), 10.0, 1e-4);
+
+    // Thumbnail sizes.
+    EXPECT_EQ(VEZIMenuEditorModule::buttonThumbnailSize(QSizeF(300, 100)), QSize(120, 40));
+    EXPECT_EQ(VEZIMenuEditorModule::buttonThumbnailSize(QSizeF(100, 100)), QSize(80, 80));
+    EXPECT_EQ(VEZIMenuEditorModule::_thumbnailSizeForAspectRatio(1), QSize(128, 72));
+    EXPECT_EQ(VEZIMenuEditorModule::_thumbnailSizeForAspectRatio(0), QSize(108, 81));
+
+    // Another menu starts at the centre again.
+    editor->setOID(menus.newMenu(~0u));
+    EXPECT_EQ(editor->lastCreatedButton(), 0u);
+}
+
+TEST_F(MenuEditorCommandsTest, ASubmenuTrackOrSlideshowComesWithAButtonThatLinksToIt)
+{
+    openEditor();
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    const uint32_t discMenus = menus.getNumDiskMenus();
+    const uint32_t before = menus.getNumMenuButtons(menu);
+    editor->addSubmenuWithMenuButton();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumDiskMenus(), discMenus + 1);
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
+    const DVDOID link = menus.getMenuButtonID(menu, before);
+    EXPECT_EQ(buttons.getButtonTarget(link), menus.getDiskMenuID(discMenus));
+
+    editor->addTrackWithMenuButton();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 2);
+    const DVDOID trackButton = menus.getMenuButtonID(menu, before + 1);
+    EXPECT_EQ(MethodsFromInterfaceLayer(*project).getClassID(buttons.getButtonTarget(trackButton)), eDVDMarker_CLASSID);
+    EXPECT_NE(rectOf(trackButton).topLeft(), rectOf(link).topLeft()) << "the second button cascades";
+}
+
+TEST_F(MenuEditorCommandsTest, ATemplateSavedThroughItsSheetGetsAFreeBundleName)
+{
+    const DVDOID button = addObject("button", QRectF(100, 100, 300, 100));
+    openEditor();
+    project->setPath(path("Fixture.vproj"));
+    QAVThemeManager::getSharedThemeManager().setProjectPath(project->path(), false);
+    QStringList saved;
+    for (int round = 0; round < 2; ++round) {
+        editor->createQAVTheme();
+        VEZIThemeCreatorController* sheet = editor->creatorSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->parentWidget(), VEZIThemePaletteController::sharedThemePaletteController().window());
+        sheet->nameField()->setText("../Autumn/Leaves");
+        EXPECT_EQ(sheet->themeName(), QString("AutumnLeaves")) << "no slash, no leading dots";
+        sheet->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QDirIterator it(dir.path(), {"*.qavtemplate"}, QDir::Dirs, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        saved << QFileInfo(it.next()).fileName();
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList{"AutumnLeaves.qavtemplate", "AutumnLeaves_0.qavtemplate"}));
+    EXPECT_TRUE(VEZIThemePaletteController::sharedThemePaletteController().themeNames().contains("AutumnLeaves"));
+
+    // A button style of a 300 × 100 button gets a 120 × 40 thumbnail.
+    select({button});
+    editor->createQAVStyle(103);
+    ASSERT_NE(editor->creatorSheet(), nullptr);
+    EXPECT_EQ(editor->creatorSheet()->thumbnail().size(), QSize(120, 40));
+    editor->creatorSheet()->reject();
+    QAVThemeManager::getSharedThemeManager().clearProjectPath();
+}

@@ -1,0 +1,261 @@
+// The subtitle editor on a fixture track: pasting subpicture buttons onto a clip makes its marker a
+// button-highlight marker (adding markers where needed, or refusing without changing anything), the
+// buttons travel between clips with their offsets and undo, and the editor lets go of a deleted clip.
+#include "../WorkspaceTestSupport.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "MenuEditor/VEZIMenuEditorView.h"
+#include "SubtitleEditor/VEZISubtitleEditorModule.h"
+#include "Utilities/VEZIPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+class SubtitleEditorTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        VEZISubtitleEditorModule::registerModuleClass();
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(QVariantMap{
+            {VEZISubtitleEditorModule::className(), QVariantMap{{"Tag", 15}, {"Quadrant", "TopRightQuadrant"}}}});
+        project = document->project();
+        MethodsFromInterfaceLayer(*project).setSingleChoiceProperty(DVDDiskInterface(*project).getDiskID(),
+                                                                     QStringLiteral("VideoStandard"), 1);
+        DVDTrackInterface tracks(*project);
+        second = tracks.getDVDTimePerSecond();
+        track = DVDDiskInterface(*project).getDiskGlobalTrackID(0);
+        ASSERT_TRUE(isValidOID(track));
+        if (tracks.getNumTrackVideoStreams(track, false) == 0)
+            tracks.createEmptyStreamsForTrack(track);
+        subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+        if (!isValidOID(subtitles))
+            subtitles = tracks.newTrackSubtitleStream(track);
+        ASSERT_TRUE(isValidOID(subtitles));
+        QGuiApplication::clipboard()->clear();
+    }
+    DVDOID clipAt(DVDOID stream, uint64_t seconds, uint64_t length = 2)
+    {
+        const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(stream, 0, seconds * second, length * second);
+        EXPECT_TRUE(isValidOID(clip));
+        return clip;
+    }
+    DVDOID markerAt(uint64_t time, uint32_t type = 2)
+    {
+        const DVDOID marker = DVDTrackInterface(*project).newTrackMarkerAt(track, time, type);
+        EXPECT_TRUE(isValidOID(marker)) << time;
+        return marker;
+    }
+    VEZISubtitleEditorModule* openEditor(DVDOID clip)
+    {
+        if (!workspace)
+            makeWorkspace(fourTabWorkspace());
+        auto* editor = dynamic_cast<VEZISubtitleEditorModule*>(workspace->editorForID(clip, eDVDSubtitleClip_CLASSID, true));
+        EXPECT_NE(editor, nullptr);
+        if (editor && editor->subtitleClip() != clip)
+            editor->setOID(clip);
+        Platform::EndOfTurnQueue::instance().drain();
+        return editor;
+    }
+    std::vector<uint64_t> markerTimes() const
+    {
+        DVDTrackInterface tracks(*project);
+        DVDMarkerInterface markers(*project);
+        std::vector<uint64_t> times;
+        for (uint32_t i = 0; i < tracks.getNumTrackMarkers(track); ++i)
+            times.push_back(markers.getMarkerPos(tracks.getTrackMarkerID(track, i)));
+        return times;
+    }
+    DVDOID markerAtTime(uint64_t time) const
+    {
+        DVDTrackInterface tracks(*project);
+        for (uint32_t i = 0; i < tracks.getNumTrackMarkers(track); ++i)
+            if (DVDMarkerInterface(*project).getMarkerPos(tracks.getTrackMarkerID(track, i)) == time)
+                return tracks.getTrackMarkerID(track, i);
+        return 0;
+    }
+
+    VEZIProject* project = nullptr;
+    DVDOID track = 0;
+    DVDOID subtitles = 0;
+    uint64_t second = 0;
+};
+
+} // namespace
+
+TEST_F(SubtitleEditorTest, TheEndMarkerMayLieUpToFourTenthsOfASecondAfterTheClip)
+{
+    EXPECT_EQ(VEZISubtitleEditorModule::endMarkerReach(27027000), 10810800u);
+    EXPECT_EQ(VEZISubtitleEditorModule::endMarkerReach(27000000), 10800000u);
+}
+
+TEST_F(SubtitleEditorTest, MarkersAreMadeForAPasteOnlyWhereTheClipNeedsThem)
+{
+    DVDMarkerInterface markers(*project);
+    struct Case {
+        const char* what;
+        bool markerAtStart;           // a marker stands at the clip's start (10 s)
+        std::optional<double> nextAfterEnd; // a following marker this far after the clip's end (s)
+        std::vector<uint64_t> added;  // markers made, in seconds ×1000 from the track's start
+    };
+    // The clip runs from 10 s to 12 s.
+    const std::vector<Case> cases{
+        {"marker at the start, next 0.2 s after the end: no end marker", true, 0.2, {}},
+        {"marker at the start, no following marker: a cell marker at the end", true, std::nullopt, {12000}},
+        {"marker at the start, next 0.5 s after the end: a cell marker at the end", true, 0.5, {12000}},
+        {"marker before the start: a highlight marker at the start and a cell marker at the end", false, std::nullopt,
+         {10000, 12000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DVDTrackInterface(*project).deleteAllTrackMarkers(track, true);
+        DVDStreamInterface(*project).deleteStreamClipAtIndex(subtitles, 0);
+        const DVDOID clip = clipAt(subtitles, 10);
+        if (c.markerAtStart)
+            markerAt(10 * second);
+        if (c.nextAfterEnd)
+            markerAt(12 * second + uint64_t(*c.nextAfterEnd * double(second)));
+        const std::vector<uint64_t> before = markerTimes();
+        VEZISubtitleEditorModule* editor = openEditor(clip);
+        ASSERT_NE(editor, nullptr);
+        editor->setAlertAnswerForTesting(1);
+        ASSERT_TRUE(editor->_validatePasteAndAdjustMarkers());
+        EXPECT_EQ(editor->alertsShown(), 0);
+        std::vector<uint64_t> added;
+        for (uint64_t t : markerTimes())
+            if (std::find(before.begin(), before.end(), t) == before.end())
+                added.push_back(t * 1000 / second);
+        EXPECT_EQ(added, c.added);
+        const DVDOID marker = DVDClipInterface(*project).getClipParentMarker(clip);
+        EXPECT_TRUE(markers.isMarkerButtonHighlight(marker));
+        EXPECT_EQ(markers.getMarkerPos(marker), 10 * second);
+        // New markers: a cell at the end (type 2), cell and button highlight at the start (type 6).
+        if (const DVDOID end = markerAtTime(12 * second); std::count(c.added.begin(), c.added.end(), 12000u)) {
+            EXPECT_TRUE(markers.isMarkerCell(end));
+            EXPECT_FALSE(markers.isMarkerButtonHighlight(end));
+            EXPECT_FALSE(markers.isMarkerChapter(end));
+        }
+        if (!c.markerAtStart) {
+            EXPECT_TRUE(markers.isMarkerCell(marker));
+            EXPECT_FALSE(markers.isMarkerChapter(marker));
+        }
+        EXPECT_EQ(editor->needToReshowClip(), !c.added.empty());
+        // Already a button-highlight marker: nothing more is made and nothing is asked.
+        const std::vector<uint64_t> after = markerTimes();
+        EXPECT_TRUE(editor->_validatePasteAndAdjustMarkers());
+        EXPECT_EQ(markerTimes(), after);
+    }
+}
+
+TEST_F(SubtitleEditorTest, APasteThatCannotOrShouldNotAddMarkersChangesNothing)
+{
+    DVDMarkerInterface markers(*project);
+    const DVDOID clip = clipAt(subtitles, 10);
+    markerAt(9 * second); // the clip's marker lies before it: a start marker is needed
+    VEZISubtitleEditorModule* editor = openEditor(clip);
+    ASSERT_NE(editor, nullptr);
+
+    // A clip of another used subtitle stream that overlaps the clip: the author is asked; cancel.
+    const DVDOID other = DVDTrackInterface(*project).newTrackSubtitleStream(track);
+    ASSERT_TRUE(isValidOID(other));
+    const DVDOID overlapping = clipAt(other, 11, 3);
+    editor->setAlertAnswerForTesting(1);
+    const std::vector<uint64_t> before = markerTimes();
+    const uint64_t start = DVDClipInterface(*project).getClipStartTime(clip);
+    EXPECT_FALSE(editor->_validatePasteAndAdjustMarkers());
+    EXPECT_EQ(editor->alertsShown(), 1);
+    EXPECT_EQ(markerTimes(), before);
+    // A clip of that stream elsewhere on the track does not count.
+    DVDStreamInterface(*project).deleteStreamClip(other, overlapping);
+    clipAt(other, 30);
+    editor->setAlertAnswerForTesting(0);
+    markers.setMarkerButtonHighlight(DVDClipInterface(*project).getClipParentMarker(clip), false);
+
+    // No room for two more markers (254 on the track): the can't-create alert, and nothing moved.
+    DVDTrackInterface tracks(*project);
+    for (uint64_t i = 0; tracks.getNumTrackMarkers(track) < 254; ++i)
+        markerAt(60 * second + i * second / 2);
+    const std::vector<uint64_t> full = markerTimes();
+    const int alerts = editor->alertsShown();
+    EXPECT_FALSE(editor->_validatePasteAndAdjustMarkers());
+    EXPECT_EQ(editor->alertsShown(), alerts + 1) << "only the can't-create alert";
+    EXPECT_EQ(markerTimes(), full);
+    EXPECT_EQ(DVDClipInterface(*project).getClipStartTime(clip), start);
+    EXPECT_FALSE(markers.isMarkerButtonHighlight(DVDClipInterface(*project).getClipParentMarker(clip)));
+    EXPECT_FALSE(editor->needToReshowClip());
+}
+
+TEST_F(SubtitleEditorTest, ButtonsCopiedFromOneClipPasteOntoAnotherAndUndoTakesThemAway)
+{
+    DVDMarkerInterface markers(*project);
+    DVDButtonInterface buttons(*project);
+    const DVDOID source = clipAt(subtitles, 4);
+    const DVDOID sourceMarker = markerAt(4 * second, 6);
+    const DVDOID b1 = markers.newMarkerButton(sourceMarker, -1);
+    const DVDOID b2 = markers.newMarkerButton(sourceMarker, -1);
+    ASSERT_TRUE(isValidOID(b1) && isValidOID(b2));
+    buttons.setButtonRect(b1, QRectF(100, 50, 80, 30));
+    buttons.setButtonRect(b2, QRectF(300, 80, 80, 30));
+    MethodsFromInterfaceLayer ui(*project);
+    ui.setSelected(b1, true);
+    ui.setSelected(b2, true);
+    const DVDOID target = clipAt(subtitles, 20);
+    const DVDOID targetMarker = markerAt(20 * second); // a plain cell marker
+
+    VEZISubtitleEditorModule* editor = openEditor(source);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->validateClipboardItem("copy:"));
+    editor->copy();
+    EXPECT_EQ(VEZIPasteboard::generalPasteboard().dataTypeBitMask() & 0x40000000000ull, 0x40000000000ull);
+    EXPECT_EQ(VEZIPasteboard::generalPasteboard().referenceOrigin(), QPointF(100, 50));
+
+    editor->setOID(target);
+    EXPECT_EQ(editor->subtitleClip(), target);
+    editor->setAlertAnswerForTesting(0);
+    const std::vector<uint64_t> before = markerTimes();
+    ASSERT_TRUE(editor->validateClipboardItem("paste:"));
+    editor->paste();
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID marker = DVDClipInterface(*project).getClipParentMarker(target);
+    ASSERT_EQ(marker, targetMarker);
+    ASSERT_TRUE(markers.isMarkerButtonHighlight(marker));
+    EXPECT_EQ(markerTimes().size(), before.size() + 1) << "a cell marker at the clip's end";
+    ASSERT_EQ(markers.getNumMarkerButtons(marker), 2u);
+    std::vector<QPointF> origins;
+    for (uint32_t i = 0; i < 2; ++i)
+        origins.push_back(buttons.getButtonRect(markers.getMarkerButtonID(marker, i)).topLeft());
+    std::sort(origins.begin(), origins.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
+    EXPECT_EQ(origins, (std::vector<QPointF>{QPointF(100, 50), QPointF(300, 80)})) << "no selection: where they were";
+
+    // One undo takes the buttons and the new markers away again.
+    project->getUndoManager()->getKorrelUndoManager()->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(markerTimes(), before);
+    EXPECT_FALSE(markers.isMarkerButtonHighlight(targetMarker));
+    EXPECT_EQ(markers.getNumMarkerButtons(targetMarker), 0u);
+}
+
+TEST_F(SubtitleEditorTest, TheEditorLetsGoOfADeletedClipAndItsSubtitle)
+{
+    const DVDOID clip = clipAt(subtitles, 10);
+    VEZISubtitleEditorModule* editor = openEditor(clip);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(isValidOID(editor->subtitleProp()));
+    EXPECT_EQ(editor->canvasView()->editorObjectID(), editor->subtitleProp());
+    DVDStreamInterface(*project).deleteStreamClip(subtitles, clip);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(editor->subtitleClip(), 0u);
+    EXPECT_EQ(editor->subtitleProp(), 0u) << "no id of a deleted subtitle is kept";
+    EXPECT_FALSE(editor->validateClipboardItem("paste:"));
+}

@@ -591,8 +591,6 @@ void VEZIButtonStylePIModule::refreshShapeAsset()
                          buttonPanesPixmap(DVDAssetInterface(*project()).getAssetThumbnail(shape, 0, QSizeF(m_ShapeImageView->size()))));
     m_ShapePopup->setParentID(oid(), uint32_t(kShapeNr), project());
     m_ShapePopup->refreshButton();
-    // A text object has no shape to choose.
-    m_ShapePopup->setEnabled(!DVDButtonInterface(*project()).getButtonIsTextOnly(oid()));
 }
 
 void VEZIButtonStylePIModule::refreshHighlightSet()

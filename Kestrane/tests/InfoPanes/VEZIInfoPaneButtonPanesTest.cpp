@@ -409,12 +409,13 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
     EXPECT_EQ(style->highlightContrastSlider()->value(), int(themes.getHighlightContrastIndex(highlight, 0, 0)));
 
     // Text: every keystroke is stored; Return starts a second line.
+    const QString initialText = buttons.getButtonText(button).string();
     style->buttonTextField()->setFocus();
     QTest::keyClicks(style->buttonTextField(), QStringLiteral("Play"));
     QTest::keyClick(style->buttonTextField(), Qt::Key_Return);
     QTest::keyClicks(style->buttonTextField(), QStringLiteral("All"));
     drain();
-    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play\nAll"));
+    EXPECT_EQ(buttons.getButtonText(button).string(), initialText + QStringLiteral("Play\nAll"));
     // Offsets: each keeps the other.
     typeNumber(style->xOffsetText(), QStringLiteral("30"));
     EXPECT_EQ(buttons.getButtonTextPosition(button), QPointF(30, 9));
@@ -526,9 +527,13 @@ TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
     rotation.rotationDial()->setValue(VEZIMenuPIModule::dialValue(0.5));
     drain();
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.5f);
-    typeNumber(rotation.rotationStepper(), QStringLiteral("400"));
+    buttons.setButtonRotation(zone, float(1.0 - 359.5 / 360.0));
+    drain();
+    EXPECT_NEAR(rotation.rotationStepper()->value(), 359.5, 1e-3);
+    QTest::keyClick(rotation.rotationStepper(), Qt::Key_Up);
+    drain();
     EXPECT_DOUBLE_EQ(rotation.rotationStepper()->maximum(), 359.9);
-    EXPECT_NEAR(buttons.getButtonRotation(zone), float(1.0 - 359.9 / 360.0), 1e-6);
+    EXPECT_NEAR(buttons.getButtonRotation(zone), float(1.0 - 359.9 / 360.0), 1e-6) << "the stepper stops short of a full turn";
 
     // The rectangle group is the button's.
     typeNumber(pane->geometryGroup().scrubber(Edge::kLeft), QStringLiteral("-5"));

@@ -58,6 +58,28 @@ QString VEZIButtonPaneUndoName()
     return buttonGroupsText("ButtonChangeUndo");
 }
 
+QDial* VEZIMakeTurnDial(QWidget* parent, const QString& name)
+{
+    auto* dial = new QDial(parent);
+    dial->setObjectName(name);
+    dial->setRange(0, kButtonGroupsDialSteps - 1);
+    dial->setWrapping(true);
+    dial->setTracking(true);
+    dial->setFixedSize(48, 48);
+    return dial;
+}
+
+int VEZITurnDialValue(double fraction)
+{
+    const int steps = int(std::lround(fraction * kButtonGroupsDialSteps)) % kButtonGroupsDialSteps;
+    return (steps + kButtonGroupsDialTop + kButtonGroupsDialSteps) % kButtonGroupsDialSteps;
+}
+
+double VEZITurnDialFraction(int value)
+{
+    return double((value - kButtonGroupsDialTop + kButtonGroupsDialSteps) % kButtonGroupsDialSteps) / kButtonGroupsDialSteps;
+}
+
 // ==== Geometry ====
 
 QWidget* VEZIButtonGeometryGroup::makeControls(QWidget* parent)
@@ -328,12 +350,7 @@ QWidget* VEZIButtonRotationGroup::makeControls(QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(buttonGroupsText("RotationLabel"), box));
-    m_RotationDial = new QDial(box);
-    m_RotationDial->setObjectName(QStringLiteral("m_RotationDial"));
-    m_RotationDial->setRange(0, kButtonGroupsDialSteps - 1);
-    m_RotationDial->setWrapping(true);
-    m_RotationDial->setTracking(true);
-    m_RotationDial->setFixedSize(48, 48);
+    m_RotationDial = VEZIMakeTurnDial(box, QStringLiteral("m_RotationDial"));
     row->addWidget(m_RotationDial);
     m_Rotation = new QLineEdit(box);
     m_Rotation->setObjectName(QStringLiteral("m_Rotation"));
@@ -394,8 +411,7 @@ void VEZIButtonRotationGroup::refreshRotation()
     const double turn = 1.0 - double(r);
     const double degrees = degreesForRotation(r);
     const bool was = std::exchange(m_refreshing, true);
-    const int steps = int(std::lround(turn * kButtonGroupsDialSteps)) % kButtonGroupsDialSteps;
-    m_RotationDial->setValue((steps + kButtonGroupsDialTop) % kButtonGroupsDialSteps);
+    m_RotationDial->setValue(VEZITurnDialValue(turn));
     m_Rotation->setText(QString::number(degrees, 'g', 6));
     m_Rotation->setModified(false);
     m_RotationStepper->setValue(degrees);
@@ -418,8 +434,7 @@ void VEZIButtonRotationGroup::setRotation(QObject* sender)
 {
     if (sender != m_RotationDial || !m_RotationDial)
         return;
-    const int steps = (m_RotationDial->value() - kButtonGroupsDialTop + kButtonGroupsDialSteps) % kButtonGroupsDialSteps;
-    store(float(1.0 - double(steps) / kButtonGroupsDialSteps));
+    store(float(1.0 - VEZITurnDialFraction(m_RotationDial->value())));
 }
 
 void VEZIButtonRotationGroup::setRotationFromStepper(QObject* sender)

@@ -33,6 +33,12 @@ class VEZIScrubbingProSlider;
 // The undo step name of the button tabs' edits.
 QString VEZIButtonPaneUndoName();
 
+// A dial over one full turn in tenths of a degree, its minimum drawn at the top: the dial made, and
+// its value for a fraction of a turn (0..1) and back.
+QDial* VEZIMakeTurnDial(QWidget* parent, const QString& name);
+int VEZITurnDialValue(double fraction);
+double VEZITurnDialFraction(int value);
+
 class VEZIButtonGeometryGroup {
 public:
     explicit VEZIButtonGeometryGroup(VEZIInspectorSubCategoryViewModule* pane) : m_pane(pane) {}

@@ -145,6 +145,32 @@ void buttonPanesShowShape(VEZIProject& project, DVDOID button, DVDPopupButton* p
                                                                                                       QSizeF(view->size()))));
 }
 
+// One undo step of the pane's object; nothing without an object or a project.
+template <class Change>
+void buttonPanesEdit(VEZIInspectorSubCategoryViewModule* pane, Change&& change)
+{
+    if (pane->project() && pane->oid())
+        VEZIInspectorUndoStep(pane->project(), VEZIButtonPaneUndoName(), std::forward<Change>(change));
+}
+
+// The look box of a button or drop zone: shape pop-up with its picture, content asset and the loop point.
+QGroupBox* buttonPanesLookBox(QWidget* parent, VEZIButtonLoopPointGroup& loop, DVDPopupButton*& shape, QLabel*& shapeView,
+                              DVDPopupButton*& asset)
+{
+    auto* look = new QGroupBox(buttonPanesText("ButtonLookBox"), parent);
+    auto* form = new QFormLayout(look);
+    shape = buttonPanesPopUp(look, "m_ShapePopup");
+    shapeView = buttonPanesImageView(look, "m_ShapeImageView");
+    auto* shapeRow = new QHBoxLayout;
+    shapeRow->addWidget(shape, 1);
+    shapeRow->addWidget(shapeView);
+    form->addRow(buttonPanesText("ShapeLabel"), shapeRow);
+    asset = buttonPanesPopUp(look, "m_AssetPopup");
+    form->addRow(buttonPanesText("AssetLabel"), asset);
+    form->addRow(loop.makeControls(look));
+    return look;
+}
+
 // The shared panels: the last pane that opened one receives its changes.
 QPointer<QObject>& buttonPanesPanelReceiver()
 {
@@ -255,13 +281,6 @@ QString VEZIButtonStylePIModule::getLabel() const
     return buttonPanesText("Style", "MenuProperties");
 }
 
-template <class Change>
-void VEZIButtonStylePIModule::edit(Change&& change)
-{
-    if (project() && oid())
-        VEZIInspectorUndoStep(project(), VEZIButtonPaneUndoName(), std::forward<Change>(change));
-}
-
 QWidget* VEZIButtonStylePIModule::makeView()
 {
     auto* view = new QWidget;
@@ -269,18 +288,7 @@ QWidget* VEZIButtonStylePIModule::makeView()
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(8, 6, 8, 6);
 
-    auto* look = new QGroupBox(buttonPanesText("ButtonLookBox"), view);
-    auto* lookForm = new QFormLayout(look);
-    m_ShapePopup = buttonPanesPopUp(look, "m_ShapePopup");
-    m_ShapeImageView = buttonPanesImageView(look, "m_ShapeImageView");
-    auto* shapeRow = new QHBoxLayout;
-    shapeRow->addWidget(m_ShapePopup, 1);
-    shapeRow->addWidget(m_ShapeImageView);
-    lookForm->addRow(buttonPanesText("ShapeLabel"), shapeRow);
-    m_AssetPopup = buttonPanesPopUp(look, "m_AssetPopup");
-    lookForm->addRow(buttonPanesText("AssetLabel"), m_AssetPopup);
-    lookForm->addRow(m_loopPoint.makeControls(look));
-    outer->addWidget(look);
+    outer->addWidget(buttonPanesLookBox(view, m_loopPoint, m_ShapePopup, m_ShapeImageView, m_AssetPopup));
 
     auto* text = new QGroupBox(buttonPanesText("ButtonTextBox"), view);
     auto* textForm = new QFormLayout(text);
@@ -658,22 +666,22 @@ void VEZIButtonStylePIModule::refreshHighlightOpacity()
 
 void VEZIButtonStylePIModule::setActiveState()
 {
-    edit([&] { DVDButtonInterface(*project()).setIsButton(oid(), m_ActiveCheckbox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setIsButton(oid(), m_ActiveCheckbox->isChecked()); });
 }
 
 void VEZIButtonStylePIModule::setHighlightTextState()
 {
-    edit([&] { DVDButtonInterface(*project()).setIsTextPartOfHighlight(oid(), m_HighlightTextCheckbox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setIsTextPartOfHighlight(oid(), m_HighlightTextCheckbox->isChecked()); });
 }
 
 void VEZIButtonStylePIModule::setDropShadowState()
 {
-    edit([&] { DVDButtonInterface(*project()).setButtonHasShadow(oid(), m_DropShadowCheckbox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonHasShadow(oid(), m_DropShadowCheckbox->isChecked()); });
 }
 
 void VEZIButtonStylePIModule::setTextDropShadowState()
 {
-    edit([&] { DVDButtonInterface(*project()).setButtonHasTextShadow(oid(), m_TextDropShadowCheckbox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonHasTextShadow(oid(), m_TextDropShadowCheckbox->isChecked()); });
 }
 
 void VEZIButtonStylePIModule::buttonTextDidChange()
@@ -681,7 +689,7 @@ void VEZIButtonStylePIModule::buttonTextDidChange()
     if (!oid() || !project() || !m_ButtonTextField)
         return;
     const QString text = m_ButtonTextField->toPlainText();
-    edit([&] { DVDButtonInterface(*project()).setButtonText(oid(), text); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonText(oid(), text); });
 }
 
 void VEZIButtonStylePIModule::textXOffsetDidChange()
@@ -690,7 +698,7 @@ void VEZIButtonStylePIModule::textXOffsetDidChange()
         return;
     DVDButtonInterface buttons(*project());
     const QPointF stored = buttons.getButtonTextPosition(oid());
-    edit([&] { buttons.setButtonTextPosition(oid(), QPointF(m_XOffsetText->value(), stored.y())); });
+    buttonPanesEdit(this, [&] { buttons.setButtonTextPosition(oid(), QPointF(m_XOffsetText->value(), stored.y())); });
 }
 
 void VEZIButtonStylePIModule::textYOffsetDidChange()
@@ -699,13 +707,13 @@ void VEZIButtonStylePIModule::textYOffsetDidChange()
         return;
     DVDButtonInterface buttons(*project());
     const QPointF stored = buttons.getButtonTextPosition(oid());
-    edit([&] { buttons.setButtonTextPosition(oid(), QPointF(stored.x(), m_YOffsetText->value())); });
+    buttonPanesEdit(this, [&] { buttons.setButtonTextPosition(oid(), QPointF(stored.x(), m_YOffsetText->value())); });
 }
 
 void VEZIButtonStylePIModule::setHighlightSet(int tag)
 {
     if (tag >= 0 && tag <= 2)
-        edit([&] { DVDButtonInterface(*project()).setButtonGroup(oid(), uint8_t(tag)); });
+        buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonGroup(oid(), uint8_t(tag)); });
 }
 
 void VEZIButtonStylePIModule::setHighlightColor(int index)
@@ -716,7 +724,7 @@ void VEZIButtonStylePIModule::setHighlightColor(int index)
     const int group = DVDButtonInterface(*project()).getButtonGroup(oid());
     if (!isValidOID(highlight) || group < 0 || group > 2)
         return;
-    edit([&] { DVDThemeInterface(*project()).setHighlightColorIndex(highlight, 2 * group, 0, uint8_t(index)); });
+    buttonPanesEdit(this, [&] { DVDThemeInterface(*project()).setHighlightColorIndex(highlight, 2 * group, 0, uint8_t(index)); });
 }
 
 void VEZIButtonStylePIModule::setHighlightOpacity(QObject* sender)
@@ -749,13 +757,6 @@ VEZIButtonAdvancedPIModule::~VEZIButtonAdvancedPIModule()
 QString VEZIButtonAdvancedPIModule::getLabel() const
 {
     return buttonPanesText("AdvancedLabel", "MenuProperties");
-}
-
-template <class Change>
-void VEZIButtonAdvancedPIModule::edit(Change&& change)
-{
-    if (project() && oid())
-        VEZIInspectorUndoStep(project(), VEZIButtonPaneUndoName(), std::forward<Change>(change));
 }
 
 QWidget* VEZIButtonAdvancedPIModule::makeView()
@@ -964,23 +965,23 @@ void VEZIButtonAdvancedPIModule::setControlsEnabled(bool on)
 
 void VEZIButtonAdvancedPIModule::setAutoAction()
 {
-    edit([&] { DVDButtonInterface(*project()).setButtonAutoAction(oid(), m_AutoActionCheckBox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonAutoAction(oid(), m_AutoActionCheckBox->isChecked()); });
 }
 
 void VEZIButtonAdvancedPIModule::setInvisible()
 {
-    edit([&] { DVDButtonInterface(*project()).setButtonInvisible(oid(), m_InvisibleCheckBox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonInvisible(oid(), m_InvisibleCheckBox->isChecked()); });
 }
 
 void VEZIButtonAdvancedPIModule::setSubtitleStreamState()
 {
-    edit([&] { DVDButtonInterface(*project()).setSetSubtitleOnOff(oid(), m_SubtitleStreamCheckBox->isChecked()); });
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setSetSubtitleOnOff(oid(), m_SubtitleStreamCheckBox->isChecked()); });
 }
 
 void VEZIButtonAdvancedPIModule::doAutoAssign()
 {
     if (project() && oid() && m_MenuOID)
-        edit([&] { DVDMenuInterface(*project()).autoAssignButtonNavigation(m_MenuOID, 0, 0); });
+        buttonPanesEdit(this, [&] { DVDMenuInterface(*project()).autoAssignButtonNavigation(m_MenuOID, 0, 0); });
 }
 
 // ==== Drop zone ====
@@ -1003,19 +1004,9 @@ QWidget* VEZIDropZonePIModule::makeView()
     view->setObjectName(QStringLiteral("VEZIDropZonePIModule"));
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(8, 6, 8, 6);
-    auto* look = new QGroupBox(buttonPanesText("ButtonLookBox"), view);
-    auto* lookForm = new QFormLayout(look);
-    m_ShapePopup = buttonPanesPopUp(look, "m_ShapePopup");
-    m_ShapeImageView = buttonPanesImageView(look, "m_ShapeImageView");
-    auto* shapeRow = new QHBoxLayout;
-    shapeRow->addWidget(m_ShapePopup, 1);
-    shapeRow->addWidget(m_ShapeImageView);
-    lookForm->addRow(buttonPanesText("ShapeLabel"), shapeRow);
-    m_AssetPopup = buttonPanesPopUp(look, "m_AssetPopup");
-    lookForm->addRow(buttonPanesText("AssetLabel"), m_AssetPopup);
-    lookForm->addRow(m_loopPoint.makeControls(look));
+    QGroupBox* look = buttonPanesLookBox(view, m_loopPoint, m_ShapePopup, m_ShapeImageView, m_AssetPopup);
     m_DropShadowCheckbox = buttonPanesCheckBox(look, "DropShadow", "m_DropShadowCheckbox");
-    lookForm->addRow(m_DropShadowCheckbox);
+    look->layout()->addWidget(m_DropShadowCheckbox);
     outer->addWidget(look);
     auto* position = new QGroupBox(buttonPanesText("PositionBox"), view);
     auto* positionLayout = new QVBoxLayout(position);

@@ -102,8 +102,6 @@ protected:
 
 private:
     void handleHighlightInfoChanged();
-    template <class Change>
-    void edit(Change&& change);
     void setCheck(QCheckBox* box, bool on, bool enabled = true);
 
     VEZIButtonLoopPointGroup m_loopPoint;
@@ -173,8 +171,6 @@ protected:
 
 private:
     void handleDiskPropertyChanged(const Platform::Notification& note);
-    template <class Change>
-    void edit(Change&& change);
 
     VEZIButtonGeometryGroup m_geometry;
     std::array<DVDPopupButton*, 4> m_Nav{};

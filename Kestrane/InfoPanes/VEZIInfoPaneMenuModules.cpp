@@ -11,6 +11,7 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "InfoPanes/VEZIInfoPaneButtonGroups.h"
 #include "InfoPanes/VEZIInfoPaneCategories.h"
 #include "InfoPanes/VEZIInfoPanePanelTableModel.h"
 #include "Runtime/Bundle.h"
@@ -51,8 +52,6 @@ constexpr int32_t kMenuPaneShadowColorNr = 523;
 constexpr int32_t kMenuPaneStandardVersionNr = 554;
 constexpr int32_t kMenuPaneResolutionNr = 555;
 constexpr int32_t kMenuPaneDisplayModeChoices = 17;
-// The angle dial turns in tenths of a degree; its minimum is drawn at the top.
-constexpr int kMenuPaneDialSteps = 3600;
 
 QString menuPaneText(const char* key, const char* table = "PropertyInspector")
 {
@@ -115,17 +114,6 @@ void VEZIMenuPIModule::edit(Change&& change)
         VEZIInspectorUndoStep(project(), menuPaneText("MenuChangeUndo"), std::forward<Change>(change));
 }
 
-double VEZIMenuPIModule::dialFraction(int value)
-{
-    return double((value - kMenuPaneDialSteps / 2 + kMenuPaneDialSteps) % kMenuPaneDialSteps) / kMenuPaneDialSteps;
-}
-
-int VEZIMenuPIModule::dialValue(double fraction)
-{
-    const int steps = int(std::lround(fraction * kMenuPaneDialSteps)) % kMenuPaneDialSteps;
-    return (steps + kMenuPaneDialSteps / 2 + kMenuPaneDialSteps) % kMenuPaneDialSteps;
-}
-
 QWidget* VEZIMenuPIModule::makeView()
 {
     auto* view = new QWidget;
@@ -160,12 +148,7 @@ QWidget* VEZIMenuPIModule::makeView()
     valueRow("ShadowRadiusLabel", m_DiffusionText, m_DiffusionStepper, "m_DiffusionText", "m_DiffusionStepper", 100, 1);
     valueRow("ShadowOffsetLabel", m_DistanceText, m_DistanceStepper, "m_DistanceText", "m_DistanceStepper", 100, 1);
     auto* angleRow = new QHBoxLayout;
-    m_AngleDial = new QDial(shadow);
-    m_AngleDial->setObjectName(QStringLiteral("m_AngleDial"));
-    m_AngleDial->setRange(0, kMenuPaneDialSteps - 1);
-    m_AngleDial->setWrapping(true);
-    m_AngleDial->setTracking(true);
-    m_AngleDial->setFixedSize(48, 48);
+    m_AngleDial = VEZIMakeTurnDial(shadow, QStringLiteral("m_AngleDial"));
     m_AngleText = menuPaneField(shadow, "m_AngleText");
     m_AngleStepper = menuPaneStepper(shadow, "m_AngleStepper", 360, 1);
     angleRow->addWidget(m_AngleDial);
@@ -412,7 +395,7 @@ void VEZIMenuPIModule::refreshShadowAngle()
     const float angle = DVDMenuInterface(*project()).getShadowAngle(oid());
     showFloat(m_AngleText, m_AngleStepper, angle * 360.0f);
     const bool was = std::exchange(m_refreshing, true);
-    m_AngleDial->setValue(dialValue(double(angle)));
+    m_AngleDial->setValue(VEZITurnDialValue(double(angle)));
     m_refreshing = was;
 }
 
@@ -548,7 +531,7 @@ void VEZIMenuPIModule::setShadowAngle(QObject* sender)
         return;
     float angle = 0;
     if (sender == m_AngleDial) {
-        angle = float(dialFraction(m_AngleDial->value()));
+        angle = float(VEZITurnDialFraction(m_AngleDial->value()));
     } else if (const auto degrees = menuPaneFloatOf(sender)) {
         angle = *degrees / 360.0f;
     } else {

@@ -86,10 +86,6 @@ public:
     QLabel* resolutionTextField() const { return m_ResolutionTextField; }
     VEZITableViewForPanels* backgroundTableView() const { return m_BackgroundTableView; }
 
-    // The dial's fraction of a turn (0..1) and back.
-    static double dialFraction(int value);
-    static int dialValue(double fraction);
-
 protected:
     QWidget* makeView() override;
     void viewDidLoad() override;

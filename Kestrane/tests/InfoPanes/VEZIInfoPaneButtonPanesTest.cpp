@@ -202,7 +202,7 @@ TEST(ButtonPaneGroups, RotationAndLoopPointConversions)
     EXPECT_FLOAT_EQ(VEZIButtonLoopPointGroup::normalizeSCRTime(5, 10), 0.5f);
     EXPECT_FLOAT_EQ(VEZIButtonLoopPointGroup::normalizeSCRTime(5, 0), 0.0f);
     for (double fraction : {0.0, 0.25, 0.5, 0.999})
-        EXPECT_NEAR(VEZIMenuPIModule::dialFraction(VEZIMenuPIModule::dialValue(fraction)), fraction, 1.0 / 3600) << fraction;
+        EXPECT_NEAR(VEZITurnDialFraction(VEZITurnDialValue(fraction)), fraction, 1.0 / 3600) << fraction;
 }
 
 TEST_F(ButtonPanesTest, TheRectangleFieldsKeepTheButtonInsideTheMenuAndEachEditIsOneUndoStep)
@@ -323,11 +323,11 @@ TEST_F(ButtonPanesTest, TheMenuAdvancedTabConvertsAndClampsItsValues)
     EXPECT_FLOAT_EQ(menus.getShadowAngle(menu), 0.25f);
     EXPECT_EQ(steps()->undoCount(), before + 1);
     EXPECT_DOUBLE_EQ(pane->angleStepper()->value(), 90);
-    EXPECT_NEAR(VEZIMenuPIModule::dialFraction(pane->angleDial()->value()), 0.25, 1e-6);
+    EXPECT_NEAR(VEZITurnDialFraction(pane->angleDial()->value()), 0.25, 1e-6);
     // From the dial the fraction is stored as it is.
     QTest::keyClick(pane->angleDial(), Qt::Key_PageUp);
     drain();
-    EXPECT_NEAR(menus.getShadowAngle(menu), VEZIMenuPIModule::dialFraction(pane->angleDial()->value()), 1e-6);
+    EXPECT_NEAR(menus.getShadowAngle(menu), VEZITurnDialFraction(pane->angleDial()->value()), 1e-6);
     EXPECT_NE(menus.getShadowAngle(menu), 0.25f);
 
     // Opacity, softness and distance are stored as typed.
@@ -519,12 +519,12 @@ TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
         drain();
         EXPECT_DOUBLE_EQ(rotation.rotationStepper()->value(), s.degrees) << s.stored;
         EXPECT_EQ(rotation.rotationText()->text().toDouble(), s.degrees) << s.stored;
-        EXPECT_NEAR(VEZIMenuPIModule::dialFraction(rotation.rotationDial()->value()), s.dial, 1e-6) << s.stored;
+        EXPECT_NEAR(VEZITurnDialFraction(rotation.rotationDial()->value()), s.dial, 1e-6) << s.stored;
     }
     // Typed degrees; the dial's turn; the stepper stops at 359.9.
     typeInto(rotation.rotationText(), QStringLiteral("90"));
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.75f);
-    rotation.rotationDial()->setValue(VEZIMenuPIModule::dialValue(0.5));
+    rotation.rotationDial()->setValue(VEZITurnDialValue(0.5));
     drain();
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.5f);
     buttons.setButtonRotation(zone, float(1.0 - 359.5 / 360.0));

@@ -195,6 +195,19 @@ QFontDialog* buttonPanesFontPanel(QWidget* owner)
     return panel;
 }
 
+// The pane's view becomes the one receiver of the shared panels' choices: another pane's connections
+// go; the panels' other connections (colour wells, text views) stay.
+void buttonPanesTakePanels(QWidget* view)
+{
+    QObject* previous = buttonPanesPanelReceiver().data();
+    if (previous && previous != view) {
+        if (QFontDialog* fonts = QAVXNSTextView::fontPanel())
+            QObject::disconnect(fonts, &QFontDialog::currentFontChanged, previous, nullptr);
+        QObject::disconnect(VEZIColorWell::sharedColorPanel(), &QColorDialog::currentColorChanged, previous, nullptr);
+    }
+    buttonPanesPanelReceiver() = view;
+}
+
 void buttonPanesApplyTextAttribute(VEZIInspectorSubCategoryViewModule* pane, const QString& key, const QVariant& value)
 {
     VEZIProject* project = pane->project();
@@ -223,11 +236,7 @@ void VEZIButtonPaneShowFontPanel(VEZIInspectorSubCategoryViewModule* pane)
             panel->setCurrentFont(font.value<QFont>());
         }
     }
-    if (buttonPanesPanelReceiver() != view) {
-        QObject::disconnect(panel, &QFontDialog::currentFontChanged, buttonPanesPanelReceiver(), nullptr);
-        QObject::disconnect(VEZIColorWell::sharedColorPanel(), &QColorDialog::currentColorChanged, buttonPanesPanelReceiver(), nullptr);
-        buttonPanesPanelReceiver() = view;
-    }
+    buttonPanesTakePanels(view);
     QObject::disconnect(panel, &QFontDialog::currentFontChanged, view, nullptr);
     QObject::connect(panel, &QFontDialog::currentFontChanged, view,
                      [pane](const QFont& font) { buttonPanesApplyTextAttribute(pane, kDVDFontAttribute, QVariant::fromValue(font)); });
@@ -251,12 +260,7 @@ void VEZIButtonPaneShowColorPanel(VEZIInspectorSubCategoryViewModule* pane)
                 panel->setCurrentColor(color.value<QColor>());
             }
         }
-        if (buttonPanesPanelReceiver() != view) {
-            if (QFontDialog* fonts = QAVXNSTextView::fontPanel())
-                QObject::disconnect(fonts, &QFontDialog::currentFontChanged, buttonPanesPanelReceiver(), nullptr);
-            QObject::disconnect(panel, &QColorDialog::currentColorChanged, buttonPanesPanelReceiver(), nullptr);
-            buttonPanesPanelReceiver() = view;
-        }
+        buttonPanesTakePanels(view);
         QObject::disconnect(panel, &QColorDialog::currentColorChanged, view, nullptr);
         QObject::connect(panel, &QColorDialog::currentColorChanged, view, [pane](const QColor& color) {
             if (!VEZIColorWell::activeWell())

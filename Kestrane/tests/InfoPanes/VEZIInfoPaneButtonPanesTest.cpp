@@ -5,6 +5,7 @@
 // fixture, rotations show as dial turns and degrees, and every edit is one undo step that the saved
 // project (read back with plistutil) confirms.
 #include "ShellTestSupport.h"
+#include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "ColorPaneTestSupport.h"
 #include "MovieTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -28,6 +30,8 @@
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Controls/VEZISmallControls.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "Runtime/MainThread.h"
 #include "Utilities/VEZIProjectItem.h"
 
@@ -37,6 +41,7 @@
 #include <QComboBox>
 #include <QDial>
 #include <QDir>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +51,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <functional>
@@ -615,4 +622,72 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
     EXPECT_EQ(buttons.getButtonStartFrame(button), 0u);
     EXPECT_EQ(uint64_t(loop.loopPointStepper()->value()), 0u) << "the pane shows the undone loop point";
     EXPECT_EQ(savedXml("Loop.qavproj"), saved);
+}
+
+TEST_F(ButtonPanesTest, ALayeredMenuListsItsLayersTopFirstAndTogglesTheirVisibility)
+{
+    // A layered background of three layers, bottom to top.
+    std::vector<TestFixtures::TestLayer> layers(3);
+    const char* names[] = {"Sky", "Logo", "Caption"};
+    for (int i = 0; i < 3; ++i) {
+        layers[size_t(i)].name = QString::fromLatin1(names[i]);
+        layers[size_t(i)].rect = QRect(10 * i, 10 * i, 200, 100);
+        layers[size_t(i)].pixels = TestFixtures::solid(200, 100, qRgba(40 * i, 200, 90, 255));
+    }
+    const QString file = path(QStringLiteral("layers.psd"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(TestFixtures::writeLayeredPicture(720, 480, layers, TestFixtures::solid(720, 480, qRgba(0, 0, 90, 255))));
+    out.close();
+    DVDAsset* picture = MovieTestSupport::addParsedAsset(*project, file);
+    ASSERT_NE(picture, nullptr);
+    DVDMenuInterface menus(*project);
+    menus.setLayeredMenu(menu, true);
+    menus.setMenuVideoAssetID(menu, picture->getID());
+    drain();
+    ASSERT_TRUE(menus.isLayeredMenu(menu));
+    const auto list = menus.getBackgroundLayerList(menu);
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->getNumItems(), 3u) << "the layers of the background";
+
+    auto* pane = showPane<VEZIMenuPIModule>(menu, 21, VEZIMenuPIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isLayered());
+    VEZITableViewForPanels* table = pane->backgroundTableView();
+    ASSERT_NE(table, nullptr);
+    const int rows = int(list->getNumItems());
+    ASSERT_EQ(table->model()->rowCount(), rows);
+    // Top layer first.
+    for (int row = 0; row < rows; ++row)
+        EXPECT_EQ(table->model()->index(row, 0).data().toString(), list->getItemName(uint32_t(rows - row - 1))) << row;
+    const auto visible = [&](int layer) {
+        const auto bits = menus.getSelectedBackgroundLayers(menu);
+        return bits && bits->get(uint32_t(layer));
+    };
+
+    // A click in row 0's box toggles the top layer, as one undo step.
+    const bool top = visible(rows - 1);
+    const size_t before = steps()->undoCount();
+    const QModelIndex cell = table->model()->index(0, 1);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = table->visualRect(cell);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect square = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+    const QPoint at = square.isValid() ? square.center() : option.rect.center();
+    ASSERT_EQ(table->indexAt(at), cell);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    drain();
+    EXPECT_NE(visible(rows - 1), top);
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    EXPECT_EQ(table->model()->index(0, 1).data(Qt::CheckStateRole).toInt() == Qt::Checked, visible(rows - 1)) << "the box follows";
+
+    // Select All and Deselect All set and clear every row's bit.
+    click(pane->view()->findChild<QPushButton*>(QStringLiteral("selectAllBackgroundLayers")));
+    for (int layer = 0; layer < rows; ++layer)
+        EXPECT_TRUE(visible(layer)) << layer;
+    click(pane->view()->findChild<QPushButton*>(QStringLiteral("deselectAllBackgroundLayers")));
+    for (int layer = 0; layer < rows; ++layer)
+        EXPECT_FALSE(visible(layer)) << layer;
+    screenshot("inspector-layered-menu-advanced.png");
 }

@@ -586,7 +586,10 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
     const uint64_t target = ordered[2] - 3;
     loop.loopTimecodeText()->setFocus();
     loop.loopTimecodeText()->selectAll();
-    QTest::keyClicks(loop.loopTimecodeText(), QStringLiteral("00:00:%1:%2").arg(target / 30, 2, 10, QLatin1Char('0')).arg(target % 30, 2, 10, QLatin1Char('0')));
+    DVDTimecodeTextField writer;
+    writer.setTimecodeFormat(loop.loopTimecodeText()->getTimecodeFormat());
+    writer.setFromSCR(target * frame);
+    QTest::keyClicks(loop.loopTimecodeText(), writer.text());
     QTest::keyClick(loop.loopTimecodeText(), Qt::Key_Return);
     drain();
     EXPECT_TRUE(isKey(frameOf())) << frameOf();

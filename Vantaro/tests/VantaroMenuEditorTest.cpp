@@ -667,7 +667,22 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     shoot("vantaro-inspector-text-object.png");
 
     // The menu: a click beside every button; its Advanced tab's button offset typed.
-    ASSERT_TRUE(clickOnCanvas(QPointF(360, 520), menu)) << "the inspector follows the click on the menu";
+    // A point of the menu that no button, drop zone or text object covers.
+    QPointF empty(-1, -1);
+    for (int y = 560; y > 0 && empty.x() < 0; y -= 20)
+        for (int x = 20; x < 700 && empty.x() < 0; x += 20) {
+            bool covered = false;
+            for (uint32_t i = 0; i < menus.getNumMenuButtons(menu); ++i)
+                covered = covered || buttons.getButtonRect(menus.getMenuButtonID(menu, i)).adjusted(-8, -8, 8, 8).contains(QPointF(x, y));
+            for (uint32_t i = 0; i < menus.getNumMenuDropZones(menu); ++i)
+                covered = covered || buttons.getButtonRect(menus.getMenuDropZoneID(menu, i)).adjusted(-8, -8, 8, 8).contains(QPointF(x, y));
+            for (DVDOID o : {button, other, zone, text})
+                covered = covered || buttons.getButtonRect(o).adjusted(-8, -8, 8, 8).contains(QPointF(x, y));
+            if (!covered)
+                empty = QPointF(x, y);
+        }
+    ASSERT_GE(empty.x(), 0);
+    ASSERT_TRUE(clickOnCanvas(empty, menu)) << "the inspector follows the click on the menu";
     auto* menuTab = tabOf(static_cast<VEZIMenuPIModule*>(nullptr));
     ASSERT_NE(menuTab, nullptr);
     QLineEdit* offset = menuTab->buttonOffset();

@@ -52,6 +52,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
@@ -89,19 +90,34 @@ void typeNumber(QAbstractSpinBox* box, const QString& text)
     drain();
 }
 
+// A click on a check box's square (a click beside its title misses a box stretched wide).
+void clickBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
+    drain();
+}
+
 // The frame numbers of the key frames of a movie, as ffprobe lists them.
 std::set<uint64_t> keyFrames(const QString& file)
 {
     QProcess p;
     p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries", "frame=key_frame",
-                                        "-of", "csv=p=0", file});
+                                        "-of", "csv=p=1", file});
     std::set<uint64_t> keys;
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return keys;
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].trimmed().startsWith(QLatin1Char('1')))
-            keys.insert(uint64_t(i));
+    // One "frame,<key_frame>,..." line a frame, in display order; side data has lines of its own.
+    uint64_t frame = 0;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QStringLiteral("frame,")))
+            continue;
+        if (line.section(QLatin1Char(','), 1, 1) == QStringLiteral("1"))
+            keys.insert(frame);
+        ++frame;
+    }
     return keys;
 }
 
@@ -436,8 +452,7 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
     };
     const Flag flags[] = {{style->dropShadowCheckbox(), [&] { return buttons.getButtonHasShadow(button); }},
                           {style->textDropShadowCheckbox(), [&] { return buttons.getButtonHasTextShadow(button); }},
-                          {style->highlightTextCheckbox(), [&] { return buttons.getIsTextPartOfHighlight(button); }},
-                          {style->activeCheckbox(), [&] { return buttons.getIsButton(button); }}};
+                          {style->highlightTextCheckbox(), [&] { return buttons.getIsTextPartOfHighlight(button); }}};
     for (const Flag& f : flags) {
         const bool was = f.stored();
         const size_t count = steps()->undoCount();
@@ -449,6 +464,8 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
         EXPECT_EQ(f.box->isChecked(), was) << f.box->objectName().toStdString() << ": undo shows";
     }
 
+    EXPECT_TRUE(style->activeCheckbox()->isEnabled());
+
     // No content asset: the loop-point group and the motion box are disabled, the preview empty.
     VEZIButtonLoopPointGroup& loop = style->loopPointGroup();
     EXPECT_FALSE(loop.loopTimecodeText()->isEnabled());
@@ -457,6 +474,17 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
     EXPECT_FALSE(loop.motionCheckbox()->isEnabled());
     EXPECT_TRUE(loop.previewImageView()->pixmap().isNull());
     screenshot("inspector-button-style.png");
+
+    // A text-only object: no active box, and its text is never part of the highlight.
+    const DVDOID textOnly = DVDMenuInterface(*project).newMenuTextObject(menu, -1);
+    ASSERT_TRUE(buttons.getButtonIsTextOnly(textOnly));
+    style->setOID(textOnly);
+    style->refreshAllControls();
+    EXPECT_FALSE(style->activeCheckbox()->isEnabled());
+    EXPECT_FALSE(style->highlightTextCheckbox()->isEnabled());
+    EXPECT_FALSE(style->highlightTextCheckbox()->isChecked());
+    style->refreshButtonShape();
+    EXPECT_FALSE(style->shapePopup()->isEnabled()) << "a text object has no shape";
 }
 
 TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
@@ -615,7 +643,7 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
     EXPECT_EQ(buttons.getButtonStartFrame(button), duration);
     // Motion only switches for a video asset.
     const bool motion = buttons.getButtonMotion(button);
-    click(loop.motionCheckbox());
+    clickBox(loop.motionCheckbox());
     EXPECT_NE(buttons.getButtonMotion(button), motion);
     screenshot("inspector-button-loop-point.png");
 

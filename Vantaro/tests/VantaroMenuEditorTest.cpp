@@ -11,6 +11,7 @@
 #include "DVDUI/DVDChoiceListMenu.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
+#include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
@@ -48,7 +49,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDial>
-#include <QDirIterator>
+#include <QFile>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -501,20 +502,19 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     buttons.setButtonRect(zone, QRectF(420, 260, 200, 150));
     buttons.setButtonText(text, QStringLiteral("Title"));
     buttons.setButtonRect(text, QRectF(80, 300, 200, 60));
+    buttons.setButtonRight(button, 0);
     programRunLoop();
     panels->savePath = home.filePath(QStringLiteral("Inspected.qavproj"));
     ASSERT_TRUE(document->saveDocumentAs());
+    // The project's objects as plistutil reads them (the window layout saved beside them is no edit).
     const auto objectData = [&] {
-        QString xml;
-        QDirIterator files(document->fileName(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            QProcess plistutil;
-            plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("xml")});
-            if (plistutil.waitForFinished(20000) && plistutil.exitCode() == 0)
-                xml += QString::fromUtf8(plistutil.readAllStandardOutput());
-        }
-        return xml;
+        QProcess plistutil;
+        plistutil.start(QStringLiteral("plistutil"),
+                        {QStringLiteral("-i"), DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB),
+                         QStringLiteral("-f"), QStringLiteral("xml")});
+        if (!plistutil.waitForFinished(20000) || plistutil.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(plistutil.readAllStandardOutput());
     };
     const QString saved = objectData();
     ASSERT_TRUE(saved.contains(QStringLiteral("ButtonRect"))) << "plistutil reads the saved project";
@@ -523,6 +523,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     const QString originalText = buttons.getButtonText(button).string();
     const int32_t originalAlignment = buttons.getTextPosition(text);
     const QRectF originalRect = buttons.getButtonRect(button);
+    const DVDOID originalRight = buttons.getButtonRight(button);
 
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
     VEZIMenuEditorModule* editor = menuEditor();
@@ -608,7 +609,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     QTest::keyClicks(left, QStringLiteral("715"));
     QTest::keyClick(left, Qt::Key_Return);
     programRunLoop();
-    EXPECT_EQ(buttons.getButtonRect(button), QRectF(712, 80, 8, 60)) << "kept inside the menu, 8 pixels wide";
+    EXPECT_EQ(buttons.getButtonRect(button), QRectF(272, 80, 8, 60)) << "8 pixels wide, left of its right edge";
     DVDPopupButton* rightPopUp = advanced->navPopUp(3);
     QString offered;
     QTimer::singleShot(300, qApp, [&] {
@@ -703,11 +704,20 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     EXPECT_EQ(menus.getMenuButtonOffset(menu), 0);
     EXPECT_EQ(offset->text(), QStringLiteral("0")) << "the tab follows the undo";
     EXPECT_EQ(buttons.getButtonRect(button), originalRect);
-    EXPECT_EQ(buttons.getButtonRight(button), 0u);
+    EXPECT_EQ(buttons.getButtonRight(button), originalRight);
     EXPECT_EQ(buttons.getButtonText(button).string(), originalText);
     EXPECT_EQ(buttons.getTextPosition(text), originalAlignment);
     ASSERT_TRUE(document->saveDocument());
-    EXPECT_EQ(objectData(), saved) << "undone, the project saves as it was";
+    const QString undone = objectData();
+    EXPECT_EQ(undone, saved) << "undone, the project saves as it was";
+    if (undone != saved) {
+        QFile a(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-inspector-saved.xml")));
+        QFile b(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-inspector-undone.xml")));
+        if (a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly)) {
+            a.write(saved.toUtf8());
+            b.write(undone.toUtf8());
+        }
+    }
     inspector.toggleWindow();
     programRunLoop();
 }

@@ -72,10 +72,23 @@ constexpr int32_t kHasShadowNr = 495;
 constexpr int32_t kRotationNr = 504;
 constexpr int32_t kHasTextShadowNr = 519;
 
-QString buttonPanesText(const char* key, const char* table = "PropertyInspector")
+QString buttonPanesText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(table));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+}
+
+// The tab labels of the menu and button tables.
+QString buttonPanesMenuText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("MenuProperties"));
+}
+
+QString buttonPanesButtonText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("ButtonProperties"));
 }
 
 int32_t buttonPanesProperty(const Platform::Notification& note)
@@ -282,7 +295,7 @@ VEZIButtonStylePIModule::~VEZIButtonStylePIModule()
 
 QString VEZIButtonStylePIModule::getLabel() const
 {
-    return buttonPanesText("Style", "MenuProperties");
+    return buttonPanesMenuText("Style");
 }
 
 QWidget* VEZIButtonStylePIModule::makeView()
@@ -760,7 +773,7 @@ VEZIButtonAdvancedPIModule::~VEZIButtonAdvancedPIModule()
 
 QString VEZIButtonAdvancedPIModule::getLabel() const
 {
-    return buttonPanesText("AdvancedLabel", "MenuProperties");
+    return buttonPanesMenuText("AdvancedLabel");
 }
 
 QWidget* VEZIButtonAdvancedPIModule::makeView()
@@ -1121,7 +1134,7 @@ VEZITextObjectPIModule::VEZITextObjectPIModule() : m_rotation(this) {}
 
 QString VEZITextObjectPIModule::getLabel() const
 {
-    return buttonPanesText("Text Object", "ButtonProperties");
+    return buttonPanesButtonText("Text Object");
 }
 
 QWidget* VEZITextObjectPIModule::makeView()

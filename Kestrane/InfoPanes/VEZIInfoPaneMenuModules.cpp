@@ -53,10 +53,22 @@ constexpr int32_t kMenuPaneStandardVersionNr = 554;
 constexpr int32_t kMenuPaneResolutionNr = 555;
 constexpr int32_t kMenuPaneDisplayModeChoices = 17;
 
-QString menuPaneText(const char* key, const char* table = "PropertyInspector")
+QString menuPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(table));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+}
+
+QString menuPaneTabText(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("MenuProperties"));
+}
+
+QString menuPaneErrorTitle(const char* key)
+{
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("ErrorMessages"));
 }
 
 DVDPopupButton* menuPanePopUp(QWidget* parent, QFormLayout* form, const char* labelKey, const char* name)
@@ -104,7 +116,7 @@ VEZIMenuPIModule::~VEZIMenuPIModule()
 
 QString VEZIMenuPIModule::getLabel() const
 {
-    return menuPaneText("Advanced", "MenuProperties");
+    return menuPaneTabText("Advanced");
 }
 
 template <class Change>
@@ -556,7 +568,7 @@ void VEZIMenuPIModule::reportRefusal()
 {
     DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
     if (const DVDErrorPtr error = errors.currentError()) {
-        DVDDialogManagerInterface::showError(error->message(), menuPaneText("ErrorChangeMenuAspectRatio", "ErrorMessages"));
+        DVDDialogManagerInterface::showError(error->message(), menuPaneErrorTitle("ErrorChangeMenuAspectRatio"));
         errors.clear();
     }
 }

@@ -542,6 +542,8 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
     QDir().mkpath(folder);
     const auto shoot = [&](const char* name) {
+        // The panel takes the size of the shown category first.
+        programWaitFor([&] { return inspector.window()->size() == inspector.window()->sizeHint(); }, 3000);
         programRunLoop(100);
         const QString shot = QDir(folder).absoluteFilePath(QString::fromLatin1(name));
         EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));

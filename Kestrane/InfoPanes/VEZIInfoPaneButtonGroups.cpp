@@ -146,12 +146,12 @@ void VEZIButtonGeometryGroup::coordinateDidChange(VEZIButtonRectEditing::Edge ed
     VEZIProject* project = m_pane->project();
     if (!project || !m_pane->oid())
         return;
-    const DVDResolutionSpecPtr spec = m_pane->visualResolutionSpec();
-    if (!spec)
+    const DVDResolutionSpecPtr frame = m_pane->visualResolutionSpec();
+    if (!frame)
         return;
     // The edges as the model has them: a field left half-typed never takes part.
     const VEZIButtonEdges stored = VEZIButtonEdges::fromRect(DVDButtonInterface(*project).getButtonRect(m_pane->oid()));
-    const VEZIButtonEdges edges = VEZIButtonRectEditing::edit(stored, edge, value, double(spec->width()), double(spec->height()));
+    const VEZIButtonEdges edges = VEZIButtonRectEditing::edit(stored, edge, value, double(frame->width()), double(frame->height()));
     showEdges(edges);
     VEZIInspectorUndoStep(project, VEZIButtonPaneUndoName(), [&] { DVDButtonInterface(*project).setButtonRect(m_pane->oid(), edges.rect()); });
 }

@@ -8,6 +8,8 @@
 #include "InfoPanes/VEZIInfoPaneStoryViewModules.h"
 #include "InfoPanes/VEZIInfoPaneWaitAfterPlaybackModule.h"
 #include "InfoPanes/VEZIInfoPaneAssetViewModules.h"
+#include "InfoPanes/VEZIInfoPaneButtonModules.h"
+#include "InfoPanes/VEZIInfoPaneMenuModules.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
@@ -93,6 +95,8 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorTrackPaneClasses();
     VEZIRegisterInspectorClipPaneClasses();
     VEZIRegisterInspectorStoryPaneClasses();
+    VEZIRegisterInspectorMenuPaneClasses();
+    VEZIRegisterInspectorButtonPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "InfoPanes/VEZIInfoPaneCategories.h"
+#include "InfoPanes/VEZIInfoPanePanelTableModel.h"
 #include "Runtime/Bundle.h"
 #include "SlideShow/SlideShowTableViewCells.h"
 
@@ -56,69 +57,6 @@ DVDPopupButton* storyPanePopUp(QWidget* parent, QFormLayout* form, const QString
     return popUp;
 }
 
-// A table whose columns are named, answered by a pane.
-class VEZIStoryPanesTableModel : public QAbstractTableModel {
-public:
-    VEZIStoryPanesTableModel(QStringList columns, std::function<int()> rows,
-                             std::function<QVariant(const QString&, int)> value, QObject* parent)
-        : QAbstractTableModel(parent), m_columns(std::move(columns)), m_rows(std::move(rows)), m_value(std::move(value))
-    {
-    }
-    // The check-box column and what a click in it does; none for a table without one.
-    QString checkColumn;
-    std::function<void(const QString&, int)> toggle;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows(); }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : int(m_columns.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return QVariant();
-        const QString& column = m_columns[index.column()];
-        if (column == checkColumn) {
-            if (role == Qt::CheckStateRole)
-                return m_value(column, index.row()).toBool() ? Qt::Checked : Qt::Unchecked;
-            return QVariant();
-        }
-        return role == Qt::DisplayRole ? m_value(column, index.row()) : QVariant();
-    }
-    bool setData(const QModelIndex& index, const QVariant&, int role) override
-    {
-        if (!index.isValid() || role != Qt::CheckStateRole || m_columns[index.column()] != checkColumn || !toggle)
-            return false;
-        toggle(checkColumn, index.row());
-        return true;
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_columns[index.column()] == checkColumn)
-            flags |= Qt::ItemIsUserCheckable;
-        return flags;
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
-            return QVariant();
-        return m_columns[section];
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    QStringList m_columns;
-    std::function<int()> m_rows;
-    std::function<QVariant(const QString&, int)> m_value;
-};
-
 } // namespace
 
 // ---- Story ----
@@ -156,7 +94,7 @@ QWidget* VEZIInspectorStoryViewModule::makeView()
 
     m_EnabledStreamsTableView = new VEZITableViewForPanels(view);
     m_EnabledStreamsTableView->setObjectName(QStringLiteral("m_EnabledStreamsTableView"));
-    auto* model = new VEZIStoryPanesTableModel(
+    auto* model = new VEZIInspectorPanelTableModel(
         {QStringLiteral("Stream"), QStringLiteral("Enabled")}, [this] { return numberOfRows(); },
         [this](const QString& column, int row) { return objectValue(column, row); }, m_EnabledStreamsTableView);
     model->checkColumn = QStringLiteral("Enabled");
@@ -241,7 +179,7 @@ void VEZIInspectorStoryViewModule::setStoryName()
 void VEZIInspectorStoryViewModule::reloadStreams()
 {
     if (m_streamsModel)
-        static_cast<VEZIStoryPanesTableModel*>(m_streamsModel)->reload();
+        static_cast<VEZIInspectorPanelTableModel*>(m_streamsModel)->reload();
 }
 
 void VEZIInspectorStoryViewModule::refreshAllControls()
@@ -439,7 +377,7 @@ QWidget* VEZIInspectorGroupViewModule::makeView()
     auto* layout = new QVBoxLayout(view);
     m_GroupMembersTable = new QTableView(view);
     m_GroupMembersTable->setObjectName(QStringLiteral("m_GroupMembersTable"));
-    auto* model = new VEZIStoryPanesTableModel(
+    auto* model = new VEZIInspectorPanelTableModel(
         {QStringLiteral("object name"), QStringLiteral("object type")}, [this] { return numberOfRows(); },
         [this](const QString& column, int row) { return objectValue(column, row); }, m_GroupMembersTable);
     m_membersModel = model;
@@ -461,7 +399,7 @@ void VEZIInspectorGroupViewModule::viewDidLoad()
 void VEZIInspectorGroupViewModule::refreshAllControls()
 {
     if (m_membersModel)
-        static_cast<VEZIStoryPanesTableModel*>(m_membersModel)->reload();
+        static_cast<VEZIInspectorPanelTableModel*>(m_membersModel)->reload();
 }
 
 void VEZIInspectorGroupViewModule::handleOIDChanged(const Platform::Notification& note)

@@ -8,6 +8,12 @@
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "DVDUI/DVDChoiceListMenu.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
+#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
@@ -24,6 +30,10 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "MenuEditor/AlignmentRulerView.h"
 #include "MenuEditor/ScrollView.h"
+#include "InfoPanes/VEZIInfoPaneButtonModules.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuGuideTracker.h"
 #include "MenuEditor/VEZIMenuEditorPlaybackController.h"
@@ -41,6 +51,16 @@
 #include "VEZIShellPanels.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDial>
+#include <QFile>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,6 +77,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -483,4 +504,251 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
     EXPECT_NEAR(aligner->guideLine(vertical)->region().origin.x, 360.0 * canvas->width() / 720.0, 1.0);
     for (const char* key : {"EnableSnap", "SnapType", "ShowGuides"})
         Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
+}
+
+// The inspector as an author uses it with the menu editor: a click on a button of the canvas shows the
+// button's Style and Advanced tabs, a click on a drop zone and on a text object their own tabs, a
+// click on the empty canvas the menu's; the text is typed, a font picked in the shared font panel,
+// an edge typed into its scrubber, a neighbour chosen from its pop-up, the rotation dial dragged,
+// an alignment clicked and the button offset typed. Pictures of the tabs go to the test output
+// folder; every edit is undone to the saved project, as plistutil reads it.
+TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndTheMenu)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID button = menus.newMenuButton(menu, -1);
+    const DVDOID other = menus.newMenuButton(menu, -1);
+    const DVDOID zone = menus.newMenuDropZone(menu, -1);
+    const DVDOID text = menus.newMenuTextObject(menu, -1);
+    ASSERT_TRUE(isValidOID(button) && isValidOID(other) && isValidOID(zone) && isValidOID(text));
+    buttons.setButtonRect(button, QRectF(80, 80, 200, 60));
+    buttons.setButtonRect(other, QRectF(420, 80, 200, 60));
+    buttons.setButtonRect(zone, QRectF(420, 260, 200, 150));
+    buttons.setButtonText(text, QStringLiteral("Title"));
+    buttons.setButtonRect(text, QRectF(80, 300, 200, 60));
+    buttons.setButtonRight(button, 0);
+    programRunLoop();
+    panels->savePath = home.filePath(QStringLiteral("Inspected.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    // The project's objects as plistutil reads them (the window layout saved beside them is no edit).
+    const auto objectData = [&] {
+        QProcess plistutil;
+        plistutil.start(QStringLiteral("plistutil"),
+                        {QStringLiteral("-i"), DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB),
+                         QStringLiteral("-f"), QStringLiteral("xml")});
+        if (!plistutil.waitForFinished(20000) || plistutil.exitCode() != 0)
+            return QString();
+        return QString::fromUtf8(plistutil.readAllStandardOutput());
+    };
+    const QString saved = objectData();
+    ASSERT_TRUE(saved.contains(QStringLiteral("ButtonRect"))) << "plistutil reads the saved project";
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    const size_t savedSteps = undo->undoCount();
+    const QString originalText = buttons.getButtonText(button).string();
+    const int32_t originalAlignment = buttons.getTextPosition(text);
+    const QRectF originalRect = buttons.getButtonRect(button);
+    const DVDOID originalRight = buttons.getButtonRight(button);
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+    programRunLoop(300);
+    // Window > Inspector.
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    programRunLoop();
+    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    const auto shoot = [&](const char* name) {
+        // The panel takes the size of the shown category first.
+        programWaitFor([&] { return inspector.window()->size() == inspector.window()->sizeHint(); }, 3000);
+        programRunLoop(100);
+        const QString shot = QDir(folder).absoluteFilePath(QString::fromLatin1(name));
+        EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));
+        std::cout << "screenshot: " << shot.toStdString() << std::endl;
+    };
+    const auto clickOnCanvas = [&](QPointF menuPoint, DVDOID expected) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, menuPoint));
+        programRunLoop();
+        return programWaitFor([&] { return main->oid() == expected; });
+    };
+    // The tab of the class brought to the front.
+    const auto tabOf = [&]<class Pane>(Pane*) -> Pane* {
+        VEZIInspectorTabView* tabs = main->tabView();
+        for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
+            if (auto* p = dynamic_cast<Pane*>(tabs->tabViewItemAtIndex(i).module())) {
+                tabs->selectTabViewItemAtIndex(i);
+                programRunLoop(100);
+                return p;
+            }
+        if (auto* p = dynamic_cast<Pane*>(main->fakeTabRod()->pane())) {
+            programRunLoop(100);
+            return p;
+        }
+        return nullptr;
+    };
+
+    // The button: its Style tab first.
+    ASSERT_TRUE(clickOnCanvas(buttons.getButtonRect(button).center(), button)) << "the inspector follows the click on the button";
+    EXPECT_EQ(main->getCategoryID(), 3);
+    auto* style = tabOf(static_cast<VEZIButtonStylePIModule*>(nullptr));
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return style->buttonTextField()->isVisible(); }));
+    QTest::mouseClick(style->buttonTextField()->viewport(), Qt::LeftButton);
+    QTest::keyClick(style->buttonTextField(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(style->buttonTextField(), QStringLiteral("Play"));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(button).string(), originalText + QStringLiteral("Play"));
+    // The font panel: a family picked with the pointer goes to the button's text.
+    QTest::mouseClick(style->fontButton(), Qt::LeftButton);
+    programRunLoop();
+    QFontDialog* fonts = QAVXNSTextView::fontPanel();
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return fonts->isVisible(); }));
+    const QList<QListView*> lists = fonts->findChildren<QListView*>();
+    ASSERT_FALSE(lists.isEmpty());
+    QListView* families = lists.first();
+    const int row = families->model()->rowCount() > 1 ? 1 : 0;
+    const QModelIndex family = families->model()->index(row, 0);
+    families->scrollTo(family);
+    QTest::mouseClick(families->viewport(), Qt::LeftButton, {}, families->visualRect(family).center());
+    programRunLoop();
+    const QVariant font = buttons.getButtonTextAttributes(button).value(QStringLiteral("Font"));
+    ASSERT_TRUE(font.canConvert<QFont>()) << "the panel's font reached the button";
+    EXPECT_EQ(font.value<QFont>().family(), family.data().toString());
+    fonts->hide();
+    shoot("vantaro-inspector-button-style.png");
+
+    // Its Advanced tab: an edge typed, a neighbour chosen from the pop-up's menu.
+    auto* advanced = tabOf(static_cast<VEZIButtonAdvancedPIModule*>(nullptr));
+    ASSERT_NE(advanced, nullptr);
+    QSpinBox* left = advanced->geometryGroup().scrubber(VEZIButtonRectEditing::kLeft);
+    ASSERT_TRUE(programWaitFor([&] { return left->isVisible(); }));
+    QTest::mouseDClick(left, Qt::LeftButton);
+    left->selectAll();
+    QTest::keyClicks(left, QStringLiteral("715"));
+    QTest::keyClick(left, Qt::Key_Return);
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonRect(button), QRectF(272, 80, 8, 60)) << "8 pixels wide, left of its right edge";
+    DVDPopupButton* rightPopUp = advanced->navPopUp(3);
+    QString offered;
+    QTimer::singleShot(300, qApp, [&] {
+        auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!list)
+            return;
+        for (QAction* item : list->actions()) {
+            offered += item->text() + QLatin1Char('|');
+            if (!item->isSeparator() && item->isEnabled() && item->data().isValid() && DVDChoiceListMenu::valueOfItem(item) != 0 &&
+                item->text().contains(buttons.getButtonName(other))) {
+                QTest::mouseClick(list, Qt::LeftButton, {}, list->actionGeometry(item).center());
+                return;
+            }
+        }
+        list->close();
+    });
+    QTest::mouseClick(rightPopUp, Qt::LeftButton);
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonRight(button), other) << "offered: " << offered.toStdString();
+    shoot("vantaro-inspector-button-advanced.png");
+
+    // The drop zone: the rotation dial dragged a quarter turn.
+    ASSERT_TRUE(clickOnCanvas(buttons.getButtonRect(zone).center(), zone)) << "the inspector follows the click on the drop zone";
+    EXPECT_EQ(main->getCategoryID(), 23);
+    auto* dropZone = tabOf(static_cast<VEZIDropZonePIModule*>(nullptr));
+    ASSERT_NE(dropZone, nullptr);
+    QDial* dial = dropZone->rotationGroup().rotationDial();
+    ASSERT_TRUE(programWaitFor([&] { return dial->isVisible(); }));
+    const float before = buttons.getButtonRotation(zone);
+    const QPoint centre = dial->rect().center();
+    QTest::mousePress(dial, Qt::LeftButton, {}, QPoint(centre.x(), 2));
+    for (int step = 1; step <= 8; ++step) {
+        const double a = step * M_PI / 16;
+        const QPoint p(centre.x() + int(std::lround(std::sin(a) * centre.x())), centre.y() - int(std::lround(std::cos(a) * centre.y())));
+        QMouseEvent move(QEvent::MouseMove, p, dial->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(dial, &move);
+        programRunLoop(20);
+    }
+    QTest::mouseRelease(dial, Qt::LeftButton, {}, QPoint(dial->width() - 2, centre.y()));
+    programRunLoop();
+    EXPECT_NE(buttons.getButtonRotation(zone), before) << "the dial turned the drop zone";
+    EXPECT_NEAR(dropZone->rotationGroup().rotationStepper()->value(),
+                VEZIButtonRotationGroup::degreesForRotation(buttons.getButtonRotation(zone)), 0.01);
+    shoot("vantaro-inspector-drop-zone.png");
+
+    // The text object: Left clicked.
+    ASSERT_TRUE(clickOnCanvas(buttons.getButtonRect(text).center(), text)) << "the inspector follows the click on the text object";
+    EXPECT_EQ(main->getCategoryID(), 24);
+    auto* textTab = tabOf(static_cast<VEZITextObjectPIModule*>(nullptr));
+    ASSERT_NE(textTab, nullptr);
+    QAbstractButton* leftCell = textTab->alignmentMatrix()->button(3);
+    ASSERT_TRUE(programWaitFor([&] { return leftCell->isVisible(); }));
+    QTest::mouseClick(leftCell, Qt::LeftButton, {}, QPoint(6, leftCell->height() / 2));
+    programRunLoop();
+    EXPECT_EQ(buttons.getTextPosition(text), 3);
+    shoot("vantaro-inspector-text-object.png");
+
+    // The menu: a click beside every button; its Advanced tab's button offset typed.
+    // A point of the menu that no button, drop zone or text object covers.
+    QPointF empty(-1, -1);
+    for (int y = 560; y > 0 && empty.x() < 0; y -= 20)
+        for (int x = 20; x < 700 && empty.x() < 0; x += 20) {
+            bool covered = false;
+            for (uint32_t i = 0; i < menus.getNumMenuButtons(menu); ++i)
+                covered = covered || buttons.getButtonRect(menus.getMenuButtonID(menu, i)).adjusted(-8, -8, 8, 8).contains(QPointF(x, y));
+            for (uint32_t i = 0; i < menus.getNumMenuDropZones(menu); ++i)
+                covered = covered || buttons.getButtonRect(menus.getMenuDropZoneID(menu, i)).adjusted(-8, -8, 8, 8).contains(QPointF(x, y));
+            for (DVDOID o : {button, other, zone, text})
+                covered = covered || buttons.getButtonRect(o).adjusted(-8, -8, 8, 8).contains(QPointF(x, y));
+            if (!covered)
+                empty = QPointF(x, y);
+        }
+    ASSERT_GE(empty.x(), 0);
+    ASSERT_TRUE(clickOnCanvas(empty, menu)) << "the inspector follows the click on the menu";
+    auto* menuTab = tabOf(static_cast<VEZIMenuPIModule*>(nullptr));
+    ASSERT_NE(menuTab, nullptr);
+    QLineEdit* offset = menuTab->buttonOffset();
+    ASSERT_TRUE(programWaitFor([&] { return offset->isVisible(); }));
+    QTest::mouseDClick(offset, Qt::LeftButton);
+    offset->selectAll();
+    QTest::keyClicks(offset, QStringLiteral("300"));
+    QTest::keyClick(offset, Qt::Key_Return);
+    programRunLoop();
+    EXPECT_EQ(menus.getMenuButtonOffset(menu), 255);
+    shoot("vantaro-inspector-menu-advanced.png");
+
+    // Undo takes every edit back; the tabs follow; the project saves as it was.
+    EXPECT_GE(undo->undoCount(), savedSteps + 7);
+    while (undo->undoCount() > savedSteps)
+        undo->undo();
+    programRunLoop();
+    EXPECT_EQ(menus.getMenuButtonOffset(menu), 0);
+    EXPECT_EQ(offset->text(), QStringLiteral("0")) << "the tab follows the undo";
+    EXPECT_EQ(buttons.getButtonRect(button), originalRect);
+    EXPECT_EQ(buttons.getButtonRight(button), originalRight);
+    EXPECT_EQ(buttons.getButtonText(button).string(), originalText);
+    EXPECT_EQ(buttons.getTextPosition(text), originalAlignment);
+    ASSERT_TRUE(document->saveDocument());
+    const QString undone = objectData();
+    EXPECT_EQ(undone, saved) << "undone, the project saves as it was";
+    if (undone != saved) {
+        QFile a(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-inspector-saved.xml")));
+        QFile b(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-inspector-undone.xml")));
+        if (a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly)) {
+            a.write(saved.toUtf8());
+            b.write(undone.toUtf8());
+        }
+    }
+    inspector.toggleWindow();
+    programRunLoop();
 }

@@ -1,6 +1,7 @@
 #include "QAVXNSTextView.h"
 
 #include <QFontDialog>
+#include <QSignalBlocker>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -77,6 +78,8 @@ void QAVXNSTextView::updateFontPanel()
     QFontDialog* panel = fontPanel();
     if (!selected || !panel)
         return;
+    // Showing the selection's font is no choice of a font: the panel's listeners hear only the author.
+    const QSignalBlocker showing(panel);
     panel->setCurrentFont(selected->font);
     panel->setProperty("isMultiple", selected->multiple);
 }

@@ -26,6 +26,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <QFontDialog>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -153,8 +154,11 @@ void VEZIMenuRenderer::setKeyButtonOID(uint64_t button)
         return;
     const QVariant font = text.attributesAt(0).value(kDVDFontAttribute);
     if (font.canConvert<QFont>())
-        if (QFontDialog* panel = QAVXNSTextView::fontPanel())
+        if (QFontDialog* panel = QAVXNSTextView::fontPanel()) {
+            // The key button's font is shown, not chosen: no listener may apply it elsewhere.
+            const QSignalBlocker showing(panel);
             panel->setCurrentFont(font.value<QFont>());
+        }
 }
 
 void VEZIMenuRenderer::selectionChanged()

@@ -1,0 +1,724 @@
+// The inspector's tabs of a menu (Advanced), a button (Style, Advanced), a drop zone and a text
+// object, driven through the inspector with mouse and keys on a new project's first menu: the
+// rectangle fields keep a button inside the menu's picture, the drop shadow and button offset
+// values are converted and clamped, loop points land on the key frames ffprobe finds in an MPEG-2
+// fixture, rotations show as dial turns and degrees, and every edit is one undo step that the saved
+// project (read back with plistutil) confirms.
+#include "ShellTestSupport.h"
+#include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
+#include "ColorPaneTestSupport.h"
+#include "MovieTestSupport.h"
+
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "Controls/VEZISmallControls.h"
+#include "InfoPanes/VEZIInfoPaneButtonModules.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Controls/VEZISmallControls.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "Runtime/MainThread.h"
+#include "Utilities/VEZIProjectItem.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QDir>
+#include <QFile>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+using namespace ColorPaneTest;
+using Edge = VEZIButtonRectEditing::Edge;
+
+QString buttonPanesPlistXml(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("xml")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString buttonPanesOutput(const QString& name)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+// Types text into a spin box (a scrubber or stepper) and presses Return.
+void typeNumber(QAbstractSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+    drain();
+}
+
+// A click on a check box's square (a click beside its title misses a box stretched wide).
+void clickBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
+    drain();
+}
+
+// The frame numbers of the key frames of a movie, as ffprobe lists them.
+std::set<uint64_t> keyFrames(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries", "frame=key_frame",
+                                        "-of", "csv=p=1", file});
+    std::set<uint64_t> keys;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return keys;
+    // One "frame,<key_frame>,..." line a frame, in display order; side data has lines of its own.
+    uint64_t frame = 0;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QStringLiteral("frame,")))
+            continue;
+        if (line.section(QLatin1Char(','), 1, 1) == QStringLiteral("1"))
+            keys.insert(frame);
+        ++frame;
+    }
+    return keys;
+}
+
+} // namespace
+
+class ButtonPanesTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        VEZIUserPreferences().setRenderingState(0);
+        controller().newDocument();
+        document = controller().currentDocument();
+        ASSERT_NE(document, nullptr);
+        project = document->project();
+        menu = DVDDiskInterface(*project).getDiskMenuID(0);
+        ASSERT_TRUE(isValidOID(menu));
+        button = DVDMenuInterface(*project).newMenuButton(menu, -1);
+        ASSERT_TRUE(isValidOID(button));
+        inspector = std::make_unique<VEZIInspectorControllerModule>();
+        inspector->setDocument(document);
+        drain();
+    }
+    void TearDown() override
+    {
+        inspector.reset();
+        drain();
+        ShellFixture::TearDown();
+    }
+    KorrelUndoManager* steps() const { return project->getUndoManager()->getKorrelUndoManager(); }
+    void select(DVDOID oid, int32_t sub)
+    {
+        VEZIProjectItem::postProjectSelectionDidChange(oid, sub, *project);
+        drain();
+    }
+    template <class Pane>
+    Pane* pane(int32_t category, int32_t sub)
+    {
+        VEZIInspectorCategoryInfo* info = inspector->categoryController().getCategoryInfo(category);
+        auto* p = info ? dynamic_cast<Pane*>(info->getSubCategoryModule(sub)) : nullptr;
+        if (p) {
+            p->view();
+            drain();
+        }
+        return p;
+    }
+    // Shows the inspector with oid's tab sub in front and the window active, so pop-ups stay open.
+    template <class Pane>
+    Pane* showPane(DVDOID oid, int32_t category, int32_t sub)
+    {
+        inspector->showWindow();
+        select(oid, sub);
+        Pane* p = pane<Pane>(category, sub);
+        if (!p)
+            return nullptr;
+        QWidget* window = p->view()->window();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        drain();
+        return p;
+    }
+    void screenshot(const char* name)
+    {
+        EXPECT_TRUE(inspector->mainView()->window()->grab().save(buttonPanesOutput(QString::fromLatin1(name))));
+    }
+    QRectF rect(DVDOID oid) const { return DVDButtonInterface(*project).getButtonRect(oid); }
+    // Saves the project and returns the object data as plistutil reads it.
+    QString savedXml(const char* name)
+    {
+        if (document->fileName().isEmpty()) {
+            panels->savePaths.push_back(path(QString::fromLatin1(name)));
+            if (!document->saveDocumentAs())
+                return QString();
+        } else if (!document->saveDocument()) {
+            return QString();
+        }
+        return buttonPanesPlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
+    }
+    void undoTo(size_t count)
+    {
+        while (steps()->undoCount() > count)
+            steps()->undo();
+        drain();
+    }
+
+    VEZIProjectDocument* document = nullptr;
+    VEZIProject* project = nullptr;
+    DVDOID menu = 0, button = 0;
+    std::unique_ptr<VEZIInspectorControllerModule> inspector;
+};
+
+TEST(ButtonPaneGroups, RotationAndLoopPointConversions)
+{
+    struct Shown {
+        float stored;
+        double degrees;
+    };
+    for (const Shown& c : {Shown{0.75f, 90}, Shown{0.0f, 0}, Shown{1.0f, 0}, Shown{0.5f, 180}, Shown{0.25f, 270}})
+        EXPECT_DOUBLE_EQ(VEZIButtonRotationGroup::degreesForRotation(c.stored), c.degrees) << c.stored;
+    EXPECT_FLOAT_EQ(VEZIButtonRotationGroup::rotationForDegrees(90), 0.75f);
+    EXPECT_FLOAT_EQ(VEZIButtonRotationGroup::rotationForDegrees(0), 1.0f);
+    EXPECT_FLOAT_EQ(VEZIButtonLoopPointGroup::normalizeSCRTime(5, 10), 0.5f);
+    EXPECT_FLOAT_EQ(VEZIButtonLoopPointGroup::normalizeSCRTime(5, 0), 0.0f);
+    for (double fraction : {0.0, 0.25, 0.5, 0.999})
+        EXPECT_NEAR(VEZITurnDialFraction(VEZITurnDialValue(fraction)), fraction, 1.0 / 3600) << fraction;
+}
+
+TEST_F(ButtonPanesTest, TheRectangleFieldsKeepTheButtonInsideTheMenuAndEachEditIsOneUndoStep)
+{
+    auto* advanced = showPane<VEZIButtonAdvancedPIModule>(button, 3, VEZIButtonAdvancedPIModule::kSubCategoryID);
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->getLabel(), QStringLiteral("Advanced"));
+    const DVDResolutionSpecPtr frame = DVDVisualContentInterface(*project).getResolutionSpec(menu);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->width(), 720u);
+    ASSERT_EQ(frame->height(), 480u);
+    VEZIButtonGeometryGroup& geometry = advanced->geometryGroup();
+
+    struct Case {
+        const char* what;
+        QRectF start;
+        Edge edge;
+        const char* typed;
+        QRectF stored;
+    };
+    const Case cases[] = {
+        {"left past the right edge of the menu", {600, 100, 120, 20}, Edge::kLeft, "715", {712, 100, 8, 20}},
+        {"left past the button's right edge", {600, 100, 114, 20}, Edge::kLeft, "715", {706, 100, 8, 20}},
+        {"left below 0", {100, 100, 50, 20}, Edge::kLeft, "-5", {0, 100, 150, 20}},
+        {"right within 8 of left", {100, 100, 50, 20}, Edge::kRight, "95", {100, 100, 8, 20}},
+        {"width below 8", {100, 100, 50, 20}, Edge::kWidth, "3", {100, 100, 8, 20}},
+        {"width past the menu", {700, 100, 10, 20}, Edge::kWidth, "50", {700, 100, 20, 20}},
+        {"bottom past the menu", {100, 400, 50, 20}, Edge::kBottom, "500", {100, 400, 50, 80}},
+        {"top within 8 of bottom", {100, 400, 50, 20}, Edge::kTop, "418", {100, 412, 50, 8}},
+        {"height typed", {100, 100, 50, 20}, Edge::kHeight, "60", {100, 100, 50, 60}},
+    };
+    for (const Case& c : cases) {
+        DVDButtonInterface(*project).setButtonRect(button, c.start);
+        drain();
+        ASSERT_EQ(geometry.scrubber(Edge::kLeft)->value(), int(c.start.x())) << c.what << ": the fields follow the model";
+        const size_t before = steps()->undoCount();
+        typeNumber(geometry.scrubber(c.edge), QString::fromLatin1(c.typed));
+        EXPECT_EQ(rect(button), c.stored) << c.what;
+        const QRectF& s = c.stored;
+        const int shown[6] = {int(s.x()), int(s.right()), int(s.y()), int(s.bottom()), int(s.width()), int(s.height())};
+        for (int e = 0; e < 6; ++e)
+            EXPECT_EQ(geometry.scrubber(Edge(e))->value(), shown[e]) << c.what << ", field " << e;
+        EXPECT_EQ(steps()->undoCount(), before + 1) << c.what;
+        steps()->undo();
+        drain();
+        EXPECT_EQ(rect(button), c.start) << c.what << ": undone";
+        EXPECT_EQ(geometry.scrubber(Edge::kWidth)->value(), int(c.start.width())) << c.what << ": undone shows";
+    }
+
+    // No object: the fields and boxes are emptied; id 0 alone refreshes nothing.
+    advanced->setOID(0);
+    advanced->refreshAllControls();
+    EXPECT_EQ(geometry.scrubber(Edge::kLeft)->text().trimmed(), QString());
+    EXPECT_FALSE(advanced->invisibleCheckBox()->isChecked());
+}
+
+TEST_F(ButtonPanesTest, TheAdvancedTabEditsStreamsNavigationAndFlags)
+{
+    DVDMenuInterface menus(*project);
+    const DVDOID right = menus.newMenuButton(menu, -1);
+    DVDButtonInterface buttons(*project);
+    buttons.setButtonRect(button, QRectF(100, 200, 80, 40));
+    buttons.setButtonRect(right, QRectF(400, 200, 80, 40));
+    drain();
+    auto* advanced = showPane<VEZIButtonAdvancedPIModule>(button, 3, VEZIButtonAdvancedPIModule::kSubCategoryID);
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->menuOID(), menu);
+    EXPECT_FALSE(advanced->subtitleStreamCheckBox()->isEnabled()) << "no subtitle stream chosen";
+
+    const size_t before = steps()->undoCount();
+    click(advanced->autoActionCheckBox());
+    EXPECT_TRUE(buttons.isButtonAutoAction(button));
+    click(advanced->invisibleCheckBox());
+    EXPECT_TRUE(buttons.isButtonInvisible(button));
+    EXPECT_EQ(steps()->undoCount(), before + 2);
+
+    // A neighbour chosen with the pointer; the automatic assignment links the two buttons.
+    DVDPopupButton* rightPopUp = advanced->navPopUp(3);
+    rightPopUp->refreshMenu();
+    EXPECT_TRUE(rightPopUp->chooseItemValue(right) || rightPopUp->chooseItemValue(1)) << "the right neighbour is offered";
+    drain();
+    EXPECT_EQ(buttons.getButtonRight(button), right);
+    buttons.setButtonRight(button, 0);
+    drain();
+    click(advanced->autoAssignButton());
+    EXPECT_EQ(buttons.getButtonRight(button), right);
+    EXPECT_EQ(buttons.getButtonLeft(right), button);
+
+    // A change made elsewhere shows at once.
+    buttons.setButtonAutoAction(button, false);
+    drain();
+    EXPECT_FALSE(advanced->autoActionCheckBox()->isChecked());
+    screenshot("inspector-button-advanced.png");
+}
+
+TEST_F(ButtonPanesTest, TheMenuAdvancedTabConvertsAndClampsItsValues)
+{
+    auto* pane = showPane<VEZIMenuPIModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("Advanced"));
+    EXPECT_FALSE(pane->isLayered());
+    DVDMenuInterface menus(*project);
+
+    // The button offset: typed values are clamped to a byte.
+    struct Offset {
+        const char* typed;
+        int stored;
+    };
+    for (const Offset& o : {Offset{"300", 255}, Offset{"-5", 0}, Offset{"17", 17}}) {
+        typeInto(pane->buttonOffset(), QString::fromLatin1(o.typed));
+        EXPECT_EQ(menus.getMenuButtonOffset(menu), o.stored) << o.typed;
+        EXPECT_EQ(pane->buttonOffset()->text(), QString::number(o.stored));
+    }
+
+    // The shadow angle is degrees in the field and stepper, a fraction of a turn stored.
+    const size_t before = steps()->undoCount();
+    typeInto(pane->angleText(), QStringLiteral("90"));
+    EXPECT_FLOAT_EQ(menus.getShadowAngle(menu), 0.25f);
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    EXPECT_DOUBLE_EQ(pane->angleStepper()->value(), 90);
+    EXPECT_NEAR(VEZITurnDialFraction(pane->angleDial()->value()), 0.25, 1e-6);
+    // From the dial the fraction is stored as it is.
+    QTest::keyClick(pane->angleDial(), Qt::Key_PageUp);
+    drain();
+    EXPECT_NEAR(menus.getShadowAngle(menu), VEZITurnDialFraction(pane->angleDial()->value()), 1e-6);
+    EXPECT_NE(menus.getShadowAngle(menu), 0.25f);
+
+    // Opacity, softness and distance are stored as typed.
+    typeInto(pane->alphaText(), QStringLiteral("0.4"));
+    EXPECT_FLOAT_EQ(menus.getShadowOpacity(menu), 0.4f);
+    typeInto(pane->diffusionText(), QStringLiteral("7.5"));
+    EXPECT_FLOAT_EQ(menus.getShadowRadius(menu), 7.5f);
+    EXPECT_DOUBLE_EQ(pane->diffusionStepper()->value(), 7.5);
+    typeInto(pane->distanceText(), QStringLiteral("12"));
+    EXPECT_FLOAT_EQ(menus.getShadowOffset(menu), 12.0f);
+    typeInto(pane->distanceText(), QStringLiteral("twelve"));
+    EXPECT_FLOAT_EQ(menus.getShadowOffset(menu), 12.0f) << "no number, nothing stored";
+    EXPECT_EQ(pane->distanceText()->text(), QStringLiteral("12"));
+
+    // A standard-definition disc shows its resolution as text only.
+    EXPECT_TRUE(pane->resolutionPopUp()->isHidden());
+    EXPECT_FALSE(pane->resolutionTextField()->isHidden());
+    EXPECT_FALSE(pane->resolutionTextField()->text().isEmpty());
+    screenshot("inspector-menu-advanced.png");
+}
+
+TEST_F(ButtonPanesTest, ARefusedDisplayModeIsReportedAndThePopUpGoesBack)
+{
+    DVDMenuInterface menus(*project);
+    // 19 buttons: more than a 16:9 letterbox menu may hold.
+    for (int i = 0; i < 18; ++i)
+        menus.newMenuButton(menu, -1);
+    drain();
+    auto* pane = showPane<VEZIMenuPIModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    const int32_t before = menus.getMenuAspectRatio(menu);
+    ASSERT_EQ(before, 0);
+    QComboBox* modes = pane->displayModePopUp();
+    const int letterbox = modes->findData(QVariant::fromValue(qulonglong(1)));
+    ASSERT_GE(letterbox, 0);
+    panels->alerts.clear();
+    choose(modes, letterbox);
+    EXPECT_EQ(menus.getMenuAspectRatio(menu), 0);
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("The menu's display mode could not be changed"));
+    EXPECT_FALSE(panels->alerts.back().message.isEmpty());
+    EXPECT_EQ(modes->currentData().toULongLong(), 0u) << "the pop-up shows the stored mode again";
+}
+
+TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
+{
+    DVDButtonInterface buttons(*project);
+    buttons.setButtonGroup(button, 2);
+    buttons.setButtonTextPosition(button, QPointF(5, 9));
+    drain();
+    auto* style = showPane<VEZIButtonStylePIModule>(button, 3, VEZIButtonStylePIModule::kSubCategoryID);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->getLabel(), QStringLiteral("Style"));
+    EXPECT_EQ(style->menuOID(), menu);
+    EXPECT_EQ(style->selectionColorSet(), 4);
+    ASSERT_EQ(style->highlightColorPopup()->count(), 16);
+    const DVDOID highlight = DVDMenuInterface(*project).getMenuHighlightInfoID(menu);
+    DVDThemeInterface themes(*project);
+
+    // Set 2: the fifth swatch is palette index 4 in field 0 of colour set 4.
+    const size_t before = steps()->undoCount();
+    choose(style->highlightColorPopup(), 4);
+    EXPECT_EQ(themes.getHighlightColorIndex(highlight, 4, 0), 4);
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    struct Contrast {
+        const char* typed;
+        int stored;
+    };
+    for (const Contrast& c : {Contrast{"20", 15}, Contrast{"-3", 0}, Contrast{"9", 9}}) {
+        typeInto(style->highlightContrastText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(themes.getHighlightContrastIndex(highlight, 4, 0), c.stored) << c.typed;
+        EXPECT_EQ(style->highlightContrastText()->text(), QString::number(c.stored));
+        EXPECT_EQ(style->highlightContrastSlider()->value(), c.stored);
+    }
+    // The set matrix moves the button to set 0: the pane then shows colour set 0.
+    click(style->highlightSetMatrix()->button(0));
+    EXPECT_EQ(buttons.getButtonGroup(button), 0);
+    EXPECT_EQ(style->selectionColorSet(), 0);
+    EXPECT_EQ(style->highlightContrastSlider()->value(), int(themes.getHighlightContrastIndex(highlight, 0, 0)));
+
+    // Text: every keystroke is stored; Return starts a second line.
+    const QString initialText = buttons.getButtonText(button).string();
+    style->buttonTextField()->setFocus();
+    QTest::keyClicks(style->buttonTextField(), QStringLiteral("Play"));
+    QTest::keyClick(style->buttonTextField(), Qt::Key_Return);
+    QTest::keyClicks(style->buttonTextField(), QStringLiteral("All"));
+    drain();
+    EXPECT_EQ(buttons.getButtonText(button).string(), initialText + QStringLiteral("Play\nAll"));
+    // Offsets: each keeps the other.
+    typeNumber(style->xOffsetText(), QStringLiteral("30"));
+    EXPECT_EQ(buttons.getButtonTextPosition(button), QPointF(30, 9));
+    typeNumber(style->yOffsetText(), QStringLiteral("-4"));
+    EXPECT_EQ(buttons.getButtonTextPosition(button), QPointF(30, -4));
+
+    // Flags, one undo step each, following changes made elsewhere.
+    struct Flag {
+        QCheckBox* box;
+        std::function<bool()> stored;
+    };
+    const Flag flags[] = {{style->dropShadowCheckbox(), [&] { return buttons.getButtonHasShadow(button); }},
+                          {style->textDropShadowCheckbox(), [&] { return buttons.getButtonHasTextShadow(button); }},
+                          {style->highlightTextCheckbox(), [&] { return buttons.getIsTextPartOfHighlight(button); }}};
+    for (const Flag& f : flags) {
+        const bool was = f.stored();
+        const size_t count = steps()->undoCount();
+        click(f.box);
+        EXPECT_NE(f.stored(), was) << f.box->objectName().toStdString();
+        EXPECT_EQ(steps()->undoCount(), count + 1);
+        steps()->undo();
+        drain();
+        EXPECT_EQ(f.box->isChecked(), was) << f.box->objectName().toStdString() << ": undo shows";
+    }
+
+    EXPECT_TRUE(style->activeCheckbox()->isEnabled());
+
+    // No content asset: the loop-point group and the motion box are disabled, the preview empty.
+    VEZIButtonLoopPointGroup& loop = style->loopPointGroup();
+    EXPECT_FALSE(loop.loopTimecodeText()->isEnabled());
+    EXPECT_FALSE(loop.loopPointSlider()->isEnabled());
+    EXPECT_FALSE(loop.loopPointStepper()->isEnabled());
+    EXPECT_FALSE(loop.motionCheckbox()->isEnabled());
+    EXPECT_TRUE(loop.previewImageView()->pixmap().isNull());
+    screenshot("inspector-button-style.png");
+
+    // A text-only object: no active box, and its text is never part of the highlight.
+    const DVDOID textOnly = DVDMenuInterface(*project).newMenuTextObject(menu, -1);
+    ASSERT_TRUE(buttons.getButtonIsTextOnly(textOnly));
+    style->setOID(textOnly);
+    style->refreshAllControls();
+    EXPECT_FALSE(style->activeCheckbox()->isEnabled());
+    EXPECT_FALSE(style->highlightTextCheckbox()->isEnabled());
+    EXPECT_FALSE(style->highlightTextCheckbox()->isChecked());
+    style->refreshButtonShape();
+    EXPECT_FALSE(style->shapePopup()->isEnabled()) << "a text object has no shape";
+}
+
+TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
+{
+    // A still picture: the loop-point group is disabled and the preview shows the picture 80 by 60.
+    QImage image(720, 480, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    const QString file = path(QStringLiteral("still.png"));
+    ASSERT_TRUE(image.save(file));
+    DVDAsset* still = MovieTestSupport::addParsedAsset(*project, file);
+    ASSERT_NE(still, nullptr);
+    DVDButtonInterface buttons(*project);
+    buttons.setButtonContentAsset(button, still->getID());
+    drain();
+    auto* style = showPane<VEZIButtonStylePIModule>(button, 3, VEZIButtonStylePIModule::kSubCategoryID);
+    ASSERT_NE(style, nullptr);
+    VEZIButtonLoopPointGroup& loop = style->loopPointGroup();
+    EXPECT_FALSE(loop.loopPointSlider()->isEnabled());
+    EXPECT_FALSE(loop.motionCheckbox()->isEnabled());
+    EXPECT_EQ(loop.loopPointSlider()->value(), 0);
+    const QPixmap preview = loop.previewImageView()->pixmap();
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_LE(preview.width(), 80);
+    EXPECT_LE(preview.height(), 60);
+    EXPECT_TRUE(preview.width() == 80 || preview.height() == 60);
+
+    // A text object: its tab keeps the alignment to Right, Left and Center; no rotation without text.
+    const DVDOID text = DVDMenuInterface(*project).newMenuTextObject(menu, -1);
+    ASSERT_TRUE(isValidOID(text));
+    buttons.setButtonText(text, QString());
+    buttons.setTextPosition(text, 1);
+    drain();
+    auto* pane = showPane<VEZITextObjectPIModule>(text, 24, VEZITextObjectPIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("Text Object"));
+    EXPECT_TRUE(pane->alignmentMatrix()->button(4)->isChecked()) << "Top shows as Center";
+    click(pane->alignmentMatrix()->button(3));
+    EXPECT_EQ(buttons.getTextPosition(text), 3);
+    EXPECT_FALSE(pane->rotationGroup().rotationDial()->isEnabled()) << "no text, no rotation";
+    buttons.setButtonText(text, QStringLiteral("T"));
+    drain();
+    EXPECT_TRUE(pane->rotationGroup().rotationDial()->isEnabled()) << "the first character enables the rotation";
+    typeInto(pane->rotationGroup().rotationText(), QStringLiteral("90"));
+    EXPECT_FLOAT_EQ(buttons.getButtonRotation(text), 0.75f);
+    screenshot("inspector-text-object.png");
+}
+
+TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
+{
+    const DVDOID zone = DVDMenuInterface(*project).newMenuDropZone(menu, -1);
+    ASSERT_TRUE(isValidOID(zone));
+    drain();
+    auto* pane = showPane<VEZIDropZonePIModule>(zone, 23, VEZIDropZonePIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("Drop Zone"));
+    VEZIButtonRotationGroup& rotation = pane->rotationGroup();
+    DVDButtonInterface buttons(*project);
+
+    // Stored elsewhere, shown in all three controls.
+    struct Shown {
+        float stored;
+        double degrees;
+        double dial;
+    };
+    for (const Shown& s : {Shown{0.75f, 90, 0.25}, Shown{0.0f, 0, 0}, Shown{1.0f, 0, 0}, Shown{0.5f, 180, 0.5}}) {
+        buttons.setButtonRotation(zone, s.stored);
+        drain();
+        EXPECT_DOUBLE_EQ(rotation.rotationStepper()->value(), s.degrees) << s.stored;
+        EXPECT_EQ(rotation.rotationText()->text().toDouble(), s.degrees) << s.stored;
+        EXPECT_NEAR(VEZITurnDialFraction(rotation.rotationDial()->value()), s.dial, 1e-6) << s.stored;
+    }
+    // Typed degrees; the dial's turn; the stepper stops at 359.9.
+    typeInto(rotation.rotationText(), QStringLiteral("90"));
+    EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.75f);
+    rotation.rotationDial()->setValue(VEZITurnDialValue(0.5));
+    drain();
+    EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.5f);
+    buttons.setButtonRotation(zone, float(1.0 - 359.5 / 360.0));
+    drain();
+    EXPECT_NEAR(rotation.rotationStepper()->value(), 359.5, 1e-3);
+    QTest::keyClick(rotation.rotationStepper(), Qt::Key_Up);
+    drain();
+    EXPECT_DOUBLE_EQ(rotation.rotationStepper()->maximum(), 359.9);
+    EXPECT_NEAR(buttons.getButtonRotation(zone), float(1.0 - 359.9 / 360.0), 1e-6) << "the stepper stops short of a full turn";
+
+    // The rectangle group is the button's.
+    typeNumber(pane->geometryGroup().scrubber(Edge::kLeft), QStringLiteral("-5"));
+    EXPECT_EQ(rect(zone).x(), 0);
+    click(pane->dropShadowCheckbox());
+    EXPECT_TRUE(buttons.getButtonHasShadow(zone));
+    screenshot("inspector-drop-zone.png");
+}
+
+TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresTheSavedProject)
+{
+    // 120 NTSC frames with key frames at irregular places.
+    const QString movie = path(QStringLiteral("loop.m2v"));
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "120", "-c:v",
+                                             "mpeg2video", "-g", "300", "-bf", "0", "-sc_threshold", "1000000000",
+                                             "-force_key_frames", "0,0.5,1.7,2.4,3.5", "-b:v", "4M", "-maxrate", "8M",
+                                             "-bufsize", "1835k", "-aspect", "4:3", movie}));
+    const std::set<uint64_t> keys = keyFrames(movie);
+    ASSERT_GE(keys.size(), 4u) << "ffprobe lists the key frames";
+    DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, movie);
+    ASSERT_NE(asset, nullptr);
+    DVDButtonInterface buttons(*project);
+    buttons.setButtonContentAsset(button, asset->getID());
+    drain();
+    const QString saved = savedXml("Loop.qavproj");
+    ASSERT_FALSE(saved.isEmpty()) << "plistutil reads the saved project";
+    const size_t savedSteps = steps()->undoCount();
+
+    auto* style = showPane<VEZIButtonStylePIModule>(button, 3, VEZIButtonStylePIModule::kSubCategoryID);
+    ASSERT_NE(style, nullptr);
+    VEZIButtonLoopPointGroup& loop = style->loopPointGroup();
+    ASSERT_TRUE(loop.loopPointSlider()->isEnabled());
+    ASSERT_TRUE(loop.motionCheckbox()->isEnabled());
+    EXPECT_FALSE(loop.previewImageView()->pixmap().isNull()) << "the preview shows the movie";
+    constexpr uint64_t frame = 900900;
+    const uint64_t duration = DVDAssetInterface(*project).getAssetDuration(asset->getID());
+    ASSERT_GT(duration, 100 * frame);
+    const auto frameOf = [&] { return buttons.getButtonStartFrame(button) / frame; };
+    const auto isKey = [&](uint64_t f) { return keys.count(f) == 1; };
+    const std::vector<uint64_t> ordered(keys.begin(), keys.end());
+
+    // A typed time lands on the nearest key frame.
+    const uint64_t target = ordered[2] - 3;
+    loop.loopTimecodeText()->setFocus();
+    loop.loopTimecodeText()->selectAll();
+    DVDTimecodeTextField writer;
+    writer.setTimecodeFormat(loop.loopTimecodeText()->getTimecodeFormat());
+    writer.setFromSCR(target * frame);
+    QTest::keyClicks(loop.loopTimecodeText(), writer.text());
+    QTest::keyClick(loop.loopTimecodeText(), Qt::Key_Return);
+    drain();
+    EXPECT_TRUE(isKey(frameOf())) << frameOf();
+    EXPECT_EQ(frameOf(), ordered[2]);
+    EXPECT_EQ(uint64_t(loop.loopPointStepper()->value()), ordered[2] * frame) << "the stepper follows";
+
+    // One stepper click up goes to the next key frame, one down back to it.
+    QTest::keyClick(loop.loopPointStepper(), Qt::Key_Up);
+    drain();
+    EXPECT_EQ(frameOf(), ordered[3]);
+    QTest::keyClick(loop.loopPointStepper(), Qt::Key_Down);
+    drain();
+    EXPECT_EQ(frameOf(), ordered[2]);
+    QTest::keyClick(loop.loopPointStepper(), Qt::Key_Down);
+    drain();
+    EXPECT_EQ(frameOf(), ordered[1]);
+    EXPECT_TRUE(isKey(frameOf()));
+
+    // The slider's right end is the duration itself.
+    loop.loopPointSlider()->setFocus();
+    QTest::keyClick(loop.loopPointSlider(), Qt::Key_End);
+    drain();
+    EXPECT_EQ(buttons.getButtonStartFrame(button), duration);
+    // Motion only switches for a video asset.
+    const bool motion = buttons.getButtonMotion(button);
+    clickBox(loop.motionCheckbox());
+    EXPECT_NE(buttons.getButtonMotion(button), motion);
+    screenshot("inspector-button-loop-point.png");
+
+    // Each edit was one undo step; undone, the project saves as it was.
+    EXPECT_EQ(steps()->undoCount(), savedSteps + 6);
+    undoTo(savedSteps);
+    EXPECT_EQ(buttons.getButtonStartFrame(button), 0u);
+    EXPECT_EQ(uint64_t(loop.loopPointStepper()->value()), 0u) << "the pane shows the undone loop point";
+    EXPECT_EQ(savedXml("Loop.qavproj"), saved);
+}
+
+TEST_F(ButtonPanesTest, ALayeredMenuListsItsLayersTopFirstAndTogglesTheirVisibility)
+{
+    // A layered background of three layers, bottom to top.
+    std::vector<TestFixtures::TestLayer> layers(3);
+    const char* names[] = {"Sky", "Logo", "Caption"};
+    for (int i = 0; i < 3; ++i) {
+        layers[size_t(i)].name = QString::fromLatin1(names[i]);
+        layers[size_t(i)].rect = QRect(10 * i, 10 * i, 200, 100);
+        layers[size_t(i)].pixels = TestFixtures::solid(200, 100, qRgba(40 * i, 200, 90, 255));
+    }
+    const QString file = path(QStringLiteral("layers.psd"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(TestFixtures::writeLayeredPicture(720, 480, layers, TestFixtures::solid(720, 480, qRgba(0, 0, 90, 255))));
+    out.close();
+    DVDAsset* picture = MovieTestSupport::addParsedAsset(*project, file);
+    ASSERT_NE(picture, nullptr);
+    DVDMenuInterface menus(*project);
+    menus.setLayeredMenu(menu, true);
+    menus.setMenuVideoAssetID(menu, picture->getID());
+    drain();
+    ASSERT_TRUE(menus.isLayeredMenu(menu));
+    const auto list = menus.getBackgroundLayerList(menu);
+    ASSERT_TRUE(list);
+    ASSERT_GE(list->getNumItems(), 3u) << "the layers of the background";
+
+    auto* pane = showPane<VEZIMenuPIModule>(menu, 21, VEZIMenuPIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isLayered());
+    VEZITableViewForPanels* table = pane->backgroundTableView();
+    ASSERT_NE(table, nullptr);
+    const int rows = int(list->getNumItems());
+    ASSERT_EQ(table->model()->rowCount(), rows);
+    // Top layer first.
+    for (int row = 0; row < rows; ++row)
+        EXPECT_EQ(table->model()->index(row, 0).data().toString(), list->getItemName(uint32_t(rows - row - 1))) << row;
+    const auto visible = [&](int layer) {
+        const auto bits = menus.getSelectedBackgroundLayers(menu);
+        return bits && bits->get(uint32_t(layer));
+    };
+
+    // A click in row 0's box toggles the top layer, as one undo step.
+    const bool top = visible(rows - 1);
+    const size_t before = steps()->undoCount();
+    const QModelIndex cell = table->model()->index(0, 1);
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.rect = table->visualRect(cell);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect square = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+    const QPoint at = square.isValid() ? square.center() : option.rect.center();
+    ASSERT_EQ(table->indexAt(at), cell);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    drain();
+    EXPECT_NE(visible(rows - 1), top);
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    EXPECT_EQ(table->model()->index(0, 1).data(Qt::CheckStateRole).toInt() == Qt::Checked, visible(rows - 1)) << "the box follows";
+
+    // Select All and Deselect All set and clear every row's bit.
+    click(pane->view()->findChild<QPushButton*>(QStringLiteral("selectAllBackgroundLayers")));
+    for (int layer = 0; layer < rows; ++layer)
+        EXPECT_TRUE(visible(layer)) << layer;
+    click(pane->view()->findChild<QPushButton*>(QStringLiteral("deselectAllBackgroundLayers")));
+    for (int layer = 0; layer < rows; ++layer)
+        EXPECT_FALSE(visible(layer)) << layer;
+    screenshot("inspector-layered-menu-advanced.png");
+}

@@ -417,7 +417,9 @@ int32_t CHD_DVDMuxer::WaitForFinishMux(uint32_t ms)
 {
     if (!m_bThreadCreated)
         return OBJECT_NOT_FOUND_ERR;
-    const bool set = ms == 0xFFFFFFFF ? m_pFinishEvent->waitInfinite() : m_pFinishEvent->wait(ms / 1000.0);
+    // The end of the worker, not the finish request: Stop() sets that at once, while the worker still
+    // calls back into the caller's call record until it has ended.
+    const bool set = ms == 0xFFFFFFFF ? m_pThreadEndEvent->waitInfinite() : m_pThreadEndEvent->wait(ms / 1000.0);
     if (ms == 0xFFFFFFFF)
         m_bThreadCreated = false;
     return set ? 0 : 1;

@@ -51,6 +51,8 @@ VEZIDocumentController::VEZIDocumentController()
     });
 }
 
+VEZIDocumentController::~VEZIDocumentController() = default;
+
 VEZIDocumentController& VEZIDocumentController::sharedDocumentController()
 {
     static VEZIDocumentController* controller = new VEZIDocumentController; // lives for the process

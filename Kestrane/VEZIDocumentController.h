@@ -88,6 +88,7 @@ public:
 
 private:
     VEZIDocumentController();
+    ~VEZIDocumentController() override; // where the document class is complete
     void addDocument(std::unique_ptr<VEZIProjectDocument> document);
     void reportOpenFailure(const QString& path, const QString& reason);
 

@@ -1,9 +1,10 @@
 # libFuzzer targets, built with clang (scripts/packages.txt installs it with its fuzzer runtime) and run
 # briefly by a test in every test run.
 #
-# In the sanitizer build the libraries are instrumented by g++'s AddressSanitizer: a fuzzer's own code
-# is instrumented by clang for the same runtime and links g++'s sanitizer libraries (first, as the
-# runtime demands), never clang's, so that one runtime serves the whole process.
+# The test build is compiled by clang (scripts/test.sh), and a fuzzer links clang's sanitizer runtimes
+# like the test programs. Where the libraries are instrumented by g++'s AddressSanitizer instead, a
+# fuzzer's own code is instrumented by clang for that runtime and links g++'s sanitizer libraries
+# (first, as the runtime demands), never clang's, so that one runtime serves the whole process.
 #
 # vantaro_add_fuzzer(<name> SOURCES <files...> [LINK_ARGS <args...>] [INCLUDES <dirs...>]
 #                    [LIBRARIES <targets...>] [TEST_TARGET <suite>] TEST_SOURCE <test file>)
@@ -34,7 +35,11 @@ function(vantaro_add_fuzzer name)
   set(fuzz_out ${CMAKE_BINARY_DIR}/bin/${name})
   get_target_property(fuzz_qt_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
   list(TRANSFORM fuzz_qt_includes PREPEND -I)
-  if(VANTARO_SANITIZE)
+  if(VANTARO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The whole build is clang's: the fuzzer links clang's sanitizer runtimes like every test program.
+    set(fuzz_compile -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+    set(fuzz_link ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzerSanitizerDefaults.cc)
+  elseif(VANTARO_SANITIZE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                     OUTPUT_VARIABLE gcc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
@@ -53,7 +58,7 @@ function(vantaro_add_fuzzer name)
             ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform ${FZ_INCLUDES}
             -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
             ${FZ_SOURCES} -o ${fuzz_out} ${fuzz_link} ${FZ_LINK_ARGS}
-    DEPENDS ${FZ_SOURCES} Tarnel ${FZ_LIBRARIES}
+    DEPENDS ${FZ_SOURCES} ${fuzz_link} Tarnel ${FZ_LIBRARIES}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Building the fuzzer ${name} with clang"
     VERBATIM)

@@ -86,11 +86,19 @@ function(vantaro_add_test_suite name)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   else()
-    # One CTest test per test suite (cmake/VantaroTestSuites.cmake), listed when ctest runs.
+    # One CTest test per test suite (cmake/VantaroTestSuites.cmake), listed when ctest runs. The window-test
+    # programs (their own main, with a private X server) keep one suite per process: their suites share the
+    # application object, its windows and its event loop, which one suite can leave in a state another trips on.
+    if(ARG_OWN_MAIN)
+      set(vantaro_grouping OFF)
+    else()
+      set(vantaro_grouping ON)
+    endif()
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
     file(GENERATE OUTPUT ${include_file} CONTENT
 "set(vantaro_suite_program [==[$<TARGET_FILE:${name}>]==])
 set(vantaro_suite_costs [==[${PROJECT_SOURCE_DIR}/scripts/test-costs.txt]==])
+set(vantaro_suite_grouping ${vantaro_grouping})
 include([==[${PROJECT_SOURCE_DIR}/cmake/VantaroTestSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -3,9 +3,17 @@
 # sanitizer-instrumented test program costs seconds of processor time; one start per suite instead of
 # one per case saves most of the test phase. Cases named DISABLED_ are listed as disabled tests.
 #
-# Set before inclusion: vantaro_suite_program (the test program) and vantaro_suite_costs (a file of
-# "<suite> <seconds>" lines: the suites known to take long run first; the others follow by size).
-# The list is kept beside the program and made again when the program or the costs change.
+# Short suites share a process: each start costs one to three processor seconds (loading and relocating the
+# instrumented libraries, the sanitizers' start and their leak check at exit, a window program's own X server),
+# as much as a short suite's cases themselves. Neighbouring suites that are not in the costs file are run
+# together, up to vantaro_group_suites suites or vantaro_group_cases cases a test, named
+# "<program>/<first suite>+<second suite>+…" (ctest -R finds a suite by its name either way).
+#
+# Set before inclusion: vantaro_suite_grouping (OFF: one suite per test), vantaro_suite_program (the test
+# program) and vantaro_suite_costs (a file of
+# "<suite> <seconds>" lines: the suites known to take long run first, each in a process of its own; the others
+# follow by size).
+# The list is kept beside the program and made again when the program, the costs or this file change.
 
 get_filename_component(vantaro_program_name "${vantaro_suite_program}" NAME)
 set(vantaro_listing "${vantaro_suite_program}.ctest-suites.cmake")
@@ -17,6 +25,7 @@ if(NOT EXISTS "${vantaro_suite_program}")
 endif()
 
 if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "${vantaro_listing}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${vantaro_listing}"
    OR (EXISTS "${vantaro_suite_costs}" AND "${vantaro_suite_costs}" IS_NEWER_THAN "${vantaro_listing}"))
   execute_process(COMMAND "${vantaro_suite_program}" --gtest_list_tests
                   OUTPUT_VARIABLE vantaro_out ERROR_VARIABLE vantaro_err RESULT_VARIABLE vantaro_rc TIMEOUT 120)
@@ -36,26 +45,63 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
     endforeach()
   endif()
 
+  set(vantaro_group_suites 6)
+  set(vantaro_group_cases 24)
+  if(NOT vantaro_suite_grouping)
+    set(vantaro_group_suites 1)
+  endif()
   set(vantaro_script "")
   set(vantaro_suite "")
   set(vantaro_count 0)
-  # Adds the test of the suite read so far.
+  # The group being gathered: its suites' names and filters, and its cases.
+  set(vantaro_group_names "")
+  set(vantaro_group_filter "")
+  set(vantaro_group_size 0)
+  set(vantaro_group_count 0)
+  # Adds one test running the given suites (names joined by "+", filter by ":") with cases cases.
+  macro(vantaro_add_suites_test names filter cases cost)
+    set(name "${vantaro_program_name}/${names}")
+    # A hang is what the time limit catches: the cases together, generously.
+    math(EXPR timeout "600 + 300 * (${cases} - 1)")
+    if(timeout GREATER 3600)
+      set(timeout 3600)
+    endif()
+    string(APPEND vantaro_script
+      "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen "
+      "TIMEOUT ${timeout} COST ${cost})\n")
+  endmacro()
+  macro(vantaro_flush_group)
+    if(vantaro_group_size GREATER 0)
+      vantaro_add_suites_test("${vantaro_group_names}" "${vantaro_group_filter}" ${vantaro_group_count}
+                              ${vantaro_group_count})
+    endif()
+    set(vantaro_group_names "")
+    set(vantaro_group_filter "")
+    set(vantaro_group_size 0)
+    set(vantaro_group_count 0)
+  endmacro()
+  # Adds the suite read so far: alone when it is known to take long, otherwise to the group.
   macro(vantaro_flush_suite)
     if(vantaro_suite AND vantaro_count GREATER 0)
-      set(name "${vantaro_program_name}/${vantaro_suite}")
-      # A hang is what the time limit catches: the suite's cases together, generously.
-      math(EXPR timeout "600 + 300 * (${vantaro_count} - 1)")
-      if(timeout GREATER 3600)
-        set(timeout 3600)
-      endif()
-      set(cost "${vantaro_count}")
       if(DEFINED "vantaro_cost_${vantaro_suite}")
-        set(cost "${vantaro_cost_${vantaro_suite}}")
+        vantaro_add_suites_test("${vantaro_suite}" "${vantaro_suite}.*" ${vantaro_count}
+                                "${vantaro_cost_${vantaro_suite}}")
+      else()
+        math(EXPR vantaro_after "${vantaro_group_count} + ${vantaro_count}")
+        if(vantaro_group_size GREATER 0 AND (vantaro_group_size GREATER_EQUAL vantaro_group_suites
+                                             OR vantaro_after GREATER vantaro_group_cases))
+          vantaro_flush_group()
+        endif()
+        if(vantaro_group_size GREATER 0)
+          string(APPEND vantaro_group_names "+")
+          string(APPEND vantaro_group_filter ":")
+        endif()
+        string(APPEND vantaro_group_names "${vantaro_suite}")
+        string(APPEND vantaro_group_filter "${vantaro_suite}.*")
+        math(EXPR vantaro_group_size "${vantaro_group_size} + 1")
+        math(EXPR vantaro_group_count "${vantaro_group_count} + ${vantaro_count}")
       endif()
-      string(APPEND vantaro_script
-        "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${vantaro_suite}.*]==])\n"
-        "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen "
-        "TIMEOUT ${timeout} COST ${cost})\n")
     endif()
   endmacro()
 
@@ -80,6 +126,7 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
     endif()
   endforeach()
   vantaro_flush_suite()
+  vantaro_flush_group()
   file(WRITE "${vantaro_listing}" "${vantaro_script}")
 endif()
 

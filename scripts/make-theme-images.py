@@ -213,6 +213,34 @@ def outline_icon(index):
 OUTLINE_ICONS = (1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 17, 22, 24, 26, 27, 28, 29, 31, 33)
 
 
+def connection_icon(index):
+    """The Connections tab's icons of targets and link owners by image index."""
+    disc = [(circle(8, 8, 7), (200, 200, 210, 255)), (circle(8, 8, 2.2), DARK)]
+    story = outline_icon(5)
+    shapes = {
+        1: disc,
+        2: folder_with(MENU),
+        3: card(MENU),
+        4: folder_with((90, 140, 210, 255)),
+        5: film(1, 3, 15, 13, TRACK),
+        6: story,
+        7: folder_with(TRACK),
+        8: [(rounded(2, 3, 14, 13, 1.5), SLIDES), (rect(4, 5, 12, 11), WHITE)],
+        9: folder_with(SCRIPT),
+        10: lines(SCRIPT),
+        13: [(rect(2, 3, 14, 5), DARK), (rect(2, 7, 14, 9), DARK), (rect(2, 11, 14, 13), DARK)],
+        18: outline_icon(17),
+        19: [(rounded(1, 4, 15, 12, 3.5), (70, 150, 90, 255)), (rounded(3, 6, 13, 10, 2), WHITE)],
+        21: [(polygon([(4, 1), (12, 1), (12, 15), (8, 11), (4, 15)]), PIN)],
+        25: pictures(SLIDES),
+        26: [(rounded(1, 5, 15, 11, 1.5), (90, 140, 210, 255)), (polygon([(6, 6), (11, 8), (6, 10)]), WHITE)],
+    }
+    return shapes[index]
+
+
+CONNECTION_ICONS = (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 18, 19, 21, 25, 26)
+
+
 # The graph view's tiles by tile type: menu, layered menu, slideshow, track, story, script.
 TILE_COLOURS = [MENU, (140, 80, 40, 255), SLIDES, TRACK, (90, 140, 210, 255), SCRIPT]
 
@@ -262,6 +290,11 @@ def images():
         out["outline-%d" % index] = render(16, 16, icon(index))
     for index in OUTLINE_ICONS:
         out["outline-%d" % index] = render(16, 16, outline_icon(index))
+    for index in CONNECTION_ICONS:
+        out["connection-%d" % index] = render(16, 16, connection_icon(index))
+    # The Connections tab's split orientation: two panes side by side, two panes stacked.
+    out["splitbutton-9"] = render(16, 16, [(minus(rect(1, 2, 15, 14), rect(2, 3, 14, 13)), WHITE), (rect(7.5, 2, 8.5, 14), WHITE)])
+    out["splitbutton-10"] = render(16, 16, [(minus(rect(1, 2, 15, 14), rect(2, 3, 14, 13)), WHITE), (rect(1, 7.5, 15, 8.5), WHITE)])
     # The outline tab's buttons: add a title set (a plus), swap the outlines (arrows both ways).
     out["tabbutton-0"] = render(16, 16, [(rect(7, 2, 9, 14), WHITE), (rect(2, 7, 14, 9), WHITE)])
     out["tabbutton-1"] = render(16, 16, [(polygon([(1, 5), (5, 1.5), (5, 4), (12, 4), (12, 6), (5, 6), (5, 8.5)]), WHITE),
@@ -387,13 +420,125 @@ def simulator_images():
                                        (minus(rounded(5, 0.5, 8, 9, 1.5), rounded(6, 1.5, 7, 9, 0.5)), DARK),
                                        (minus(rounded(3, 6, 13, 15.5, 2.5), rounded(4, 7, 12, 14.5, 1.5)), DARK),
                                        (rounded(6, 1.5, 7, 9, 0.5), WHITE)])
+    # The remote control: its body (the panel's background), the nine keys, the wheel in its
+    # states and the stream labels.
+    out["remote-background"] = render(180, 484, [(rounded(2, 0, 178, 484, 16), (52, 54, 62, 255)),
+                                                 (rounded(4, 2, 176, 482, 14), (70, 73, 84, 255))])
+    for index in range(1, 10):
+        out["remote-key-%d" % index] = render(36, 24, [(rounded(0.5, 0.5, 35.5, 23.5, 6), (36, 38, 44, 255)),
+                                                       (rounded(1.5, 1.5, 34.5, 22.5, 5), (96, 100, 114, 255))] + key_glyph(index))
+    out["remote-wheel"] = wheel(0, 0)
+    out["remote-wheel-disabled"] = wheel(4, 0)
+    for k in range(1, 6):
+        out["remote-wheel-pressed-%d" % k] = wheel(2, k)
+    for tag in (1, 2, 3):
+        out["remote-label-%d" % tag] = render(20, 18, label_glyph(tag))
     return out
 
 
+def knob_images():
+    out = {}
+    # The menu editor's selection knobs: 7 x 7, a face inside a 1-pixel rim in the object outline's
+    # dark grey; white for buttons, pale blue for text objects, pale yellow for drop zones.
+    rim = (51, 56, 67, 255)
+    for index, face in enumerate(((255, 255, 255, 255), (200, 222, 255, 255), (255, 236, 150, 255))):
+        out["knob-%d" % index] = render(7, 7, [(rect(0, 0, 7, 7), rim), (rect(1, 1, 6, 6), face)])
+    return out
+
+
+def wedge(cx, cy, r, start, end):
+    """The part of the disc of radius r around (cx, cy) between two angles in degrees, counted
+    counter-clockwise from the positive x axis as seen on screen (y grows downwards)."""
+    import math
+
+    def inside(x, y):
+        dx, dy = x - cx, cy - y
+        if dx * dx + dy * dy > r * r:
+            return False
+        a = math.degrees(math.atan2(dy, dx)) % 360
+        return (start <= a < end) if start < end else (a >= start or a < end)
+    return inside
+
+
+WHEEL_SIZE = 120
+# The wheel's regions by slice: 1 left, 2 up, 3 right, 4 down, 5 centre.
+WHEEL_WEDGES = {1: (135, 225), 2: (45, 135), 3: (315, 45), 4: (225, 315)}
+
+
+def wheel(state, pressed):
+    """The navigation wheel: four wedges with an arrow each around a round Enter key; state 0
+    enabled, 2 with the slice `pressed` lit, 4 disabled (greyed)."""
+    c = WHEEL_SIZE / 2.0
+    body = (92, 96, 108, 255) if state != 4 else (120, 122, 128, 255)
+    lit = (150, 170, 210, 255)
+    groove = (40, 42, 48, 255)
+    mark = WHITE if state != 4 else (170, 170, 176, 255)
+    shapes = [(circle(c, c, c - 0.5), groove), (circle(c, c, c - 2), body)]
+    for k, (a0, a1) in WHEEL_WEDGES.items():
+        if state == 2 and pressed == k:
+            shapes.append((both(wedge(c, c, c - 2, a0, a1), circle(c, c, c - 2)), lit))
+    # The grooves between the wedges.
+    shapes.append((line(c - 41, c - 41, c + 41, c + 41, 2), groove))
+    shapes.append((line(c - 41, c + 41, c + 41, c - 41, 2), groove))
+    shapes.append((circle(c, c, 19), groove))
+    shapes.append((circle(c, c, 16), lit if state == 2 and pressed == 5 else body))
+    # Arrows.
+    d, h, w = 44, 7, 8
+    shapes.append((polygon([(c - d - h, c), (c - d + h, c - w), (c - d + h, c + w)]), mark))
+    shapes.append((polygon([(c + d + h, c), (c + d - h, c - w), (c + d - h, c + w)]), mark))
+    shapes.append((polygon([(c, c - d - h), (c - w, c - d + h), (c + w, c - d + h)]), mark))
+    shapes.append((polygon([(c, c + d + h), (c - w, c + d - h), (c + w, c + d - h)]), mark))
+    shapes.append((minus(circle(c, c, 7), circle(c, c, 5)), mark))
+    return render(WHEEL_SIZE, WHEEL_SIZE, shapes)
+
+
+def key_glyph(index):
+    """The glyph of remote key `index` (1 menu, 2 title, 3 angle, 4 audio, 5 subtitle, 6 first
+    play, 7 chapter, 8 return, 9 info) on a 36 x 24 key."""
+    g = WHITE
+    if index == 1:  # a screen with a list
+        return [(minus(rect(10, 5, 26, 19), rect(11.5, 6.5, 24.5, 17.5)), g), (rect(13, 9, 23, 10.5), g),
+                (rect(13, 12, 23, 13.5), g), (rect(13, 15, 20, 16.5), g)]
+    if index == 2:  # a strip of film
+        return [(minus(rect(10, 6, 26, 18), rect(11.5, 9, 24.5, 15)), g)]
+    if index == 3:  # a camera seen from the side
+        return [(rect(9, 8, 21, 17), g), (polygon([(21, 12.5), (27, 8), (27, 17)]), g)]
+    if index == 4:  # a loudspeaker with a wave
+        return [(polygon([(10, 10), (14, 10), (19, 6), (19, 18), (14, 14), (10, 14)]), g),
+                (minus(circle(20, 12, 6), circle(20, 12, 4.6)), g)]
+    if index == 5:  # text lines under a picture
+        return [(rect(9, 13, 27, 14.5), g), (rect(11, 16.5, 25, 18), g), (minus(rect(9, 5, 27, 11), rect(10.5, 6.5, 25.5, 9.5)), g)]
+    if index == 6:  # a play triangle at a bar: play from the beginning
+        return [(rect(11, 6, 13, 18), g), (polygon([(15, 6), (25, 12), (15, 18)]), g)]
+    if index == 7:  # two chapter marks on a line
+        return [(rect(8, 15, 28, 16.5), g), (polygon([(12, 6), (16, 6), (14, 13)]), g), (polygon([(20, 6), (24, 6), (22, 13)]), g)]
+    if index == 8:  # a turning-back arrow
+        return [(minus(rounded(13, 6, 27, 18, 6), rounded(14.5, 7.5, 25.5, 16.5, 4.5)), g), (rect(12, 6, 18, 18), (0, 0, 0, 0)),
+                (rect(13, 16.5, 20, 18), g), (polygon([(8, 7), (14, 3), (14, 11)]), g), (rect(13, 6, 18, 7.5), g)]
+    if index == 9:  # "i" in a circle
+        return [(minus(circle(18, 12, 8), circle(18, 12, 6.5)), g), (circle(18, 8.5, 1.2), g), (rect(17.2, 10.5, 18.8, 16.5), g)]
+    return []
+
+
+def label_glyph(tag):
+    """Labels of the stream pop-ups by the labelled control's tag: 1 angle, 2 audio, 3 subtitle."""
+    g = (40, 42, 48, 255)
+    if tag == 1:
+        return [(rect(2, 5, 12, 13), g), (polygon([(12, 9), (18, 5), (18, 13)]), g)]
+    if tag == 2:
+        return [(polygon([(3, 7), (6, 7), (10, 4), (10, 14), (6, 11), (3, 11)]), g), (minus(circle(11, 9, 5), circle(11, 9, 3.8)), g)]
+    if tag == 3:
+        return [(minus(rounded(2, 3, 18, 13, 3), rounded(3.3, 4.3, 16.7, 11.7, 2)), g), (polygon([(6, 12.5), (10, 12.5), (5, 16)]), g),
+                (rect(5, 6.5, 15, 7.5), g), (rect(5, 9, 12, 10), g)]
+    return []
+
+
 def main():
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith("-")):
+        sys.exit("usage: make-theme-images.py [output folder]  (default Kestrane/Resources/Theme)")
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in list(images().items()) + list(simulator_images().items()):
+    for name, image in list(images().items()) + list(simulator_images().items()) + list(knob_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

@@ -26,5 +26,6 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # keeps absolute paths out of the objects (CMakeLists.txt).
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" -G Ninja "$@"
+# Clang compiles this code in about half the processor time of g++ (docs/build.md); CC and CXX choose another.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER="${CC:-clang}" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" "$@"
 cmake --build "$build" --parallel "${VANTARO_JOBS:-$(nproc)}"

@@ -4,6 +4,7 @@
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "SlideShow/VEZIProjectSlideShowEditorModule.h"
+#include "StoryEditor/VEZIStoryEditorModule.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -24,6 +25,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
+#include "ConnectionModule/ConnectionModule.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
@@ -40,7 +42,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
-#include "PropertyInspector/VEZIInspectorControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -1204,6 +1206,8 @@ void VEZIRegisterApplicationModuleClasses()
     QAVModule::registerModuleClass(VEZIProjectSlideShowEditorModuleClassName,
                                    [] { return new VEZIProjectSlideShowEditorModule; },
                                    {VEZIProjectSlideShowEditorModule::editableTypes(), true});
+    VEZIStoryEditorModule::registerModuleClass();
     VEZIScriptEditorModule::registerModuleClass();
     VEZIMenuEditorModule::registerModuleClass();
+    ConnectionModule::registerModuleClass();
 }

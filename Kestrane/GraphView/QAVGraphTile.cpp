@@ -730,7 +730,7 @@ void QAVGraphTile::addConnectionsFromOID(DVDOID oid)
 {
     if (!_graphModule)
         return;
-    const auto links = ConnectionModule::connectionProperties(*_project, oid);
+    const auto links = ConnectionAnswers::connectionProperties(*_project, oid);
     for (auto it = links.rbegin(); it != links.rend(); ++it) {
         const int32_t type = (*it)->getConnectionType();
         if (type == 0)

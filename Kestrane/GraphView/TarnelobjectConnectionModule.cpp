@@ -26,7 +26,7 @@
 
 #include <iterator>
 
-namespace ConnectionModule {
+namespace ConnectionAnswers {
 
 namespace {
 
@@ -417,4 +417,4 @@ void dumpChoiceList(const DVDChoiceList& list, VEZIProject& project, int level)
     }
 }
 
-} // namespace ConnectionModule
+} // namespace ConnectionAnswers

@@ -5,8 +5,8 @@
 // list entry is a target or hidden, and the icon that stands for an object or a list. Everything
 // reads the model through the project's adapters; only setValue changes a link.
 //
-//   for (DVDConnectionProperty* link : ConnectionModule::connectionProperties(project, menuID))
-//       qDebug() << ConnectionModule::scopedNameInProject(*link, project) << ConnectionModule::stringValue(*link);
+//   for (DVDConnectionProperty* link : ConnectionAnswers::connectionProperties(project, menuID))
+//       qDebug() << ConnectionAnswers::scopedNameInProject(*link, project) << ConnectionAnswers::stringValue(*link);
 //
 // Main thread only.
 #pragma once
@@ -27,7 +27,7 @@ namespace Platform {
 class Notification;
 }
 
-namespace ConnectionModule {
+namespace ConnectionAnswers {
 
 // Who asks whether a choice-list item is hidden: the target tree or the target pop-up menu.
 enum class ChoiceListAsker { Tree, Menu };
@@ -81,4 +81,4 @@ bool isSuppressedChoiceListItem(const DVDChoiceList& list);
 // Logs the list, flat items then the hierarchy (debugging).
 void dumpChoiceList(const DVDChoiceList& list, VEZIProject& project, int level = 0);
 
-} // namespace ConnectionModule
+} // namespace ConnectionAnswers

@@ -515,6 +515,8 @@ void VEZIMenuEditorModule::_setupDisplay()
     if (m_menuView)
         m_menuView->setMenu(valid ? m_CurrentMenu : 0, m_Project);
     m_MenuRenderer->setMenu(valid ? m_CurrentMenu : 0, m_Project);
+    if (m_menuView)
+        m_menuView->updateCanvasOverlays();
     m_MenuRenderer->setSuspendRefresh(false);
     if (!valid && !inComplexChange())
         m_MenuRenderer->render();

@@ -256,6 +256,14 @@ void VEZIMenuEditorView::configureViewingTransform()
     const QAVRect b = mViewingTransform->bounds();
     if (b.size.width > 0 && b.size.height > 0 && width() > 0 && height() > 0)
         _aligner->setViewScale(width() / b.size.width, height() / b.size.height);
+    updateCanvasOverlays();
+}
+
+void VEZIMenuEditorView::updateCanvasOverlays()
+{
+    // The outlines, knobs and the author's guide lines at the current zoom, for the menu shown.
+    if (m_Renderer && m_Project && isValidOID(m_MenuOID) && m_Renderer->menu() == m_MenuOID)
+        _aligner->updateOverlayForEditorObject(m_MenuOID, m_Project);
 }
 
 void VEZIMenuEditorView::resizeViewToSettings()
@@ -361,7 +369,7 @@ void VEZIMenuEditorView::guideVisibilityPrefChanged()
     if (!VEZIUserPreferences().getShowGuidesFlag())
         _aligner->deleteOverlayLayersForEditorObject(m_MenuOID, m_Project);
     else
-        m_Renderer->refreshDrawing();
+        _aligner->createOverlayLayersForEditorObject(m_MenuOID, m_Project);
     unsetCursor();
 }
 

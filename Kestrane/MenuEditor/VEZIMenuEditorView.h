@@ -79,6 +79,9 @@ public:
     QRect confineRectToMaximumVideoRect(const QRectF& rect) const;
     // A point of the view in menu pixels.
     QPointF menuPointFromViewPoint(const QPointF& point) const;
+    // Brings the editing overlays (outlines, knobs, the author's guide lines) in line with the menu
+    // shown and the zoom; nothing until the renderer shows that menu.
+    void updateCanvasOverlays();
 
     // ---- Event dispatch ----
     QAVEventDispatchTable& mouseHandlerTable() { return mMouseHandlerTable; }

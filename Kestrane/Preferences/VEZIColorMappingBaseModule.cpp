@@ -1,7 +1,7 @@
 #include "Preferences/VEZIColorMappingBaseModule.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
-#include "PropertyInspector/VEZIColorMappingControls.h"
+#include "InfoPanes/VEZIColorMappingControls.h"
 #include "Runtime/Bundle.h"
 #include "Utilities/VEZIColorUtilities.h"
 #include "Utilities/VEZIColorWell.h"

@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDLintrelInterface.h"
+#include "Simulator/SimulatorLog.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -22,6 +23,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -176,10 +178,17 @@ void CSimulatorEngine::HandleLintrel(DVDOID object)
         return;
     if (url.size() < kSimulatorMediaFileScheme.size() ||
         url.left(kSimulatorMediaFileScheme.size()).compare(kSimulatorMediaFileScheme, Qt::CaseInsensitive) != 0) {
-        // Anything but a file of the disc goes to the browser as it stands.
+        // Anything but a file of the disc goes to the browser, when it is a web address: the
+        // project file is outside input, and another scheme could start any program.
         const QUrl link(url, QUrl::StrictMode);
-        if (link.isValid())
-            mDelegate->openWebLink(link);
+        if (!link.isValid())
+            return;
+        if (link.scheme() != QLatin1String("http") && link.scheme() != QLatin1String("https")) {
+            if (mLog)
+                mLog->sendWebLinkRefused(url);
+            return;
+        }
+        mDelegate->openWebLink(link);
         return;
     }
     // file:///<disc name>/<path below the disc's DVD-ROM content>
@@ -190,11 +199,20 @@ void CSimulatorEngine::HandleLintrel(DVDOID object)
     const QString discName = MethodsFromInterfaceLayer(*mProject).getPropertyName(disc.getDiskID());
     if (components[1].compare(discName, Qt::CaseInsensitive) != 0)
         return;
-    QString path = disc.getDVDROMContentPath();
-    if (path.isEmpty())
+    const QString content = disc.getDVDROMContentPath();
+    if (content.isEmpty())
         return;
+    QString path = content;
     for (qsizetype i = 2; i < components.size(); ++i)
         path += QLatin1Char('/') + components[i];
+    // The file must lie inside the content folder once ".." and "." are resolved.
+    const QString folder = QDir::cleanPath(content);
+    path = QDir::cleanPath(path);
+    if (!path.startsWith(folder + QLatin1Char('/'))) {
+        if (mLog)
+            mLog->sendWebLinkRefused(url);
+        return;
+    }
     if (!QFileInfo::exists(path))
         return;
     mDelegate->openWebLink(QUrl::fromLocalFile(path));

@@ -251,6 +251,11 @@ void SimulatorLog::sendIllegalTransitionIgnored()
     log(text("Illegal Transition ignored\n"), kWarning);
 }
 
+void SimulatorLog::sendWebLinkRefused(const QString& url)
+{
+    log(stringWithFormat(text("Web link refused: %@\n"), url), kWarning);
+}
+
 void SimulatorLog::sendScriptProblem(const QString& key, DVDOID script, uint32_t line, int32_t flag)
 {
     log(stringWithFormat(SimulatorLocalizedString(key), _objectName(script), line), flag);

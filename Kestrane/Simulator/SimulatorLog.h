@@ -51,6 +51,8 @@ public:
     void sendScriptExecution(DVDOID script, bool prescript);
     void sendScriptCommand(DVDOID command, uint32_t index);
     void sendIllegalTransitionIgnored();
+    // A web link that is not opened: a file outside the disc's content, or not a web address.
+    void sendWebLinkRefused(const QString& url);
     // A script the player cannot run as it stands, or a command it skips: one warning or error line.
     void sendScriptProblem(const QString& key, DVDOID script, uint32_t line, int32_t flag);
 

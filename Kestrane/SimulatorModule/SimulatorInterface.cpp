@@ -88,9 +88,24 @@ SimulatorInterface::SimulatorInterface(std::shared_ptr<SimulatorDisplay> device,
     _simulatorEngine->SetViews(_deviceOutput->videoView(), _deviceOutput->menuView());
 }
 
+namespace {
+std::shared_ptr<SimulatorClock>& simulatorInterfaceDefaultClock()
+{
+    static std::shared_ptr<SimulatorClock> clock;
+    return clock;
+}
+} // namespace
+
+void SimulatorInterface::setDefaultClock(std::shared_ptr<SimulatorClock> clock)
+{
+    simulatorInterfaceDefaultClock() = std::move(clock);
+}
+
 void SimulatorInterface::commonInit(std::shared_ptr<DVDProject> project, CSimulatorEngineDelegate* delegate,
                                     std::shared_ptr<SimulatorClock> clock)
 {
+    if (!clock)
+        clock = simulatorInterfaceDefaultClock();
     _project = std::move(project);
     _simulatorEngine = std::make_unique<CSimulatorEngine>(_project, std::move(clock));
     _simulatorEngine->InitWithDelegate(delegate);

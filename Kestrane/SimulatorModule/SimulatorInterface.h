@@ -64,6 +64,10 @@ public:
     SimulatorInterface(const SimulatorInterface&) = delete;
     SimulatorInterface& operator=(const SimulatorInterface&) = delete;
 
+    // The clock of simulations made without one (null: the steady clock). Tests that drive the
+    // window move their own clock.
+    static void setDefaultClock(std::shared_ptr<SimulatorClock> clock);
+
     // ---- Lifetime ----
     // Starts the tick, then the engine at the object (0: the disc's first-play action).
     void startSimulation(DVDOID oid);

@@ -17,14 +17,19 @@
 #include "Runtime/UserDefaults.h"
 #include "SimulatorModule/SimulatorDisplay.h"
 #include "SimulatorModule/SimulatorDeviceOutput.h"
+#include "SimulatorModule/SimulatorInfoDrawer.h"
 #include "SimulatorModule/SimulatorInterface.h"
 #include "SimulatorModule/SimulatorOutputViews.h"
+#include "SimulatorModule/SimulatorRemoteControls.h"
 #include "Utilities/KestraneTheme.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIShellComponents.h"
 #include "VEZIShellPanels.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStandardItemModel>
+#include <QToolButton>
 #include <stdexcept>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -57,6 +62,14 @@ const QString kSimulatorSPRMKey = QStringLiteral("isSystemParameterRegisterDispl
 const QString kSimulatorGPRMKey = QStringLiteral("isGeneralPurposeRegisterDisplayEnabled");
 const QString kSimulatorHexKey = QStringLiteral("registerValuesInHex");
 const QString kSimulatorFrameKey = QStringLiteral("WindowFrame");
+const QString kSimulatorInfoDrawerKey = QStringLiteral("infoDrawer");
+const QString kSimulatorDrawerStateKey = QStringLiteral("state");
+const QString kSimulatorDrawerOpen = QStringLiteral("NSDrawerOpenState");
+const QString kSimulatorDrawerClosed = QStringLiteral("NSDrawerClosedState");
+// The stream pop-ups' tags, which choose their labels' pictures.
+constexpr int kSimulatorAngleTag = 1;
+constexpr int kSimulatorAudioTag = 2;
+constexpr int kSimulatorSubtitleTag = 3;
 
 SimulatorModule* gSimulatorRunningModule = nullptr;
 
@@ -92,6 +105,16 @@ bool simulatorFlag(const QVariantMap& dictionary, const QString& key, bool absen
     const QString text = value.toString();
     return text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1") ||
            text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Light text on the remote's dark body (a disabled control keeps the dimmed colour).
+void simulatorLightText(QWidget* control)
+{
+    QPalette palette = control->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            palette.setColor(group, role, QColor(225, 225, 232));
+    control->setPalette(palette);
 }
 
 void SimulatorModuleAssertion(const char* function, const char* text)
@@ -149,6 +172,13 @@ void SimulatorWindow::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     QDialog::mousePressEvent(event);
+}
+
+void SimulatorWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (_module)
+        _module->windowDidResize();
 }
 
 // ---- Entry ----
@@ -230,30 +260,7 @@ void SimulatorModule::_buildWindow()
     _window = new SimulatorWindow(this);
     _window->setWindowTitle(simulatorText(QStringLiteral("windowTitle")));
 
-    _remoteBox = new QWidget(_window);
-    _remoteBox->setObjectName(QStringLiteral("remoteBox"));
-    auto* column = new QVBoxLayout(_remoteBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    _timecodeText = new DVDTimecodeTextField(_remoteBox);
-    _timecodeText->setReadOnly(true);
-    _timecodeText->setFocusPolicy(Qt::NoFocus);
-    _timecodeText->timecodeFormatter()->setDisplaysFrame(false);
-    _timecodeText->setFromSCR(0);
-    column->addWidget(_timecodeText);
-    column->addWidget(new QLabel(simulatorText(QStringLiteral("ResolutionLabel")), _remoteBox));
-    _resolutionPopUpButton = new QComboBox(_remoteBox);
-    _resolutionPopUpButton->setObjectName(QStringLiteral("resolution"));
-    _resolutionPopUpButton->setFocusPolicy(Qt::NoFocus);
-    column->addWidget(_resolutionPopUpButton);
-    column->addWidget(new QLabel(simulatorText(QStringLiteral("DisplayModeLabel")), _remoteBox));
-    _displayModePopUpButton = new QComboBox(_remoteBox);
-    _displayModePopUpButton->setObjectName(QStringLiteral("displayMode"));
-    _displayModePopUpButton->setFocusPolicy(Qt::NoFocus);
-    for (const auto& [key, mode] : {std::pair{"DisplayMode4x3PanScan", 0}, std::pair{"DisplayMode4x3Letterbox", 1},
-                                    std::pair{"DisplayMode16x9", 2}})
-        _displayModePopUpButton->addItem(simulatorText(QString::fromLatin1(key)), mode);
-    column->addWidget(_displayModePopUpButton);
-    column->addStretch(1);
+    _buildRemote();
 
     _videoBevel = new SimulatorVideoBevel(_window);
     _videoBevel->setObjectName(QStringLiteral("videoBevel"));
@@ -283,6 +290,14 @@ void SimulatorModule::_buildWindow()
     _displayModeForPopup = prefs.getSimulatorDisplayMode();
     _selectDisplayModeItem(_displayModeForPopup);
     _displayModePopUpButton->setEnabled(resolution != QLatin1String("SimulatorResolution_HD_720"));
+
+    _infoDrawer = new SimulatorDrawer(_window);
+    _infoDrawer->hide();
+    _infoDrawer->onDisplaySettingsChanged = [this] {
+        _sprmDisplay = _infoDrawer->registerArrayController().isSPRMDisplayEnabled();
+        _gprmDisplay = _infoDrawer->registerArrayController().isGPRMDisplayEnabled();
+        _registersInHex = _infoDrawer->displayValuesInHex();
+    };
     QObject::connect(_resolutionPopUpButton, QOverload<int>::of(&QComboBox::activated), _window,
                      [this](int index) { setSimulatorResolution(index); });
     QObject::connect(_displayModePopUpButton, QOverload<int>::of(&QComboBox::activated), _window,
@@ -304,6 +319,16 @@ void SimulatorModule::applyConfigurationDictionary(const QVariantMap& dictionary
     _sprmDisplay = simulatorFlag(dictionary, kSimulatorSPRMKey, true);
     _gprmDisplay = simulatorFlag(dictionary, kSimulatorGPRMKey, true);
     _registersInHex = simulatorFlag(dictionary, kSimulatorHexKey, false);
+    _applyInfoDrawerSettings();
+}
+
+void SimulatorModule::_applyInfoDrawerSettings()
+{
+    if (!_infoDrawer)
+        return;
+    _infoDrawer->setSPRMDisplayEnabled(_sprmDisplay);
+    _infoDrawer->setGPRMDisplayEnabled(_gprmDisplay);
+    _infoDrawer->setDisplayValuesInHex(_registersInHex);
 }
 
 void SimulatorModule::_recordCurrentConfiguration()
@@ -317,6 +342,8 @@ void SimulatorModule::_recordCurrentConfiguration()
                                                   .arg(frame.width())
                                                   .arg(frame.height()));
     }
+    if (isInfoDrawerOpen())
+        _recordInfoDrawerConfiguration();
     const auto yesNo = [](bool on) { return on ? QStringLiteral("YES") : QStringLiteral("NO"); };
     dictionary.insert(kSimulatorSPRMKey, yesNo(_sprmDisplay));
     dictionary.insert(kSimulatorGPRMKey, yesNo(_gprmDisplay));
@@ -431,7 +458,8 @@ void SimulatorModule::_configureViewsFrom(const std::shared_ptr<SimulatorDisplay
     // The window keeps its top left corner; the content is the remote box, the bevel and margins.
     const QSize bevel = _videoBevel->size();
     _remoteBox->setGeometry(8, 8, kSimulatorRemoteBoxWidth, bevel.height());
-    _window->setFixedSize(kSimulatorRemoteBoxWidth + 8 + 8 + bevel.width() + 8 + 1, bevel.height() + 8 + 8);
+    _baseContentSize = QSize(kSimulatorRemoteBoxWidth + 8 + 8 + bevel.width() + 8 + 1, bevel.height() + 8 + 8);
+    _layoutWindow();
     _menuView->suspendRendering(menuWasSuspended);
     _videoView->suspendRendering(videoWasSuspended);
     _videoView->update();
@@ -452,6 +480,7 @@ void SimulatorModule::_createSimulator()
     if (!_simulator)
         return;
     _simulator->setController(this);
+    _infoDrawer->setRegisterRows(_simulator->registers());
     _videoView->setUpdateInterval(kUpdateInterval);
     _videoView->setTrackingRectDelegate(this);
     _menuView->setTrackingRectDelegate(this);
@@ -519,6 +548,8 @@ void SimulatorModule::startSimulation()
     _window->activateWindow();
     _window->setFocus(Qt::OtherFocusReason);
     _propertyRows.clear();
+    _infoDrawer->setPropertyRows(_propertyRows);
+    windowDidBecomeKey();
     QString title = simulatorGeneralText(QStringLiteral("Simulating Project %1$@ string"));
     title.replace(QLatin1String("%1$@"), _document ? _document->displayName() : QString());
     Platform::NotificationCenter::defaultCenter().postNotification(
@@ -549,6 +580,8 @@ void SimulatorModule::_teardown()
         pmrTimer_init(&gSimulatorShutDownTimer);
         pmrTimer_begin(&gSimulatorShutDownTimer);
         _simulator->stopAction();
+        if (_infoDrawer)
+            _infoDrawer->setRegisterRows({});
         _simulator->setDelegate(nullptr);
         _simulator->stopSimulation();
         _simulator.reset();
@@ -601,26 +634,31 @@ void SimulatorModule::_showStopView()
 void SimulatorModule::simulatorWillStartMenuPlayback()
 {
     _menuViewBackground->update();
-    _playGlyph = true;
-    _playPauseEnabled = false;
+    _playPauseButton->showPauseGlyph(false);
+    _playPauseButton->setEnabled(false);
 }
 
 void SimulatorModule::simulatorDidStartVideoPlayback()
 {
-    _playGlyph = false;
+    _playPauseButton->showPauseGlyph(true);
 }
 
 void SimulatorModule::simulatorDidPause()
 {
-    _playGlyph = true;
+    _playPauseButton->showPauseGlyph(false);
 }
 
 void SimulatorModule::simulatorDidStop(bool simulationStopped)
 {
     if (simulationStopped)
         _showStopView();
-    _playPauseEnabled = true;
-    _playGlyph = true;
+    _playPauseButton->setEnabled(true);
+    _playPauseButton->showPauseGlyph(false);
+}
+
+bool SimulatorModule::isPlayGlyphShown() const
+{
+    return _playPauseButton->state() == 1;
 }
 
 QImage SimulatorModule::jacketPictureImage()
@@ -652,6 +690,8 @@ void SimulatorModule::simulatorSelectionChanged(DVDOID oid)
     if (const auto rows = _simulator->properties(oid))
         for (const SimulatorInterface::Property& row : *rows)
             _propertyRows.append({row.name, row.value});
+    _infoDrawer->setPropertyRows(_propertyRows);
+    refreshTrackControls(oid);
 }
 
 void SimulatorModule::simulatorTrackAngleError()
@@ -670,13 +710,75 @@ void SimulatorModule::showMissingAssetsAlertPanel()
 
 void SimulatorModule::handleUserOperations(uint32_t prohibited, bool isTrack)
 {
-    (void)isTrack;
     _prohibited = prohibited;
+    // In the order of the bits: the title menu's bit (10) decides the title key after title play's
+    // (2); a stream pop-up that its list disabled stays disabled.
+    for (int bit = 0; bit <= 22; ++bit) {
+        const bool b = prohibited & (1u << bit);
+        switch (bit) {
+        case 2:
+        case 10:
+            _titleButton->setEnabled(!b);
+            break;
+        case 3:
+            _stopButton->setEnabled(!b);
+            break;
+        case 4:
+            _returnButton->setEnabled(!isTrack && !b);
+            break;
+        case 6:
+            _prevButton->setEnabled(!b);
+            break;
+        case 7:
+            _nextButton->setEnabled(!b);
+            break;
+        case 11:
+            if (isTrack)
+                _menuButton->setEnabled(!b);
+            break;
+        case 12:
+            _subtitleMenuButton->setEnabled(!b);
+            break;
+        case 13:
+            _audioMenuButton->setEnabled(!b);
+            break;
+        case 14:
+            _angleMenuButton->setEnabled(!b);
+            break;
+        case 15:
+            _chapterButton->setEnabled(!b);
+            break;
+        case 16:
+            if (!isTrack)
+                _menuButton->setEnabled(!b);
+            break;
+        case 17:
+            _navigationButton->setState(b ? 0 : 1);
+            break;
+        case 19:
+            _playPauseButton->setEnabled(!b);
+            break;
+        case 20:
+            if (_audioPopUpButton->isEnabled())
+                _audioPopUpButton->setEnabled(!b);
+            break;
+        case 21:
+            if (_subtitlePopUpButton->isEnabled())
+                _subtitlePopUpButton->setEnabled(!b);
+            break;
+        case 22:
+            if (_anglePopUpButton->isEnabled())
+                _anglePopUpButton->setEnabled(!b);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void SimulatorModule::setSubtitleState(bool on)
 {
-    (void)on;
+    _subtitleCheckBox->setChecked(on);
 }
 
 int32_t SimulatorModule::simulatorDisplayMode()
@@ -725,33 +827,423 @@ void SimulatorModule::buttonClicked(DVDOID button)
 
 bool SimulatorModule::keyDown(QKeyEvent* event)
 {
-    if (!_simulator || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    // The arrows and Return work the navigation wheel, which button selection's prohibition disables.
-    const bool wheelEnabled = !(_prohibited & (1u << 17));
+    // The capital "I" opens and closes the drawer; a lower-case "i" does nothing.
+    if (event->key() == Qt::Key_I) {
+        if (event->text() != QLatin1String("I") && !(event->modifiers() & Qt::ShiftModifier))
+            return false;
+        toggleInfoDrawer(event->modifiers());
+        return true;
+    }
+    NavigationButton::Action action;
     switch (event->key()) {
     case Qt::Key_Up:
-        if (wheelEnabled)
-            _simulator->upAction();
-        return true;
+        action = NavigationButton::kUpAction;
+        break;
     case Qt::Key_Down:
-        if (wheelEnabled)
-            _simulator->downAction();
-        return true;
+        action = NavigationButton::kDownAction;
+        break;
     case Qt::Key_Left:
-        if (wheelEnabled)
-            _simulator->leftAction();
-        return true;
+        action = NavigationButton::kLeftAction;
+        break;
     case Qt::Key_Right:
-        if (wheelEnabled)
-            _simulator->rightAction();
-        return true;
+        action = NavigationButton::kRightAction;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (wheelEnabled)
-            _simulator->enterAction();
-        return true;
+        action = NavigationButton::kEnterAction;
+        break;
     default:
         return false;
     }
+    // The arrows and Return work the wheel, which shows the key pressed; a disabled wheel (button
+    // selection prohibited) takes them silently.
+    if (_navigationButton->state() == 1)
+        _navigationButton->performAction(action);
+    return true;
+}
+
+// ---- Remote control ----
+
+QToolButton* SimulatorModule::_remoteKey(int themeIndex, const char* textKey, std::function<void()> action)
+{
+    auto* key = new QToolButton(_remoteBox);
+    key->setObjectName(QString::fromLatin1(textKey));
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setAutoRaise(true);
+    key->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QPixmap image = KestraneTheme::image(KestraneTheme::kRemoteKeys, themeIndex);
+    key->setIcon(QIcon(image));
+    key->setIconSize(image.isNull() ? QSize(36, 24) : image.size());
+    key->setText(simulatorText(QString::fromLatin1(textKey)));
+    QFont font = key->font();
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() * 0.75));
+    key->setFont(font);
+    simulatorLightText(key);
+    QObject::connect(key, &QToolButton::clicked, _window, std::move(action));
+    return key;
+}
+
+void SimulatorModule::_buildRemote()
+{
+    auto* box = new SimulatorRemoteBox(this, _window);
+    box->setObjectName(QStringLiteral("remoteBox"));
+    _remoteBox = box;
+    _timecodeText = new DVDTimecodeTextField(_remoteBox);
+    _timecodeText->setReadOnly(true);
+    _timecodeText->setFocusPolicy(Qt::NoFocus);
+    _timecodeText->setAlignment(Qt::AlignCenter);
+    _timecodeText->timecodeFormatter()->setDisplaysFrame(false);
+    _timecodeText->setFromSCR(0);
+    _timecodeText->setGeometry(14, 8, kSimulatorRemoteBoxWidth - 28, 22);
+
+    // Three rows of three keys.
+    const struct {
+        int themeIndex;
+        const char* text;
+        void (SimulatorModule::*action)();
+        QToolButton** outlet;
+    } keys[] = {
+        {2, "RemoteTitleKey", &SimulatorModule::titleAction, &_titleButton},
+        {1, "RemoteMenuKey", &SimulatorModule::menuAction, &_menuButton},
+        {6, "RemoteFirstPlayKey", &SimulatorModule::firstPlayAction, &_firstPlayButton},
+        {4, "RemoteAudioKey", &SimulatorModule::audioAction, &_audioMenuButton},
+        {5, "RemoteSubtitleKey", &SimulatorModule::subtitleAction, &_subtitleMenuButton},
+        {3, "RemoteAngleKey", &SimulatorModule::angleAction, &_angleMenuButton},
+        {7, "RemoteChapterKey", &SimulatorModule::chapterAction, &_chapterButton},
+        {8, "RemoteReturnKey", &SimulatorModule::returnAction, &_returnButton},
+        {9, "RemoteInfoKey", nullptr, &_infoButton},
+    };
+    for (int i = 0; i < 9; ++i) {
+        const auto action = keys[i].action;
+        // The info key opens the drawer (below the window with Control or Alt held).
+        QToolButton* key = _remoteKey(keys[i].themeIndex, keys[i].text, [this, action] {
+            if (action)
+                (this->*action)();
+            else
+                toggleInfoDrawer(QGuiApplication::queryKeyboardModifiers());
+        });
+        key->setGeometry(6 + (i % 3) * 58, 36 + (i / 3) * 48, 52, 44);
+        *keys[i].outlet = key;
+    }
+
+    _navigationButton = new NavigationButton(_remoteBox);
+    _navigationButton->setObjectName(QStringLiteral("navigationButton"));
+    _navigationButton->setGeometry((kSimulatorRemoteBoxWidth - 120) / 2, 182, 120, 120);
+    _navigationButton->setTarget([this](NavigationButton::Action action) { _performWheelAction(action); });
+
+    const struct {
+        SimulatorTransportGlyph glyph;
+        const char* tip;
+        void (SimulatorModule::*action)();
+        QToolButton** outlet;
+    } transport[] = {
+        {SimulatorTransportGlyph::kPrevious, "RemotePreviousKey", &SimulatorModule::previousChapterAction, &_prevButton},
+        {SimulatorTransportGlyph::kPlay, "RemotePlayPauseKey", &SimulatorModule::togglePlay, nullptr},
+        {SimulatorTransportGlyph::kStop, "RemoteStopKey", &SimulatorModule::stopAction, &_stopButton},
+        {SimulatorTransportGlyph::kNext, "RemoteNextKey", &SimulatorModule::nextChapterAction, &_nextButton},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QToolButton* key = nullptr;
+        if (transport[i].outlet) {
+            key = new QToolButton(_remoteBox);
+            key->setAutoRaise(true);
+            key->setIcon(simulatorTransportIcon(transport[i].glyph));
+            *transport[i].outlet = key;
+        } else {
+            _playPauseButton = new SimulatorPlayPauseButton(_remoteBox);
+            key = _playPauseButton;
+        }
+        key->setObjectName(QString::fromLatin1(transport[i].tip));
+        key->setToolTip(simulatorText(QString::fromLatin1(transport[i].tip)));
+        key->setFocusPolicy(Qt::NoFocus);
+        key->setIconSize(QSize(36, 24));
+        key->setGeometry(6 + i * 43, 306, 40, 28);
+        const auto action = transport[i].action;
+        QObject::connect(key, &QToolButton::clicked, _window, [this, action] { (this->*action)(); });
+    }
+
+    // The stream pop-ups, each with its picture, and the subtitle switch.
+    const struct {
+        int tag;
+        const char* tip;
+        void (SimulatorModule::*action)();
+        QComboBox** outlet;
+    } streams[] = {
+        {kSimulatorAngleTag, "RemoteAngleStream", &SimulatorModule::angleStreamSelected, &_anglePopUpButton},
+        {kSimulatorAudioTag, "RemoteAudioStream", &SimulatorModule::audioStreamSelected, &_audioPopUpButton},
+        {kSimulatorSubtitleTag, "RemoteSubtitleStream", &SimulatorModule::subtitleStreamSelected, &_subtitlePopUpButton},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* popup = new QComboBox(_remoteBox);
+        popup->setObjectName(QString::fromLatin1(streams[i].tip));
+        popup->setToolTip(simulatorText(QString::fromLatin1(streams[i].tip)));
+        popup->setFocusPolicy(Qt::NoFocus);
+        popup->setProperty("tag", streams[i].tag);
+        popup->setGeometry(36, 342 + i * 27, 66, 24);
+        popup->setEnabled(false);
+        const auto action = streams[i].action;
+        QObject::connect(popup, QOverload<int>::of(&QComboBox::activated), _window, [this, action] { (this->*action)(); });
+        auto* label = new LabelImage(popup, _remoteBox);
+        label->setImageProvider([this](const LabelImage* l) { return imageForLabel(l); });
+        label->setGeometry(10, 345 + i * 27, 20, 18);
+        *streams[i].outlet = popup;
+    }
+    _subtitleCheckBox = new QCheckBox(simulatorText(QStringLiteral("RemoteSubtitleSwitch")), _remoteBox);
+    _subtitleCheckBox->setObjectName(QStringLiteral("subtitleCheckBox"));
+    simulatorLightText(_subtitleCheckBox);
+    _subtitleCheckBox->setFocusPolicy(Qt::NoFocus);
+    _subtitleCheckBox->setGeometry(106, 342 + 2 * 27, 70, 24);
+    _subtitleCheckBox->setEnabled(false);
+    QObject::connect(_subtitleCheckBox, &QCheckBox::clicked, _window, [this] { toggleSubtitling(); });
+
+    _resolutionPopUpButton = new QComboBox(_remoteBox);
+    _resolutionPopUpButton->setObjectName(QStringLiteral("resolution"));
+    _resolutionPopUpButton->setToolTip(simulatorText(QStringLiteral("ResolutionLabel")));
+    _resolutionPopUpButton->setFocusPolicy(Qt::NoFocus);
+    _resolutionPopUpButton->setGeometry(10, 426, kSimulatorRemoteBoxWidth - 20, 24);
+    _displayModePopUpButton = new QComboBox(_remoteBox);
+    _displayModePopUpButton->setObjectName(QStringLiteral("displayMode"));
+    _displayModePopUpButton->setToolTip(simulatorText(QStringLiteral("DisplayModeLabel")));
+    _displayModePopUpButton->setFocusPolicy(Qt::NoFocus);
+    _displayModePopUpButton->setGeometry(10, 453, kSimulatorRemoteBoxWidth - 20, 24);
+    for (const auto& [key, mode] : {std::pair{"DisplayMode4x3PanScan", 0}, std::pair{"DisplayMode4x3Letterbox", 1},
+                                    std::pair{"DisplayMode16x9", 2}})
+        _displayModePopUpButton->addItem(simulatorText(QString::fromLatin1(key)), mode);
+}
+
+QPixmap SimulatorModule::imageForLabel(const LabelImage* label) const
+{
+    // Only the tag's low four bits choose the picture.
+    const uint32_t tag = uint32_t(int32_t(int8_t(label ? label->labeledTag() : 0)));
+    return KestraneTheme::image(KestraneTheme::kRemoteLabel + (tag << 28), 0);
+}
+
+void SimulatorModule::_performWheelAction(int action)
+{
+    switch (NavigationButton::Action(action)) {
+    case NavigationButton::kLeftAction:
+        leftAction();
+        break;
+    case NavigationButton::kUpAction:
+        upAction();
+        break;
+    case NavigationButton::kRightAction:
+        rightAction();
+        break;
+    case NavigationButton::kDownAction:
+        downAction();
+        break;
+    case NavigationButton::kEnterAction:
+        enterAction();
+        break;
+    }
+}
+
+#define SIMULATOR_MODULE_ACTION(name)  \
+    void SimulatorModule::name()       \
+    {                                  \
+        if (_simulator)                \
+            _simulator->name();        \
+    }
+SIMULATOR_MODULE_ACTION(angleAction)
+SIMULATOR_MODULE_ACTION(audioAction)
+SIMULATOR_MODULE_ACTION(chapterAction)
+SIMULATOR_MODULE_ACTION(downAction)
+SIMULATOR_MODULE_ACTION(enterAction)
+SIMULATOR_MODULE_ACTION(firstPlayAction)
+SIMULATOR_MODULE_ACTION(leftAction)
+SIMULATOR_MODULE_ACTION(menuAction)
+SIMULATOR_MODULE_ACTION(nextChapterAction)
+SIMULATOR_MODULE_ACTION(previousChapterAction)
+SIMULATOR_MODULE_ACTION(returnAction)
+SIMULATOR_MODULE_ACTION(rightAction)
+SIMULATOR_MODULE_ACTION(stopAction)
+SIMULATOR_MODULE_ACTION(subtitleAction)
+SIMULATOR_MODULE_ACTION(titleAction)
+SIMULATOR_MODULE_ACTION(trackEndAction)
+SIMULATOR_MODULE_ACTION(trackStartAction)
+SIMULATOR_MODULE_ACTION(upAction)
+#undef SIMULATOR_MODULE_ACTION
+
+void SimulatorModule::togglePlay()
+{
+    _playPauseButton->toggleGlyph();
+    if (_simulator)
+        _simulator->playPauseAction();
+}
+
+void SimulatorModule::angleStreamSelected()
+{
+    if (_simulator && _anglePopUpButton->currentIndex() >= 0)
+        _simulator->setVideoStreamIndex(_anglePopUpButton->currentData().toInt());
+}
+
+void SimulatorModule::audioStreamSelected()
+{
+    if (_simulator && _audioPopUpButton->currentIndex() >= 0)
+        _simulator->setAudioStreamIndex(_audioPopUpButton->currentData().toInt());
+}
+
+void SimulatorModule::subtitleStreamSelected()
+{
+    if (_simulator && _subtitlePopUpButton->currentIndex() >= 0)
+        _simulator->setSubtitleStreamIndex(_subtitlePopUpButton->currentData().toInt());
+}
+
+void SimulatorModule::toggleSubtitling()
+{
+    if (_simulator)
+        _simulator->setSubtitlingEnabled(!_simulator->isSubtitlingEnabled());
+}
+
+void SimulatorModule::_enableStreamControls(bool enabled)
+{
+    for (QWidget* control : {static_cast<QWidget*>(_anglePopUpButton), static_cast<QWidget*>(_audioPopUpButton),
+                             static_cast<QWidget*>(_subtitlePopUpButton), static_cast<QWidget*>(_subtitleCheckBox)})
+        control->setEnabled(enabled);
+}
+
+void SimulatorModule::_populateStreamPopUp(QComboBox* popup, const QList<QPair<int32_t, bool>>& entries, int32_t index)
+{
+    popup->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(popup->model());
+    for (const auto& [stream, enabled] : entries) {
+        popup->addItem(QString::number(stream + 1), stream);
+        // The entry's own enabled flag stays in force.
+        if (model)
+            if (QStandardItem* item = model->item(popup->count() - 1))
+                item->setEnabled(enabled);
+    }
+    if (index != -1 && index < entries.size()) {
+        popup->setCurrentIndex(index);
+        popup->setEnabled(true);
+    } else {
+        popup->setEnabled(false);
+    }
+}
+
+void SimulatorModule::refreshTrackControls(DVDOID oid)
+{
+    if (!oid || oid == ~DVDOID(0) || !_project || !_simulator)
+        return;
+    MethodsFromInterfaceLayer ui(*_project);
+    DVDOID owner = 0;
+    const int32_t classID = ui.getClassID(oid);
+    if (classID == eDVDMarker_CLASSID)
+        owner = ui.getParentIDOfType(oid, eDVDTrack_CLASSID);
+    else if (classID == eDVDStoryEntry_CLASSID)
+        owner = ui.getParentIDOfType(oid, eDVDStory_CLASSID);
+    else {
+        _enableStreamControls(false);
+        return;
+    }
+    const auto entries = [](const std::optional<QList<SimulatorInterface::StreamProperty>>& list) {
+        QList<QPair<int32_t, bool>> out;
+        if (list)
+            for (const SimulatorInterface::StreamProperty& entry : *list)
+                out.append({entry.index, entry.enabled});
+        return out;
+    };
+    _populateStreamPopUp(_anglePopUpButton, entries(_simulator->videoStreamArray(owner)), _simulator->videoStreamIndex());
+    _populateStreamPopUp(_audioPopUpButton, entries(_simulator->audioStreamArray(owner)), _simulator->audioStreamIndex());
+    _populateStreamPopUp(_subtitlePopUpButton, entries(_simulator->subtitleStreamArray(owner)),
+                         _simulator->subtitleStreamIndex());
+    if (owner && !_simulator->isTrackAngleValid())
+        _anglePopUpButton->setEnabled(false);
+    _subtitleCheckBox->setEnabled(_subtitlePopUpButton->isEnabled());
+    if (_subtitleCheckBox->isEnabled())
+        _subtitleCheckBox->setChecked(_simulator->isSubtitlingEnabled());
+}
+
+// ---- Info drawer ----
+
+bool SimulatorModule::isInfoDrawerOpen() const
+{
+    return _infoDrawer && !_infoDrawer->isHidden();
+}
+
+void SimulatorModule::toggleHex()
+{
+    _infoDrawer->setDisplayValuesInHex(_infoDrawer->hexCheckBox()->isChecked());
+    _registersInHex = _infoDrawer->displayValuesInHex();
+}
+
+void SimulatorModule::toggleInfoDrawer(Qt::KeyboardModifiers modifiers)
+{
+    if (isInfoDrawerOpen()) {
+        _window->setFocus(Qt::OtherFocusReason);
+        _infoDrawer->hide();
+        _layoutWindow();
+        _recordInfoDrawerConfiguration();
+        return;
+    }
+    int screenWidth = _screenWidthForTesting;
+    if (!screenWidth)
+        if (QScreen* screen = _window->screen())
+            screenWidth = screen->availableGeometry().width();
+    const int edge = SimulatorDrawer::edgeForOpening(modifiers, _window->width(), screenWidth,
+                                                     SimulatorDrawer::kMinimumVerticalWidth);
+    const QVariantMap stored = simulatorClassConfiguration().value(kSimulatorInfoDrawerKey).toMap();
+    _infoDrawer->setEdge(edge, stored.value(SimulatorDrawer::edgeName(edge)).toMap());
+    _infoDrawer->show();
+    _layoutWindow();
+}
+
+void SimulatorModule::_recordInfoDrawerConfiguration()
+{
+    QVariantMap& dictionary = simulatorClassConfiguration();
+    QVariantMap drawer = dictionary.value(kSimulatorInfoDrawerKey).toMap();
+    drawer.insert(kSimulatorDrawerStateKey, isInfoDrawerOpen() ? kSimulatorDrawerOpen : kSimulatorDrawerClosed);
+    drawer.insert(SimulatorDrawer::edgeName(_infoDrawer->edge()), _infoDrawer->edgeDictionary());
+    dictionary.insert(kSimulatorInfoDrawerKey, drawer);
+}
+
+void SimulatorModule::_layoutWindow()
+{
+    const QSize base = _baseContentSize;
+    if (!isInfoDrawerOpen()) {
+        _window->setFixedSize(base);
+        return;
+    }
+    // The drawer lies inside the window, beside or below the rest; the window grows by its size and
+    // can be resized in that direction only.
+    const int content = _infoDrawer->contentSize();
+    if (_infoDrawer->isSideBySide()) {
+        _window->setMinimumSize(base.width(), base.height() + _infoDrawer->minimumContentSize());
+        _window->setMaximumSize(base.width(), QWIDGETSIZE_MAX);
+        _window->resize(base.width(), base.height() + content);
+        _infoDrawer->setGeometry(0, base.height(), base.width(), content);
+    } else {
+        _window->setMinimumSize(base.width() + _infoDrawer->minimumContentSize(), base.height());
+        _window->setMaximumSize(QWIDGETSIZE_MAX, base.height());
+        _window->resize(base.width() + content, base.height());
+        _infoDrawer->setGeometry(base.width(), 0, content, base.height());
+    }
+}
+
+void SimulatorModule::windowDidResize()
+{
+    if (!isInfoDrawerOpen() || _baseContentSize.isEmpty())
+        return;
+    const QSize base = _baseContentSize;
+    if (_infoDrawer->isSideBySide()) {
+        _infoDrawer->setContentSize(_window->height() - base.height());
+        _infoDrawer->setGeometry(0, base.height(), base.width(), _infoDrawer->contentSize());
+    } else {
+        _infoDrawer->setContentSize(_window->width() - base.width());
+        _infoDrawer->setGeometry(base.width(), 0, _infoDrawer->contentSize(), base.height());
+    }
+}
+
+void SimulatorModule::windowDidBecomeKey()
+{
+    if (!_isFirstWindowDidBecomeKey)
+        return;
+    _isFirstWindowDidBecomeKey = false;
+    const QVariantMap drawer = simulatorClassConfiguration().value(kSimulatorInfoDrawerKey).toMap();
+    if (drawer.value(kSimulatorDrawerStateKey).toString() == kSimulatorDrawerOpen)
+        QTimer::singleShot(750, _window, [this] {
+            if (!isInfoDrawerOpen())
+                toggleInfoDrawer();
+        });
 }

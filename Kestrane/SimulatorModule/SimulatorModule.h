@@ -21,11 +21,18 @@
 #include <QDialog>
 #include <QPointer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class DVDTimecodeTextField;
+class LabelImage;
+class NavigationButton;
+class QCheckBox;
 class QComboBox;
+class QToolButton;
+class SimulatorDrawer;
+class SimulatorPlayPauseButton;
 class SimulatorDisplay;
 class SimulatorInterface;
 class SimulatorMenuView;
@@ -50,6 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     SimulatorModule* _module;
@@ -120,6 +128,51 @@ public:
     // True when the key was a remote-control key.
     bool keyDown(QKeyEvent* event);
     void windowWillClose();
+    // The first time the window shows, a drawer left open opens again after 0.75 s.
+    void windowDidBecomeKey();
+    // The user resized the window: an open drawer takes the change.
+    void windowDidResize();
+
+    // ---- Remote control: each key one operation of the simulation ----
+    void angleAction();
+    void audioAction();
+    void chapterAction();
+    void downAction();
+    void enterAction();
+    void firstPlayAction();
+    void leftAction();
+    void menuAction();
+    void nextChapterAction();
+    void previousChapterAction();
+    void returnAction();
+    void rightAction();
+    void stopAction();
+    void subtitleAction();
+    void titleAction();
+    void trackEndAction();
+    void trackStartAction();
+    void upAction();
+    // Flips the glyph at once, then plays or pauses.
+    void togglePlay();
+    // The stream pop-ups: the selected item's tag becomes the stream index.
+    void angleStreamSelected();
+    void audioStreamSelected();
+    void subtitleStreamSelected();
+    void toggleSubtitling();
+    // Fills the stream pop-ups for the object that plays (its title or story).
+    void refreshTrackControls(DVDOID oid);
+    // The picture that labels a control of the panel.
+    QPixmap imageForLabel(const LabelImage* label) const;
+
+    // ---- Info drawer ----
+    // Opens the drawer (below the window with Control or Alt held, else at the right when it fits
+    // on the screen) or closes it, recording its layout.
+    void toggleInfoDrawer(Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void toggleHex();
+    bool isInfoDrawerOpen() const;
+    SimulatorDrawer* infoDrawer() const { return _infoDrawer; }
+    // The visible width of the window's screen (a test may set its own).
+    void setScreenVisibleWidthForTesting(int width) { _screenWidthForTesting = width; }
 
     // ---- The window's parts ----
     SimulatorWindow* window() const { return _window; }
@@ -134,6 +187,24 @@ public:
     QComboBox* resolutionPopUpButton() const { return _resolutionPopUpButton; }
     QComboBox* displayModePopUpButton() const { return _displayModePopUpButton; }
     DVDTimecodeTextField* timecodeText() const { return _timecodeText; }
+    NavigationButton* navigationButton() const { return _navigationButton; }
+    QToolButton* menuButton() const { return _menuButton; }
+    QToolButton* titleButton() const { return _titleButton; }
+    QToolButton* angleMenuButton() const { return _angleMenuButton; }
+    QToolButton* audioMenuButton() const { return _audioMenuButton; }
+    QToolButton* subtitleMenuButton() const { return _subtitleMenuButton; }
+    QToolButton* firstPlayButton() const { return _firstPlayButton; }
+    QToolButton* chapterButton() const { return _chapterButton; }
+    QToolButton* returnButton() const { return _returnButton; }
+    QToolButton* infoButton() const { return _infoButton; }
+    QToolButton* stopButton() const { return _stopButton; }
+    QToolButton* prevButton() const { return _prevButton; }
+    QToolButton* nextButton() const { return _nextButton; }
+    SimulatorPlayPauseButton* playPauseButton() const { return _playPauseButton; }
+    QComboBox* anglePopUpButton() const { return _anglePopUpButton; }
+    QComboBox* audioPopUpButton() const { return _audioPopUpButton; }
+    QComboBox* subtitlePopUpButton() const { return _subtitlePopUpButton; }
+    QCheckBox* subtitleCheckBox() const { return _subtitleCheckBox; }
     SimulatorInterface* simulator() const { return _simulator.get(); }
     SimulatorOutputState* outputState() const { return _outputState.get(); }
     // The rows the property table shows (the selection's navigation properties).
@@ -143,11 +214,19 @@ public:
     bool registerValuesInHex() const { return _registersInHex; }
     // The user operations last reported (the remote's keys follow them).
     uint32_t prohibitedUserOperations() const { return _prohibited; }
-    bool isPlayGlyphShown() const { return _playGlyph; }
+    bool isPlayGlyphShown() const;
     Qt::CursorShape handCursorShape() const { return _handCursor.shape(); }
 
 private:
     void _buildWindow();
+    void _buildRemote();
+    QToolButton* _remoteKey(int themeIndex, const char* textKey, std::function<void()> action);
+    void _performWheelAction(int action);
+    void _populateStreamPopUp(QComboBox* popup, const QList<QPair<int32_t, bool>>& entries, int32_t index);
+    void _enableStreamControls(bool enabled);
+    void _layoutWindow();
+    void _recordInfoDrawerConfiguration();
+    void _applyInfoDrawerSettings();
     void _applyModulePreferences();
     void _configureViewsFrom(const std::shared_ptr<SimulatorDisplay>& display);
     void _createSimulator();
@@ -175,6 +254,28 @@ private:
     DVDTimecodeTextField* _timecodeText = nullptr;
     QComboBox* _resolutionPopUpButton = nullptr;
     QComboBox* _displayModePopUpButton = nullptr;
+    NavigationButton* _navigationButton = nullptr;
+    QToolButton* _menuButton = nullptr;
+    QToolButton* _titleButton = nullptr;
+    QToolButton* _angleMenuButton = nullptr;
+    QToolButton* _audioMenuButton = nullptr;
+    QToolButton* _subtitleMenuButton = nullptr;
+    QToolButton* _firstPlayButton = nullptr;
+    QToolButton* _chapterButton = nullptr;
+    QToolButton* _returnButton = nullptr;
+    QToolButton* _infoButton = nullptr;
+    QToolButton* _stopButton = nullptr;
+    QToolButton* _prevButton = nullptr;
+    QToolButton* _nextButton = nullptr;
+    SimulatorPlayPauseButton* _playPauseButton = nullptr;
+    QComboBox* _anglePopUpButton = nullptr;
+    QComboBox* _audioPopUpButton = nullptr;
+    QComboBox* _subtitlePopUpButton = nullptr;
+    QCheckBox* _subtitleCheckBox = nullptr;
+    SimulatorDrawer* _infoDrawer = nullptr;
+    QSize _baseContentSize;
+    int _screenWidthForTesting = 0;
+    bool _isFirstWindowDidBecomeKey = true;
 
     std::unique_ptr<SimulatorInterface> _simulator;
     std::unique_ptr<SimulatorOutputState> _outputState;
@@ -186,8 +287,6 @@ private:
     bool _gprmDisplay = true;
     bool _registersInHex = false;
     uint32_t _prohibited = 0;
-    bool _playGlyph = true;
-    bool _playPauseEnabled = true;
     bool _tornDown = false;
     bool _shutDownMeasured = false; // the shut-down time is logged once the module is gone
 };

@@ -1,5 +1,6 @@
 #include "Utilities/KestraneTheme.h"
 
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "Glaze/GlazeTheme.h"
 #include "Runtime/Bundle.h"
 
@@ -81,6 +82,10 @@ void fill(Glaze::Theme& theme)
     }
     for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
         theme.setImage(kOutlineImages, index, load(QStringLiteral("outline-%1").arg(index)));
+    for (int index : kConnectionIconIndexes)
+        theme.setImage(kConnectionIcons, index, load(QStringLiteral("connection-%1").arg(index)));
+    for (int index : {9, 10})
+        theme.setImage(kConnectionSplitButtons, index, load(QStringLiteral("splitbutton-%1").arg(index)));
     for (int index : {0, 1})
         theme.setImage(kOutlineTabButtons, index, load(QStringLiteral("tabbutton-%1").arg(index)));
     theme.setNinePart(kRowBackground, 0, load(QStringLiteral("row-background")), QMargins(2, 2, 2, 2));
@@ -102,7 +107,18 @@ void fill(Glaze::Theme& theme)
     theme.setCursor(kResizeLeftCursor, load(QStringLiteral("cursor-16")), QPoint(8, 8));
     theme.setCursor(kResizeRightCursor, load(QStringLiteral("cursor-17")), QPoint(8, 8));
     theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
+    for (int index : {0, 1, 2})
+        theme.setImage(VEZIMenuObjectOverlay::kKnobImageAtom, index, load(QStringLiteral("knob-%1").arg(index)));
     theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
+    for (int key = 1; key <= 9; ++key)
+        theme.setImage(kRemoteKeys, key, load(QStringLiteral("remote-key-%1").arg(key)));
+    theme.setImage(kRemotePanel, 0, load(QStringLiteral("remote-background")));
+    theme.setImage(kRemoteWheel, 0, load(QStringLiteral("remote-wheel")));
+    theme.setImage(kRemoteWheel + (4u << 24), 0, load(QStringLiteral("remote-wheel-disabled")));
+    for (uint32_t slice = 1; slice <= 5; ++slice)
+        theme.setImage(kRemoteWheel + (2u << 24) + (slice << 28), 0, load(QStringLiteral("remote-wheel-pressed-%1").arg(slice)));
+    for (uint32_t tag = 1; tag <= 3; ++tag)
+        theme.setImage(kRemoteLabel + (tag << 28), 0, load(QStringLiteral("remote-label-%1").arg(tag)));
     theme.setColor(QStringLiteral("pane"), QColor(58, 58, 64));
     theme.setColor(QStringLiteral("separator"), QColor(30, 30, 34));
     theme.setColor(QStringLiteral("lineBorder"), QColor(90, 90, 98));

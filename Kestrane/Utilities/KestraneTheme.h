@@ -8,9 +8,12 @@
 //   thumbnails' transition badge 0x1F0A00 (small) and 0x1E0A00 (large), each also in the selected
 //   state (kSelectedState); the slideshow audio well's glyphs 0x10200A00 (enabled) and 0x14200A00
 //   (disabled), index 0 empty and 1 holding audio; the graph view's tiles (below);
-//   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12; the graph overview's
+//   the simulator's video bevel 0x1B0900 (nine-part) and its pointing-hand cursor 12, its remote control's
+//   keys 0x110900 indexes 1-9, panel 0x040900, navigation wheel 0x070900 and stream labels 0x080900
+//   (below); the graph overview's
 //   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
-//   cursors 0, 6, 10, 11 and 18-21.
+//   cursors 0, 6, 10, 11 and 18-21; the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
+//   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the Connections tab's icons and split buttons (below).
 #pragma once
 
 #include <QBrush>
@@ -54,7 +57,23 @@ inline constexpr int kResizeRightCursor = 17;
 // bottom-left), 21 along the falling one.
 inline constexpr int kOverviewCursors[] = {0, 6, 10, 11, 18, 19, 20, 21};
 inline constexpr uint32_t kSimulatorBevel = 0x1B0900;
+// The Connections tab: the icons of objects, lists and fixed targets (element 2, part 20) by
+// image index (1 disc, 2 menus, 3 menu, 4 tracks and stories, 5 track, 6 story, 7 tracks, 8 slide,
+// 9 scripts, 10 script, 13 list, 18 layered menu, 19 button, 21 marker, 25 slideshow, 26 story
+// entry), and its split orientation buttons (9 side by side, 10 stacked).
+inline constexpr uint32_t kConnectionIcons = 0x00140200;
+inline constexpr int kConnectionIconIndexes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 18, 19, 21, 25, 26};
+inline constexpr uint32_t kConnectionSplitButtons = 0x00110808;
 inline constexpr int kHandCursor = 12;
+// The simulator's remote control: its keys by index (1 menu, 2 title, 3 angle menu, 4 audio menu,
+// 5 subtitle menu, 6 first play, 7 chapter menu, 8 return, 9 info), its panel, the navigation
+// wheel (kRemoteWheel + (state << 24) + (slice << 28): state 0 enabled, 2 with region slice 1-5
+// pressed, 4 disabled) and the pictures labelling its stream pop-ups (kRemoteLabel + (tag << 28),
+// tags 1 angle, 2 audio, 3 subtitle).
+inline constexpr uint32_t kRemoteKeys = 0x110900;
+inline constexpr uint32_t kRemotePanel = 0x040900;
+inline constexpr uint32_t kRemoteWheel = 0x070900;
+inline constexpr uint32_t kRemoteLabel = 0x080900;
 
 // Bin icons by index: 12 folder, 13 audio, 14 video, 15 subtitle, 16 picture, 0 anything else.
 QPixmap image(uint32_t atom, int index);

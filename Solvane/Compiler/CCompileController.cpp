@@ -1,21 +1,19 @@
 #include "Compiler/CCompileController.h"
 
-#include "Compiler/CPGCI.h"
 #include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/CEncodeCheckSum.h"
+#include "Compiler/CPGCI.h"
+#include "Compiler/CompileSteps.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
-#include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/FileAccess.h"
-#include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 #include <cstring>
 
 std::atomic<CCompileController*> CCompileController::sCompileControllerPtr{nullptr};
@@ -42,17 +40,11 @@ void CCompileController::InitMembers()
     sCompileControllerPtr.store(this);
     mIsPrecompiled = false;
     mFixMarkers = false;
-    mStopRequested.store(false);
-    mStatus.store(kStatusIdle);
     mErrorCode = 0;
     mErrorString[0] = '\0';
     mWarnings[0] = '\0';
     mWarningCount = 0;
-    mProgressSheet = nullptr;
     mFormatterDoc = nullptr;
-    mCompleteFormat.clear();
-    mCompleteFormatLoaded = false;
-    mFinishedEvent.reset();
     CPGCI::mIsPALSystem = mProject && !mProject->isNTSC();
     // One trailing "/" goes (not the root's only one).
     const size_t length = std::strlen(mTargetDirPath);
@@ -64,7 +56,7 @@ void CCompileController::InitMembers()
     CDVDTransitionGenerator::InitializeGlobalRenderer();
     mMenuCheckSums = std::make_unique<CEncodeCheckSumTable>();
     mTransitionCheckSums = std::make_unique<CEncodeCheckSumTable>();
-    mProgressManager = std::make_unique<CDVDProgressManager>(mProject);
+    mProgress = std::make_unique<CompileProgress>(mProject);
 }
 
 CCompileController::~CCompileController()
@@ -86,66 +78,35 @@ CCompileController* CCompileController::compileControllerPtr()
 uint32_t CCompileController::StartBuild(uint32_t buildOption)
 {
     mBuildOption = buildOption;
-    if (mStatus.load() != kStatusIdle || mBuildThread.joinable())
-        return 0;
-    mStopRequested.store(false);
-    try {
-        mBuildThread = std::thread(&CCompileController::ThreadProc, this);
-    } catch (const std::system_error&) {
-        return COMP_GENERAL_ERR;
-    }
-    return 0;
-}
-
-void CCompileController::ThreadProc(CCompileController* controller)
-{
-    controller->BuildThread();
+    return mRun.Start([this] { BuildThread(); });
 }
 
 uint32_t CCompileController::BuildThread()
 {
-    mStatus.store(kStatusRunning);
-    mFinishedEvent.reset();
+    mRun.Begin();
     mErrorCode = 0;
     Platform::takeLastWriteFailure(); // only this build's write failures count
     BuildThreadStarted();
     // The machine stays awake while a build runs (the disruptor holds the inhibitor).
     Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelDisableSleepNotification));
 
-    if (!mStopRequested.load()) {
+    if (!StopRequested()) {
         SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
-        mErrorCode = CheckDiskFreeSpace();
-        if (mErrorCode == 0)
-            mErrorCode = BeginStagedOutput();
-        if (mErrorCode == 0)
-            mErrorCode = PreCompile();
-        if (!mStopRequested.load()) {
-            if (mErrorCode == 0) {
-                mErrorCode = DoEncodeAndParse();
-                if (mErrorCode == 0)
-                    mErrorCode = DoCompileAndMux();
-            }
-            if (!mStopRequested.load()) {
-                if (mErrorCode == 0)
-                    mErrorCode = DoLink();
-                if (!mStopRequested.load() && mErrorCode == 0) {
-                    mErrorCode = DoWrite();
-                    if (mErrorCode == 0 && !mStopRequested.load())
-                        mErrorCode = CommitStagedOutput();
-                    if (mErrorCode == 0)
-                        mErrorCode = WriteLayoutInfoFile(nullptr);
-                    if (mErrorCode == 0)
-                        mErrorCode = CreateJacketPictures();
-                }
-            }
-        }
+        RunCompileSteps(
+            mErrorCode,
+            {{[this] { return CheckDiskFreeSpace(); }, [this] { return BeginStagedOutput(); },
+              [this] { return PreCompile(); }},
+             {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
+             {[this] { return DoLink(); }},
+             // A build stopped during the write keeps the earlier build: its output is not committed.
+             {[this] { return DoWrite(); }, [this] { return StopRequested() ? 0u : CommitStagedOutput(); },
+              [this] { return WriteLayoutInfoFile(nullptr); }, [this] { return CreateJacketPictures(); }}},
+            [this] { return StopRequested(); });
     }
 
     const uint32_t status = FinishBuild();
-    mStopRequested.store(false);
     Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelEnableSleepNotification));
-    mStatus.store(status);
-    mFinishedEvent.set(); // always the last action
+    mRun.End(status); // sets the done event: always the last action
     return 0;
 }
 
@@ -157,36 +118,12 @@ uint32_t CCompileController::FinishBuild()
     if (Platform::isDiskFullError(Platform::takeLastWriteFailure()) && mErrorCode != 0 &&
         mErrorCode != COMP_BUILD_CANCELLED_LOG_MSG)
         mErrorCode = COMP_NO_DISK_SPACE;
-    // A step that noticed the stop request itself answers "cancelled": that is a cancel, not a failure.
-    if (mErrorCode == COMP_BUILD_CANCELLED_LOG_MSG && mStopRequested.load()) {
-        SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
-        return kStatusCancelled;
-    }
-    if (mErrorCode != 0) {
-        if (FindErrorTableEntry(mErrorCode)) {
-            SendMessageCode(mErrorCode, eCompilerErrorMessage);
-        } else {
-            // A code without a text of its own is still shown as the failure it is.
-            const Platform::FormatArgList args{
-                QStringLiteral("0x") + QStringLiteral("%1").arg(mErrorCode, 8, 16, QLatin1Char('0')).toUpper()};
-            DVDInterThreadMessenger::SendMessageStringForProject(
-                mProject, GetLocString(QStringLiteral("DVDCompiler Failed With Code")), &args, eCompilerErrorMessage);
-        }
-        SendMessageText(QStringLiteral("\n"));
-        SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
-        return kStatusFailed;
-    }
-    if (mStopRequested.load()) {
-        SendMessageCode(COMP_BUILD_CANCELLED_LOG_MSG);
-        return kStatusCancelled;
-    }
-    SendMessageCode(COMP_BUILD_SUCCESSFUL_LOG_MSG);
-    return kStatusFinished;
+    return SendBuildEnd(mErrorCode, StopRequested());
 }
 
 uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
 {
-    if (mStatus.load() != kStatusIdle)
+    if (mRun.Status() != kStatusIdle)
         return 0;
     mErrorCode = 0;
     Platform::takeLastWriteFailure();
@@ -215,36 +152,18 @@ uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
         SendMessageCode(COMP_BUILD_SUCCESSFUL_LOG_MSG);
         return 0;
     }
-    mStatus.store(FinishBuild());
+    mRun.SetStatus(FinishBuild());
     return mErrorCode;
 }
 
 bool CCompileController::SignalStop()
 {
-    const bool finished = mFinishedEvent.isSet();
-    if (!finished)
-        mStopRequested.store(true);
-    return finished;
+    return mRun.SignalStop();
 }
 
 void CCompileController::StopThread()
 {
-    if (!mBuildThread.joinable())
-        return;
-    if (!mFinishedEvent.isSet()) {
-        mStopRequested.store(true);
-        // The build thread hands its log lines to the main thread and waits for them: a main
-        // thread that waits here keeps serving them, or neither thread could go on.
-        if (Platform::isMainThread() && QCoreApplication::instance()) {
-            while (!mFinishedEvent.wait(0.02))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } else {
-            mFinishedEvent.waitInfinite();
-        }
-    }
-    // The thread has set its event as its last action: joining returns at once, and nothing of
-    // the thread can still touch the controller afterwards.
-    mBuildThread.join();
+    mRun.Join();
 }
 
 uint32_t CCompileController::Stop()
@@ -255,13 +174,10 @@ uint32_t CCompileController::Stop()
 
 uint32_t CCompileController::Reset()
 {
-    StopThread();
-    if (mStatus.load() != kStatusRunning) {
+    mRun.Reset();
+    if (mRun.Status() != kStatusRunning) {
         mIsPrecompiled = false;
-        mStatus.store(kStatusIdle);
         mErrorCode = 0;
-        mStopRequested.store(false);
-        mFinishedEvent.reset();
     }
     return 0;
 }

@@ -14,7 +14,8 @@
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/DVDCompileProject.h"
-#include "CoreUtils/MSEvent.h"
+#include "Compiler/CompileBuildThread.h"
+#include "Compiler/CompileProgress.h"
 #include "Support/CDVDProgressManager.h"
 
 #include <QString>
@@ -45,7 +46,13 @@ class ModalProgressDisplay;
 class CCompileController : public CDVDCompileMessenger {
 public:
     // mStatus values.
-    enum : uint32_t { kStatusIdle = 0, kStatusRunning = 1, kStatusFinished = 2, kStatusCancelled = 4, kStatusFailed = 5 };
+    enum : uint32_t {
+        kStatusIdle = CompileBuildThread::kStatusIdle,
+        kStatusRunning = CompileBuildThread::kStatusRunning,
+        kStatusFinished = CompileBuildThread::kStatusFinished,
+        kStatusCancelled = CompileBuildThread::kStatusCancelled,
+        kStatusFailed = CompileBuildThread::kStatusFailed
+    };
 
     // Status codes this class produces.
     static constexpr uint32_t COMP_INIT_LOG_MSG = 0x41030001u;
@@ -165,19 +172,19 @@ public:
     GeneralCallStruct ProgressCallStruct();
 
     // ---- State ----
-    uint32_t Status() const { return mStatus.load(); }
+    uint32_t Status() const { return mRun.Status(); }
     uint32_t ErrorCode() const { return mErrorCode; }
-    bool IsFinished() const { return mFinishedEvent.isSet(); }
-    bool WaitFinished(double seconds) { return mFinishedEvent.wait(seconds); }
-    bool StopRequested() const { return mStopRequested.load(); }
+    bool IsFinished() const { return mRun.IsFinished(); }
+    bool WaitFinished(double seconds) { return mRun.WaitFinished(seconds); }
+    bool StopRequested() const { return mRun.StopRequested(); }
     bool IsPrecompiled() const { return mIsPrecompiled; }
     const QString& TargetDir() const { return mTargetDir; }
     const QString& VideoTSPath() const { return mVideoTSPath; }
     const char* TargetDirPath() const { return mTargetDirPath; }
     const CDVDMapper& Mapper() const { return mDVDMapper; }
-    CDVDProgressManager& ProgressManager() { return *mProgressManager; }
+    CDVDProgressManager& ProgressManager() { return mProgress->Manager(); }
 
-    void SetProgressSheet(ModalProgressDisplay* sheet) { mProgressSheet = sheet; }
+    void SetProgressSheet(ModalProgressDisplay* sheet) { mProgress->SetDisplay(sheet); }
     void SetFormatterDoc(FormatterDocument* doc) { mFormatterDoc = doc; }
     void SetFixMarkers(bool fix) { mFixMarkers = fix; }
 
@@ -223,11 +230,9 @@ protected:
     uint32_t RefuseTextData(const char* key, const QString& name);
 
 private:
-    static void ThreadProc(CCompileController* controller);
     void InitMembers();
 
     CDVDMapper mDVDMapper;
-    ModalProgressDisplay* mProgressSheet = nullptr;
     QString mTargetDir;
     QString mVideoTSPath;
     QString mFinalVideoTSPath;
@@ -236,19 +241,14 @@ private:
     bool mMadeAudioTS = false;
     char mTargetDirPath[256] = {};
     bool mIsPrecompiled = false;
-    std::atomic<uint32_t> mStatus{kStatusIdle};
-    std::thread mBuildThread;
     uint8_t mRebuildAll = 0;
     bool mFixMarkers = false;
     bool mNeedsEncode = false;
     bool mNeedsParse = false;
-    std::atomic<bool> mStopRequested{false};
     uint32_t mBuildOption = 0;
-    MSEvent mFinishedEvent;
-    QString mCompleteFormat; // loaded by the first progress report
-    bool mCompleteFormatLoaded = false;
+    CompileBuildThread mRun; // the build state, the stop request and the done event
     FormatterDocument* mFormatterDoc = nullptr;
-    std::unique_ptr<CDVDProgressManager> mProgressManager;
+    std::unique_ptr<CompileProgress> mProgress; // the plan and the reports to the progress sheet
 
     static std::atomic<CCompileController*> sCompileControllerPtr;
 

@@ -3,8 +3,8 @@
 #include "Compiler/CCompileController.h"
 
 #include "Compiler/CVobDataCache.h"
+#include "Compiler/CompileTargetSpace.h"
 #include "Compiler/DVDCompileProject.h"
-#include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include <QFile>
@@ -111,20 +111,9 @@ uint64_t CCompileController::DiskFreeBytes(const char* path) const
 
 uint32_t CCompileController::CheckDiskFreeSpace()
 {
-    const std::string target = fsPath(mTargetDir);
-    if (!exists(target)) {
-        if (!makeFolder(target))
-            return COMP_FILE_ERR;
-        mMadeTarget = true;
-    }
-    // The size the disc has now, every part counted again: a size some part has not passed on
-    // yet would make the answer depend on when it was asked.
-    auto* source = dynamic_cast<DVDProjectCompileSource*>(mProject);
-    const uint64_t size = source ? source->settleDiskSize() : mProject->getDiskSize();
-    const uint64_t free = DiskFreeBytes(target.c_str());
-    const uint64_t reusable = CStdFile::GetFolderSize(fsPath(mFinalVideoTSPath).c_str());
-    const uint64_t available = free > UINT64_MAX - reusable ? UINT64_MAX : free + reusable;
-    return available >= size ? 0 : COMP_NO_DISK_SPACE;
+    return CompileTargetSpace::Check(
+        *mProject, mTargetDir, mFinalVideoTSPath, [this](const char* path) { return DiskFreeBytes(path); },
+        &mMadeTarget);
 }
 
 uint32_t CCompileController::PrepareTargetFolders()

@@ -93,7 +93,7 @@ uint32_t CCompileController::CreateJacketPictures()
         status = MuxJacketPicture(picture, QString::fromLatin1(sizes[i].name), sizes[i].width, sizes[i].height);
         if (status != 0)
             return status;
-        if (i < 2 && mStopRequested)
+        if (i < 2 && StopRequested())
             return 0;
     }
     return status;
@@ -141,7 +141,7 @@ uint32_t CCompileController::MuxJacketPicture(DVDOID picture, const QString& fil
         asset->removeFilesOnRelease(true);
         const auto parseUntil = std::chrono::steady_clock::now() + kParseWaitLimit;
         while (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-            if (mStopRequested)
+            if (StopRequested())
                 return 0;
             if (asset->getParsingLevel() == 0 || std::chrono::steady_clock::now() > parseUntil) {
                 SetSupplementalErrorString(fileName);
@@ -171,7 +171,7 @@ uint32_t CCompileController::MuxJacketPicture(DVDOID picture, const QString& fil
                     break;
                 if (status == kModuleStatusFailed)
                     throw CStdException(muxer.m_nLastError);
-                if (mStopRequested) {
+                if (StopRequested()) {
                     stopped = true;
                     muxer.Stop();
                 }

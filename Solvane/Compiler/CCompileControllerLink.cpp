@@ -138,7 +138,7 @@ uint32_t CCompileController::CompileNavigationTables()
         return result;
     if (const uint32_t result = navigation.CompileTmpParentalPGCs())
         return result;
-    if (!mStopRequested && mDVDMapper.GetNumTitles() > 0) {
+    if (!StopRequested() && mDVDMapper.GetNumTitles() > 0) {
         SendMessageCodeWithArgs(COMP_N_VTS_N_TITLES_CREATED_LOG_MSG, eCompilerInformationMessage, int(numVts),
                                 int(mDVDMapper.GetNumTitles()));
         if (const uint32_t result = navigation.CompileVMGMTargetPGCs())

@@ -84,7 +84,7 @@ uint32_t CCompileController::WaitForAssetParse(DVDAsset& asset)
 {
     const auto until = std::chrono::steady_clock::now() + mParseWaitLimit;
     while (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        if (mStopRequested)
+        if (StopRequested())
             return COMP_BUILD_CANCELLED_LOG_MSG;
         if (std::chrono::steady_clock::now() >= until) {
             // The log names the asset that never finished.
@@ -104,7 +104,7 @@ uint32_t CCompileController::DoCompileAndMux()
     for (uint32_t v = 0; v < mDVDMapper.GetNumVTS(); ++v)
         if (const uint32_t status = CompileTitleSetMenus(v))
             return status;
-    if (mStopRequested || mDVDMapper.GetNumTitles() == 0 || !mProject->hasTrackMedia())
+    if (StopRequested() || mDVDMapper.GetNumTitles() == 0 || !mProject->hasTrackMedia())
         return 0;
     return CompileMovieStreams();
 }
@@ -135,8 +135,8 @@ uint32_t CCompileController::CompileMovieStreams()
             CVobuTable table(ETimeCodeFormat(mProject->getTrackTimeCodeFormat(track)));
             unsigned short firstVOBID = 1;
             const uint32_t status = MuxEntireMovie(mVideoTSPath, table, v, firstVOBID);
-            if (status != 0 || mStopRequested)
-                return mStopRequested && status == COMP_BUILD_CANCELLED_LOG_MSG ? 0 : status;
+            if (status != 0 || StopRequested())
+                return StopRequested() && status == COMP_BUILD_CANCELLED_LOG_MSG ? 0 : status;
             if (const uint32_t compiled = vtsi.Compile(mProject, v, &table, &mDVDMapper))
                 return compiled;
         } else {
@@ -303,7 +303,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
                 break;
             if (status == kModuleStatusFailed)
                 Throw(uint32_t(muxer.m_nLastError ? muxer.m_nLastError : int32_t(COMP_GENERAL_ERR)));
-            if (!mStopRequested || stopSent) {
+            if (!StopRequested() || stopSent) {
                 const uint32_t progress = std::min<uint32_t>(muxer.GetProgress(), 100);
                 if (progress != lastProgress) {
                     lastProgress = progress;
@@ -327,7 +327,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             }
         }
         feeder.reset();
-        if (!mStopRequested)
+        if (!StopRequested())
             UpdateProgessDlg(eProgressPhaseMuxing, track, 100, 0);
         out->Close();
         SendMessageCode(COMP_DONE_LOG_MSG);
@@ -413,7 +413,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
                 Throw(COMP_INVALID_VIDEO_ASSET);
             slides.afterMotion = true;
             ReportExpandedStill(muxer, *angle, slides);
-            if (mStopRequested)
+            if (StopRequested())
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }
         // A shorter angle holds its last picture until the main angle ends.

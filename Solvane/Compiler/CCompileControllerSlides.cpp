@@ -43,7 +43,7 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
     // The still is parsed here, on the build thread; a stop or the parse-wait limit ends the wait.
     const auto until = std::chrono::steady_clock::now() + mParseWaitLimit;
     while (still->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        if (mStopRequested)
+        if (StopRequested())
             return COMP_BUILD_CANCELLED_LOG_MSG;
         if (std::chrono::steady_clock::now() >= until) {
             SetSupplementalErrorString(still->getAssetFileName());
@@ -75,7 +75,7 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
         if (angle.appendDVDVideoAsset(video, 1, uint64_t(header->numGOPHeaders) + 1, at, expansion) != 0)
             throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
         ReportExpandedStill(muxer, angle, state);
-        return mStopRequested ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
+        return StopRequested() ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
     }
 
     // The transition plays the last part of the slide's time: the picture holds until it begins.
@@ -93,7 +93,7 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
         CDVDTransitionGenerator generator(mProject, &mDVDMapper, &TransitionCheckSums(), mRebuildAll != 0, nullptr,
                                           &progress, &logText);
         if (generator.GenerateTransitionAsset(mVideoTSPath, transition, 0, wide, &rendered) != 0 || !rendered) {
-            if (mStopRequested)
+            if (StopRequested())
                 return COMP_BUILD_CANCELLED_LOG_MSG;
             throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
         }
@@ -107,7 +107,7 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
         throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
     ReportExpandedStill(muxer, angle, state);
     state.afterMotion = true;
-    return mStopRequested ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
+    return StopRequested() ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
 }
 
 // ---- The transitions' encode files ----

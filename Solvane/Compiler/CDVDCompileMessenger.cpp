@@ -1,5 +1,6 @@
 #include "Compiler/CDVDCompileMessenger.h"
 
+#include "Compiler/CompileBuildThread.h"
 #include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "Runtime/Bundle.h"
 
@@ -21,7 +22,7 @@ CDVDCompileMessenger::~CDVDCompileMessenger()
 uint32_t CDVDCompileMessenger::SendMessageString(const QString& format, const Platform::FormatArgList& args)
 {
     QByteArray text = Platform::formatString(format, args).toUtf8();
-    if (size_t(text.size()) >= kFreeTextSize) {
+    if (mCutFreeText && size_t(text.size()) >= kFreeTextSize) {
         // Cut at a character boundary so that the line stays valid UTF-8.
         qsizetype cut = qsizetype(kFreeTextSize - 1);
         while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
@@ -49,14 +50,54 @@ uint32_t CDVDCompileMessenger::SendMessageString(uint32_t code, const Platform::
                        .localizedString(QString::fromLatin1(name), QStringLiteral(""), QStringLiteral("KolvarErrors"));
     if (text.isEmpty())
         return 0;
+    // The supplemental strings take the text's first places, the arguments the places after them, and
+    // the text is formatted once: a name that holds "%" is printed as it stands, never read as a place.
+    Platform::FormatArgList list;
     if (!mSupplementalErrorString.isNull() && !text.contains(QLatin1String("%1$"))) {
+        list.push_back(mSupplementalErrorString);
         if (!mSupplementalErrorString2.isNull() && !text.contains(QLatin1String("%2$")))
-            text = Platform::stringWithFormat(text, mSupplementalErrorString, mSupplementalErrorString2);
-        else
-            text = Platform::stringWithFormat(text, mSupplementalErrorString);
+            list.push_back(mSupplementalErrorString2);
     }
-    DVDInterThreadMessenger::SendMessageStringForProject(mProject, text, args, type);
+    if (args) {
+        list.insert(list.end(), args->begin(), args->end());
+        DVDInterThreadMessenger::SendMessageStringForProject(mProject, text, &list, type);
+    } else {
+        // Without arguments the supplemental strings alone fill the text.
+        DVDInterThreadMessenger::SendMessageStringForProject(
+            mProject, list.empty() ? text : Platform::formatString(text, list), nullptr, type);
+    }
     return 0;
+}
+
+uint32_t CDVDCompileMessenger::SendBuildEnd(uint32_t error, bool stopRequested)
+{
+    constexpr uint32_t kCancelled = 0x41030008u;  // COMP_BUILD_CANCELLED_LOG_MSG
+    constexpr uint32_t kSuccessful = 0x41030007u; // COMP_BUILD_SUCCESSFUL_LOG_MSG
+    // A step that noticed the stop request itself answers "cancelled": that is a cancel, not a failure.
+    if (error == kCancelled && stopRequested) {
+        SendMessageCode(kCancelled);
+        return CompileBuildThread::kStatusCancelled;
+    }
+    if (error != 0) {
+        if (FindErrorTableEntry(error)) {
+            SendMessageCode(error, eCompilerErrorMessage);
+        } else {
+            // A code without a text of its own is still shown as the failure it is.
+            const Platform::FormatArgList args{QStringLiteral("0x") +
+                                               QStringLiteral("%1").arg(error, 8, 16, QLatin1Char('0')).toUpper()};
+            DVDInterThreadMessenger::SendMessageStringForProject(
+                mProject, GetLocString(QStringLiteral("DVDCompiler Failed With Code")), &args, eCompilerErrorMessage);
+        }
+        SendMessageText(QStringLiteral("\n"));
+        SendMessageCode(kCancelled);
+        return CompileBuildThread::kStatusFailed;
+    }
+    if (stopRequested) {
+        SendMessageCode(kCancelled);
+        return CompileBuildThread::kStatusCancelled;
+    }
+    SendMessageCode(kSuccessful);
+    return CompileBuildThread::kStatusFinished;
 }
 
 void CDVDCompileMessenger::SetSupplementalErrorString(const QString& text)

@@ -25,8 +25,9 @@ public:
     CDVDCompileMessenger(const CDVDCompileMessenger&) = delete;
     CDVDCompileMessenger& operator=(const CDVDCompileMessenger&) = delete;
 
-    // Free-form text, formatted with the arguments and cut to 4095 bytes; passed to the call
-    // record's callback as a log text (phase 120), then logged plain. Returns 0.
+    // Free-form text, formatted with the arguments and cut to 4095 bytes (unless mCutFreeText is
+    // cleared); passed to the call record's callback as a log text (phase 120), then logged plain.
+    // Returns 0.
     virtual uint32_t SendMessageString(const QString& format, const Platform::FormatArgList& args);
     // A numbered message; args null means the text is used unformatted. Nothing for code 0, a code
     // without a row or a name without text. Returns 0.
@@ -50,6 +51,12 @@ public:
     void SetSupplementalErrorString2(const QString& text);
     const QString& GetSupplementalErrorString() const { return mSupplementalErrorString; }
     const QString& GetSupplementalErrorString2() const { return mSupplementalErrorString2; }
+
+    // The end of a build in the log, and the build state it gives (CompileBuildThread's): a failure
+    // as an error (a code without a text by its number), an empty line and "cancelled" (failed);
+    // "cancelled" when the user stopped the build, also when a step answered the stop request with
+    // the cancel code (cancelled); else "successful" (finished). A failure wins over a stop request.
+    uint32_t SendBuildEnd(uint32_t error, bool stopRequested);
 
     // The text of key in the "Compiler" table of Solvane, empty when missing.
     static QString GetLocString(const QString& key);
@@ -76,4 +83,5 @@ protected:
     DVDCompileProject* mProject;
     QString mSupplementalErrorString;  // null when not set
     QString mSupplementalErrorString2; // null when not set
+    bool mCutFreeText = true;          // false: a free-text line of any length is sent whole
 };

@@ -1,17 +1,22 @@
 // dvd-build: builds a stub project (title sets without content) into a target folder headless,
-// printing every build-log line and the build's end code.
+// printing every build-log line and the build's end code. --hd builds an HD DVD (HVDVD_TS) with the
+// HD build controller; --cancel asks the build to stop as soon as its thread has started.
 //
-//     dvd-build [--name NAME] [--title-sets N] [--titles N] [--disc-size BYTES] [--rebuild-all] TARGET
+//     dvd-build [--hd] [--cancel] [--name NAME] [--title-sets N] [--titles N] [--disc-size BYTES]
+//               [--rebuild-all] TARGET
 //
 // Exit status 0 when the build succeeded, 1 when it failed or was cancelled, 2 for bad arguments.
 #include "Compiler/CCompileController.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
+#include "HDCompiler/CHDCompileController.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -27,9 +32,40 @@ public:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: dvd-build [--name NAME] [--title-sets N] [--titles N] [--disc-size BYTES] "
-                         "[--rebuild-all] TARGET\n");
+    std::fprintf(stderr, "usage: dvd-build [--hd] [--cancel] [--name NAME] [--title-sets N] [--titles N] "
+                         "[--disc-size BYTES] [--rebuild-all] TARGET\n");
     return 2;
+}
+
+// A controller that, with cancel, asks its build to stop once the build thread runs.
+template <class Controller>
+class ToolController : public Controller {
+public:
+    template <typename... Args>
+    ToolController(bool cancel, Args&&... args) : Controller(std::forward<Args>(args)...), mCancel(cancel)
+    {
+    }
+
+protected:
+    void BuildThreadStarted() override
+    {
+        if (mCancel)
+            this->SignalStop();
+    }
+
+private:
+    bool mCancel;
+};
+
+// Runs the build to its end while serving the log; the build's end code and state.
+template <class Controller>
+std::pair<uint32_t, uint32_t> runBuild(Controller& controller)
+{
+    controller.StartBuild(0);
+    while (!controller.WaitFinished(0.01))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const uint32_t endCode = controller.Stop();
+    return {endCode, controller.Status()};
 }
 
 } // namespace
@@ -42,6 +78,8 @@ int main(int argc, char** argv)
     uint32_t titleSets = 1;
     uint32_t titles = 0;
     bool rebuildAll = false;
+    bool hd = false;
+    bool cancel = false;
     QString target;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -56,6 +94,10 @@ int main(int argc, char** argv)
             project.diskSize = args.takeFirst().toULongLong(&ok);
         else if (arg == QLatin1String("--rebuild-all"))
             rebuildAll = true;
+        else if (arg == QLatin1String("--hd"))
+            hd = true;
+        else if (arg == QLatin1String("--cancel"))
+            cancel = true;
         else if (!arg.startsWith(QLatin1String("--")) && target.isEmpty())
             target = arg;
         else
@@ -82,13 +124,12 @@ int main(int argc, char** argv)
     OZR::theContext()->setTextReporter(std::make_shared<PrintingReporter>());
     uint32_t endCode;
     uint32_t status;
-    {
-        CCompileController controller(&project, target, nullptr, 0, rebuildAll ? 1 : 0);
-        controller.StartBuild(0);
-        while (!controller.WaitFinished(0.01))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        endCode = controller.Stop();
-        status = controller.Status();
+    if (hd) {
+        ToolController<CHDCompileController> controller(cancel, &project, target, nullptr, rebuildAll ? 1 : 0);
+        std::tie(endCode, status) = runBuild(controller);
+    } else {
+        ToolController<CCompileController> controller(cancel, &project, target, nullptr, 0, rebuildAll ? 1 : 0);
+        std::tie(endCode, status) = runBuild(controller);
     }
     OZR::stop();
     std::printf("end code: 0x%08X (status %u)\n", endCode, status);

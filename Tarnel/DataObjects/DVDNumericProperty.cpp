@@ -219,32 +219,38 @@ bool DVDNumericProperty<T, Kind>::setWithDataRepresentation(const DVDDataReprese
 }
 
 // ---- Moving a bound ----
+// The bodies calling the other constrained members are guarded by `if constexpr` as well: Clang 14 instantiates
+// a constrained member in an explicit instantiation even where its constraint fails.
 
 template <class T, int32_t Kind>
 void DVDNumericProperty<T, Kind>::setMin(T min, Tarnelobject* context)
-    requires kMovableBounds
+    requires DVDNumeric::kMovableBounds<Kind>
 {
-    if (min > m_max)
-        return;
-    _undoBoundsAtomically(context);
-    m_min = min;
-    _validateValueWithContext(context);
+    if constexpr (DVDNumeric::kMovableBounds<Kind>) {
+        if (min > m_max)
+            return;
+        _undoBoundsAtomically(context);
+        m_min = min;
+        _validateValueWithContext(context);
+    }
 }
 
 template <class T, int32_t Kind>
 void DVDNumericProperty<T, Kind>::setMax(T max, Tarnelobject* context)
-    requires kMovableBounds
+    requires DVDNumeric::kMovableBounds<Kind>
 {
-    if (max < m_min)
-        return;
-    _undoBoundsAtomically(context);
-    m_max = max;
-    _validateValueWithContext(context);
+    if constexpr (DVDNumeric::kMovableBounds<Kind>) {
+        if (max < m_min)
+            return;
+        _undoBoundsAtomically(context);
+        m_max = max;
+        _validateValueWithContext(context);
+    }
 }
 
 template <class T, int32_t Kind>
 void DVDNumericProperty<T, Kind>::_undoBoundsAtomically(Tarnelobject* context)
-    requires kMovableBounds
+    requires DVDNumeric::kMovableBounds<Kind>
 {
     DVDProject* project = context ? context->getProject() : nullptr;
     DVDUndoManager* undo = project ? project->getUndoManager() : nullptr;
@@ -253,14 +259,16 @@ void DVDNumericProperty<T, Kind>::_undoBoundsAtomically(Tarnelobject* context)
     const std::weak_ptr<DVDMessageDispatcher> dispatcher = context->getDispatcher();
     undo->addAction([dispatcher, pid = getPropertyID(), oid = getObjectID(), min = m_min, value = m_value,
                      max = m_max] {
-        if (const auto d = dispatcher.lock())
-            setBoundsAtomicallyForUndo(pid, oid, d.get(), min, value, max);
+        if constexpr (DVDNumeric::kMovableBounds<Kind>) {
+            if (const auto d = dispatcher.lock())
+                setBoundsAtomicallyForUndo(pid, oid, d.get(), min, value, max);
+        }
     });
 }
 
 template <class T, int32_t Kind>
 void DVDNumericProperty<T, Kind>::_validateValueWithContext(Tarnelobject* context)
-    requires kMovableBounds
+    requires DVDNumeric::kMovableBounds<Kind>
 {
     if (m_value >= m_min && m_value <= m_max)
         return;
@@ -282,7 +290,7 @@ void DVDNumericProperty<T, Kind>::_validateValueWithContext(Tarnelobject* contex
 template <class T, int32_t Kind>
 void DVDNumericProperty<T, Kind>::setBoundsAtomicallyForUndo(uint32_t pid, DVDOID oid,
                                                              DVDMessageDispatcher* dispatcher, T min, T value, T max)
-    requires kMovableBounds
+    requires DVDNumeric::kMovableBounds<Kind>
 {
     auto* owner = dispatcher ? dynamic_cast<Tarnelobject*>(dispatcher->getObjectPtr(oid)) : nullptr;
     auto* property = owner ? dynamic_cast<DVDNumericProperty*>(owner->getProperty(Tarnelobject::kInspectList, pid))
@@ -291,8 +299,10 @@ void DVDNumericProperty<T, Kind>::setBoundsAtomicallyForUndo(uint32_t pid, DVDOI
         return;
     // Registered while undoing, this is the redo step, and the other way round.
     DVDProject* project = owner->getProject();
-    if (project && project->getUndoManager() && project->getUndoManager()->isUndoingOrRedoing())
-        property->_undoBoundsAtomically(owner);
+    if constexpr (DVDNumeric::kMovableBounds<Kind>) {
+        if (project && project->getUndoManager() && project->getUndoManager()->isUndoingOrRedoing())
+            property->_undoBoundsAtomically(owner);
+    }
     property->setBounds(min, max);
     property->setIntegerValue(value);
 }

@@ -78,6 +78,10 @@ T decodeValue(Platform::SequentialUnarchiver& c)
     else
         return c.decodeFloat();
 }
+// The 32-bit integer kinds may move their bounds later, with undo. (A namespace-scope constant, so that the
+// member functions constrained by it match their out-of-line definitions with every compiler we build with.)
+template <int32_t Kind>
+inline constexpr bool kMovableBounds = Kind == PROPERTYTYPE_UINTEGER || Kind == PROPERTYTYPE_SINTEGER;
 } // namespace DVDNumeric
 
 template <class T, int32_t Kind>
@@ -95,8 +99,7 @@ public:
         m_value = clamp(value);
     }
 
-    // The 32-bit integer kinds may move their bounds later, with undo.
-    static constexpr bool kMovableBounds = Kind == PROPERTYTYPE_UINTEGER || Kind == PROPERTYTYPE_SINTEGER;
+    static constexpr bool kMovableBounds = DVDNumeric::kMovableBounds<Kind>;
 
     T getValue() const { return m_value; }
     T getMin() const { return m_min; }
@@ -119,19 +122,19 @@ public:
     // bounds is moved onto the bound by an ordinary change request, so that observers and undo see
     // it; without a context only the bound is stored (and the value kept inside it).
     void setMin(T min, Tarnelobject* context)
-        requires kMovableBounds;
+        requires DVDNumeric::kMovableBounds<Kind>;
     void setMax(T max, Tarnelobject* context)
-        requires kMovableBounds;
+        requires DVDNumeric::kMovableBounds<Kind>;
     // The undo step of a bounds move: the owner's inspect property pid gets minimum, maximum and
     // value back, without a message. While undoing or redoing, the bounds it replaces become the
     // opposite step.
     static void setBoundsAtomicallyForUndo(uint32_t pid, DVDOID oid, DVDMessageDispatcher* dispatcher, T min,
                                            T value, T max)
-        requires kMovableBounds;
+        requires DVDNumeric::kMovableBounds<Kind>;
     void _undoBoundsAtomically(Tarnelobject* context)
-        requires kMovableBounds;
+        requires DVDNumeric::kMovableBounds<Kind>;
     void _validateValueWithContext(Tarnelobject* context)
-        requires kMovableBounds;
+        requires DVDNumeric::kMovableBounds<Kind>;
 
     QString getNSStringValue() const override
     {

@@ -1560,11 +1560,12 @@ void notifyValueObservers(Observers* observers, const QString& key, Call call)
     for (const auto& e : observers->entries)
         if (e.key.isEmpty() || e.key == key)
             snapshot.emplace_back(e.token, e.handler);
-    for (const auto& [token, handler] : snapshot) {
+    for (const auto& entry : snapshot) {
+        const uint64_t token = entry.first;
         const bool stillThere = std::any_of(observers->entries.begin(), observers->entries.end(),
                                             [&](const auto& e) { return e.token == token; });
         if (stillThere)
-            call(*handler);
+            call(*entry.second);
     }
 }
 } // namespace

@@ -455,7 +455,10 @@ double SequenceRC_CBR::init_pict_normal(const CBRFrameInfo& rec, double T, doubl
 double SequenceRC_CBR::init_pict_fade(const CBRFrameInfo& rec, double T, double b, double c, double d, double e)
 {
     const int pc = rec.pclass;
-    const auto [S, U, O, M] = class_model(rec, T);
+    // Plain locals, not a structured binding: the lambdas below capture them, which Clang 14 refuses for bindings.
+    const ClassModel model = class_model(rec, T);
+    const bool S = model.sceneChange, U = model.unusable;
+    const double O = model.overhead, M = model.quant;
     auto R = [&](int cl) { return last_[cl - 1].vbv_retry; };
     auto Fd = [&](int cl) { return last_[cl - 1].fade != 0; };
     // P and leading B pictures: their own last quantiser r, and that of the next reference class up

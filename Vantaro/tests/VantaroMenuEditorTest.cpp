@@ -1,8 +1,10 @@
 // The menu editor in the program's own window, as an author uses it: a double click on a motion menu
 // in the project outline opens it; the mouse drags a button; the display
 // states switch; Play loops the menu's motion and Stop leaves it at the loop point; a double click on
-// a button that jumps to a chapter opens the track editor at the chapter. A picture of the editor
-// goes to the test output folder.
+// a button that jumps to a chapter opens the track editor at the chapter. On a still menu with the
+// author's guides, a dragged button snaps to a guide and to its neighbour's edge (whose guide shows
+// while it is snapped), Shift keeps a drag on one axis and undo puts the button back. Pictures of
+// the editor go to the test output folder.
 #include "ProgramTestLoop.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -14,6 +16,9 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DVDUtils/Compositing/VEZICompositeDrawing.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
@@ -338,4 +343,113 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     ASSERT_TRUE(programWaitFor([&] { return trackEditor->view() && trackEditor->view()->isVisible(); }));
     EXPECT_TRUE(programWaitFor([&] { return trackEditor->primaryRow()->playCursorDVDTime() == chapterTime; }))
         << "at the chapter: " << trackEditor->primaryRow()->playCursorDVDTime() << " for " << chapterTime;
+}
+
+TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMetAndShiftKeepsItOnOneAxis)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("EnableSnap"));
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("SnapType"));
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("ShowGuides"));
+    // A still menu with two buttons, an author's vertical guide at x 300 and a horizontal one at y 420.
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    DVDButtonInterface buttons(project);
+    const DVDOID button = menus.newMenuButton(menu, -1);
+    const DVDOID neighbour = menus.newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button) && isValidOID(neighbour));
+    buttons.setButtonRect(button, QRectF(100, 100, 160, 80));
+    buttons.setButtonRect(neighbour, QRectF(400, 200, 120, 60));
+    DVDThemeInterface themes(project);
+    const DVDOID vertical = menus.newMenuGuide(menu, -1);
+    const DVDOID horizontal = menus.newMenuGuide(menu, -1);
+    ASSERT_TRUE(isValidOID(vertical) && isValidOID(horizontal));
+    themes.setGuideType(vertical, 0);
+    themes.setGuideOffet(vertical, 300);
+    themes.setGuideType(horizontal, 1);
+    themes.setGuideOffet(horizontal, 420);
+    const QRectF placed = buttons.getButtonRect(button);
+    ASSERT_EQ(placed, QRectF(100, 100, 160, 80));
+    programRunLoop();
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    QAVMenuRenderer* renderer = editor->menuRenderer();
+    ASSERT_TRUE(programWaitFor([&] { return renderer->menu() == menu; }));
+    // The canvas's alignment controller, which the renderer was handed.
+    Aligner* aligner = renderer->getAlignmentController();
+    ASSERT_NE(aligner, nullptr);
+    // The knobs show the program theme's pictures: one shared layer per selection type.
+    for (int32_t type : {1, 2, 3})
+        EXPECT_NE(aligner->knobLayerOfType(type), nullptr) << type;
+    EXPECT_EQ(aligner->knobLayerOfType(4), nullptr);
+    // The author's guides are drawn across the canvas at its zoom.
+    ASSERT_TRUE(programWaitFor([&] { return aligner->guideLineCount() == 2; })) << aligner->guideLineCount();
+    const QAVRect line = aligner->guideLine(vertical)->region();
+    EXPECT_NEAR(line.origin.x, 300.0 * canvas->width() / 720.0, 1.0);
+    EXPECT_NEAR(line.size.height, canvas->height(), 1.0);
+    programRunLoop(300);
+
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    const auto moveTo = [&](QPointF menuPoint, Qt::KeyboardModifiers modifiers) {
+        const QPoint at = canvasPoint(editor, menuPoint);
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(canvas, &move);
+        programRunLoop(20);
+    };
+    // The button's right edge to 4 menu pixels before the vertical guide and its top edge to 3 above
+    // the neighbour's top: within the 5 screen pixels of both.
+    const QPointF centre = placed.center();
+    const QPointF target = centre + QPointF(36, 97);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, canvasPoint(editor, centre));
+    for (int step = 1; step <= 10; ++step)
+        moveTo(centre + (target - centre) * step / 10.0, {});
+    // While it is snapped, the neighbour's edge shows as a line from the neighbour to the button.
+    ASSERT_EQ(aligner->renderableGuides().size(), 1u);
+    const AlignmentGuide& shown = aligner->renderableGuides()[0];
+    EXPECT_EQ(shown.guideType(), AlignmentGuide::kHorizontal);
+    EXPECT_NEAR(shown.location(), 200, 1e-6);
+    EXPECT_NEAR(shown.startPoint().x(), 140, 1e-6);
+    EXPECT_NEAR(shown.endPoint().x(), 520, 1e-6);
+    const QImage snapped = renderer->readFrameBuffer();
+    EXPECT_TRUE(snapped.save(QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-guides-snapped.png"))));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvasPoint(editor, target));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonRect(button), QRectF(140, 200, 160, 80))
+        << "its right edge on the author's guide, its top on the neighbour's top";
+    EXPECT_TRUE(aligner->renderableGuides().empty()) << "the guide goes with the drag";
+    EXPECT_EQ(aligner->guideLineCount(), 2u);
+    const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-guides.png"));
+    EXPECT_TRUE(window->grab().toImage().save(shot));
+    std::cout << "screenshot: " << shot.toStdString() << std::endl;
+
+    // Undo puts it back.
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonRect(button), placed) << "undo puts the button back";
+
+    // Shift: a drag of (30, 8) stays on the horizontal.
+    const QPointF along = centre + QPointF(30, 8);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ShiftModifier, canvasPoint(editor, centre));
+    for (int step = 1; step <= 10; ++step)
+        moveTo(centre + (along - centre) * step / 10.0, Qt::ShiftModifier);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ShiftModifier, canvasPoint(editor, along));
+    programRunLoop();
+    const QRectF constrained = buttons.getButtonRect(button);
+    EXPECT_EQ(constrained.y(), placed.y()) << "Shift keeps the drag horizontal";
+    EXPECT_NEAR(constrained.x() - placed.x(), 30, 3);
+
+    // A guide moved through the project (as undo does) moves its line.
+    themes.setGuideOffet(vertical, 360);
+    programRunLoop();
+    EXPECT_NEAR(aligner->guideLine(vertical)->region().origin.x, 360.0 * canvas->width() / 720.0, 1.0);
+    for (const char* key : {"EnableSnap", "SnapType", "ShowGuides"})
+        Platform::UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
 }

@@ -2,8 +2,8 @@
 // DVD-only preview item, the Help menu from its resource and files opened under a modal dialog.
 #include "Application/VEZIAppDelegate.h"
 #include "Debugging/_NotificationCenter.h"
-#include "PropertyInspector/VEZIInspectorControllerModule.h"
-#include "PropertyInspector/VEZIInspectorViewModules.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"

@@ -237,9 +237,10 @@ TEST_F(BuildCommandsTest, CancelledPanelAndMissingEntriesClaimNothing)
     EXPECT_TRUE(panels->alerts.empty());
     EXPECT_TRUE(headings.isEmpty());
 
-    // The installation's own registry has no HD DVD compiler: the HD build says so and nothing
-    // claims success.
-    VEZIBuildCommands::setEntryFactory(nullptr);
+    // An installation without an HD DVD compiler: the HD build says so and nothing claims success.
+    VEZIBuildCommands::setEntryFactory([](const QString& cls) -> std::unique_ptr<CompilerInterface> {
+        return cls == QLatin1String("DVDCompilerInterface") ? std::make_unique<FakeCompiler>(cls) : nullptr;
+    });
     ASSERT_TRUE(DVDDiskInterface(*document->project()).setDVDStandardVersion(2));
     chooseTarget();
     VEZIBuildCommands(*document).build();
@@ -248,6 +249,15 @@ TEST_F(BuildCommandsTest, CancelledPanelAndMissingEntriesClaimNothing)
     EXPECT_NE(panels->alerts[0].message, message(0x41030007));
     EXPECT_TRUE(headings.isEmpty());
 
+    // The installation's own HD DVD compiler runs under the command; a step this version cannot
+    // carry out yet ends the build as a failure, which the command shows (never a success).
+    panels->alerts.clear();
+    VEZIBuildCommands::setEntryFactory(nullptr);
+    chooseTarget();
+    VEZIBuildCommands(*document).build();
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_TRUE(panels->alerts[0].message.contains(message(0xC1030002))) << panels->alerts[0].message.toStdString();
+    EXPECT_FALSE(headings.isEmpty());
 }
 
 TEST_F(BuildCommandsTest, FormatterCallbackBuildsWithoutQuestions)

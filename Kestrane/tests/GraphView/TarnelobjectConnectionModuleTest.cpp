@@ -13,7 +13,7 @@
 #include "GraphView/TarnelobjectConnectionModule.h"
 
 using namespace graph_test;
-namespace CM = ConnectionModule;
+namespace CM = ConnectionAnswers;
 
 namespace {
 

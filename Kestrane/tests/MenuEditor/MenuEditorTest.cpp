@@ -6,7 +6,10 @@
 #include "../WorkspaceTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Compositing/VEZICompositeDrawing.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
@@ -51,7 +54,8 @@ public:
     static QStringList keys()
     {
         return {"DisplayState", "Rendering", "ShowTVSafeArea", "ShowActionSafeArea", "ShowButtonOutlines",
-                "ShowGuides", "DefaultMenuAutoAssignNavigation", "DisplaySquarePixels", "DropTargetPaletteDelay"};
+                "ShowGuides", "DefaultMenuAutoAssignNavigation", "DisplaySquarePixels", "DropTargetPaletteDelay",
+                "GuideColor"};
     }
 
 private:
@@ -362,4 +366,39 @@ TEST_F(MenuEditorTest, PlaybackLoopsAtTheLoopPointAndStopsThere)
     EXPECT_FALSE(controller.hasTimer());
     EXPECT_EQ(client.calls, (std::vector<Call>{{"play"}}));
     controller.stop();
+}
+
+TEST_F(MenuEditorTest, TheGuidesCheckBoxAndTheGuideColourReachTheLinesOfTheMenusGuides)
+{
+    DVDMenuInterface menus(*project);
+    DVDThemeInterface themes(*project);
+    const DVDOID guide = menus.newMenuGuide(menu, -1);
+    ASSERT_TRUE(isValidOID(guide));
+    themes.setGuideType(guide, 1);
+    themes.setGuideOffet(guide, 100);
+    Platform::EndOfTurnQueue::instance().drain();
+    makeWorkspace(fourTabWorkspace());
+    auto* editor = dynamic_cast<VEZIMenuEditorModule*>(workspace->editorForID(menu, eDVDMenu_CLASSID, true));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->canvasView(), nullptr);
+    Aligner* aligner = editor->canvasView()->aligner();
+    ASSERT_NE(aligner, nullptr);
+    ASSERT_TRUE(menuEditorWaitFor([&] { return aligner->guideLineCount() == 1; })) << "the menu's guide is drawn";
+    EXPECT_EQ(aligner->editorObjectID(), menu);
+
+    // The bar's Guides box switches "ShowGuides", and the lines go and come with it.
+    ASSERT_TRUE(editor->gridCheckBox()->isChecked());
+    editor->gridCheckBox()->click();
+    EXPECT_FALSE(VEZIUserPreferences().getShowGuidesFlag());
+    EXPECT_EQ(aligner->guideLineCount(), 0u);
+    editor->gridCheckBox()->click();
+    EXPECT_TRUE(VEZIUserPreferences().getShowGuidesFlag());
+    ASSERT_EQ(aligner->guideLineCount(), 1u);
+
+    // A new guide colour recolours the line; a guide added later and placed gets one too.
+    VEZIUserPreferences().setGuideColor(VEZIColor::fromRGB255(255, 0, 0));
+    EXPECT_EQ(aligner->guideLine(guide)->color(), QColor(255, 0, 0));
+    const DVDOID second = menus.newMenuGuide(menu, -1);
+    themes.setGuideOffet(second, 50);
+    EXPECT_EQ(aligner->guideLineCount(), 2u);
 }

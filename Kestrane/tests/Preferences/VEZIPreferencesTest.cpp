@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "ShellTestSupport.h"
-#include "PropertyInspector/ColorPaneTestSupport.h"
+#include "InfoPanes/ColorPaneTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"

@@ -6,7 +6,7 @@
 // built: dvdunauthor prints its navigation commands, among them the editor's rows compiled, and
 // the libdvdnav player and the simulator walk it with the same keys and land in the same places,
 // which show what the script left in its registers.
-#include "../PropertyInspector/InspectorPaneTestSupport.h"
+#include "../InfoPanes/InfoPanePaneTestSupport.h"
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimWalkSupport.h"
 #include "../WorkspaceTestSupport.h"
@@ -20,8 +20,8 @@
 #include "DataObjects/Scripts/DVDRegisterSet.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
-#include "PropertyInspector/VEZIInspectorHeaderModules.h"
-#include "PropertyInspector/VEZIInspectorScriptEditorViewModule.h"
+#include "InfoPanes/VEZIInfoPaneHeaderModules.h"
+#include "InfoPanes/VEZIInfoPaneScriptEditorViewModule.h"
 #include "Runtime/UserDefaults.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 

@@ -349,7 +349,7 @@ TEST(CSimulatorNavigation, MenuTitleAndReturnKeysFollowTheDiscTargets)
     EXPECT_EQ(e.GetCurMenu(), third);
 }
 
-TEST(CSimulatorNavigation, AMenusWebLinkOpensAFileOfTheDiscOrAnyOtherAddressAsItStands)
+TEST(CSimulatorNavigation, AMenusWebLinkOpensAFileInsideTheDiscsContentOrAWebAddress)
 {
     QTemporaryDir content;
     ASSERT_TRUE(QDir(content.path()).mkpath(QStringLiteral("web")));
@@ -369,8 +369,16 @@ TEST(CSimulatorNavigation, AMenusWebLinkOpensAFileOfTheDiscOrAnyOtherAddressAsIt
         {"file:///MyDisc/web/missing.html", true, QString()},
         {"file:///OtherDisc/web/index.html", true, QString()},
         {"file:///MyDisc", true, QString()},
+        {"file:///MyDisc/web/../web/index.html", true, QUrl::fromLocalFile(page).toString()},
+        // Leaving the content folder is refused (and logged).
+        {"file:///MyDisc/../../x", true, QString()},
+        {"file:///MyDisc/web/../../index.html", true, QString()},
         {"http://example.com/menu", true, QStringLiteral("http://example.com/menu")},
-        {"a.html", true, QStringLiteral("a.html")},
+        {"HTTPS://example.com/a", true, QStringLiteral("https://example.com/a")},
+        // Only web addresses go to the browser.
+        {"a.html", true, QString()},
+        {"ftp://example.com/a", true, QString()},
+        {"javascript:alert(1)", true, QString()},
         {"http://example.com/menu", false, QString()},
         {"", true, QString()},
     };
@@ -387,6 +395,10 @@ TEST(CSimulatorNavigation, AMenusWebLinkOpensAFileOfTheDiscOrAnyOtherAddressAsIt
         f.disc.setDVDROMContentPath(content.path());
         f.start(menu);
         ASSERT_TRUE(f.engine->IsCurMenu()) << row.url;
+        const bool refused = f.logText.contains(QStringLiteral("Web link refused: ") + QString::fromLatin1(row.url));
+        EXPECT_EQ(refused, QByteArray(row.url).contains("/../../") || QByteArray(row.url).contains("a.html") ||
+                               QByteArray(row.url).contains("ftp:") || QByteArray(row.url).contains("javascript:"))
+            << row.url;
         if (row.opened.isEmpty()) {
             EXPECT_TRUE(f.delegate.links.isEmpty()) << row.url;
         } else {

@@ -2,7 +2,9 @@
 // switching of the video area, the simulation's tick inside a modal loop, its stream lists and
 // property rows for the navigation disc, the window's resolution and display-mode pop-ups resizing
 // the bevel and the window, the class configuration across windows, and the alerts that end a run
-// before it starts.
+// before it starts; the remote control (its wheel's regions and click tracking, the keys that the
+// playing object's prohibited operations disable, the stream pop-ups, the keys) and the info
+// drawer's edges and remembered layouts.
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimulatorTestSupport.h"
 
@@ -16,14 +18,21 @@
 #include "DataObjects/VEZIProject.h"
 #include "Preferences/VEZIPreferencesHelper.h"
 #include "SimulatorModule/SimulatorDisplay.h"
+#include "SimulatorModule/SimulatorInfoDrawer.h"
 #include "SimulatorModule/SimulatorInterface.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "SimulatorModule/SimulatorOutputViews.h"
+#include "SimulatorModule/SimulatorRemoteControls.h"
+#include "Utilities/KestraneTheme.h"
 #include "VEZIShellComponents.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -382,6 +391,309 @@ TEST_F(SimulatorModuleFixture, StartUpAndShutDownTimesGoToTheSimulationInstrumen
         keys << m.value(QStringLiteral("key")).toString();
     }
     EXPECT_EQ(keys, (QStringList{QStringLiteral("Simulation start up time"), QStringLiteral("Simulation shut down time")}));
+}
+
+// ---- The remote control ----
+
+TEST(SimulatorNavigationWheel, TheCentreIsHitFirstThenTheWedgesAndNothingOutsideTheWheel)
+{
+    NavigationButton wheel;
+    wheel.resize(120, 120);
+    const struct {
+        QPointF at;
+        int region;
+    } cases[] = {
+        {{60, 60}, 4},      {{74, 60}, 4},       {{60, 46}, 4}, // the Enter key, over the wedges' tips
+        {{78, 60}, 2},      {{110, 60}, 2},      {{95, 30}, 2}, // right: from 315 to 45 degrees
+        {{60, 10}, 1},      {{30, 25}, 1},                      // up
+        {{10, 60}, 0},      {{25, 90}, 0},                      // left
+        {{60, 110}, 3},     {{90, 95}, 3},                      // down
+        {{4, 4}, -1},       {{130, 60}, -1},     {{-5, 60}, -1}, // beyond the round edge
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wheel.regionAtPoint(c.at), c.region) << c.at.x() << "," << c.at.y();
+    const NavigationButton::Action actions[] = {NavigationButton::kLeftAction, NavigationButton::kUpAction,
+                                                NavigationButton::kRightAction, NavigationButton::kDownAction,
+                                                NavigationButton::kEnterAction};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(wheel.region(i).action, actions[i]);
+        EXPECT_EQ(wheel.region(i).sliceIndex, i + 1);
+    }
+}
+
+void simulatorWheelMove(NavigationButton* wheel, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), wheel->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(wheel, &move);
+}
+
+TEST(SimulatorNavigationWheel, AClickActsOnReleaseInsideItsRegionAndADisabledWheelOnlyBeeps)
+{
+    NavigationButton wheel;
+    wheel.resize(120, 120);
+    wheel.show();
+    QList<NavigationButton::Action> sent;
+    wheel.setTarget([&](NavigationButton::Action action) { sent << action; });
+    const QPoint up(60, 12), down(60, 108), centre(60, 60);
+
+    QTest::mouseClick(&wheel, Qt::LeftButton, {}, up);
+    QTest::mouseClick(&wheel, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(sent, (QList{NavigationButton::kUpAction, NavigationButton::kEnterAction}));
+
+    // Pressed, dragged out and back: the press is let go for good.
+    QTest::mousePress(&wheel, Qt::LeftButton, {}, up);
+    EXPECT_EQ(wheel.pressedRegion(), 1);
+    simulatorWheelMove(&wheel, up + QPoint(4, 2));
+    EXPECT_EQ(wheel.pressedRegion(), 1) << "moving inside keeps it pressed";
+    simulatorWheelMove(&wheel, down);
+    EXPECT_EQ(wheel.pressedRegion(), -1);
+    simulatorWheelMove(&wheel, up);
+    EXPECT_EQ(wheel.pressedRegion(), -1);
+    QTest::mouseRelease(&wheel, Qt::LeftButton, {}, up);
+    EXPECT_EQ(sent.size(), 2) << "a release after leaving does nothing";
+
+    wheel.setState(0);
+    QTest::mouseClick(&wheel, Qt::LeftButton, {}, up);
+    EXPECT_EQ(sent.size(), 2);
+    EXPECT_EQ(wheel.pressedRegion(), -1);
+    EXPECT_EQ(wheel.currentImage().toImage(),
+              KestraneTheme::image(KestraneTheme::kRemoteWheel + (4u << 24), 0).toImage()) << "the greyed wheel";
+}
+
+TEST(SimulatorNavigationWheel, AKeyShowsItsRegionPressedWhileTheActionRuns)
+{
+    NavigationButton wheel;
+    wheel.resize(120, 120);
+    wheel.show();
+    int pressedDuring = -2;
+    QImage shownDuring;
+    wheel.setTarget([&](NavigationButton::Action) {
+        pressedDuring = wheel.pressedRegion();
+        shownDuring = wheel.grab().toImage();
+    });
+    wheel.performAction(NavigationButton::kDownAction);
+    EXPECT_EQ(pressedDuring, 3);
+    const QImage pressed = KestraneTheme::image(KestraneTheme::kRemoteWheel + (2u << 24) + (4u << 28), 0).toImage();
+    ASSERT_FALSE(pressed.isNull());
+    // The lit lower wedge shows in the wheel's picture.
+    EXPECT_EQ(shownDuring.pixelColor(60, 100), pressed.pixelColor(60, 100));
+    EXPECT_NE(shownDuring.pixelColor(60, 100), KestraneTheme::image(KestraneTheme::kRemoteWheel, 0).toImage().pixelColor(60, 100));
+    EXPECT_EQ(wheel.pressedRegion(), -1) << "let go afterwards";
+}
+
+TEST(SimulatorInfoDrawerEdge, TheEdgeFollowsTheModifiersAndTheScreensWidth)
+{
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int window, screen, edge;
+    } cases[] = {
+        {Qt::NoModifier, 900, 1920, SimulatorDrawer::kMaxXEdge},
+        {Qt::ControlModifier, 900, 1920, SimulatorDrawer::kMinYEdge},
+        {Qt::AltModifier, 900, 1920, SimulatorDrawer::kMinYEdge},
+        {Qt::ShiftModifier, 900, 1920, SimulatorDrawer::kMaxXEdge},
+        {Qt::NoModifier, 900, 1160, SimulatorDrawer::kMaxXEdge}, // just fits
+        {Qt::NoModifier, 900, 1159, SimulatorDrawer::kMinYEdge},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SimulatorDrawer::edgeForOpening(c.modifiers, c.window, c.screen, 260), c.edge) << c.screen;
+    EXPECT_EQ(SimulatorDrawer::edgeName(1), "NSMinYEdge");
+    EXPECT_EQ(SimulatorDrawer::edgeName(2), "NSMaxXEdge");
+}
+
+TEST(SimulatorInfoDrawerEdge, TheDividerSnapsToCollapseAPaneNearEitherEnd)
+{
+    const struct {
+        bool sideBySide;
+        int extent, proposed, snapped;
+    } cases[] = {
+        {true, 600, 380, 594}, {true, 600, 370, 370}, {true, 600, 213, 0}, {true, 600, 214, 214},
+        {false, 300, 213, 294}, {false, 300, 212, 212}, {false, 300, 80, 0}, {false, 300, 81, 81},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SimulatorDrawer::snappedSplitPosition(c.sideBySide, c.extent, 6, c.proposed), c.snapped)
+            << c.sideBySide << " " << c.proposed;
+}
+
+TEST_F(SimulatorModuleFixture, TheKeysThePlayingObjectProhibitsAreDisabled)
+{
+    SimulatorModule module(discID(), document);
+    const QMap<QString, QWidget*> keys{
+        {"title", module.titleButton()},     {"stop", module.stopButton()},
+        {"return", module.returnButton()},   {"prev", module.prevButton()},
+        {"next", module.nextButton()},       {"menu", module.menuButton()},
+        {"subtitleMenu", module.subtitleMenuButton()}, {"audioMenu", module.audioMenuButton()},
+        {"angleMenu", module.angleMenuButton()}, {"chapter", module.chapterButton()},
+        {"playPause", module.playPauseButton()},
+    };
+    const struct {
+        const char* what;
+        uint32_t uops;
+        bool track;
+        QStringList disabled; // "wheel" for the navigation wheel
+    } cases[] = {
+        {"nothing prohibited", 0, false, {}},
+        {"title play alone leaves the title key", 1u << 2, false, {}},
+        {"the title menu bit decides the title key", 1u << 10, false, {"title"}},
+        {"both title bits", (1u << 2) | (1u << 10), false, {"title"}},
+        {"in a track the return key is off", 0, true, {"return"}},
+        {"in a track the menu key follows the root menu", 1u << 11, true, {"return", "menu"}},
+        {"in a track resume does not touch the menu key", 1u << 16, true, {"return"}},
+        {"in a menu the menu key follows resume", 1u << 16, false, {"menu"}},
+        {"in a menu the root menu bit does nothing", 1u << 11, false, {}},
+        {"in a menu go up disables return", 1u << 4, false, {"return"}},
+        {"transport and stream menus",
+         (1u << 3) | (1u << 6) | (1u << 7) | (1u << 12) | (1u << 13) | (1u << 14) | (1u << 15) | (1u << 19), false,
+         {"stop", "prev", "next", "subtitleMenu", "audioMenu", "angleMenu", "chapter", "playPause"}},
+        {"button selection disables the wheel", 1u << 17, false, {"wheel"}},
+        {"bits without a key", 1u | (1u << 1) | (1u << 5) | (1u << 8) | (1u << 9) | (1u << 18), false, {}},
+        {"bits above 22 are not read", 0xFF800000u, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        module.handleUserOperations(c.uops, c.track);
+        for (auto key = keys.begin(); key != keys.end(); ++key)
+            EXPECT_EQ(key.value()->isEnabled(), !c.disabled.contains(key.key())) << key.key().toStdString();
+        EXPECT_EQ(module.navigationButton()->state(), c.disabled.contains("wheel") ? 0 : 1);
+    }
+
+    // The play/pause key: flipped at once by a press, then set by what the engine reports.
+    SimulatorPlayPauseButton* playPause = module.playPauseButton();
+    EXPECT_TRUE(module.isPlayGlyphShown());
+    module.togglePlay();
+    EXPECT_EQ(playPause->state(), 0) << "the pause glyph before the engine acts";
+    module.simulatorDidPause();
+    EXPECT_TRUE(module.isPlayGlyphShown());
+    module.simulatorDidStartVideoPlayback();
+    EXPECT_FALSE(module.isPlayGlyphShown());
+    module.simulatorWillStartMenuPlayback();
+    EXPECT_TRUE(module.isPlayGlyphShown());
+    EXPECT_FALSE(playPause->isEnabled()) << "no pausing a menu";
+    module.simulatorDidStop(false);
+    EXPECT_TRUE(playPause->isEnabled());
+    EXPECT_TRUE(module.isPlayGlyphShown());
+}
+
+TEST_F(SimulatorModuleFixture, ArrowsWorkTheWheelUnlessItIsDisabledAndOnlyACapitalIOpensTheDrawer)
+{
+    SimulatorModule module(discID(), document);
+    module.window()->show();
+    QList<NavigationButton::Action> sent;
+    module.navigationButton()->setTarget([&](NavigationButton::Action action) { sent << action; });
+    const auto press = [&](int key, const QString& text, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        return module.keyDown(&event);
+    };
+    EXPECT_TRUE(press(Qt::Key_Up, {}));
+    EXPECT_TRUE(press(Qt::Key_Return, "\r"));
+    EXPECT_EQ(sent, (QList{NavigationButton::kUpAction, NavigationButton::kEnterAction}));
+    module.handleUserOperations(1u << 17, false);
+    EXPECT_TRUE(press(Qt::Key_Down, {}));
+    EXPECT_TRUE(press(Qt::Key_Enter, "\r"));
+    EXPECT_EQ(sent.size(), 2) << "a disabled wheel takes the keys silently";
+    EXPECT_FALSE(press(Qt::Key_A, "a"));
+
+    EXPECT_FALSE(press(Qt::Key_I, "i"));
+    EXPECT_FALSE(module.isInfoDrawerOpen()) << "a lower-case i";
+    EXPECT_TRUE(press(Qt::Key_I, "I", Qt::ShiftModifier));
+    EXPECT_TRUE(module.isInfoDrawerOpen());
+    EXPECT_TRUE(press(Qt::Key_I, "I", Qt::ShiftModifier));
+    EXPECT_FALSE(module.isInfoDrawerOpen());
+    module.window()->close();
+}
+
+TEST_F(SimulatorModuleFixture, AStreamPopUpThatItsListDisablesStaysDisabled)
+{
+    VEZIProject& p = *document->project();
+    SimulatorModule module(discID(), document);
+    const DVDOID track = DVDTrackInterface(p).getDiskTrackID(0);
+    const DVDOID marker = DVDTrackInterface(p).getTrackChapterMarkerArray(track).front();
+
+    // One angle, no audio and no subtitles.
+    module.refreshTrackControls(marker);
+    ASSERT_EQ(module.anglePopUpButton()->count(), 1);
+    EXPECT_EQ(module.anglePopUpButton()->itemText(0), "1");
+    EXPECT_EQ(module.audioPopUpButton()->count(), 0);
+    EXPECT_FALSE(module.audioPopUpButton()->isEnabled());
+    EXPECT_FALSE(module.subtitlePopUpButton()->isEnabled());
+    EXPECT_FALSE(module.subtitleCheckBox()->isEnabled()) << "the switch follows the subtitle pop-up";
+    module.handleUserOperations(0, true);
+    EXPECT_FALSE(module.audioPopUpButton()->isEnabled()) << "no prohibition enables an empty list";
+    EXPECT_FALSE(module.subtitlePopUpButton()->isEnabled());
+
+    // A menu has no streams: everything off; ids 0 and all ones change nothing.
+    module.refreshTrackControls(DVDDiskInterface(p).getDiskMenuID(0));
+    EXPECT_FALSE(module.anglePopUpButton()->isEnabled());
+    module.refreshTrackControls(0);
+    module.refreshTrackControls(~DVDOID(0));
+    EXPECT_EQ(module.anglePopUpButton()->count(), 1);
+}
+
+TEST_F(SimulatorModuleFixture, TheDrawerOpensAtTheEdgeThatFitsAndEachEdgeKeepsItsOwnSize)
+{
+    const auto wait = [](auto condition) {
+        for (int i = 0; i < 2000 && !condition(); ++i)
+            QTest::qWait(5);
+        return condition();
+    };
+    QSize base;
+    {
+        SimulatorModule module(discID(), document);
+        SimulatorWindow* window = module.window();
+        window->show();
+        base = window->size();
+        module.setScreenVisibleWidthForTesting(4000);
+
+        // At the right: the window grows by the drawer's width, the user widens it further.
+        module.toggleInfoDrawer();
+        ASSERT_TRUE(module.isInfoDrawerOpen());
+        EXPECT_EQ(module.infoDrawer()->edge(), SimulatorDrawer::kMaxXEdge);
+        EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width() + 260, base.height()); }));
+        EXPECT_EQ(module.infoDrawer()->geometry(), QRect(base.width(), 0, 260, base.height()));
+        window->resize(base.width() + 340, base.height());
+        EXPECT_TRUE(wait([&] { return module.infoDrawer()->contentSize() == 340; }));
+        module.toggleInfoDrawer();
+        EXPECT_FALSE(module.isInfoDrawerOpen());
+        EXPECT_TRUE(wait([&] { return window->size() == base; }));
+
+        // Below with Option (Alt) held: 135 high at first, then 200.
+        module.toggleInfoDrawer(Qt::AltModifier);
+        EXPECT_EQ(module.infoDrawer()->edge(), SimulatorDrawer::kMinYEdge);
+        EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width(), base.height() + 135); }));
+        window->resize(base.width(), base.height() + 200);
+        EXPECT_TRUE(wait([&] { return module.infoDrawer()->contentSize() == 200; }));
+        module.toggleInfoDrawer();
+
+        const QVariantMap drawer = SimulatorModule::configurationDictionary().value("infoDrawer").toMap();
+        EXPECT_EQ(drawer.value("state"), "NSDrawerClosedState");
+        EXPECT_EQ(drawer.value("NSMaxXEdge").toMap().value("contentSize"), "340");
+        EXPECT_EQ(drawer.value("NSMinYEdge").toMap().value("contentSize"), "200");
+        EXPECT_TRUE(drawer.value("NSMaxXEdge").toMap().contains("registerTable"));
+
+        // A screen too narrow for the side puts the drawer below, at its own remembered size.
+        module.setScreenVisibleWidthForTesting(base.width() + 100);
+        module.toggleInfoDrawer();
+        EXPECT_EQ(module.infoDrawer()->edge(), SimulatorDrawer::kMinYEdge);
+        EXPECT_EQ(module.infoDrawer()->contentSize(), 200);
+        module.toggleInfoDrawer();
+        module.setScreenVisibleWidthForTesting(4000);
+        module.toggleInfoDrawer();
+        EXPECT_EQ(module.infoDrawer()->edge(), SimulatorDrawer::kMaxXEdge);
+        EXPECT_EQ(module.infoDrawer()->contentSize(), 340);
+        EXPECT_TRUE(wait([&] { return window->size() == QSize(base.width() + 340, base.height()); }));
+        // Closing the window with the drawer open remembers it open.
+        window->close();
+    }
+    EXPECT_EQ(SimulatorModule::configurationDictionary().value("infoDrawer").toMap().value("state"), "NSDrawerOpenState");
+
+    // The next window opens it again once it shows.
+    SimulatorModule next(discID(), document);
+    next.setScreenVisibleWidthForTesting(4000);
+    next.window()->show();
+    next.windowDidBecomeKey();
+    EXPECT_FALSE(next.isInfoDrawerOpen()) << "after a moment";
+    EXPECT_TRUE(wait([&] { return next.isInfoDrawerOpen(); }));
+    EXPECT_EQ(next.infoDrawer()->contentSize(), 340);
+    next.window()->close();
 }
 
 } // namespace

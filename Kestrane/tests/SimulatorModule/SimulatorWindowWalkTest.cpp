@@ -5,6 +5,9 @@
 // the selected one, and a title plays to its end. After each step the window's simulation says
 // where it is; that transcript equals the libdvdnav player's on the built disc with the same keys.
 // Screenshots of the menu and of a playing title are written where SIMULATOR_SCREENSHOT names.
+// The compiler's whole navigation walk is then driven through the remote control's own keys and
+// wheel (the simulation's clock held by the test, so that the menu's time-out runs out only when the
+// walk says so); the info drawer opens with "I" and a general register is edited in hexadecimal.
 #include "../ShellTestSupport.h"
 #include "../Simulator/SimWalkSupport.h"
 #include "../WorkspaceTestSupport.h"
@@ -17,9 +20,14 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "SimulatorModule/SimulatorInterface.h"
 #include "SimulatorModule/SimulatorModule.h"
+#include "SimulatorModule/SimulatorInfoDrawer.h"
 #include "SimulatorModule/SimulatorOutputViews.h"
+#include "SimulatorModule/SimulatorRemoteControls.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +73,8 @@ protected:
     void TearDown() override
     {
         workspace.reset();
+        SimulatorInterface::setDefaultClock(nullptr);
+        SimulatorModule::setConfigurationDictionary({});
         VEZIUserPreferences prefs;
         prefs.setDefaultSimulationResolution(savedResolution);
         prefs.setSimulatorDisplayMode(savedMode);
@@ -72,7 +82,31 @@ protected:
         ShellFixture::TearDown();
     }
 
+    // Saves the disc, opens it as a document in a shown workspace and builds it into a folder.
+    void openAndBuild(NavMenuDisc& disc, const QString& name)
+    {
+        CompilerTest::endTurn();
+        DVDProjectStore store(*disc.f.project);
+        ASSERT_TRUE(store.saveProjectData(path(name)));
+        document = controller().openDocumentWithContentsOfFile(store.getPath(), true);
+        ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
+        workspace = VEZIProjectWorkspaceModule::makeForDocument(fourTabWorkspace(), *document);
+        ASSERT_TRUE(workspace && workspace->view());
+        workspaceWindow = workspace->view()->window();
+        workspaceWindow->show();
+        folder = path(name + QStringLiteral("Disc"));
+        ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    }
+
+    // Runs the keys on the remote control of a new simulator window over the opened disc (with the
+    // info drawer's register edit first when asked) and compares the window's transcript with
+    // libdvdnav's.
+    void remoteWalk(const QString& keys, bool withDrawer, const std::shared_ptr<sim_test::FakeClock>& clock);
+
     std::unique_ptr<VEZIProjectWorkspaceModule> workspace;
+    VEZIProjectDocument* document = nullptr;
+    QWidget* workspaceWindow = nullptr;
+    QString folder;
     QString savedResolution;
     int32_t savedMode = 0;
 };
@@ -81,18 +115,7 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
 {
     NavMenuDisc disc;
     DVDMenuInterface(*disc.f.project).setMenuPlaybackEndState(disc.menu, int32_t(DVDMenu::kEndStill));
-    CompilerTest::endTurn();
-    DVDProjectStore store(*disc.f.project);
-    ASSERT_TRUE(store.saveProjectData(path(QStringLiteral("Walk"))));
-    VEZIProjectDocument* document = controller().openDocumentWithContentsOfFile(store.getPath(), true);
-    ASSERT_NE(document, nullptr) << panels->titles().join(" / ").toStdString();
-    workspace = VEZIProjectWorkspaceModule::makeForDocument(fourTabWorkspace(), *document);
-    ASSERT_TRUE(workspace && workspace->view());
-    QWidget* workspaceWindow = workspace->view()->window();
-    workspaceWindow->show();
-
-    const QString folder = path(QStringLiteral("Disc"));
-    ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
+    ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("Walk")));
     const QString keys = QStringLiteral("down,right,select:5,activate:2,end,left,up,activate:3");
 
     // The window's walk runs inside the Simulate command's modal run.
@@ -188,6 +211,176 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
     ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     EXPECT_TRUE(walked);
     EXPECT_EQ(SimulatorModule::runningModule(), nullptr) << "the window's run has ended";
+
+    const QStringList real = sim_walk::playerWalk(folder, keys);
+    EXPECT_EQ(simulated, real) << "window:\n"
+                               << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
+                               << real.join('\n').toStdString();
+}
+
+// The walk of the compiler's navigation test, key by key on the remote control.
+TEST_F(SimulatorWindowWalk, TheWholeNavigationWalkThroughTheRemotesKeysGoesWhereLibdvdnavGoes)
+{
+    NavMenuDisc disc;
+    ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("RemoteWalk")));
+    // The three walks of the navigation test, each in a window of its own.
+    const QStringList walks{
+        QStringLiteral("activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
+                       "activate:6,select:1,down,right,up,left,down,down,right,timeout,end"),
+        QStringLiteral("goup,stop"), QStringLiteral("activate:3,title")};
+    // The test moves the simulation's clock: only while no menu shows, or when the walk waits for
+    // an activation or the menu's time-out.
+    auto clock = std::make_shared<sim_test::FakeClock>();
+    SimulatorInterface::setDefaultClock(clock);
+    SimulatorModule::setConfigurationDictionary({});
+    for (int walk = 0; walk < walks.size(); ++walk)
+        ASSERT_NO_FATAL_FAILURE(remoteWalk(walks[walk], walk == 0, clock));
+}
+
+void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const std::shared_ptr<sim_test::FakeClock>& clock)
+{
+    SCOPED_TRACE(keys.toStdString());
+    QStringList simulated;
+    bool walked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        SimulatorModule* module = SimulatorModule::runningModule();
+        if (!module || !module->window()->isVisible() || !module->simulator())
+            return;
+        poll.stop();
+        SimulatorWindow* window = module->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        sim_walk::SimTranscript transcript(document->sharedProject());
+        const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
+        // Outside menus the clock runs with the window's own time.
+        QTimer run;
+        QObject::connect(&run, &QTimer::timeout, [&] {
+            if (module->simulator() && engine().GetCurObject() && !engine().IsCurMenu())
+                clock->now += 0.01;
+        });
+        run.start(10);
+        const auto settle = [&] {
+            return simulatorWaitFor([&] {
+                if (engine().IsActivationPending())
+                    clock->now += CSimulatorEngine::kActivationDelay;
+                return !engine().IsActivationPending() && !engine().IsCurScript() && !engine().IsDisplayConditionPending();
+            });
+        };
+        EXPECT_TRUE(simulatorWaitFor([&] { return engine().IsCurMenu(); }));
+        settle();
+        transcript.landed(engine(), module->prohibitedUserOperations(), simulated);
+        SimulatorMenuView* menuView = module->menuView();
+        NavigationButton* wheel = module->navigationButton();
+        const auto over = [&](int n) {
+            const QRect box = buttonBox(n - 1);
+            return QPoint(int(box.center().x() * 640.0 / 720.0), box.center().y());
+        };
+        const auto pointTo = [&](int n) {
+            const DVDOID wanted = transcript.button(engine(), n);
+            QTest::mouseMove(menuView, over(n));
+            EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurButton() == wanted; })) << "pointer over " << n;
+        };
+        const QMap<QString, QPoint> wedges{{"up", {60, 12}}, {"down", {60, 108}}, {"left", {12, 60}}, {"right", {108, 60}}};
+        const QMap<QString, QToolButton*> keyButtons{{"menu", module->menuButton()},   {"title", module->titleButton()},
+                                                     {"goup", module->returnButton()}, {"next", module->nextButton()},
+                                                     {"prev", module->prevButton()},   {"stop", module->stopButton()}};
+        simulatorWaitFor([&] { return menuView->trackingRectManager().trackingRects().size() == 6; });
+        simulatorScreenshot(window, "simulator-remote.png");
+
+        // The drawer (first walk): "I" opens it at the side; a general register edited in hexadecimal reaches the
+        // engine; the drawer below the window; closed again.
+        module->setScreenVisibleWidthForTesting(4000);
+        if (withDrawer) {
+            QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);
+            EXPECT_TRUE(module->isInfoDrawerOpen());
+            SimulatorDrawer* drawer = module->infoDrawer();
+            QTest::mouseClick(drawer->hexCheckBox(), Qt::LeftButton);
+            EXPECT_TRUE(drawer->displayValuesInHex());
+            SimulatorRegisterTableModel& registers = drawer->registerModel();
+            int gprmRow = -1;
+            for (int row = 0; row < registers.rowCount() && gprmRow < 0; ++row)
+                if (registers.rows()[row]->isGPRM())
+                    gprmRow = row;
+            ASSERT_GE(gprmRow, 0);
+            RegisterTableView* table = drawer->registerTable();
+            const QModelIndex cell = registers.index(gprmRow, 1);
+            table->scrollTo(cell);
+            table->setCurrentIndex(cell);
+            table->edit(cell);
+            auto* editor = table->viewport()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("$1f"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The view commits the edit on the next turn.
+            EXPECT_TRUE(simulatorWaitFor([&] { return registers.rows()[gprmRow]->value() == 0x1f; }));
+            EXPECT_EQ(registers.data(cell, Qt::DisplayRole).toString(), "$1f");
+            QCoreApplication::processEvents();
+            simulatorScreenshot(window, "simulator-drawer-right.png");
+            QTest::keyClick(window, Qt::Key_I, Qt::ShiftModifier);
+            module->toggleInfoDrawer(Qt::AltModifier);
+            EXPECT_EQ(drawer->edge(), SimulatorDrawer::kMinYEdge);
+            QCoreApplication::processEvents();
+            simulatorScreenshot(window, "simulator-drawer-bottom.png");
+            module->toggleInfoDrawer();
+            // The register is set back: the walk's scripts read the disc's own values.
+            registers.setData(cell, QStringLiteral("$0"), Qt::EditRole);
+        }
+        window->setFocus();
+
+        for (const QString& key : keys.split(QLatin1Char(','))) {
+            simulated << QStringLiteral("key ") + key;
+            const QString name = key.section(QLatin1Char(':'), 0, 0);
+            const int n = key.section(QLatin1Char(':'), 1, 1).toInt();
+            const DVDOID before = engine().GetCurObject();
+            bool stays = true;
+            if (wedges.contains(name)) {
+                QTest::mouseClick(wheel, Qt::LeftButton, {}, wedges[name]);
+            } else if (name == QLatin1String("select")) {
+                pointTo(n);
+            } else if (name == QLatin1String("activate")) {
+                if (n)
+                    pointTo(n);
+                QTest::mouseClick(wheel, Qt::LeftButton, {}, QPoint(60, 60));
+                stays = false;
+            } else if (keyButtons.contains(name)) {
+                EXPECT_TRUE(keyButtons[name]->isEnabled()) << key.toStdString();
+                QTest::mouseClick(keyButtons[name], Qt::LeftButton);
+                stays = false;
+            } else if (name == QLatin1String("timeout")) {
+                // The menu's time-out runs out on the clock.
+                EXPECT_TRUE(simulatorWaitFor([&] {
+                    clock->now += 0.1;
+                    return !(engine().IsCurMenu() && engine().GetCurObject() == before);
+                }));
+                stays = false;
+            } else if (name == QLatin1String("end")) {
+                stays = false;
+                EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurObject() != before || engine().IsSimulationStopped(); }));
+            }
+            // A key that leads nowhere (go up in the first menu) is let be after a while.
+            for (int i = 0; i < 300 && !stays && name != QLatin1String("end") && name != QLatin1String("timeout") &&
+                            engine().GetCurObject() == before && !engine().IsActivationPending();
+                 ++i)
+                QTest::qWait(10);
+            settle();
+            if (stays && (engine().IsCurMenu() || engine().IsCurMarkerButtonHighlight()))
+                simulated << transcript.selected(engine());
+            else
+                transcript.landed(engine(), module->prohibitedUserOperations(), simulated);
+            if (engine().IsCurTrack()) {
+                EXPECT_TRUE(module->audioPopUpButton()->count() == 0 && !module->audioPopUpButton()->isEnabled());
+                EXPECT_EQ(module->anglePopUpButton()->count(), 1);
+            }
+        }
+        walked = true;
+        window->close();
+    });
+    poll.start();
+    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
+    EXPECT_TRUE(walked);
 
     const QStringList real = sim_walk::playerWalk(folder, keys);
     EXPECT_EQ(simulated, real) << "window:\n"

@@ -15,7 +15,7 @@ TEST(PowerPlantResources, StringListsAndBinaryTables)
     const QVariantMap res{
         {QStringLiteral("STR#"), QVariantMap{{QStringLiteral("1023"), QVariantList{QStringLiteral("one"), QStringLiteral("two")}}}},
         {QStringLiteral("STR "), QVariantMap{{QStringLiteral("2001"), QStringLiteral("single")}}},
-        {QStringLiteral("errs"), QVariantMap{{QStringLiteral("1024"), QVariantList{QVariantList{0, -27, 2001}}}}},
+        {QStringLiteral("errs"), QVariantMap{{QStringLiteral("1024"), QVariantList{QVariant(QVariantList{0, -27, 2001})}}}},
         {QStringLiteral("DvEr"), QVariantMap{{QStringLiteral("1040"), QVariantList{QVariantList{4, 1}, QVariantList{0x3A, 0}}}}},
     };
     ASSERT_TRUE(Platform::writePropertyListFile(res, path, Platform::PropertyListFormat::XML));

@@ -1,3 +1,4 @@
+#include "BuildThreadGate.h"
 #include "CompilerTestSupport.h"
 
 #include <atomic>
@@ -22,44 +23,22 @@ public:
     using CCompileController::CCompileController;
     using CCompileController::FinishBuild;
 
-    void holdAtStart()
-    {
-        std::lock_guard lock(m_mutex);
-        m_hold = true;
-    }
-    void waitUntilHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cond.wait(lock, [&] { return m_held; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_hold = false;
-        m_cond.notify_all();
-    }
+    void holdAtStart() { m_gate.hold(); }
+    void waitUntilHeld() { m_gate.waitUntilHeld(); }
+    void release() { m_gate.release(); }
     void setErrorCode(uint32_t code) { mErrorCode = code; }
 
     std::optional<uint64_t> freeBytes;
 
 protected:
-    void BuildThreadStarted() override
-    {
-        std::unique_lock lock(m_mutex);
-        m_held = true;
-        m_cond.notify_all();
-        m_cond.wait(lock, [&] { return !m_hold; });
-    }
+    void BuildThreadStarted() override { m_gate.pass(); }
     uint64_t DiskFreeBytes(const char* path) const override
     {
         return freeBytes ? *freeBytes : CCompileController::DiskFreeBytes(path);
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_hold = false;
-    bool m_held = false;
+    BuildThreadGate m_gate;
 };
 
 class BuildTest : public LogFixture {

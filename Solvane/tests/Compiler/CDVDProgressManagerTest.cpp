@@ -1,27 +1,12 @@
 #include "CompilerTestSupport.h"
 
-#include "UDFBridge/UI/ModalProgressDisplay.h"
+#include "RecordingProgressDisplay.h"
 
 using namespace CompilerTest;
 
 namespace {
 
 constexpr uint64_t kProgressFrame = 900900; // NTSC
-
-class RecordingDisplay : public ModalProgressDisplay {
-public:
-    void setTextOfField_1(const QString& text) override { field1 = text; }
-    void setTextOfField_2(const QString& text) override { field2 = text; }
-    void setProgress(int32_t p, int32_t t) override
-    {
-        part = p;
-        total = t;
-        ++updates;
-    }
-    QString field1, field2;
-    int32_t part = -1, total = -1;
-    int updates = 0;
-};
 
 struct Item {
     DVDOID object;
@@ -52,7 +37,7 @@ protected:
 
     QTemporaryDir dir;
     DVDCompileProjectInMemory project;
-    RecordingDisplay display;
+    RecordingProgressDisplay display;
     std::unique_ptr<CCompileController> controller;
 };
 

@@ -42,7 +42,7 @@ struct HDSetupProgram : HDMuxerTestProgram {
                              uint64_t bitRate = 6000000)
     {
         auto video = std::make_shared<FakeVideoAsset>(fps, 2, bitRate);
-        addPictures(*video, count, size, fps > 29.9 && fps < 30 ? 900900 : uint64_t(27000000 / fps));
+        addPictures(*video, count, size, fps > 29.9 && fps < 30 ? 900900 : fps > 0 ? uint64_t(27000000 / fps) : 0);
         EXPECT_EQ(muxer->AttachVideoInput(video.get(), startSCR, 0, startSCR + 10 * kHDSetupSecond, angle), 0);
         videos.push_back(video);
         return *video;

@@ -51,7 +51,8 @@ TEST_F(EntryTest, TheRegistryMakesOnlyRegisteredClasses)
     EXPECT_TRUE(CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface")));
     EXPECT_FALSE(CompilerInterface::createByClassName(QStringLiteral("QWidget")));
     EXPECT_FALSE(CompilerInterface::createByClassName(QString()));
-    EXPECT_EQ(CompilerInterface::registeredClassNames(), QStringList{QStringLiteral("DVDCompilerInterface")});
+    EXPECT_EQ(CompilerInterface::registeredClassNames(),
+              (QStringList{QStringLiteral("DVDCompilerInterface"), QStringLiteral("HDDVDCompilerInterface")}));
 
     auto empty = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
     EXPECT_EQ(empty->doBuild(), 13u); // no controller before initWithParams
@@ -93,11 +94,11 @@ TEST_F(EntryTest, CancelOnTheSheetStopsTheBuildAndShowsProgressUntilThen)
     QString labelAtCancel;
     std::function<void()> pressCancel = [&] {
         ModalProgressSheet* sheet = compiler.progressSheet();
-        if (!sheet || project->reports.load() < 5) {
+        // The reports reach the sheet on its idle tick, on this thread.
+        if (!sheet || project->reports.load() < 5 || sheet->textOfField_1() != QStringLiteral("Encoding")) {
             QTimer::singleShot(20, pressCancel);
             return;
         }
-        QCoreApplication::processEvents(); // the queued sheet updates
         labelAtCancel = sheet->textOfField_1();
         sheet->findChild<QPushButton*>()->click();
     };

@@ -7,10 +7,22 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
+#include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
+#include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/Menus/DVDGuide.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Glaze/GlazeTheme.h"
+#include "Graphics/GraphicsContext.h"
+#include "Runtime/NotificationCenter.h"
+
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +57,16 @@ double roundHalf(double v)
     return std::floor(v + 0.5);
 }
 
+VEZIPoint alignmentPoint(const QPointF& p)
+{
+    return VEZIPoint{float(p.x()), float(p.y())};
+}
+
+bool showGuides()
+{
+    return VEZIUserPreferences().getShowGuidesFlag();
+}
+
 } // namespace
 
 // ---- AlignmentGuide -------------------------------------------------------------------------------------
@@ -68,9 +90,42 @@ AlignmentGuide AlignmentGuide::guideWithGuideID(DVDOID guide, DVDOID editorObjec
     return g;
 }
 
+std::optional<AlignmentGuide> AlignmentGuide::newGuideForEditorObject(DVDOID editorObject, DVDProject* project,
+                                                                      bool horizontal)
+{
+    if (!project || !isValidOID(editorObject))
+        return std::nullopt;
+    const DVDOID id = DVDMenuInterface(*project).newMenuGuide(editorObject, -1);
+    if (!isValidOID(id))
+        return std::nullopt;
+    AlignmentGuide g(horizontal ? kHorizontal : kVertical);
+    g.m_guideID = id;
+    g.m_editorObjectID = editorObject;
+    g.m_infinite = true;
+    DVDThemeInterface(*project).setGuideType(id, g.m_type);
+    return g;
+}
+
 void AlignmentGuide::setCoordinatePoint(const QPointF& point)
 {
     m_coordinate = roundPosition(m_type == kHorizontal ? point.y() : point.x());
+}
+
+void AlignmentGuide::setPersistentCoordinatePoint(const QPointF& point, DVDProject* project)
+{
+    setCoordinatePoint(point);
+    if (project && isValidOID(m_guideID))
+        DVDThemeInterface(*project).setGuideOffet(m_guideID, float(m_coordinate));
+}
+
+bool AlignmentGuide::deleteFromEditorObject(DVDOID editorObject, DVDProject* project)
+{
+    if (!project || !isValidOID(m_guideID) || editorObject != m_editorObjectID)
+        return false;
+    if (!DVDMenuInterface(*project).deleteMenuGuide(m_guideID))
+        return false;
+    m_guideID = 0;
+    return true;
 }
 
 bool AlignmentGuide::hitByPoint(const QPointF& point, QSizeF scale) const
@@ -104,8 +159,8 @@ QSizeF AlignmentGuide::adjustmentForRect(const QRectF& rect, bool snap, int32_t 
 QPointF AlignmentGuide::adjustmentForPoint(const QPointF& point) const
 {
     if (m_type == kHorizontal)
-        return {-point.x(), m_coordinate};
-    return {m_coordinate, -point.y()};
+        return {point.x(), m_coordinate};
+    return {m_coordinate, point.y()};
 }
 
 bool AlignmentGuide::compareToGuide(const AlignmentGuide& other) const
@@ -140,12 +195,15 @@ Aligner::Aligner() = default;
 
 Aligner::~Aligner()
 {
+    unregisterObservers();
     // The renderer only borrows the drawings: take them out before they go.
     if (m_renderer) {
         for (const auto& line : m_guideLines)
             m_renderer->removeOverlayDrawing(line.get());
         for (const auto& highlight : m_highlights)
             m_renderer->removeOverlayDrawing(highlight.get());
+        for (const auto& [id, line] : m_guideMap)
+            m_renderer->removeOverlayDrawing(line.get());
     }
 }
 
@@ -155,6 +213,7 @@ void Aligner::setRenderer(QAVRendererImpl* renderer)
         return;
     if (m_renderer) {
         clearDynamicGuides();
+        clearAllOverlayDrawing();
         for (const auto& highlight : m_highlights)
             m_renderer->removeOverlayDrawing(highlight.get());
         m_highlights.clear();
@@ -204,7 +263,7 @@ void Aligner::alignedObjectCreated(VEZIMenuRendererButton* object)
     if (m_renderer) {
         m_objectOverlays[object] = std::make_unique<VEZIMenuObjectOverlay>(
             m_renderer, object->selectionType(), objectViewRect(object), object->getButtonDescription(),
-            object->isSelected(), object->outlineIsVisible());
+            object->isSelected(), object->outlineIsVisible(), knobLayerOfType(object->selectionType()));
         refreshDrawing();
     }
 }
@@ -247,6 +306,37 @@ void Aligner::alignedObjectChangedName(VEZIMenuRendererButton* object) { aligned
 void Aligner::alignedObjectChangedOutlineVisibility(VEZIMenuRendererButton* object)
 {
     alignedObjectChangedStatus(object);
+}
+
+QPixmap Aligner::selectionKnobImageForType(int32_t selectionType)
+{
+    const int index = selectionType == VEZIMenuRendererButton::kSelectionTextObject ? 1
+                      : selectionType == VEZIMenuRendererButton::kSelectionDropZone ? 2
+                                                                                     : 0;
+    return Glaze::GetThemeAtomImageAtIndex(VEZIMenuObjectOverlay::knobThemeName(),
+                                           VEZIMenuObjectOverlay::kKnobImageAtom, index);
+}
+
+VEZICompositeLayerBase* Aligner::knobLayerOfType(int32_t selectionType)
+{
+    if (selectionType < 1 || selectionType > int32_t(m_knobLayers.size()))
+        return nullptr;
+    auto& layer = m_knobLayers[size_t(selectionType - 1)];
+    if (layer)
+        return layer.get();
+    const QPixmap image = selectionKnobImageForType(selectionType);
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return nullptr;
+    layer = std::make_unique<VEZICompositeLayerBase>(image.width(), image.height());
+    // The layer keeps its own painter on its bitmap; the picture is copied in as it is.
+    const auto& context = layer->getNSGraphicsContext();
+    if (QPainter* painter = context ? context->drellworkPort() : nullptr) {
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawPixmap(0, 0, image);
+        painter->restore();
+    }
+    return layer.get();
 }
 
 QRectF Aligner::objectViewRect(const VEZIMenuRendererButton* object)
@@ -339,18 +429,26 @@ int32_t Aligner::alignedObjectNavigationHandleHitTest(const VEZIMenuRendererButt
 
 // ---- Guides ---------------------------------------------------------------------------------------------
 
-std::vector<AlignmentGuide> Aligner::currentGuidesForEditorObject(DVDOID editorObject, DVDProject* project) const
+std::vector<AlignmentGuide> Aligner::persistentGuidesInEditorObject(DVDOID editorObject, DVDProject* project) const
 {
     std::vector<AlignmentGuide> guides;
-    if (project && isValidOID(editorObject)) {
-        const DVDMenuInterface menus(*project);
-        const uint32_t count = menus.getNumMenuGuides(editorObject);
-        for (uint32_t i = 0; i < count; ++i) {
-            const DVDOID id = menus.getMenuGuideID(editorObject, i);
-            if (isValidOID(id))
-                guides.push_back(AlignmentGuide::guideWithGuideID(id, editorObject, project));
-        }
+    if (!project || !isValidOID(editorObject) ||
+        MethodsFromInterfaceLayer(*project).getClassID(editorObject) != eDVDMenu_CLASSID)
+        return guides;
+    const DVDMenuInterface menus(*project);
+    const uint32_t count = menus.getNumMenuGuides(editorObject);
+    for (uint32_t i = 0; i < count; ++i) {
+        const DVDOID id = menus.getMenuGuideID(editorObject, i);
+        if (isValidOID(id))
+            guides.push_back(AlignmentGuide::guideWithGuideID(id, editorObject, project));
     }
+    return guides;
+}
+
+std::vector<AlignmentGuide> Aligner::currentGuidesForEditorObject(DVDOID editorObject, DVDProject* project) const
+{
+    // The author's guides first: they win a tie with a dynamic guide.
+    std::vector<AlignmentGuide> guides = persistentGuidesInEditorObject(editorObject, project);
     guides.insert(guides.end(), m_dynamicGuides.begin(), m_dynamicGuides.end());
     return guides;
 }
@@ -538,12 +636,14 @@ QPointF Aligner::adjustPoint(const QPointF& q, DVDOID editorObject, DVDProject* 
     double bx = AlignmentGuide::kNoAdjustment, by = AlignmentGuide::kNoAdjustment;
     QPointF c = q;
     for (const AlignmentGuide& guide : guides) {
+        // Each guide is a candidate only in the direction it constrains.
         const QPointF a = guide.adjustmentForPoint(q);
-        if (std::abs(a.x() - q.x()) < std::abs(bx)) {
-            bx = a.x() - q.x();
-            c.setX(a.x());
-        }
-        if (std::abs(a.y() - q.y()) < std::abs(by)) {
+        if (guide.guideType() != AlignmentGuide::kHorizontal) {
+            if (std::abs(a.x() - q.x()) < std::abs(bx)) {
+                bx = a.x() - q.x();
+                c.setX(a.x());
+            }
+        } else if (std::abs(a.y() - q.y()) < std::abs(by)) {
             by = a.y() - q.y();
             c.setY(a.y());
         }
@@ -672,10 +772,213 @@ void Aligner::deleteOverlayLayersForEditorObject(DVDOID editorObject, DVDProject
 {
     (void)editorObject, (void)project;
     clearDynamicGuides();
+    clearAllOverlayDrawing();
     if (m_renderer)
         for (const auto& highlight : m_highlights)
             m_renderer->removeOverlayDrawing(highlight.get());
     m_highlights.clear();
     refreshDrawing();
     flushOverlay();
+}
+
+// ---- The author's guides as lines -----------------------------------------------------------------------
+
+std::pair<QPointF, QPointF> Aligner::infiniteGuideLine(int32_t type, double location) const
+{
+    const QRectF frame = const_cast<Aligner*>(this)->calculateViewTransformedRect(canvasBounds());
+    if (type == AlignmentGuide::kHorizontal) {
+        const double y = location * m_scaleY;
+        return {QPointF(frame.left(), y), QPointF(frame.right(), y)};
+    }
+    const double x = location * m_scaleX;
+    return {QPointF(x, frame.top()), QPointF(x, frame.bottom())};
+}
+
+const VEZICompositeLine* Aligner::guideLine(DVDOID guide) const
+{
+    const auto it = m_guideMap.find(guide);
+    return it == m_guideMap.end() ? nullptr : it->second.get();
+}
+
+void Aligner::placeGuideLine(DVDOID guide, int32_t type, double location)
+{
+    if (!m_renderer)
+        return;
+    const auto [start, end] = infiniteGuideLine(type, AlignmentGuide::roundPosition(location));
+    auto& line = m_guideMap[guide];
+    if (line) {
+        line->setStartPoint(alignmentPoint(start), alignmentPoint(end));
+        return;
+    }
+    line = std::make_unique<VEZICompositeLine>(alignmentPoint(start), alignmentPoint(end), 1.0f, guideColor());
+    m_renderer->insertOverlayDrawing(line.get(), nullptr);
+}
+
+void Aligner::removeGuideLine(DVDOID guide)
+{
+    const auto it = m_guideMap.find(guide);
+    if (it == m_guideMap.end())
+        return;
+    if (m_renderer)
+        m_renderer->removeOverlayDrawing(it->second.get());
+    m_guideMap.erase(it);
+}
+
+void Aligner::clearAllOverlayDrawing()
+{
+    if (m_renderer)
+        for (const auto& [id, line] : m_guideMap)
+            m_renderer->removeOverlayDrawing(line.get());
+    m_guideMap.clear();
+}
+
+void Aligner::drawPersistentGuides(DVDOID editorObject, DVDProject* project)
+{
+    if (!m_renderer || !showGuides())
+        return;
+    for (const AlignmentGuide& guide : persistentGuidesInEditorObject(editorObject, project))
+        placeGuideLine(guide.guideID(), guide.guideType(), guide.location());
+    refreshDrawing();
+}
+
+void Aligner::updateOverlayForEditorObject(DVDOID editorObject, DVDProject* project)
+{
+    if (!project)
+        return;
+    const bool suspend = m_renderer && !m_renderer->suspendRefresh();
+    if (suspend)
+        m_renderer->setSuspendRefresh(true);
+    registerObservers(project);
+    // The lines of another menu's guides do not belong on this canvas.
+    if (editorObject != m_editorObject)
+        clearAllOverlayDrawing();
+    m_editorObject = editorObject;
+    updateCanvasOverlays();
+    drawPersistentGuides(editorObject, project);
+    if (suspend)
+        m_renderer->setSuspendRefresh(false);
+    flushOverlay();
+}
+
+void Aligner::createOverlayLayersForEditorObject(DVDOID editorObject, DVDProject* project)
+{
+    drawPersistentGuides(editorObject, project);
+    refreshDrawing();
+    flushOverlay();
+}
+
+// ---- Following the project's guides --------------------------------------------------------------------
+
+bool Aligner::registerObservers(DVDProject* project)
+{
+    if (project == m_registeredProject)
+        return project != nullptr;
+    unregisterObservers();
+    if (!project)
+        return false;
+    m_registeredProject = project;
+    const MethodsFromInterfaceLayer ui(*project);
+    ui.addDVDClassObserver(
+        this, [this](const Platform::Notification& n) { handleAddedGuide(n); }, eMESSAGE_CHILD_ADDED,
+        eDVDGuideFolder_CLASSID);
+    ui.addDVDClassObserver(
+        this, [this](const Platform::Notification& n) { handleDeletedGuide(n); }, eMESSAGE_CHILD_DELETED,
+        eDVDGuideFolder_CLASSID);
+    ui.addDVDClassObserver(
+        this, [this](const Platform::Notification& n) { handleModifiedGuide(n); }, eMESSAGE_PROPERTY_CHANGED,
+        eDVDGuide_CLASSID);
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentGuidesColorPrefChanged, nullptr,
+                       [this](const Platform::Notification&) { updateOverlayColor(); });
+    // The project is not kept alive by its observers: following it ends as it closes.
+    centre.addObserver(this, DVDProjectWillCloseNotification, project, [this](const Platform::Notification&) {
+        clearAllOverlayDrawing();
+        unregisterObservers();
+    });
+    return true;
+}
+
+void Aligner::unregisterObservers()
+{
+    if (!m_registeredProject)
+        return;
+    const MethodsFromInterfaceLayer ui(*m_registeredProject);
+    ui.removeDVDClassObserver(this, eMESSAGE_CHILD_ADDED, eDVDGuideFolder_CLASSID);
+    ui.removeDVDClassObserver(this, eMESSAGE_CHILD_DELETED, eDVDGuideFolder_CLASSID);
+    ui.removeDVDClassObserver(this, eMESSAGE_PROPERTY_CHANGED, eDVDGuide_CLASSID);
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_registeredProject = nullptr;
+    m_editorObject = 0;
+}
+
+bool Aligner::guideBelongsHere(DVDOID guide) const
+{
+    if (!m_registeredProject || !isValidOID(guide) || !isValidOID(m_editorObject))
+        return false;
+    const MethodsFromInterfaceLayer ui(*m_registeredProject);
+    const DVDOID menu = ui.getParentIDOfType(guide, eDVDMenu_CLASSID);
+    return isValidOID(menu) && menu == m_editorObject;
+}
+
+void Aligner::handleAddedGuide(const Platform::Notification& note)
+{
+    if (!m_registeredProject || note.userInfo.isEmpty() ||
+        DVDMessageHelper::getMessageTypeInNotification(note) != eMESSAGE_CHILD_ADDED)
+        return;
+    const DVDOID guide = DVDMessageHelper::getOIDFromChildPropertyInNotification(note);
+    if (!guideBelongsHere(guide))
+        return;
+    // A guide at 0 is being pulled out of a ruler: that drag draws its own line.
+    if (!(DVDThemeInterface(*m_registeredProject).getGuideOffet(guide) > 0))
+        return;
+    if (!showGuides() || !m_renderer)
+        return;
+    const AlignmentGuide view = AlignmentGuide::guideWithGuideID(guide, m_editorObject, m_registeredProject);
+    placeGuideLine(guide, view.guideType(), view.location());
+    refreshDrawing();
+    flushOverlay();
+}
+
+void Aligner::handleDeletedGuide(const Platform::Notification& note)
+{
+    if (!m_registeredProject || note.userInfo.isEmpty() ||
+        DVDMessageHelper::getMessageTypeInNotification(note) != eMESSAGE_CHILD_DELETED)
+        return;
+    const DVDOID guide = DVDMessageHelper::getOIDFromChildPropertyInNotification(note);
+    if (!isValidOID(guide) || !m_guideMap.count(guide))
+        return;
+    removeGuideLine(guide);
+    refreshDrawing();
+    flushOverlay();
+}
+
+void Aligner::handleModifiedGuide(const Platform::Notification& note)
+{
+    if (!m_registeredProject || note.userInfo.isEmpty() ||
+        DVDMessageHelper::getMessageTypeInNotification(note) != eMESSAGE_PROPERTY_CHANGED)
+        return;
+    const DVDOID guide = DVDMessageHelper::getSourceInNotification(note);
+    if (!guideBelongsHere(guide) ||
+        DVDMessageHelper::getPropertyNameNrInNotification(note) != DVDGuide::kGuideOffsetNr)
+        return;
+    const bool drawn = m_guideMap.count(guide) > 0;
+    if (!drawn && (!showGuides() || !m_renderer))
+        return;
+    const AlignmentGuide view = AlignmentGuide::guideWithGuideID(guide, m_editorObject, m_registeredProject);
+    placeGuideLine(guide, view.guideType(), view.location());
+    refreshDrawing();
+    flushOverlay();
+}
+
+void Aligner::updateOverlayColor()
+{
+    if (!m_registeredProject || !m_renderer)
+        return;
+    const QColor color = guideColor();
+    // The author's lines only: a drag's lines keep their colour until it ends.
+    for (const auto& [id, line] : m_guideMap)
+        line->setColor(color);
+    refreshDrawing();
+    if (showGuides())
+        flushOverlay();
 }

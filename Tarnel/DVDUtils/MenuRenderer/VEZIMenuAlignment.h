@@ -2,11 +2,14 @@
 // renderer's view, it snaps the dragged selection and points to the author's guides (stored with the
 // menu) and to dynamic guides made at the start of each drag from the canvas centre and the edges and
 // centres of the menu's objects. It also answers the aligned objects' handle and socket hit tests and
-// draws the editor's highlights (the drop highlights) into the renderer's overlay.
+// draws the editor's highlights (the drop highlights) into the renderer's overlay, and the author's
+// guides as lines in the guide colour while "ShowGuides" is on, kept in step with the project (undo
+// included) by following its guide notifications.
 //
 //   auto aligner = std::make_shared<Aligner>();
 //   renderer.setAlignmentController(aligner);      // the renderer tells it its renderer
 //   aligner->setViewScale(1, 1);                   // screen pixels per menu pixel
+//   aligner->updateOverlayForEditorObject(menu, project);   // the menu shown: its guides drawn
 //
 // All coordinates are menu pixels, y down. A snap reaches 5 screen pixels at any zoom. The snapping
 // preferences ("EnableSnap", default on; "SnapType", 0 edges and centres, 1 centres, 2 edges) are read
@@ -22,12 +25,18 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class DVDProject;
+class QPixmap;
+class VEZICompositeLayerBase;
+namespace Platform {
+struct Notification;
+}
 class TVSafeAreaDrawing;
 class VEZIAlignmentRuler;
 class VEZIMenuObjectOverlay;
@@ -46,8 +55,13 @@ public:
 
     static AlignmentGuide horizontalDynamicGuide() { return AlignmentGuide(kHorizontal); }
     static AlignmentGuide verticalDynamicGuide() { return AlignmentGuide(kVertical); }
-    // A view of a stored guide of the menu: its type (1 horizontal, anything else vertical) and offset.
+    // A view of a stored guide of the menu: its type (1 horizontal, anything else vertical) and offset
+    // (rounded). Making it reads the model only; the stored offset keeps its fraction.
     static AlignmentGuide guideWithGuideID(DVDOID guide, DVDOID editorObject, DVDProject* project);
+    // A new stored guide at the end of the menu's guide folder (offset 0), written through the
+    // project (undoable); none when the project or the menu is missing or no guide could be made.
+    static std::optional<AlignmentGuide> newGuideForEditorObject(DVDOID editorObject, DVDProject* project,
+                                                                 bool horizontal);
 
     int32_t guideType() const { return m_type; }
     double location() const { return m_coordinate; }
@@ -63,14 +77,20 @@ public:
     void setLocation(double location) { m_coordinate = roundPosition(location); }
     // The position becomes the point's rounded y (horizontal) or x (vertical).
     void setCoordinatePoint(const QPointF& point);
+    // The same, then the rounded position is written to the stored guide through the project
+    // (undoable); nothing is written for a dynamic guide or one whose stored guide was deleted.
+    void setPersistentCoordinatePoint(const QPointF& point, DVDProject* project);
+    // Deletes the stored guide through the project; false for a dynamic guide, one deleted already or a
+    // request naming another menu.
+    bool deleteFromEditorObject(DVDOID editorObject, DVDProject* project);
 
     // Within 2 screen pixels of the line (a point exactly 2 away misses).
     bool hitByPoint(const QPointF& point, QSizeF scale) const;
     // How far the rectangle must move for an edge or its centre to lie on the guide; kNoAdjustment in
     // the direction the guide does not constrain and when nothing snaps.
     QSizeF adjustmentForRect(const QRectF& rect, bool snap, int32_t snapType) const;
-    // The point on the guide; in the other direction the point's coordinate negated (the caller
-    // compares that distance like any other, so it only matters within the snap distance of 0).
+    // The point moved onto the guide: the guide's position in the direction it constrains, the
+    // point's own coordinate in the other (a guide never moves a point along itself).
     QPointF adjustmentForPoint(const QPointF& point) const;
     bool compareToGuide(const AlignmentGuide& other) const;
     // Takes the extent of both guides along the line.
@@ -156,8 +176,35 @@ public:
                                                                  const std::optional<QColor>& color);
     // Takes the highlight out of the overlay and lets go of it.
     void removeHighlight(const std::shared_ptr<VEZICompositeDrawing>& highlight);
-    // Takes every drawing of the aids out of the renderer's overlay.
+    // Takes every drawing of the aids out of the renderer's overlay, the author's guide lines included
+    // (the canvas calls it when "ShowGuides" goes off, the renderer when it unloads a menu).
     void deleteOverlayLayersForEditorObject(DVDOID editorObject, DVDProject* project);
+
+    // ---- The author's guides as lines ----
+    // Brings every overlay up to date for the object shown: the objects' overlays, the author's guide
+    // lines at the current zoom (while "ShowGuides" is on) and the safe areas, in one frame. From then
+    // on the project's guide changes (also by undo) and the guide colour are followed. The canvas
+    // calls it when it shows another menu and after its size or zoom changed.
+    void updateOverlayForEditorObject(DVDOID editorObject, DVDProject* project);
+    // Draws the author's guides again ("ShowGuides" switched on).
+    void createOverlayLayersForEditorObject(DVDOID editorObject, DVDProject* project);
+    // The author's guides of the object in folder order; none for an object without guides.
+    std::vector<AlignmentGuide> persistentGuidesInEditorObject(DVDOID editorObject, DVDProject* project) const;
+    // The line drawn for a stored guide, in overlay coordinates; none while it is not drawn.
+    const VEZICompositeLine* guideLine(DVDOID guide) const;
+    size_t guideLineCount() const { return m_guideMap.size(); }
+    // The menu whose guides are drawn and the project followed (0 and none before the first update).
+    DVDOID editorObjectID() const { return m_editorObject; }
+    const DVDProject* observedProject() const { return m_registeredProject; }
+    // The line of a guide spanning the whole canvas, in overlay coordinates.
+    std::pair<QPointF, QPointF> infiniteGuideLine(int32_t type, double location) const;
+
+    // The knob picture of a selection type in the program's theme (index 1 text objects, 2 drop zones,
+    // 0 otherwise); null when the theme has none.
+    static QPixmap selectionKnobImageForType(int32_t selectionType);
+    // The layer every knob of the selection type (1, 2 or 3) shows, made from the picture on first
+    // request; none for another type or without a picture.
+    VEZICompositeLayerBase* knobLayerOfType(int32_t selectionType);
 
     // ---- The objects' overlays, the safe areas and the rulers ----
     // The outline and knobs the controller keeps for an aligned object; none for others.
@@ -203,10 +250,25 @@ private:
     bool updateObjectOverlay(const VEZIMenuRendererButton* object);
     void highlightOnRulers(const QRectF& rect);
 
+    // The author's guide lines and the notifications that keep them in step.
+    void drawPersistentGuides(DVDOID editorObject, DVDProject* project);
+    void placeGuideLine(DVDOID guide, int32_t type, double location);
+    void removeGuideLine(DVDOID guide);
+    void clearAllOverlayDrawing();
+    bool registerObservers(DVDProject* project);
+    void unregisterObservers();
+    bool guideBelongsHere(DVDOID guide) const;
+    void handleAddedGuide(const Platform::Notification& note);
+    void handleDeletedGuide(const Platform::Notification& note);
+    void handleModifiedGuide(const Platform::Notification& note);
+    void updateOverlayColor();
+
     QAVRendererImpl* m_renderer = nullptr;
     double m_scaleX = 1, m_scaleY = 1;
     VEZIAlignmentRuler* m_horizontalRuler = nullptr;
     VEZIAlignmentRuler* m_verticalRuler = nullptr;
+    // Declared before the overlays whose knobs show them: they go after them.
+    std::array<std::unique_ptr<VEZICompositeLayerBase>, 3> m_knobLayers;
     std::map<const VEZIMenuRendererButton*, std::unique_ptr<VEZIMenuObjectOverlay>> m_objectOverlays;
     std::unique_ptr<TVSafeAreaDrawing> m_safeArea;
     std::optional<QRectF> m_canvasBounds;
@@ -215,6 +277,10 @@ private:
     std::vector<AlignmentGuide> m_renderableGuides;
     std::vector<std::shared_ptr<VEZICompositeLine>> m_guideLines;
     std::vector<std::shared_ptr<VEZICompositeDrawing>> m_highlights;
+    // The author's guide lines by stored guide id.
+    std::map<DVDOID, std::unique_ptr<VEZICompositeLine>> m_guideMap;
+    DVDOID m_editorObject = 0;
+    DVDProject* m_registeredProject = nullptr;
     QRectF m_selectionRect;
     QRectF m_initialSelectionBounds;
     QPointF m_initialClick;

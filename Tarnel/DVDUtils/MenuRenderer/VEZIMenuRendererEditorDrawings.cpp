@@ -35,9 +35,6 @@ QAVRect drawingRect(const QRectF& r, float stroke)
 
 double roundCoordinate(double v) { return std::floor(v + 0.5); }
 
-const QColor kKnobFace(255, 255, 255);
-const QColor kKnobRim(51, 56, 67);
-
 } // namespace
 
 // ---- One rectangle of the overlay ---------------------------------------------------------------------------
@@ -82,23 +79,56 @@ const std::array<QColor, 3> VEZIMenuObjectOverlay::kOutlineColors{QColor(51, 56,
 const std::array<uint16_t, 3> VEZIMenuObjectOverlay::kOutlinePatterns{0x1111, 0x2222, 0x4444};
 
 VEZIMenuObjectOverlay::VEZIMenuObjectOverlay(QAVRendererImpl* renderer, int32_t selectionType, const QRectF& viewRect,
-                                             const QString& name, bool selected, bool outlineVisible)
-    : m_renderer(renderer), m_selectionType(selectionType), m_bounds(roundedRect(viewRect))
+                                             const QString& name, bool selected, bool outlineVisible,
+                                             VEZICompositeLayerBase* knobLayer)
+    : m_renderer(renderer), m_selectionType(selectionType), m_bounds(roundedRect(viewRect)), m_knobLayer(knobLayer)
 {
+    if (knobLayer && knobLayer->getPixelWidth() > 0 && knobLayer->getPixelHeight() > 0)
+        m_knobSize = QSizeF(knobLayer->getPixelWidth(), knobLayer->getPixelHeight());
     if (selectionType == VEZIMenuRendererButton::kSelectionButton)
         for (size_t i = 0; i < kOutlineColors.size(); ++i)
             m_outline.push_back(
                 std::make_unique<VEZIOverlayRect>(renderer, m_bounds, 1.0f, kOutlineColors[i], kOutlinePatterns[i]));
-    for (const QPointF& k : knobCoordinates(m_bounds, selectionType)) {
-        const QRectF knob(k, QSizeF(kKnobSize, kKnobSize));
-        m_knobs.push_back(std::make_unique<VEZIOverlayRect>(renderer, knob, 0.0f, kKnobFace));
-        m_knobs.push_back(std::make_unique<VEZIOverlayRect>(renderer, knob, 1.0f, kKnobRim));
-    }
     update(viewRect, name, selected, outlineVisible);
 }
 
-// Every drawing leaves the overlay with its rectangle.
-VEZIMenuObjectOverlay::~VEZIMenuObjectOverlay() { _removeLabel(); }
+// Every drawing leaves the overlay with its rectangle; the knobs' entries go from the overlay layers.
+VEZIMenuObjectOverlay::~VEZIMenuObjectOverlay()
+{
+    _removeLabel();
+    if (m_renderer)
+        for (VEZICompositorStackInfo* knob : m_knobHandlers)
+            m_renderer->removeOverlayLayerByHandler(knob);
+}
+
+bool VEZIMenuObjectOverlay::_updateKnobs(bool moved)
+{
+    if (!m_renderer || !m_knobLayer)
+        return false;
+    bool changed = false;
+    // Made once, when first shown; afterwards only moved, shown and hidden.
+    if (m_knobHandlers.empty()) {
+        if (!m_knobsVisible)
+            return false;
+        for (size_t i = 0; i < knobCoordinates(m_bounds, m_selectionType, m_knobSize).size(); ++i)
+            if (VEZICompositorStackInfo* knob = m_renderer->insertOverlayLayer(m_knobLayer, nullptr))
+                m_knobHandlers.push_back(knob);
+        moved = changed = true;
+    }
+    if (moved) {
+        const std::vector<QPointF> places = knobCoordinates(m_bounds, m_selectionType, m_knobSize);
+        for (size_t i = 0; i < places.size() && i < m_knobHandlers.size(); ++i)
+            m_knobHandlers[i]->moveTo(float(places[i].x()), float(places[i].y()));
+        changed = true;
+    }
+    for (VEZICompositorStackInfo* knob : m_knobHandlers) {
+        if (knob->getVisible() != m_knobsVisible) {
+            knob->setVisible(m_knobsVisible);
+            changed = true;
+        }
+    }
+    return changed;
+}
 
 void VEZIMenuObjectOverlay::_removeLabel()
 {
@@ -159,23 +189,17 @@ bool VEZIMenuObjectOverlay::update(const QRectF& viewRect, const QString& name, 
 {
     bool changed = false;
     const QRectF bounds = roundedRect(viewRect);
-    if (bounds != m_bounds) {
+    const bool moved = bounds != m_bounds;
+    if (moved) {
         m_bounds = bounds;
         for (const auto& line : m_outline)
             changed |= line->setBounds(bounds);
-        const std::vector<QPointF> knobs = knobCoordinates(bounds, m_selectionType);
-        for (size_t i = 0; i < knobs.size() && 2 * i + 1 < m_knobs.size(); ++i) {
-            const QRectF knob(knobs[i], QSizeF(kKnobSize, kKnobSize));
-            changed |= m_knobs[2 * i]->setBounds(knob);
-            changed |= m_knobs[2 * i + 1]->setBounds(knob);
-        }
     }
     for (const auto& line : m_outline)
         changed |= line->setVisible(outlineVisible);
     changed |= _updateLabel(name, outlineVisible);
     m_knobsVisible = selected;
-    for (const auto& knob : m_knobs)
-        changed |= knob->setVisible(selected);
+    changed |= _updateKnobs(moved);
     return changed;
 }
 
@@ -186,9 +210,9 @@ QRectF VEZIMenuObjectOverlay::roundedRect(const QRectF& r)
     return QRectF(left, top, right - left, bottom - top);
 }
 
-std::vector<QPointF> VEZIMenuObjectOverlay::knobCoordinates(const QRectF& r, int32_t selectionType)
+std::vector<QPointF> VEZIMenuObjectOverlay::knobCoordinates(const QRectF& r, int32_t selectionType, QSizeF knobSize)
 {
-    const double hw = std::floor(kKnobSize * 0.5 + 0.5), hh = std::floor(kKnobSize * 0.5 + 0.5);
+    const double hw = std::floor(knobSize.width() * 0.5 + 0.5), hh = std::floor(knobSize.height() * 0.5 + 0.5);
     const auto rounded = [](double x, double y) { return QPointF(roundCoordinate(x), roundCoordinate(y)); };
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
     if (selectionType == VEZIMenuRendererButton::kSelectionTextObject) {
@@ -225,8 +249,8 @@ std::vector<QRectF> VEZIMenuObjectOverlay::selectionHandleRects() const
     std::vector<QRectF> rects;
     if (!m_knobsVisible)
         return rects;
-    for (const QPointF& k : knobCoordinates(m_bounds, m_selectionType))
-        rects.emplace_back(k.x() - 1, k.y() - 1, kKnobSize + 2, kKnobSize + 2);
+    for (const QPointF& k : knobCoordinates(m_bounds, m_selectionType, m_knobSize))
+        rects.emplace_back(k.x() - 1, k.y() - 1, m_knobSize.width() + 2, m_knobSize.height() + 2);
     return rects;
 }
 

@@ -3,7 +3,8 @@
 // - VEZIAlignmentRuler: a ruler of the canvas as the alignment controller sees it; the editor's ruler
 //   views implement it. The controller marks the extent of the dragged selection, or the pointer, on it.
 // - VEZIMenuObjectOverlay: the name label, the outline (three stippled greys) and the selection knobs
-//   of one menu object, in the view coordinates the renderer places its overlay drawings in.
+//   of one menu object, in the view coordinates the renderer places its overlay drawings in. The knobs
+//   show one shared knob layer (the theme's knob picture of the selection type) per knob.
 // - TVSafeAreaDrawing: the title-safe (10 % in from every edge) and action-safe (5 %) areas, each as
 //   four shading bands and an outline of the safe rectangle.
 //
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -63,7 +65,11 @@ private:
 
 class VEZIMenuObjectOverlay {
 public:
-    // Knob image size (a square) and the hit rectangle's growth around it.
+    // The knob pictures in the program's interface theme (Glaze's theme store): image set and theme
+    // name; index 0 buttons, 1 text objects, 2 drop zones.
+    static constexpr uint32_t kKnobImageAtom = 0x10300200;
+    static QString knobThemeName() { return QStringLiteral("QAVInterfaceTheme"); }
+    // The knob size used without a knob picture (a square).
     static constexpr int kKnobSize = 7;
     // The outline's greys and their stipple patterns: of every 4 pixels dark, middle, light, none.
     static const std::array<QColor, 3> kOutlineColors;
@@ -72,9 +78,12 @@ public:
     // viewRect: the object's rectangle in view coordinates. Text objects (selection type 2) have no
     // label, no outline and two knobs; drop zones (3) a label, no outline and eight knobs; buttons (1)
     // all three. The label (the name in white 12-point Helvetica at the object's top-left corner)
-    // shows while the outline is on and the name is not empty.
+    // shows while the outline is on and the name is not empty. knobLayer: the shared picture every
+    // knob shows (not owned; it outlives the overlay); without one the knobs are not drawn, but hit
+    // tests still answer for 7 × 7 knobs.
     VEZIMenuObjectOverlay(QAVRendererImpl* renderer, int32_t selectionType, const QRectF& viewRect,
-                          const QString& name, bool selected, bool outlineVisible);
+                          const QString& name, bool selected, bool outlineVisible,
+                          VEZICompositeLayerBase* knobLayer = nullptr);
     ~VEZIMenuObjectOverlay();
 
     // Brings the drawings in line; answers whether anything changed (the caller refreshes the drawing).
@@ -86,8 +95,13 @@ public:
     // The label's picture while it is shown; none otherwise.
     const VEZICompositeLayerBase* label() const { return m_labelShown ? m_label.get() : nullptr; }
 
-    // Where each knob's image goes (its top-left corner), in knob order; 8 or 2 of them.
-    static std::vector<QPointF> knobCoordinates(const QRectF& viewRect, int32_t selectionType);
+    // Where each knob's image goes (its top-left corner, the knob centred on its corner or edge
+    // middle), in knob order; 8 or 2 of them.
+    static std::vector<QPointF> knobCoordinates(const QRectF& viewRect, int32_t selectionType,
+                                                QSizeF knobSize = QSizeF(kKnobSize, kKnobSize));
+    QSizeF knobSize() const { return m_knobSize; }
+    // The knobs' entries in the renderer's overlay layers (made when the knobs are first shown).
+    size_t knobEntryCount() const { return m_knobHandlers.size(); }
     // The handle number (1 to 8, reading order) of a knob index; 0 for any other.
     static int32_t selectionHandleFromKnobIndex(int32_t index, int32_t selectionType);
     // The handle under the view point (the knob grown by 1 on every side), 0 for none or while hidden.
@@ -100,6 +114,7 @@ public:
 private:
     bool _updateLabel(const QString& name, bool outlineVisible);
     void _removeLabel();
+    bool _updateKnobs(bool moved);
 
     QAVRendererImpl* m_renderer;
     int32_t m_selectionType;
@@ -110,8 +125,9 @@ private:
     VEZICompositorStackInfo* m_labelHandler = nullptr;
     bool m_labelShown = false;
     std::vector<std::unique_ptr<VEZIOverlayRect>> m_outline;
-    // Each knob: its white face, then its dark rim.
-    std::vector<std::unique_ptr<VEZIOverlayRect>> m_knobs;
+    VEZICompositeLayerBase* m_knobLayer = nullptr;
+    QSizeF m_knobSize{kKnobSize, kKnobSize};
+    std::vector<VEZICompositorStackInfo*> m_knobHandlers;
 };
 
 class TVSafeAreaDrawing {

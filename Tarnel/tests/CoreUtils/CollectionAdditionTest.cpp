@@ -89,7 +89,7 @@ TEST(CollectionAddition, PropertyListTest)
     QVariantMap invalid = valid;
     invalid.insert(QStringLiteral("point"), QPoint(1, 2));
     EXPECT_FALSE(isValidPList(invalid));
-    QVariantMap deepInvalid{{QStringLiteral("a"), QVariantList{QVariantList{QVariant()}}}};
+    QVariantMap deepInvalid{{QStringLiteral("a"), QVariantList{QVariant(QVariantList{QVariant()})}}};
     EXPECT_FALSE(isValidPList(deepInvalid));
 
     struct Case {

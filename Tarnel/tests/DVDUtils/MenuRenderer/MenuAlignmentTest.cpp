@@ -8,10 +8,13 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/Compositing/VEZICompositeDrawing.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditing.h"
 #include "DVDUtils/Rendering/VEZICustomLayoutManager.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -19,6 +22,7 @@
 #include "../../DataObjects/DiscTestSupport.h"
 #include "../../DataObjects/Menus/MenuTestSupport.h"
 #include "../../DataObjects/ModelTestSupport.h"
+#include "../../DataObjects/PlistutilSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,6 +31,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -110,6 +117,18 @@ TEST(AlignmentGuides, ARectangleAdjustsByItsNearerEdgeOrItsCentreAsTheSnapTypeSa
         const QSizeF a = h.adjustmentForRect(c.rect, c.snap, c.type);
         EXPECT_EQ(a.height(), c.expected) << c.rect.y() << " type " << c.type;
         EXPECT_EQ(a.width(), c.snap ? none : 0) << c.rect.y();
+    }
+}
+
+TEST(AlignmentGuides, APointAdjustsOntoTheGuideOnlyInTheDirectionItConstrains)
+{
+    AlignmentGuide h = AlignmentGuide::horizontalDynamicGuide();
+    h.setCoordinatePoint({0, 240});
+    AlignmentGuide v = AlignmentGuide::verticalDynamicGuide();
+    v.setCoordinatePoint({360, 0});
+    for (const QPointF& p : {QPointF(1, 2), QPointF(-3, 0.5), QPointF(500, 700)}) {
+        EXPECT_EQ(h.adjustmentForPoint(p), QPointF(p.x(), 240)) << p.x() << "," << p.y();
+        EXPECT_EQ(v.adjustmentForPoint(p), QPointF(360, p.y())) << p.x() << "," << p.y();
     }
 }
 
@@ -243,6 +262,8 @@ TEST_F(AlignerDrag, APointSnapsStrictlyWithinFiveScreenPixelsAndStaysOnTheCanvas
         {{364.9, 100}, {360, 100}}, {{355.1, 100}, {360, 100}}, {{365, 100}, {365, 100}},
         {{100, 244.9}, {100, 240}}, {{364, 236}, {360, 240}},   {{800, 100}, {720, 100}},
         {{-30, 600}, {0, 480}},     {{100.4, 100.5}, {100, 101}},
+        // Near 0 the point stays: a guide never moves it along itself.
+        {{1, 100}, {1, 100}},       {{100, 2}, {100, 2}},       {{2, 1}, {2, 1}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(aligner.alignPoint(c.point, 0, nullptr), c.expected) << c.point.x() << "," << c.point.y();
@@ -550,6 +571,248 @@ TEST_F(MenuAlignment, WhileATextIsEditedItsShadowIsDrawnLiveUnderTheField)
     EXPECT_NE(text->textImageLayer(), nullptr);
     ASSERT_NE(text->textShadowLayer(), nullptr);
     EXPECT_LT(text->textShadowImage().width(), 720);
+}
+
+} // namespace
+
+namespace {
+
+// ---- The author's guides ------------------------------------------------------------------------------
+
+// Records what the aligner puts into and takes out of the overlay drawings.
+class GuideLineRecorder : public QAVRendererImpl {
+public:
+    void insertOverlayDrawing(VEZICompositeDrawing* d, VEZICompositeDrawing*) override { drawings.push_back(d); }
+    void removeOverlayDrawing(VEZICompositeDrawing* d) override { std::erase(drawings, d); }
+    void flushOverlay() override { ++flushes; }
+    std::vector<VEZICompositeDrawing*> drawings;
+    int flushes = 0;
+};
+
+// The line's two ends in overlay coordinates.
+std::pair<QPointF, QPointF> guideLineEnds(const VEZICompositeLine* line)
+{
+    const QAVRect& r = line->region();
+    return {QPointF(r.origin.x, r.origin.y), QPointF(r.origin.x + r.size.width, r.origin.y + r.size.height)};
+}
+
+class MenuGuides : public MenuAlignment {
+protected:
+    void SetUp() override
+    {
+        MenuAlignment::SetUp();
+        if (HasFatalFailure())
+            return;
+        lines.setRenderer(&recorder);
+        lines.setCanvasBounds(QRectF(0, 0, 720, 480));
+        lines.setViewScale(2, 2);
+        // A horizontal guide whose stored offset is not a whole pixel, and a vertical one.
+        DVDMenuInterface menus(*disc.project);
+        DVDThemeInterface themes(*disc.project);
+        horizontal = menus.newMenuGuide(menu.menu, -1);
+        vertical = menus.newMenuGuide(menu.menu, -1);
+        ASSERT_TRUE(isValidOID(horizontal) && isValidOID(vertical));
+        themes.setGuideType(horizontal, 1);
+        themes.setGuideOffet(horizontal, 240.4f);
+        themes.setGuideType(vertical, 0);
+        themes.setGuideOffet(vertical, 180);
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    void TearDown() override
+    {
+        lines.setRenderer(nullptr);
+        MenuAlignment::TearDown();
+    }
+    std::pair<QPointF, QPointF> ends(DVDOID guide) const
+    {
+        const VEZICompositeLine* line = lines.guideLine(guide);
+        return line ? guideLineEnds(line) : std::pair<QPointF, QPointF>{};
+    }
+
+    ScopedDefaults guidePrefs{{{QStringLiteral("ShowGuides"), QVariant()}, {QStringLiteral("GuideColor"), QVariant()}}};
+    GuideLineRecorder recorder;
+    Aligner lines;
+    DVDOID horizontal = 0, vertical = 0;
+};
+
+TEST_F(MenuGuides, TheAuthorsGuidesAreDrawnAcrossTheCanvasAtTheZoomWithoutWritingTheModel)
+{
+    MethodsFromInterfaceLayer ui(*disc.project);
+    const float storedUnit = ui.getFloatProperty(horizontal, QStringLiteral("GuideOffset"));
+    const bool couldUndo = disc.undo->canUndo();
+    lines.updateOverlayForEditorObject(menu.menu, disc.project.get());
+    ASSERT_EQ(lines.guideLineCount(), 2u);
+    // Zoom 2: y 240 (from 240.4) at 480 across the canvas's 1440 overlay pixels; x 180 at 360.
+    EXPECT_EQ(ends(horizontal), std::make_pair(QPointF(0, 480), QPointF(1440, 480)));
+    EXPECT_EQ(ends(vertical), std::make_pair(QPointF(360, 0), QPointF(360, 960)));
+    EXPECT_EQ(recorder.drawings.size(), 2u);
+    EXPECT_GT(recorder.flushes, 0);
+    // The guide colour (the default 238, 240, 5), solid, one pixel.
+    EXPECT_EQ(lines.guideLine(vertical)->color(), QColor(238, 240, 5));
+    EXPECT_EQ(lines.guideLine(vertical)->linePattern(), 0);
+    EXPECT_EQ(lines.guideLine(vertical)->stroke(), 1.0f);
+    // Reading the guides (for drawing and for every snap) wrote nothing: the fraction is kept.
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(ui.getFloatProperty(horizontal, QStringLiteral("GuideOffset")), storedUnit);
+    EXPECT_NEAR(storedUnit * 480, 240.4, 1e-3) << "the fraction of the height, as set";
+    EXPECT_EQ(disc.undo->canUndo(), couldUndo);
+
+    // Another zoom moves the same lines.
+    lines.setViewScale(1, 1);
+    lines.updateOverlayForEditorObject(menu.menu, disc.project.get());
+    EXPECT_EQ(ends(vertical), std::make_pair(QPointF(180, 0), QPointF(180, 480)));
+    EXPECT_EQ(recorder.drawings.size(), 2u);
+
+    // "ShowGuides" off takes them away; on draws them again.
+    VEZIUserPreferences().setShowGuidesFlag(false);
+    lines.deleteOverlayLayersForEditorObject(menu.menu, disc.project.get());
+    EXPECT_EQ(lines.guideLineCount(), 0u);
+    EXPECT_TRUE(recorder.drawings.empty());
+    lines.updateOverlayForEditorObject(menu.menu, disc.project.get());
+    EXPECT_EQ(lines.guideLineCount(), 0u) << "not drawn while hidden";
+    VEZIUserPreferences().setShowGuidesFlag(true);
+    lines.createOverlayLayersForEditorObject(menu.menu, disc.project.get());
+    EXPECT_EQ(lines.guideLineCount(), 2u);
+
+    // A new guide colour recolours the author's lines at once.
+    VEZIUserPreferences().setGuideColor(VEZIColor::fromRGB255(0, 0, 255));
+    EXPECT_EQ(lines.guideLine(horizontal)->color(), QColor(0, 0, 255));
+    EXPECT_EQ(lines.guideLine(vertical)->color(), QColor(0, 0, 255));
+}
+
+TEST_F(MenuGuides, GuideChangesOfTheMenuAndTheirUndoRedrawTheLinesAndOtherMenusDrawNothing)
+{
+    lines.updateOverlayForEditorObject(menu.menu, disc.project.get());
+    ASSERT_EQ(lines.guideLineCount(), 2u);
+    DVDThemeInterface themes(*disc.project);
+
+    // A moved guide's line follows; undo puts it back.
+    themes.setGuideOffet(vertical, 200);
+    EXPECT_EQ(ends(vertical).first, QPointF(400, 0));
+    undo();
+    EXPECT_EQ(ends(vertical).first, QPointF(360, 0));
+
+    // A deleted guide's line goes; undoing the deletion draws it again.
+    std::vector<AlignmentGuide> guides = lines.persistentGuidesInEditorObject(menu.menu, disc.project.get());
+    ASSERT_EQ(guides.size(), 2u);
+    AlignmentGuide& stored = guides[1];
+    ASSERT_EQ(stored.guideID(), vertical);
+    EXPECT_FALSE(stored.deleteFromEditorObject(menu.menu + 1, disc.project.get())) << "another menu's request";
+    ASSERT_TRUE(stored.deleteFromEditorObject(menu.menu, disc.project.get()));
+    EXPECT_EQ(stored.guideID(), 0u);
+    EXPECT_FALSE(stored.deleteFromEditorObject(menu.menu, disc.project.get())) << "deleted already";
+    EXPECT_EQ(lines.guideLine(vertical), nullptr);
+    EXPECT_EQ(recorder.drawings.size(), 1u);
+    undo();
+    ASSERT_NE(lines.guideLine(vertical), nullptr);
+    EXPECT_EQ(ends(vertical).first, QPointF(360, 0));
+
+    // A new guide starts at 0 (being pulled out of a ruler): no line until it is placed; undoing its
+    // creation takes the line away.
+    const std::optional<AlignmentGuide> added =
+        AlignmentGuide::newGuideForEditorObject(menu.menu, disc.project.get(), true);
+    ASSERT_TRUE(added);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(themes.getGuideType(added->guideID()), 1);
+    EXPECT_EQ(lines.guideLine(added->guideID()), nullptr);
+    AlignmentGuide placed = *added;
+    placed.setPersistentCoordinatePoint({10, 99.5}, disc.project.get());
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_NEAR(themes.getGuideOffet(added->guideID()), 100, 1e-3);
+    EXPECT_EQ(ends(added->guideID()).first, QPointF(0, 200));
+    for (int step = 0; step < 4 && DVDMenuInterface(*disc.project).getNumMenuGuides(menu.menu) > 2; ++step)
+        undo();
+    ASSERT_EQ(DVDMenuInterface(*disc.project).getNumMenuGuides(menu.menu), 2u);
+    EXPECT_EQ(lines.guideLine(added->guideID()), nullptr);
+
+    // Guides of another menu draw nothing here, added or moved.
+    DVDMenuInterface menus(*disc.project);
+    const DVDOID other = menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(other));
+    const DVDOID elsewhere = menus.newMenuGuide(other, -1);
+    themes.setGuideOffet(elsewhere, 50);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(lines.guideLine(elsewhere), nullptr);
+    EXPECT_EQ(lines.guideLineCount(), 2u);
+    // Showing that menu takes this menu's lines away and draws its own.
+    lines.updateOverlayForEditorObject(other, disc.project.get());
+    EXPECT_EQ(lines.guideLineCount(), 1u);
+    EXPECT_NE(lines.guideLine(elsewhere), nullptr);
+    EXPECT_EQ(recorder.drawings.size(), 1u);
+}
+
+TEST_F(MenuGuides, TheAuthorsGuideWinsATieWithADynamicGuide)
+{
+    // The selection (300, 300, 50, 50) dragged so that its left edge lies at 203: the neighbour's
+    // right edge (a dynamic guide at 200) and the author's vertical guide at 206 are both 3 away.
+    DVDThemeInterface(*disc.project).setGuideOffet(vertical, 206);
+    const QRectF selection(300, 300, 50, 50);
+    const QPointF press(320, 320);
+    const auto drag = [&] {
+        lines.startMouseClickEvent(pressAt(press), selection, {QRectF(100, 100, 100, 50)}, menu.menu,
+                                   disc.project.get());
+        return lines.alignSelectionRect(selection, dragAt(press + QPointF(203 - 300, 10)), menu.menu,
+                                        disc.project.get());
+    };
+    lines.setViewScale(1, 1);
+    EXPECT_EQ(drag().x(), 206);
+    // Without the author's guide the dynamic one catches it, and shows while snapped.
+    DVDThemeInterface(*disc.project).setGuideOffet(vertical, 400);
+    EXPECT_EQ(drag().x(), 200);
+    EXPECT_EQ(lines.renderableGuides().size(), 1u);
+}
+
+TEST_F(MenuGuides, AHighlightWithoutAStrokeIsAThreePixelOutline)
+{
+    for (float stroke : {-1.0f, 0.0f, 2.0f}) {
+        const auto highlight = lines.createHighlightForRect(QRectF(0, 0, 720, 480), true, stroke, std::nullopt);
+        ASSERT_TRUE(highlight);
+        EXPECT_EQ(highlight->stroke(), stroke > 0 ? stroke : 3.0f) << stroke;
+        lines.removeHighlight(highlight);
+    }
+    EXPECT_TRUE(recorder.drawings.empty());
+}
+
+TEST_F(MenuGuides, PlistutilReadsTheSavedGuidesAsStored)
+{
+    MethodsFromInterfaceLayer ui(*disc.project);
+    QTemporaryDir saveDir;
+    DVDProjectStore store(*disc.project);
+    ASSERT_TRUE(store.saveProjectData(saveDir.filePath(QStringLiteral("Guides"))));
+    const QVariant tree = plistutilRead(store.getPath() + QStringLiteral("/Contents/Resources/ObjectDataB"));
+    // Every saved object with a "GuideOffset" property, wherever it lies in the tree, by offset.
+    std::vector<std::pair<double, QString>> saved;
+    std::string seen;
+    std::function<void(const QVariant&)> walk = [&](const QVariant& v) {
+        if (v.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap map = v.toMap();
+            const QVariantMap properties = map.value(QStringLiteral("Properties")).toMap();
+            if (properties.contains(QStringLiteral("GuideOffset"))) {
+                saved.emplace_back(properties.value(QStringLiteral("GuideOffset")).toDouble(),
+                                   properties.value(QStringLiteral("GuideType")).toString());
+                for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+                    seen += it.key().toStdString() + "=" + it.value().toString().toStdString() + " ";
+                seen += "| ";
+            }
+            for (const QVariant& child : map)
+                walk(child);
+        } else if (v.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& child : v.toList())
+                walk(child);
+        }
+    };
+    walk(tree);
+    ASSERT_EQ(saved.size(), 2u) << seen;
+    std::sort(saved.begin(), saved.end());
+    // Unit offsets, the fraction of the menu's width or height, as the model holds them: the vertical
+    // guide at 180 of 720, the horizontal one at 240.4 of 480 (its fraction kept); the type by its
+    // choice's name.
+    EXPECT_NEAR(saved[0].first, ui.getFloatProperty(vertical, QStringLiteral("GuideOffset")), 1e-6) << seen;
+    EXPECT_NEAR(saved[0].first, 180.0 / 720, 1e-4) << seen;
+    EXPECT_EQ(saved[0].second, QStringLiteral("Vertical")) << seen;
+    EXPECT_NEAR(saved[1].first, ui.getFloatProperty(horizontal, QStringLiteral("GuideOffset")), 1e-6) << seen;
+    EXPECT_NEAR(saved[1].first, 240.4 / 480, 1e-4) << seen;
+    EXPECT_EQ(saved[1].second, QStringLiteral("Horizontal")) << seen;
 }
 
 } // namespace

@@ -19,11 +19,18 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererCursors.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
+#include "Glaze/GlazeTheme.h"
 
 #include "../../../../Stratel/tests/StratelFixture.h"
 #include "../Compositing/CompositingTestSupport.h"
 
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -79,9 +86,43 @@ public:
     void insertOverlayDrawing(VEZICompositeDrawing* d, VEZICompositeDrawing*) override { drawings.push_back(d); }
     void removeOverlayDrawing(VEZICompositeDrawing* d) override { std::erase(drawings, d); }
     void refreshDrawing() override { ++refreshes; }
+    // Overlay layers: one entry per insertion, as the compositor makes them.
+    VEZICompositorStackInfo* insertOverlayLayer(VEZICompositeLayerBase* layer, VEZICompositeLayerBase*) override
+    {
+        entries.push_back(std::make_unique<VEZICompositorStackInfo>());
+        layers.push_back(layer);
+        return entries.back().get();
+    }
+    void removeOverlayLayerByHandler(VEZICompositorStackInfo* handler) override
+    {
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].get() == handler) {
+                entries.erase(entries.begin() + std::ptrdiff_t(i));
+                layers.erase(layers.begin() + std::ptrdiff_t(i));
+                return;
+            }
+    }
     std::vector<VEZICompositeDrawing*> drawings;
+    std::vector<std::unique_ptr<VEZICompositorStackInfo>> entries;
+    std::vector<VEZICompositeLayerBase*> layers;
     int refreshes = 0;
 };
+
+// The program theme's knob pictures as the editor's theme gives them (7 x 7, a white face in a dark rim),
+// registered under the theme's name for the tests that draw knobs.
+void registerDrawingsTestKnobTheme()
+{
+    Glaze::Theme::registerTheme(VEZIMenuObjectOverlay::knobThemeName(), [](Glaze::Theme& theme) {
+        for (int index : {0, 1, 2}) {
+            QPixmap knob(7, 7);
+            knob.fill(QColor(51, 56, 67));
+            QPainter p(&knob);
+            p.fillRect(1, 1, 5, 5, index == 0 ? QColor(Qt::white) : QColor(200, 222, 255));
+            p.end();
+            theme.setImage(VEZIMenuObjectOverlay::kKnobImageAtom, index, knob);
+        }
+    });
+}
 
 TEST(MenuEditorDrawings, KnobsSitOnCornersAndEdgeMiddlesAndAreHitInKnobOrder)
 {
@@ -93,14 +134,27 @@ TEST(MenuEditorDrawings, KnobsSitOnCornersAndEdgeMiddlesAndAreHitInKnobOrder)
     EXPECT_EQ(O::knobCoordinates(r, VEZIMenuRendererButton::kSelectionTextObject),
               (std::vector<QPointF>{{6, 41}, {106, 41}}));
 
-    O button(&list, VEZIMenuRendererButton::kSelectionButton, r, QString(), false, true);
+    VEZICompositeLayerBase knob(7, 7);
+    O button(&list, VEZIMenuRendererButton::kSelectionButton, r, QString(), false, true, &knob);
     EXPECT_TRUE(button.outlineIsVisible());
     EXPECT_EQ(list.drawings.size(), 3u); // the three stippled greys
+    EXPECT_TRUE(list.entries.empty()) << "no knob entries before the knobs first show";
     EXPECT_EQ(button.selectionHandleHitTest({5, 15}), 0); // hidden knobs are not hit
     EXPECT_TRUE(button.selectionHandleRects().empty());
     EXPECT_TRUE(button.update(r, QString(), true, true));
-    EXPECT_EQ(list.drawings.size(), 3u + 16u); // each knob a face and a rim
+    // Eight entries of the one shared knob layer, each at its knob's place.
+    ASSERT_EQ(list.entries.size(), 8u);
+    EXPECT_EQ(std::set<VEZICompositeLayerBase*>(list.layers.begin(), list.layers.end()),
+              std::set<VEZICompositeLayerBase*>{&knob});
+    EXPECT_TRUE(list.entries[0]->getVisible());
+    EXPECT_EQ(list.drawings.size(), 3u);
     EXPECT_FALSE(button.update(r, QString(), true, true));
+    // Hidden, moved and shown again: the same entries.
+    EXPECT_TRUE(button.update(r, QString(), false, true));
+    EXPECT_FALSE(list.entries[0]->getVisible());
+    EXPECT_TRUE(button.update(r.translated(10, 0), QString(), true, true));
+    EXPECT_EQ(list.entries.size(), 8u);
+    EXPECT_TRUE(button.update(r, QString(), true, true));
     const struct {
         QPointF p;
         int32_t handle;
@@ -377,6 +431,7 @@ protected:
         renderer = std::make_unique<VEZIMenuRenderer>(canvas);
         renderer->setMenu(menu.menu, disc.project.get());
         renderer->setDisplayState(QAVRendererImpl::kDisplayBackgroundOnly);
+        registerDrawingsTestKnobTheme();
         aligner = std::make_shared<Aligner>();
         renderer->setAlignmentController(aligner);
         renderer->render();
@@ -433,6 +488,47 @@ TEST_F(MenuEditorAidPixels, TheSafeAreasShadeTheirBandsAndOutlineTheSafeRectangl
     aligner->setSafeAreaHighlightVisible(false, false);
     renderer->render();
     EXPECT_TRUE(regionIs(drawn(), QRect(2, 200, 60, 40), kBackground, 3, "cleared"));
+}
+
+TEST_F(MenuEditorAidPixels, TheAuthorsGuidesAreLinesInTheGuideColourAcrossTheMenu)
+{
+    ScopedDefaults guidePrefs{{{QStringLiteral("ShowGuides"), QVariant()}, {QStringLiteral("GuideColor"), QVariant()}}};
+    loadMenu();
+    DVDMenuInterface menus(*disc.project);
+    DVDThemeInterface themes(*disc.project);
+    const DVDOID vertical = menus.newMenuGuide(menu.menu, -1);
+    const DVDOID horizontal = menus.newMenuGuide(menu.menu, -1);
+    themes.setGuideType(vertical, 0);
+    themes.setGuideOffet(vertical, 400);
+    themes.setGuideType(horizontal, 1);
+    themes.setGuideOffet(horizontal, 200);
+    aligner->updateOverlayForEditorObject(menu.menu, disc.project.get());
+    renderer->selectButton(renderer->getContents()[0].get(), false);
+    renderer->render();
+    const QImage frame = drawn();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(frame.save(QDir(folder).absoluteFilePath(QStringLiteral("menu-editor-guides.png"))));
+    // One column (row) next to the guide's position is the guide colour all along; two further away
+    // the background shows.
+    const QColor guide(238, 240, 5);
+    const auto lineNear = [&](const QImage& image, bool vertical) {
+        for (int at = 199; at <= 201; ++at) {
+            const QRect line = vertical ? QRect(at + 200, 10, 1, 60) : QRect(2, at, 40, 1);
+            if (regionIs(image, line, guide, 3, "guide"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(lineNear(frame, true)) << "the vertical guide at x 400";
+    EXPECT_TRUE(lineNear(frame, false)) << "the horizontal guide at y 200";
+    EXPECT_TRUE(regionIs(frame, QRect(403, 10, 3, 60), kBackground, 3, "beside-the-guide"));
+
+    // Switched off, the lines go from the picture.
+    VEZIUserPreferences().setShowGuidesFlag(false);
+    aligner->deleteOverlayLayersForEditorObject(menu.menu, disc.project.get());
+    renderer->render();
+    EXPECT_FALSE(lineNear(drawn(), true)) << "no guide line";
 }
 
 TEST_F(MenuEditorAidPixels, ASelectedButtonShowsItsKnobsAndEveryButtonItsStippledOutline)

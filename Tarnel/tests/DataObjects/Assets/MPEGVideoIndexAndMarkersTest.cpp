@@ -261,6 +261,15 @@ std::string videoProperties(const Tarnelobject& o)
         s << "AspectRatio=" << p->getNSStringValue().toStdString();
     return s.str();
 }
+
+// The video parameter header as the asset archives it: its fields, without the padding between them.
+QByteArray archivedVideoParamHeader(const _VideoParamHeader* header)
+{
+    QByteArray bytes(VIDEOPARAMHEADER_SIZE, '\0');
+    uint32_t size = VIDEOPARAMHEADER_SIZE;
+    writeVideoParamHeaderToBuffer(header, reinterpret_cast<uint8_t*>(bytes.data()), &size);
+    return bytes;
+}
 } // namespace
 
 TEST(DVDMPEGVideoAsset, PropertiesArchivesAndFormatValidity)
@@ -313,7 +322,8 @@ TEST(DVDMPEGVideoAsset, PropertiesArchivesAndFormatValidity)
         EXPECT_EQ(videoProperties(*copy), shown);
         ASSERT_TRUE(copy->videoInfoRecord());
         EXPECT_EQ(copy->videoInfoRecord()->getparFilePath(), asset->videoInfoRecord()->getparFilePath());
-        EXPECT_EQ(std::memcmp(copy->getVideoParamHeader(), asset->getVideoParamHeader(), sizeof(_VideoParamHeader)), 0);
+        EXPECT_EQ(archivedVideoParamHeader(copy->getVideoParamHeader()),
+                  archivedVideoParamHeader(asset->getVideoParamHeader()));
         EXPECT_EQ(copy->getVideoAttributes()->bitRate, asset->getVideoAttributes()->bitRate);
         EXPECT_EQ(copy->getUserDataFileOffset(), asset->getUserDataFileOffset());
         EXPECT_EQ(copy->getUserDataSize(), asset->getUserDataSize());

@@ -1,0 +1,37 @@
+// The Color Settings tabs: the colour-mapping pane tied to a menu (the menu's Colors tab) or to a
+// button (the button's Color Settings tab), which edits its menu's normal colour info, palette and
+// highlight info, starting from and following the button's highlight set ("ButtonGroup").
+#pragma once
+
+#include "InfoPanes/VEZIColorMappingModule.h"
+
+class VEZIButtonColorMappingPIModule : public VEZIColorMappingModule {
+public:
+    static constexpr int32_t kSubCategoryID = 19;
+    ~VEZIButtonColorMappingPIModule() override;
+
+    QString getLabel() const override;
+    int32_t getSubCategoryID() const override { return kSubCategoryID; }
+    void setOID(DVDOID oid) override;
+    void handleButtonChanged(const Platform::Notification& note);
+
+protected:
+    // The inherited set-up starts from highlight set 0; the view here is made on first show, after
+    // the button was set, so the button's own set is taken again.
+    void viewDidLoad() override;
+
+private:
+    void stopObservingMenuAndButton();
+    void takeButtonGroup();
+    std::vector<uint64_t> m_tokens;
+};
+
+class VEZIMenuEditorColorMappingTabModule : public VEZIColorMappingModule {
+public:
+    static constexpr int32_t kSubCategoryID = 13;
+    ~VEZIMenuEditorColorMappingTabModule() override;
+
+    QString getLabel() const override;
+    int32_t getSubCategoryID() const override { return kSubCategoryID; }
+    void setOID(DVDOID oid) override;
+};

@@ -1,0 +1,75 @@
+// The inspector: one floating panel for the whole application that shows the object last selected
+// in the current project document, and the windows that categories and tabs were torn off into.
+// The application's shell components hand it out as the shared inspector (its window state is kept
+// with the workspace under "VEZIInspectorControllerModule"); Window > Inspector toggles it.
+#pragma once
+
+#include "NorvSupport/NorvInterface/NorvModule.h"
+#include "InfoPanes/VEZIInfoPaneCategories.h"
+#include "Runtime/NotificationCenter.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIShellComponents.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class VEZIInspectorBaseViewModule;
+class VEZIInspectorMainCategoryViewModule;
+class VEZIProjectDocument;
+
+class VEZIInspectorControllerModule : public NorvModule, public VEZIConfigurableModule {
+public:
+    VEZIInspectorControllerModule();
+    ~VEZIInspectorControllerModule() override;
+
+    static VEZIInspectorControllerModule& sharedInstance();
+    static bool hasSharedInstance();
+    // Ends the shared instance (at termination, and between tests).
+    static void destroySharedInstance();
+
+    void toggleWindow();
+    void showWindow();
+    void updateDocument();
+    void setDocument(VEZIProjectDocument* document);
+    VEZIProjectDocument* projectDocument() const { return m_document; }
+    QWidget* window() const;
+    bool isVisible() const;
+
+    VEZIInspectorMainCategoryViewModule* mainView() const { return m_mainCategoryWindowModule.get(); }
+    VEZIInspectorCategoryController& categoryController() { return m_categoryController; }
+    VEZIInspectorBaseViewModule* getCategoryViewModule(int32_t categoryID) const;
+    VEZIInspectorBaseViewModule* getSubCategoryViewModule(int32_t subCategoryID) const;
+    QList<VEZIInspectorBaseViewModule*> tornOffWindows() const;
+
+    // ---- Notifications ----
+    void createCategoryWindow(const Platform::Notification& note);
+    void createSubCategoryWindow(const Platform::Notification& note);
+    void closingCategoryWindow(const Platform::Notification& note);
+    void closingSubCategoryWindow(const Platform::Notification& note);
+    void windowDidBecomeMain(QWidget* window);
+    void projectIsClosing(const Platform::Notification& note);
+
+    // ---- Window state (the main window's geometry) ----
+    QVariantMap geometryConfigurationDictionary() override;
+    void takeGeometryConfigurationFromDictionary(const QVariantMap& dictionary) override;
+    QVariantMap configurationDictionary() override;
+    void applyConfigurationDictionary(const QVariantMap& dictionary) override;
+    void orderOutWindows() override;
+
+protected:
+    bool loadView() override { return false; }
+
+private:
+    void keepTornOff(std::unique_ptr<VEZIInspectorBaseViewModule> window);
+    std::unique_ptr<VEZIInspectorBaseViewModule> takeTornOff(const void* window);
+    void retire(std::unique_ptr<VEZIInspectorBaseViewModule> window);
+    void placeWindow(VEZIInspectorBaseViewModule* torn, QWidget* from);
+
+    VEZIInspectorCategoryController m_categoryController;
+    std::unique_ptr<VEZIInspectorMainCategoryViewModule> m_mainCategoryWindowModule;
+    std::vector<std::unique_ptr<VEZIInspectorBaseViewModule>> m_tornCategoryWindowModuleArray;
+    std::vector<std::unique_ptr<VEZIInspectorBaseViewModule>> m_closedWindows;
+    QPointer<VEZIProjectDocument> m_document;
+    QObject* m_mainWindowObservation = nullptr;
+};

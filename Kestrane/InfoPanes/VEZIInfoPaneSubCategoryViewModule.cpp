@@ -1,0 +1,166 @@
+#include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Runtime/MainThread.h"
+#include "VEZIProjectDocument.h"
+
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QWidget>
+
+namespace {
+constexpr int32_t kPropertyChangedMessage = 4;
+}
+
+VEZIInspectorSubCategoryViewModule::VEZIInspectorSubCategoryViewModule() = default;
+
+VEZIInspectorSubCategoryViewModule::~VEZIInspectorSubCategoryViewModule()
+{
+    stopObserving();
+    Platform::EndOfTurnQueue::instance().cancel(this);
+}
+
+void VEZIInspectorSubCategoryViewModule::startObserving()
+{
+    if (!m_project || !isValidOID(m_oid))
+        return;
+    MethodsFromInterfaceLayer(*m_project)
+        .addDVDObserver(this, [this](const Platform::Notification& note) { handleOIDChanged(note); },
+                        kPropertyChangedMessage, m_oid);
+    m_observing = true;
+    m_observedOID = m_oid;
+}
+
+void VEZIInspectorSubCategoryViewModule::stopObserving()
+{
+    if (!m_observing)
+        return;
+    if (m_project)
+        MethodsFromInterfaceLayer(*m_project).removeDVDObserver(this, kPropertyChangedMessage, m_observedOID);
+    else
+        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observing = false;
+    m_observedOID = 0;
+}
+
+void VEZIInspectorSubCategoryViewModule::setProject(VEZIProject* project)
+{
+    if (project == m_project)
+        return;
+    if (!project || m_project)
+        setOID(DVDOID(0));
+    m_project = project;
+}
+
+void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid)
+{
+    if (m_oid) {
+        if (oid == m_oid)
+            return;
+        stopObserving();
+    }
+    if (oid == m_oid)
+        return;
+    m_oid = oid;
+    if (!oid)
+        return;
+    startObserving();
+    if (isViewLoaded())
+        Platform::EndOfTurnQueue::instance().perform([this] { refreshAllControlsIfCurrentSelection(); },
+                                                     kRefreshOrder, this);
+}
+
+void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid, VEZIProject* project, VEZIInspectorBaseViewModule* parent)
+{
+    if (project) {
+        // A pane given an object while it was detached (no project) starts afresh: it observes and
+        // refreshes like one that never had the object.
+        if (m_project || m_oid)
+            setOID(DVDOID(0));
+        setProject(project);
+        setOID(oid);
+    } else {
+        setOID(oid);
+        setProject(nullptr);
+    }
+    setBaseViewModule(parent);
+}
+
+void VEZIInspectorSubCategoryViewModule::handleOIDChanged(const Platform::Notification&) {}
+
+void VEZIInspectorSubCategoryViewModule::refreshAllControlsIfCurrentSelection()
+{
+    if (!isValidOID(m_oid) || !m_project || !m_baseViewModule)
+        return;
+    auto* document = dynamic_cast<VEZIProjectDocument*>(m_baseViewModule->document());
+    if (!document || !MethodsFromInterfaceLayer(*m_project).getObjectPtr(m_oid))
+        return;
+    if (document->selectedItems().contains(m_oid))
+        refreshAllControls();
+}
+
+void VEZIInspectorSubCategoryViewModule::tearSubCategory()
+{
+    Platform::NotificationCenter::defaultCenter().postNotification(VEZICreateSubCategoryWindowNotification, this);
+}
+
+bool VEZIInspectorSubCategoryViewModule::loadView()
+{
+    if (isViewLoaded())
+        return true;
+    if (QWidget* view = makeView()) {
+        setView(view);
+        return true;
+    }
+    return NorvModule::loadView();
+}
+
+void VEZIInspectorSubCategoryViewModule::viewDidLoad()
+{
+    if (QWidget* v = NorvModule::view()) {
+        const QSize size = v->size().isValid() && !v->size().isEmpty() ? v->size() : v->sizeHint();
+        m_RectFromNib = QRectF(v->pos(), QSizeF(size.width(), kPaneHeight));
+    }
+}
+
+void VEZIInspectorSubCategoryViewModule::_subviewsBoxesWithTitle(const QString& title, bool hidden)
+{
+    if (isViewLoaded())
+        _boxesInView(view(), title, hidden);
+}
+
+void VEZIInspectorSubCategoryViewModule::_boxesInView(QWidget* view, const QString& title, bool hidden)
+{
+    if (!view)
+        return;
+    const QList<QWidget*> children = view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        _boxesInView(*it, title, hidden);
+        if (auto* box = qobject_cast<QGroupBox*>(*it); box && box->title() == title)
+            box->setHidden(hidden);
+    }
+}
+
+QGroupBox* VEZIInspectorSubCategoryViewModule::conditionalHideBox(QWidget* parent)
+{
+    auto* box = new QGroupBox(VEZI_CONDITIONAL_HIDE_BOX_TAG, parent);
+    box->setFlat(true);
+    box->setStyleSheet(QStringLiteral("QGroupBox { border: 0px; margin: 0px; padding: 0px; }"
+                                      "QGroupBox::title { color: transparent; height: 0px; width: 0px; }"));
+    return box;
+}
+
+QWidget* VEZIInspectorSubCategoryViewModule::scrollingView(QWidget* content)
+{
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(content->objectName());
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QSize size = content->size();
+    scroller->setWidget(content);
+    scroller->resize(size.width(), int(kPaneHeight));
+    return scroller;
+}

@@ -1,0 +1,342 @@
+// The inspector's panes of the disc, languages, title sets, tracks and clips, reached by selecting
+// their objects: the disc's General tab asks before HD DVD and writes sizes with grouped thousands;
+// a language is renamed; a title set's header follows its place at once; a track's display
+// condition gives each left operand its right operand's range; the Other tab hides protection level
+// 3 on PAL; clip offsets and lengths stay within the asset. Fixture media are made with ffmpeg.
+#include "ColorPaneTestSupport.h"
+#include "InfoPanePaneTestSupport.h"
+#include "InfoPaneTimelineFixture.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDPreConditionInterface.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
+#include "DVDStandard/DVDStandard.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "DVDUI/DVDTimecodeTextField.h"
+#include "Glaze/Glaze.h"
+#include "InfoPanes/VEZIInfoPaneClipViewModules.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneProjectViewModules.h"
+#include "InfoPanes/VEZIInfoPaneTrackViewModules.h"
+#include "InfoPanes/VEZIInfoPaneVideoTitleSetModules.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Utilities/QAVAdditions.h"
+#include "Utilities/VEZIInfoPaneUtilities.h"
+#include "Utilities/VEZIProjectItem.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+
+namespace {
+
+class InspectorObjectPanes : public InspectorTimelineFixture {
+protected:
+    void SetUp() override
+    {
+        InspectorTimelineFixture::SetUp();
+        if (!HasFatalFailure())
+            steps()->removeAllActions();
+    }
+    template <class Pane>
+    Pane* show(DVDOID object)
+    {
+        VEZIProjectItem::postProjectSelectionDidChange(object, 67, *project);
+        drain();
+        Pane* pane = InspectorPaneTest::shownPane<Pane>(*inspector);
+        EXPECT_NE(pane, nullptr);
+        return pane;
+    }
+    DVDOID movieAsset(int frames)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            return 0;
+        const QString file = path(QStringLiteral("clip%1.m2v").arg(frames));
+        if (!MovieTestSupport::makeMPEG2(file, frames))
+            return 0;
+        DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, file);
+        drain();
+        return asset ? asset->getID() : 0;
+    }
+};
+
+TEST(InspectorByteCounts, ThousandsAreGroupedAndZeroIsALoneZero)
+{
+    const struct {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {4700000000ull, "4,700,000,000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VEZIInspectorUtilities::formatByteCount(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+    EXPECT_TRUE(VEZIInspectorProjectViewModule::sizeText(0, 1234567).endsWith(QStringLiteral("(1,234,567 bytes)")));
+}
+
+TEST_F(InspectorObjectPanes, TheDiscTabAsksBeforeHDDVDAndShowsTheDVDROMFolder)
+{
+    auto* pane = show<VEZIInspectorProjectViewModule>(DVDDiskInterface(*project).getDiskID());
+    ASSERT_NE(pane, nullptr);
+    DVDDiskInterface disc(*project);
+    ASSERT_EQ(disc.getDVDStandardVersion(), 1);
+    ASSERT_TRUE(pane->dvdStandardMatrix()->button(0)->isChecked());
+
+    // Cancelled: the disc stays standard definition, its cell chosen again once the turn is over.
+    panels->answers = {1};
+    ColorPaneTest::click(pane->dvdStandardMatrix()->button(1));
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("Switch to HD DVD?"));
+    EXPECT_EQ(disc.getDVDStandardVersion(), 1);
+    EXPECT_TRUE(pane->dvdStandardMatrix()->button(0)->isChecked());
+    EXPECT_FALSE(steps()->canUndo());
+
+    // Confirmed: HD DVD, and the matrix is off for good.
+    panels->answers = {0};
+    ColorPaneTest::click(pane->dvdStandardMatrix()->button(1));
+    EXPECT_EQ(disc.getDVDStandardVersion(), 2);
+    EXPECT_TRUE(pane->dvdStandardMatrix()->button(1)->isChecked());
+    EXPECT_FALSE(pane->dvdStandardMatrix()->button(0)->isEnabled());
+    undo();
+    EXPECT_EQ(disc.getDVDStandardVersion(), 1);
+    EXPECT_TRUE(pane->dvdStandardMatrix()->button(0)->isEnabled());
+
+    // DVD-ROM content: off disables its controls; on, a folder of 1,234,567 bytes shows its size.
+    disc.setDiskDVDLayout(0);
+    drain();
+    for (QWidget* control : std::initializer_list<QWidget*>{pane->chooseDVDROMPathButton(), pane->allowUnicodeButton(),
+                                                            pane->dvdROMContentPathTextField(), pane->dvdROMContentSizeTextField()})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    clickBox(pane->dvdROMContentCheckbox());
+    EXPECT_EQ(disc.getDiskDVDLayout(), 1u);
+    EXPECT_TRUE(pane->chooseDVDROMPathButton()->isEnabled());
+    QDir(dir.path()).mkpath(QStringLiteral("rom"));
+    QFile content(path(QStringLiteral("rom/data.bin")));
+    ASSERT_TRUE(content.open(QIODevice::WriteOnly));
+    content.write(QByteArray(1234567, 'x'));
+    content.close();
+    panels->filePanelResults.push_back({{path(QStringLiteral("rom"))}, dir.path()});
+    ColorPaneTest::click(pane->chooseDVDROMPathButton());
+    ASSERT_EQ(panels->filePanels.size(), 1u);
+    EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kFolder);
+    EXPECT_EQ(disc.getDVDROMContentPath(), path(QStringLiteral("rom")));
+    EXPECT_TRUE(pane->dvdROMContentSizeTextField()->text().endsWith(QStringLiteral("(1,234,567 bytes)")))
+        << pane->dvdROMContentSizeTextField()->text().toStdString();
+    EXPECT_NE(pane->dvdROMContentPathTextField()->palette().color(QPalette::Text), QAVAdditions::invalidTextColor());
+    // A file where a folder belongs is shown in the invalid colour.
+    ColorPaneTest::typeInto(pane->dvdROMContentPathTextField(), path(QStringLiteral("rom/data.bin")));
+    EXPECT_EQ(pane->dvdROMContentPathTextField()->palette().color(QPalette::Text), QAVAdditions::invalidTextColor());
+    screenshot("disc-general.png");
+}
+
+TEST_F(InspectorObjectPanes, ALanguageIsRenamedInItsTabAsOneStep)
+{
+    const DVDOID language = DVDDiskInterface(*project).newLanguage(~0u);
+    ASSERT_TRUE(isValidOID(language));
+    drain();
+    steps()->removeAllActions();
+    auto* pane = show<VEZIInspectorLanguageViewModule>(language);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->languageCodePopup()->parentID(), language);
+    const QString before = DVDLanguageInterface(*project).getLanguageName(language);
+    ColorPaneTest::typeInto(pane->languageName(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(DVDLanguageInterface(*project).getLanguageName(language), QStringLiteral("Deutsch"));
+    undo();
+    EXPECT_EQ(DVDLanguageInterface(*project).getLanguageName(language), before);
+    EXPECT_EQ(pane->languageName()->text(), before) << "the field follows the model";
+}
+
+TEST_F(InspectorObjectPanes, ATitleSetsHeaderFollowsItsPlaceAtOnce)
+{
+    DVDVideoTitleSetInterface sets(*project);
+    if (sets.numVideoTitleSets() == 0) {
+        ASSERT_TRUE(isValidOID(sets.createVideoTitleSet()));
+    }
+    const DVDOID second = sets.createVideoTitleSet();
+    ASSERT_TRUE(isValidOID(second));
+    drain();
+    const uint32_t place = sets.numVideoTitleSets();
+    auto* general = show<QAVVideoTitleSetInspector>(second);
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->videoTitleSet(), second);
+    auto* header = dynamic_cast<VEZIInspectorVideoTitleSetHeaderModule*>(inspector->mainView()->headerSubModule());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->nameTextField()->text(), QStringLiteral("VTS %1").arg(place));
+    EXPECT_FALSE(header->menuDomainSizeText()->text().isEmpty());
+    ASSERT_TRUE(sets.moveVideoTitleSet(second, 0));
+    EXPECT_EQ(header->nameTextField()->text(), QStringLiteral("VTS 1")) << "renamed in the move's own turn";
+    screenshot("title-set.png");
+}
+
+TEST_F(InspectorObjectPanes, EachLeftOperandGivesTheRightOperandItsRange)
+{
+    DVDPreConditionInterface conditions(*project);
+    conditions.setPreConditionEnabled(track, true);
+    conditions.setPreCondition(track, 3);
+    drain();
+    auto* pane = show<VEZIInspectorTrackViewModule1>(track);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->displayConditionCheckBox()->isChecked());
+    EXPECT_EQ(pane->rParamTabView()->currentIndex(), 0) << "a stream number is chosen from a list";
+    EXPECT_TRUE(pane->rParamPopUp()->isEnabled());
+    EXPECT_TRUE(pane->applyToStoriesCheckbox()->isEnabled());
+
+    // The aspect ratio can only be compared for equality with 16:9; a stored comparison is replaced.
+    conditions.setPreConditionCompareOperator(track, 3);
+    conditions.setPreCondition(track, VEZIInspectorDisplayConditionModule::kAspectRatioCondition);
+    drain();
+    EXPECT_EQ(pane->rParamTabView()->currentIndex(), 1);
+    EXPECT_EQ(pane->rParamText()->text(), QStringLiteral("16:9"));
+    EXPECT_FALSE(pane->rParamText()->isEnabled());
+    EXPECT_FALSE(pane->relationPopUp()->isEnabled());
+    EXPECT_EQ(conditions.getPreConditionCompareOperator(track), 1);
+
+    // Typed right operands: within the range stored, outside refused.
+    const DVDStandard* standard = DVDDiskInterface(*project).getDVDStandard();
+    const struct {
+        uint64_t left;
+        qint64 minimum, maximum;
+    } cases[] = {{VEZIInspectorDisplayConditionModule::kLastTrackCondition, 1, qint64(standard->maxTrackStorySlideshowCount())},
+                 {11, 0, 65535},
+                 {12, 0, 65535}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        conditions.setPreCondition(track, c.left);
+        drain();
+        ASSERT_EQ(pane->rParamTabView()->currentIndex(), 1);
+        ASSERT_TRUE(pane->rParamText()->isEnabled());
+        auto* formatter = dynamic_cast<VEZIInspectorIntegerFormatter*>(pane->rParamText()->formatter());
+        ASSERT_NE(formatter, nullptr);
+        EXPECT_EQ(formatter->minimum(), c.minimum);
+        EXPECT_EQ(formatter->maximum(), c.maximum);
+        ColorPaneTest::typeInto(pane->rParamText(), QString::number(c.maximum));
+        EXPECT_EQ(conditions.getPreConditionRightValue(track), uint64_t(c.maximum));
+        ColorPaneTest::typeInto(pane->rParamText(), QString::number(c.maximum + 1));
+        EXPECT_EQ(conditions.getPreConditionRightValue(track), uint64_t(c.maximum)) << "refused";
+        EXPECT_EQ(pane->rParamText()->text(), QString::number(c.maximum));
+    }
+
+    // Switching the condition off greys the operands and the stories box.
+    clickBox(pane->displayConditionCheckBox());
+    EXPECT_FALSE(conditions.isPreConditionEnabled(track));
+    EXPECT_FALSE(pane->lParamPopUp()->isEnabled());
+    EXPECT_FALSE(pane->applyToStoriesCheckbox()->isEnabled());
+    undo();
+    EXPECT_TRUE(conditions.isPreConditionEnabled(track));
+
+    // A standard-definition disc shows the resolution as text.
+    EXPECT_TRUE(pane->resolutionPopUp()->isHidden());
+    EXPECT_FALSE(pane->resolutionTextField()->isHidden());
+    EXPECT_FALSE(pane->resolutionTextField()->text().isEmpty());
+    screenshot("track-general.png");
+}
+
+TEST_F(InspectorObjectPanes, OnPALTheOtherTabShowsLevelThreeAsOneWithoutWritingIt)
+{
+    DVDDiskInterface disc(*project);
+    disc.setDiskCSSProtection(1);
+    disc.setDiskCopyGeneration(2);
+    ASSERT_TRUE(disc.setNTSC(0));
+    DVDTrackInterface(*project).setTrackMacrovisionLevel(track, 3);
+    drain();
+    auto* pane = show<VEZIInspectorTrackViewModule3>(track);
+    ASSERT_NE(pane, nullptr);
+    project->clearDirtyFlag();
+    pane->refreshAllControls();
+    drain();
+    EXPECT_EQ(pane->macrovisionLevelPopUp()->title(), QStringLiteral("Type 1"));
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackMacrovisionLevel(track), 3);
+    EXPECT_FALSE(pane->macrovisionLevelPopUp()->offersItemValue(3));
+    EXPECT_FALSE(project->isDirty()) << "refreshing the tab changes nothing";
+
+    // The track offset: typed, reset, each one step.
+    const uint64_t second = disc.getDVDTimePerSecond();
+    DVDTimecodeTextField writer;
+    writer.setTimecodeFormat(pane->trackOffset()->getTimecodeFormat());
+    writer.setFromSCR(2 * second);
+    ColorPaneTest::typeInto(pane->trackOffset(), writer.text());
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackOffset(track), 2 * second);
+    pane->resetTrackOffset();
+    drain();
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackOffset(track), 0u);
+    undo();
+    EXPECT_EQ(DVDTrackInterface(*project).getTrackOffset(track), 2 * second);
+    screenshot("track-other.png");
+}
+
+TEST_F(InspectorObjectPanes, ClipOffsetsAndLengthsStayWithinTheAsset)
+{
+    const DVDOID asset = movieAsset(90);
+    if (!asset)
+        GTEST_SKIP() << "ffmpeg could not make the movie";
+    DVDAssetInterface assets(*project);
+    DVDClipInterface clips(*project);
+    const uint64_t duration = assets.getAssetDuration(asset);
+    const uint64_t gop = 15 * 900900;
+    ASSERT_GE(duration, 6 * gop);
+    const DVDOID clip = clipAt(video, asset, 0, 2 * gop);
+    ASSERT_TRUE(isValidOID(clip));
+    steps()->removeAllActions();
+    auto* pane = show<VEZIInspectorVideoClipViewModule>(clip);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->streamNumberText()->text(), QStringLiteral("1"));
+    EXPECT_TRUE(pane->frameSlider()->isEnabled());
+
+    // An offset whose clip would run past the asset's end: the length is cut to what is left.
+    pane->clipOffsetField()->setFromSCR(4 * gop + 7 * 900900);
+    pane->clipOffsetField()->setModified(true);
+    pane->setClipOffset(pane->clipOffsetField());
+    drain();
+    const uint64_t offset = clips.getClipAssetOffset(clip);
+    EXPECT_GE(offset, 4 * gop);
+    EXPECT_LE(offset + clips.getClipDuration(clip), duration);
+    EXPECT_LT(clips.getClipDuration(clip), 2 * gop);
+    undo();
+    EXPECT_EQ(clips.getClipAssetOffset(clip), 0u);
+    EXPECT_EQ(clips.getClipDuration(clip), 2 * gop);
+
+    // Past the asset altogether: the offset is at most the duration.
+    pane->clipOffsetField()->setFromSCR(duration + 10 * gop);
+    pane->setClipOffset(pane->clipOffsetField());
+    drain();
+    EXPECT_LE(clips.getClipAssetOffset(clip), duration);
+    EXPECT_LE(clips.getClipAssetOffset(clip) + clips.getClipDuration(clip), duration);
+    undo();
+
+    // Longer than the asset: cut to the asset's duration.
+    pane->clipLengthField()->setFromSCR(duration + 10 * gop);
+    pane->setClipLength(pane->clipLengthField());
+    drain();
+    EXPECT_LE(clips.getClipDuration(clip), duration);
+    screenshot("video-clip.png");
+
+    // An audio clip lengthened beyond what follows its in-point: panned earlier by the shortfall.
+    const DVDOID tone = importPCM(QStringLiteral("tone"), 6);
+    ASSERT_TRUE(isValidOID(tone));
+    const uint64_t toneLength = assets.getAssetDuration(tone);
+    const DVDOID audio = DVDTrackInterface(*project).getTrackAudioStreamID(track, 0);
+    const DVDOID sound = clipAt(audio, tone, 0, second);
+    ASSERT_TRUE(isValidOID(sound));
+    clips.panClip(sound, 4 * second);
+    drain();
+    const uint64_t inPoint = clips.getClipAssetOffset(sound);
+    ASSERT_GT(inPoint, 3 * second);
+    auto* audioPane = show<VEZIInspectorAudioClipViewModule>(sound);
+    ASSERT_NE(audioPane, nullptr);
+    const uint64_t asked = toneLength - inPoint + second; // a second more than follows the in-point
+    audioPane->clipLengthField()->setFromSCR(asked);
+    audioPane->setClipLength(audioPane->clipLengthField());
+    drain();
+    EXPECT_NEAR(double(clips.getClipDuration(sound)), double(asked), double(second / 10)) << "to an audio frame";
+    EXPECT_LT(clips.getClipAssetOffset(sound), inPoint) << "panned earlier";
+    EXPECT_LE(clips.getClipAssetOffset(sound) + clips.getClipDuration(sound), toneLength);
+    EXPECT_EQ(audioPane->clipLengthField()->scrTime(), clips.getClipDuration(sound)) << "the field follows the model";
+    undo();
+    EXPECT_EQ(clips.getClipAssetOffset(sound), inPoint) << "one step";
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "Compiler/CompileBuildThread.h"
+
+#include "Runtime/MainThread.h"
+
+#include <QCoreApplication>
+#include <system_error>
+
+CompileBuildThread::~CompileBuildThread()
+{
+    Join();
+}
+
+uint32_t CompileBuildThread::Start(std::function<void()> body)
+{
+    if (mStatus.load() != kStatusIdle || mThread.joinable())
+        return 0;
+    mStopRequested.store(false);
+    try {
+        mThread = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+        return kThreadNotStarted;
+    }
+    return 0;
+}
+
+void CompileBuildThread::Begin()
+{
+    mStatus.store(kStatusRunning);
+    mDone.reset();
+}
+
+void CompileBuildThread::End(uint32_t status)
+{
+    mStopRequested.store(false);
+    mStatus.store(status);
+    mDone.set(); // always the last action
+}
+
+bool CompileBuildThread::SignalStop()
+{
+    const bool finished = mDone.isSet();
+    if (!finished)
+        mStopRequested.store(true);
+    return finished;
+}
+
+void CompileBuildThread::Join()
+{
+    if (!mThread.joinable())
+        return;
+    if (!mDone.isSet()) {
+        mStopRequested.store(true);
+        // The build thread hands its log lines to the main thread and waits for them: a main
+        // thread that waits here keeps serving them, or neither thread could go on.
+        if (Platform::isMainThread() && QCoreApplication::instance()) {
+            while (!mDone.wait(0.02))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } else {
+            mDone.waitInfinite();
+        }
+    }
+    // The thread has set its event as its last action: joining returns at once, and nothing of
+    // the thread can still touch its controller afterwards.
+    mThread.join();
+}
+
+void CompileBuildThread::Reset()
+{
+    Join();
+    if (mStatus.load() != kStatusRunning) {
+        mStatus.store(kStatusIdle);
+        mStopRequested.store(false);
+        mDone.reset();
+    }
+}

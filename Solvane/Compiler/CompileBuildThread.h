@@ -1,0 +1,59 @@
+// The thread a build controller runs its build on, shared by the DVD-Video and the HD DVD builds: the
+// build state, the user's stop request (read by the build between its steps and inside long ones)
+// and the done event, which is the only hand-over of the end to the main thread. The state and the
+// stop request are atomic: the main thread writes them while the build thread reads them.
+//
+//     CompileBuildThread run;
+//     run.Start([&] { run.Begin(); ...; run.End(status); });
+//     run.SignalStop();            // from the sheet's cancel
+//     run.Join();                  // waits for the end (serving the main thread's events)
+#pragma once
+
+#include "CoreUtils/MSEvent.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+class CompileBuildThread {
+public:
+    // Build states.
+    enum : uint32_t { kStatusIdle = 0, kStatusRunning = 1, kStatusFinished = 2, kStatusCancelled = 4, kStatusFailed = 5 };
+    static constexpr uint32_t kThreadNotStarted = 0xC1030002u; // COMP_GENERAL_ERR
+
+    CompileBuildThread() = default;
+    ~CompileBuildThread();
+    CompileBuildThread(const CompileBuildThread&) = delete;
+    CompileBuildThread& operator=(const CompileBuildThread&) = delete;
+
+    // Runs body on a new thread when the state is idle and no thread is held; 0 also when nothing
+    // starts, kThreadNotStarted when no thread could be made. Clears the stop request first.
+    uint32_t Start(std::function<void()> body);
+    // The body's first step: running, done event cleared.
+    void Begin();
+    // The body's last step: the stop request cleared, the final state stored, the done event set.
+    void End(uint32_t status);
+
+    // Sets the stop request unless the build has ended; answers whether it had.
+    bool SignalStop();
+    // Waits for a running build to end (asking it to stop first) and joins its thread. On the main
+    // thread the application's events are served meanwhile: the build hands its log lines to it.
+    void Join();
+    // Joins; unless the build still runs, back to idle with no stop request and no end.
+    void Reset();
+
+    bool StopRequested() const { return mStopRequested.load(); }
+    void ClearStopRequest() { mStopRequested.store(false); }
+    uint32_t Status() const { return mStatus.load(); }
+    void SetStatus(uint32_t status) { mStatus.store(status); }
+    bool IsFinished() const { return mDone.isSet(); }
+    bool WaitFinished(double seconds) { return mDone.wait(seconds); }
+    bool HasThread() const { return mThread.joinable(); }
+
+private:
+    std::thread mThread;
+    std::atomic<bool> mStopRequested{false};
+    std::atomic<uint32_t> mStatus{kStatusIdle};
+    MSEvent mDone;
+};

@@ -1,0 +1,28 @@
+// The order in which a build controller runs its steps, shared by the DVD-Video and the HD DVD
+// builds. The steps come in groups; within a group each step runs only while the ones before it
+// answered 0, and after each group the build goes on only when no step failed and no stop was
+// requested. So a stop request ends the build at the next group boundary (or earlier, where a step
+// tests it), and the first failure wins over the stop request.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+using CompileStep = std::function<uint32_t()>;
+
+// error receives each step's answer as it comes.
+template <class StopTest>
+void RunCompileSteps(uint32_t& error, std::initializer_list<std::initializer_list<CompileStep>> groups,
+                     const StopTest& stopRequested)
+{
+    for (const std::initializer_list<CompileStep>& group : groups) {
+        for (const CompileStep& step : group) {
+            if (error != 0)
+                break;
+            error = step();
+        }
+        if (error != 0 || stopRequested())
+            return;
+    }
+}

@@ -1,0 +1,157 @@
+// The HD DVD build controller: turns a project into an "HVDVD_TS" folder inside a target folder on a
+// build thread of its own. It owns what one build needs (the HD mapper, the VMG and title-set
+// information tables, the VOB data cache, the encode checksum tables, the progress plan) and runs
+// the steps in a fixed order, stopping at the first failure: free-space test, pre-compile, encode
+// and parse, compile and multiplex, link, write, layout file, jacket pictures. Every step reports
+// into the build log. The thread, its state, the stop request, the done event, the progress plan
+// and the end of the build are the DVD-Video controller's (CompileBuildThread, CompileProgress,
+// CDVDCompileMessenger::SendBuildEnd). A step this version cannot carry out yet says so in the log
+// and fails the build: an HD build never ends as successful without having done its work.
+//
+// One HD build runs at a time: the asset encoder's and parser's reports reach the controller whose
+// build runs through a class-wide pointer, so a second controller's start is refused while one runs.
+//
+//     CHDCompileController controller(project, "/path/to/target", nullptr, rebuildAll);
+//     controller.StartBuild(0);
+//     ...                         // the main thread serves the log while it waits
+//     controller.Stop();          // the build's status code
+#pragma once
+
+#include "Compiler/CompileBuildThread.h"
+#include "Compiler/CompileProgress.h"
+#include "HDCompiler/CHDDVDCompileMessenger.h"
+#include "HDCompiler/CHDDVDMapper.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CEncodeCheckSumTable;
+class CHDVmgi;
+class CHDVobDataCache;
+class CHDVtsi;
+class FormatterDocument;
+class ModalProgressDisplay;
+
+class CHDCompileController : public CHDDVDCompileMessenger {
+public:
+    enum : uint32_t {
+        kStatusIdle = CompileBuildThread::kStatusIdle,
+        kStatusRunning = CompileBuildThread::kStatusRunning,
+        kStatusFinished = CompileBuildThread::kStatusFinished,
+        kStatusCancelled = CompileBuildThread::kStatusCancelled,
+        kStatusFailed = CompileBuildThread::kStatusFailed
+    };
+
+    static constexpr uint32_t COMP_STARTING_BUILD_N_LOG_MSG = 0x41030005u;
+    static constexpr uint32_t COMP_BUILD_SUCCESSFUL_LOG_MSG = 0x41030007u;
+    static constexpr uint32_t COMP_BUILD_CANCELLED_LOG_MSG = 0x41030008u;
+    static constexpr uint32_t COMP_GENERAL_ERR = 0xC1030002u;
+    static constexpr uint32_t COMP_FILE_ERR = 0xC1030005u;
+    static constexpr uint32_t COMP_NO_DISK_SPACE = 0xC1030025u;
+
+    // The project outlives the controller.
+    CHDCompileController(DVDCompileProject* project, const QString& targetDir, const GeneralCallStruct* call,
+                         uint8_t rebuildAll);
+    ~CHDCompileController() override;
+
+    // ---- Life cycle ----
+    // Starts the build thread; 0 also when a build ran or runs already on this controller (nothing
+    // starts then). 0xC1030002 when no thread could be made, or when another controller's HD build
+    // runs (logged).
+    uint32_t StartBuild(uint32_t muxRefCon);
+    uint32_t BuildThread();
+    // Asks a running build to stop; answers whether it had finished already.
+    bool SignalStop();
+    // Stops and waits for the build thread; answers the build's status code.
+    uint32_t Stop();
+    // Stops and waits; unless the build still runs, back to a controller that has not built.
+    uint32_t Reset();
+
+    // ---- Steps (the build thread's, in this order) ----
+    uint32_t CheckDiskFreeSpace();
+    virtual uint32_t PreCompile();
+    virtual uint32_t DoEncodeAndParse();
+    virtual uint32_t DoCompileAndMux();
+    virtual uint32_t DoLink();
+    virtual uint32_t DoWrite();
+    virtual uint32_t WriteLayoutInfoFile();
+    virtual uint32_t CreateJacketPictures();
+
+    // ---- Progress ----
+    // The weighted plan of the build; called once, by the pre-compile step. Returns 0.
+    uint32_t SetupProgressManager();
+    // Moves the progress display; 0x41030008 while a stop is pending, else 0.
+    uint32_t UpdateProgessDlg(EProgressPhaseType phase, DVDOID objectID, uint32_t progress, uint32_t index);
+    static uint32_t ExtProgessUpdate(GeneralCallStruct* call);
+    static int16_t ExtEncodeProgressUpdate(_EAssetProcessState state, float percent);
+    // A call record that reports to this controller (for the menu compilers and the multiplexer).
+    GeneralCallStruct ProgressCallStruct();
+
+    // The controller whose build runs, else the one constructed last.
+    static CHDCompileController* compileControllerPtr();
+
+    // ---- State ----
+    uint32_t Status() const { return mRun.Status(); }
+    uint32_t ErrorCode() const { return mErrorCode; }
+    bool IsFinished() const { return mRun.IsFinished(); }
+    bool WaitFinished(double seconds) { return mRun.WaitFinished(seconds); }
+    bool StopRequested() const { return mRun.StopRequested(); }
+    bool IsPrecompiled() const { return mIsPrecompiled; }
+    const QString& TargetDir() const { return mTargetDir; }
+    const QString& HDVideoFolder() const { return mHDVideoFolder; }
+    const char* TargetDirPath() const { return mTargetPath; }
+    uint32_t MuxRefCon() const { return mMuxRefCon; }
+    bool RebuildAll() const { return mRebuildAll; }
+    bool FixMarkers() const { return mFixMarkers; }
+    FormatterDocument* FormatterDoc() const { return mFormatterDocument; }
+    CHDDVDMapper& Mapper() { return mMapper; }
+    CHDVmgi& Vmgi() { return *mVmgi; }
+    CHDVobDataCache& VobDataCache() { return *mVobDataCache; }
+    CEncodeCheckSumTable& MenuCheckSums() { return *mMenuCheckSums; }
+    CEncodeCheckSumTable& TransitionCheckSums() { return *mTransitionCheckSums; }
+    CDVDProgressManager& ProgressManager() { return mProgress->Manager(); }
+
+    void SetProgressSheet(ModalProgressDisplay* sheet) { mProgress->SetDisplay(sheet); }
+    void SetFormatterDoc(FormatterDocument* doc) { mFormatterDocument = doc; }
+    void SetFixMarkers(bool fix) { mFixMarkers = fix; }
+
+protected:
+    // Hooks for tests: the build thread has started (before its first stop test); the volume's
+    // free bytes.
+    virtual void BuildThreadStarted() {}
+    virtual uint64_t DiskFreeBytes(const char* path) const;
+    // Logs that the named step cannot be carried out by this version and answers 0xC1030002.
+    uint32_t RefuseStepNotAvailable(const char* step);
+
+    CHDDVDMapper mMapper;
+    std::unique_ptr<CHDVmgi> mVmgi;
+    std::vector<std::unique_ptr<CHDVtsi>> mVtsi; // one per title set, made by the pre-compile step
+    std::unique_ptr<CHDVobDataCache> mVobDataCache;
+    std::unique_ptr<CEncodeCheckSumTable> mMenuCheckSums;
+    std::unique_ptr<CEncodeCheckSumTable> mTransitionCheckSums;
+    bool mIsPrecompiled = false;
+    bool mNeedsEncode = false;
+    bool mNeedsParse = false;
+
+private:
+    // Claims the one HD build slot for this controller; false when another controller's build holds it.
+    bool ClaimBuildSlot();
+    void ReleaseBuildSlot();
+
+    QString mTargetDir;
+    QString mHDVideoFolder;
+    char mTargetPath[256] = {};
+    bool mRebuildAll = false;
+    bool mFixMarkers = false;
+    bool mMadeTarget = false;
+    uint32_t mMuxRefCon = 0;
+    FormatterDocument* mFormatterDocument = nullptr;
+    std::unique_ptr<CompileProgress> mProgress; // the plan and the reports to the progress display
+    CompileBuildThread mRun;                    // the build state, the stop request and the done event
+
+    static std::atomic<CHDCompileController*> sNewestController;
+    static std::atomic<CHDCompileController*> sBuildingController;
+};

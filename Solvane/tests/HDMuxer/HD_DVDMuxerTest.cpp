@@ -69,6 +69,7 @@ struct RunnableInputs {
 TEST(HD_DVDMuxer, RunControlCodes)
 {
     RunnableInputs inputs("HD_DVDMuxer_runcontrol.EVO");
+    GeneralCallStruct call; // before the multiplexer: its worker calls back until it is joined
     CHD_DVDMuxer muxer;
     EXPECT_EQ(muxer.GetStatus(), kModuleStatusInitialized);
     // No run yet.
@@ -77,7 +78,6 @@ TEST(HD_DVDMuxer, RunControlCodes)
     EXPECT_EQ(codeOf([&] { muxer.AttachOutputFile(nullptr, 0); }), INVALID_PTR_ERR);
     inputs.attachTo(muxer);
 
-    GeneralCallStruct call;
     muxer.PauseAt(0);
     ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
     ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
@@ -141,6 +141,7 @@ TEST(HD_DVDMuxer, NinthAudioInputIsRefused)
 TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 {
     RunnableInputs inputs("HD_DVDMuxer_resume.EVO");
+    GeneralCallStruct call;
     CHD_DVDMuxer muxer;
     inputs.attachTo(muxer);
     // Not paused: Resume leaves the pause point alone.
@@ -150,7 +151,6 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 
     // A pause point at the start holds the worker, which waits for subpictures.
     muxer.PauseAt(0);
-    GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
     ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     muxer.Pause(); // while paused: nothing to do
@@ -166,12 +166,12 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
 {
     RunnableInputs inputs("HD_DVDMuxer_spfeed.EVO");
+    GeneralCallStruct call;
     CHD_DVDMuxer muxer;
     inputs.attachTo(muxer);
     // One queued unit is enough to go on.
     muxer.SetSubtitleQThreshold(1);
     muxer.PauseAt(0);
-    GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
     ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     uint8_t unit[16] = {1, 2, 3};
@@ -203,9 +203,9 @@ TEST(HD_DVDMuxer, DestroyedWithoutARunOrWhileRunning)
         // A running worker is stopped and joined before the members go (the sanitizer sees any
         // use of a freed member).
         RunnableInputs inputs("HD_DVDMuxer_destroyed.EVO");
+        GeneralCallStruct call;
         CHD_DVDMuxer running;
         inputs.attachTo(running);
-        GeneralCallStruct call;
         running.PauseAt(0);
         ASSERT_EQ(running.Mux(&call, 0, 0), 0);
         ASSERT_TRUE(hdWaitForStatus(running, kModuleStatusWaitingForSubPic));

@@ -365,8 +365,11 @@ int32_t CHD_DVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t trimAudioTo
     m_pFinishEvent->reset();
     m_pThreadEndEvent->reset();
     m_pWakeEvent->reset();
-    m_bTrimAudioToVideo = trimAudioToVideo != 0;
-    m_bMuxFlag2 = trimAudioToVideo != 0;
+    // With several angles the audio ends with the video: the angles of an interleaved block end
+    // together, and VOBUs without video after it would be written for angle 0 alone.
+    const bool trim = trimAudioToVideo != 0 || m_nNumAngleFiles >= 2;
+    m_bTrimAudioToVideo = trim;
+    m_bMuxFlag2 = trim;
     m_pCallback = call;
     try {
         m_hThread = std::thread(&CHD_DVDMuxer::Process, this);

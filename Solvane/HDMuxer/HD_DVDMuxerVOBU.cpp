@@ -24,6 +24,17 @@ constexpr uint64_t kHDVOBUNoCellStart = 0x7FFFFFFFFFFFFFFFull;
 constexpr uint32_t kHDVOBUCaptionBytes = 256;
 constexpr uint64_t kHDVOBUPack = 2048;
 
+// A VOBU without video whose audio all began before the VOBU did would end before its start (its end
+// only rises with audio read during it): it ends at its planned end instead, a frame after its start
+// at least.
+void HDVOBUEndAfterStart(CHDVOBFile& writer, uint16_t angle, uint64_t plannedEnd27, uint32_t frame90)
+{
+    const uint32_t start = writer.GetPCI_VOBU_SPTM(angle);
+    if (writer.GetPCI_VOBU_EPTM(angle) > start)
+        return;
+    writer.SetPCI_VOBU_EPTM(std::max<uint64_t>(plannedEnd27, (uint64_t(start) + std::max<uint32_t>(frame90, 1)) * 300));
+}
+
 uint64_t HDVOBUGOPDuration(const _VideoAccessUnitDescriptor& d)
 {
     return d.gopInfo.gopEndPTS > d.gopInfo.gopStartPTS ? d.gopInfo.gopEndPTS - d.gopInfo.gopStartPTS : 0;
@@ -511,8 +522,12 @@ int32_t CHD_DVDMuxer::GenerateVOBU(long& count)
     InitEOVAudioPayloadSize();
 
     // 7. The other angles repeat angle 0's packs.
-    if (angle != 0)
-        return SimulateAngleVOBUs(count, audioOnly);
+    if (angle != 0) {
+        const int32_t r = SimulateAngleVOBUs(count, audioOnly);
+        if (audioOnly)
+            HDVOBUEndAfterStart(*m_pVOBFile, angle, m->nVOBUEndSCR, m_nTicksPerFrameIn90kHz);
+        return r;
+    }
 
     // 8. Angle 0: pack by pack.
     int32_t left = int32_t(std::min<long>(n, INT32_MAX));
@@ -526,6 +541,8 @@ int32_t CHD_DVDMuxer::GenerateVOBU(long& count)
         m_bAudioOnlyEPTMAdjusted = true;
         m_pVOBFile->AdjustAudioOnlyVOBUPCI_VOBU_EPTM();
     }
+    if (audioOnly)
+        HDVOBUEndAfterStart(*m_pVOBFile, angle, m->nVOBUEndSCR, m_nTicksPerFrameIn90kHz);
     return EndOfInputsStatus(m);
 }
 
@@ -608,8 +625,10 @@ void CHD_DVDMuxer::InterleaveVOBUPacks(int32_t& n, bool a, uint16_t pacing)
             }
             const double u = double(m_AAUList[k].pts) - *cycle;
             if (a && m->nVOBUEndSCR != 0 && m_AAUList[k].pts >= m->nVOBUEndSCR) {
-                // Past the end of the audio-only VOBU: its next VOBU takes it.
-                if (m_nNextAAUIDList[k] < m_nAudioEndAUID[k]) {
+                // Past the end of the audio-only VOBU: its next VOBU takes it. The last one takes what
+                // every stream has left: the pacing stream ends there, and no later VOBU has a stream
+                // to pace it.
+                if (m_nNextAAUIDList[k] < m_nAudioEndAUID[k] && !m_bLastAudioOnlyVOBU) {
                     ++beyond;
                     continue;
                 }

@@ -50,7 +50,7 @@ struct HDRunRecorder {
     std::mutex lock;
     std::vector<HDRunCall> calls;
     GeneralCallStruct call;
-    explicit HDRunRecorder(CHD_DVDMuxer* m) : muxer(m)
+    HDRunRecorder()
     {
         call.context = this;
         call.callback = [](GeneralCallStruct* c) -> uint32_t {
@@ -141,11 +141,13 @@ struct HDRunProgram {
     std::string path;
     std::unique_ptr<CStdFile> file;
     std::vector<std::shared_ptr<DVDAsset>> assets;
+    // The call record outlives the multiplexer, whose worker calls back until it is joined.
+    HDRunRecorder recorder;
     std::unique_ptr<CHD_DVDMuxer> muxer = std::make_unique<CHD_DVDMuxer>();
-    HDRunRecorder recorder{muxer.get()};
 
     explicit HDRunProgram(const std::string& name) : path(::testing::TempDir() + name)
     {
+        recorder.muxer = muxer.get();
         file = std::make_unique<CStdFile>(path.c_str(), CStdFile::kModeCreateTruncate);
         muxer->AttachOutputFile(file.get(), 0);
     }
@@ -266,6 +268,42 @@ TEST(HD_DVDMuxerRun, StoppedRunSaysItWasStopped)
     EXPECT_LT(calls.back().value, 100u);
 }
 
+TEST(HD_DVDMuxerRun, CallRecordMayGoOnceTheWaitReturns)
+{
+    // The wait ends after the worker's last callback, whether the run ends, fails or is stopped: a
+    // record freed right after it is never touched again (the sanitizer sees any later use).
+    enum class HDRunEnd { Normal, Failed, Stopped };
+    for (const HDRunEnd end : {HDRunEnd::Normal, HDRunEnd::Failed, HDRunEnd::Stopped}) {
+        SCOPED_TRACE(int(end));
+        HDRunProgram p("HD_DVDMuxerRun_wait.EVO");
+        auto video = p.addVideo({12, 12, 12, 12, 12, 12});
+        if (end == HDRunEnd::Failed)
+            video->setTimeCodeFormat(11);
+        p.addAudio(80);
+        auto call = std::make_unique<GeneralCallStruct>();
+        if (end == HDRunEnd::Stopped)
+            p.muxer->PauseAt(0);
+        ASSERT_EQ(p.muxer->Mux(call.get(), 0, 0), 0);
+        if (end == HDRunEnd::Stopped) {
+            bool waiting = false;
+            for (int i = 0; i < 12000 && !waiting; ++i) {
+                waiting = p.muxer->GetStatus() == kModuleStatusWaitingForSubPic;
+                if (!waiting)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_TRUE(waiting);
+            p.muxer->Stop();
+        }
+        ASSERT_EQ(p.muxer->WaitForFinishMux(0xFFFFFFFF), 0);
+        EXPECT_EQ(call->phase, 2u) << "the last callback came before the wait ended";
+        call.reset();
+        const tModuleStatus expected = end == HDRunEnd::Normal   ? kModuleStatusFinished
+                                       : end == HDRunEnd::Failed ? kModuleStatusFailed
+                                                                 : kModuleStatusStopped;
+        EXPECT_EQ(p.muxer->GetStatus(), expected);
+    }
+}
+
 TEST(HD_DVDMuxerRun, SinglePictureWithoutAudioEndsAsOneFrame)
 {
     HDRunProgram p("HD_DVDMuxerRun_single.EVO");
@@ -322,14 +360,15 @@ HDRunOutput hdRunMux(const std::vector<DVDVideoAsset*>& angles, const std::vecto
     HDRunOutput out;
     CStdFile file(path.c_str(), CStdFile::kModeCreateTruncate);
     {
+        HDRunRecorder recorder;
         CHD_DVDMuxer m;
+        recorder.muxer = &m;
         for (size_t a = 0; a < angles.size(); ++a)
             EXPECT_EQ(m.AttachVideoInput(angles[a], 0, 0, 100 * 27000000ull, uint16_t(a)), 0);
         for (DVDAudioAsset* a : audio)
             EXPECT_EQ(m.AttachAudioInput(a, 0, 0, 0, 0), 0);
         m.AttachOutputFile(&file, 0);
         m.SetCellBoundaries(cells, std::deque<uint32_t>(cells.size(), angles.size() > 1 ? 1 : 0));
-        HDRunRecorder recorder(&m);
         EXPECT_EQ(m.Mux(&recorder.call, 0, trim), 0);
         EXPECT_EQ(m.WaitForFinishMux(180000), 0);
         out.status = m.GetStatus();
@@ -355,6 +394,85 @@ void hdRunExpectDecodes(const std::string& path)
     EXPECT_NE(streams.find("mpeg2video"), std::string::npos) << streams;
     EXPECT_NE(streams.find("ac3"), std::string::npos) << streams;
     EXPECT_NE(streams.find("pcm_dvd"), std::string::npos) << streams;
+}
+
+// Each angle as a player follows it, given the file's bytes: a VOB of its own (the angles take turns)
+// whose VOBUs, in order, follow each other in time and decode without a message; every angle address
+// of a navigation pack leads to a navigation pack of that angle's VOB inside the file. The angles'
+// streams by VOB; each is also written to `scratch` while it is checked.
+std::map<uint16_t, HDRunBytes> hdRunExpectAngles(const HDRunBytes& bytes, const std::string& scratch, size_t angles)
+{
+    std::map<uint16_t, HDRunBytes> streams;
+    const std::vector<HDRunNav> navs = hdRunNavs(bytes);
+    EXPECT_GE(navs.size(), 2 * angles);
+    std::map<uint16_t, std::vector<const HDRunNav*>> byVOB;
+    for (size_t k = 0; k < navs.size(); ++k) {
+        EXPECT_EQ(navs[k].lbn, navs[k].block) << k;
+        byVOB[navs[k].vob].push_back(&navs[k]);
+        const size_t from = size_t(navs[k].block) * 2048;
+        const size_t to = k + 1 < navs.size() ? size_t(navs[k + 1].block) * 2048 : bytes.size();
+        HDRunBytes& stream = streams[navs[k].vob];
+        stream.insert(stream.end(), bytes.begin() + long(from), bytes.begin() + long(to));
+    }
+    EXPECT_EQ(byVOB.size(), angles) << hdRunNavText(navs);
+    if (byVOB.size() != angles)
+        return streams;
+    for (const auto& [vob, vobus] : byVOB) {
+        SCOPED_TRACE("the angle of VOB " + std::to_string(vob));
+        for (size_t k = 0; k < vobus.size(); ++k) {
+            EXPECT_LT(vobus[k]->start, vobus[k]->end) << "VOBU at " << vobus[k]->block << "\n" << hdRunNavText(navs);
+            if (k > 0)
+                EXPECT_EQ(vobus[k]->start, vobus[k - 1]->end) << "VOBU at " << vobus[k]->block;
+        }
+        const HDRunBytes& stream = streams[vob];
+        std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
+        hdRunExpectDecodes(scratch);
+    }
+    if (angles < 2)
+        return streams;
+    size_t turns = 0;
+    for (size_t k = 1; k < navs.size(); ++k)
+        turns += navs[k].vob != navs[k - 1].vob;
+    EXPECT_GE(turns, 2u);
+    std::map<uint32_t, const HDRunNav*> byBlock;
+    for (const HDRunNav& n : navs)
+        byBlock[n.block] = &n;
+    // The VOB of angle k + 1 is the k-th in number order.
+    std::vector<uint16_t> vobOfAngle;
+    for (const auto& entry : byVOB)
+        vobOfAngle.push_back(entry.first);
+    int followed = 0;
+    for (const HDRunNav& n : navs) {
+        for (size_t k = 0; k < angles; ++k) {
+            const uint32_t address = n.angleAddress[k];
+            if (address == 0 || address == 0x7FFFFFFF || address == 0xFFFFFFFF)
+                continue;
+            const int64_t offset = (address & 0x80000000u) ? -int64_t(address & 0x7FFFFFFF) : int64_t(address);
+            const int64_t target = int64_t(n.block) + offset;
+            const auto it = target >= 0 ? byBlock.find(uint32_t(target)) : byBlock.end();
+            EXPECT_NE(it, byBlock.end()) << "angle " << k + 1 << " address of the pack at " << n.block << " leads to block "
+                                         << target << " of " << bytes.size() / 2048 << "\n"
+                                         << hdRunNavText(navs);
+            if (it == byBlock.end())
+                continue;
+            EXPECT_EQ(it->second->vob, vobOfAngle[k]) << "angle " << k + 1 << " from " << n.block;
+            ++followed;
+        }
+    }
+    EXPECT_GT(followed, 0);
+    return streams;
+}
+
+// The number of AC-3 frames ffprobe reads in a file, -1 when it reads none.
+int hdRunAC3Frames(const std::string& path)
+{
+    std::string out;
+    if (DiscTest::RunTool({"ffprobe", "-v", "error", "-count_packets", "-show_entries", "stream=codec_name,nb_read_packets",
+                           "-of", "csv=p=0", path},
+                          &out) != 0)
+        return -1;
+    const size_t at = out.find("ac3,");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 4));
 }
 
 } // namespace
@@ -414,54 +532,52 @@ TEST(HD_DVDMuxerRun, TwoAnglesInterleaveWithAddressesOfTheirNavigationPacks)
     CPacketDump dump;
     EXPECT_TRUE(PackWalker::WalkFile(evo, false, dump));
 
-    const std::vector<HDRunNav> navs = hdRunNavs(out.bytes);
-    ASSERT_GE(navs.size(), 4u);
-    // A player follows one angle: the VOBUs of each angle's VOB, in order, decode on their own.
-    std::map<uint16_t, HDRunBytes> angleStreams;
-    for (size_t k = 0; k < navs.size(); ++k) {
-        const size_t from = size_t(navs[k].block) * 2048;
-        const size_t to = k + 1 < navs.size() ? size_t(navs[k + 1].block) * 2048 : out.bytes.size();
-        HDRunBytes& stream = angleStreams[navs[k].vob];
-        stream.insert(stream.end(), out.bytes.begin() + long(from), out.bytes.begin() + long(to));
-    }
-    ASSERT_EQ(angleStreams.size(), 2u) << hdRunNavText(navs);
-    for (const auto& [vob, stream] : angleStreams) {
-        SCOPED_TRACE("the angle of VOB " + std::to_string(vob));
-        const std::string angleFile = c.at("angle.EVO");
-        std::ofstream(angleFile, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
-        hdRunExpectDecodes(angleFile);
-    }
-    std::map<uint32_t, const HDRunNav*> byBlock;
-    std::map<uint16_t, int> vobs;
-    for (const HDRunNav& n : navs) {
-        byBlock[n.block] = &n;
-        ++vobs[n.vob];
-        EXPECT_EQ(n.lbn, n.block);
-    }
-    // Each angle is a VOB of its own; they take turns.
-    ASSERT_EQ(vobs.size(), 2u);
-    size_t turns = 0;
-    for (size_t k = 1; k < navs.size(); ++k)
-        turns += navs[k].vob != navs[k - 1].vob;
-    EXPECT_GE(turns, 2u);
-    // An angle address leads to a navigation pack of that angle (the VOB of angle k + 1).
-    const uint16_t vobOfAngle[2] = {vobs.begin()->first, std::next(vobs.begin())->first};
-    int followed = 0;
-    for (const HDRunNav& n : navs) {
-        for (int k = 0; k < 2; ++k) {
-            const uint32_t address = n.angleAddress[k];
-            if (address == 0 || address == 0x7FFFFFFF || address == 0xFFFFFFFF)
-                continue;
-            const int64_t offset = (address & 0x80000000u) ? -int64_t(address & 0x7FFFFFFF) : int64_t(address);
-            const int64_t target = int64_t(n.block) + offset;
-            auto it = byBlock.find(uint32_t(target));
-            ASSERT_NE(it, byBlock.end()) << "angle " << k + 1 << " address of the pack at " << n.block << "\n"
-                                          << hdRunNavText(navs);
-            EXPECT_EQ(it->second->vob, vobOfAngle[k]) << "angle " << k + 1 << " from " << n.block;
-            ++followed;
+    hdRunExpectAngles(out.bytes, c.at("angle.EVO"), 2);
+}
+
+TEST(HD_DVDMuxerRun, AudioOutlastingTheVideo)
+{
+    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    HDRunClips c;
+    ASSERT_TRUE(c.dir.isValid());
+    ASSERT_TRUE(c.f.disk->setNTSC(true) && c.f.disk->setDVDStandardVersion(2));
+    // 4.8 s of video (several interleaved units per angle) and a second more of audio, which the
+    // caller does not ask to trim.
+    auto first = c.video("a1.m2v", 144, "testsrc");
+    auto second = c.video("a2.m2v", 144, "smptebars");
+    auto ac3 = c.tone("tone.ac3", "5.8", "ac3", {"-b:a", "192k"});
+    auto pcm = c.tone("tone.aiff", "5.8", "pcm_s16be");
+    ASSERT_TRUE(first && second && ac3 && pcm);
+    const int ac3Frames = hdRunAC3Frames(c.at("tone.ac3"));
+    ASSERT_GT(ac3Frames, 180);
+    for (const size_t angles : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(std::to_string(angles) + " angles");
+        const std::string evo = c.at("HV001T01.EVO");
+        std::vector<DVDVideoAsset*> videos = {first.get(), second.get()};
+        videos.resize(angles);
+        const HDRunOutput out = hdRunMux(videos, {ac3.get(), pcm.get()}, {0}, evo, 0);
+        ASSERT_EQ(out.status, kModuleStatusFinished) << std::hex << out.result;
+        ASSERT_EQ(out.bytes.size() % 2048, 0u);
+        CPacketDump dump;
+        EXPECT_TRUE(PackWalker::WalkFile(evo, false, dump));
+        const std::string scratch = c.at("angle.EVO");
+        std::vector<int> counts;
+        for (const auto& [vob, stream] : hdRunExpectAngles(out.bytes, scratch, angles)) {
+            std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
+            counts.push_back(hdRunAC3Frames(scratch));
+        }
+        ASSERT_EQ(counts.size(), angles);
+        if (angles == 1) {
+            // One angle keeps the audio's last second in VOBUs without video.
+            EXPECT_EQ(counts[0], ac3Frames);
+        } else {
+            // Several angles end together with the video, each with the same audio.
+            EXPECT_EQ(counts[1], counts[0]);
+            EXPECT_GT(counts[0], 0);
+            EXPECT_LT(counts[0], ac3Frames);
         }
     }
-    EXPECT_GT(followed, 0);
 }
 
 TEST(HD_DVDMuxerRun, VOBUsStartWhereTheEnginesHDFrontStartsThem)

@@ -512,71 +512,61 @@ TEST(HD_DVDMuxerRun, HDStreamsWithChaptersPassTheWalkAndDecode)
     EXPECT_EQ(firstStart[2] - firstStart[1], 40u * 3003) << hdRunNavText(navs);
 }
 
-TEST(HD_DVDMuxerRun, TwoAnglesInterleaveWithAddressesOfTheirNavigationPacks)
+TEST(HD_DVDMuxerRun, AnglesInterleaveAndEndWithTheirAudio)
 {
     if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg/ffprobe missing";
     HDRunClips c;
     ASSERT_TRUE(c.dir.isValid());
     ASSERT_TRUE(c.f.disk->setNTSC(true) && c.f.disk->setDVDStandardVersion(2));
-    // 4.8 s: several interleaved units per angle.
+    // 4.8 s of video (several interleaved units per angle); audio as long, or a second longer.
     auto first = c.video("a1.m2v", 144, "testsrc");
     auto second = c.video("a2.m2v", 144, "smptebars");
     auto ac3 = c.tone("tone.ac3", "4.8", "ac3", {"-b:a", "192k"});
     auto pcm = c.tone("tone.aiff", "4.8", "pcm_s16be");
-    ASSERT_TRUE(first && second && ac3 && pcm);
-    const std::string evo = c.at("HV001T01.EVO");
-    const HDRunOutput out = hdRunMux({first.get(), second.get()}, {ac3.get(), pcm.get()}, {0}, evo, 1);
-    ASSERT_EQ(out.status, kModuleStatusFinished) << std::hex << out.result;
-    ASSERT_EQ(out.bytes.size() % 2048, 0u);
-    CPacketDump dump;
-    EXPECT_TRUE(PackWalker::WalkFile(evo, false, dump));
-
-    hdRunExpectAngles(out.bytes, c.at("angle.EVO"), 2);
-}
-
-TEST(HD_DVDMuxerRun, AudioOutlastingTheVideo)
-{
-    if (DiscTest::FindTool("ffmpeg").empty() || DiscTest::FindTool("ffprobe").empty())
-        GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    HDRunClips c;
-    ASSERT_TRUE(c.dir.isValid());
-    ASSERT_TRUE(c.f.disk->setNTSC(true) && c.f.disk->setDVDStandardVersion(2));
-    // 4.8 s of video (several interleaved units per angle) and a second more of audio, which the
-    // caller does not ask to trim.
-    auto first = c.video("a1.m2v", 144, "testsrc");
-    auto second = c.video("a2.m2v", 144, "smptebars");
-    auto ac3 = c.tone("tone.ac3", "5.8", "ac3", {"-b:a", "192k"});
-    auto pcm = c.tone("tone.aiff", "5.8", "pcm_s16be");
-    ASSERT_TRUE(first && second && ac3 && pcm);
-    const int ac3Frames = hdRunAC3Frames(c.at("tone.ac3"));
-    ASSERT_GT(ac3Frames, 180);
-    for (const size_t angles : {size_t(1), size_t(2)}) {
-        SCOPED_TRACE(std::to_string(angles) + " angles");
+    auto longAC3 = c.tone("long.ac3", "5.8", "ac3", {"-b:a", "192k"});
+    auto longPCM = c.tone("long.aiff", "5.8", "pcm_s16be");
+    ASSERT_TRUE(first && second && ac3 && pcm && longAC3 && longPCM);
+    const int longFrames = hdRunAC3Frames(c.at("long.ac3"));
+    ASSERT_GT(longFrames, 180);
+    struct Case {
+        const char* name;
+        size_t angles;
+        bool longAudio;
+        uint8_t trim;
+    };
+    const Case cases[] = {
+        {"one angle keeps the audio's last second in VOBUs without video", 1, true, 0},
+        {"two angles end together with the video, though not asked to trim", 2, true, 0},
+        {"two angles, audio as long as the video, trimmed", 2, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         const std::string evo = c.at("HV001T01.EVO");
         std::vector<DVDVideoAsset*> videos = {first.get(), second.get()};
-        videos.resize(angles);
-        const HDRunOutput out = hdRunMux(videos, {ac3.get(), pcm.get()}, {0}, evo, 0);
+        videos.resize(k.angles);
+        const std::vector<DVDAudioAsset*> audio = k.longAudio ? std::vector<DVDAudioAsset*>{longAC3.get(), longPCM.get()}
+                                                              : std::vector<DVDAudioAsset*>{ac3.get(), pcm.get()};
+        const HDRunOutput out = hdRunMux(videos, audio, {0}, evo, k.trim);
         ASSERT_EQ(out.status, kModuleStatusFinished) << std::hex << out.result;
         ASSERT_EQ(out.bytes.size() % 2048, 0u);
         CPacketDump dump;
         EXPECT_TRUE(PackWalker::WalkFile(evo, false, dump));
+        // Every angle a player follows decodes, and its addresses lead to its own navigation packs.
         const std::string scratch = c.at("angle.EVO");
         std::vector<int> counts;
-        for (const auto& [vob, stream] : hdRunExpectAngles(out.bytes, scratch, angles)) {
+        for (const auto& [vob, stream] : hdRunExpectAngles(out.bytes, scratch, k.angles)) {
             std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
             counts.push_back(hdRunAC3Frames(scratch));
         }
-        ASSERT_EQ(counts.size(), angles);
-        if (angles == 1) {
-            // One angle keeps the audio's last second in VOBUs without video.
-            EXPECT_EQ(counts[0], ac3Frames);
-        } else {
-            // Several angles end together with the video, each with the same audio.
-            EXPECT_EQ(counts[1], counts[0]);
-            EXPECT_GT(counts[0], 0);
-            EXPECT_LT(counts[0], ac3Frames);
-        }
+        ASSERT_EQ(counts.size(), k.angles);
+        EXPECT_GT(counts[0], 0);
+        if (k.angles == 1)
+            EXPECT_EQ(counts[0], longFrames);
+        else
+            EXPECT_EQ(counts[1], counts[0]) << "the angles carry the same audio";
+        if (k.angles > 1 && k.longAudio)
+            EXPECT_LT(counts[0], longFrames);
     }
 }
 

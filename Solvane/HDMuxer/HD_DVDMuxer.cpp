@@ -8,6 +8,7 @@
 #include "Muxer/MuxerAssert.h"
 #include "Support/CDVDProgressManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -69,7 +70,10 @@ void CHD_DVDMuxer::Initialize()
     m_nNumVAURead = 0;
     m_bRepeatSeqHeader = false;
     m_nVideoStartDelay = 0;
-    m_bCellBoundConsumed = false;
+    m_bCellIDIncFlag = false;
+    m_bAngle0CellEnded = false;
+    m_bAudioOnlyEPTMAdjusted = false;
+    m_bStopped = false;
     m_nVideoEndSCR = 0;
     m_nCurrAngleID = 0;
     m_nILVUCounter = 0;
@@ -361,8 +365,11 @@ int32_t CHD_DVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t trimAudioTo
     m_pFinishEvent->reset();
     m_pThreadEndEvent->reset();
     m_pWakeEvent->reset();
-    m_bTrimAudioToVideo = trimAudioToVideo != 0;
-    m_bMuxFlag2 = trimAudioToVideo != 0;
+    // With several angles the audio ends with the video: the angles of an interleaved block end
+    // together, and VOBUs without video after it would be written for angle 0 alone.
+    const bool trim = trimAudioToVideo != 0 || m_nNumAngleFiles >= 2;
+    m_bTrimAudioToVideo = trim;
+    m_bMuxFlag2 = trim;
     m_pCallback = call;
     try {
         m_hThread = std::thread(&CHD_DVDMuxer::Process, this);
@@ -413,7 +420,9 @@ int32_t CHD_DVDMuxer::WaitForFinishMux(uint32_t ms)
 {
     if (!m_bThreadCreated)
         return OBJECT_NOT_FOUND_ERR;
-    const bool set = ms == 0xFFFFFFFF ? m_pFinishEvent->waitInfinite() : m_pFinishEvent->wait(ms / 1000.0);
+    // The end of the worker, not the finish request: Stop() sets that at once, while the worker still
+    // calls back into the caller's call record until it has ended.
+    const bool set = ms == 0xFFFFFFFF ? m_pThreadEndEvent->waitInfinite() : m_pThreadEndEvent->wait(ms / 1000.0);
     if (ms == 0xFFFFFFFF)
         m_bThreadCreated = false;
     return set ? 0 : 1;
@@ -435,6 +444,7 @@ void CHD_DVDMuxer::SendLastCallbackMsg()
 void CHD_DVDMuxer::Process(CHD_DVDMuxer* muxer)
 {
     int32_t result = 0;
+    muxer->m_nRunResult = 0;
     try {
         result = muxer->ThreadLoop();
     } catch (CStdException& error) {
@@ -445,8 +455,10 @@ void CHD_DVDMuxer::Process(CHD_DVDMuxer* muxer)
         // Nothing may leave the thread: the run fails instead of ending the program.
         result = GENERAL_ERR;
     }
-    if (result != 0)
+    if (result != 0) {
+        muxer->m_nRunResult = result;
         muxer->SendLastCallbackMsg();
+    }
     muxer->EndThreadLoop();
 }
 
@@ -475,19 +487,199 @@ bool CHD_DVDMuxer::WaitAtPausePoint(uint64_t currentSCR)
 
 int32_t CHD_DVDMuxer::ThreadLoop()
 {
+    Go();
+    return 0;
+}
+
+void CHD_DVDMuxer::ReportProgress(uint32_t kind, uint32_t value)
+{
+    if (!m_pCallback)
+        return;
+    m_pCallback->progress = value;
+    m_pCallback->phase = kind;
+    if (m_pCallback->callback)
+        m_pCallback->callback(m_pCallback);
+}
+
+void CHD_DVDMuxer::Go()
+{
     SetStatus(kModuleStatusRunning);
+    m_nWarning = 0;
     // The set-up of a run: the frame timing and audio attributes first (the bit-rate check of the
     // initial delay adds up the audio rates), then the writer, which the initial delay informs.
     Verify();
     CreateVOBFile();
     CalculateInitialDelay();
-    // The pack generation of the copy is not part of this class yet: the run holds after its set-up
-    // (where a pause point at 0 stops it) until it is stopped, and then ends without output.
-    while (WaitAtPausePoint(0)) {
-        // A new pause point is looked at within a twentieth of a second.
-        if (m_pFinishEvent->wait(0.05))
+    m_pVOBFile->SetSysHdrAudioBound(uint8_t(std::min<size_t>(m_AudioInputList.size(), 63)));
+
+    // The cell elapsed times count in the programme's time code: 25 fps (4) or 29.97 (0).
+    HD_VIDEO_MUXINFO_STRUCT* current = GetVideoMuxInfo(m_nCurrAngleID);
+    auto* video = current ? dynamic_cast<DVDVideoAsset*>(current->pVideoAsset) : nullptr;
+    _VideoAttributes attributes{};
+    if (video && video->getVideoAttributes(&attributes)) {
+        m_nTimeCodeFormat = uint32_t(attributes.timeCodeFormat);
+        if (m_nTimeCodeFormat == 11)
+            throw CStdException(INVALID_SETTING_ERR);
+        if (m_nTimeCodeFormat != 4)
+            m_nTimeCodeFormat = 0;
+    }
+    for (uint16_t angle = 0; angle < m_nNumAngleFiles && angle < HD_MAX_NUM_ANGLES; ++angle)
+        m_pVOBFile->SetC_ELTM_TCFormat(angle, ETimeCodeFormat(m_nTimeCodeFormat));
+    if (m_nNumAngleFiles >= 2)
+        DetermineCurrILVUSize();
+    else
+        m_pVOBFile->SaveNonVideoPacks(0);
+
+    const uint16_t lastAngle = m_nNumAngleFiles ? uint16_t(m_nNumAngleFiles - 1) : 0;
+    const auto numAngles = [&] { return std::max<uint16_t>(m_InputAssetList.GetNumAnglesInCurrProgram(), 1); };
+    const auto isSingleFrame = [&](const HD_VIDEO_MUXINFO_STRUCT* m, uint16_t angle) {
+        return m && m->paramHeader.videoAttributes.totalFrames == 1 && angle < HD_MAX_NUM_ANGLES &&
+               GetCurrDescPresentationType(angle) == 0;
+    };
+    bool singleFrameEnd = false;
+    bool stopped = false;
+    for (;;) {
+        long n = 0;
+        const int32_t r = GenerateVOBU(n);
+        const uint16_t a = m_nCurrAngleID;
+        HD_VIDEO_MUXINFO_STRUCT* m = GetVideoMuxInfo(a);
+        MuxerAssertOrThrow(m, "HDMuxer/HD_DVDMuxer");
+        m->nVOBUStartAUID += uint32_t(n);
+        ++m->nNumVOBUsInCell;
+        std::deque<uint64_t>& ends = m_pVOBFile->VOBUEndTimes(a);
+        if (!ends.empty())
+            ends.pop_front();
+        if (m_pVOBFile->IsDSISRIPatchable())
+            m_pVOBFile->PatchDSI_VOBU_SRIInfo(0, 1);
+        if (IsEndOfChapter(0))
+            EndCellOfCurrentAngle();
+        bool finish = m_pFinishEvent->isSet() || r == EOF_ERR;
+        stopped = m_pFinishEvent->isSet() && r != EOF_ERR;
+        if (m_nTotalVideoFrames != 0) {
+            const uint32_t p = uint32_t(uint64_t(m_nNumVAURead) * 100 / m_nTotalVideoFrames);
+            if (p != GetProgress()) {
+                SetProgress(p);
+                ReportProgress(1, p);
+            }
+        }
+        if (m->bAudioOnlyVOBU && m_bTrimAudioToVideo) {
+            const HD_VIDEO_MUXINFO_STRUCT* first = GetVideoMuxInfo(0);
+            const HD_VIDEO_MUXINFO_STRUCT* last = GetVideoMuxInfo(lastAngle);
+            if (first && last && first->bAudioOnlyVOBU && last->bAudioOnlyVOBU)
+                finish = true;
+            else
+                m_pVOBFile->SetPatchDSIAngleID(a);
+            if (isSingleFrame(m, a)) {
+                m_pVOBFile->RewritePCI_DSI_ForSingleFrame();
+                m_pVOBFile->SetVobuTableTotalBlocksAndFrames(1);
+                m_pVOBFile->PatchDSI_VOBU_SRIInfo(1, 0);
+                singleFrameEnd = true;
+                break;
+            }
+            m_nNextAngle = uint16_t((a + 1) % numAngles());
+            if (first && first->bAudioOnlyVOBU) {
+                if (a >= HD_MAX_NUM_ANGLES || m_pVOBFile->GetVideoInfo(a).bGIOpen)
+                    m_pVOBFile->RewritePCI_DSI_GI();
+                m_pVOBFile->PatchDSI_VOBU_SRIInfo(1, 0);
+            }
+        }
+        if (finish)
             break;
     }
-    SetStatus(kModuleStatusFinished);
-    return 0;
+    FinishRun(singleFrameEnd, stopped);
+}
+
+void CHD_DVDMuxer::EndCellOfCurrentAngle()
+{
+    const uint16_t a = m_nCurrAngleID;
+    HD_VIDEO_MUXINFO_STRUCT* m = GetVideoMuxInfo(a);
+    HD_VIDEO_MUXINFO_STRUCT* m0 = GetVideoMuxInfo(0);
+    MuxerAssertOrThrow(m && m0 && m_pVOBFile, "HDMuxer/HD_DVDMuxer");
+    if (a == 0) {
+        m_bAngle0CellEnded = true;
+        if (m_rCellBoundInfoTable.size() < 2 || m_dCellStartPTS.size() < 2) {
+            m0->nNextCellStartID = 0xFFFFFFFF;
+            m->dNextCellStartPTS = 0x7FFFFFFFFFFFFFFFull;
+        } else {
+            m0->nNextCellStartID = m_rCellBoundInfoTable[1];
+            m->dNextCellStartPTS = m_dCellStartPTS[1];
+        }
+        if (GetCurrDescPresentationType(a) == 0x40000000 && m_bNewVOBPerCell)
+            m_pVOBFile->SetUnitSizeKnown(1);
+    } else {
+        // The other angles end the cell angle 0 has already left.
+        MuxerAssertOrThrow(m0->nNextCellStartID > m->nNextCellStartID, "HDMuxer/HD_DVDMuxer");
+        MuxerAssertOrThrow(m0->dNextCellStartPTS > m->dNextCellStartPTS, "HDMuxer/HD_DVDMuxer");
+        m->nNextCellStartID = m0->nNextCellStartID;
+        m->dNextCellStartPTS = m0->dNextCellStartPTS;
+        if (a >= HD_MAX_NUM_ANGLES || GetCurrDescPresentationType(a) == HD_EMPTY_IMG_PRESENTATION_TYPE) {
+            m->nVOBUTargetBytes = m0->nVOBUTargetBytes;
+            m->nVOBUStartAUID = m0->nVOBUStartAUID;
+        }
+    }
+    m_nNextAngle = uint16_t((a + 1) % std::max<uint16_t>(m_InputAssetList.GetNumAnglesInCurrProgram(), 1));
+    if (!m->bAudioOnlyVOBU) {
+        m_pVOBFile->PatchDSI_VOBU_SRIInfo(1, 1);
+    } else {
+        MuxerAssertOrThrow(a != 0, "HDMuxer/HD_DVDMuxer");
+        if (a >= HD_MAX_NUM_ANGLES || m_pVOBFile->GetVideoInfo(a).bGIOpen)
+            m_pVOBFile->RewritePCI_DSI_GI();
+        m_pVOBFile->PatchDSI_VOBU_SRIInfo(1, 0);
+        ++m_pVOBFile->GetVideoInfo(a).nCurrVobuID;
+    }
+    if (m_pVOBFile->IsVOBU_SRI_ClearedAll(a)) {
+        // Every angle has finished the cell.
+        if (!m_rCellBoundInfoTable.empty())
+            m_rCellBoundInfoTable.pop_front();
+        if (!m_dCellStartPTS.empty())
+            m_dCellStartPTS.pop_front();
+        MuxerAssertOrThrow(m_rCellBoundInfoTable.size() == m_dCellStartPTS.size(), "HDMuxer/HD_DVDMuxer");
+        if (m_rCellBoundInfoTable.empty()) {
+            m->nNextCellStartID = 0xFFFFFFFF;
+            m->dNextCellStartPTS = 0x7FFFFFFFFFFFFFFFull;
+        } else {
+            m->nNextCellStartID = m_rCellBoundInfoTable.front();
+            m->dNextCellStartPTS = m_dCellStartPTS.front();
+        }
+        m_bCellIDIncFlag = true;
+    }
+    m_pVOBFile->ResetCellVOBU_LB_Counter(a);
+    m->nNumVOBUsInCell = 0;
+}
+
+void CHD_DVDMuxer::FinishRun(bool singleFrameEnd, bool stopped)
+{
+    const uint16_t a = m_nCurrAngleID;
+    const HD_VIDEO_MUXINFO_STRUCT* m = GetVideoMuxInfo(a);
+    if (m_bTrimAudioToVideo) {
+        m_pVOBFile->SetVobuTableTotalBlocksAndFrames(0);
+    } else if (!singleFrameEnd) {
+        if (m && m->paramHeader.videoAttributes.totalFrames == 1 && a < HD_MAX_NUM_ANGLES &&
+            GetCurrDescPresentationType(a) == 0) {
+            // A single picture: without audio it ends as one frame, with audio as a stream.
+            if (m_nNumInputs < 2) {
+                m_pVOBFile->RewritePCI_DSI_ForSingleFrame();
+                m_pVOBFile->SetVobuTableTotalBlocksAndFrames(1);
+            } else {
+                m_pVOBFile->RewritePCI_DSI_GI();
+                m_pVOBFile->SetVobuTableTotalBlocksAndFrames(0);
+            }
+            m_pVOBFile->PatchDSI_VOBU_SRIInfo(1, 0);
+            m_pVOBFile->SetLastVOBU_E_PTM();
+        } else {
+            m_pVOBFile->RewritePCI_DSI_GI();
+            m_pVOBFile->PatchDSI_VOBU_SRIInfo(1, 0);
+            m_pVOBFile->SetVobuTableTotalBlocksAndFrames(0);
+        }
+    }
+    if (m_bAudioOnlyEPTMAdjusted)
+        m_pVOBFile->SetLastVOBU_E_PTM();
+    for (DVDAudioAsset* audio : m_AudioInputList)
+        if (audio)
+            audio->stopSequentialRead();
+    m_pVOBFile->ReopenAsReadOnly();
+    // A stopped run says so: its stream ends where the stop found it.
+    m_bStopped = stopped;
+    SetStatus(m_bStopped ? kModuleStatusStopped : kModuleStatusFinished);
+    ReportProgress(2, GetProgress());
 }

@@ -433,6 +433,8 @@ public:
     const std::list<double>& GetQueuedAudioPTS(uint16_t slot) const { return *m_apNextAAUPTSList[slot % kHDMaxNumAudio]; }
     const std::list<double>& GetNextAudioCycles() const { return m_NextAudioCycleList; }
     uint32_t GetCurrAudioID() const { return m_nCurrAudioID; }
+    // The id of the slot's next frame to read.
+    uint32_t GetNextAudioUnitID(uint16_t slot) const { return m_nNextAAUIDList[slot % kHDMaxNumAudio]; }
     uint64_t GetAngleSCROffset(uint16_t angle) const { return m_nAngleSCROffset[angle % HD_MAX_NUM_ANGLES]; }
     uint64_t GetVideoStartDelay() const { return m_nVideoStartDelay; }
     uint64_t GetVideoEndSCR() const { return m_nVideoEndSCR; }
@@ -491,9 +493,56 @@ public:
     uint8_t GetCurProgramNum() const { return uint8_t(m_nCurrCellIndex); }
     uint32_t GetUOPs(uint16_t cell) const { return m_UOPList[cell & 0xFF]; }
 
+    // ---- VOBU length and interleaved units ----
+    // The current angle's next VOBU: its pictures (audio frames for an audio-only VOBU, paced by
+    // slot `stream`), its end and duration, and its times in the writer. A VOBU of whole GOPs: before
+    // a boundary less than 0.4 s ahead everything up to it, before one less than 1.2 s ahead the
+    // first group of at least 0.4 s, else GOPs until 0.4 s. CAN_T_DETERMINE_VOBU_LENGTH_ERR when an
+    // audio-only angle has no audio left to pace it.
+    int32_t DetermineVOBULength(unsigned long& stream, long& count, uint8_t& audioOnly);
+    // Measures GOP `gopIndex` - 1 (whose first picture is `current`) up to the next one (into
+    // `next`): its pictures, the VOBU's end time, the header-inclusive size of a later GOP's first
+    // picture and the GOP's caption data. EOF_ERR for the last GOP.
+    int32_t GetNextGOPLength(unsigned long gopIndex, unsigned long& firstAU, unsigned long& count,
+                             unsigned long long& endPTS, uint8_t continuing, unsigned long& seqHeaderID,
+                             _VideoAccessUnitDescriptor* current, _VideoAccessUnitDescriptor* next, uint8_t& last,
+                             uint8_t fieldParity, unsigned long fields);
+    // The first of the VOBUs that split the next `remaining` pictures from GOP gopIndex on into
+    // groups of at least 0.4 s; 0 when a GOP straddles the boundary.
+    uint32_t GetNextMinimalVOBULength(unsigned long gopIndex, unsigned long remaining);
+    // Whether the VOBU that starts with `current` reaches the next boundary (no side effects).
+    bool EvalNextVOBU(uint16_t angle, unsigned long& gopIndex, _VideoAccessUnitDescriptor& current,
+                      _VideoAccessUnitDescriptor& next);
+    bool IsLastAudioOnlyVOBU() const { return m_bLastAudioOnlyVOBU; }
+    void SetTimeCodeFormat(uint32_t format) { m_nTimeCodeFormat = format; }
+    uint32_t GetTimeCodeFormat() const { return m_nTimeCodeFormat; }
+    uint64_t GetMinVOBUDuration() const { return m_nMinVOBUDuration; }
+    void SetOrgILVUSize(uint16_t size) { m_nOrgILVUSize = size; }
+
+    // ---- VOBU generation ----
+    // One VOBU of the current angle: 0 after a VOBU (count: its pictures, 0 when the angle had no
+    // picture now), EOF_ERR when the stream is finished.
+    int32_t GenerateVOBU(long& count);
+    // The VOBU's navigation pack: 0, EOF_ERR (the angle's video is finished) or 0xE0000000 (the
+    // angle chosen has no picture now).
+    int32_t CreateNAVPack();
+    // An angle other than 0: its own video and the packs angle 0 kept, at the same byte positions.
+    int32_t SimulateAngleVOBUs(long& count, uint8_t audioOnly);
+    bool IsAudioOnlyEPTMAdjusted() const { return m_bAudioOnlyEPTMAdjusted; }
+    double GetCurrSCR() const { return m_dCurrSCR; }
+
     // ---- Worker ----
+    // The thread entry: the run (Go) and its end; a failed run leaves status 5 with its code and a
+    // last callback of kind 2.
     static void Process(CHD_DVDMuxer* muxer);
     int32_t ThreadLoop();
+    // The run: its set-up, one VOBU after another until the inputs are used up or the run is
+    // stopped, progress callbacks, cells kept in step across the angles, and the closing patches.
+    void Go();
+    // Whether the last run ended because it was stopped.
+    bool WasStopped() const { return m_bStopped; }
+    // The code a failed run ended with (status 5), 0 otherwise.
+    int32_t GetRunResult() const { return m_nRunResult; }
     // While a pause point is set and reached and no subpicture is queued, waits (status 6) for a
     // feed, a new pause point or a stop; false once the run is stopped.
     bool WaitAtPausePoint(uint64_t currentSCR);
@@ -539,7 +588,6 @@ private:
     bool m_bSPFirstInVOB[HD_MAX_NUM_SUBPIC] = {};
     std::deque<uint32_t> m_rCellBoundInfoTable;
     std::deque<uint32_t> m_rVideoExistIn2ndAngleDQ;
-    bool m_bCellBoundConsumed = false;
     uint64_t m_nVideoEndSCR = 0;
     uint64_t m_nMinVOBUDuration = 0;
     uint64_t m_nMaxVOBUDuration = 0;
@@ -628,7 +676,9 @@ private:
     CHDInputAssetList m_InputAssetList;
     uint8_t m_bSplit1GBVobFile = 0;
     int32_t m_nWarning = 0;
-    bool m_bCellIDIncFlag = false; // a cell begins with the next navigation pack
+    // A cell-boundary entry was taken from the cell lists: a cell begins with the next navigation
+    // pack.
+    bool m_bCellIDIncFlag = false;
     std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
 
     // The subpicture schedule, read under the status mutex (the feeds change it).
@@ -638,6 +688,37 @@ private:
         uint16_t numPacks = 0;
     };
     SPSchedule GetSPSchedule();
+    // The GOP walk of one VOBU's length.
+    struct VOBUGOPWalk {
+        unsigned long gopIndex = 0;
+        unsigned long firstAU = 0;
+        unsigned long seqHeaderID = 0;
+        _VideoAccessUnitDescriptor current{};
+        _VideoAccessUnitDescriptor next{};
+        bool continuing = false;
+        uint64_t duration = 0;
+        long count = 0;
+        unsigned long long endPTS = 0;
+        uint8_t last = 0;
+    };
+    int32_t StepGOP(HD_VIDEO_MUXINFO_STRUCT& m, VOBUGOPWalk& w, unsigned long& pictures);
+    // The next boundary of a VOBU that starts with d: the cell start (or the end of the video) as a
+    // picture id and the distance to it.
+    void NextVOBUBoundary(const HD_VIDEO_MUXINFO_STRUCT& m, const _VideoAccessUnitDescriptor& d, uint64_t offset,
+                          uint64_t& limit, uint64_t& distance) const;
+    int32_t DetermineAudioOnlyVOBULength(unsigned long& stream, long& count, uint8_t& audioOnly);
+    // Angle 0's packs of one VOBU; n pictures are left to send, a: an audio-only VOBU paced by slot
+    // `pacing`.
+    void InterleaveVOBUPacks(int32_t& n, bool a, uint16_t pacing);
+    // EOF_ERR when every input is finished and no still is on screen, else 0.
+    int32_t EndOfInputsStatus(const HD_VIDEO_MUXINFO_STRUCT* m) const;
+    // The current angle's VOBU ended its cell: the angles' next cell starts and the cell lists.
+    void EndCellOfCurrentAngle();
+    // The closing patches of a run.
+    void FinishRun(bool singleFrameEnd, bool stopped);
+    void ReportProgress(uint32_t kind, uint32_t value);
+    std::atomic<bool> m_bStopped{false};
+    std::atomic<int32_t> m_nRunResult{0};
     void OutputVideoPack(int32_t& count);
     void OutputAudioPack(uint16_t stream, int32_t& count, uint8_t pacing);
     // Moves a unit whose bytes are all written to the written units (the status mutex held).

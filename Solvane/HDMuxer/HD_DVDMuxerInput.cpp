@@ -39,7 +39,8 @@ int32_t CHD_DVDMuxer::AttachVideoInput(DVDAsset* asset, uint64_t startSCR, uint6
 {
     if (!asset)
         throw CStdException(INVALID_PTR_ERR);
-    if (GetStatus() == kModuleStatusRunning)
+    // A run waiting for subpicture feeds is running too.
+    if (GetStatus() == kModuleStatusRunning || GetStatus() == kModuleStatusWaitingForSubPic)
         return kMuxerInputWhileRunning;
     if (asset->getAssetType() != DVDAsset::eASSETTYPE_VIDEO)
         return OBJECT_NOT_FOUND_ERR;
@@ -65,7 +66,8 @@ int32_t CHD_DVDMuxer::AttachAudioInput(DVDAsset* asset, uint64_t startSCR, uint6
 {
     if (!asset)
         throw CStdException(INVALID_PTR_ERR);
-    if (GetStatus() == kModuleStatusRunning)
+    // A run waiting for subpicture feeds is running too.
+    if (GetStatus() == kModuleStatusRunning || GetStatus() == kModuleStatusWaitingForSubPic)
         return kMuxerInputWhileRunning;
     auto* audio = dynamic_cast<DVDAudioAsset*>(asset);
     if (!audio)

@@ -228,13 +228,6 @@ int32_t CHD_DVDMuxer::UpdateEmptyAngleDesc()
     return 0;
 }
 
-bool CHD_DVDMuxer::DetermineCurrILVUSize()
-{
-    // The look-ahead over angle 0's next VOBUs belongs to the VOBU length planning; until it runs,
-    // units keep their size.
-    return false;
-}
-
 // ---- Byte clock jumps ----
 
 void CHD_DVDMuxer::CalculateAdjustableSCR()

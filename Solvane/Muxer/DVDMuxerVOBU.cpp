@@ -13,6 +13,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerAssets.h"
+#include "Muxer/MuxerVOBURules.h"
 #include "Muxer/VOBFile.h"
 
 #include <algorithm>
@@ -21,9 +22,7 @@
 
 namespace {
 constexpr const char* kDVDMuxerVOBUSource = "DVDMuxer";
-constexpr uint64_t kStillVOBU2997 = 13513500; // 0.5 s at 29.97 frames per second
-constexpr uint64_t kStillVOBU25 = 13500000;
-constexpr uint64_t kLongestKeptStill = 24299999;
+constexpr uint64_t kLongestKeptStill = MuxerVOBURules::kLongestKeptStill;
 constexpr uint32_t kCaptionBufferSize = 256;
 
 void AddOffset(_VideoAccessUnitDescriptor& d, uint64_t offset)
@@ -185,7 +184,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
     VIDEO_MUXINFO_STRUCT* main = m_pVideoMuxInfoArray[0];
     MuxerAssertOrThrow(main, kDVDMuxerVOBUSource);
-    const uint64_t stillDuration = m_eCellTimeCodeFormat == kTimeCode25 ? kStillVOBU25 : kStillVOBU2997;
+    const uint64_t stillDuration = MuxerVOBURules::StillVOBUDuration(m_eCellTimeCodeFormat == kTimeCode25);
     audioOnly = 0;
     pictures = 0;
 
@@ -219,19 +218,19 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
         const uint64_t total = still ? m_nLastAAUID[k] : attributes.totalFrames;
         MuxerAssertOrThrow(total > m_nNextAAUIDList[k], kDVDMuxerVOBUSource);
         const uint64_t remainder = total - m_nNextAAUIDList[k];
-        uint64_t units = 0;
-        if (whole >= 0 && uint64_t(whole) < remainder) {
-            units = uint64_t(std::max(half, 1));
-        } else {
-            units = remainder + 1;
+        const MuxerVOBURules::AudioOnlyUnits split = MuxerVOBURules::AudioOnlyVOBUUnits(half, whole, remainder);
+        const uint64_t units = split.last ? uint64_t(split.units) : uint64_t(std::max<int64_t>(split.units, 1));
+        if (split.last) {
             m_bLastAudioOnlyVOBU = 1;
             if (m_bTitleMuxActive != m_bTitleMux)
                 m_bTitleMuxActive = m_bTitleMux;
         }
-        m_dAudioOnlyVOBUSeconds = double(units) * double(attributes.durationPerFrame) / 27000000.0;
         const bool pal = m_eCellTimeCodeFormat == kTimeCode25;
-        const uint64_t frames = uint64_t(m_dAudioOnlyVOBUSeconds * (pal ? 25.0 : 30.0));
-        info->nVobuDuration = frames * (pal ? 1080000 : 900900);
+        const MuxerVOBURules::AudioOnlyTiming timing =
+            MuxerVOBURules::AudioOnlyVOBUTiming(int64_t(units), attributes.durationPerFrame, pal);
+        m_dAudioOnlyVOBUSeconds = timing.seconds;
+        const uint64_t frames = timing.frames;
+        info->nVobuDuration = timing.duration;
         info->nVobuEndTime = previousEnd + info->nVobuDuration;
         if (still) {
             m_pVobFile->SetPCI_VOBU_SPTM(previousEnd, 0);
@@ -335,7 +334,7 @@ int32_t CDVDMuxer::DetermineVOBULength(unsigned long& audioStream, long& picture
     info->nVobuDuration = total;
     info->nVobuEndTime = vobuEnd;
     if (count == 1 && m_nNumInputs >= 2) {
-        const uint64_t still = m_eCellTimeCodeFormat == kTimeCode25 ? kStillVOBU25 : kStillVOBU2997;
+        const uint64_t still = MuxerVOBURules::StillVOBUDuration(m_eCellTimeCodeFormat == kTimeCode25);
         info->nVobuDuration = still;
         info->nVobuEndTime = current.pts + still;
     }
@@ -445,30 +444,15 @@ uint32_t CDVDMuxer::GetNextMinimalVOBULength(unsigned long gopIndex, unsigned lo
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
     DVDVideoAsset* video = VideoOf(info);
     MuxerAssertOrThrow(video, kDVDMuxerVOBUSource);
-    uint64_t left = picturesToBoundary;
-    uint64_t duration = 0;
-    uint64_t count = 0;
-    std::vector<uint64_t> formed;
-    for (unsigned long g = gopIndex; left > 0; ++g) {
-        _VideoAccessUnitDescriptor d{};
-        if (video->getNthGOPDescriptor(g ? g : 1, &d) != 0)
-            break;
-        const uint64_t pics = d.gopInfo.gopSize;
-        if (pics > left)
-            return 0;
-        duration += GOPDuration(d);
-        count += pics;
-        left -= pics;
-        if (duration >= m_nMinVOBUDuration) {
-            formed.push_back(count);
-            duration = 0;
-            count = 0;
-        }
-    }
-    // A remainder shorter than 0.4 s joins the VOBU before it.
-    if (left == 0 && count > 0 && !formed.empty())
-        formed.back() += count;
-    return formed.empty() ? 0 : uint32_t(formed.front());
+    return MuxerVOBURules::FirstMinimalVOBU(gopIndex, picturesToBoundary, m_nMinVOBUDuration,
+                                            [&](uint64_t g, MuxerVOBURules::GOPExtent& gop) {
+                                                _VideoAccessUnitDescriptor d{};
+                                                if (video->getNthGOPDescriptor(g ? g : 1, &d) != 0)
+                                                    return false;
+                                                gop.pictures = d.gopInfo.gopSize;
+                                                gop.duration = GOPDuration(d);
+                                                return true;
+                                            });
 }
 
 // ---- Interleaved units ----
@@ -538,11 +522,11 @@ uint8_t CDVDMuxer::DetermineCurrILVUSize()
             break;
         }
     }
-    if (n <= 4 && m_nOrigILVUSize && n % m_nOrigILVUSize != 0) {
-        m_nCurrILVUSize = n;
-        return 1;
-    }
-    return 0;
+    const uint16_t size = MuxerVOBURules::ShortenedILVUSize(n, m_nOrigILVUSize);
+    if (size == 0)
+        return 0;
+    m_nCurrILVUSize = size;
+    return 1;
 }
 
 uint16_t CDVDMuxer::ReCalculateAngleID()

@@ -86,6 +86,7 @@ enum tModuleStatus : int32_t {
     kModuleStatusNone = 0,
     kModuleStatusRunning = 1,
     kModuleStatusFinished = 2,
+    kModuleStatusStopped = 3, // ended by Stop: the stream ends where the stop found it
     kModuleStatusInitialized = 4,
     kModuleStatusFailed = 5,
     kModuleStatusWaitingForSubPic = 6,

@@ -34,15 +34,26 @@ bool hdWaitForStatus(CHD_DVDMuxer& muxer, tModuleStatus status)
     return false;
 }
 
-// What a run needs to get through its set-up: a video of 30 pictures on angle 0 and an output file.
-// Declared before the multiplexer, so that both outlive it.
+// Polls until the worker has left the status; false after ten seconds.
+bool hdWaitToLeave(CHD_DVDMuxer& muxer, tModuleStatus status)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (muxer.GetStatus() != status)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// What a run needs: a video of 30 pictures in three GOPs on angle 0 and an output file. Declared
+// before the multiplexer, so that both outlive it. A pause point at 0 holds the run at its first
+// picture (status 6) until a feed, Resume or Stop.
 struct RunnableInputs {
-    FakeVideoAsset video{29.97, 2};
+    FakeGOPVideo video{std::vector<uint32_t>{12, 12, 6}};
     std::string path;
     std::unique_ptr<CStdFile> file;
     explicit RunnableInputs(const char* name) : path(::testing::TempDir() + name)
     {
-        addPictures(video, 30, 20000);
         file = std::make_unique<CStdFile>(path.c_str(), CStdFile::kModeCreateTruncate);
     }
     ~RunnableInputs() { std::remove(path.c_str()); }
@@ -58,6 +69,7 @@ struct RunnableInputs {
 TEST(HD_DVDMuxer, RunControlCodes)
 {
     RunnableInputs inputs("HD_DVDMuxer_runcontrol.EVO");
+    GeneralCallStruct call; // before the multiplexer: its worker calls back until it is joined
     CHD_DVDMuxer muxer;
     EXPECT_EQ(muxer.GetStatus(), kModuleStatusInitialized);
     // No run yet.
@@ -66,13 +78,13 @@ TEST(HD_DVDMuxer, RunControlCodes)
     EXPECT_EQ(codeOf([&] { muxer.AttachOutputFile(nullptr, 0); }), INVALID_PTR_ERR);
     inputs.attachTo(muxer);
 
-    GeneralCallStruct call;
+    muxer.PauseAt(0);
     ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
-    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
+    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     // A second Mux while the run is active leaves it untouched.
     EXPECT_EQ(muxer.Mux(&call, 0, 0), 0x15);
     EXPECT_EQ(muxer.GetRefCount(), 1u);
-    EXPECT_EQ(muxer.GetStatus(), kModuleStatusRunning);
+    EXPECT_EQ(muxer.GetStatus(), kModuleStatusWaitingForSubPic);
     // Attaching while running.
     FakeVideoAsset video(29.97, 1);
     FakeAudioAsset audio(DVDAsset::eASSETFORMAT_AUDIO_AC3);
@@ -86,9 +98,10 @@ TEST(HD_DVDMuxer, RunControlCodes)
     EXPECT_EQ(muxer.GetRefCount(), 0u);
     // The waited-for run is forgotten.
     EXPECT_EQ(muxer.WaitForFinishMux(0), OBJECT_NOT_FOUND_ERR);
-    // A new run may start after Stop.
+    // A new run may start after Stop; without a pause point it runs to its end.
+    muxer.PauseAt(0x7FFFFFFFFFFFFFFFull);
     EXPECT_EQ(muxer.Mux(&call, 0, 0), 0);
-    ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
+    EXPECT_EQ(muxer.GetRefCount(), 1u);
     muxer.Stop();
 }
 
@@ -128,6 +141,7 @@ TEST(HD_DVDMuxer, NinthAudioInputIsRefused)
 TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 {
     RunnableInputs inputs("HD_DVDMuxer_resume.EVO");
+    GeneralCallStruct call;
     CHD_DVDMuxer muxer;
     inputs.attachTo(muxer);
     // Not paused: Resume leaves the pause point alone.
@@ -137,7 +151,6 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 
     // A pause point at the start holds the worker, which waits for subpictures.
     muxer.PauseAt(0);
-    GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
     ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     muxer.Pause(); // while paused: nothing to do
@@ -145,7 +158,7 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
     muxer.Resume();
     // The pause point is gone, so the worker goes on rather than waiting again.
     EXPECT_EQ(muxer.GetPauseSCR(), 0x7FFFFFFFFFFFFFFFull);
-    EXPECT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
+    EXPECT_TRUE(hdWaitToLeave(muxer, kModuleStatusWaitingForSubPic));
     muxer.Stop();
     EXPECT_EQ(muxer.WaitForFinishMux(0xFFFFFFFF), 0);
 }
@@ -153,10 +166,12 @@ TEST(HD_DVDMuxer, ResumeLiftsThePausePoint)
 TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
 {
     RunnableInputs inputs("HD_DVDMuxer_spfeed.EVO");
+    GeneralCallStruct call;
     CHD_DVDMuxer muxer;
     inputs.attachTo(muxer);
+    // One queued unit is enough to go on.
+    muxer.SetSubtitleQThreshold(1);
     muxer.PauseAt(0);
-    GeneralCallStruct call;
     ASSERT_EQ(muxer.Mux(&call, 0, 0), 0);
     ASSERT_TRUE(hdWaitForStatus(muxer, kModuleStatusWaitingForSubPic));
     uint8_t unit[16] = {1, 2, 3};
@@ -167,7 +182,7 @@ TEST(HD_DVDMuxer, SubpictureFeedReleasesAWorkerAtItsPausePoint)
     feed.data = unit;
     EXPECT_EQ(muxer.FeedSubPicData(&feed), 0);
     EXPECT_EQ(muxer.QuerySubPicDataFeedQSize(), 1u);
-    EXPECT_TRUE(hdWaitForStatus(muxer, kModuleStatusRunning));
+    EXPECT_TRUE(hdWaitToLeave(muxer, kModuleStatusWaitingForSubPic));
     feed.streamNum = 32;
     EXPECT_EQ(codeOf([&] { muxer.FeedSubPicData(&feed); }), MUXER_INTERNAL_ERROR);
     feed.streamNum = 0;
@@ -188,11 +203,12 @@ TEST(HD_DVDMuxer, DestroyedWithoutARunOrWhileRunning)
         // A running worker is stopped and joined before the members go (the sanitizer sees any
         // use of a freed member).
         RunnableInputs inputs("HD_DVDMuxer_destroyed.EVO");
+        GeneralCallStruct call;
         CHD_DVDMuxer running;
         inputs.attachTo(running);
-        GeneralCallStruct call;
+        running.PauseAt(0);
         ASSERT_EQ(running.Mux(&call, 0, 0), 0);
-        ASSERT_TRUE(hdWaitForStatus(running, kModuleStatusRunning));
+        ASSERT_TRUE(hdWaitForStatus(running, kModuleStatusWaitingForSubPic));
     }
 }
 

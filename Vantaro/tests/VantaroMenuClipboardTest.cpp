@@ -3,7 +3,7 @@
 // copied text objects reach other programs (xclip) as text; the canvas's context menu is shown (a
 // picture goes to the test output folder) and saves a theme through its sheet; the copied buttons
 // paste onto a subtitle clip, whose marker becomes a button-highlight marker. Ctrl+Z undoes each.
-#include "ProgramTestLoop.h"
+#include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIDocumentCommands.h"
@@ -47,82 +47,9 @@
 
 namespace {
 
-class ClipboardPanels : public VEZIShellPanels {
-public:
-    int runAlert(const VEZIAlert& alert) override
-    {
-        ++alerts;
-        const int dontSave =
-            int(alert.buttons.indexOf(VEZIProjectDocument::appGeneral(QStringLiteral("VEZIProjectDocumentDontSave"))));
-        return dontSave >= 0 ? dontSave : 0;
-    }
-    int alerts = 0;
-};
-
-void clipboardAcceptFirstLaunchDialog()
-{
-    QTimer::singleShot(50, qApp, [] {
-        auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return clipboardAcceptFirstLaunchDialog();
-        dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
-        dialog->ok();
-    });
-}
-
-QString clipboardOutputFolder()
-{
-    const QString folder = QDir::current().filePath(QStringLiteral("test-output"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-class ProgramMenuClipboardTest : public ::testing::Test {
+class ProgramMenuClipboardTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        ASSERT_TRUE(home.isValid());
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
-        Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
-        VEZIShellPanels::setShared(panels);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        clipboardAcceptFirstLaunchDialog();
-        delegate = std::make_unique<VEZIAppDelegate>();
-        delegate->applicationWillFinishLaunching();
-        delegate->openFilesOrUntitled({});
-        delegate->applicationDidFinishLaunching();
-        programRunLoop();
-        document = VEZIDocumentController::sharedDocumentController().currentDocument();
-        ASSERT_NE(document, nullptr);
-        workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
-        ASSERT_NE(workspace, nullptr);
-        window = qobject_cast<QMainWindow*>(workspace->view()->window());
-        ASSERT_NE(window, nullptr);
-        window->resize(1400, 950);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        programRunLoop();
-    }
-    void TearDown() override
-    {
-        if (delegate) {
-            if (document)
-                document->setDocumentEdited(false);
-            EXPECT_TRUE(delegate->applicationShouldTerminate());
-            delegate->applicationWillTerminate();
-            delegate.reset();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        VEZIShellPanels::setShared(nullptr);
-        VEZIShellComponents::setShared(nullptr);
-        VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
-    }
+    bool needsFfmpeg() const override { return false; }
     VEZIMenuEditorModule* openMenu(DVDOID menu)
     {
         // As a double click in the outline does: the editor's tab comes to the front.
@@ -160,12 +87,6 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
-    QTemporaryDir home;
-    std::shared_ptr<ClipboardPanels> panels = std::make_shared<ClipboardPanels>();
-    std::unique_ptr<VEZIAppDelegate> delegate;
-    VEZIProjectDocument* document = nullptr;
-    VEZIProjectWorkspaceModule* workspace = nullptr;
-    QMainWindow* window = nullptr;
 };
 
 } // namespace
@@ -218,7 +139,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
         if (!popup)
             return;
         shown = true;
-        popup->grab().save(clipboardOutputFolder() + QStringLiteral("/vantaro-menu-context-menu.png"));
+        popup->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-menu-context-menu.png"));
         for (QAction* item : popup->actions())
             if (item->property("titleKey").toString() == QLatin1String("CreateTemplate"))
                 popup->setActiveAction(item);
@@ -239,7 +160,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
         bundles << it.next();
     ASSERT_EQ(bundles.size(), 1);
     EXPECT_TRUE(bundles.front().endsWith("/Evening.qavtemplate"));
-    EXPECT_EQ(panels->alerts, 0) << "a shared theme never asks to save the project";
+    EXPECT_TRUE(panels->alerts.empty()) << "a shared theme never asks to save the project";
     EXPECT_TRUE(VEZIThemePaletteController::sharedThemePaletteController().themeNames().contains("Evening"));
     QDirIterator description(bundles.front(), {"Description.plist"}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(description.hasNext());
@@ -287,7 +208,7 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     ASSERT_TRUE(markers.isMarkerButtonHighlight(marker)) << "Ctrl+V reached the subtitle editor";
     EXPECT_EQ(markers.getNumMarkerButtons(marker), 2u);
     EXPECT_GT(tracks.getNumTrackMarkers(track), markersBefore);
-    window->grab().save(clipboardOutputFolder() + QStringLiteral("/vantaro-subtitle-editor-pasted.png"));
+    window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-subtitle-editor-pasted.png"));
     ctrl(subtitleEditor->canvasWidget(), Qt::Key_Z);
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markersBefore) << "Ctrl+Z took the markers and buttons away";
 }

@@ -44,11 +44,11 @@ QSizeF QAVXHIMetricsHelper::thumbnailSizeForStreamHeight(float height, bool wide
     return QSizeF(wide ? kSmall16x9ThumbnailWidth : kSmall4x3ThumbnailWidth, kSmallThumbnailHeight);
 }
 
-const QAVTextAttributes& QAVXHIMetricsHelper::textAttributesForClipIndex(int32_t index, int32_t themeState,
+const QAVClipLabelAttributes& QAVXHIMetricsHelper::textAttributesForClipIndex(int32_t index, int32_t themeState,
                                                                         bool isSelected)
 {
-    static QAVTextAttributes attributes = [] {
-        QAVTextAttributes a;
+    static QAVClipLabelAttributes attributes = [] {
+        QAVClipLabelAttributes a;
         a.font = QApplication::font();
         a.font.setPointSizeF(9);
         a.elideMode = Qt::ElideMiddle;

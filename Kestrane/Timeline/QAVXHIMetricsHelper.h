@@ -29,7 +29,7 @@ inline constexpr float kSmall16x9ThumbnailWidth = 36;
 inline constexpr float kSmall4x3ThumbnailWidth = 27;
 
 // What a clip label is drawn with: the kit's label font, middle truncation and a colour.
-struct QAVTextAttributes {
+struct QAVClipLabelAttributes {
     QFont font;
     Qt::TextElideMode elideMode = Qt::ElideMiddle;
     QColor foregroundColor;
@@ -49,7 +49,7 @@ public:
     static QSizeF thumbnailSizeForStreamHeight(float height, bool aspectRatio16x9);
 
     // One shared set of attributes; only its colour changes per call.
-    static const QAVTextAttributes& textAttributesForClipIndex(int32_t index, int32_t themeState, bool isSelected);
+    static const QAVClipLabelAttributes& textAttributesForClipIndex(int32_t index, int32_t themeState, bool isSelected);
     // White when selected or moved (state 2); else the index's label colour, fainter for the
     // disabled (4) and ghost (5) states. An index outside 0-7 is logged and drawn black.
     static QColor textColorForClipIndex(int32_t index, int32_t themeState, bool isSelected);

@@ -158,7 +158,7 @@ void VEZIStreamView::drawLabelStringForClip(DVDOID clip, const QRectF& rect, int
     const QString text = getMediaClipLabel(clip);
     if (text.isEmpty())
         return;
-    const QAVTextAttributes& attributes =
+    const QAVClipLabelAttributes& attributes =
         QAVXHIMetricsHelper::textAttributesForClipIndex(indexForOID(clip), state, isSelected);
     const QRectF interior = adjustInteriorRect(inset, clip);
     const QRectF label = labelRectForClipInteriorRect(interior, visibleRect(), attributes.font);

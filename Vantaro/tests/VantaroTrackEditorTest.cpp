@@ -444,7 +444,7 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     ASSERT_EQ(bin->lastImportedObjects().size(), 1);
     const DVDOID asset = bin->lastImportedObjects().first();
 
-    ASSERT_NO_FATAL_FAILURE(doubleClickTrack(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
     VEZIProjectTimelineEditorModule* e = editor();
     ASSERT_NE(e, nullptr);
     VEZIVideoStreamView* row = e->primaryRow();
@@ -537,7 +537,7 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     programRunLoop();
     EXPECT_EQ(clips.getClipStartTime(clip), moved);
 
-    const QString shot = trackEditorOutputFolder() + QStringLiteral("/track-editor-rows-edited.png");
+    const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-rows-edited.png");
     EXPECT_TRUE(e->view()->grab().toImage().save(shot));
     std::cout << "rows: " << shot.toStdString() << std::endl;
 

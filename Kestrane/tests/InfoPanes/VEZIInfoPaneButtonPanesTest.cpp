@@ -87,7 +87,7 @@ void typeNumber(QAbstractSpinBox* box, const QString& text)
     box->selectAll();
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
-    drain();
+    drainTurn();
 }
 
 // A click on a check box's square (a click beside its title misses a box stretched wide).
@@ -97,7 +97,7 @@ void clickBox(QCheckBox* box)
     option.initFrom(box);
     const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
-    drain();
+    drainTurn();
 }
 
 // The frame numbers of the key frames of a movie, as ffprobe lists them.
@@ -139,19 +139,19 @@ protected:
         ASSERT_TRUE(isValidOID(button));
         inspector = std::make_unique<VEZIInspectorControllerModule>();
         inspector->setDocument(document);
-        drain();
+        drainTurn();
     }
     void TearDown() override
     {
         inspector.reset();
-        drain();
+        drainTurn();
         ShellFixture::TearDown();
     }
     KorrelUndoManager* steps() const { return project->getUndoManager()->getKorrelUndoManager(); }
     void select(DVDOID oid, int32_t sub)
     {
         VEZIProjectItem::postProjectSelectionDidChange(oid, sub, *project);
-        drain();
+        drainTurn();
     }
     template <class Pane>
     Pane* pane(int32_t category, int32_t sub)
@@ -160,7 +160,7 @@ protected:
         auto* p = info ? dynamic_cast<Pane*>(info->getSubCategoryModule(sub)) : nullptr;
         if (p) {
             p->view();
-            drain();
+            drainTurn();
         }
         return p;
     }
@@ -179,7 +179,7 @@ protected:
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
             return nullptr;
-        drain();
+        drainTurn();
         return p;
     }
     void screenshot(const char* name)
@@ -203,7 +203,7 @@ protected:
     {
         while (steps()->undoCount() > count)
             steps()->undo();
-        drain();
+        drainTurn();
     }
 
     VEZIProjectDocument* document = nullptr;
@@ -259,7 +259,7 @@ TEST_F(ButtonPanesTest, TheRectangleFieldsKeepTheButtonInsideTheMenuAndEachEditI
     };
     for (const Case& c : cases) {
         DVDButtonInterface(*project).setButtonRect(button, c.start);
-        drain();
+        drainTurn();
         ASSERT_EQ(geometry.scrubber(Edge::kLeft)->value(), int(c.start.x())) << c.what << ": the fields follow the model";
         const size_t before = steps()->undoCount();
         typeNumber(geometry.scrubber(c.edge), QString::fromLatin1(c.typed));
@@ -270,7 +270,7 @@ TEST_F(ButtonPanesTest, TheRectangleFieldsKeepTheButtonInsideTheMenuAndEachEditI
             EXPECT_EQ(geometry.scrubber(Edge(e))->value(), shown[e]) << c.what << ", field " << e;
         EXPECT_EQ(steps()->undoCount(), before + 1) << c.what;
         steps()->undo();
-        drain();
+        drainTurn();
         EXPECT_EQ(rect(button), c.start) << c.what << ": undone";
         EXPECT_EQ(geometry.scrubber(Edge::kWidth)->value(), int(c.start.width())) << c.what << ": undone shows";
     }
@@ -289,7 +289,7 @@ TEST_F(ButtonPanesTest, TheAdvancedTabEditsStreamsNavigationAndFlags)
     DVDButtonInterface buttons(*project);
     buttons.setButtonRect(button, QRectF(100, 200, 80, 40));
     buttons.setButtonRect(right, QRectF(400, 200, 80, 40));
-    drain();
+    drainTurn();
     auto* advanced = showPane<VEZIButtonAdvancedPIModule>(button, 3, VEZIButtonAdvancedPIModule::kSubCategoryID);
     ASSERT_NE(advanced, nullptr);
     EXPECT_EQ(advanced->menuOID(), menu);
@@ -306,17 +306,17 @@ TEST_F(ButtonPanesTest, TheAdvancedTabEditsStreamsNavigationAndFlags)
     DVDPopupButton* rightPopUp = advanced->navPopUp(3);
     rightPopUp->refreshMenu();
     EXPECT_TRUE(rightPopUp->chooseItemValue(right) || rightPopUp->chooseItemValue(1)) << "the right neighbour is offered";
-    drain();
+    drainTurn();
     EXPECT_EQ(buttons.getButtonRight(button), right);
     buttons.setButtonRight(button, 0);
-    drain();
+    drainTurn();
     click(advanced->autoAssignButton());
     EXPECT_EQ(buttons.getButtonRight(button), right);
     EXPECT_EQ(buttons.getButtonLeft(right), button);
 
     // A change made elsewhere shows at once.
     buttons.setButtonAutoAction(button, false);
-    drain();
+    drainTurn();
     EXPECT_FALSE(advanced->autoActionCheckBox()->isChecked());
     screenshot("inspector-button-advanced.png");
 }
@@ -349,7 +349,7 @@ TEST_F(ButtonPanesTest, TheMenuAdvancedTabConvertsAndClampsItsValues)
     EXPECT_NEAR(VEZITurnDialFraction(pane->angleDial()->value()), 0.25, 1e-6);
     // From the dial the fraction is stored as it is.
     QTest::keyClick(pane->angleDial(), Qt::Key_PageUp);
-    drain();
+    drainTurn();
     EXPECT_NEAR(menus.getShadowAngle(menu), VEZITurnDialFraction(pane->angleDial()->value()), 1e-6);
     EXPECT_NE(menus.getShadowAngle(menu), 0.25f);
 
@@ -378,7 +378,7 @@ TEST_F(ButtonPanesTest, ARefusedDisplayModeIsReportedAndThePopUpGoesBack)
     // 19 buttons: more than a 16:9 letterbox menu may hold.
     for (int i = 0; i < 18; ++i)
         menus.newMenuButton(menu, -1);
-    drain();
+    drainTurn();
     auto* pane = showPane<VEZIMenuPIModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
     const int32_t before = menus.getMenuAspectRatio(menu);
@@ -400,7 +400,7 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
     DVDButtonInterface buttons(*project);
     buttons.setButtonGroup(button, 2);
     buttons.setButtonTextPosition(button, QPointF(5, 9));
-    drain();
+    drainTurn();
     auto* style = showPane<VEZIButtonStylePIModule>(button, 3, VEZIButtonStylePIModule::kSubCategoryID);
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->getLabel(), QStringLiteral("Style"));
@@ -437,7 +437,7 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
     QTest::keyClicks(style->buttonTextField(), QStringLiteral("Play"));
     QTest::keyClick(style->buttonTextField(), Qt::Key_Return);
     QTest::keyClicks(style->buttonTextField(), QStringLiteral("All"));
-    drain();
+    drainTurn();
     EXPECT_EQ(buttons.getButtonText(button).string(), initialText + QStringLiteral("Play\nAll"));
     // Offsets: each keeps the other.
     typeNumber(style->xOffsetText(), QStringLiteral("30"));
@@ -460,7 +460,7 @@ TEST_F(ButtonPanesTest, TheStyleTabEditsTheHighlightTextAndFlags)
         EXPECT_NE(f.stored(), was) << f.box->objectName().toStdString();
         EXPECT_EQ(steps()->undoCount(), count + 1);
         steps()->undo();
-        drain();
+        drainTurn();
         EXPECT_EQ(f.box->isChecked(), was) << f.box->objectName().toStdString() << ": undo shows";
     }
 
@@ -498,7 +498,7 @@ TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
     ASSERT_NE(still, nullptr);
     DVDButtonInterface buttons(*project);
     buttons.setButtonContentAsset(button, still->getID());
-    drain();
+    drainTurn();
     auto* style = showPane<VEZIButtonStylePIModule>(button, 3, VEZIButtonStylePIModule::kSubCategoryID);
     ASSERT_NE(style, nullptr);
     VEZIButtonLoopPointGroup& loop = style->loopPointGroup();
@@ -516,7 +516,7 @@ TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
     ASSERT_TRUE(isValidOID(text));
     buttons.setButtonText(text, QString());
     buttons.setTextPosition(text, 1);
-    drain();
+    drainTurn();
     auto* pane = showPane<VEZITextObjectPIModule>(text, 24, VEZITextObjectPIModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->getLabel(), QStringLiteral("Text Object"));
@@ -525,7 +525,7 @@ TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
     EXPECT_EQ(buttons.getTextPosition(text), 3);
     EXPECT_FALSE(pane->rotationGroup().rotationDial()->isEnabled()) << "no text, no rotation";
     buttons.setButtonText(text, QStringLiteral("T"));
-    drain();
+    drainTurn();
     EXPECT_TRUE(pane->rotationGroup().rotationDial()->isEnabled()) << "the first character enables the rotation";
     typeInto(pane->rotationGroup().rotationText(), QStringLiteral("90"));
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(text), 0.75f);
@@ -536,7 +536,7 @@ TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
 {
     const DVDOID zone = DVDMenuInterface(*project).newMenuDropZone(menu, -1);
     ASSERT_TRUE(isValidOID(zone));
-    drain();
+    drainTurn();
     auto* pane = showPane<VEZIDropZonePIModule>(zone, 23, VEZIDropZonePIModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->getLabel(), QStringLiteral("Drop Zone"));
@@ -551,7 +551,7 @@ TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
     };
     for (const Shown& s : {Shown{0.75f, 90, 0.25}, Shown{0.0f, 0, 0}, Shown{1.0f, 0, 0}, Shown{0.5f, 180, 0.5}}) {
         buttons.setButtonRotation(zone, s.stored);
-        drain();
+        drainTurn();
         EXPECT_DOUBLE_EQ(rotation.rotationStepper()->value(), s.degrees) << s.stored;
         EXPECT_EQ(rotation.rotationText()->text().toDouble(), s.degrees) << s.stored;
         EXPECT_NEAR(VEZITurnDialFraction(rotation.rotationDial()->value()), s.dial, 1e-6) << s.stored;
@@ -560,13 +560,13 @@ TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
     typeInto(rotation.rotationText(), QStringLiteral("90"));
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.75f);
     rotation.rotationDial()->setValue(VEZITurnDialValue(0.5));
-    drain();
+    drainTurn();
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(zone), 0.5f);
     buttons.setButtonRotation(zone, float(1.0 - 359.5 / 360.0));
-    drain();
+    drainTurn();
     EXPECT_NEAR(rotation.rotationStepper()->value(), 359.5, 1e-3);
     QTest::keyClick(rotation.rotationStepper(), Qt::Key_Up);
-    drain();
+    drainTurn();
     EXPECT_DOUBLE_EQ(rotation.rotationStepper()->maximum(), 359.9);
     EXPECT_NEAR(buttons.getButtonRotation(zone), float(1.0 - 359.9 / 360.0), 1e-6) << "the stepper stops short of a full turn";
 
@@ -592,7 +592,7 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
     ASSERT_NE(asset, nullptr);
     DVDButtonInterface buttons(*project);
     buttons.setButtonContentAsset(button, asset->getID());
-    drain();
+    drainTurn();
     const QString saved = savedXml("Loop.qavproj");
     ASSERT_FALSE(saved.isEmpty()) << "plistutil reads the saved project";
     const size_t savedSteps = steps()->undoCount();
@@ -619,27 +619,27 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
     writer.setFromSCR(target * frame);
     QTest::keyClicks(loop.loopTimecodeText(), writer.text());
     QTest::keyClick(loop.loopTimecodeText(), Qt::Key_Return);
-    drain();
+    drainTurn();
     EXPECT_TRUE(isKey(frameOf())) << frameOf();
     EXPECT_EQ(frameOf(), ordered[2]);
     EXPECT_EQ(uint64_t(loop.loopPointStepper()->value()), ordered[2] * frame) << "the stepper follows";
 
     // One stepper click up goes to the next key frame, one down back to it.
     QTest::keyClick(loop.loopPointStepper(), Qt::Key_Up);
-    drain();
+    drainTurn();
     EXPECT_EQ(frameOf(), ordered[3]);
     QTest::keyClick(loop.loopPointStepper(), Qt::Key_Down);
-    drain();
+    drainTurn();
     EXPECT_EQ(frameOf(), ordered[2]);
     QTest::keyClick(loop.loopPointStepper(), Qt::Key_Down);
-    drain();
+    drainTurn();
     EXPECT_EQ(frameOf(), ordered[1]);
     EXPECT_TRUE(isKey(frameOf()));
 
     // The slider's right end is the duration itself.
     loop.loopPointSlider()->setFocus();
     QTest::keyClick(loop.loopPointSlider(), Qt::Key_End);
-    drain();
+    drainTurn();
     EXPECT_EQ(buttons.getButtonStartFrame(button), duration);
     // Motion only switches for a video asset.
     const bool motion = buttons.getButtonMotion(button);
@@ -675,7 +675,7 @@ TEST_F(ButtonPanesTest, ALayeredMenuListsItsLayersTopFirstAndTogglesTheirVisibil
     DVDMenuInterface menus(*project);
     menus.setLayeredMenu(menu, true);
     menus.setMenuVideoAssetID(menu, picture->getID());
-    drain();
+    drainTurn();
     ASSERT_TRUE(menus.isLayeredMenu(menu));
     const auto list = menus.getBackgroundLayerList(menu);
     ASSERT_TRUE(list);
@@ -708,7 +708,7 @@ TEST_F(ButtonPanesTest, ALayeredMenuListsItsLayersTopFirstAndTogglesTheirVisibil
     const QPoint at = square.isValid() ? square.center() : option.rect.center();
     ASSERT_EQ(table->indexAt(at), cell);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
-    drain();
+    drainTurn();
     EXPECT_NE(visible(rows - 1), top);
     EXPECT_EQ(steps()->undoCount(), before + 1);
     EXPECT_EQ(table->model()->index(0, 1).data(Qt::CheckStateRole).toInt() == Qt::Checked, visible(rows - 1)) << "the box follows";

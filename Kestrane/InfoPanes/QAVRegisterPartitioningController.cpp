@@ -325,7 +325,7 @@ VEZIInspectorScriptViewModule::~VEZIInspectorScriptViewModule() = default;
 QString VEZIInspectorScriptViewModule::getLabel() const
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QStringLiteral("General"), QString(""), QStringLiteral("PropertyInspector"));
+        .localizedString(QStringLiteral("General"), QString(""), QStringLiteral("InfoPanes"));
 }
 
 QWidget* VEZIInspectorScriptViewModule::makeView()

@@ -57,7 +57,7 @@ QAVXUOPHeader::~QAVXUOPHeader() = default;
 
 QString QAVXUOPHeader::_locStringForKey(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("PropertyInspector"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("InfoPanes"));
 }
 
 QString QAVXUOPHeader::_nameFromHeaderType(int32_t headerType)

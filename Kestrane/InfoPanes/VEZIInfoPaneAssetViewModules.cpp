@@ -33,7 +33,7 @@ const QString kAssetFinishedParsing = QStringLiteral("Asset Finished Parsing");
 
 QString assetPaneText(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("PropertyInspector"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, key, QStringLiteral("InfoPanes"));
 }
 
 QString choiceName(VEZIProject& project, int32_t list, uint64_t value)

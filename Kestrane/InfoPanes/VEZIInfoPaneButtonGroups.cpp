@@ -36,7 +36,7 @@ constexpr int kButtonGroupsDialTop = kButtonGroupsDialSteps / 2;
 QString buttonGroupsText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 QPixmap buttonGroupsPixmap(const std::shared_ptr<Platform::Image>& image)

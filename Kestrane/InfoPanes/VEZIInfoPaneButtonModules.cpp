@@ -75,7 +75,7 @@ constexpr int32_t kHasTextShadowNr = 519;
 QString buttonPanesText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 // The tab labels of the menu and button tables.

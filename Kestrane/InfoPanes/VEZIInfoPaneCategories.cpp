@@ -35,7 +35,7 @@ namespace {
 
 QString inspectorText(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("InfoPanes"));
 }
 
 QHash<QString, VEZIInspectorPaneFactory>& paneRegistry()

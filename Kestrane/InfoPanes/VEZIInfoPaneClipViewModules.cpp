@@ -44,7 +44,7 @@ constexpr int32_t kTrackResolutionProperty = 555;
 QString clipPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 int32_t clipPaneProperty(const Platform::Notification& note)

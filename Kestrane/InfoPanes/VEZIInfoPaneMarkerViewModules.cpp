@@ -61,7 +61,7 @@ constexpr QSizeF kMarkerThumbnailSize(80, 60);
 QString markerPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 QString markerPaneTextOf(const char* key, const char* table)

@@ -31,7 +31,7 @@ constexpr uint32_t kAdvancedPanesDontFormatForCSS = 1;
 QString advancedPanesText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("InfoPanes"));
 }
 
 // Asks before a change that turns a feature off; true to go on.

@@ -50,7 +50,7 @@ constexpr int kPALTag = 0;
 QString projectPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 DVDPopupButton* projectPanePopUp(QWidget* parent, QFormLayout* form, const char* labelKey, const char* name)

@@ -38,7 +38,7 @@ constexpr int32_t kScriptCommandPaneScriptClass = 5;
 QString scriptCommandPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("InfoPanes"));
 }
 
 // The register-based jump's check box titles, shared with the script editor.

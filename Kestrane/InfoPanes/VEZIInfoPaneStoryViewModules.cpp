@@ -41,7 +41,7 @@ constexpr int32_t kStoryPanesPropertyChanged = 4;
 QString storyPaneText(const char* key, const char* fallback)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(fallback), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(fallback), QStringLiteral("InfoPanes"));
 }
 
 uint32_t storyPaneProperty(const Platform::Notification& note)

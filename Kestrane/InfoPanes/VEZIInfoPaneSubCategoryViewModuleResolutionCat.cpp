@@ -20,7 +20,7 @@ namespace {
 
 QString resolutionTitle(const QString& resolution)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(resolution, resolution, QStringLiteral("PropertyInspector"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(resolution, resolution, QStringLiteral("InfoPanes"));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ constexpr int32_t kSubtitleColorOverlayEncoding = 369;
 QString subtitleColorText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 QString subtitleColorMenuText(const char* key)

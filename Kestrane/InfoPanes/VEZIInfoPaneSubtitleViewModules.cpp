@@ -80,7 +80,7 @@ constexpr std::array<int, 3> kVertAlignmentTags{0, 1, 2};
 QString subtitlePaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 QString subtitlePaneAppText(const char* key)

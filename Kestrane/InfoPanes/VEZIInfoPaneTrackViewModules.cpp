@@ -56,7 +56,7 @@ constexpr int32_t kDisplayModeChoices = 17;
 QString trackPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 QString trackPaneTextOf(const char* key, const char* table)

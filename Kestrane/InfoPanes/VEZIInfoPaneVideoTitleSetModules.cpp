@@ -34,7 +34,7 @@ constexpr int32_t kDisplayModeChoiceList = 17;
 QString titleSetPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("InfoPanes"));
 }
 
 DVDMenuSpecPtr titleSetMenuSpec(VEZIProject& project, DVDOID vts)

@@ -34,7 +34,7 @@ constexpr int32_t kObservedDeletionClasses[] = {30, 3, 10, 9, 11, 36, 12, 31, 29
 
 QString inspectorText(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("InfoPanes"));
 }
 
 // Takes a pane's view out of whatever holds it, without deleting it.

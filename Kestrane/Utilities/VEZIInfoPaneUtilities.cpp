@@ -10,7 +10,7 @@ namespace {
 // The inspector's string table; a missing key gives the empty string.
 QString inspectorText(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("InfoPanes"));
 }
 
 // The formatted text in the user's locale: the decimal point of a number becomes the locale's.

@@ -3,7 +3,7 @@
 //   VEZIInspectorUtilities::formatSize(3500000000);         // "3.5 GB"
 //   VEZIInspectorUtilities::formatByteCount(1234567);        // "1,234,567"
 //   VEZIInspectorUtilities::stringForAudioCodingMode(16);   // "3/2"
-// Both read the inspector's string table ("PropertyInspector").
+// Both read the inspector's string table ("InfoPanes").
 #pragma once
 
 #include <QString>

@@ -17,7 +17,7 @@ QString menuPropertiesText(const char* key)
 QString infoPaneText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("InfoPanes"));
 }
 
 QString tableText(const char* table, const char* key)

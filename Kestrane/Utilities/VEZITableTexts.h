@@ -7,7 +7,7 @@
 QString preferencesText(const char* key);
 // From the "MenuProperties" table (the key itself when the table has none).
 QString menuPropertiesText(const char* key);
-// From the "PropertyInspector" table (empty when the table has none).
+// From the "InfoPanes" table (empty when the table has none).
 QString infoPaneText(const char* key);
 // From the named table (the key itself when the table has none).
 QString tableText(const char* table, const char* key);

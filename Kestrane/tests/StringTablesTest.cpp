@@ -498,7 +498,7 @@ TEST(StringTables, EveryFixedKeyThatTheProgramLooksUpHasItsText)
         {"Vantaro", "Localizable", "Couldn't convert to timecode"},  // the default table of the program's bundle
         {"Tarnel", "ObjectName", "DefaultScriptName"},               // a helper of another file, through its header
         {"Tarnel", "AssetNames", "Bitmap Picture Asset"},            // a const char* of a condition with a nullptr branch
-        {"Kestrane", "PropertyInspector", "2ChannelsKey"},           // a key taken from a list of keys
+        {"Kestrane", "InfoPanes", "2ChannelsKey"},           // a key taken from a list of keys
     };
     QSet<QString> found;
     for (const Lookup& l : scan.lookups)

@@ -521,7 +521,7 @@ TEST_F(QAVAdditionsAssetsTest, ConsumerEditingProjectMovie)
 TEST(VEZIInspectorUtilitiesTest, AudioCodingModeNames)
 {
     const auto inspectorText = [](const char* key) {
-        return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("PropertyInspector"));
+        return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(""), QStringLiteral("InfoPanes"));
     };
     const std::pair<int32_t, const char*> cases[] = {
         {0, "0ChannelsKey"}, {1, "1ChannelsKey"}, {2, "1/0+LFEChannelsKey"}, {3, "2ChannelsKey"}, {4, "2ChannelsKey"},

@@ -103,6 +103,10 @@ VEZIMenuEditorView::~VEZIMenuEditorView()
     m_MenuDropTargetManager.reset();
     if (m_Renderer)
         m_Renderer->setAlignmentController(nullptr);
+    if (m_SubtitleCompositor) {
+        m_SubtitleCompositor->setAlignmentController(nullptr);
+        _aligner->setRenderer(nullptr);
+    }
 }
 
 // ---- Binding ----
@@ -131,11 +135,23 @@ void VEZIMenuEditorView::setSubtitle(DVDOID subtitleInfo, VEZIProject* project)
 
 void VEZIMenuEditorView::setRenderer(QAVRendererImpl* renderer)
 {
+    // A subtitle compositor letting go of the view takes its objects and drawings off the aligner
+    // first (it calls this while it still exists).
+    if (m_SubtitleCompositor && renderer != m_RendererImpl) {
+        m_SubtitleCompositor->setAlignmentController(nullptr);
+        if (_aligner->renderer() == m_RendererImpl)
+            _aligner->setRenderer(nullptr);
+    }
     m_RendererImpl = renderer;
     m_SubtitleCompositor = dynamic_cast<VEZISubtitleEditorCompositor*>(renderer);
     m_Renderer = dynamic_cast<VEZIMenuRenderer*>(renderer);
     if (m_Renderer)
         m_Renderer->setAlignmentController(_aligner);
+    if (m_SubtitleCompositor) {
+        // The subtitle's buttons snap, show their outlines and answer their handles as menu objects do.
+        _aligner->setRenderer(renderer);
+        m_SubtitleCompositor->setAlignmentController(_aligner);
+    }
 }
 
 void VEZIMenuEditorView::setMenu(DVDOID menu, VEZIProject* project)
@@ -297,6 +313,8 @@ void VEZIMenuEditorView::updateCanvasOverlays()
     // The outlines, knobs and the author's guide lines at the current zoom, for the menu shown.
     if (m_Renderer && m_Project && isValidOID(m_MenuOID) && m_Renderer->menu() == m_MenuOID)
         _aligner->updateOverlayForEditorObject(m_MenuOID, m_Project);
+    else if (m_SubtitleCompositor)
+        _aligner->updateCanvasOverlays(); // the subtitle's buttons at the new scale
 }
 
 void VEZIMenuEditorView::resizeViewToSettings()

@@ -26,6 +26,7 @@
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIShellPanels.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -57,6 +58,9 @@ QList<int32_t> VEZISubtitleEditorModule::editableTypes()
 void VEZISubtitleEditorModule::registerModuleClass()
 {
     QAVModule::registerModuleClass(className(), [] { return new VEZISubtitleEditorModule; }, {editableTypes(), true});
+    // The viewer shows a previewed subtitle clip in a subtitle editor of its own.
+    VEZIProjectPreviewModule::registerSubmoduleClass(eDVDSubtitleClip_CLASSID, className(),
+                                                     [] { return new VEZISubtitleEditorModule; });
 }
 
 uint64_t VEZISubtitleEditorModule::endMarkerReach(uint64_t dvdTimePerSecond)

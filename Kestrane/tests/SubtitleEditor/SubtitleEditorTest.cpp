@@ -1,8 +1,15 @@
 // The subtitle editor on a fixture track: pasting subpicture buttons onto a clip makes its marker a
 // button-highlight marker (adding markers where needed, or refusing without changing anything), the
-// buttons travel between clips with their offsets and undo, and the editor lets go of a deleted clip.
+// buttons travel between clips with their offsets and undo, the editor's aligner outlines and snaps the
+// subtitle's buttons as it does a menu's, and the editor lets go of a deleted clip.
 #include "../WorkspaceTestSupport.h"
 
+#include "Application/VEZIAppDelegate.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
+#include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DVDUtils/Subtitles/VEZISubtitleObject.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -13,6 +20,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
 #include "Utilities/VEZIPasteboard.h"
 
 #include <QClipboard>
@@ -258,4 +266,81 @@ TEST_F(SubtitleEditorTest, TheEditorLetsGoOfADeletedClipAndItsSubtitle)
     EXPECT_EQ(editor->subtitleClip(), 0u);
     EXPECT_EQ(editor->subtitleProp(), 0u) << "no id of a deleted subtitle is kept";
     EXPECT_FALSE(editor->validateClipboardItem("paste:"));
+}
+
+TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedAndHitTestedByTheEditorsAligner)
+{
+    DVDButtonInterface buttons(*project);
+    DVDMarkerInterface markers(*project);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const DVDOID marker = markerAt(4 * second, 6);
+    const DVDOID button = markers.newMarkerButton(marker, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(100, 50, 80, 30));
+    const DVDOID other = clipAt(subtitles, 20);
+    markerAt(20 * second); // a plain cell marker: the other clip shows no buttons
+
+    VEZISubtitleEditorModule* editor = openEditor(clip);
+    ASSERT_NE(editor, nullptr);
+    VEZIMenuEditorView* view = editor->canvasView();
+    ASSERT_NE(view, nullptr);
+    Aligner* aligner = view->aligner();
+    ASSERT_NE(aligner, nullptr);
+    EXPECT_EQ(editor->compositor()->getAlignmentController(), aligner) << "the view hands its aligner on";
+    VEZISubtitleEditorCompositor* compositor = view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+    ASSERT_EQ(compositor->buttonObjects().size(), 1u);
+    VEZISubtitleEditorSPButtonObject* object = compositor->buttonObjects().front().get();
+    ASSERT_TRUE(aligner->isAligned(object));
+    const VEZIMenuObjectOverlay* overlay = aligner->objectOverlay(object);
+    ASSERT_NE(overlay, nullptr);
+    const auto shownAt = [&](const QRectF& frame) {
+        return VEZIMenuObjectOverlay::roundedRect(aligner->calculateViewTransformedRect(frame));
+    };
+    EXPECT_EQ(overlay->bounds(), shownAt(QRectF(100, 50, 80, 30))) << "at the view's present scale";
+
+    // The object reports its moves and outline; the aligner's overlay follows.
+    buttons.setButtonRect(button, QRectF(200, 60, 90, 40));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(overlay->bounds(), shownAt(QRectF(200, 60, 90, 40)));
+    object->setOutlineVisible(true);
+    EXPECT_TRUE(overlay->outlineIsVisible());
+
+    // Handles and sockets are the aligner's: a corner is handle 1, the top edge's middle socket 1 (up).
+    const QPointF corner(200, 60), topMiddle(245, 60), inside(230, 80);
+    EXPECT_EQ(object->isOnResizeHandle(corner), aligner->alignedObjectSelectionHandleHitTest(object, corner));
+    EXPECT_EQ(object->isOnResizeHandle(corner), 1);
+    EXPECT_EQ(object->getNavigationSocketFromPoint(topMiddle), 1);
+    EXPECT_EQ(object->isOnResizeHandle(inside), 0);
+
+    // Another clip without buttons: the object leaves the aligner with its overlay.
+    editor->setOID(other);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(compositor->buttonObjects().empty());
+    EXPECT_FALSE(aligner->isAligned(object));
+    EXPECT_EQ(aligner->objectOverlay(object), nullptr);
+}
+
+TEST_F(SubtitleEditorTest, TheViewerShowsAPreviewedSubtitleClipInASubtitleEditorOfItsOwn)
+{
+    const DVDOID clip = clipAt(subtitles, 6);
+    // The program's own module classes: the viewer among them, the subtitle editor registering itself.
+    VEZIRegisterApplicationModuleClasses();
+    QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+    classes.insert(VEZIProjectPreviewModuleClassName, QVariantMap{{"Tag", 16}, {"Quadrant", "BottomRightQuadrant"}});
+    VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+    makeWorkspace(fourTabWorkspace());
+    auto* viewer =
+        dynamic_cast<VEZIProjectPreviewModule*>(workspace->moduleWithClass(VEZIProjectPreviewModuleClassName, true));
+    ASSERT_NE(viewer, nullptr);
+    QAVModule* shown = viewer->previewModuleForOID(clip, nullptr);
+    auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(shown);
+    ASSERT_NE(subtitleEditor, nullptr) << "a subtitle clip is previewed by the subtitle editor";
+    EXPECT_EQ(subtitleEditor->subtitleClip(), clip);
+    viewer->setCurrentModule(shown);
+    EXPECT_EQ(viewer->currentModule(), shown);
+    // A track goes back to the ordinary preview submodule.
+    QAVModule* trackPreview = viewer->previewModuleForOID(track, nullptr);
+    EXPECT_NE(trackPreview, shown);
+    EXPECT_EQ(dynamic_cast<VEZISubtitleEditorModule*>(trackPreview), nullptr);
 }

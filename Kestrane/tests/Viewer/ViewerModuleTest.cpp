@@ -321,6 +321,7 @@ TEST_F(ViewerTest, SubmodulesAreKeptByClassAndFollowTheirDelegate)
     // A class id with a registered submodule class gets that class; the preview submodule keeps its state.
     auto clip = ClassedItem::add(project, eDVDSubtitleClip_CLASSID, 0);
     ASSERT_TRUE(clip);
+    VEZIProjectPreviewModule::unregisterSubmoduleClass(eDVDSubtitleClip_CLASSID);
     EXPECT_EQ(v->previewModuleForOID(clip->getID(), &first), a) << "no class-18 entry yet";
     EXPECT_EQ(v->previewModuleForOID(track, &second), a);
     VEZIProjectPreviewModule::registerSubmoduleClass(eDVDSubtitleClip_CLASSID, QStringLiteral("ClipModule"),

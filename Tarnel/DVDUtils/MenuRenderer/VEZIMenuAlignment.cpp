@@ -255,7 +255,7 @@ void Aligner::refreshDrawing()
         m_renderer->refreshDrawing();
 }
 
-void Aligner::alignedObjectCreated(VEZIMenuRendererButton* object)
+void Aligner::alignedObjectCreated(VEZIAlignedObject* object)
 {
     if (!object || isAligned(object))
         return;
@@ -268,7 +268,7 @@ void Aligner::alignedObjectCreated(VEZIMenuRendererButton* object)
     }
 }
 
-void Aligner::alignedObjectRemoved(VEZIMenuRendererButton* object)
+void Aligner::alignedObjectRemoved(VEZIAlignedObject* object)
 {
     const auto it = std::find(m_alignedObjects.begin(), m_alignedObjects.end(), object);
     if (it == m_alignedObjects.end())
@@ -278,7 +278,7 @@ void Aligner::alignedObjectRemoved(VEZIMenuRendererButton* object)
         refreshDrawing();
 }
 
-bool Aligner::updateObjectOverlay(const VEZIMenuRendererButton* object)
+bool Aligner::updateObjectOverlay(const VEZIAlignedObject* object)
 {
     const auto it = m_objectOverlays.find(object);
     if (it == m_objectOverlays.end())
@@ -287,13 +287,13 @@ bool Aligner::updateObjectOverlay(const VEZIMenuRendererButton* object)
                               object->outlineIsVisible());
 }
 
-void Aligner::alignedObjectChangedStatus(VEZIMenuRendererButton* object)
+void Aligner::alignedObjectChangedStatus(VEZIAlignedObject* object)
 {
     if (updateObjectOverlay(object))
         refreshDrawing();
 }
 
-void Aligner::alignedObjectChangedBounds(VEZIMenuRendererButton* object)
+void Aligner::alignedObjectChangedBounds(VEZIAlignedObject* object)
 {
     if (updateObjectOverlay(object)) {
         refreshDrawing();
@@ -301,9 +301,9 @@ void Aligner::alignedObjectChangedBounds(VEZIMenuRendererButton* object)
     }
 }
 
-void Aligner::alignedObjectChangedName(VEZIMenuRendererButton* object) { alignedObjectChangedBounds(object); }
+void Aligner::alignedObjectChangedName(VEZIAlignedObject* object) { alignedObjectChangedBounds(object); }
 
-void Aligner::alignedObjectChangedOutlineVisibility(VEZIMenuRendererButton* object)
+void Aligner::alignedObjectChangedOutlineVisibility(VEZIAlignedObject* object)
 {
     alignedObjectChangedStatus(object);
 }
@@ -339,13 +339,12 @@ VEZICompositeLayerBase* Aligner::knobLayerOfType(int32_t selectionType)
     return layer.get();
 }
 
-QRectF Aligner::objectViewRect(const VEZIMenuRendererButton* object)
+QRectF Aligner::objectViewRect(const VEZIAlignedObject* object)
 {
-    const QAVRect r = object->rect();
-    return calculateViewTransformedRect(QRectF(r.origin.x, r.origin.y, r.size.width, r.size.height));
+    return calculateViewTransformedRect(object->alignedFrame());
 }
 
-const VEZIMenuObjectOverlay* Aligner::objectOverlay(const VEZIMenuRendererButton* object) const
+const VEZIMenuObjectOverlay* Aligner::objectOverlay(const VEZIAlignedObject* object) const
 {
     const auto it = m_objectOverlays.find(object);
     return it == m_objectOverlays.end() ? nullptr : it->second.get();
@@ -354,7 +353,7 @@ const VEZIMenuObjectOverlay* Aligner::objectOverlay(const VEZIMenuRendererButton
 void Aligner::updateCanvasOverlays()
 {
     bool changed = false;
-    for (const VEZIMenuRendererButton* object : m_alignedObjects)
+    for (const VEZIAlignedObject* object : m_alignedObjects)
         changed |= updateObjectOverlay(object);
     if (changed)
         refreshDrawing();
@@ -402,19 +401,21 @@ void Aligner::updateRulerTickMarksForMousePoint(const QPointF& point) { highligh
 
 void Aligner::clearRulerTickMarks() { highlightOnRulers(QRectF()); }
 
-bool Aligner::isAligned(const VEZIMenuRendererButton* object) const
+bool Aligner::isAligned(const VEZIAlignedObject* object) const
 {
     return object && std::find(m_alignedObjects.begin(), m_alignedObjects.end(), object) != m_alignedObjects.end();
 }
 
-int32_t Aligner::alignedObjectSelectionHandleHitTest(const VEZIMenuRendererButton* object, const QPointF& point) const
+int32_t Aligner::alignedObjectSelectionHandleHitTest(const VEZIAlignedObject* object, const QPointF& point) const
 {
     if (!object)
         return 0;
-    return VEZIMenuRendererButton::isOnResizeHandle(point, object->rect());
+    const QRectF r = object->alignedFrame();
+    return VEZIMenuRendererButton::isOnResizeHandle(
+        point, QAVRect{{float(r.x()), float(r.y())}, {float(r.width()), float(r.height())}});
 }
 
-int32_t Aligner::alignedObjectNavigationHandleHitTest(const VEZIMenuRendererButton* object, const QPointF& point) const
+int32_t Aligner::alignedObjectNavigationHandleHitTest(const VEZIAlignedObject* object, const QPointF& point) const
 {
     if (!object || object->selectionType() != VEZIMenuRendererButton::kSelectionButton)
         return 0;

@@ -43,7 +43,6 @@ class VEZIMenuObjectOverlay;
 class QAVRendererImpl;
 class VEZICompositeDrawing;
 class VEZICompositeLine;
-class VEZIMenuRendererButton;
 
 // One horizontal or vertical line the editor snaps to: a view of an author's stored guide (read from
 // the model) or a dynamic guide that lives for one drag.
@@ -132,21 +131,19 @@ public:
     QRectF canvasBounds() const;
 
     // ---- The objects it aligns ----
-    using VEZIAlignmentController::alignedObjectChangedStatus;
-    using VEZIAlignmentController::alignedObjectCreated;
-    void alignedObjectCreated(VEZIMenuRendererButton* object);
-    void alignedObjectRemoved(VEZIMenuRendererButton* object);
-    void alignedObjectChangedStatus(VEZIMenuRendererButton* object);
-    void alignedObjectChangedBounds(VEZIMenuRendererButton* object);
-    void alignedObjectChangedName(VEZIMenuRendererButton* object);
-    void alignedObjectChangedOutlineVisibility(VEZIMenuRendererButton* object);
-    bool isAligned(const VEZIMenuRendererButton* object) const;
+    void alignedObjectCreated(VEZIAlignedObject* object) override;
+    void alignedObjectRemoved(VEZIAlignedObject* object) override;
+    void alignedObjectChangedStatus(VEZIAlignedObject* object) override;
+    void alignedObjectChangedBounds(VEZIAlignedObject* object) override;
+    void alignedObjectChangedName(VEZIAlignedObject* object) override;
+    void alignedObjectChangedOutlineVisibility(VEZIAlignedObject* object) override;
+    bool isAligned(const VEZIAlignedObject* object) const;
     // Resize handle 1 to 8 of the object's outline under the point, 0 for none. The objects are only
     // compared, never read, once they are gone.
-    int32_t alignedObjectSelectionHandleHitTest(const VEZIMenuRendererButton* object, const QPointF& point) const;
+    int32_t alignedObjectSelectionHandleHitTest(const VEZIAlignedObject* object, const QPointF& point) const override;
     // The handle under the point as a navigation socket (2 → 1 up, 7 → 2 down, 4 → 3 left, 5 → 4 right)
-    // for a DVD button; 0 otherwise.
-    int32_t alignedObjectNavigationHandleHitTest(const VEZIMenuRendererButton* object, const QPointF& point) const;
+    // for a button; 0 otherwise.
+    int32_t alignedObjectNavigationHandleHitTest(const VEZIAlignedObject* object, const QPointF& point) const override;
 
     // ---- A drag of the selection, the drawing of a new object or a resize ----
     // contents: the rectangles of the objects the selection may line up with (none while drawing or
@@ -175,7 +172,7 @@ public:
     std::shared_ptr<VEZICompositeDrawing> createHighlightForRect(const QRectF& rect, bool visible, float stroke,
                                                                  const std::optional<QColor>& color);
     // Takes the highlight out of the overlay and lets go of it.
-    void removeHighlight(const std::shared_ptr<VEZICompositeDrawing>& highlight);
+    void removeHighlight(const std::shared_ptr<VEZICompositeDrawing>& highlight) override;
     // Takes every drawing of the aids out of the renderer's overlay, the author's guide lines included
     // (the canvas calls it when "ShowGuides" goes off, the renderer when it unloads a menu).
     void deleteOverlayLayersForEditorObject(DVDOID editorObject, DVDProject* project);
@@ -211,7 +208,7 @@ public:
 
     // ---- The objects' overlays, the safe areas and the rulers ----
     // The outline and knobs the controller keeps for an aligned object; none for others.
-    const VEZIMenuObjectOverlay* objectOverlay(const VEZIMenuRendererButton* object) const;
+    const VEZIMenuObjectOverlay* objectOverlay(const VEZIAlignedObject* object) const;
     // Brings every object's overlay in line with its rectangle, selection and outline, and the safe
     // areas with the canvas; the renderer calls it before it draws.
     void updateCanvasOverlays();
@@ -249,8 +246,8 @@ private:
     void refreshDrawing();
     QColor guideColor() const;
 
-    QRectF objectViewRect(const VEZIMenuRendererButton* object);
-    bool updateObjectOverlay(const VEZIMenuRendererButton* object);
+    QRectF objectViewRect(const VEZIAlignedObject* object);
+    bool updateObjectOverlay(const VEZIAlignedObject* object);
     void highlightOnRulers(const QRectF& rect);
 
     // The author's guide lines and the notifications that keep them in step.
@@ -272,10 +269,10 @@ private:
     VEZIAlignmentRuler* m_verticalRuler = nullptr;
     // Declared before the overlays whose knobs show them: they go after them.
     std::array<std::unique_ptr<VEZICompositeLayerBase>, 3> m_knobLayers;
-    std::map<const VEZIMenuRendererButton*, std::unique_ptr<VEZIMenuObjectOverlay>> m_objectOverlays;
+    std::map<const VEZIAlignedObject*, std::unique_ptr<VEZIMenuObjectOverlay>> m_objectOverlays;
     std::unique_ptr<TVSafeAreaDrawing> m_safeArea;
     std::optional<QRectF> m_canvasBounds;
-    std::vector<const VEZIMenuRendererButton*> m_alignedObjects;
+    std::vector<const VEZIAlignedObject*> m_alignedObjects;
     std::vector<AlignmentGuide> m_dynamicGuides;
     std::vector<AlignmentGuide> m_renderableGuides;
     std::vector<std::shared_ptr<VEZICompositeLine>> m_guideLines;

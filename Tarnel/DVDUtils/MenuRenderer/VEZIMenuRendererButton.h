@@ -15,6 +15,7 @@
 
 #include "VEZIMenuRenderer.h"
 
+#include "DVDUtils/Preview/VEZIPreviewEditorServices.h"
 #include "DVDUtils/Rendering/VEZICustomLayoutManager.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "Graphics/GraphicsContext.h"
@@ -43,7 +44,7 @@ class QAVZephronShapeMaskImage;
 class SXStackHandleClass;
 class VEZIMenuRendererLayer;
 
-class VEZIMenuRendererButton {
+class VEZIMenuRendererButton : public VEZIAlignedObject {
 public:
     enum SelectionType : int32_t { kSelectionButton = 1, kSelectionTextObject = 2, kSelectionDropZone = 3 };
     enum ShapeClass : int32_t { kShapeAssetClassID = 57, kPatchAssetClassID = 60 };
@@ -60,18 +61,18 @@ public:
     // Reads the button and builds its layers just under the renderer's overlay layer.
     static std::unique_ptr<VEZIMenuRendererButton> initWithOID(uint64_t oid, DVDProject* project,
                                                                VEZIMenuRenderer* renderer, const ShadowInfo& shadow);
-    ~VEZIMenuRendererButton();
+    ~VEZIMenuRendererButton() override;
     VEZIMenuRendererButton(const VEZIMenuRendererButton&) = delete;
     VEZIMenuRendererButton& operator=(const VEZIMenuRendererButton&) = delete;
 
     uint64_t getOID() const { return m_ButtonOID; }
     uint64_t oid() const { return m_ButtonOID; }
-    int32_t selectionType() const;
+    int32_t selectionType() const override;
     bool isDVDButton() const { return !m_IsTextOnlyButton && !m_IsDropZoneButton; }
     bool isTextOnly() const { return m_IsTextOnlyButton; }
     bool isDropZone() const { return m_IsDropZoneButton; }
     bool isPatchBased() const { return m_IsPatchBasedButton; }
-    bool isSelected() const { return m_Selected; }
+    bool isSelected() const override { return m_Selected; }
     bool isActivated() const { return m_Activated; }
     void forceOff();
     void forceSelected();
@@ -82,7 +83,7 @@ public:
     void setMenuRenderingState(int32_t state);
     void setBackgroundLayersVisible(bool visible);
     void setOutlineVisible(bool visible) { m_OutlineVisible = visible; }
-    bool outlineIsVisible() const { return m_OutlineVisible; }
+    bool outlineIsVisible() const override { return m_OutlineVisible; }
     void setShadowInfo(const ShadowInfo& shadow);
     void menuAspectRatioChanged();
     // Reads the text of that disc language and renders it.
@@ -109,7 +110,12 @@ public:
     QAVRect textRect() const { return _calcTextRect(); }
     void setRect(const QAVRect& rect);
     void moveBy(const VEZISize& delta);
-    QString getButtonDescription() const { return m_InfoText; }
+    QString getButtonDescription() const override { return m_InfoText; }
+    QRectF alignedFrame() const override
+    {
+        return {m_ButtonBoundsRect.origin.x, m_ButtonBoundsRect.origin.y, m_ButtonBoundsRect.size.width,
+                m_ButtonBoundsRect.size.height};
+    }
 
     // ---- What the button shows ----
     QAVRect shapeRect() const { return m_ShapeRect; }

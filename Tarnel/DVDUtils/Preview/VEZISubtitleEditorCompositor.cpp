@@ -1199,6 +1199,9 @@ void VEZISubtitleEditorCompositor::_makeButtonObjects(DVDOID marker)
         auto button =
             std::make_unique<VEZISubtitleEditorSPButtonObject>(this, markers.getMarkerButtonID(marker, i), m_Project);
         button->forceOff();
+        button->setOutlineVisible(m_IsButtonOutlinesVisible);
+        if (m_AlignmentController)
+            m_AlignmentController->alignedObjectCreated(button.get());
         mButtons.push_back(std::move(button));
     }
     resetCursorRects();
@@ -1392,8 +1395,6 @@ void VEZISubtitleEditorCompositor::_readSubtitlePropertiesFromDO()
     if (mSubtitleParams.mSubtitleMarkerProperty &&
         DVDMarkerInterface(*m_Project).isMarkerButtonHighlight(mSubtitleParams.mSubtitleMarkerProperty)) {
         _makeButtonObjects(mSubtitleParams.mSubtitleMarkerProperty);
-        for (const auto& button : mButtons)
-            button->setOutlineVisible(m_IsButtonOutlinesVisible);
     }
     setBackgroundAssetStartFrame(DVDClipInterface(*m_Project).getClipStartTime(mSubtitleParams.mSubtitleClipProperty));
     _refreshTextBoxAndContent();

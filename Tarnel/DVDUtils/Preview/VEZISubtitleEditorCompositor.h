@@ -334,7 +334,7 @@ public:
     void setDelegate(VEZIPreviewDelegate* delegate) { mDelegate = delegate; }
     VEZIPreviewDelegate* delegate() const { return mDelegate; }
     void setAlignmentController(std::shared_ptr<VEZIAlignmentController> controller);
-    VEZIAlignmentController* getAlignmentController() const { return m_AlignmentController.get(); }
+    VEZIAlignmentController* getAlignmentController() const override { return m_AlignmentController.get(); }
     void showDropHighlightByOID(DVDOID, bool) {}
     void dropHighlightReset() {}
     void showDropHighlight(bool) {}

@@ -650,5 +650,14 @@ bool VEZISubtitleEditorCompositor::previewButtonClickPending() const
 
 void VEZISubtitleEditorCompositor::setAlignmentController(std::shared_ptr<VEZIAlignmentController> controller)
 {
+    if (controller == m_AlignmentController)
+        return;
+    // The shown buttons move from the old controller to the new one.
+    if (m_AlignmentController)
+        for (const auto& button : mButtons)
+            m_AlignmentController->alignedObjectRemoved(button.get());
     m_AlignmentController = std::move(controller);
+    if (m_AlignmentController)
+        for (const auto& button : mButtons)
+            m_AlignmentController->alignedObjectCreated(button.get());
 }

@@ -586,11 +586,6 @@ void VEZISubtitleEditorCompositor::_updateMarker(DVDOID marker)
     ++m_RedrawCounts.buttonRebuilds;
     if (markers.isMarkerButtonHighlight(marker)) {
         _makeButtonObjects(marker);
-        for (const auto& button : mButtons) {
-            button->setOutlineVisible(m_IsButtonOutlinesVisible);
-            if (m_AlignmentController)
-                m_AlignmentController->alignedObjectCreated(button.get());
-        }
     }
 }
 

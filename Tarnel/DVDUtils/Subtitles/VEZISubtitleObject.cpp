@@ -74,11 +74,35 @@ VEZISubtitleEditorSPButtonObject::VEZISubtitleEditorSPButtonObject(VEZISubtitleO
             },
             kPropertyChanged, m_ButtonOID);
     _readFromDO();
+    if (VEZIAlignmentController* aligner = alignmentController()) {
+        aligner->alignedObjectChangedStatus(this);
+        aligner->alignedObjectChangedOutlineVisibility(this);
+    }
 }
 
 VEZISubtitleEditorSPButtonObject::~VEZISubtitleEditorSPButtonObject()
 {
+    VEZIAlignmentController* aligner = alignmentController();
+    if (m_OverlayHighlightObject) {
+        if (aligner)
+            aligner->removeHighlight(m_OverlayHighlightObject);
+        m_OverlayHighlightObject.reset();
+    }
+    if (aligner)
+        aligner->alignedObjectRemoved(this);
     MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+}
+
+VEZIAlignmentController* VEZISubtitleEditorSPButtonObject::alignmentController() const
+{
+    return mParent ? mParent->getAlignmentController() : nullptr;
+}
+
+void VEZISubtitleEditorSPButtonObject::setOutlineVisible(bool visible)
+{
+    m_OutlineVisible = visible;
+    if (VEZIAlignmentController* aligner = alignmentController())
+        aligner->alignedObjectChangedOutlineVisibility(this);
 }
 
 void VEZISubtitleEditorSPButtonObject::_readFromDO()
@@ -114,16 +138,22 @@ void VEZISubtitleEditorSPButtonObject::_dataObjectMessageHandler(const DVDMessag
         return;
     DVDButtonInterface buttons(*m_Project);
     switch (uint32_t(property->getPropertyNameNumber())) {
-    case kNameProperty: break; // only the alignment controller shows names
+    case kNameProperty:
+        // Only the alignment controller shows names.
+        if (VEZIAlignmentController* aligner = alignmentController())
+            aligner->alignedObjectChangedName(this);
+        break;
     case kSelectedStateProperty: {
         const bool selected = buttons.isSelected(m_ButtonOID);
         if (selected == m_Selected)
             return;
         m_Selected = selected;
-        if (mParent) {
+        if (mParent)
             mParent->tintOverlay();
+        if (VEZIAlignmentController* aligner = alignmentController())
+            aligner->alignedObjectChangedStatus(this);
+        if (mParent)
             mParent->resetCursorRects();
-        }
         break;
     }
     case kInvisibleButtonProperty:
@@ -133,10 +163,12 @@ void VEZISubtitleEditorSPButtonObject::_dataObjectMessageHandler(const DVDMessag
         break;
     case kButtonRectProperty:
         mFrame = buttons.getButtonRect(m_ButtonOID);
-        if (mParent) {
+        if (mParent)
             mParent->tintOverlay();
+        if (VEZIAlignmentController* aligner = alignmentController())
+            aligner->alignedObjectChangedBounds(this);
+        if (mParent)
             mParent->resetCursorRects();
-        }
         break;
     case kButtonGroupProperty:
         m_ButtonGroup = buttons.getButtonGroup(m_ButtonOID) & 0xFFu;
@@ -180,6 +212,9 @@ bool VEZISubtitleEditorSPButtonObject::pointInButton(QPointF point) const
 
 int32_t VEZISubtitleEditorSPButtonObject::isOnResizeHandle(QPointF point) const
 {
+    // In the editor the handles are the alignment controller's knobs.
+    if (const VEZIAlignmentController* aligner = alignmentController())
+        return aligner->alignedObjectSelectionHandleHitTest(this, point);
     const double x = mFrame.x(), y = mFrame.y(), w = mFrame.width(), h = mFrame.height();
     const double mx = x + (w - kHandleSize) / 2, my = y + (h - kHandleSize) / 2;
     const struct {
@@ -213,6 +248,8 @@ std::array<std::pair<int32_t, QRectF>, 4> VEZISubtitleEditorSPButtonObject::navi
 
 int32_t VEZISubtitleEditorSPButtonObject::getNavigationSocketFromPoint(QPointF point) const
 {
+    if (const VEZIAlignmentController* aligner = alignmentController())
+        return aligner->alignedObjectNavigationHandleHitTest(this, point);
     for (const auto& [number, r] : navigationSockets())
         if (point.x() >= r.x() && point.x() < r.right() && point.y() >= r.y() && point.y() < r.bottom())
             return number;
@@ -400,15 +437,20 @@ void VEZISubtitleEditorSPButtonObject::mouseDragged(QPointF point, bool command,
     if (!m_Pressed || !m_Project)
         return;
     if (m_ResizeHandle != 0) {
+        VEZIAlignmentController* aligner = alignmentController();
+        const DVDOID subtitle = mParent ? mParent->getSubtitleProperty() : 0;
         if (!m_Dragged) {
-            // The resize measures from the first drag's position.
+            // The resize measures from the first drag's position; the controller snaps from there on.
             m_Dragged = true;
             m_DragStart = point;
+            if (aligner)
+                aligner->startMouseClickEvent(point, QRectF(), false, subtitle, m_Project);
         }
         if (point == m_LastPoint)
             return;
+        const QPointF snapped = aligner ? aligner->alignPoint(point, subtitle, m_Project) : point;
         DVDButtonInterface(*m_Project).setButtonRect(
-            m_ButtonOID, resizedRect(m_ResizeHandle, m_ResizeStart, m_DragStart, point, shift, option));
+            m_ButtonOID, resizedRect(m_ResizeHandle, m_ResizeStart, m_DragStart, snapped, shift, option));
         m_LastPoint = point;
         return;
     }
@@ -446,6 +488,9 @@ void VEZISubtitleEditorSPButtonObject::mouseUp()
         return;
     m_Pressed = false;
     if (m_ResizeHandle != 0 || m_Dragged || !m_Project) {
+        if (m_ResizeHandle != 0 && m_Dragged && m_Project)
+            if (VEZIAlignmentController* aligner = alignmentController())
+                aligner->endMouseClickEvent(mParent->getSubtitleProperty(), m_Project);
         m_ResizeHandle = 0;
         return;
     }

@@ -11,6 +11,7 @@
 //   if (button.processMouseDown(point, command, shift, option, clicks)) ... mouseDragged ... mouseUp();
 #pragma once
 
+#include "DVDUtils/Preview/VEZIPreviewEditorServices.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
 
@@ -27,6 +28,7 @@ class DVDProject;
 class QMouseEvent;
 class QPainter;
 class QWidget;
+class VEZICompositeDrawing;
 class VEZISubpictureOverlayManager;
 
 // What the objects ask of the compositor that owns them.
@@ -38,6 +40,8 @@ public:
     virtual int32_t getRenderingState() const = 0;
     virtual DVDOID getMenuHighlightInfoID() const = 0;
     virtual DVDOID getSubtitleProperty() const = 0;
+    // The menu editor's controller that snaps and outlines the objects; none outside the editor.
+    virtual VEZIAlignmentController* getAlignmentController() const { return nullptr; }
     virtual void setKeyButtonOID(DVDOID) {}
     virtual void broadcastPreviewButtonClick(DVDOID) {}
     virtual void selectionChanged() {}
@@ -65,10 +69,10 @@ public:
     }
 };
 
-class VEZISubtitleObject {
+class VEZISubtitleObject : public VEZIAlignedObject {
 public:
     VEZISubtitleObject(VEZISubtitleObjectHost* parent, DVDOID oid, DVDProject* project);
-    virtual ~VEZISubtitleObject() = default;
+    ~VEZISubtitleObject() override = default;
     VEZISubtitleObject(const VEZISubtitleObject&) = delete;
     VEZISubtitleObject& operator=(const VEZISubtitleObject&) = delete;
 
@@ -81,10 +85,18 @@ public:
     bool getVisible() const { return m_Visible; }
     void setVisible(bool visible) { m_Visible = visible; }
     DVDOID oid() const { return m_ButtonOID; }
-    bool outlineIsVisible() const { return m_OutlineVisible; }
-    static int32_t selectionType() { return 1; }
-    virtual bool isSelected() const { return m_Selected; }
-    QString getButtonDescription() const;
+    bool outlineIsVisible() const override { return m_OutlineVisible; }
+    int32_t selectionType() const override { return 1; }
+    bool isSelected() const override { return m_Selected; }
+    QString getButtonDescription() const override;
+    QRectF alignedFrame() const override { return mFrame; }
+    // A highlight the alignment controller drew over the object; it is taken out of the drawing when
+    // the object goes.
+    const std::shared_ptr<VEZICompositeDrawing>& overlayHighlightObject() const { return m_OverlayHighlightObject; }
+    void setOverlayHighlightObject(std::shared_ptr<VEZICompositeDrawing> highlight)
+    {
+        m_OverlayHighlightObject = std::move(highlight);
+    }
     // Subtitle objects are never layers of a layer stack.
     void insertIntoLayerStack(void* stack, bool end);
 
@@ -97,6 +109,7 @@ protected:
     bool m_Selected = false;
     bool m_Activated = false;
     bool m_OutlineVisible = false;
+    std::shared_ptr<VEZICompositeDrawing> m_OverlayHighlightObject;
 };
 
 class VEZISubtitleEditorSPButtonObject : public VEZISubtitleObject {
@@ -112,7 +125,8 @@ public:
     DVDOID getOID() const { return m_ButtonOID; }
     // In overlay coordinates (y from the bottom).
     QRectF getHighlightRect() const;
-    void setOutlineVisible(bool visible) { m_OutlineVisible = visible; }
+    // Tells the alignment controller, which shows the outline.
+    void setOutlineVisible(bool visible);
     uint32_t buttonGroup() const { return m_ButtonGroup; }
     BColorInfo selectionColorInfo() const { return m_buttonSelectionColorInfo; }
     BColorInfo actionColorInfo() const { return m_buttonActionColorInfo; }
@@ -164,6 +178,7 @@ public:
 
 private:
     bool _handleButtonDuplicationCommand(const QMouseEvent* event);
+    VEZIAlignmentController* alignmentController() const;
 
     void _readFromDO();
     void _getColorInfos();

@@ -14,13 +14,42 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace track_test;
 
 namespace {
 
+// Records what the objects tell the alignment controller and answers fixed handle and socket numbers.
+struct RecordingAligner : VEZIAlignmentController {
+    void alignedObjectChangedStatus(VEZIAlignedObject*) override { calls.push_back("status"); }
+    void alignedObjectChangedBounds(VEZIAlignedObject* o) override
+    {
+        calls.push_back("bounds");
+        lastFrame = o->alignedFrame();
+    }
+    void alignedObjectChangedName(VEZIAlignedObject* o) override
+    {
+        calls.push_back("name");
+        lastName = o->getButtonDescription();
+    }
+    void alignedObjectChangedOutlineVisibility(VEZIAlignedObject*) override { calls.push_back("outline"); }
+    void alignedObjectRemoved(VEZIAlignedObject*) override { calls.push_back("removed"); }
+    int32_t alignedObjectSelectionHandleHitTest(const VEZIAlignedObject*, const QPointF&) const override { return 7; }
+    int32_t alignedObjectNavigationHandleHitTest(const VEZIAlignedObject*, const QPointF&) const override { return 4; }
+    QPointF alignPoint(QPointF point, DVDOID, DVDProject*) override { return {std::round(point.x() / 10) * 10, point.y()}; }
+    void startMouseClickEvent(QPointF, const QRectF&, bool, DVDOID, DVDProject*) override { calls.push_back("start"); }
+    void endMouseClickEvent(DVDOID, DVDProject*) override { calls.push_back("end"); }
+    std::vector<std::string> calls;
+    QRectF lastFrame;
+    QString lastName;
+};
+
 struct Host : VEZISubtitleObjectHost {
+    VEZIAlignmentController* getAlignmentController() const override { return aligner; }
     DVDProject* project() const override { return p; }
     QSizeF hostOverlaySize() const override { return {720, 480}; }
     int32_t getRenderingState() const override { return state; }
@@ -31,6 +60,7 @@ struct Host : VEZISubtitleObjectHost {
     void compositeOverlay() override { ++composites; }
     void deselectAllButtons() override { ++deselects; }
     DVDProject* p = nullptr;
+    VEZIAlignmentController* aligner = nullptr;
     int32_t state = 0;
     DVDOID highlight = 0;
     DVDOID key = 0;
@@ -279,3 +309,45 @@ TEST(VEZISubtitleEditorSPButtonObject, TintFillsOnlyWherePixelsAreAndRestoresThe
 }
 
 } // namespace
+
+TEST(VEZISubtitleEditorSPButtonObject, ReportsToTheAlignmentControllerAndLetsItAnswerTheHandles)
+{
+    ButtonFixture f;
+    RecordingAligner aligner;
+    f.host.aligner = &aligner;
+    {
+        VEZISubtitleEditorSPButtonObject object(&f.host, f.button, f.project.get());
+        EXPECT_EQ(aligner.calls, (std::vector<std::string>{"status", "outline"})) << "told once it has read the button";
+        aligner.calls.clear();
+
+        // Each model change the controller shows reaches it; a change it does not show does not.
+        f.buttons.setButtonName(f.button, QStringLiteral("Chapter 2"));
+        MethodsFromInterfaceLayer(*f.project).setSelected(f.button, true);
+        f.buttons.setButtonRect(f.button, QRectF(120, 60, 50, 40));
+        f.buttons.setButtonInvisible(f.button, true);
+        Platform::EndOfTurnQueue::instance().drain();
+        object.setOutlineVisible(true);
+        EXPECT_EQ(aligner.calls, (std::vector<std::string>{"name", "status", "bounds", "outline"}));
+        EXPECT_EQ(aligner.lastName, QStringLiteral("Chapter 2"));
+        EXPECT_EQ(aligner.lastFrame, QRectF(120, 60, 50, 40));
+
+        // Handles and sockets are the controller's answers, whatever the object's own geometry says.
+        EXPECT_EQ(object.isOnResizeHandle(QPointF(0, 0)), 7);
+        EXPECT_EQ(object.getNavigationSocketFromPoint(QPointF(0, 0)), 4);
+
+        // A resize drag is snapped by the controller and framed by its start and end.
+        aligner.calls.clear();
+        f.host.aligner = nullptr; // the press itself uses the object's own geometry: bottom-right handle
+        ASSERT_TRUE(object.processMouseDown(QPointF(168, 98), false, false, false, 1));
+        f.host.aligner = &aligner;
+        object.mouseDragged(QPointF(168, 98), false, false, false);
+        object.mouseDragged(QPointF(183, 108), false, false, false);
+        object.mouseUp();
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(aligner.calls.front(), "start");
+        EXPECT_EQ(aligner.calls.back(), "end");
+        EXPECT_EQ(f.buttons.getButtonRect(f.button), QRectF(120, 60, 62, 50)) << "x snapped to 180 (+12), y as dragged (+10)";
+        aligner.calls.clear();
+    }
+    EXPECT_EQ(aligner.calls, (std::vector<std::string>{"removed"})) << "the object leaves the controller when it goes";
+}

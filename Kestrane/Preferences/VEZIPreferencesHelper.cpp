@@ -2,6 +2,8 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MediaPipeline/QAVMediaPipeline.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDProjectChoiceLists.h"
 #include "Runtime/Bundle.h"
 
 #include <QComboBox>
@@ -53,6 +55,20 @@ QString VEZIPreferencesHelper::getValidDefaultSimulationVideoDevice()
         if (entry.toMap().value(QStringLiteral("unlocalizedName")).toString() == device)
             return device;
     return QString();
+}
+
+void VEZIPreferencesHelper::populateLanguageMenuForPopup(QComboBox* popup, const QString& defaultItemString)
+{
+    if (!popup)
+        return;
+    const QSignalBlocker quiet(popup);
+    popup->clear();
+    const std::shared_ptr<DVDChoiceList> languages = DVDCreateTempChoiceListForLanguage();
+    for (uint32_t i = 0; languages && i < languages->getNumItems(); ++i)
+        if (!languages->isSeparator(i))
+            popup->addItem(languages->getItemName(i), QVariant::fromValue(uint32_t(languages->getItemValue(i))));
+    const int index = defaultItemString.isEmpty() ? -1 : popup->findText(defaultItemString);
+    popup->setCurrentIndex(index < 0 ? 0 : index);
 }
 
 void VEZIPreferencesHelper::populateSimulatorResolutionPopup(QComboBox* popup, const QString& defaultItemString)

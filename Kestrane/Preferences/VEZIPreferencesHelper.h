@@ -22,6 +22,10 @@ public:
     // Fills the pop-up with the simulator resolutions (localised names, the resolution strings as
     // the items' data) and selects the default item (the first when the default is not among them).
     static void populateSimulatorResolutionPopup(QComboBox* popup, const QString& defaultItemString);
+    // Fills the pop-up with the disc languages the model knows (their names, each item's data its
+    // two-letter language code as a number, 0x656e for "en") and selects the item titled
+    // defaultItemString, the first when none is.
+    static void populateLanguageMenuForPopup(QComboBox* popup, const QString& defaultItemString = {});
 
     // Where the device list comes from (the media pipeline's unless set; none puts it back).
     using DeviceListProvider = std::function<QVariantList()>;

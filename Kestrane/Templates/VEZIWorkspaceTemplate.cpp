@@ -1,8 +1,11 @@
 #include "Templates/VEZIWorkspaceTemplate.h"
 
+#include "Preferences/VEZIPreferencesHelper.h"
+
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Preferences/VEZIPreferencesHelper.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
@@ -858,10 +861,7 @@ VEZITemplateStartupController::VEZITemplateStartupController(VEZIWorkspaceTempla
     group(manager.text(QStringLiteral("VideoStandardLabel")), _videoStandardMatrix, {{"NTSC", 0}, {"PAL", 1}});
     group(manager.text(QStringLiteral("DiscFormatLabel")), _targetDiscFormatMatrix, {{"DVD", 0}, {"HD DVD", 1}});
     _languagePopup = new QComboBox(this);
-    for (const auto& [name, code] : QList<std::pair<QString, uint32_t>>{{"English", 0x656e}, {"Français", 0x6672},
-                                                                        {"Deutsch", 0x6465}, {"Español", 0x6573},
-                                                                        {"Italiano", 0x6974}, {"日本語", 0x6a61}})
-        _languagePopup->addItem(name, code);
+    VEZIPreferencesHelper::populateLanguageMenuForPopup(_languagePopup);
     layout->addWidget(_languagePopup);
     _alwaysShowFirstLaunchCheckbox = new QCheckBox(manager.text(QStringLiteral("AlwaysShowLabel")), this);
     layout->addWidget(_alwaysShowFirstLaunchCheckbox);

@@ -272,6 +272,7 @@ public:
     void validateTypeMatrix();
     void ok();
     bool isTypeEnabled(int type) const;
+    QComboBox* languagePopup() const { return _languagePopup; }
 
 private:
     VEZIWorkspaceTemplateManager& m_manager;

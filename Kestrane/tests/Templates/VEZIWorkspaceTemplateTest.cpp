@@ -1,14 +1,19 @@
 // Workspace templates in three scratch folders: loading with shortcut clashes, stale factory copies,
 // the default template's choice, the cache (checked with plistutil), edits and the Templates menu.
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "Runtime/PropertyList.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include "CoreUtils/VEZIUserPreferences.h"
+
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,6 +243,25 @@ TEST_F(TemplatesTest, FirstLaunchDialogOffersTheKindsThatFitTheScreen)
     EXPECT_TRUE(dialog.isTypeEnabled(4));
     dialog.setSelectedType(4);
     EXPECT_EQ(dialog.selectedType(), 4);
+}
+
+TEST_F(TemplatesTest, FirstLaunchDialogOffersTheModelsLanguagesAndKeepsTheChosenCode)
+{
+    write("factory", "1 - Basic", 2, {800, 600});
+    auto m = manager();
+    VEZIUserPreferences prefs;
+    prefs.setProjectDefaultLanguageCode(0x6465); // "de"
+    VEZITemplateStartupController dialog(*m);
+    QComboBox* languages = dialog.languagePopup();
+    ASSERT_NE(languages, nullptr);
+    EXPECT_GT(languages->count(), 100) << "every language a disc may name";
+    EXPECT_EQ(languages->currentData().toUInt(), 0x6465u) << "the preference is selected";
+    const int french = languages->findData(QVariant::fromValue(uint32_t(0x6672)));
+    ASSERT_GE(french, 0);
+    EXPECT_EQ(languages->itemText(french), QStringLiteral("French"));
+    languages->setCurrentIndex(french);
+    dialog.ok();
+    EXPECT_EQ(VEZIUserPreferences().getProjectDefaultLanguageCode(), 0x6672u);
 }
 
 TEST_F(TemplatesTest, ACacheEntryWhoseNameLeadsOutOfItsFolderIsNotListed)

@@ -880,6 +880,8 @@ TEST_F(ButtonPanesTest, TheMenuUserOperationsTabWritesTheMenuSetAndItsWebLink)
     drainTurn();
     EXPECT_EQ(pane->lintrelNameText()->text(), QStringLiteral("Elsewhere"));
     screenshot("inspector-menu-user-operations.png");
+    const auto editedUOPs = menus.getMenuUOPs(menu);
+    const QString editedURL = menus.getMenuAccessURL(menu);
 
     // Undone, the tab shows the first state and the project saves as it was.
     undoTo(before);
@@ -888,6 +890,27 @@ TEST_F(ButtonPanesTest, TheMenuUserOperationsTabWritesTheMenuSetAndItsWebLink)
     EXPECT_EQ(pane->lintrelNameText()->text(), QStringLiteral("Studio"));
     EXPECT_FALSE(disc.isDiskTextInfo());
     EXPECT_EQ(savedXml("uops.qavproj"), saved);
+
+    // Redone, saved and reopened, the menu holds the edited operations and link.
+    while (steps()->canRedo())
+        steps()->redo();
+    drainTurn();
+    ASSERT_TRUE(menus.getMenuUOPs(menu)->isEqual(editedUOPs.get()));
+    ASSERT_TRUE(document->saveDocument());
+    const QString bundle = document->fileName();
+    inspector.reset();
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+    document = nullptr;
+    VEZIProjectDocument* again = controller().openDocumentWithContentsOfFile(bundle, true);
+    ASSERT_NE(again, nullptr) << panels->titles().join(" / ").toStdString();
+    document = again;
+    project = again->project();
+    DVDMenuInterface reopened(*project);
+    const DVDOID reopenedMenu = DVDDiskInterface(*project).getDiskMenuID(0);
+    EXPECT_TRUE(reopened.getMenuUOPs(reopenedMenu)->isEqual(editedUOPs.get()));
+    EXPECT_EQ(reopened.getMenuAccessURL(reopenedMenu), editedURL);
+    EXPECT_FALSE(reopened.getMenuAccessEnabled(reopenedMenu));
+    EXPECT_TRUE(DVDDiskInterface(*project).isDiskTextInfo());
 }
 
 TEST_F(ButtonPanesTest, ALayeredMenusButtonTabClampsTheContrastAndEditsItsHighlightSet)

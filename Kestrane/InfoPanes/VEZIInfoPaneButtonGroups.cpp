@@ -8,20 +8,29 @@
 #include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "InfoPanes/VEZIInfoPaneAssetViewModules.h"
 #include "InfoPanes/VEZIInfoPanePaneObservations.h"
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "Runtime/Bundle.h"
+#include "Utilities/VEZIColorUtilities.h"
 #include "VEZIShellPanels.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDial>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -356,15 +365,11 @@ QWidget* VEZIButtonRotationGroup::makeControls(QWidget* parent)
     m_Rotation->setObjectName(QStringLiteral("m_Rotation"));
     m_Rotation->setMaximumWidth(70);
     row->addWidget(m_Rotation);
-    m_RotationStepper = new QDoubleSpinBox(box);
+    m_RotationStepper = new VEZIInspectorStepper(box);
     m_RotationStepper->setObjectName(QStringLiteral("m_RotationStepper"));
     m_RotationStepper->setRange(0, kStepperMaximum);
     m_RotationStepper->setDecimals(1);
     m_RotationStepper->setSingleStep(1);
-    m_RotationStepper->setKeyboardTracking(false);
-    m_RotationStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    m_RotationStepper->setFixedWidth(m_RotationStepper->sizeHint().height());
-    m_RotationStepper->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_RotationStepper);
     row->addWidget(new QLabel(QStringLiteral("°"), box));
     row->addStretch(1);
@@ -454,4 +459,213 @@ void VEZIButtonRotationGroup::rotationTextDidChange(QObject* sender)
         return;
     }
     store(rotationForDegrees(degrees));
+}
+
+// ==== Highlight set, pattern colour and contrast ====
+
+namespace {
+constexpr int32_t kButtonGroupsPropertyChanged = 4;
+constexpr int32_t kButtonGroupsMenuClass = 36;
+} // namespace
+
+VEZIButtonHighlightGroup::VEZIButtonHighlightGroup(VEZIInspectorSubCategoryViewModule* pane)
+    : m_pane(pane), m_observations(std::make_unique<VEZIInspectorPaneObservations>())
+{
+}
+
+VEZIButtonHighlightGroup::~VEZIButtonHighlightGroup() = default;
+
+QWidget* VEZIButtonHighlightGroup::makeControls(QWidget* parent)
+{
+    auto* highlight = new QGroupBox(buttonGroupsText("HighlightBox"), parent);
+    highlight->setObjectName(QStringLiteral("HighlightGroup"));
+    auto* form = new QFormLayout(highlight);
+    m_HighlightSetMatrix = new QButtonGroup(highlight);
+    auto* sets = new QHBoxLayout;
+    for (int tag = 0; tag < 3; ++tag) {
+        auto* cell = new QRadioButton(QString::number(tag + 1), highlight);
+        cell->setObjectName(QStringLiteral("m_HighlightSetMatrix%1").arg(tag));
+        m_HighlightSetMatrix->addButton(cell, tag);
+        sets->addWidget(cell);
+    }
+    sets->addStretch(1);
+    form->addRow(buttonGroupsText("HighlightSetLabel"), sets);
+    m_HighlightColorPopup = new QComboBox(highlight);
+    m_HighlightColorPopup->setObjectName(QStringLiteral("m_HighlightColorPopup"));
+    form->addRow(buttonGroupsText("HighlightColorLabel"), m_HighlightColorPopup);
+    m_HighlightContrastSlider = new VEZIScrubbingProSlider(Qt::Horizontal, highlight);
+    m_HighlightContrastSlider->setObjectName(QStringLiteral("m_HighlightContrastSlider"));
+    m_HighlightContrastSlider->setRange(0, 15);
+    m_HighlightContrastText = new QLineEdit(highlight);
+    m_HighlightContrastText->setObjectName(QStringLiteral("m_HighlightContrastText"));
+    m_HighlightContrastText->setMaximumWidth(40);
+    auto* opacity = new QHBoxLayout;
+    opacity->addWidget(m_HighlightContrastSlider, 1);
+    opacity->addWidget(m_HighlightContrastText);
+    form->addRow(buttonGroupsText("HighlightOpacityLabel"), opacity);
+
+    QObject::connect(m_HighlightSetMatrix, &QButtonGroup::idClicked, highlight, [this](int tag) {
+        if (!m_refreshing)
+            setHighlightSet(tag);
+    });
+    QObject::connect(m_HighlightColorPopup, &QComboBox::activated, highlight, [this](int index) {
+        if (!m_refreshing)
+            setHighlightColor(index);
+    });
+    QObject::connect(m_HighlightContrastSlider, &QSlider::valueChanged, highlight, [this] {
+        if (!m_refreshing)
+            setHighlightOpacity(m_HighlightContrastSlider);
+    });
+    QObject::connect(m_HighlightContrastText, &QLineEdit::editingFinished, highlight, [this] {
+        if (!m_refreshing && m_HighlightContrastText->isModified())
+            setHighlightOpacity(m_HighlightContrastText);
+    });
+    return highlight;
+}
+
+void VEZIButtonHighlightGroup::attach(DVDOID button)
+{
+    m_observations->clear();
+    VEZIProject* project = m_pane->project();
+    if (!button || !project) {
+        m_HighlightInfoID = m_ColorPaletteID = m_MenuOID = 0;
+        return;
+    }
+    DVDMenuInterface menus(*project);
+    const DVDOID menu = MethodsFromInterfaceLayer(*project).getParentIDOfType(button, kButtonGroupsMenuClass);
+    const bool newMenu = menu != m_MenuOID;
+    m_MenuOID = isValidOID(menu) ? menu : 0;
+    m_ColorPaletteID = m_MenuOID ? menus.getMenuColorPaletteID(m_MenuOID) : 0;
+    m_HighlightInfoID = m_MenuOID ? menus.getMenuHighlightInfoID(m_MenuOID) : 0;
+    m_observations->observe(project, this, kButtonGroupsPropertyChanged, m_ColorPaletteID, [this](const Platform::Notification&) {
+        if (m_pane->oid() && m_pane->project())
+            configureHighlightColorPopUp();
+    });
+    if (isValidOID(m_HighlightInfoID)) {
+        DVDThemeInterface themes(*project);
+        for (int32_t set = 0; set < 6; ++set)
+            m_observations->observe(project, this, kButtonGroupsPropertyChanged, themes.getColorInfoID(m_HighlightInfoID, set),
+                                    [this](const Platform::Notification&) {
+                                        refreshHighlightColor(false);
+                                        refreshHighlightOpacity();
+                                    });
+    }
+    if (newMenu && m_HighlightColorPopup)
+        m_HighlightColorPopup->clear();
+}
+
+void VEZIButtonHighlightGroup::refreshAll()
+{
+    refreshHighlightSet();
+    refreshHighlightColor(false);
+    refreshHighlightOpacity();
+}
+
+void VEZIButtonHighlightGroup::refreshHighlightSet()
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_pane->oid() || !project || !m_HighlightSetMatrix)
+        return;
+    const int group = DVDButtonInterface(*project).getButtonGroup(m_pane->oid());
+    const bool was = std::exchange(m_refreshing, true);
+    if (QAbstractButton* cell = m_HighlightSetMatrix->button(group))
+        cell->setChecked(true);
+    m_refreshing = was;
+}
+
+int32_t VEZIButtonHighlightGroup::selectionColorSet() const
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_pane->oid() || !project)
+        return 0;
+    const int group = DVDButtonInterface(*project).getButtonGroup(m_pane->oid());
+    return group >= 0 && group <= 2 ? 2 * group : 0;
+}
+
+void VEZIButtonHighlightGroup::configureHighlightColorPopUp()
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_pane->oid() || !project || !isValidOID(m_MenuOID) || !m_HighlightColorPopup)
+        return;
+    const DVDOID palette = DVDMenuInterface(*project).getMenuColorPaletteID(m_MenuOID);
+    DVDColorPaletteInterface palettes(*project);
+    const bool was = std::exchange(m_refreshing, true);
+    const int current = m_HighlightColorPopup->currentIndex();
+    m_HighlightColorPopup->clear();
+    for (uint8_t i = 0; i < 16; ++i) {
+        const QColor color = VEZIColorUtilities::colorWithIntValueEx(palettes.getPaletteColor(palette, i));
+        m_HighlightColorPopup->addItem(QIcon(QPixmap::fromImage(VEZIColorUtilities::createSwatchForColor(color))), QString(), color);
+    }
+    m_HighlightColorPopup->setCurrentIndex(current);
+    m_refreshing = was;
+}
+
+void VEZIButtonHighlightGroup::refreshHighlightColor(bool rebuild)
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_pane->oid() || !project || !m_HighlightColorPopup)
+        return;
+    if (rebuild || m_HighlightColorPopup->count() == 0)
+        configureHighlightColorPopUp();
+    const DVDOID highlight = m_MenuOID ? DVDMenuInterface(*project).getMenuHighlightInfoID(m_MenuOID) : 0;
+    if (!isValidOID(highlight))
+        return;
+    const int index = DVDThemeInterface(*project).getHighlightColorIndex(highlight, selectionColorSet(), 0);
+    const bool was = std::exchange(m_refreshing, true);
+    m_HighlightColorPopup->setCurrentIndex(index);
+    m_refreshing = was;
+}
+
+void VEZIButtonHighlightGroup::refreshHighlightOpacity()
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_pane->oid() || !project || !isValidOID(m_HighlightInfoID) || !m_HighlightContrastSlider)
+        return;
+    const int contrast = DVDThemeInterface(*project).getHighlightContrastIndex(m_HighlightInfoID, selectionColorSet(), 0);
+    const bool was = std::exchange(m_refreshing, true);
+    m_HighlightContrastSlider->setValue(contrast);
+    m_HighlightContrastText->setText(QString::number(contrast));
+    m_HighlightContrastText->setModified(false);
+    m_refreshing = was;
+}
+
+void VEZIButtonHighlightGroup::setHighlightSet(int tag)
+{
+    VEZIProject* project = m_pane->project();
+    if (project && m_pane->oid() && tag >= 0 && tag <= 2)
+        VEZIInspectorUndoStep(project, VEZIButtonPaneUndoName(),
+                              [&] { DVDButtonInterface(*project).setButtonGroup(m_pane->oid(), uint8_t(tag)); });
+}
+
+void VEZIButtonHighlightGroup::setHighlightColor(int index)
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_pane->oid() || !project || index < 0 || index > 15 || !m_MenuOID)
+        return;
+    const DVDOID highlight = DVDMenuInterface(*project).getMenuHighlightInfoID(m_MenuOID);
+    const int group = DVDButtonInterface(*project).getButtonGroup(m_pane->oid());
+    if (!isValidOID(highlight) || group < 0 || group > 2)
+        return;
+    VEZIInspectorUndoStep(project, VEZIButtonPaneUndoName(),
+                          [&] { DVDThemeInterface(*project).setHighlightColorIndex(highlight, 2 * group, 0, uint8_t(index)); });
+}
+
+void VEZIButtonHighlightGroup::setHighlightOpacity(QObject* sender)
+{
+    VEZIProject* project = m_pane->project();
+    if (!m_MenuOID || !project)
+        return;
+    int value = 0;
+    if (sender == m_HighlightContrastText)
+        value = m_HighlightContrastText->text().trimmed().toInt();
+    else if (sender == m_HighlightContrastSlider)
+        value = m_HighlightContrastSlider->value();
+    // The code is four bits where the highlight is packed: anything above 15 would spill into the
+    // neighbouring field.
+    value = std::clamp(value, 0, 15);
+    if (isValidOID(m_HighlightInfoID) && DVDThemeInterface(*project).getHighlightContrastIndex(m_HighlightInfoID, selectionColorSet(), 0) != value)
+        VEZIInspectorUndoStep(project, VEZIButtonPaneUndoName(), [&] {
+            DVDThemeInterface(*project).setHighlightContrastIndex(m_HighlightInfoID, selectionColorSet(), 0, uint8_t(value));
+        });
+    refreshHighlightOpacity();
 }

@@ -7,6 +7,8 @@
 //    stepper), a preview picture and the motion check box; a loop point lands on a GOP start.
 //  - VEZIButtonRotationGroup: the rotation r (0..1) as a dial showing 1 - r and as degrees
 //    (1 - r) x 360 in a field and a stepper; 360 degrees shows as 0.
+//  - VEZIButtonHighlightGroup: the button's highlight set (shown 1 to 3), and the pattern colour
+//    (16 swatches of the menu's palette) and contrast (0..15) of that set's selection colours.
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
@@ -15,9 +17,12 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class DVDTimecodeTextField;
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDial;
 class QDoubleSpinBox;
 class QGridLayout;
@@ -26,6 +31,7 @@ class QLineEdit;
 class QObject;
 class QSpinBox;
 class QWidget;
+class VEZIInspectorPaneObservations;
 class VEZIInspectorStepper;
 class VEZIInspectorSubCategoryViewModule;
 class VEZIScrubbingProSlider;
@@ -121,4 +127,44 @@ private:
     QLineEdit* m_Rotation = nullptr;
     QDoubleSpinBox* m_RotationStepper = nullptr;
     bool m_refreshing = false;
+};
+
+class VEZIButtonHighlightGroup {
+public:
+    explicit VEZIButtonHighlightGroup(VEZIInspectorSubCategoryViewModule* pane);
+    ~VEZIButtonHighlightGroup();
+    // The set matrix (cells tagged 0, 1, 2), the swatch pop-up and the contrast slider and field.
+    QWidget* makeControls(QWidget* parent);
+    // The button about to be shown (0: none): its menu's palette and six colour infos are observed.
+    void attach(DVDOID button);
+    void refreshHighlightSet();
+    void refreshHighlightColor(bool rebuild);
+    void refreshHighlightOpacity();
+    void refreshAll();
+    // The 16 swatches of the menu's palette.
+    void configureHighlightColorPopUp();
+    void setHighlightSet(int tag);
+    void setHighlightColor(int index);
+    // From the slider or the field (by sender); the code is clamped to 0..15 before it is stored.
+    void setHighlightOpacity(QObject* sender);
+    // The colour set of the button's highlight set that the group edits (2n; 0 for another set).
+    int32_t selectionColorSet() const;
+
+    DVDOID menuOID() const { return m_MenuOID; }
+    QButtonGroup* highlightSetMatrix() const { return m_HighlightSetMatrix; }
+    QComboBox* highlightColorPopup() const { return m_HighlightColorPopup; }
+    VEZIScrubbingProSlider* highlightContrastSlider() const { return m_HighlightContrastSlider; }
+    QLineEdit* highlightContrastText() const { return m_HighlightContrastText; }
+
+private:
+    VEZIInspectorSubCategoryViewModule* m_pane;
+    QButtonGroup* m_HighlightSetMatrix = nullptr;
+    QComboBox* m_HighlightColorPopup = nullptr;
+    VEZIScrubbingProSlider* m_HighlightContrastSlider = nullptr;
+    QLineEdit* m_HighlightContrastText = nullptr;
+    DVDOID m_MenuOID = 0;
+    DVDOID m_ColorPaletteID = 0;
+    DVDOID m_HighlightInfoID = 0;
+    bool m_refreshing = false;
+    std::unique_ptr<VEZIInspectorPaneObservations> m_observations;
 };

@@ -14,7 +14,10 @@
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
+#include "Glaze/Glaze.h"
 #include "InfoPanes/VEZIInfoPaneCategories.h"
+#include "InfoPanes/VEZIInfoPaneHeaderModules.h"
+#include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
@@ -286,12 +289,9 @@ void VEZIButtonPaneShowColorPanel(VEZIInspectorSubCategoryViewModule* pane)
 
 // ==== Style ====
 
-VEZIButtonStylePIModule::VEZIButtonStylePIModule() : m_loopPoint(this) {}
+VEZIButtonStylePIModule::VEZIButtonStylePIModule() : m_loopPoint(this), m_highlight(this) {}
 
-VEZIButtonStylePIModule::~VEZIButtonStylePIModule()
-{
-    m_observations.clear();
-}
+VEZIButtonStylePIModule::~VEZIButtonStylePIModule() = default;
 
 QString VEZIButtonStylePIModule::getLabel() const
 {
@@ -347,32 +347,7 @@ QWidget* VEZIButtonStylePIModule::makeView()
     flags->addWidget(m_TextDropShadowCheckbox, 1, 1);
     outer->addLayout(flags);
 
-    auto* highlight = new QGroupBox(buttonPanesText("HighlightBox"), view);
-    auto* highlightForm = new QFormLayout(highlight);
-    m_HighlightSetMatrix = new QButtonGroup(highlight);
-    auto* sets = new QHBoxLayout;
-    for (int tag = 0; tag < 3; ++tag) {
-        auto* cell = new QRadioButton(QString::number(tag + 1), highlight);
-        cell->setObjectName(QStringLiteral("m_HighlightSetMatrix%1").arg(tag));
-        m_HighlightSetMatrix->addButton(cell, tag);
-        sets->addWidget(cell);
-    }
-    sets->addStretch(1);
-    highlightForm->addRow(buttonPanesText("HighlightSetLabel"), sets);
-    m_HighlightColorPopup = new QComboBox(highlight);
-    m_HighlightColorPopup->setObjectName(QStringLiteral("m_HighlightColorPopup"));
-    highlightForm->addRow(buttonPanesText("HighlightColorLabel"), m_HighlightColorPopup);
-    m_HighlightContrastSlider = new VEZIScrubbingProSlider(Qt::Horizontal, highlight);
-    m_HighlightContrastSlider->setObjectName(QStringLiteral("m_HighlightContrastSlider"));
-    m_HighlightContrastSlider->setRange(0, 15);
-    m_HighlightContrastText = new QLineEdit(highlight);
-    m_HighlightContrastText->setObjectName(QStringLiteral("m_HighlightContrastText"));
-    m_HighlightContrastText->setMaximumWidth(40);
-    auto* opacity = new QHBoxLayout;
-    opacity->addWidget(m_HighlightContrastSlider, 1);
-    opacity->addWidget(m_HighlightContrastText);
-    highlightForm->addRow(buttonPanesText("HighlightOpacityLabel"), opacity);
-    outer->addWidget(highlight);
+    outer->addWidget(m_highlight.makeControls(view));
     outer->addStretch(1);
 
     const auto onClick = [&](QAbstractButton* button, void (VEZIButtonStylePIModule::*action)()) {
@@ -400,22 +375,6 @@ QWidget* VEZIButtonStylePIModule::makeView()
         if (!m_refreshing)
             textYOffsetDidChange();
     });
-    QObject::connect(m_HighlightSetMatrix, &QButtonGroup::idClicked, view, [this](int tag) {
-        if (!m_refreshing)
-            setHighlightSet(tag);
-    });
-    QObject::connect(m_HighlightColorPopup, &QComboBox::activated, view, [this](int index) {
-        if (!m_refreshing)
-            setHighlightColor(index);
-    });
-    QObject::connect(m_HighlightContrastSlider, &QSlider::valueChanged, view, [this] {
-        if (!m_refreshing)
-            setHighlightOpacity(m_HighlightContrastSlider);
-    });
-    QObject::connect(m_HighlightContrastText, &QLineEdit::editingFinished, view, [this] {
-        if (!m_refreshing && m_HighlightContrastText->isModified())
-            setHighlightOpacity(m_HighlightContrastText);
-    });
     view->resize(340, 720);
     return scrollingView(view);
 }
@@ -433,39 +392,9 @@ void VEZIButtonStylePIModule::setOID(DVDOID newOID)
 {
     if (newOID == oid())
         return;
-    m_observations.clear();
-    if (!newOID || !project()) {
-        m_HighlightInfoID = m_ColorPaletteID = m_MenuOID = 0;
-        VEZIInspectorSubCategoryViewModule::setOID(newOID);
-        return;
-    }
-    MethodsFromInterfaceLayer ui(*project());
-    DVDMenuInterface menus(*project());
-    const DVDOID menu = ui.getParentIDOfType(newOID, kButtonPanesMenuClass);
-    const bool newMenu = menu != m_MenuOID;
-    m_MenuOID = isValidOID(menu) ? menu : 0;
-    m_ColorPaletteID = m_MenuOID ? menus.getMenuColorPaletteID(m_MenuOID) : 0;
-    m_HighlightInfoID = m_MenuOID ? menus.getMenuHighlightInfoID(m_MenuOID) : 0;
-    m_observations.observe(project(), this, kButtonPanesPropertyChanged, m_ColorPaletteID, [this](const Platform::Notification&) {
-        if (oid() && project())
-            configureHighlightColorPopUp();
-    });
-    if (isValidOID(m_HighlightInfoID)) {
-        DVDThemeInterface themes(*project());
-        for (int32_t set = 0; set < 6; ++set)
-            m_observations.observe(project(), this, kButtonPanesPropertyChanged, themes.getColorInfoID(m_HighlightInfoID, set),
-                                   [this](const Platform::Notification&) { handleHighlightInfoChanged(); });
-    }
+    m_highlight.attach(newOID);
     // The base observes the button and refreshes at the end of the turn.
     VEZIInspectorSubCategoryViewModule::setOID(newOID);
-    if (newMenu && isViewLoaded())
-        configureHighlightColorPopUp();
-}
-
-void VEZIButtonStylePIModule::handleHighlightInfoChanged()
-{
-    refreshHighlightColor(false);
-    refreshHighlightOpacity();
 }
 
 void VEZIButtonStylePIModule::handleOIDChanged(const Platform::Notification& note)
@@ -618,69 +547,6 @@ void VEZIButtonStylePIModule::refreshShapeAsset()
     m_ShapePopup->refreshButton();
 }
 
-void VEZIButtonStylePIModule::refreshHighlightSet()
-{
-    if (!oid() || !project() || !m_HighlightSetMatrix)
-        return;
-    const int group = DVDButtonInterface(*project()).getButtonGroup(oid());
-    const bool was = std::exchange(m_refreshing, true);
-    if (QAbstractButton* cell = m_HighlightSetMatrix->button(group))
-        cell->setChecked(true);
-    m_refreshing = was;
-}
-
-int32_t VEZIButtonStylePIModule::selectionColorSet() const
-{
-    if (!oid() || !project())
-        return 0;
-    const int group = DVDButtonInterface(*project()).getButtonGroup(oid());
-    return group >= 0 && group <= 2 ? 2 * group : 0;
-}
-
-void VEZIButtonStylePIModule::configureHighlightColorPopUp()
-{
-    if (!oid() || !project() || !isValidOID(m_MenuOID) || !m_HighlightColorPopup)
-        return;
-    const DVDOID palette = DVDMenuInterface(*project()).getMenuColorPaletteID(m_MenuOID);
-    DVDColorPaletteInterface palettes(*project());
-    const bool was = std::exchange(m_refreshing, true);
-    const int current = m_HighlightColorPopup->currentIndex();
-    m_HighlightColorPopup->clear();
-    for (uint8_t i = 0; i < 16; ++i) {
-        const QColor color = VEZIColorUtilities::colorWithIntValueEx(palettes.getPaletteColor(palette, i));
-        m_HighlightColorPopup->addItem(QIcon(QPixmap::fromImage(VEZIColorUtilities::createSwatchForColor(color))), QString(), color);
-    }
-    m_HighlightColorPopup->setCurrentIndex(current);
-    m_refreshing = was;
-}
-
-void VEZIButtonStylePIModule::refreshHighlightColor(bool rebuild)
-{
-    if (!oid() || !project() || !m_HighlightColorPopup)
-        return;
-    if (rebuild || m_HighlightColorPopup->count() == 0)
-        configureHighlightColorPopUp();
-    const DVDOID highlight = m_MenuOID ? DVDMenuInterface(*project()).getMenuHighlightInfoID(m_MenuOID) : 0;
-    if (!isValidOID(highlight))
-        return;
-    const int index = DVDThemeInterface(*project()).getHighlightColorIndex(highlight, selectionColorSet(), 0);
-    const bool was = std::exchange(m_refreshing, true);
-    m_HighlightColorPopup->setCurrentIndex(index);
-    m_refreshing = was;
-}
-
-void VEZIButtonStylePIModule::refreshHighlightOpacity()
-{
-    if (!oid() || !project() || !isValidOID(m_HighlightInfoID) || !m_HighlightContrastSlider)
-        return;
-    const int contrast = DVDThemeInterface(*project()).getHighlightContrastIndex(m_HighlightInfoID, selectionColorSet(), 0);
-    const bool was = std::exchange(m_refreshing, true);
-    m_HighlightContrastSlider->setValue(contrast);
-    m_HighlightContrastText->setText(QString::number(contrast));
-    m_HighlightContrastText->setModified(false);
-    m_refreshing = was;
-}
-
 void VEZIButtonStylePIModule::setActiveState()
 {
     buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setIsButton(oid(), m_ActiveCheckbox->isChecked()); });
@@ -725,41 +591,6 @@ void VEZIButtonStylePIModule::textYOffsetDidChange()
     DVDButtonInterface buttons(*project());
     const QPointF stored = buttons.getButtonTextPosition(oid());
     buttonPanesEdit(this, [&] { buttons.setButtonTextPosition(oid(), QPointF(stored.x(), m_YOffsetText->value())); });
-}
-
-void VEZIButtonStylePIModule::setHighlightSet(int tag)
-{
-    if (tag >= 0 && tag <= 2)
-        buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setButtonGroup(oid(), uint8_t(tag)); });
-}
-
-void VEZIButtonStylePIModule::setHighlightColor(int index)
-{
-    if (!oid() || !project() || index < 0 || index > 15 || !m_MenuOID)
-        return;
-    const DVDOID highlight = DVDMenuInterface(*project()).getMenuHighlightInfoID(m_MenuOID);
-    const int group = DVDButtonInterface(*project()).getButtonGroup(oid());
-    if (!isValidOID(highlight) || group < 0 || group > 2)
-        return;
-    buttonPanesEdit(this, [&] { DVDThemeInterface(*project()).setHighlightColorIndex(highlight, 2 * group, 0, uint8_t(index)); });
-}
-
-void VEZIButtonStylePIModule::setHighlightOpacity(QObject* sender)
-{
-    if (!m_MenuOID || !project())
-        return;
-    int value = 0;
-    if (sender == m_HighlightContrastText)
-        value = m_HighlightContrastText->text().trimmed().toInt();
-    else if (sender == m_HighlightContrastSlider)
-        value = m_HighlightContrastSlider->value();
-    value = std::clamp(value, 0, 15);
-    if (isValidOID(m_HighlightInfoID) &&
-        DVDThemeInterface(*project()).getHighlightContrastIndex(m_HighlightInfoID, selectionColorSet(), 0) != value)
-        VEZIInspectorUndoStep(project(), VEZIButtonPaneUndoName(), [&] {
-            DVDThemeInterface(*project()).setHighlightContrastIndex(m_HighlightInfoID, selectionColorSet(), 0, uint8_t(value));
-        });
-    refreshHighlightOpacity();
 }
 
 // ==== Advanced ====
@@ -818,6 +649,7 @@ QWidget* VEZIButtonAdvancedPIModule::makeView()
     checks->addWidget(m_InvisibleCheckBox);
     checks->addStretch(1);
     outer->addLayout(checks);
+    addControlsAboveRectangle(view, outer);
 
     auto* position = new QGroupBox(buttonPanesText("PositionBox"), view);
     auto* positionLayout = new QVBoxLayout(position);
@@ -1001,6 +833,44 @@ void VEZIButtonAdvancedPIModule::doAutoAssign()
         buttonPanesEdit(this, [&] { DVDMenuInterface(*project()).autoAssignButtonNavigation(m_MenuOID, 0, 0); });
 }
 
+void VEZIButtonAdvancedPIModule::addControlsAboveRectangle(QWidget*, QVBoxLayout*) {}
+
+// ==== Layered menu's button ====
+
+VEZIButtonPIModule::VEZIButtonPIModule() : m_highlight(this) {}
+
+void VEZIButtonPIModule::addControlsAboveRectangle(QWidget* view, QVBoxLayout* layout)
+{
+    autoAssignButton()->hide();
+    layout->addWidget(m_highlight.makeControls(view));
+}
+
+void VEZIButtonPIModule::setOID(DVDOID newOID)
+{
+    if (newOID != oid())
+        m_highlight.attach(newOID);
+    VEZIButtonAdvancedPIModule::setOID(newOID);
+}
+
+void VEZIButtonPIModule::handleOIDChanged(const Platform::Notification& note)
+{
+    VEZIButtonAdvancedPIModule::handleOIDChanged(note);
+    if (oid() && isViewLoaded() && buttonPanesProperty(note) == kButtonGroupNr)
+        m_highlight.refreshAll();
+}
+
+void VEZIButtonPIModule::refreshAllControls()
+{
+    VEZIButtonAdvancedPIModule::refreshAllControls();
+    if (oid() && project() && isViewLoaded())
+        m_highlight.refreshAll();
+}
+
+QString VEZIInspectorLayeredButtonViewModule::getLabel() const
+{
+    return buttonPanesMenuText("Button");
+}
+
 // ==== Drop zone ====
 
 VEZIDropZonePIModule::VEZIDropZonePIModule() : m_geometry(this), m_loopPoint(this), m_rotation(this) {}
@@ -1022,6 +892,8 @@ QWidget* VEZIDropZonePIModule::makeView()
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(8, 6, 8, 6);
     QGroupBox* look = buttonPanesLookBox(view, m_loopPoint, m_ShapePopup, m_ShapeImageView, m_AssetPopup);
+    m_ActiveCheckbox = buttonPanesCheckBox(look, "ActiveButton", "m_ActiveCheckbox");
+    look->layout()->addWidget(m_ActiveCheckbox);
     m_DropShadowCheckbox = buttonPanesCheckBox(look, "DropShadow", "m_DropShadowCheckbox");
     look->layout()->addWidget(m_DropShadowCheckbox);
     outer->addWidget(look);
@@ -1035,7 +907,11 @@ QWidget* VEZIDropZonePIModule::makeView()
         if (!m_refreshing)
             setDropShadowState();
     });
-    view->resize(340, 520);
+    QObject::connect(m_ActiveCheckbox, &QCheckBox::clicked, view, [this] {
+        if (!m_refreshing)
+            setActiveState();
+    });
+    view->resize(340, 540);
     return scrollingView(view);
 }
 
@@ -1082,6 +958,7 @@ void VEZIDropZonePIModule::handleOIDChanged(const Platform::Notification& note)
         break;
     case kStartFrameNr: m_loopPoint.refreshLoopControls(); break;
     case kHasShadowNr: refreshDropShadowCheckbox(); break;
+    case kIsButtonNr: refreshActiveCheckbox(); break;
     case kRotationNr: m_rotation.refreshRotation(); break;
     default: break;
     }
@@ -1094,6 +971,7 @@ void VEZIDropZonePIModule::refreshAllControls()
     m_loopPoint.refreshLoopControls();
     m_loopPoint.refreshMotionCheckbox();
     refreshDropShadowCheckbox();
+    refreshActiveCheckbox();
     m_geometry.refreshButtonCoordinates();
     refreshButtonShape();
     refreshButtonAsset();
@@ -1106,6 +984,17 @@ void VEZIDropZonePIModule::refreshDropShadowCheckbox()
         return;
     const bool was = std::exchange(m_refreshing, true);
     m_DropShadowCheckbox->setChecked(DVDButtonInterface(*project()).getButtonHasShadow(oid()));
+    m_refreshing = was;
+}
+
+// The box shows whether the drop zone is active, so that a click never flips a state the author
+// cannot see.
+void VEZIDropZonePIModule::refreshActiveCheckbox()
+{
+    if (!oid() || !project() || !m_ActiveCheckbox)
+        return;
+    const bool was = std::exchange(m_refreshing, true);
+    m_ActiveCheckbox->setChecked(DVDButtonInterface(*project()).getIsButton(oid()));
     m_refreshing = was;
 }
 
@@ -1128,6 +1017,11 @@ void VEZIDropZonePIModule::setDropShadowState()
                               [&] { DVDButtonInterface(*project()).setButtonHasShadow(oid(), m_DropShadowCheckbox->isChecked()); });
 }
 
+void VEZIDropZonePIModule::setActiveState()
+{
+    buttonPanesEdit(this, [&] { DVDButtonInterface(*project()).setIsButton(oid(), m_ActiveCheckbox->isChecked()); });
+}
+
 // ==== Text object ====
 
 VEZITextObjectPIModule::VEZITextObjectPIModule() : m_rotation(this) {}
@@ -1144,6 +1038,9 @@ QWidget* VEZITextObjectPIModule::makeView()
     auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(8, 6, 8, 6);
     auto* form = new QFormLayout;
+    m_NameField = new Glaze::TextField(view);
+    m_NameField->setObjectName(QStringLiteral("m_NameField"));
+    form->addRow(buttonPanesText("NameLabel"), m_NameField);
     m_AlignmentMatrix = new QButtonGroup(view);
     auto* cells = new QHBoxLayout;
     // Cells in their order: Right, Left, Center.
@@ -1174,7 +1071,12 @@ QWidget* VEZITextObjectPIModule::makeView()
     });
     QObject::connect(m_FontButton, &QPushButton::clicked, view, [this] { VEZIButtonPaneShowFontPanel(this); });
     QObject::connect(m_ColorButton, &QPushButton::clicked, view, [this] { VEZIButtonPaneShowColorPanel(this); });
-    view->resize(300, 200);
+    QObject::connect(m_NameField, &QLineEdit::editingFinished, view, [this] {
+        if (!m_refreshing)
+            setButtonName();
+    });
+    VEZIInspectorLimitNameLength(m_NameField);
+    view->resize(300, 230);
     return view;
 }
 
@@ -1200,8 +1102,9 @@ void VEZITextObjectPIModule::handleOIDChanged(const Platform::Notification& note
     switch (buttonPanesProperty(note)) {
     case kTextNr:
     case kRotationNr: refreshRotation(); break;
-    // An alignment changed elsewhere shows at once.
+    // An alignment or a name changed elsewhere shows at once.
     case kTextAlignmentNr: refreshTextAlignment(); break;
+    case kNameProperty: refreshButtonName(); break;
     default: break;
     }
 }
@@ -1210,8 +1113,32 @@ void VEZITextObjectPIModule::refreshAllControls()
 {
     if (!isViewLoaded())
         return;
+    refreshButtonName();
     refreshTextAlignment();
     refreshRotation();
+}
+
+void VEZITextObjectPIModule::refreshButtonName()
+{
+    if (!m_NameField)
+        return;
+    const bool was = std::exchange(m_refreshing, true);
+    if (oid() && project())
+        VEZIInspectorShowStoredName(project(), oid(), m_NameField);
+    else
+        m_NameField->clear();
+    m_refreshing = was;
+}
+
+void VEZITextObjectPIModule::setButtonName()
+{
+    if (!project() || !oid())
+        return;
+    const QString name = m_NameField->text();
+    if (name.isEmpty())
+        refreshButtonName();
+    else
+        VEZIInspectorStoreName(project(), oid(), name);
 }
 
 void VEZITextObjectPIModule::refreshTextAlignment()
@@ -1242,6 +1169,8 @@ void VEZIRegisterInspectorButtonPaneClasses()
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIButtonStylePIModule"), [](const VEZIInspectorPaneEntry&) { return new VEZIButtonStylePIModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIButtonAdvancedPIModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIButtonAdvancedPIModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorLayeredButtonViewModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorLayeredButtonViewModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIDropZonePIModule"), [](const VEZIInspectorPaneEntry&) { return new VEZIDropZonePIModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZITextObjectPIModule"), [](const VEZIInspectorPaneEntry&) { return new VEZITextObjectPIModule; });
 }

@@ -26,6 +26,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QVBoxLayout;
+namespace Glaze {
+class TextField;
+}
 
 // Opens the shared font panel on the object's text font; fonts picked there go to the object's
 // text as one undo step each, as long as the panel was last opened for it.
@@ -57,10 +61,10 @@ public:
     void refreshTextDropShadowCheckbox();
     void refreshButtonShape();
     void refreshShapeAsset();
-    void refreshHighlightSet();
-    void refreshHighlightColor(bool rebuild);
-    void refreshHighlightOpacity();
-    void configureHighlightColorPopUp();
+    void refreshHighlightSet() { m_highlight.refreshHighlightSet(); }
+    void refreshHighlightColor(bool rebuild) { m_highlight.refreshHighlightColor(rebuild); }
+    void refreshHighlightOpacity() { m_highlight.refreshHighlightOpacity(); }
+    void configureHighlightColorPopUp() { m_highlight.configureHighlightColorPopUp(); }
 
     // ---- Actions ----
     void setActiveState();
@@ -70,13 +74,14 @@ public:
     void buttonTextDidChange();
     void textXOffsetDidChange();
     void textYOffsetDidChange();
-    void setHighlightSet(int tag);
-    void setHighlightColor(int index);
-    void setHighlightOpacity(QObject* sender);
+    void setHighlightSet(int tag) { m_highlight.setHighlightSet(tag); }
+    void setHighlightColor(int index) { m_highlight.setHighlightColor(index); }
+    void setHighlightOpacity(QObject* sender) { m_highlight.setHighlightOpacity(sender); }
 
     // The colour set of the button's highlight set that the pane edits (2n; 0 for another set).
-    int32_t selectionColorSet() const;
-    DVDOID menuOID() const { return m_MenuOID; }
+    int32_t selectionColorSet() const { return m_highlight.selectionColorSet(); }
+    DVDOID menuOID() const { return m_highlight.menuOID(); }
+    VEZIButtonHighlightGroup& highlightGroup() { return m_highlight; }
     VEZIButtonLoopPointGroup& loopPointGroup() { return m_loopPoint; }
     DVDPopupButton* assetPopup() const { return m_AssetPopup; }
     DVDPopupButton* shapePopup() const { return m_ShapePopup; }
@@ -89,10 +94,10 @@ public:
     QCheckBox* highlightTextCheckbox() const { return m_HighlightTextCheckbox; }
     QCheckBox* dropShadowCheckbox() const { return m_DropShadowCheckbox; }
     QCheckBox* textDropShadowCheckbox() const { return m_TextDropShadowCheckbox; }
-    QButtonGroup* highlightSetMatrix() const { return m_HighlightSetMatrix; }
-    QComboBox* highlightColorPopup() const { return m_HighlightColorPopup; }
-    QSlider* highlightContrastSlider() const { return m_HighlightContrastSlider; }
-    QLineEdit* highlightContrastText() const { return m_HighlightContrastText; }
+    QButtonGroup* highlightSetMatrix() const { return m_highlight.highlightSetMatrix(); }
+    QComboBox* highlightColorPopup() const { return m_highlight.highlightColorPopup(); }
+    VEZIScrubbingProSlider* highlightContrastSlider() const { return m_highlight.highlightContrastSlider(); }
+    QLineEdit* highlightContrastText() const { return m_highlight.highlightContrastText(); }
     QPushButton* fontButton() const { return m_FontButton; }
     QPushButton* textColorButton() const { return m_TextColorButton; }
 
@@ -101,10 +106,10 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void handleHighlightInfoChanged();
     void setCheck(QCheckBox* box, bool on, bool enabled = true);
 
     VEZIButtonLoopPointGroup m_loopPoint;
+    VEZIButtonHighlightGroup m_highlight;
     DVDPopupButton* m_AssetPopup = nullptr;
     DVDPopupButton* m_ShapePopup = nullptr;
     QLabel* m_ShapeImageView = nullptr;
@@ -118,15 +123,7 @@ private:
     QCheckBox* m_HighlightTextCheckbox = nullptr;
     QCheckBox* m_DropShadowCheckbox = nullptr;
     QCheckBox* m_TextDropShadowCheckbox = nullptr;
-    QComboBox* m_HighlightColorPopup = nullptr;
-    QSlider* m_HighlightContrastSlider = nullptr;
-    QLineEdit* m_HighlightContrastText = nullptr;
-    QButtonGroup* m_HighlightSetMatrix = nullptr;
-    DVDOID m_MenuOID = 0;
-    DVDOID m_ColorPaletteID = 0;
-    DVDOID m_HighlightInfoID = 0;
     bool m_refreshing = false;
-    VEZIInspectorPaneObservations m_observations;
 };
 
 class VEZIButtonAdvancedPIModule : public VEZIInspectorSubCategoryViewModule {
@@ -168,6 +165,8 @@ public:
 protected:
     QWidget* makeView() override;
     void viewDidLoad() override;
+    // Controls a subclass adds below the flags, above the rectangle.
+    virtual void addControlsAboveRectangle(QWidget* view, QVBoxLayout* layout);
 
 private:
     void handleDiskPropertyChanged(const Platform::Notification& note);
@@ -186,6 +185,31 @@ private:
     VEZIInspectorPaneObservations m_diskObservation;
 };
 
+// The tab of a layered menu's button: the Advanced tab's streams, neighbours, flags and rectangle
+// with the highlight set, pattern colour and contrast of the Style tab (no automatic assignment).
+class VEZIButtonPIModule : public VEZIButtonAdvancedPIModule {
+public:
+    VEZIButtonPIModule();
+    void setOID(DVDOID oid) override;
+    void handleOIDChanged(const Platform::Notification& note) override;
+    void refreshAllControls() override;
+    VEZIButtonHighlightGroup& highlightGroup() { return m_highlight; }
+
+protected:
+    void addControlsAboveRectangle(QWidget* view, QVBoxLayout* layout) override;
+
+private:
+    VEZIButtonHighlightGroup m_highlight;
+};
+
+// The layered button's first tab: "Button", sub-category 51.
+class VEZIInspectorLayeredButtonViewModule : public VEZIButtonPIModule {
+public:
+    static constexpr int32_t kSubCategoryID = 51;
+    QString getLabel() const override;
+    int32_t getSubCategoryID() const override { return kSubCategoryID; }
+};
+
 class VEZIDropZonePIModule : public VEZIInspectorSubCategoryViewModule {
 public:
     static constexpr int32_t kSubCategoryID = 56;
@@ -198,10 +222,12 @@ public:
     void handleOIDChanged(const Platform::Notification& note) override;
     void refreshAllControls() override;
     void refreshDropShadowCheckbox();
+    void refreshActiveCheckbox();
     void refreshButtonShape();
     void refreshButtonAsset();
 
     void setDropShadowState();
+    void setActiveState();
 
     VEZIButtonGeometryGroup& geometryGroup() { return m_geometry; }
     VEZIButtonLoopPointGroup& loopPointGroup() { return m_loopPoint; }
@@ -209,6 +235,7 @@ public:
     DVDPopupButton* assetPopup() const { return m_AssetPopup; }
     DVDPopupButton* shapePopup() const { return m_ShapePopup; }
     QCheckBox* dropShadowCheckbox() const { return m_DropShadowCheckbox; }
+    QCheckBox* activeCheckbox() const { return m_ActiveCheckbox; }
 
 protected:
     QWidget* makeView() override;
@@ -224,6 +251,7 @@ private:
     DVDPopupButton* m_ShapePopup = nullptr;
     QLabel* m_ShapeImageView = nullptr;
     QCheckBox* m_DropShadowCheckbox = nullptr;
+    QCheckBox* m_ActiveCheckbox = nullptr;
     bool m_refreshing = false;
     // The menus of the drop zones shown so far, watched for converted buttons.
     std::vector<DVDOID> m_watchedMenus;
@@ -243,13 +271,17 @@ public:
     void refreshAllControls() override;
     void refreshTextAlignment();
     void refreshRotation();
+    void refreshButtonName();
 
     void setAlignment(int tag);
+    // The name field's text becomes the object's name; an empty name puts the stored one back.
+    void setButtonName();
 
     VEZIButtonRotationGroup& rotationGroup() { return m_rotation; }
     QButtonGroup* alignmentMatrix() const { return m_AlignmentMatrix; }
     QPushButton* fontButton() const { return m_FontButton; }
     QPushButton* colorButton() const { return m_ColorButton; }
+    Glaze::TextField* nameField() const { return m_NameField; }
 
 protected:
     QWidget* makeView() override;
@@ -260,6 +292,7 @@ private:
     QButtonGroup* m_AlignmentMatrix = nullptr;
     QPushButton* m_FontButton = nullptr;
     QPushButton* m_ColorButton = nullptr;
+    Glaze::TextField* m_NameField = nullptr;
     bool m_refreshing = false;
 };
 

@@ -10,6 +10,8 @@
 #include "InfoPanes/VEZIInfoPaneAssetViewModules.h"
 #include "InfoPanes/VEZIInfoPaneButtonModules.h"
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneMenuUserOpsModule.h"
+#include "InfoPanes/VEZIInfoPaneLayersModules.h"
 
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
@@ -97,6 +99,8 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorStoryPaneClasses();
     VEZIRegisterInspectorMenuPaneClasses();
     VEZIRegisterInspectorButtonPaneClasses();
+    VEZIRegisterInspectorMenuUserOpsPaneClass();
+    VEZIRegisterInspectorLayerPaneClasses();
 }
 
 const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)

@@ -160,6 +160,21 @@ bool storeNameInOneStep(VEZIProject* project, DVDOID object, const QString& name
 
 } // namespace
 
+void VEZIInspectorLimitNameLength(Glaze::TextField* field)
+{
+    giveLengthLimit(field, VEZIInspectorNameHeaderModule::kMaxNameLength);
+}
+
+void VEZIInspectorShowStoredName(VEZIProject* project, DVDOID object, Glaze::TextField* field)
+{
+    showStoredName(project, object, field);
+}
+
+bool VEZIInspectorStoreName(VEZIProject* project, DVDOID object, const QString& name)
+{
+    return storeNameInOneStep(project, object, name);
+}
+
 // ---- Name header ----
 
 VEZIInspectorNameHeaderModule::~VEZIInspectorNameHeaderModule() = default;

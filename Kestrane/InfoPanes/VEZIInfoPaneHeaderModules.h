@@ -329,3 +329,10 @@ private:
 
 // The header classes, for the inspector's pane registry.
 void VEZIRegisterInspectorHeaderClasses();
+
+// An object's name field as the headers have it, for a tab that also renames its object: at most
+// VEZIInspectorNameHeaderModule::kMaxNameLength characters; the stored name shown; a typed name
+// stored as one undo step (an unchanged name writes nothing; true when it was stored).
+void VEZIInspectorLimitNameLength(Glaze::TextField* field);
+void VEZIInspectorShowStoredName(VEZIProject* project, DVDOID object, Glaze::TextField* field);
+bool VEZIInspectorStoreName(VEZIProject* project, DVDOID object, const QString& name);

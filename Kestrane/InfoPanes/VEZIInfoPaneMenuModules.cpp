@@ -206,7 +206,7 @@ QWidget* VEZIMenuPIModule::makeView()
                 return bits && bits->get(uint32_t(layer));
             },
             m_BackgroundTableView);
-        m_layersModel->checkColumn = QStringLiteral("Visible");
+        m_layersModel->checkColumns = {QStringLiteral("Visible")};
         m_layersModel->toggle = [this](const QString&, int row) { toggleBackgroundLayer(row); };
         m_layersModel->isSeparator = [this](int row) {
             return m_BackgroundLayerList &&

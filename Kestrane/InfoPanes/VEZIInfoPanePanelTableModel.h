@@ -1,8 +1,9 @@
-// The model of a small table of an inspector pane: named columns whose values the pane answers, one
-// of them a column of check boxes whose clicks the pane handles.
+// The model of a small table of an inspector pane: named columns whose values the pane answers, some
+// of them columns of check boxes whose clicks the pane handles.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -14,9 +15,12 @@ public:
         : QAbstractTableModel(parent), m_columns(std::move(columns)), m_rows(std::move(rows)), m_value(std::move(value))
     {
     }
-    // The check-box column and what a click in it does; none for a table without one.
-    QString checkColumn;
+    // The check-box columns and what a click in one does (given the column); none for a table
+    // without them.
+    QStringList checkColumns;
     std::function<void(const QString&, int)> toggle;
+    // Tool tips of column headers, by column index.
+    QHash<int, QString> headerToolTips;
     // Rows that are separators: no check box, not selectable; none without it.
     std::function<bool(int)> isSeparator;
 
@@ -30,7 +34,7 @@ public:
         if (!index.isValid())
             return QVariant();
         const QString& column = m_columns[index.column()];
-        if (column == checkColumn) {
+        if (checkColumns.contains(column)) {
             if (isSeparator && isSeparator(index.row()))
                 return QVariant();
             if (role == Qt::CheckStateRole)
@@ -41,11 +45,11 @@ public:
     }
     bool setData(const QModelIndex& index, const QVariant&, int role) override
     {
-        if (!index.isValid() || role != Qt::CheckStateRole || m_columns[index.column()] != checkColumn || !toggle)
+        if (!index.isValid() || role != Qt::CheckStateRole || !checkColumns.contains(m_columns[index.column()]) || !toggle)
             return false;
         if (isSeparator && isSeparator(index.row()))
             return false;
-        toggle(checkColumn, index.row());
+        toggle(m_columns[index.column()], index.row());
         return true;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
@@ -55,15 +59,17 @@ public:
         if (isSeparator && isSeparator(index.row()))
             return Qt::ItemIsEnabled;
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (m_columns[index.column()] == checkColumn)
+        if (checkColumns.contains(m_columns[index.column()]))
             flags |= Qt::ItemIsUserCheckable;
         return flags;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
             return QVariant();
-        return m_columns[section];
+        if (role == Qt::ToolTipRole)
+            return headerToolTips.contains(section) ? QVariant(headerToolTips.value(section)) : QVariant();
+        return role == Qt::DisplayRole ? QVariant(m_columns[section]) : QVariant();
     }
     void reload()
     {

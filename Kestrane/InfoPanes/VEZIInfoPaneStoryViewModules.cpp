@@ -97,7 +97,7 @@ QWidget* VEZIInspectorStoryViewModule::makeView()
     auto* model = new VEZIInspectorPanelTableModel(
         {QStringLiteral("Stream"), QStringLiteral("Enabled")}, [this] { return numberOfRows(); },
         [this](const QString& column, int row) { return objectValue(column, row); }, m_EnabledStreamsTableView);
-    model->checkColumn = QStringLiteral("Enabled");
+    model->checkColumns = {QStringLiteral("Enabled")};
     model->toggle = [this](const QString& column, int row) { setObjectValue(column, row); };
     m_streamsModel = model;
     m_EnabledStreamsTableView->setModel(model);

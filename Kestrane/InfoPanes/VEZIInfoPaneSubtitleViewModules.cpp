@@ -190,6 +190,8 @@ VEZIInspectorStepper::VEZIInspectorStepper(QWidget* parent) : QDoubleSpinBox(par
     setKeyboardTracking(false);
     setFocusPolicy(Qt::NoFocus);
     setFixedWidth(sizeHint().height());
+    // Only the arrows: the number's field would show a sliver of digits beside them.
+    lineEdit()->hide();
 }
 
 // ==== Subtitle clip pane ====

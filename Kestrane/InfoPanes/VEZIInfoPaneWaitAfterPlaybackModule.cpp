@@ -259,42 +259,58 @@ void VEZIInspectorTrackViewModule2::addControlsAboveOutline(QWidget* view, QVBox
     layout->addWidget(makeWaitControls(view));
 }
 
+VEZIInspectorUOPOutline VEZIInspectorMakeUOPOutline(QWidget* view, QVBoxLayout* layout, const QAVXUOPList* list,
+                                                    std::function<std::shared_ptr<DVDBitset>()> read,
+                                                    std::function<void(const std::shared_ptr<DVDBitset>&)> write,
+                                                    std::function<void()> selectAll, std::function<void()> deselectAll)
+{
+    VEZIInspectorUOPOutline made;
+    auto* outline = new VEZIOutlineViewForPanels(view);
+    made.outline = outline;
+    outline->setObjectName(QStringLiteral("UserOperations"));
+    auto* model = new QAVXUOPOutlineModel(list, std::move(read), std::move(write), outline);
+    made.model = model;
+    outline->setModel(model);
+    // "Disabled" is a title-less check box that shows a mixed header.
+    outline->setItemDelegateForColumn(1, new SlideShowTableViewButtonCell(outline));
+    outline->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outline->setSelectionBehavior(QAbstractItemView::SelectRows);
+    outline->setSelectionMode(QAbstractItemView::SingleSelection);
+    outline->header()->setStretchLastSection(false);
+    outline->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    outline->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    outline->setUsurpKeyDown([model, outline](QKeyEvent* event) { return model->usurpKeyDown(outline, event); });
+    outline->expandAll();
+    // The outline keeps room for a group's rows; a short inspector scrolls the tab.
+    outline->setMinimumHeight(220);
+    layout->addWidget(outline, 1);
+    auto* buttons = new QHBoxLayout;
+    made.disableAll = new QPushButton(infoPaneText("Disable All"), view);
+    made.disableAll->setObjectName(QStringLiteral("DisableAll"));
+    made.enableAll = new QPushButton(infoPaneText("Enable All"), view);
+    made.enableAll->setObjectName(QStringLiteral("EnableAll"));
+    buttons->addStretch(1);
+    buttons->addWidget(made.disableAll);
+    buttons->addWidget(made.enableAll);
+    layout->addLayout(buttons);
+    QObject::connect(made.disableAll, &QPushButton::clicked, view, std::move(selectAll));
+    QObject::connect(made.enableAll, &QPushButton::clicked, view, std::move(deselectAll));
+    return made;
+}
+
 QWidget* VEZIInspectorTrackViewModule2::makeView()
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("VEZIInspectorTrackViewModule2"));
     auto* layout = new QVBoxLayout(view);
     addControlsAboveOutline(view, layout);
-    m_UOPOutline = new VEZIOutlineViewForPanels(view);
-    m_UOPOutline->setObjectName(QStringLiteral("UserOperations"));
-    m_model = new QAVXUOPOutlineModel(
-        m_list.get(), [this] { return getBitset(); }, [this](const std::shared_ptr<DVDBitset>& uops) { setBitset(uops); },
-        m_UOPOutline);
-    m_UOPOutline->setModel(m_model);
-    // "Disabled" is a title-less check box that shows a mixed header.
-    m_UOPOutline->setItemDelegateForColumn(1, new SlideShowTableViewButtonCell(m_UOPOutline));
-    m_UOPOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_UOPOutline->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_UOPOutline->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_UOPOutline->header()->setStretchLastSection(false);
-    m_UOPOutline->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_UOPOutline->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_UOPOutline->setUsurpKeyDown([this](QKeyEvent* event) { return usurpKeyDown(event); });
-    m_UOPOutline->expandAll();
-    // The outline keeps room for a group's rows; a short inspector scrolls the tab.
-    m_UOPOutline->setMinimumHeight(220);
-    layout->addWidget(m_UOPOutline, 1);
-    auto* buttons = new QHBoxLayout;
-    m_DisableAllButton = new QPushButton(infoPaneText("Disable All"), view);
-    m_DisableAllButton->setObjectName(QStringLiteral("DisableAll"));
-    m_EnableAllButton = new QPushButton(infoPaneText("Enable All"), view);
-    m_EnableAllButton->setObjectName(QStringLiteral("EnableAll"));
-    buttons->addStretch(1);
-    buttons->addWidget(m_DisableAllButton);
-    buttons->addWidget(m_EnableAllButton);
-    layout->addLayout(buttons);
-    QObject::connect(m_DisableAllButton, &QPushButton::clicked, view, [this] { selectAll(); });
-    QObject::connect(m_EnableAllButton, &QPushButton::clicked, view, [this] { deselectAll(); });
+    const VEZIInspectorUOPOutline outline = VEZIInspectorMakeUOPOutline(
+        view, layout, m_list.get(), [this] { return getBitset(); },
+        [this](const std::shared_ptr<DVDBitset>& uops) { setBitset(uops); }, [this] { selectAll(); }, [this] { deselectAll(); });
+    m_UOPOutline = outline.outline;
+    m_model = outline.model;
+    m_DisableAllButton = outline.disableAll;
+    m_EnableAllButton = outline.enableAll;
     view->resize(300, 420);
     return scrollingView(view);
 }

@@ -12,8 +12,10 @@
 
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
 
+#include <functional>
 #include <memory>
 
+class DVDBitset;
 class QAVXUOPList;
 class QAVXUOPOutlineModel;
 class QButtonGroup;
@@ -63,6 +65,20 @@ private:
     DVDOID m_WaitObjectID = 0;
     bool m_refreshing = false;
 };
+
+// The checkable outline of prohibited user operations with "Disable All" and "Enable All" below it,
+// added to layout: the model reads and writes the owning pane's set; the space bar toggles the
+// selected row.
+struct VEZIInspectorUOPOutline {
+    VEZIOutlineViewForPanels* outline = nullptr;
+    QAVXUOPOutlineModel* model = nullptr;
+    QPushButton* disableAll = nullptr;
+    QPushButton* enableAll = nullptr;
+};
+VEZIInspectorUOPOutline VEZIInspectorMakeUOPOutline(QWidget* view, QVBoxLayout* layout, const QAVXUOPList* list,
+                                                    std::function<std::shared_ptr<DVDBitset>()> read,
+                                                    std::function<void(const std::shared_ptr<DVDBitset>&)> write,
+                                                    std::function<void()> selectAll, std::function<void()> deselectAll);
 
 class VEZIInspectorTrackViewModule2 : public VEZIInspectorWaitAfterPlaybackModule {
 public:

@@ -30,9 +30,14 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "MenuEditor/AlignmentRulerView.h"
 #include "MenuEditor/ScrollView.h"
+#include "Glaze/Glaze.h"
 #include "InfoPanes/VEZIInfoPaneButtonModules.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "InfoPanes/QAVXUOPList.h"
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneMenuUserOpsModule.h"
+#include "Utilities/VEZIOutlineViewForPanels.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuGuideTracker.h"
@@ -55,7 +60,12 @@
 #include <QDial>
 #include <QFile>
 #include <QFontDialog>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -553,6 +563,7 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     const int32_t originalAlignment = buttons.getTextPosition(text);
     const QRectF originalRect = buttons.getButtonRect(button);
     const DVDOID originalRight = buttons.getButtonRight(button);
+    const QString originalName = buttons.getButtonName(text);
 
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
     VEZIMenuEditorModule* editor = menuEditor();
@@ -684,6 +695,18 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     EXPECT_NE(buttons.getButtonRotation(zone), before) << "the dial turned the drop zone";
     EXPECT_NEAR(dropZone->rotationGroup().rotationStepper()->value(),
                 VEZIButtonRotationGroup::degreesForRotation(buttons.getButtonRotation(zone)), 0.01);
+    // Its active box, clicked on its square.
+    QCheckBox* active = dropZone->activeCheckbox();
+    const bool wasActive = buttons.getIsButton(zone);
+    EXPECT_EQ(active->isChecked(), wasActive);
+    {
+        QStyleOptionButton option;
+        option.initFrom(active);
+        QTest::mouseClick(active, Qt::LeftButton, {},
+                          active->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, active).center());
+    }
+    programRunLoop();
+    EXPECT_EQ(buttons.getIsButton(zone), !wasActive);
     shoot("vantaro-inspector-drop-zone.png");
 
     // The text object: Left clicked.
@@ -696,6 +719,14 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     QTest::mouseClick(leftCell, Qt::LeftButton, {}, QPoint(6, leftCell->height() / 2));
     programRunLoop();
     EXPECT_EQ(buttons.getTextPosition(text), 3);
+    // Renamed in its name field.
+    QLineEdit* name = textTab->nameField();
+    QTest::mouseDClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Caption"));
+    QTest::keyClick(name, Qt::Key_Return);
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonName(text), QStringLiteral("Caption"));
     shoot("vantaro-inspector-text-object.png");
 
     // The menu: a click beside every button; its Advanced tab's button offset typed.
@@ -727,17 +758,49 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     EXPECT_EQ(menus.getMenuButtonOffset(menu), 255);
     shoot("vantaro-inspector-menu-advanced.png");
 
+    // The menu's user operations: a click on the menu-call header's box prohibits its six keys; the
+    // space bar on the stop row prohibits stop.
+    auto* userOps = tabOf(static_cast<VEZIMenuUserOpsPIModule*>(nullptr));
+    ASSERT_NE(userOps, nullptr);
+    QTreeView* outline = userOps->userOpsOutlineView();
+    QAVXUOPOutlineModel* uopModel = userOps->userOpsModel();
+    ASSERT_TRUE(programWaitFor([&] { return outline->isVisible(); }));
+    const std::shared_ptr<DVDBitset> originalUOPs = menus.getMenuUOPs(menu);
+    {
+        const QModelIndex menuCall = uopModel->index(2, 1);
+        outline->scrollTo(menuCall);
+        QStyleOptionViewItem box;
+        box.initFrom(outline->viewport());
+        box.rect = outline->visualRect(menuCall);
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
+                          outline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, outline->viewport()).center());
+    }
+    programRunLoop();
+    for (uint32_t bit = 10; bit <= 15; ++bit)
+        EXPECT_TRUE(menus.getMenuUOPs(menu)->get(bit)) << bit;
+    const QModelIndex stopRow = uopModel->index(1, 0, uopModel->index(0, 0));
+    outline->scrollTo(stopRow);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(stopRow).center());
+    QTest::keyClick(outline, Qt::Key_Space);
+    programRunLoop();
+    EXPECT_TRUE(menus.getMenuUOPs(menu)->get(3)) << "stop prohibited by the space bar";
+    shoot("vantaro-inspector-menu-user-operations.png");
+
     // Undo takes every edit back; the tabs follow; the project saves as it was.
-    EXPECT_GE(undo->undoCount(), savedSteps + 7);
+    EXPECT_GE(undo->undoCount(), savedSteps + 11);
     while (undo->undoCount() > savedSteps)
         undo->undo();
     programRunLoop();
     EXPECT_EQ(menus.getMenuButtonOffset(menu), 0);
+    ASSERT_EQ(tabOf(static_cast<VEZIMenuPIModule*>(nullptr)), menuTab);
     EXPECT_EQ(offset->text(), QStringLiteral("0")) << "the tab follows the undo";
+    EXPECT_TRUE(menus.getMenuUOPs(menu)->isEqual(originalUOPs.get()));
     EXPECT_EQ(buttons.getButtonRect(button), originalRect);
     EXPECT_EQ(buttons.getButtonRight(button), originalRight);
     EXPECT_EQ(buttons.getButtonText(button).string(), originalText);
     EXPECT_EQ(buttons.getTextPosition(text), originalAlignment);
+    EXPECT_EQ(buttons.getButtonName(text), originalName);
     ASSERT_TRUE(document->saveDocument());
     const QString undone = objectData();
     EXPECT_EQ(undone, saved) << "undone, the project saves as it was";

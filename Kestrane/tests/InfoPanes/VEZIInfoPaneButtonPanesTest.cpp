@@ -25,14 +25,20 @@
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "Controls/VEZISmallControls.h"
+#include "Glaze/Glaze.h"
 #include "InfoPanes/VEZIInfoPaneButtonModules.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/QAVXUOPList.h"
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneMenuUserOpsModule.h"
+#include "InfoPanes/VEZIInfoPaneLayersModules.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Controls/VEZISmallControls.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "Runtime/MainThread.h"
+#include "Utilities/VEZIOutlineViewForPanels.h"
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QAbstractButton>
@@ -54,6 +60,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
+#include <QSplitter>
+#include <QTreeView>
 #include <QTest>
 
 #include <functional>
@@ -119,6 +127,27 @@ std::set<uint64_t> keyFrames(const QString& file)
         ++frame;
     }
     return keys;
+}
+
+// A click on the check box of a check-box cell of an outline or table.
+void clickOutlineBox(QAbstractItemView* outline, const QModelIndex& cell)
+{
+    outline->scrollTo(cell);
+    QStyleOptionViewItem box;
+    box.initFrom(outline->viewport());
+    box.rect = outline->visualRect(cell);
+    box.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator = outline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, outline->viewport());
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, indicator.center());
+    drainTurn();
+}
+
+std::shared_ptr<DVDBitset> buttonPanesBits(std::initializer_list<uint32_t> on)
+{
+    auto set = std::make_shared<DVDBitset>();
+    for (uint32_t bit : on)
+        set->set(bit, true);
+    return set;
 }
 
 } // namespace
@@ -204,6 +233,32 @@ protected:
         while (steps()->undoCount() > count)
             steps()->undo();
         drainTurn();
+    }
+    // The fixture menu made layered over a picture of three named layers (bottom to top: Sky, Logo,
+    // Caption) written byte by byte.
+    bool makeMenuLayered()
+    {
+        std::vector<TestFixtures::TestLayer> layers(3);
+        const char* names[] = {"Sky", "Logo", "Caption"};
+        for (int i = 0; i < 3; ++i) {
+            layers[size_t(i)].name = QString::fromLatin1(names[i]);
+            layers[size_t(i)].rect = QRect(10 * i, 10 * i, 200, 100);
+            layers[size_t(i)].pixels = TestFixtures::solid(200, 100, qRgba(40 * i, 200, 90, 255));
+        }
+        const QString file = path(QStringLiteral("layers.psd"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(TestFixtures::writeLayeredPicture(720, 480, layers, TestFixtures::solid(720, 480, qRgba(0, 0, 90, 255))));
+        out.close();
+        DVDAsset* picture = MovieTestSupport::addParsedAsset(*project, file);
+        if (!picture)
+            return false;
+        DVDMenuInterface menus(*project);
+        menus.setLayeredMenu(menu, true);
+        menus.setMenuVideoAssetID(menu, picture->getID());
+        drainTurn();
+        return menus.isLayeredMenu(menu);
     }
 
     VEZIProjectDocument* document = nullptr;
@@ -529,6 +584,25 @@ TEST_F(ButtonPanesTest, AStillPictureAndATextObjectDisableWhatTheyCannotUse)
     EXPECT_TRUE(pane->rotationGroup().rotationDial()->isEnabled()) << "the first character enables the rotation";
     typeInto(pane->rotationGroup().rotationText(), QStringLiteral("90"));
     EXPECT_FLOAT_EQ(buttons.getButtonRotation(text), 0.75f);
+
+    // The name field renames the object in one step; an emptied field puts the stored name back;
+    // a name given elsewhere shows at once.
+    EXPECT_EQ(pane->nameField()->text(), buttons.getButtonName(text));
+    const QString firstName = buttons.getButtonName(text);
+    const size_t before = steps()->undoCount();
+    typeInto(pane->nameField(), QStringLiteral("Caption"));
+    EXPECT_EQ(buttons.getButtonName(text), QStringLiteral("Caption"));
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    typeInto(pane->nameField(), QString());
+    EXPECT_EQ(buttons.getButtonName(text), QStringLiteral("Caption"));
+    EXPECT_EQ(pane->nameField()->text(), QStringLiteral("Caption"));
+    EXPECT_EQ(steps()->undoCount(), before + 1) << "an empty name writes nothing";
+    buttons.setButtonName(text, QStringLiteral("Title line"));
+    drainTurn();
+    EXPECT_EQ(pane->nameField()->text(), QStringLiteral("Title line"));
+    undoTo(before);
+    EXPECT_EQ(buttons.getButtonName(text), firstName);
+    EXPECT_EQ(pane->nameField()->text(), firstName);
     screenshot("inspector-text-object.png");
 }
 
@@ -575,6 +649,23 @@ TEST_F(ButtonPanesTest, TheDropZoneShowsItsRotationAsDialAndDegrees)
     EXPECT_EQ(rect(zone).x(), 0);
     click(pane->dropShadowCheckbox());
     EXPECT_TRUE(buttons.getButtonHasShadow(zone));
+
+    // The active box shows the stored state, stores a click as one step and follows other changes.
+    QCheckBox* active = pane->activeCheckbox();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->isChecked(), buttons.getIsButton(zone));
+    const bool wasActive = buttons.getIsButton(zone);
+    const size_t before = steps()->undoCount();
+    clickBox(active);
+    EXPECT_EQ(buttons.getIsButton(zone), !wasActive);
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    buttons.setIsButton(zone, wasActive);
+    drainTurn();
+    EXPECT_EQ(active->isChecked(), wasActive) << "a change made elsewhere shows";
+    clickBox(active);
+    undoTo(before);
+    EXPECT_EQ(buttons.getIsButton(zone), wasActive);
+    EXPECT_EQ(active->isChecked(), wasActive);
     screenshot("inspector-drop-zone.png");
 }
 
@@ -657,25 +748,8 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
 
 TEST_F(ButtonPanesTest, ALayeredMenuListsItsLayersTopFirstAndTogglesTheirVisibility)
 {
-    // A layered background of three layers, bottom to top.
-    std::vector<TestFixtures::TestLayer> layers(3);
-    const char* names[] = {"Sky", "Logo", "Caption"};
-    for (int i = 0; i < 3; ++i) {
-        layers[size_t(i)].name = QString::fromLatin1(names[i]);
-        layers[size_t(i)].rect = QRect(10 * i, 10 * i, 200, 100);
-        layers[size_t(i)].pixels = TestFixtures::solid(200, 100, qRgba(40 * i, 200, 90, 255));
-    }
-    const QString file = path(QStringLiteral("layers.psd"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(TestFixtures::writeLayeredPicture(720, 480, layers, TestFixtures::solid(720, 480, qRgba(0, 0, 90, 255))));
-    out.close();
-    DVDAsset* picture = MovieTestSupport::addParsedAsset(*project, file);
-    ASSERT_NE(picture, nullptr);
     DVDMenuInterface menus(*project);
-    menus.setLayeredMenu(menu, true);
-    menus.setMenuVideoAssetID(menu, picture->getID());
-    drainTurn();
+    ASSERT_TRUE(makeMenuLayered());
     ASSERT_TRUE(menus.isLayeredMenu(menu));
     const auto list = menus.getBackgroundLayerList(menu);
     ASSERT_TRUE(list);
@@ -721,4 +795,284 @@ TEST_F(ButtonPanesTest, ALayeredMenuListsItsLayersTopFirstAndTogglesTheirVisibil
     for (int layer = 0; layer < rows; ++layer)
         EXPECT_FALSE(visible(layer)) << layer;
     screenshot("inspector-layered-menu-advanced.png");
+}
+
+TEST_F(ButtonPanesTest, TheMenuUserOperationsTabWritesTheMenuSetAndItsWebLink)
+{
+    DVDMenuInterface menus(*project);
+    DVDDiskInterface disc(*project);
+    disc.setDiskTextInfo(false);
+    menus.setMenuUOPs(menu, buttonPanesBits({10}));
+    menus.setMenuAccessName(menu, QStringLiteral("Studio"));
+    menus.setMenuAccessURL(menu, QStringLiteral("https://example.org/studio"));
+    drainTurn();
+    const QString saved = savedXml("uops.qavproj");
+    ASSERT_TRUE(saved.contains(QStringLiteral("UserOperations"))) << "plistutil reads the saved project";
+    const size_t before = steps()->undoCount();
+
+    auto* pane = showPane<VEZIMenuUserOpsPIModule>(menu, 2, VEZIMenuUserOpsPIModule::kMenuSubCategory);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("User Operations"));
+    QAVXUOPOutlineModel* model = pane->userOpsModel();
+    VEZIOutlineViewForPanels* outline = pane->userOpsOutlineView();
+    const auto boxOf = [&](const QModelIndex& row) {
+        return model->data(row.siblingAtColumn(1), Qt::CheckStateRole).value<Qt::CheckState>();
+    };
+    const QAVXUOPList list(QAVXUOPList::kMenuList);
+    ASSERT_EQ(model->rowCount(), list.numberOfChildren());
+
+    // One of the six menu-call operations prohibited: the header is mixed; a click on its box
+    // prohibits all six in one step and the header shows on.
+    const QModelIndex menuCall = model->index(2, 0);
+    ASSERT_EQ(model->rowAt(menuCall)->name(), list.childAtIndex(2)->name());
+    EXPECT_EQ(boxOf(menuCall), Qt::PartiallyChecked);
+    clickOutlineBox(outline, menuCall.siblingAtColumn(1));
+    for (uint32_t bit = 10; bit <= 15; ++bit)
+        EXPECT_TRUE(menus.getMenuUOPs(menu)->get(bit)) << bit;
+    EXPECT_FALSE(menus.getMenuUOPs(menu)->get(3));
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+    EXPECT_EQ(boxOf(menuCall), Qt::Checked);
+
+    // The space bar toggles the selected row (stop, in playback control).
+    const QModelIndex stop = model->index(1, 0, model->index(0, 0));
+    ASSERT_EQ(static_cast<QAVXUOPItem*>(model->rowAt(stop))->UOPEnumValue(), 3);
+    outline->scrollTo(stop);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(stop).center());
+    drainTurn();
+    QTest::keyClick(outline, Qt::Key_Space);
+    drainTurn();
+    EXPECT_TRUE(menus.getMenuUOPs(menu)->get(3));
+    EXPECT_EQ(boxOf(model->index(0, 0)), Qt::PartiallyChecked);
+    EXPECT_EQ(steps()->undoCount(), before + 2);
+
+    // Disable All prohibits 0 to 24, 23 (no row) included; Enable All allows everything.
+    click(pane->disableAllButton());
+    for (uint32_t bit = 0; bit < QAVXUOPList::kNumberOfOperations; ++bit)
+        EXPECT_TRUE(menus.getMenuUOPs(menu)->get(bit)) << bit;
+    for (int header = 0; header < model->rowCount(); ++header)
+        EXPECT_EQ(boxOf(model->index(header, 0)), Qt::Checked) << header;
+    click(pane->enableAllButton());
+    for (uint32_t bit = 0; bit < QAVXUOPList::kNumberOfOperations; ++bit)
+        EXPECT_FALSE(menus.getMenuUOPs(menu)->get(bit)) << bit;
+    EXPECT_EQ(boxOf(menuCall), Qt::Unchecked);
+    const size_t afterOperations = steps()->undoCount();
+    click(pane->enableAllButton());
+    EXPECT_EQ(steps()->undoCount(), afterOperations) << "an unchanged set writes nothing";
+
+    // The web link: off, the fields show the stored strings greyed; on, the disc carries text
+    // information, which stays on when the link goes off again.
+    EXPECT_FALSE(pane->lintrelCheckbox()->isChecked());
+    EXPECT_FALSE(pane->lintrelNameText()->isEnabled());
+    EXPECT_EQ(pane->lintrelNameText()->text(), QStringLiteral("Studio"));
+    EXPECT_EQ(pane->lintrelURLText()->text(), QStringLiteral("https://example.org/studio"));
+    clickBox(pane->lintrelCheckbox());
+    EXPECT_TRUE(menus.getMenuAccessEnabled(menu));
+    EXPECT_TRUE(disc.isDiskTextInfo());
+    EXPECT_TRUE(pane->lintrelNameText()->isEnabled());
+    typeInto(pane->lintrelNameText(), QString(130, QLatin1Char('n')));
+    EXPECT_EQ(menus.getMenuAccessName(menu), QString(128, QLatin1Char('n'))) << "the name keeps 128 characters";
+    typeInto(pane->lintrelURLText(), QStringLiteral("https://example.org/menu"));
+    EXPECT_EQ(menus.getMenuAccessURL(menu), QStringLiteral("https://example.org/menu"));
+    clickBox(pane->lintrelCheckbox());
+    EXPECT_FALSE(menus.getMenuAccessEnabled(menu));
+    EXPECT_TRUE(disc.isDiskTextInfo()) << "turning the link off leaves the disc's text information";
+    menus.setMenuAccessName(menu, QStringLiteral("Elsewhere"));
+    drainTurn();
+    EXPECT_EQ(pane->lintrelNameText()->text(), QStringLiteral("Elsewhere"));
+    screenshot("inspector-menu-user-operations.png");
+    const auto editedUOPs = menus.getMenuUOPs(menu);
+    const QString editedURL = menus.getMenuAccessURL(menu);
+
+    // Undone, the tab shows the first state and the project saves as it was.
+    undoTo(before);
+    EXPECT_EQ(boxOf(menuCall), Qt::PartiallyChecked);
+    EXPECT_TRUE(menus.getMenuUOPs(menu)->isEqual(buttonPanesBits({10}).get()));
+    EXPECT_EQ(pane->lintrelNameText()->text(), QStringLiteral("Studio"));
+    EXPECT_FALSE(disc.isDiskTextInfo());
+    EXPECT_EQ(savedXml("uops.qavproj"), saved);
+
+    // Redone, saved and reopened, the menu holds the edited operations and link.
+    while (steps()->canRedo())
+        steps()->redo();
+    drainTurn();
+    ASSERT_TRUE(menus.getMenuUOPs(menu)->isEqual(editedUOPs.get()));
+    ASSERT_TRUE(document->saveDocument());
+    const QString bundle = document->fileName();
+    inspector.reset();
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+    document = nullptr;
+    VEZIProjectDocument* again = controller().openDocumentWithContentsOfFile(bundle, true);
+    ASSERT_NE(again, nullptr) << panels->titles().join(" / ").toStdString();
+    document = again;
+    project = again->project();
+    DVDMenuInterface reopened(*project);
+    const DVDOID reopenedMenu = DVDDiskInterface(*project).getDiskMenuID(0);
+    EXPECT_TRUE(reopened.getMenuUOPs(reopenedMenu)->isEqual(editedUOPs.get()));
+    EXPECT_EQ(reopened.getMenuAccessURL(reopenedMenu), editedURL);
+    EXPECT_FALSE(reopened.getMenuAccessEnabled(reopenedMenu));
+    EXPECT_TRUE(DVDDiskInterface(*project).isDiskTextInfo());
+}
+
+TEST_F(ButtonPanesTest, ALayeredMenusButtonTabClampsTheContrastAndEditsItsHighlightSet)
+{
+    ASSERT_TRUE(makeMenuLayered());
+    auto* pane = showPane<VEZIInspectorLayeredButtonViewModule>(button, 22, VEZIInspectorLayeredButtonViewModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("Button"));
+    EXPECT_FALSE(pane->autoAssignButton()->isVisible()) << "a layered menu's buttons are linked by hand";
+    DVDButtonInterface buttons(*project);
+    DVDThemeInterface themes(*project);
+    VEZIButtonHighlightGroup& highlight = pane->highlightGroup();
+    const DVDOID info = DVDMenuInterface(*project).getMenuHighlightInfoID(menu);
+    ASSERT_TRUE(isValidOID(info));
+    themes.setHighlightContrastIndex(info, 4, 0, 7);
+    themes.setHighlightColorIndex(info, 4, 0, 2);
+    buttons.setButtonGroup(button, 0);
+    drainTurn();
+
+    // Highlight set 3 (tag 2) edits colour set 4; the contrast is a four-bit code.
+    const size_t before = steps()->undoCount();
+    click(highlight.highlightSetMatrix()->button(2));
+    EXPECT_EQ(buttons.getButtonGroup(button), 2);
+    struct Typed {
+        const char* text;
+        int stored;
+    };
+    for (const Typed& t : {Typed{"20", 15}, Typed{"-3", 0}, Typed{"9", 9}}) {
+        typeInto(highlight.highlightContrastText(), QString::fromLatin1(t.text));
+        EXPECT_EQ(themes.getHighlightContrastIndex(info, 4, 0), t.stored) << t.text;
+        EXPECT_EQ(highlight.highlightContrastText()->text(), QString::number(t.stored)) << t.text;
+        EXPECT_EQ(highlight.highlightContrastSlider()->value(), t.stored) << t.text;
+    }
+    choose(highlight.highlightColorPopup(), 6);
+    EXPECT_EQ(themes.getHighlightColorIndex(info, 4, 0), 6);
+    EXPECT_EQ(steps()->undoCount(), before + 5) << "set, three contrasts, colour: one step each";
+    // The Advanced tab's controls are the same ones: a left edge past the right one keeps 8 pixels.
+    const double right = rect(button).right();
+    typeNumber(pane->geometryGroup().scrubber(Edge::kLeft), QStringLiteral("715"));
+    EXPECT_EQ(rect(button).x(), right - 8);
+    EXPECT_EQ(rect(button).width(), 8);
+    screenshot("inspector-layered-button.png");
+    undoTo(before);
+    EXPECT_TRUE(highlight.highlightSetMatrix()->button(buttons.getButtonGroup(button))->isChecked());
+    EXPECT_EQ(highlight.highlightContrastText()->text(), QString::number(themes.getHighlightContrastIndex(info, 0, 0)));
+}
+
+TEST_F(ButtonPanesTest, TheLayeredMenusGeneralTabAndItsButtonsLayersTabShowAndToggleLayers)
+{
+    ASSERT_TRUE(makeMenuLayered());
+    DVDMenuInterface menus(*project);
+    const DVDOID picture = menus.getMenuVideoAssetID(menu);
+    ASSERT_TRUE(MethodsFromInterfaceLayer(*project).setSingleChoiceProperty(menu, QStringLiteral("OverlayPicture"), picture));
+    menus.setSelectedOverlayLayer(menu, 1);
+    menus.setMenuPlaybackEndState(menu, 0);
+    drainTurn();
+    const QString saved = savedXml("layers.qavproj");
+    ASSERT_FALSE(saved.isEmpty());
+    const size_t before = steps()->undoCount();
+
+    auto* pane = showPane<VEZIInspectorLayeredMenuLayersViewModule>(menu, 21, VEZIInspectorLayeredMenuLayersViewModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("General"));
+    const auto background = menus.getBackgroundLayerList(menu);
+    const auto overlay = menus.getOverlayLayerList(menu);
+    ASSERT_TRUE(background && overlay);
+    const int rows = int(background->getNumItems());
+    const int overlayRows = int(overlay->getNumItems());
+    ASSERT_GE(overlayRows, 3) << "the overlay picture's layers";
+    QAbstractItemModel* backgroundRows = pane->backgroundTableView()->model();
+    QAbstractItemModel* overlayTable = pane->overlayTableView()->model();
+    ASSERT_EQ(backgroundRows->rowCount(), rows);
+    for (int row = 0; row < rows; ++row)
+        EXPECT_EQ(backgroundRows->index(row, 0).data().toString(), background->getItemName(uint32_t(rows - row - 1))) << "top first";
+
+    // A click in the background table toggles the always-visible layer of that row.
+    const auto alwaysVisible = [&](int layer) {
+        const auto bits = menus.getSelectedBackgroundLayers(menu);
+        return bits && bits->get(uint32_t(layer));
+    };
+    const bool top = alwaysVisible(rows - 1);
+    clickOutlineBox(pane->backgroundTableView(), backgroundRows->index(0, 1));
+    EXPECT_NE(alwaysVisible(rows - 1), top);
+    EXPECT_EQ(steps()->undoCount(), before + 1);
+
+    // One overlay layer: only its row is on; unchecking it changes nothing, checking another moves it.
+    const auto checkedOverlayRows = [&] {
+        QList<int> on;
+        for (int row = 0; row < overlayTable->rowCount(); ++row)
+            if (overlayTable->index(row, 1).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                on << row;
+        return on;
+    };
+    EXPECT_EQ(checkedOverlayRows(), QList<int>{overlayRows - 2}) << "layer 1 is the second row from the bottom";
+    clickOutlineBox(pane->overlayTableView(), overlayTable->index(overlayRows - 2, 1));
+    EXPECT_EQ(menus.getSelectedOverlayLayer(menu), 1u);
+    EXPECT_EQ(checkedOverlayRows(), QList<int>{overlayRows - 2});
+    clickOutlineBox(pane->overlayTableView(), overlayTable->index(0, 1));
+    EXPECT_EQ(menus.getSelectedOverlayLayer(menu), uint32_t(overlayRows - 1));
+    EXPECT_EQ(checkedOverlayRows(), QList<int>{0});
+
+    // The time-out: its field and target only with the time-out end state; 0 to 254 seconds.
+    EXPECT_FALSE(pane->timeoutSecondsText()->isEnabled());
+    EXPECT_FALSE(pane->timeoutActionPopup()->isEnabled());
+    choose(pane->endStatePopup(), pane->endStatePopup()->findData(1));
+    EXPECT_EQ(menus.getMenuPlaybackEndState(menu), 1);
+    EXPECT_TRUE(pane->timeoutSecondsText()->isEnabled());
+    EXPECT_TRUE(pane->timeoutActionPopup()->isEnabled());
+    struct Typed {
+        const char* text;
+        int stored;
+    };
+    for (const Typed& t : {Typed{"300", 254}, Typed{"-1", 0}, Typed{"12", 12}}) {
+        typeInto(pane->timeoutSecondsText(), QString::fromLatin1(t.text));
+        EXPECT_EQ(menus.getMenuTimeoutValue(menu), t.stored) << t.text;
+        EXPECT_EQ(pane->timeoutSecondsText()->text(), QString::number(t.stored)) << t.text;
+    }
+    choose(pane->endStatePopup(), pane->endStatePopup()->findData(2));
+    EXPECT_EQ(menus.getMenuPlaybackEndState(menu), 2);
+    EXPECT_FALSE(pane->timeoutSecondsText()->isEnabled());
+
+    // The divider keeps 110 points above it and 130 below.
+    QSplitter* split = pane->splitView();
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    split->setSizes({0, total});
+    EXPECT_GE(split->sizes().value(0), VEZIMenuLayersPIModule::kSplitTopMinimum);
+    split->setSizes({total, 0});
+    EXPECT_GE(split->sizes().value(1), VEZIMenuLayersPIModule::kSplitBottomMinimum);
+    screenshot("inspector-layered-menu-general.png");
+
+    // The button's Layers tab: per state the visible layers, top first.
+    auto* layers = showPane<VEZIInspectorLayeredButtonLayersViewModule>(button, 22,
+                                                                       VEZIInspectorLayeredButtonLayersViewModule::kSubCategoryID);
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->getLabel(), QStringLiteral("Layers"));
+    EXPECT_EQ(layers->menuOID(), menu);
+    DVDButtonInterface buttons(*project);
+    const auto buttonList = buttons.getButtonLayerList(button);
+    ASSERT_TRUE(buttonList);
+    QAbstractItemModel* table = layers->buttonLayersTableView()->model();
+    const int buttonRows = int(buttonList->getNumItems());
+    ASSERT_EQ(table->rowCount(), buttonRows);
+    ASSERT_EQ(table->columnCount(), 4);
+    EXPECT_FALSE(table->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+    const size_t beforeButton = steps()->undoCount();
+    const auto selectedShows = [&](uint32_t item) {
+        const auto bits = buttons.getSelectedButtonLayersInSelectedMode(button);
+        return bits && bits->get(item);
+    };
+    const uint32_t topItem = uint32_t(buttonRows - 1);
+    const bool shown = selectedShows(topItem);
+    clickOutlineBox(layers->buttonLayersTableView(), table->index(0, 2));
+    EXPECT_NE(selectedShows(topItem), shown) << "the selected state's top layer";
+    EXPECT_EQ(steps()->undoCount(), beforeButton + 1);
+    EXPECT_EQ(table->index(0, 2).data(Qt::CheckStateRole).toInt() == Qt::Checked, selectedShows(topItem)) << "the box follows";
+    buttons.setSelectedButtonLayersInActivatedMode(button, buttonPanesBits({topItem}));
+    drainTurn();
+    EXPECT_EQ(table->index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked)) << "a change made elsewhere shows";
+    screenshot("inspector-layered-button-layers.png");
+
+    undoTo(before);
+    EXPECT_EQ(menus.getSelectedOverlayLayer(menu), 1u);
+    EXPECT_EQ(menus.getMenuPlaybackEndState(menu), 0);
+    EXPECT_EQ(savedXml("layers.qavproj"), saved);
 }

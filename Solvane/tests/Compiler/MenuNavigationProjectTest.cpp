@@ -448,3 +448,50 @@ TEST_F(MenuNavigationProject, AMenuWithAudioIsCountedInTheTitleSetsMenuAttribute
     }
 }
 #endif
+
+#if defined(SOLVANE_MENU_UOP_READ_CHECK) && defined(SOLVANE_NAV_UOP_READ_CHECK)
+// The operations a menu prohibits, as its inspector tab stores them, reach the built disc: libdvdread
+// reads them from the menu's PGC. Go-up (operation 4) is the one the disc never carries: the PGC and
+// the navigation packs both keep that bit clear whatever the menu says.
+TEST_F(MenuNavigationProject, TheMenusProhibitedUserOperationsAreThoseOfItsPGC)
+{
+    NavMenuDisc disc;
+    DVDMenuInterface menus(*disc.f.project);
+    // stop, go-up, the scans, the root menu key and audio stream changes.
+    const std::vector<uint32_t> prohibited{3, 4, 8, 9, 11, 20};
+    auto set = std::make_shared<DVDBitset>();
+    for (uint32_t bit : prohibited)
+        set->set(bit, true);
+    menus.setMenuUOPs(disc.menu, set);
+    endTurn();
+    QTemporaryDir target;
+    build(disc, target.path());
+    if (HasFatalFailure())
+        return;
+
+    const ToolRun pgcs = runTool(QStringLiteral(SOLVANE_MENU_UOP_READ_CHECK), {target.path(), QStringLiteral("1")});
+    ASSERT_EQ(pgcs.exitCode, 0) << pgcs.output.toStdString();
+    const QString expected = QStringLiteral(" stop forward_scan backward_scan root_menu_call audio_stream_change");
+    int carrying = 0;
+    for (const QString& line : pgcs.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString names = line.section(QLatin1String(" uops"), 1);
+        if (names.isEmpty())
+            continue;
+        ++carrying;
+        EXPECT_EQ(names, expected) << line.toStdString();
+    }
+    EXPECT_EQ(carrying, 1) << "the menu's one PGC:\n" << pgcs.output.toStdString();
+
+    const ToolRun packs = runTool(QStringLiteral(SOLVANE_NAV_UOP_READ_CHECK),
+                                  {QDir(target.path()).filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB"))});
+    ASSERT_EQ(packs.exitCode, 0) << packs.output.toStdString();
+    int navPacks = 0;
+    for (const QString& line : packs.output.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("nav ")))
+            continue;
+        ++navPacks;
+        EXPECT_FALSE(line.contains(QLatin1String("go_up"))) << line.toStdString();
+    }
+    EXPECT_GT(navPacks, 0) << packs.output.toStdString();
+}
+#endif

@@ -35,6 +35,15 @@ QListWidgetItem* themePaletteRow(QListWidget* list, int row)
     return list && row >= 0 && row < list->count() ? list->item(row) : nullptr;
 }
 
+// The theme manager's theme or style a row of the themes or styles list stands for; none.
+QAVThemePtr themePaletteElementAtRow(QListWidget* list, int row)
+{
+    const QListWidgetItem* item = themePaletteRow(list, row);
+    return item ? QAVThemeManager::getSharedThemeManager().getNthOfThemeStyle(item->data(kThemePaletteRoleType).toInt(),
+                                                                              item->data(kThemePaletteRoleIndex).toUInt())
+                : nullptr;
+}
+
 // The menu editor of the current document applies, inside one undo step named by the key.
 bool themePaletteApply(const char* undoKey, const std::function<void(VEZIMenuEditorModule&)>& apply)
 {
@@ -178,19 +187,13 @@ void VEZIThemePaletteController::reloadShapeList()
 
 bool VEZIThemePaletteController::applyThemeAtRow(int row)
 {
-    QListWidgetItem* item = themePaletteRow(themeList(), row);
-    const QAVThemePtr theme = item ? QAVThemeManager::getSharedThemeManager().getNthOfThemeStyle(
-                                         item->data(kThemePaletteRoleType).toInt(), item->data(kThemePaletteRoleIndex).toUInt())
-                                   : nullptr;
+    const QAVThemePtr theme = themePaletteElementAtRow(themeList(), row);
     return theme && themePaletteApply("ApplyThemeUndoKey", [&](VEZIMenuEditorModule& editor) { editor.applyQAVTheme(theme); });
 }
 
 bool VEZIThemePaletteController::applyStyleAtRow(int row)
 {
-    QListWidgetItem* item = themePaletteRow(styleList(), row);
-    const QAVThemePtr style = item ? QAVThemeManager::getSharedThemeManager().getNthOfThemeStyle(
-                                         item->data(kThemePaletteRoleType).toInt(), item->data(kThemePaletteRoleIndex).toUInt())
-                                   : nullptr;
+    const QAVThemePtr style = themePaletteElementAtRow(styleList(), row);
     return style && themePaletteApply("ApplyStyleUndoKey", [&](VEZIMenuEditorModule& editor) { editor.applyQAVStyle(style); });
 }
 

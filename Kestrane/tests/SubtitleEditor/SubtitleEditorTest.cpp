@@ -83,6 +83,18 @@ protected:
         Platform::EndOfTurnQueue::instance().drain();
         return editor;
     }
+    // A button on the marker for each rectangle.
+    std::vector<DVDOID> buttonsOn(DVDOID marker, const std::vector<QRectF>& rects)
+    {
+        std::vector<DVDOID> made;
+        for (const QRectF& rect : rects) {
+            const DVDOID button = DVDMarkerInterface(*project).newMarkerButton(marker, -1);
+            EXPECT_TRUE(isValidOID(button));
+            DVDButtonInterface(*project).setButtonRect(button, rect);
+            made.push_back(button);
+        }
+        return made;
+    }
     std::vector<uint64_t> markerTimes() const
     {
         DVDTrackInterface tracks(*project);
@@ -216,12 +228,8 @@ TEST_F(SubtitleEditorTest, ButtonsCopiedFromOneClipPasteOntoAnotherAndUndoTakesT
     DVDMarkerInterface markers(*project);
     DVDButtonInterface buttons(*project);
     const DVDOID source = clipAt(subtitles, 4);
-    const DVDOID sourceMarker = markerAt(4 * second, 6);
-    const DVDOID b1 = markers.newMarkerButton(sourceMarker, -1);
-    const DVDOID b2 = markers.newMarkerButton(sourceMarker, -1);
-    ASSERT_TRUE(isValidOID(b1) && isValidOID(b2));
-    buttons.setButtonRect(b1, QRectF(100, 50, 80, 30));
-    buttons.setButtonRect(b2, QRectF(300, 80, 80, 30));
+    const std::vector<DVDOID> copied = buttonsOn(markerAt(4 * second, 6), {QRectF(100, 50, 80, 30), QRectF(300, 80, 80, 30)});
+    const DVDOID b1 = copied[0], b2 = copied[1];
     MethodsFromInterfaceLayer ui(*project);
     ui.setSelected(b1, true);
     ui.setSelected(b2, true);
@@ -367,12 +375,8 @@ TEST_F(SubtitleEditorTest, CtrlShiftWithTheShortcutKeyAutoAssignsTheButtonsAndOt
     DVDMarkerInterface markers(*project);
     DVDButtonInterface buttons(*project);
     const DVDOID clip = clipAt(subtitles, 4);
-    const DVDOID marker = markerAt(4 * second, 6);
-    const DVDOID upper = markers.newMarkerButton(marker, -1);
-    const DVDOID lower = markers.newMarkerButton(marker, -1);
-    ASSERT_TRUE(isValidOID(upper) && isValidOID(lower));
-    buttons.setButtonRect(upper, QRectF(100, 50, 80, 30));
-    buttons.setButtonRect(lower, QRectF(100, 250, 80, 30));
+    const std::vector<DVDOID> stacked = buttonsOn(markerAt(4 * second, 6), {QRectF(100, 50, 80, 30), QRectF(100, 250, 80, 30)});
+    const DVDOID upper = stacked[0], lower = stacked[1];
     VEZISubtitleEditorModule* editor = openEditor(clip);
     ASSERT_NE(editor, nullptr);
     struct Case {

@@ -39,6 +39,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
@@ -265,5 +266,32 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     ASSERT_TRUE(programWaitFor([&] { return window->isActiveWindow(); }));
     ctrl(bareEditor->canvasWidget(), Qt::Key_Z);
     EXPECT_EQ(menus.getNumMenuDVDButtons(bare), 0u) << "one Ctrl+Z took the theme off";
+
+    // A text style saved from a large text object, clicked on the Styles tab, restyles the selected
+    // small one.
+    const DVDOID large = menus.newMenuTextObject(bare, -1), small = menus.newMenuTextObject(bare, -1);
+    buttons.setButtonRect(large, QRectF(50, 300, 400, 60));
+    buttons.setButtonRect(small, QRectF(50, 400, 400, 60));
+    buttons.setButtonText(large, DVDStyledText(QStringLiteral("Large"), {{kDVDFontAttribute, QFont("DejaVu Sans", 44)}}));
+    buttons.setButtonText(small, DVDStyledText(QStringLiteral("Small"), {{kDVDFontAttribute, QFont("DejaVu Sans", 20)}}));
+    const auto pointSize = [&](DVDOID text) {
+        return buttons.getButtonText(text).attributesAt(0).value(kDVDFontAttribute).value<QFont>().pointSizeF();
+    };
+    select({large}, {small});
+    bareEditor->createQAVStyle(102);
+    ASSERT_TRUE(programWaitFor([&] { return bareEditor->creatorSheet() && bareEditor->creatorSheet()->isVisible(); }));
+    bareEditor->creatorSheet()->nameField()->setText(QStringLiteral("Headline"));
+    bareEditor->creatorSheet()->sharedCheckBox()->setChecked(true);
+    bareEditor->creatorSheet()->accept();
+    programRunLoop();
+    palette.tabs()->setCurrentIndex(1);
+    QListWidget* styles = palette.styleList();
+    const QList<QListWidgetItem*> headline = styles->findItems(QStringLiteral("Headline"), Qt::MatchExactly);
+    ASSERT_EQ(headline.size(), 1) << "the saved style is listed";
+    select({small}, {large});
+    ASSERT_EQ(pointSize(small), 20.0);
+    QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, styles->visualItemRect(headline.front()).center());
+    EXPECT_TRUE(programWaitFor([&] { return pointSize(small) == 44.0; })) << "the selected text object took the style";
+    EXPECT_EQ(pointSize(large), 44.0);
     palette.window()->hide();
 }

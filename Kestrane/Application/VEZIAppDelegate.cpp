@@ -624,6 +624,8 @@ void VEZIAppDelegate::buildProjectMenu()
     addChainItem(withButton, QStringLiteral("Track with Button"), QStringLiteral("addTrackWithMenuButton:"));
     addChainItem(withButton, QStringLiteral("Slideshow with Button"), QStringLiteral("addSlideshowWithMenuButton:"));
     QObject::connect(withButton, &QMenu::aboutToShow, withButton, [this, withButton] { validateMenu(withButton); });
+    // The menu and subtitle editors take Ctrl+Shift+A themselves (their "ShortCutKeys" key).
+    addChainItem(menu, QStringLiteral("Auto Assign Buttons\tCtrl+Shift+A"), QStringLiteral("doAutoAssign:"));
     // The display settings the editors read, under the tags they look items up by.
     QMenu* display = menu->addMenu(QStringLiteral("Display"));
     display->menuAction()->setProperty("tag", int(kDisplayMenuTag));
@@ -707,6 +709,13 @@ void VEZIAppDelegate::buildWindowMenu()
     item->setProperty("action", QStringLiteral("toggleInspectorPanel:"));
     item->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     item->setCheckable(true);
+    // The theme, style and shape palette: a click on a row applies it to the menu editor's menu.
+    item = m_windowMenu->addAction(appGeneral(QStringLiteral("ThemePaletteItem")));
+    QObject::connect(item, &QAction::triggered, item, [] {
+        QWidget* palette = VEZIThemePaletteController::sharedThemePaletteController().window();
+        palette->show();
+        palette->raise();
+    });
     // One item per module class of the workspace, in the order of their tags: "Show" brings the
     // module forward (checked while it is visible); the tab items show or hide it in its tab view.
     const QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();

@@ -22,6 +22,7 @@
 #include "Runtime/Format.h"
 #include "Runtime/UserDefaults.h"
 #include "SimulatorModule/SimulatorModule.h"
+#include "Utilities/VEZIRecordedErrors.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
@@ -133,15 +134,7 @@ bool VEZIDocumentCommands::validateSimulateItem(QAction* item, DVDOID oid)
 
 void VEZIDocumentCommands::showCurrentErrors(const QString& titleKey)
 {
-    DVDErrorContext& context = DVDErrorContext::currentErrorContext();
-    if (!context.currentError())
-        return;
-    QStringList lines;
-    for (const DVDErrorPtr& error : context.errors())
-        if (error)
-            lines << error->message();
-    DVDDialogManagerInterface::showError(lines.join(u'\n'), VEZIProjectDocument::errorMessages(titleKey));
-    context.clear();
+    VEZIShowRecordedErrors(VEZIProjectDocument::errorMessages(titleKey));
 }
 
 // ---- Adding ----

@@ -16,6 +16,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "Utilities/VEZIPasteboard.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZIRecordedErrors.h"
 #include "Utilities/VEZIRTFWriter.h"
 #include "VEZIProjectDocument.h"
 
@@ -35,19 +36,6 @@ QList<DVDOID> menuClipboardList(const std::vector<DVDOID>& oids)
     return QList<DVDOID>(oids.begin(), oids.end());
 }
 
-// Shows what the model recorded about a failed paste, then forgets it.
-void showMenuClipboardErrors()
-{
-    DVDErrorContext& context = DVDErrorContext::currentErrorContext();
-    if (!context.currentError())
-        return;
-    QStringList lines;
-    for (const DVDErrorPtr& error : context.errors())
-        if (error)
-            lines << error->message();
-    DVDDialogManagerInterface::showError(lines.join(u'\n'), VEZIProjectDocument::appGeneral(QStringLiteral("PasteErrorKey")));
-    context.clear();
-}
 
 } // namespace
 
@@ -197,7 +185,7 @@ void VEZIMenuEditorModule::paste()
             VEZIProjectItem::postProjectSelectionDidChange(m_CurrentMenu, *m_Project);
         }
         if (!pasted)
-            showMenuClipboardErrors();
+            VEZIShowRecordedErrors(VEZIProjectDocument::appGeneral(QStringLiteral("PasteErrorKey")));
         return;
     }
     if (content != VEZIPasteboard::Content::RichText && content != VEZIPasteboard::Content::PlainText)

@@ -106,6 +106,7 @@ VEZIMenuEditorModule::VEZIMenuEditorModule() : QAVEditorModule(className())
     registerAction(QStringLiteral("copy:"), [this](QObject*) { copy(); });
     registerAction(QStringLiteral("cut:"), [this](QObject*) { cut(); });
     registerAction(QStringLiteral("paste:"), [this](QObject*) { paste(); });
+    registerAction(QStringLiteral("doAutoAssign:"), [this](QObject*) { doAutoAssign(); });
     buildEditorView();
     // The renderer draws on the canvas through a view canvas; it binds itself to the view.
     m_canvas = QAVRenderCanvasFactory::createCanvas(
@@ -302,29 +303,9 @@ void VEZIMenuEditorModule::buildEditorView()
     m_SettingsMenu = new QMenu(m_TabSettingsPopup);
     m_TabSettingsPopup->setMenu(m_SettingsMenu);
     header->addWidget(m_TabSettingsPopup);
-    const auto item = [&](QMenu* menu, const char* title, int tag, std::function<void(QAction*)> handler) {
-        QAction* a = menu->addAction(QString::fromLatin1(title));
-        a->setCheckable(true);
-        a->setProperty("tag", tag);
-        QObject::connect(a, &QAction::triggered, a, [a, handler] { handler(a); });
-    };
-    QMenu* buttons = m_SettingsMenu->addMenu(QStringLiteral("Buttons"));
-    item(buttons, "Normal", kMenuEditorButtonNormalTag, [](QAction*) { setButtonDisplayState(0); });
-    item(buttons, "Selected", kMenuEditorButtonSelectedTag, [](QAction*) { setButtonDisplayState(1); });
-    item(buttons, "Activated", kMenuEditorButtonActivatedTag, [](QAction*) { setButtonDisplayState(2); });
-    QMenu* display = m_SettingsMenu->addMenu(QStringLiteral("Display"));
-    item(display, "Composite", kMenuEditorMenuCompositeTag, [](QAction*) { setMenuDisplayState(0); });
-    item(display, "Background", kMenuEditorMenuBackgroundTag, [](QAction*) { setMenuDisplayState(1); });
-    item(display, "Overlay", kMenuEditorMenuOverlayTag, [](QAction*) { setMenuDisplayState(2); });
-    QMenu* pixels = m_SettingsMenu->addMenu(QStringLiteral("Pixels"));
-    item(pixels, "Square Pixels", kMenuEditorSquarePixelsTag, [this](QAction* a) { setSquarePixel(a); });
-    item(pixels, "Non-Square Pixels", kMenuEditorNonSquarePixelsTag, [this](QAction* a) { setSquarePixel(a); });
-    item(m_SettingsMenu, "Title-Safe Area", kMenuEditorTitleSafeTag,
-         [](QAction* a) { VEZIUserPreferences().setShowTVSafeArea(a->isChecked()); });
-    item(m_SettingsMenu, "Action-Safe Area", kMenuEditorActionSafeTag,
-         [](QAction* a) { VEZIUserPreferences().setShowActionSafeArea(a->isChecked()); });
-    item(m_SettingsMenu, "Continuous Auto Assign", kMenuEditorContinuousAutoAssignTag,
-         [this](QAction* a) { toggleContinuousAutoAssign(!a->isChecked()); });
+    addDisplaySettingsItems(
+        m_SettingsMenu, [this](QAction* a) { setSquarePixel(a); },
+        [this](QAction* a) { toggleContinuousAutoAssign(!a->isChecked()); });
 
     setEditorView(editor);
     setFirstKeyView(m_menuView);
@@ -337,19 +318,69 @@ QAbstractButton* VEZIMenuEditorModule::buttonStateButton(int tag) const
 
 QAction* VEZIMenuEditorModule::settingsItem(int tag) const
 {
-    if (!m_SettingsMenu)
+    return displaySettingsItem(m_SettingsMenu, tag);
+}
+
+void VEZIMenuEditorModule::addDisplaySettingsItems(QMenu* menu, std::function<void(QAction*)> squarePixel,
+                                                   std::function<void(QAction*)> continuousAutoAssign)
+{
+    const auto item = [](QMenu* into, const char* title, int tag, std::function<void(QAction*)> handler) {
+        QAction* a = into->addAction(QString::fromLatin1(title));
+        a->setCheckable(true);
+        a->setProperty("tag", tag);
+        QObject::connect(a, &QAction::triggered, a, [a, handler] { handler(a); });
+    };
+    QMenu* buttons = menu->addMenu(QStringLiteral("Buttons"));
+    item(buttons, "Normal", kMenuEditorButtonNormalTag, [](QAction*) { setButtonDisplayState(0); });
+    item(buttons, "Selected", kMenuEditorButtonSelectedTag, [](QAction*) { setButtonDisplayState(1); });
+    item(buttons, "Activated", kMenuEditorButtonActivatedTag, [](QAction*) { setButtonDisplayState(2); });
+    QMenu* display = menu->addMenu(QStringLiteral("Display"));
+    item(display, "Composite", kMenuEditorMenuCompositeTag, [](QAction*) { setMenuDisplayState(0); });
+    item(display, "Background", kMenuEditorMenuBackgroundTag, [](QAction*) { setMenuDisplayState(1); });
+    item(display, "Overlay", kMenuEditorMenuOverlayTag, [](QAction*) { setMenuDisplayState(2); });
+    QMenu* pixels = menu->addMenu(QStringLiteral("Pixels"));
+    item(pixels, "Square Pixels", kMenuEditorSquarePixelsTag, squarePixel);
+    item(pixels, "Non-Square Pixels", kMenuEditorNonSquarePixelsTag, squarePixel);
+    item(menu, "Title-Safe Area", kMenuEditorTitleSafeTag,
+         [](QAction* a) { VEZIUserPreferences().setShowTVSafeArea(a->isChecked()); });
+    item(menu, "Action-Safe Area", kMenuEditorActionSafeTag,
+         [](QAction* a) { VEZIUserPreferences().setShowActionSafeArea(a->isChecked()); });
+    item(menu, "Continuous Auto Assign", kMenuEditorContinuousAutoAssignTag, continuousAutoAssign);
+}
+
+QAction* VEZIMenuEditorModule::displaySettingsItem(const QMenu* menu, int tag)
+{
+    if (!menu)
         return nullptr;
-    for (QAction* a : m_SettingsMenu->findChildren<QAction*>())
+    for (QAction* a : menu->findChildren<QAction*>())
         if (a->property("tag").toInt() == tag && !a->menu())
             return a;
-    for (QMenu* sub : m_SettingsMenu->findChildren<QMenu*>())
+    for (QMenu* sub : menu->findChildren<QMenu*>())
         for (QAction* a : sub->actions())
             if (a->property("tag").toInt() == tag)
                 return a;
-    for (QAction* a : m_SettingsMenu->actions())
+    for (QAction* a : menu->actions())
         if (a->property("tag").toInt() == tag)
             return a;
     return nullptr;
+}
+
+void VEZIMenuEditorModule::checkDisplaySettingsItems(const QMenu* menu, int first, int last, int checked)
+{
+    for (int tag = first; tag <= last; ++tag)
+        if (QAction* a = displaySettingsItem(menu, tag))
+            a->setChecked(tag == checked);
+}
+
+bool VEZIMenuEditorModule::isAutoAssignShortcut(const QKeyEvent* event, const QString& key)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (!(mods & Qt::ControlModifier) || !(mods & Qt::ShiftModifier) || key.isEmpty())
+        return false;
+    QString characters = event->text().toLower();
+    if (characters.isEmpty() || !characters.at(0).isPrint())
+        characters = QString(QChar(event->key())).toLower();
+    return characters.startsWith(key);
 }
 
 bool VEZIMenuEditorModule::loadView()
@@ -580,17 +611,11 @@ void VEZIMenuEditorModule::togglePixelDisplayState()
     defaults.setBool(!defaults.boolForKey(QAVDisplaySquarePixelsKey), QAVDisplaySquarePixelsKey);
 }
 
-void VEZIMenuEditorModule::checkItems(int first, int last, int checked)
-{
-    for (int tag = first; tag <= last; ++tag)
-        if (QAction* a = settingsItem(tag))
-            a->setChecked(tag == checked);
-}
-
 void VEZIMenuEditorModule::reflectButtonDisplayState(int32_t state)
 {
     if (state >= 0 && state <= 2) {
-        checkItems(kMenuEditorButtonNormalTag, kMenuEditorButtonActivatedTag, kMenuEditorButtonNormalTag + state);
+        checkDisplaySettingsItems(m_SettingsMenu, kMenuEditorButtonNormalTag, kMenuEditorButtonActivatedTag,
+                                  kMenuEditorButtonNormalTag + state);
         for (QAbstractButton* cell : m_buttonStateMatrix) {
             const QSignalBlocker block(cell);
             cell->setChecked(cell->property("tag").toInt() == state);
@@ -603,7 +628,7 @@ void VEZIMenuEditorModule::reflectMenuDisplayState(int32_t state)
 {
     static constexpr int kTags[] = {kMenuEditorMenuCompositeTag, kMenuEditorMenuBackgroundTag, kMenuEditorMenuOverlayTag};
     if (state >= 0 && state <= 2)
-        checkItems(kMenuEditorMenuBackgroundTag, kMenuEditorMenuCompositeTag, kTags[state]);
+        checkDisplaySettingsItems(m_SettingsMenu, kMenuEditorMenuBackgroundTag, kMenuEditorMenuCompositeTag, kTags[state]);
     m_MenuRenderer->setDisplayState(state);
 }
 
@@ -758,6 +783,8 @@ bool VEZIMenuEditorModule::validateLocalUserInterfaceItem(QAction* item)
     const QString action = item ? NorvActionName(item) : QString();
     if (action == QLatin1String("copy:") || action == QLatin1String("cut:") || action == QLatin1String("paste:"))
         return validateClipboardItem(action);
+    if (action == QLatin1String("doAutoAssign:"))
+        return m_Project && isValidOID(m_CurrentMenu) && isValidObject(m_CurrentMenu);
     return QAVEditorModule::validateLocalUserInterfaceItem(item);
 }
 
@@ -830,15 +857,9 @@ void VEZIMenuEditorModule::toggleContinuousAutoAssign(bool wasOn)
 
 bool VEZIMenuEditorModule::performKeyEquivalent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier) && !m_AutoAssignShortCutKey.isEmpty()) {
-        QString characters = event->text().toLower();
-        if (characters.isEmpty() || !characters.at(0).isPrint())
-            characters = QString(QChar(event->key())).toLower();
-        if (characters.startsWith(m_AutoAssignShortCutKey)) {
-            doAutoAssign();
-            return true;
-        }
+    if (isAutoAssignShortcut(event, m_AutoAssignShortCutKey)) {
+        doAutoAssign();
+        return true;
     }
     return QAVEditorModule::performKeyEquivalent(event);
 }

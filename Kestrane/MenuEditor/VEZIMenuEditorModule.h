@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -189,6 +190,19 @@ public:
     QMenu* settingsMenu() const { return m_SettingsMenu; }
     QAction* settingsItem(int tag) const;
 
+    // ---- Shared with the subtitle editor, which shows the same display settings ----
+    // Fills a settings pop-up: button and display states, pixel shapes, safe areas and continuous
+    // auto-assign, under the tags above. The handlers answer the two pixel-shape items and the
+    // auto-assign item; the others store their preference.
+    static void addDisplaySettingsItems(QMenu* menu, std::function<void(QAction*)> squarePixel,
+                                        std::function<void(QAction*)> continuousAutoAssign);
+    // The item of such a pop-up with the tag; none.
+    static QAction* displaySettingsItem(const QMenu* menu, int tag);
+    // Checks the item tagged checked and unchecks the others of first...last.
+    static void checkDisplaySettingsItems(const QMenu* menu, int first, int last, int checked);
+    // Ctrl (the platform's Command) and Shift with a key whose characters, lowercased, begin with key.
+    static bool isAutoAssignShortcut(const QKeyEvent* event, const QString& key);
+
 private:
     void buildEditorView();
     void observeNotifications();
@@ -201,7 +215,6 @@ private:
     void applyViewDefaults();
     void setControlsEnabled(bool enabled);
     void receiveMenuPropertyChanged(const Platform::Notification& note);
-    void checkItems(int first, int last, int checked);
 
     QPointer<VEZIMenuEditorView> m_menuView;
     QScrollArea* m_ScrollArea = nullptr;

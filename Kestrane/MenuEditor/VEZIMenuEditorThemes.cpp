@@ -24,6 +24,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZIRecordedErrors.h"
 #include "Utilities/VEZISelectionCollector.h"
 #include "VEZIProjectDocument.h"
 
@@ -204,18 +205,8 @@ void VEZIMenuEditorModule::finishSave(int returnCode, bool forTheme)
             if (result == QAVThemeManager::kSaveSucceeded) {
                 Platform::NotificationCenter::defaultCenter().postNotification(VEZIThemeStyleNumChangedNotification, this);
             } else {
-                DVDErrorContext& context = DVDErrorContext::currentErrorContext();
-                if (context.currentError()) {
-                    QStringList lines;
-                    for (const DVDErrorPtr& error : context.errors())
-                        if (error)
-                            lines << error->message();
-                    DVDDialogManagerInterface::showError(
-                        lines.join(u'\n'),
-                        VEZIProjectDocument::errorMessages(forTheme ? QStringLiteral("ErrorSavingTheme")
-                                                                    : QStringLiteral("ErrorSavingStyle")));
-                }
-                context.clear();
+                VEZIShowRecordedErrors(VEZIProjectDocument::errorMessages(
+                    forTheme ? QStringLiteral("ErrorSavingTheme") : QStringLiteral("ErrorSavingStyle")));
             }
         }
     }

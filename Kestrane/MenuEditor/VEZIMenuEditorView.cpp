@@ -20,6 +20,7 @@
 #include "MenuEditor/ScrollView.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuGuideTracker.h"
+#include "Modules/QAVEditorModule.h"
 #include "Modules/QAVPreviewableModule.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -611,6 +612,12 @@ void VEZIMenuEditorView::navigationModifiersChanged(Qt::KeyboardModifiers modifi
 void VEZIMenuEditorView::keyPressEvent(QKeyEvent* event)
 {
     navigationModifiersChanged(event->modifiers());
+    // Key equivalents (Ctrl held) are the editor module's first, as the window would offer them
+    // (the auto-assign shortcut); the canvas takes every key, so they would not reach the window.
+    if ((event->modifiers() & Qt::ControlModifier) && m_OwnerModule && m_OwnerModule->performKeyEquivalent(event)) {
+        event->accept();
+        return;
+    }
     const QString characters = event->text().toLower();
     const auto matches = [&](const QString& key) { return !key.isEmpty() && characters.startsWith(key); };
     if (characters.startsWith(QLatin1Char(' '))) {

@@ -27,8 +27,10 @@ VEZIThemeCreatorController::VEZIThemeCreatorController(const QAVThemePtr& theme,
     auto* column = new QVBoxLayout(this);
     m_ThumbnailView = new QLabel(this);
     m_ThumbnailView->setAlignment(Qt::AlignCenter);
+    // A style's own picture may be of any size; the sheet shows it no larger than its box.
     if (!thumbnail.isNull())
-        m_ThumbnailView->setPixmap(QPixmap::fromImage(thumbnail));
+        m_ThumbnailView->setPixmap(QPixmap::fromImage(
+            thumbnail.scaled(displayedThumbnailSize(thumbnail.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     column->addWidget(m_ThumbnailView);
     auto* form = new QFormLayout;
     m_NameField = new QLineEdit(this);
@@ -69,6 +71,13 @@ QString VEZIThemeCreatorController::fileSystemName(const QString& name)
     while (clean.startsWith(QLatin1Char('.')))
         clean.remove(0, 1);
     return clean.trimmed();
+}
+
+QSize VEZIThemeCreatorController::displayedThumbnailSize(const QSize& thumbnail)
+{
+    if (thumbnail.isEmpty() || (thumbnail.width() <= kThumbnailBox.width() && thumbnail.height() <= kThumbnailBox.height()))
+        return thumbnail;
+    return thumbnail.scaled(kThumbnailBox, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 QString VEZIThemeCreatorController::themeName() const

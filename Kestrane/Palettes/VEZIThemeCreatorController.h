@@ -28,6 +28,11 @@ public:
 
     // The name as a file name: without "/" and without leading dots, trimmed.
     static QString fileSystemName(const QString& name);
+    // The size the sheet shows a thumbnail at: its own, or scaled down with its shape kept to fit
+    // kThumbnailBox.
+    static QSize displayedThumbnailSize(const QSize& thumbnail);
+    static constexpr QSize kThumbnailBox{128, 128};
+    QLabel* thumbnailView() const { return m_ThumbnailView; }
 
 protected:
     // The title and the name field's initial text of the kind of sheet.

@@ -3,6 +3,7 @@
 #include "CoreUtils/DVDRTFReader.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -22,13 +23,18 @@
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/UserDefaults.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "Utilities/VEZIPasteboard.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZIRecordedErrors.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIShellPanels.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,10 +44,31 @@ namespace {
 constexpr uint64_t kSubtitleClipboardButtonBit = 0x40000000000ull;
 constexpr uint64_t kSubtitleClipboardTextObjectBit = 0x100000000000ull;
 constexpr int32_t kSubtitleChildDeleted = 209;
+constexpr int32_t kSubtitlePropertyChanged = 4;
+// The track properties that change the canvas's shape: "AspectRatio", "DisplayMode", "MaintainAspectRatio".
+constexpr int32_t kSubtitleTrackShapeProperties[] = {6, 53, 467};
 constexpr uint32_t kSubtitleMaxMarkers = 255;
 constexpr uint32_t kSubtitleMaxChapters = 98;
 constexpr uint32_t kSubtitleCellMarkerType = 2;                  // {cell}
 constexpr uint32_t kSubtitleButtonHighlightMarkerType = 2 | 4; // {cell, button highlight}
+
+// Fits the canvas to its scroll area whenever the area's viewport changes size.
+class SubtitleEditorViewportWatcher : public QObject {
+public:
+    SubtitleEditorViewportWatcher(QWidget* viewport, VEZIMenuEditorView* canvas) : QObject(viewport), m_canvas(canvas)
+    {
+        viewport->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && m_canvas)
+            m_canvas->resizeViewToSettings();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<VEZIMenuEditorView> m_canvas;
+};
 
 QString subtitleEditorText(const QString& key, const QString& table)
 {
@@ -77,6 +104,18 @@ VEZISubtitleEditorModule::VEZISubtitleEditorModule() : QAVEditorModule(className
     registerAction(QStringLiteral("paste:"), [this](QObject*) { paste(); });
     registerAction(QStringLiteral("nextSubtitle:"), [this](QObject*) { nextSubtitle(); });
     registerAction(QStringLiteral("prevSubtitle:"), [this](QObject*) { prevSubtitle(); });
+    registerAction(QStringLiteral("doAutoAssign:"), [this](QObject*) { doAutoAssign(); });
+    // The viewer's commands play the clip's track from the clip's start (the editor shows no video).
+    for (const char* action : {"play:", "stop:", "stepForward:", "stepBackward:", "toggleMenuPlayback:"})
+        registerAction(QString::fromLatin1(action),
+                       [this, play = transportPlayAction(QString::fromLatin1(action))](QObject*) { playFromClipStart(play); });
+    registerAction(QStringLiteral("playPause:"), [this](QObject*) {
+        auto* tracks = dynamic_cast<VEZIProjectTimelineEditorModule*>(
+            projectDocument() ? QAVModule::editorForDocument(VEZIProjectTimelineEditorModule::className(), projectDocument(), false)
+                              : nullptr);
+        playFromClipStart(tracks && tracks->isPlaying() ? 3 : 1);
+    });
+    m_AutoAssignShortCutKey = subtitleEditorText(QStringLiteral("AutoAssignDisplayShortCutKey"), QStringLiteral("ShortCutKeys")).toLower();
     // The compositor edits the subtitle; through a canvas on the view it becomes the view's renderer.
     m_SubtitleCompositor = std::make_unique<QAVPreviewRenderer>();
     buildEditorView();
@@ -84,11 +123,18 @@ VEZISubtitleEditorModule::VEZISubtitleEditorModule() : QAVEditorModule(className
         QStringLiteral("QAVOpenGLViewCanvas"),
         {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(m_SubtitleView.data())}});
     m_SubtitleCompositor->setCanvas(m_canvas);
+    observeNotifications();
+    m_DisplaySquarePixels = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
+    m_SubtitleView->setSquarePixelDisplay(m_DisplaySquarePixels);
+    reflectDisplayOptions();
+    reflectOutlineOption();
 }
 
 VEZISubtitleEditorModule::~VEZISubtitleEditorModule()
 {
     observeDeletions(false);
+    observeTrack(0);
+    stopObservingNotifications();
     MethodsFromInterfaceLayer::removeDVDObserverAll(this);
     // The view stays a little longer than the compositor (it goes with the module's view tree).
     if (m_SubtitleView)
@@ -101,10 +147,14 @@ VEZISubtitleEditorModule::~VEZISubtitleEditorModule()
         m_SubtitleView->setWillBeDestroyedHandler({});
         m_SubtitleView->setSubtitleEditorModule(nullptr);
     }
+    delete m_TabHeaderBox.data();
 }
 
 void VEZISubtitleEditorModule::canvasViewWillBeDestroyed()
 {
+    // The bar's controls go with the view.
+    stopObservingNotifications();
+    m_ButtonStateMatrix.clear();
     if (m_SubtitleCompositor) {
         m_SubtitleCompositor->endTextEditSession();
         m_SubtitleCompositor->setCanvas(nullptr);
@@ -123,7 +173,12 @@ QString VEZISubtitleEditorModule::name() const
 QStringList VEZISubtitleEditorModule::localModuleActions() const
 {
     return {QStringLiteral("copy:"), QStringLiteral("cut:"), QStringLiteral("paste:"), QStringLiteral("nextSubtitle:"),
-            QStringLiteral("prevSubtitle:")};
+            QStringLiteral("prevSubtitle:"), QStringLiteral("doAutoAssign:")};
+}
+
+QWidget* VEZISubtitleEditorModule::tabAccessoryView()
+{
+    return m_TabHeaderBox;
 }
 
 VEZIMenuEditorView* VEZISubtitleEditorModule::canvasView() const
@@ -151,6 +206,7 @@ void VEZISubtitleEditorModule::buildEditorView()
     m_SubtitleView->setSubtitleEditorModule(this);
     m_SubtitleView->setWillBeDestroyedHandler([this] { canvasViewWillBeDestroyed(); });
     m_ScrollArea->setWidget(m_SubtitleView);
+    new SubtitleEditorViewportWatcher(m_ScrollArea->viewport(), m_SubtitleView);
     column->addWidget(m_ScrollArea, 1);
 
     auto* bar = new QWidget(editor);
@@ -164,21 +220,205 @@ void VEZISubtitleEditorModule::buildEditorView()
         return button;
     };
     const char* stateTitles[] = {"Normal", "Selected", "Activated"};
-    for (int tag = 0; tag < 3; ++tag)
-        tool(stateTitles[tag], [tag] { VEZIMenuEditorModule::setButtonDisplayState(tag); })->setProperty("tag", tag);
+    for (int tag = 0; tag < 3; ++tag) {
+        QToolButton* cell = tool(stateTitles[tag], [tag] { VEZIMenuEditorModule::setButtonDisplayState(tag); });
+        cell->setProperty("tag", tag);
+        cell->setCheckable(true);
+        m_ButtonStateMatrix.push_back(cell);
+    }
     tool("Previous", [this] { prevSubtitle(); });
     tool("Next", [this] { nextSubtitle(); });
     tool("Auto Assign", [this] { doAutoAssign(); });
+    tool("Play", [this] { playFromClipStart(transportPlayAction(QStringLiteral("start:"))); });
+    tool("Stop", [this] { playFromClipStart(transportPlayAction(QStringLiteral("stopAndReset:"))); });
     row->addStretch(1);
     column->addWidget(bar);
     setEditorView(editor);
     setFirstKeyView(m_SubtitleView);
+
+    // The tab header: the display settings, as in the menu editor.
+    m_TabHeaderBox = new QWidget;
+    auto* header = new QHBoxLayout(m_TabHeaderBox);
+    header->setContentsMargins(0, 0, 0, 0);
+    auto* settings = new QToolButton(m_TabHeaderBox);
+    settings->setText(QStringLiteral("Settings"));
+    settings->setPopupMode(QToolButton::InstantPopup);
+    m_SettingsMenu = new QMenu(settings);
+    settings->setMenu(m_SettingsMenu);
+    header->addWidget(settings);
+    VEZIMenuEditorModule::addDisplaySettingsItems(
+        m_SettingsMenu, [this](QAction* a) { setSquarePixel(a); },
+        [this](QAction* a) { toggleContinuousAutoAssign(!a->isChecked()); });
+    QAction* autoAssign = m_SettingsMenu->addAction(QStringLiteral("Auto Assign Buttons"));
+    NorvSetActionName(autoAssign, QStringLiteral("doAutoAssign:"));
+    QObject::connect(autoAssign, &QAction::triggered, autoAssign, [this] { doAutoAssign(); });
+    QObject::connect(m_SettingsMenu, &QMenu::aboutToShow, m_SettingsMenu, [this, autoAssign] {
+        autoAssign->setEnabled(canAutoAssign());
+    });
+}
+
+QAction* VEZISubtitleEditorModule::settingsItem(int tag) const
+{
+    return VEZIMenuEditorModule::displaySettingsItem(m_SettingsMenu, tag);
+}
+
+QToolButton* VEZISubtitleEditorModule::buttonStateButton(int tag) const
+{
+    return tag >= 0 && size_t(tag) < m_ButtonStateMatrix.size() ? m_ButtonStateMatrix[size_t(tag)] : nullptr;
+}
+
+// ---- Display options ----
+
+void VEZISubtitleEditorModule::observeNotifications()
+{
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    const auto observe = [&](const QString& name, std::function<void()> handler) {
+        m_tokens.push_back(centre.addObserver(this, name, nullptr,
+                                              [handler = std::move(handler)](const Platform::Notification&) { handler(); }));
+    };
+    observe(VEZIPreferenceNotifications::PreviewPrefChanged, [this] { reflectDisplayOptions(); });
+    observe(VEZIPreferenceNotifications::ButtonOutlineVisibilityPrefChanged, [this] { reflectOutlineOption(); });
+    observe(Platform::kUserDefaultsDidChangeNotification, [this] { defaultsDidChange(); });
+}
+
+void VEZISubtitleEditorModule::stopObservingNotifications()
+{
+    auto& centre = Platform::NotificationCenter::defaultCenter();
+    for (auto token : m_tokens)
+        centre.removeObserver(token);
+    m_tokens.clear();
+}
+
+void VEZISubtitleEditorModule::reflectDisplayOptions()
+{
+    const VEZIUserPreferences prefs;
+    const int32_t buttons = prefs.getRenderingState();
+    const int32_t display = prefs.getDisplayState();
+    if (buttons >= 0 && buttons <= 2)
+        VEZIMenuEditorModule::checkDisplaySettingsItems(m_SettingsMenu, kMenuEditorButtonNormalTag, kMenuEditorButtonActivatedTag,
+                                                        kMenuEditorButtonNormalTag + buttons);
+    for (QToolButton* cell : m_ButtonStateMatrix) {
+        const QSignalBlocker block(cell);
+        cell->setChecked(cell->property("tag").toInt() == buttons);
+    }
+    static constexpr int kDisplayTags[] = {kMenuEditorMenuCompositeTag, kMenuEditorMenuBackgroundTag, kMenuEditorMenuOverlayTag};
+    if (display >= 0 && display <= 2)
+        VEZIMenuEditorModule::checkDisplaySettingsItems(m_SettingsMenu, kMenuEditorMenuBackgroundTag, kMenuEditorMenuCompositeTag,
+                                                        kDisplayTags[display]);
+    const std::pair<int, bool> flags[] = {{kMenuEditorTitleSafeTag, prefs.getShowTVSafeArea()},
+                                          {kMenuEditorActionSafeTag, prefs.getShowActionSafeArea()},
+                                          {kMenuEditorContinuousAutoAssignTag, prefs.getMenuAutoAssignNavigation()},
+                                          {kMenuEditorSquarePixelsTag, m_DisplaySquarePixels},
+                                          {kMenuEditorNonSquarePixelsTag, !m_DisplaySquarePixels}};
+    for (const auto& [tag, on] : flags)
+        if (QAction* item = settingsItem(tag))
+            item->setChecked(on);
+    if (Aligner* aligner = m_SubtitleView ? m_SubtitleView->aligner() : nullptr) {
+        aligner->setSafeAreaHighlightVisible(prefs.getShowTVSafeArea(), false);
+        aligner->setSafeAreaHighlightVisible(prefs.getShowActionSafeArea(), true);
+    }
+    if (m_SubtitleCompositor) {
+        m_SubtitleCompositor->setDisplayState(display);
+        m_SubtitleCompositor->setRenderingState(buttons);
+    }
+    if (m_SubtitleView)
+        m_SubtitleView->update();
+}
+
+void VEZISubtitleEditorModule::reflectOutlineOption()
+{
+    if (m_SubtitleCompositor)
+        m_SubtitleCompositor->setButtonOutlinesVisible(VEZIUserPreferences().getShowButtonOutlinesFlag());
+    if (m_SubtitleView)
+        m_SubtitleView->update();
+}
+
+void VEZISubtitleEditorModule::setSquarePixel(QAction* item)
+{
+    if (!item)
+        return;
+    const int tag = item->property("tag").toInt();
+    if (tag != kMenuEditorSquarePixelsTag && tag != kMenuEditorNonSquarePixelsTag)
+        return;
+    m_DisplaySquarePixels = tag == kMenuEditorSquarePixelsTag ? item->isChecked() : !item->isChecked();
+    if (m_SubtitleView) {
+        m_SubtitleView->setSquarePixelDisplay(m_DisplaySquarePixels);
+        m_SubtitleView->resizeViewToSettings();
+    }
+    reflectDisplayOptions();
+    Platform::UserDefaults::standard().setBool(m_DisplaySquarePixels, QAVDisplaySquarePixelsKey);
+}
+
+void VEZISubtitleEditorModule::defaultsDidChange()
+{
+    const bool square = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
+    if (square == m_DisplaySquarePixels)
+        return;
+    m_DisplaySquarePixels = square;
+    if (m_SubtitleView) {
+        m_SubtitleView->setSquarePixelDisplay(square);
+        m_SubtitleView->resizeViewToSettings();
+    }
+    reflectDisplayOptions();
+}
+
+void VEZISubtitleEditorModule::_setupViewAspectRatio()
+{
+    if (!m_SubtitleView || !m_Project)
+        return;
+    m_SubtitleView->setNTSC(DVDDiskInterface(*m_Project).isNTSC());
+    m_SubtitleView->resizeViewToSettings();
+}
+
+void VEZISubtitleEditorModule::observeTrack(DVDOID track)
+{
+    if (track == m_ObservedTrack)
+        return;
+    if (m_Project && isValidOID(m_ObservedTrack))
+        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(this, kSubtitlePropertyChanged, m_ObservedTrack);
+    m_ObservedTrack = m_Project && isValidOID(track) ? track : 0;
+    if (isValidOID(m_ObservedTrack))
+        MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
+            this, [this](const Platform::Notification& note) { trackDidChange(note); }, kSubtitlePropertyChanged, m_ObservedTrack);
+}
+
+void VEZISubtitleEditorModule::trackDidChange(const Platform::Notification& note)
+{
+    const int32_t property = DVDMessageHelper::getPropertyNameNrInNotification(note);
+    for (int32_t shape : kSubtitleTrackShapeProperties)
+        if (property == shape) {
+            _setupViewAspectRatio();
+            return;
+        }
+}
+
+// ---- Transport ----
+
+int VEZISubtitleEditorModule::transportPlayAction(const QString& action)
+{
+    static const QHash<QString, int> actions{
+        {QStringLiteral("start:"), 1},       {QStringLiteral("play:"), 1},        {QStringLiteral("toggleMenuPlayback:"), 1},
+        {QStringLiteral("stop:"), 2},        {QStringLiteral("stopAndReset:"), 2}, {QStringLiteral("pause:"), 3},
+        {QStringLiteral("stepForward:"), 4}, {QStringLiteral("stepBackward:"), 5},
+    };
+    return actions.value(action, 0);
+}
+
+void VEZISubtitleEditorModule::playFromClipStart(int playAction)
+{
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || playAction == 0)
+        return;
+    if (auto* tracks = dynamic_cast<VEZIProjectTimelineEditorModule*>(
+            QAVModule::editorForDocument(VEZIProjectTimelineEditorModule::className(), document, true)))
+        tracks->playFromStartOfMediaClip(m_SubtitleClipID, playAction);
 }
 
 void VEZISubtitleEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document)
 {
     if (previous != document) {
         observeDeletions(false);
+        observeTrack(0);
         m_Project = document ? document->project() : nullptr;
         if (m_SubtitleCompositor)
             m_SubtitleCompositor->setProject(m_Project);
@@ -192,10 +432,8 @@ void VEZISubtitleEditorModule::setOID(DVDOID clip)
 {
     QAVEditorModule::setOID(clip);
     _setSubtitleClip(clip, false);
-    if (m_SubtitleView && m_Project) {
-        m_SubtitleView->setNTSC(DVDDiskInterface(*m_Project).isNTSC());
-        m_SubtitleView->resizeViewToSettings();
-    }
+    observeTrack(m_Project && isValidOID(clip) ? MethodsFromInterfaceLayer(*m_Project).getParentIDOfType(clip, eDVDTrack_CLASSID) : 0);
+    _setupViewAspectRatio();
 }
 
 void VEZISubtitleEditorModule::_setSubtitleClip(DVDOID clip, bool wasDeleted)
@@ -264,6 +502,10 @@ bool VEZISubtitleEditorModule::validateLocalUserInterfaceItem(QAction* item)
     const QString action = item ? NorvActionName(item) : QString();
     if (action == QLatin1String("copy:") || action == QLatin1String("cut:") || action == QLatin1String("paste:"))
         return validateClipboardItem(action);
+    if (action == QLatin1String("doAutoAssign:"))
+        return canAutoAssign();
+    if (transportPlayAction(action) != 0 || action == QLatin1String("playPause:"))
+        return m_Project != nullptr;
     return QAVEditorModule::validateLocalUserInterfaceItem(item);
 }
 
@@ -392,23 +634,30 @@ void VEZISubtitleEditorModule::pasteButtons()
     if (m_SubtitleCompositor)
         m_SubtitleCompositor->setKeyButtonOID(after.empty() ? 0 : after.front());
     if (m_NeedToReshowClip) {
+        reshowClip();
         if (m_SubtitleCompositor)
             m_SubtitleCompositor->endTextEditSession();
         m_NeedToReshowClip = false;
     }
     VEZIProjectItem::postProjectSelectionDidChange(m_SubtitleClipID, *m_Project);
-    if (!pasted) {
-        DVDErrorContext& context = DVDErrorContext::currentErrorContext();
-        if (context.currentError()) {
-            QStringList lines;
-            for (const DVDErrorPtr& error : context.errors())
-                if (error)
-                    lines << error->message();
-            DVDDialogManagerInterface::showError(lines.join(u'\n'),
-                                                 subtitleEditorText(QStringLiteral("PasteErrorKey"), QStringLiteral("AppGeneral")));
-        }
-        context.clear();
+    if (!pasted)
+        VEZIShowRecordedErrors(subtitleEditorText(QStringLiteral("PasteErrorKey"), QStringLiteral("AppGeneral")));
+}
+
+void VEZISubtitleEditorModule::reshowClip()
+{
+    // The clip now belongs to the new button-highlight marker: the compositor reads the clip again
+    // (it keeps the marker and button folder it read until its subtitle changes), and the editor
+    // comes to the front of its quadrant, where the viewer would show the clip.
+    if (m_SubtitleCompositor) {
+        m_SubtitleCompositor->setSubtitleProperty(0);
+        m_SubtitleCompositor->setSubtitleProperty(m_SubtitlePropID);
     }
+    if (m_SubtitleView) {
+        m_SubtitleView->setSubtitle(m_SubtitlePropID, m_Project);
+        m_SubtitleView->update();
+    }
+    orderFront();
 }
 
 int VEZISubtitleEditorModule::runAlert(const VEZIAlert& alert)
@@ -497,16 +746,39 @@ bool VEZISubtitleEditorModule::_validatePasteAndAdjustMarkers()
     return true;
 }
 
-void VEZISubtitleEditorModule::doAutoAssign()
+bool VEZISubtitleEditorModule::canAutoAssign() const
 {
     if (!m_Project || !isValidOID(m_SubtitleClipID))
-        return;
+        return false;
     const DVDOID marker = clipMarker();
     DVDMarkerInterface markers(*m_Project);
-    if (!isValidOID(marker) || !markers.isMarkerButtonHighlight(marker) || markers.getNumMarkerButtons(marker) == 0)
+    return isValidOID(marker) && markers.isMarkerButtonHighlight(marker) && markers.getNumMarkerButtons(marker) > 0;
+}
+
+void VEZISubtitleEditorModule::doAutoAssign()
+{
+    if (!canAutoAssign())
         return;
     const int32_t pattern = VEZIUserPreferences().getMenuAutoAssignButtonReading();
-    markers.autoAssignMarkerButtonNavigation(marker, pattern, pattern);
+    DVDMarkerInterface(*m_Project).autoAssignMarkerButtonNavigation(clipMarker(), pattern, pattern);
+}
+
+void VEZISubtitleEditorModule::toggleContinuousAutoAssign(bool wasOn)
+{
+    if (!wasOn)
+        doAutoAssign();
+    VEZIUserPreferences().setMenuAutoAssignNavigation(!wasOn);
+    if (QAction* item = settingsItem(kMenuEditorContinuousAutoAssignTag))
+        item->setChecked(!wasOn);
+}
+
+bool VEZISubtitleEditorModule::performKeyEquivalent(QKeyEvent* event)
+{
+    if (VEZIMenuEditorModule::isAutoAssignShortcut(event, m_AutoAssignShortCutKey)) {
+        doAutoAssign();
+        return true;
+    }
+    return QAVEditorModule::performKeyEquivalent(event);
 }
 
 void VEZISubtitleEditorModule::nextSubtitle()

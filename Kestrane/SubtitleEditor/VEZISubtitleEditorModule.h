@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Modules/QAVEditorModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointer>
 
@@ -19,7 +20,10 @@
 
 class QAVPreviewRenderer;
 class QAVRenderCanvas;
+class QKeyEvent;
+class QMenu;
 class QScrollArea;
+class QToolButton;
 class VEZIMenuEditorView;
 struct VEZIAlert;
 
@@ -39,6 +43,10 @@ public:
     bool validateLocalUserInterfaceItem(QAction* item) override;
     bool shouldManageComplexChange() const override { return true; }
     void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    QWidget* tabAccessoryView() override;
+    // Ctrl+Shift with the auto-assign key ("AutoAssignDisplayShortCutKey" of "ShortCutKeys") runs
+    // auto-assign.
+    bool performKeyEquivalent(QKeyEvent* event) override;
 
     // ---- The edited clip ----
     void setOID(DVDOID clip) override;
@@ -61,8 +69,25 @@ public:
 
     // ---- Other commands ----
     void doAutoAssign();
+    bool canAutoAssign() const;
+    void toggleContinuousAutoAssign(bool wasOn);
     void nextSubtitle();
     void prevSubtitle();
+
+    // ---- Display: the menu editor's preferences, shown in the settings pop-up and the bar ----
+    QMenu* settingsMenu() const { return m_SettingsMenu; }
+    QAction* settingsItem(int tag) const;
+    QToolButton* buttonStateButton(int tag) const;
+    // Square pixels (tag 32) or not (33), from the item's flipped state.
+    void setSquarePixel(QAction* item);
+    // The canvas takes the shape of the clip's track (its aspect ratio and display mode).
+    void _setupViewAspectRatio();
+
+    // ---- Transport: the track editor plays the clip's track from the clip's start ----
+    // The play action of a transport command (1 play, 2 stop, 3 pause, 4 step forward, 5 step
+    // backward; "stopAndReset:" stops); 0 for any other action.
+    static int transportPlayAction(const QString& action);
+    void playFromClipStart(int playAction);
 
     // The answers of the two alerts (button index), for the tests; nothing: ask the author.
     void setAlertAnswerForTesting(std::optional<int> answer) { m_AlertAnswer = answer; }
@@ -80,9 +105,24 @@ private:
     int runAlert(const VEZIAlert& alert);
     DVDOID clipMarker() const;
     void pasteButtons();
+    void reshowClip();
+    void observeNotifications();
+    void stopObservingNotifications();
+    void observeTrack(DVDOID track);
+    void trackDidChange(const Platform::Notification& note);
+    void reflectDisplayOptions();
+    void reflectOutlineOption();
+    void defaultsDidChange();
 
     QPointer<VEZIMenuEditorView> m_SubtitleView;
     QScrollArea* m_ScrollArea = nullptr;
+    QPointer<QWidget> m_TabHeaderBox;
+    QMenu* m_SettingsMenu = nullptr;
+    std::vector<QToolButton*> m_ButtonStateMatrix;
+    QString m_AutoAssignShortCutKey;
+    bool m_DisplaySquarePixels = false;
+    DVDOID m_ObservedTrack = 0;
+    std::vector<Platform::NotificationCenter::Token> m_tokens;
     VEZIProject* m_Project = nullptr;
     DVDOID m_SubtitlePropID = 0;
     DVDOID m_SubtitleClipID = 0;

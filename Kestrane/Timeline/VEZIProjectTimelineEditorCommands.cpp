@@ -242,6 +242,38 @@ void VEZIProjectTimelineEditorModule::handleScrubbing(const Platform::Notificati
     }
 }
 
+void VEZIProjectTimelineEditorModule::playFromStartOfMediaClip(DVDOID clip, int playAction)
+{
+    VEZIProject* proj = project();
+    if (proj && isValidOID(clip) && proj->getObjectByID(clip)) {
+        const DVDOID track = MethodsFromInterfaceLayer(*proj).getParentIDOfType(clip, eDVDTrack_CLASSID);
+        if (isValidOID(track) && track != m_TrackOID)
+            setOID(track);
+        if (m_VideoStreamView && isValidOID(track) && track == m_TrackOID)
+            _acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(DVDClipInterface(*proj).getClipStartTime(clip));
+    }
+    switch (playAction) {
+    case 1:
+        play();
+        break;
+    case 2:
+        stop();
+        break;
+    case 3:
+        if (VEZIPreviewViewer* viewer = currentPreviewModule())
+            viewer->pause();
+        break;
+    case 4:
+        stepForward();
+        break;
+    case 5:
+        stepBackward();
+        break;
+    default:
+        break;
+    }
+}
+
 void VEZIProjectTimelineEditorModule::playPauseOrStop()
 {
     playPause();

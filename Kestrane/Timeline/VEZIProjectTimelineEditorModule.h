@@ -123,6 +123,10 @@ public:
     DVDOID trackOID() const { return m_TrackOID; }
     DVDOID previewOID() const override { return m_TrackOID; }
     qint64 currentTime() const override;
+    // The transport for a clip's editor: the clip's track is edited, the play cursor goes to the
+    // clip's start, and the viewer then carries out the action (1 play, 2 stop, 3 pause, 4 step
+    // forward, 5 step backward). Without a clip only the action is carried out.
+    void playFromStartOfMediaClip(DVDOID clip, int playAction);
     bool shouldManageComplexChange() const override { return true; }
     void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
     bool loadView() override;

@@ -2,7 +2,9 @@
 // Ctrl+C copies two buttons of one menu and Ctrl+V pastes them into another beside its selection;
 // copied text objects reach other programs (xclip) as text; the canvas's context menu is shown (a
 // picture goes to the test output folder) and saves a theme through its sheet; the copied buttons
-// paste onto a subtitle clip, whose marker becomes a button-highlight marker. Ctrl+Z undoes each.
+// paste onto a subtitle clip, whose marker becomes a button-highlight marker (the canvas, which fills
+// its editor, is kept as a picture); Ctrl+Shift+A assigns their navigation; a click on the theme in the palette applies it to an
+// empty menu. Ctrl+Z undoes each.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -36,6 +38,8 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
@@ -202,6 +206,9 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     ASSERT_TRUE(programWaitFor([&] { return subtitleEditor->canvasWidget()->isVisible(); }));
     EXPECT_EQ(subtitleEditor->subtitleClip(), clip);
     const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
+    QWidget* subtitleCanvas = subtitleEditor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return subtitleCanvas->width() > 300; }))
+        << "the canvas fills the editor: " << subtitleCanvas->width() << "x" << subtitleCanvas->height();
     ctrl(subtitleEditor->canvasWidget(), Qt::Key_V);
     DVDMarkerInterface markers(project);
     const DVDOID marker = DVDClipInterface(project).getClipParentMarker(clip);
@@ -209,6 +216,82 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
     EXPECT_EQ(markers.getNumMarkerButtons(marker), 2u);
     EXPECT_GT(tracks.getNumTrackMarkers(track), markersBefore);
     window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-subtitle-editor-pasted.png"));
+    subtitleCanvas->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-subtitle-canvas-pasted.png"));
+
     ctrl(subtitleEditor->canvasWidget(), Qt::Key_Z);
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markersBefore) << "Ctrl+Z took the markers and buttons away";
+
+    // Pasted again, Ctrl+Shift+A on the canvas assigns the buttons' navigation.
+    ctrl(subtitleEditor->canvasWidget(), Qt::Key_V);
+    const DVDOID highlight = DVDClipInterface(project).getClipParentMarker(clip);
+    ASSERT_EQ(markers.getNumMarkerButtons(highlight), 2u);
+    const DVDOID firstCopy = markers.getMarkerButtonID(highlight, 0), secondCopy = markers.getMarkerButtonID(highlight, 1);
+    for (DVDOID button : {firstCopy, secondCopy}) {
+        buttons.setButtonLeft(button, 0);
+        buttons.setButtonRight(button, 0);
+    }
+    ASSERT_FALSE(isValidOID(buttons.getButtonRight(firstCopy)));
+    subtitleCanvas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(subtitleCanvas, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    programRunLoop();
+    // The two buttons sit side by side: each leads to the other.
+    EXPECT_EQ(buttons.getButtonRight(firstCopy), secondCopy) << "Ctrl+Shift+A reached the subtitle editor";
+    EXPECT_EQ(buttons.getButtonLeft(secondCopy), firstCopy);
+
+    // The theme saved above, clicked in the palette (Window > Themes), dresses an empty menu with its
+    // buttons; one Ctrl+Z takes them off again.
+    const DVDOID bare = menus.newMenu(~0u);
+    programRunLoop();
+    VEZIMenuEditorModule* bareEditor = openMenu(bare);
+    ASSERT_NE(bareEditor, nullptr);
+    ASSERT_EQ(menus.getNumMenuDVDButtons(bare), 0u);
+    QAction* paletteItem = nullptr;
+    for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
+        if (item->text() == QLatin1String("Themes"))
+            paletteItem = item;
+    ASSERT_NE(paletteItem, nullptr) << "Window > Themes";
+    paletteItem->trigger();
+    VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
+    ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
+    QListWidget* themes = palette.themeList();
+    const QList<QListWidgetItem*> evening = themes->findItems(QStringLiteral("Evening"), Qt::MatchExactly);
+    ASSERT_EQ(evening.size(), 1);
+    QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(evening.front()).center());
+    EXPECT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(bare) > 0; })) << "the theme's buttons came";
+    programRunLoop(100);
+    palette.window()->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-theme-palette.png"));
+    window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-theme-applied.png"));
+    // The author goes back to the project window to undo.
+    window->activateWindow();
+    ASSERT_TRUE(programWaitFor([&] { return window->isActiveWindow(); }));
+    ctrl(bareEditor->canvasWidget(), Qt::Key_Z);
+    EXPECT_EQ(menus.getNumMenuDVDButtons(bare), 0u) << "one Ctrl+Z took the theme off";
+
+    // A text style saved from a large text object, clicked on the Styles tab, restyles the selected
+    // small one.
+    const DVDOID large = menus.newMenuTextObject(bare, -1), small = menus.newMenuTextObject(bare, -1);
+    buttons.setButtonRect(large, QRectF(50, 300, 400, 60));
+    buttons.setButtonRect(small, QRectF(50, 400, 400, 60));
+    buttons.setButtonText(large, DVDStyledText(QStringLiteral("Large"), {{kDVDFontAttribute, QFont("DejaVu Sans", 44)}}));
+    buttons.setButtonText(small, DVDStyledText(QStringLiteral("Small"), {{kDVDFontAttribute, QFont("DejaVu Sans", 20)}}));
+    const auto pointSize = [&](DVDOID text) {
+        return buttons.getButtonText(text).attributesAt(0).value(kDVDFontAttribute).value<QFont>().pointSizeF();
+    };
+    select({large}, {small});
+    bareEditor->createQAVStyle(102);
+    ASSERT_TRUE(programWaitFor([&] { return bareEditor->creatorSheet() && bareEditor->creatorSheet()->isVisible(); }));
+    bareEditor->creatorSheet()->nameField()->setText(QStringLiteral("Headline"));
+    bareEditor->creatorSheet()->sharedCheckBox()->setChecked(true);
+    bareEditor->creatorSheet()->accept();
+    programRunLoop();
+    palette.tabs()->setCurrentIndex(1);
+    QListWidget* styles = palette.styleList();
+    const QList<QListWidgetItem*> headline = styles->findItems(QStringLiteral("Headline"), Qt::MatchExactly);
+    ASSERT_EQ(headline.size(), 1) << "the saved style is listed";
+    select({small}, {large});
+    ASSERT_EQ(pointSize(small), 20.0);
+    QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, styles->visualItemRect(headline.front()).center());
+    EXPECT_TRUE(programWaitFor([&] { return pointSize(small) == 44.0; })) << "the selected text object took the style";
+    EXPECT_EQ(pointSize(large), 44.0);
+    palette.window()->hide();
 }

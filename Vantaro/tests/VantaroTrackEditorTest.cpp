@@ -43,6 +43,8 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "SubtitleEditor/VEZISubtitleEditorModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +68,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -557,4 +560,51 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     }
     EXPECT_TRUE(positions.contains(QString::number(moved))) << positions.join(u',').toStdString();
     EXPECT_TRUE(positions.contains(QString::number(clips.getClipStartTime(second)))) << positions.join(u',').toStdString();
+}
+
+TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsStopStops)
+{
+    const DVDOID track = palMovieTrack(150);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+    if (!isValidOID(subtitles))
+        subtitles = tracks.newTrackSubtitleStream(track);
+    const DVDOID clip = DVDStreamInterface(*project).newStreamClipAt(subtitles, 0, 2 * kTrackEditorSecond, 2 * kTrackEditorSecond);
+    ASSERT_TRUE(isValidOID(clip));
+    programRunLoop();
+    auto* subtitleEditor = dynamic_cast<VEZISubtitleEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(clip));
+    ASSERT_NE(subtitleEditor, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return subtitleEditor->canvasWidget()->isVisible(); }));
+    const auto barButton = [&](const QString& title) -> QToolButton* {
+        for (QToolButton* b : subtitleEditor->view()->findChildren<QToolButton*>())
+            if (b->text() == title)
+                return b;
+        return nullptr;
+    };
+    QToolButton* play = barButton(QStringLiteral("Play"));
+    QToolButton* stop = barButton(QStringLiteral("Stop"));
+    ASSERT_TRUE(play && stop);
+
+    // Play: the track editor takes the clip's track and the viewer plays it from the clip's start.
+    QTest::mouseClick(play, Qt::LeftButton);
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(
+        QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(programWaitFor([&] { return viewer->isPlaying(); })) << "Play plays";
+    EXPECT_EQ(viewer->shownObject(), track);
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->trackOID(), track);
+
+    // Stop stops (it does not play again), and the play cursor is back at the clip's start.
+    if (stop->isVisible())
+        QTest::mouseClick(stop, Qt::LeftButton);
+    else
+        stop->click();
+    EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); })) << "Stop stops";
+    programRunLoop(300);
+    EXPECT_FALSE(viewer->isPlaying()) << "and nothing starts it again";
+    EXPECT_EQ(uint64_t(e->currentTime()), 2 * kTrackEditorSecond);
 }

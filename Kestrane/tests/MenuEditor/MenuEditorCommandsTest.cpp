@@ -9,6 +9,7 @@
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -487,3 +488,53 @@ TEST_F(MenuEditorCommandsTest, ATemplateSavedThroughItsSheetGetsAFreeBundleName)
     editor->creatorSheet()->reject();
     QAVThemeManager::getSharedThemeManager().clearProjectPath();
 }
+
+TEST_F(MenuEditorCommandsTest, AStyleSavedSelfContainedCarriesItsMediaAndTheSheetFitsLargeThumbnails)
+{
+    // The menu's background is a picture of the project.
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    const QString file = path("Backdrop.jpg");
+    ASSERT_TRUE(picture.save(file));
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+    ASSERT_TRUE(isValidOID(asset));
+    DVDMenuInterface(*project).setMenuVideoAssetID(menu, asset);
+    openEditor();
+    project->setPath(path("Fixture.vproj"));
+    QAVThemeManager::getSharedThemeManager().setProjectPath(project->path(), false);
+    for (const auto& [name, selfContained] : {std::pair{"Loose", false}, std::pair{"Packed", true}}) {
+        editor->createQAVStyle(105);
+        auto* sheet = dynamic_cast<VEZIStyleCreatorController*>(editor->creatorSheet());
+        ASSERT_NE(sheet, nullptr);
+        sheet->nameField()->setText(QString::fromLatin1(name));
+        sheet->selfContainedCheckBox()->setChecked(selfContained);
+        EXPECT_EQ(sheet->isSelfContained(), selfContained);
+        sheet->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const auto bundleFiles = [&](const QString& bundle) {
+        QStringList files;
+        for (QDirIterator it(dir.path(), {bundle}, QDir::Dirs, QDirIterator::Subdirectories); it.hasNext();)
+            for (QDirIterator in(it.next(), QDir::Files, QDirIterator::Subdirectories); in.hasNext();)
+                files << QFileInfo(in.next()).fileName();
+        return files;
+    };
+    const QStringList loose = bundleFiles("Loose.*"), packed = bundleFiles("Packed.*");
+    ASSERT_FALSE(loose.isEmpty());
+    ASSERT_FALSE(packed.isEmpty());
+    EXPECT_FALSE(loose.contains("Backdrop.jpg")) << loose.join(", ").toStdString();
+    EXPECT_TRUE(packed.contains("Backdrop.jpg")) << "the self-contained style holds a copy: " << packed.join(", ").toStdString();
+    QAVThemeManager::getSharedThemeManager().clearProjectPath();
+
+    // The sheet shows a picture larger than its box scaled down with its shape kept; smaller ones as they are.
+    const std::pair<QSize, QSize> sizes[] = {
+        {{600, 200}, {128, 42}}, {{200, 400}, {64, 128}}, {{120, 40}, {120, 40}}, {{128, 128}, {128, 128}}};
+    for (const auto& [given, shown] : sizes)
+        EXPECT_EQ(VEZIThemeCreatorController::displayedThumbnailSize(given), shown) << given.width() << "x" << given.height();
+    QImage large(600, 200, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    VEZIThemeCreatorController sheet(nullptr, large);
+    EXPECT_EQ(sheet.thumbnailView()->pixmap().size(), QSize(128, 42));
+}
+

@@ -2,14 +2,24 @@
 // button-highlight marker (adding markers where needed, or refusing without changing anything), the
 // buttons travel between clips with their offsets and undo, the editor's aligner outlines and snaps the
 // subtitle's buttons as it does a menu's, and the editor lets go of a deleted clip.
+// Its canvas takes the shape of the clip's track and never shows rulers, its display settings are the
+// menu editor's preferences, Ctrl+Shift with the shortcut key auto-assigns the buttons' navigation,
+// its transport commands ask the track editor for the play actions, and the viewer previews a subtitle
+// clip in a subtitle editor of its own.
+#include "../MenuEditor/MenuEditorTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
+#include "MenuEditor/AlignmentRulerView.h"
+#include "MenuEditor/ScrollView.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -23,8 +33,12 @@
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "Utilities/VEZIPasteboard.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QToolButton>
 
 namespace {
 
@@ -75,6 +89,18 @@ protected:
             editor->setOID(clip);
         Platform::EndOfTurnQueue::instance().drain();
         return editor;
+    }
+    // A button on the marker for each rectangle.
+    std::vector<DVDOID> buttonsOn(DVDOID marker, const std::vector<QRectF>& rects)
+    {
+        std::vector<DVDOID> made;
+        for (const QRectF& rect : rects) {
+            const DVDOID button = DVDMarkerInterface(*project).newMarkerButton(marker, -1);
+            EXPECT_TRUE(isValidOID(button));
+            DVDButtonInterface(*project).setButtonRect(button, rect);
+            made.push_back(button);
+        }
+        return made;
     }
     std::vector<uint64_t> markerTimes() const
     {
@@ -209,12 +235,8 @@ TEST_F(SubtitleEditorTest, ButtonsCopiedFromOneClipPasteOntoAnotherAndUndoTakesT
     DVDMarkerInterface markers(*project);
     DVDButtonInterface buttons(*project);
     const DVDOID source = clipAt(subtitles, 4);
-    const DVDOID sourceMarker = markerAt(4 * second, 6);
-    const DVDOID b1 = markers.newMarkerButton(sourceMarker, -1);
-    const DVDOID b2 = markers.newMarkerButton(sourceMarker, -1);
-    ASSERT_TRUE(isValidOID(b1) && isValidOID(b2));
-    buttons.setButtonRect(b1, QRectF(100, 50, 80, 30));
-    buttons.setButtonRect(b2, QRectF(300, 80, 80, 30));
+    const std::vector<DVDOID> copied = buttonsOn(markerAt(4 * second, 6), {QRectF(100, 50, 80, 30), QRectF(300, 80, 80, 30)});
+    const DVDOID b1 = copied[0], b2 = copied[1];
     MethodsFromInterfaceLayer ui(*project);
     ui.setSelected(b1, true);
     ui.setSelected(b2, true);
@@ -245,6 +267,9 @@ TEST_F(SubtitleEditorTest, ButtonsCopiedFromOneClipPasteOntoAnotherAndUndoTakesT
         origins.push_back(buttons.getButtonRect(markers.getMarkerButtonID(marker, i)).topLeft());
     std::sort(origins.begin(), origins.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
     EXPECT_EQ(origins, (std::vector<QPointF>{QPointF(100, 50), QPointF(300, 80)})) << "no selection: where they were";
+    EXPECT_FALSE(editor->needToReshowClip());
+    EXPECT_EQ(editor->compositor()->compositor()->buttonObjects().size(), 2u)
+        << "the canvas shows the buttons of the clip's new button-highlight marker";
 
     // One undo takes the buttons and the new markers away again.
     project->getUndoManager()->getKorrelUndoManager()->undo();
@@ -343,4 +368,138 @@ TEST_F(SubtitleEditorTest, TheViewerShowsAPreviewedSubtitleClipInASubtitleEditor
     QAVModule* trackPreview = viewer->previewModuleForOID(track, nullptr);
     EXPECT_NE(trackPreview, shown);
     EXPECT_EQ(dynamic_cast<VEZISubtitleEditorModule*>(trackPreview), nullptr);
+TEST_F(SubtitleEditorTest, TheCanvasFillsItsAreaInTheTracksShapeAndNeverShowsRulers)
+{
+    MenuEditorSavedDefaults saved({"ShowRulers"});
+    VEZIUserPreferences().setShowRulersFlag(true);
+    VEZISubtitleEditorModule* editor = openEditor(clipAt(subtitles, 10));
+    ASSERT_NE(editor, nullptr);
+    QWidget* top = editor->view()->window();
+    top->resize(1400, 950);
+    top->show();
+    VEZIMenuEditorView* canvas = editor->canvasView();
+    QScrollArea* area = nullptr;
+    for (QWidget* w = canvas->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(area, nullptr);
+    const auto shape = [&] { return double(canvas->width()) / std::max(1, canvas->height()); };
+    const auto fills = [&] {
+        const QSize room = area->viewport()->size();
+        return canvas->width() >= room.width() - 1 || canvas->height() >= room.height() - 1;
+    };
+    ASSERT_TRUE(menuEditorWaitFor([&] { return area->viewport()->width() > 200 && fills(); }))
+        << canvas->width() << "x" << canvas->height() << " in " << area->viewport()->width() << "x" << area->viewport()->height();
+    EXPECT_NEAR(shape(), 4.0 / 3.0, 0.02);
+
+    // The track becomes 16:9: the canvas follows, and goes back with it.
+    DVDTrackInterface tracks(*project);
+    ASSERT_TRUE(tracks.setTrackAspectRatio(track, 1));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_NEAR(shape(), 16.0 / 9.0, 0.02);
+    EXPECT_TRUE(fills());
+    ASSERT_TRUE(tracks.setTrackAspectRatio(track, 0));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_NEAR(shape(), 4.0 / 3.0, 0.02);
+
+    // A resized area gets a canvas that fills it again.
+    top->resize(1000, 700);
+    EXPECT_TRUE(menuEditorWaitFor(fills));
+    EXPECT_EQ(dynamic_cast<ScrollView*>(area), nullptr) << "the canvas's area is no ruler view";
+    // (The ruler class has no meta-object of its own: it is told apart by its C++ type.)
+    const QList<QWidget*> inside = area->findChildren<QWidget*>();
+    EXPECT_TRUE(std::none_of(inside.cbegin(), inside.cend(), [](QWidget* w) { return dynamic_cast<AlignmentRulerView*>(w); }))
+        << "rulers are the menu editor's alone";
+    top->hide();
+}
+
+TEST_F(SubtitleEditorTest, DisplaySettingsAreTheMenuEditorsPreferences)
+{
+    MenuEditorSavedDefaults saved({"DisplayState", "Rendering", "DisplaySquarePixels", "ShowTVSafeArea"});
+    VEZISubtitleEditorModule* editor = openEditor(clipAt(subtitles, 10));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->tabAccessoryView(), nullptr);
+    for (int tag : {24, 25, 26, 28, 29, 30, 32, 33, 34, 35, 41})
+        EXPECT_NE(editor->settingsItem(tag), nullptr) << tag;
+
+    // The pop-up's "Selected": the preference, both pop-up and bar show it, the compositor draws it.
+    editor->settingsItem(kMenuEditorButtonSelectedTag)->trigger();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(VEZIUserPreferences().getRenderingState(), 1);
+    EXPECT_TRUE(editor->settingsItem(kMenuEditorButtonSelectedTag)->isChecked());
+    EXPECT_FALSE(editor->settingsItem(kMenuEditorButtonNormalTag)->isChecked());
+    EXPECT_TRUE(editor->buttonStateButton(1)->isChecked());
+    EXPECT_FALSE(editor->buttonStateButton(0)->isChecked());
+    EXPECT_EQ(editor->compositor()->getRenderingState(), 1);
+
+    // What the menu editor sets reaches this editor too.
+    VEZIMenuEditorModule::setMenuDisplayState(2);
+    VEZIUserPreferences().setShowTVSafeArea(true);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(editor->settingsItem(kMenuEditorMenuOverlayTag)->isChecked());
+    EXPECT_FALSE(editor->settingsItem(kMenuEditorMenuCompositeTag)->isChecked());
+    EXPECT_TRUE(editor->settingsItem(kMenuEditorTitleSafeTag)->isChecked());
+    EXPECT_EQ(editor->compositor()->getDisplayState(), 2);
+
+    // Square pixels from the pop-up become the user default; writing the default is shown.
+    editor->settingsItem(kMenuEditorSquarePixelsTag)->trigger();
+    EXPECT_TRUE(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));
+    EXPECT_FALSE(editor->settingsItem(kMenuEditorNonSquarePixelsTag)->isChecked());
+    Platform::UserDefaults::standard().setBool(false, QAVDisplaySquarePixelsKey);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(editor->settingsItem(kMenuEditorSquarePixelsTag)->isChecked());
+    EXPECT_TRUE(editor->settingsItem(kMenuEditorNonSquarePixelsTag)->isChecked());
+}
+
+TEST_F(SubtitleEditorTest, CtrlShiftWithTheShortcutKeyAutoAssignsTheButtonsAndOtherKeysDoNot)
+{
+    MenuEditorSavedDefaults saved({"DefaultMenuAutoAssignNavigation"});
+    VEZIUserPreferences().setMenuAutoAssignNavigation(false);
+    DVDMarkerInterface markers(*project);
+    DVDButtonInterface buttons(*project);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const std::vector<DVDOID> stacked = buttonsOn(markerAt(4 * second, 6), {QRectF(100, 50, 80, 30), QRectF(100, 250, 80, 30)});
+    const DVDOID upper = stacked[0], lower = stacked[1];
+    VEZISubtitleEditorModule* editor = openEditor(clip);
+    ASSERT_NE(editor, nullptr);
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        bool assigns;
+    };
+    const Case cases[] = {
+        {Qt::ControlModifier | Qt::ShiftModifier, "A", true},
+        {Qt::ControlModifier, "a", false},
+        {Qt::ShiftModifier, "A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.modifiers));
+        for (DVDOID b : {upper, lower}) {
+            buttons.setButtonUp(b, 0);
+            buttons.setButtonDown(b, 0);
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, c.modifiers, QString::fromLatin1(c.text));
+        const bool taken = editor->performKeyEquivalent(&press);
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(buttons.getButtonDown(upper) == lower && buttons.getButtonUp(lower) == upper, c.assigns);
+        if (c.assigns)
+            EXPECT_TRUE(taken);
+    }
+    // The same through the command the menus send.
+    for (DVDOID b : {upper, lower})
+        buttons.setButtonDown(b, 0);
+    ASSERT_TRUE(editor->performAction(QStringLiteral("doAutoAssign:")));
+    EXPECT_EQ(buttons.getButtonDown(upper), lower);
+}
+
+TEST_F(SubtitleEditorTest, StopAndResetStopsAndEveryTransportCommandHasItsPlayAction)
+{
+    struct Case {
+        const char* action;
+        int play; // 1 play, 2 stop, 3 pause, 4 step forward, 5 step backward
+    };
+    const Case cases[] = {{"start:", 1},       {"play:", 1},          {"toggleMenuPlayback:", 1}, {"stop:", 2},
+                          {"stopAndReset:", 2}, {"pause:", 3},         {"stepForward:", 4},        {"stepBackward:", 5},
+                          {"copy:", 0},         {"nextSubtitle:", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VEZISubtitleEditorModule::transportPlayAction(QString::fromLatin1(c.action)), c.play) << c.action;
 }

@@ -368,6 +368,8 @@ TEST_F(SubtitleEditorTest, TheViewerShowsAPreviewedSubtitleClipInASubtitleEditor
     QAVModule* trackPreview = viewer->previewModuleForOID(track, nullptr);
     EXPECT_NE(trackPreview, shown);
     EXPECT_EQ(dynamic_cast<VEZISubtitleEditorModule*>(trackPreview), nullptr);
+}
+
 TEST_F(SubtitleEditorTest, TheCanvasFillsItsAreaInTheTracksShapeAndNeverShowsRulers)
 {
     MenuEditorSavedDefaults saved({"ShowRulers"});

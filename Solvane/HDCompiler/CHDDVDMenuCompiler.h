@@ -147,6 +147,10 @@ public:
     virtual uint32_t InstallGoUpPGC(unsigned char languageIndex);
     // The menu's overlay picture of the language (none without one).
     virtual std::shared_ptr<Platform::Image> GetSubPicImage(unsigned char languageIndex);
+    // The graphic unit of the menu (its overlay, buttons, commands and colours), fed to the engine from
+    // the time and cell of the subpicture units on. A menu of more buttons than a unit holds gets none
+    // (a warning naming it); 0 or the assembler's or engine's failure.
+    virtual uint32_t GenerateGRU(CHDDVDMuxer* muxer);
     virtual uint32_t SetMenuSubtitleProps(CHDPGCI* pgc);
     // The sixteen palette entries (0, Y, Cr, Cb) of the palette; black without one.
     virtual uint32_t TranslatePalette(DVDOID paletteID, HD_PGC_SP_PLTSET_STRUCT* entries);
@@ -205,13 +209,21 @@ protected:
     // Opens the menu EVO (created for the title set's first menu VOB), runs the engine and waits for it;
     // evoFileLength moves to the file's end.
     uint32_t RunMux(CHDDVDMuxer& muxer, const QString& path, unsigned char languageIndex);
+    // The records of a still menu's stream, as Mux feeds them: PCI, GCI and highlight record, the
+    // subpicture units and the graphic unit.
+    uint32_t FeedMenuStreamRecords(CHDDVDMuxer* muxer, unsigned char languageIndex);
+    // Where the overlay's units start: a two-cell motion menu's loop point (cell 2), else 0 (cell 1).
+    void OverlayStart(uint64_t& time, uint32_t& cell) const;
+    // The navigation command of button `index`: its target's link, exit, or system setting. A button
+    // without either is inert; `reportInactive` logs it.
+    HD_NAV_CMD MenuButtonCommand(uint32_t index, DVDOID button, bool reportInactive);
     // The parsed still at path as an asset that no project list keeps (see CreateTempEncodedMenuStillAsset).
     uint32_t OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out);
     // The subpicture unit showing the coded overlay from frame 0, forced, in the menu's colours.
     uint32_t EncodeMenuSubPictureUnit(unsigned long stream, const std::shared_ptr<Platform::Image>& image,
                                       E_HDSPAspectRepresentation rep, std::vector<uint8_t>& unit);
     // Feeds one record to the engine: 0 or the engine's failure.
-    enum class FeedKind { PCI, GCI, HLI, SubPicture };
+    enum class FeedKind { PCI, GCI, HLI, SubPicture, GraphicUnit };
     uint32_t Feed(CHDDVDMuxer* muxer, FeedKind kind, uint8_t stream, uint64_t time, const void* data, uint32_t size,
                   uint8_t lastUnit, uint32_t cell);
     // The engine calls of Feed, for tests that record them.

@@ -5,6 +5,7 @@
 
 #include "HDCompiler/CHDDVDLayeredMenuCompiler.h"
 #include "HDCompiler/CHDDVDMenuCompiler.h"
+#include "HDCompiler/CHDDVDMotionMenuCompiler.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -59,7 +60,7 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
         else if (mProject->isMenuRenderedInAnyLanguage(menu))
             return RefuseStepNotAvailable("rendered menu");
         else if (mProject->isMenuMotion(menu, 0))
-            return RefuseStepNotAvailable("motion menu");
+            compiler = std::make_unique<CHDDVDMotionMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);
         else
             compiler = std::make_unique<CHDDVDMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);
         unsigned long cellsAdded = 0;

@@ -220,7 +220,7 @@ TEST_F(MotionMenu, TheSecondLanguageTakesTheFirstLanguagesClipWhenItsOwnIsAPictu
 {
     struct Probe : MotionProbe {
         using MotionProbe::MotionProbe;
-        DVDOID background(unsigned char language) const { return MenuBackground(language); }
+        DVDOID background(unsigned char language) const { return MotionMenuBackground(*mProject, mMenuID, language); }
     };
     MotionMenuProject f(4 * kSecond, 0);
     const DVDOID picture = f.project.add({});

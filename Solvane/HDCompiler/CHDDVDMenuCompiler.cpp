@@ -105,6 +105,16 @@ uint64_t HDMenuFrames(uint64_t duration, ETimeCodeFormat format)
 }
 } // namespace
 
+void CHDDVDMenuCompiler::SetPGCPlaybackTime(CHDPGCI& pgc, uint64_t duration, ETimeCodeFormat format)
+{
+    CTimeCode time(format);
+    time.SetFromTotalFrames(int64_t(HDMenuFrames(duration, format)));
+    HD_PB_TIME_STRUCT playback{};
+    time.FillHDPBTimeStruct(&playback);
+    const uint8_t bytes[4] = {playback.hours, playback.minutes, playback.seconds, playback.frames};
+    std::copy(bytes, bytes + 4, pgc.mGI.bytes + HD_PGC_GI::kPlaybackTime);
+}
+
 uint32_t CHDDVDMenuCompiler::HighlightEndTime(uint64_t duration, ETimeCodeFormat format)
 {
     const double rate = HDMenuExactRate(format);
@@ -244,13 +254,7 @@ uint32_t CHDDVDMenuCompiler::SetMenuPGCPaletteTimeAndTracks(CHDPGCI& pgc, uint64
     if (const uint32_t status = TranslatePalette(mProject->getMenuColorPaletteID(mMenuID), &palette))
         return status;
     pgc.InitPalette(&palette);
-    const ETimeCodeFormat format = MenuFormat();
-    CTimeCode time(format);
-    time.SetFromTotalFrames(int64_t(HDMenuFrames(endSCR - startSCR, format)));
-    HD_PB_TIME_STRUCT playback{};
-    time.FillHDPBTimeStruct(&playback);
-    const uint8_t bytes[4] = {playback.hours, playback.minutes, playback.seconds, playback.frames};
-    std::copy(bytes, bytes + 4, pgc.mGI.bytes + HD_PGC_GI::kPlaybackTime);
+    SetPGCPlaybackTime(pgc, endSCR - startSCR, MenuFormat());
     // Every PGC of the unit carries the menu's one subpicture track.
     CHDVtsmPgciUT& units = mInfo->vtsi->mVtsmPgciUT;
     if (const uint32_t status = units.SetNumSubTitleTracks(languageIndex, 1, mProject->isHD(mMenuID) ? 1 : 0))
@@ -348,23 +352,23 @@ uint32_t CHDDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CHDDVDMu
     return 0;
 }
 
-uint32_t CHDDVDMenuCompiler::WaitUntilMuxerFinished(CHDDVDMuxer* muxer)
+uint32_t WaitForHDMenuMuxer(CHDDVDMuxer& muxer, HDMenuCompilerInfoStruct* info)
 {
     uint32_t last = 0xFFFFFFFFu;
     for (;;) {
-        const tModuleStatus status = muxer->GetStatus();
+        const tModuleStatus status = muxer.GetStatus();
         if (status == kModuleStatusFinished)
             return 0;
         if (status == kModuleStatusFailed)
-            return muxer->GetLastError() ? uint32_t(muxer->GetLastError()) : COMP_INTERNAL_ERR;
-        const uint32_t progress = muxer->GetProgress();
-        if (progress != last && mInfo && mInfo->callStruct.callback) {
+            return muxer.GetLastError() ? uint32_t(muxer.GetLastError()) : CHDDVDMenuCompiler::COMP_INTERNAL_ERR;
+        const uint32_t progress = muxer.GetProgress();
+        if (progress != last && info && info->callStruct.callback) {
             last = progress;
-            mInfo->callStruct.progress = progress;
-            if (const uint32_t result = mInfo->callStruct.callback(&mInfo->callStruct)) {
+            info->callStruct.progress = progress;
+            if (const uint32_t result = info->callStruct.callback(&info->callStruct)) {
                 // The engine ends its run before its inputs go away.
-                muxer->Stop();
-                muxer->WaitForIdleMode();
+                muxer.Stop();
+                muxer.WaitForIdleMode();
                 return result;
             }
         }
@@ -372,26 +376,37 @@ uint32_t CHDDVDMenuCompiler::WaitUntilMuxerFinished(CHDDVDMuxer* muxer)
     }
 }
 
-uint32_t CHDDVDMenuCompiler::RunMux(CHDDVDMuxer& muxer, const QString& path, unsigned char languageIndex)
+uint32_t RunHDMenuMux(CHDDVDMuxer& muxer, const QString& path, HDMenuCompilerInfoStruct& info, uint32_t refCon,
+                      uint8_t startFlag, CDVDCompileMessenger& messenger)
 {
     // The first menu stream of the title set makes the file; later ones are written at its end.
     CStdFile file(QFile::encodeName(path).constData(),
-                  mInfo->evoFileLength == 0 ? CStdFile::kModeCreateTruncate : CStdFile::kModeReadWrite);
+                  info.evoFileLength == 0 ? CStdFile::kModeCreateTruncate : CStdFile::kModeReadWrite);
     if (!file.IsOpen()) {
-        SetSupplementalErrorString(path);
-        return COMP_FILE_ERR;
+        messenger.SetSupplementalErrorString(path);
+        return CHDDVDMenuCompiler::COMP_FILE_ERR;
     }
-    muxer.m_nFirstVOBID = uint16_t(mInfo->numVOBs + 1);
-    muxer.AttachOutputFile(&file, mInfo->evoFileLength);
-    CDVDProgressManager::EncodeProgressCallStruct(&mInfo->callStruct, mMenuID, uint32_t(languageIndex) + 1,
-                                               eProgressPhaseMuxing, 0);
-    if (const int32_t started = muxer.Mux(nullptr, mMuxRefCon, 0))
+    muxer.m_nFirstVOBID = uint16_t(info.numVOBs + 1);
+    muxer.AttachOutputFile(&file, info.evoFileLength);
+    if (const int32_t started = muxer.Mux(nullptr, refCon, startFlag))
         return uint32_t(started);
-    if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
+    if (const uint32_t status = WaitForHDMenuMuxer(muxer, &info))
         throw CStdException(int32_t(status));
-    mInfo->evoFileLength = file.Size();
+    info.evoFileLength = file.Size();
     file.Close();
     return 0;
+}
+
+uint32_t CHDDVDMenuCompiler::WaitUntilMuxerFinished(CHDDVDMuxer* muxer)
+{
+    return muxer ? WaitForHDMenuMuxer(*muxer, mInfo) : COMP_INTERNAL_ERR;
+}
+
+uint32_t CHDDVDMenuCompiler::RunMux(CHDDVDMuxer& muxer, const QString& path, unsigned char languageIndex)
+{
+    CDVDProgressManager::EncodeProgressCallStruct(&mInfo->callStruct, mMenuID, uint32_t(languageIndex) + 1,
+                                               eProgressPhaseMuxing, 0);
+    return RunHDMenuMux(muxer, path, *mInfo, mMuxRefCon, 0, *this);
 }
 
 uint32_t CHDDVDMenuCompiler::FeedMenuStreamRecords(CHDDVDMuxer* muxer, unsigned char languageIndex)

@@ -97,6 +97,16 @@ struct HDMenuCompilerInfoStruct {
     QString HVDVDFolder() const;
 };
 
+// The title set's menu EVO runs of every menu and transition VOB.
+// Waits for the engine's run (10 ms polls), passing its progress to the work record's call; the call's
+// nonzero answer stops the engine before it is returned; a failed run answers its error.
+uint32_t WaitForHDMenuMuxer(CHDDVDMuxer& muxer, HDMenuCompilerInfoStruct* info);
+// Runs the engine into the title set's menu EVO at path as VOB numVOBs + 1: the title set's first menu
+// VOB makes the file, later ones are written at its end, and evoFileLength moves to the file's end.
+// 0, the engine's start status, or COMP_FILE_ERR naming the file; a failed run throws its status.
+uint32_t RunHDMenuMux(CHDDVDMuxer& muxer, const QString& path, HDMenuCompilerInfoStruct& info, uint32_t refCon,
+                      uint8_t startFlag, CDVDCompileMessenger& messenger);
+
 class CHDDVDMenuCompiler : public CHDDVDCompileMessenger {
 public:
     static constexpr uint32_t COMP_TOO_MANY_BUTTONS_ERR = 0xC103000Au;
@@ -178,6 +188,8 @@ public:
     // The time-code format of a menu frame rate: 24 → 5, 25 → 4, 29.97 → 0, 30 → 2, 50 → 10,
     // 59.94 → 6, 60 → 8; any other rate counts as 29.97.
     static ETimeCodeFormat MenuTimeCodeFormat(double frameRate);
+    // The PGC's playback time: the duration (27 MHz) as whole frames of the format, rounded at 0.51.
+    static void SetPGCPlaybackTime(CHDPGCI& pgc, uint64_t duration, ETimeCodeFormat format);
     // The 90 kHz time of the last frame of a loop of `duration` (27 MHz) in the format.
     static uint32_t HighlightEndTime(uint64_t duration, ETimeCodeFormat format);
     // Letterbox squeezes lines into three quarters of the height, centred; pan-scan widens the middle

@@ -733,11 +733,7 @@ TEST(HDMenuBuild, StillAndLayeredMenusBuildIntoAnEVOThatDecodes)
     // The title set's information file as the controller writes it after its menus, read back by our HD
     // reader: each language unit holds the menu PGCs over their own VOBs.
     {
-        QTemporaryDir ifoDir;
-        ASSERT_EQ(vtsi.PreCompile(), 0u);
-        ASSERT_EQ(vtsi.WriteFiles(ifoDir.path(), 1), 0u);
-        const HDTest::ReaderResult read =
-            HDTest::ReadBack(SOLVANE_HD_IFO_READ_CHECK, "vtsi", ifoDir.filePath(QStringLiteral("HV001I01.IFO")), 0);
+        const HDTest::ReaderResult read = HDMenuWriteAndReadIFO(vtsi, SOLVANE_HD_IFO_READ_CHECK);
         const std::string all = read.lines.join(QLatin1Char('\n')).toStdString();
         ASSERT_EQ(read.exitCode, 0) << all;
         EXPECT_TRUE(read.lines.contains(QStringLiteral("menu.units 2"))) << all;

@@ -11,6 +11,7 @@
 #include "HDMenuTestSupport.h"
 #include "HDTestFiles.h"
 #include "../Compiler/CompilerTestSupport.h"
+#include "../Compiler/MotionMenuTestSupport.h"
 #include "../Compiler/ToolProcess.h"
 #include "../Muxer/MuxerClipFixtures.h"
 
@@ -71,18 +72,6 @@ private:
     }
     QTemporaryDir dir;
 };
-
-// The spans of a virtual asset, without its empty placeholder at 0.
-std::vector<_VirtualVideoSegment> HDMotionSpans(const DVDVirtualVideoAsset& video)
-{
-    std::vector<_VirtualVideoSegment> out;
-    for (size_t i = 0; i < video.segmentCount(); ++i) {
-        _VirtualVideoSegment s;
-        if (video.getVideoSegmentAtIndex(i, &s) == 0 && s.asset)
-            out.push_back(s);
-    }
-    return out;
-}
 
 // One NTSC title set with a track and one motion menu over the clip.
 struct HDMotionMenuProject {
@@ -160,7 +149,7 @@ TEST_F(HDMotionMenu, TheBackgroundFillsTheMotionDuration)
         ASSERT_EQ(compiler.AttachMenuVideoAsset(background, &muxer, folder.path()), 0u);
         const DVDVirtualVideoAsset* video = compiler.MenuVideo();
         ASSERT_NE(video, nullptr);
-        const std::vector<_VirtualVideoSegment> laid = HDMotionSpans(*video);
+        const std::vector<_VirtualVideoSegment> laid = VirtualVideoSpans(*video);
         ASSERT_EQ(laid.size(), c.spans);
         for (size_t i = 0; i < laid.size(); ++i) {
             const _VirtualVideoSegment& s = laid[i];
@@ -261,11 +250,7 @@ TEST_F(HDMotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
     // Our HD reader: the menu PGC has an intro and a loop cell, the loop cell's first sector starts
     // with the GOP that holds the loop point.
     CHDVtsi& vtsi = controller.vtsi(0);
-    QTemporaryDir ifoDir;
-    ASSERT_EQ(vtsi.PreCompile(), 0u);
-    ASSERT_EQ(vtsi.WriteFiles(ifoDir.path(), 1), 0u);
-    const HDTest::ReaderResult read =
-        HDTest::ReadBack(SOLVANE_HD_IFO_READ_CHECK, "vtsi", ifoDir.filePath(QStringLiteral("HV001I01.IFO")), 0);
+    const HDTest::ReaderResult read = HDMenuWriteAndReadIFO(vtsi, SOLVANE_HD_IFO_READ_CHECK);
     const std::string all = read.lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(read.exitCode, 0) << all;
     const QStringList menuPGC =

@@ -5,11 +5,13 @@
 
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDVtsi.h"
+#include "HDTestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <map>
@@ -79,4 +81,14 @@ inline long long HDMenuReaderField(const QStringList& lines, const QString& name
         if (line.startsWith(name + QLatin1Char(' ')))
             return line.mid(name.size() + 1).toLongLong();
     return -1;
+}
+
+// The title set's information file written as the controller writes it (laid out, then the IFO and its
+// BUP), and what our HD reader at `reader` prints over it; exit code -1 when it could not be written.
+inline HDTest::ReaderResult HDMenuWriteAndReadIFO(CHDVtsi& vtsi, const char* reader)
+{
+    QTemporaryDir dir;
+    if (vtsi.PreCompile() != 0 || vtsi.WriteFiles(dir.path(), 1) != 0)
+        return {};
+    return HDTest::ReadBack(reader, "vtsi", dir.filePath(QStringLiteral("HV001I01.IFO")), 0);
 }

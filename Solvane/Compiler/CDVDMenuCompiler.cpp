@@ -113,14 +113,8 @@ uint32_t CDVDMenuCompiler::DoCompileMenu(unsigned long menuIndex, MenuCompilerIn
 
 MenuCompileContext CDVDMenuCompiler::CommandContext() const
 {
-    MenuCompileContext context;
-    context.project = mProject;
-    context.mapper = mMapper;
-    context.messenger = const_cast<CDVDMenuCompiler*>(this);
-    context.menuIndex = mMenuIndex;
-    context.menuID = mMenuID;
-    context.vtsIndex = mInfo ? mInfo->vtsIndex : 0;
-    return context;
+    return {mProject, mMapper, const_cast<CDVDMenuCompiler*>(this), mMenuIndex, mMenuID,
+            uint8_t(mInfo ? mInfo->vtsIndex : 0)};
 }
 
 namespace {
@@ -187,17 +181,8 @@ uint32_t CDVDMenuCompiler::CompileStream(unsigned long languageIndex)
 
 void CDVDMenuCompiler::RecordCell(uint64_t start, uint64_t end, uint32_t vobID)
 {
-    const CVobuTable& table = *mInfo->vobuTable;
-    const uint32_t cell = mInfo->numCells;
-    if (cell >= mInfo->cellStartMap.size()) {
-        mInfo->cellStartMap.resize(cell + 1);
-        mInfo->cellStopMap.resize(cell + 1);
-        mInfo->vobIDMap.resize(cell + 1);
-    }
-    mInfo->cellStartMap[cell] = table.GetVobuStartBlock(table.GetIndexAtSCR(start));
-    mInfo->cellStopMap[cell] = table.GetVobuEndBlock(table.GetStopIndexAtSCR(end));
-    mInfo->vobIDMap[cell] = vobID;
-    ++mInfo->numCells;
+    MenuCellSteps::Record(*mInfo->vobuTable, start, end, vobID, mInfo->cellStartMap, mInfo->cellStopMap,
+                          mInfo->vobIDMap, mInfo->numCells);
 }
 
 void CDVDMenuCompiler::SetMenuPGCPaletteAndTime(CPGCI& pgc, uint64_t startTime, uint64_t endTime)
@@ -232,38 +217,10 @@ uint32_t CDVDMenuCompiler::SetupPBInfo(uint64_t startTime, uint64_t endTime, uns
     pgc->SetNumAudioTracks(mMenuAudio ? 1 : 0, 0xFFFFFFFFu);
 
     const uint64_t loopStart = startTime + mProject->getMenuLoopPoint(mMenuID) - mProject->getMenuMotionStart(mMenuID);
-    const uint64_t firstEnd = twoCell ? loopStart : endTime;
     if (const uint32_t status = InstallGoUpPGC(languageIndex))
         return status;
-
-    const MenuStillTimes stills = MenuStillTimes::For(*mProject, mMenuID, twoCell);
-    const bool validTimeout = stills.timeout;
-    const bool validLoop = stills.loop;
-    const uint8_t still = stills.second;
-    const uint8_t firstStill = stills.first;
-    if (stills.missingTimeoutTarget)
-        SendMessageCodeWithArgs(COMP_NO_MENU_TIMEOUT_TARGET_LOG_MSG, eCompilerWarningMessage,
-                                mProject->getMenuName(mMenuID), mProject->getMenuName(mMenuID));
-    if (const uint32_t status = pgc->InitCell(uint16_t(vobID - 1), 0, 0, mInfo->vobuTable, startTime, firstEnd,
-                                              format, firstStill))
-        return status;
-    RecordCell(startTime, firstEnd, vobID);
-    if (validTimeout)
-        if (const uint32_t status = SetupMenuTimeoutPGCs(languageIndex))
-            return status;
-    if (!twoCell && validLoop) {
-        pgc->InstallLoopCellCmd(1);
-        pgc->InitCellCommand(0, 1);
-    }
-    if (twoCell) {
-        if (const uint32_t status = pgc->InitCell(uint16_t(vobID - 1), 1, 1, mInfo->vobuTable, loopStart, endTime,
-                                                  format, still))
-            return status;
-        if (validLoop) {
-            pgc->InstallLoopCellCmd(2);
-            pgc->InitCellCommand(1, 1);
-        }
-        RecordCell(loopStart, endTime, vobID);
-    }
-    return 0;
+    return MenuCellSteps::Install(
+        CommandContext(), *pgc, twoCell, vobID, mInfo->vobuTable, startTime, loopStart, endTime, format,
+        [&] { return SetupMenuTimeoutPGCs(languageIndex); },
+        [&](uint64_t from, uint64_t to) { RecordCell(from, to, vobID); });
 }

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,13 @@ std::vector<uint8_t> MenuSubPictureUnit(const CSubPicRLEncoder& encoder, bool nt
 // background colour when the menu has none (or it cannot be read).
 std::shared_ptr<Platform::Image> MenuBackgroundPicture(DVDCompileProject& project, DVDOID assetID, int32_t width,
                                                        int32_t height, bool wide);
+// The menu's background picture at the menu's frame, encoded into folder/"TEMP.VBS" by encode(picture,
+// path, width, height, rate, 16:9) and opened by open(path); the file goes when the encode fails.
+using MenuStillEncoder = std::function<uint32_t(const std::shared_ptr<Platform::Image>&, const QString&, uint16_t,
+                                                uint16_t, double, uint8_t)>;
+uint32_t EncodeMenuBackgroundStill(DVDCompileProject& project, DVDOID menu, bool wide, const QString& folder,
+                                   DVDOID assetID, const MenuStillEncoder& encode,
+                                   const std::function<uint32_t(const QString&)>& open);
 
 class CDVDMenuCompiler : public CDVDCompileMessenger {
 public:

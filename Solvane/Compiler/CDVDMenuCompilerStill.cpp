@@ -62,19 +62,27 @@ uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder
                                                            std::shared_ptr<DVDVideoAsset>& out)
 {
     out.reset();
+    return EncodeMenuBackgroundStill(
+        *mProject, mMenuID, mMapper->IsMenu16x9(mMenuIndex), folder, assetID,
+        [this](const std::shared_ptr<Platform::Image>& image, const QString& path, uint16_t width, uint16_t height,
+               double rate, uint8_t wide) { return DoStillEncode(image, path, width, height, rate, wide); },
+        [this, &out](const QString& path) { return OpenTempStillAsset(path, out); });
+}
+
+uint32_t EncodeMenuBackgroundStill(DVDCompileProject& project, DVDOID menu, bool wide, const QString& folder,
+                                   DVDOID assetID, const MenuStillEncoder& encode,
+                                   const std::function<uint32_t(const QString&)>& open)
+{
     const QString path = QDir(folder).filePath(QStringLiteral("TEMP.VBS"));
     int32_t width = 0, height = 0;
     double rate = 0;
-    mProject->getMenuSpec(mMenuID, width, height, rate);
-    const bool wide = mMapper->IsMenu16x9(mMenuIndex);
-    const std::shared_ptr<Platform::Image> image = MenuBackgroundPicture(*mProject, assetID, width, height, wide);
-    if (const uint32_t status =
-            DoStillEncode(image, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
+    project.getMenuSpec(menu, width, height, rate);
+    const std::shared_ptr<Platform::Image> image = MenuBackgroundPicture(project, assetID, width, height, wide);
+    if (const uint32_t status = encode(image, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
         QFile::remove(path);
         return status;
     }
-
-    return OpenTempStillAsset(path, out);
+    return open(path);
 }
 
 DVDProject* MenuAssetProject(DVDCompileProject* project, std::shared_ptr<DVDProject>& lent)

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr uint64_t kCDVDMotionMenuCompilerNoEnd = 0x7FFFFFFFFFFFFFFFull;
@@ -27,43 +28,95 @@ CDVDMotionMenuCompiler::CDVDMotionMenuCompiler(DVDCompileProject* project, CDVDM
 
 CDVDMotionMenuCompiler::~CDVDMotionMenuCompiler() = default;
 
-DVDOID CDVDMotionMenuCompiler::MenuBackground(unsigned char languageIndex) const
+DVDOID MotionMenuBackground(const DVDCompileProject& project, DVDOID menu, unsigned char languageIndex)
 {
-    const DVDOID own = mProject->getMenuVideoAssetID(mMenuID, languageIndex);
-    if (languageIndex != 0 && mProject->getAssetType(own) != 1)
-        return mProject->getMenuVideoAssetID(mMenuID, 0);
+    const DVDOID own = project.getMenuVideoAssetID(menu, languageIndex);
+    if (languageIndex != 0 && project.getAssetType(own) != 1)
+        return project.getMenuVideoAssetID(menu, 0);
     return own;
 }
 
-std::shared_ptr<DVDAsset> CDVDMotionMenuCompiler::MenuAudio(unsigned char languageIndex) const
+std::shared_ptr<DVDAsset> MotionMenuAudio(const DVDCompileProject& project, DVDOID menu, unsigned char languageIndex)
 {
-    const DVDOID stream = mProject->getMenuAudioStream(mMenuID, languageIndex);
+    const DVDOID stream = project.getMenuAudioStream(menu, languageIndex);
     if (!stream)
         return nullptr;
     // One asset plays as itself; several as the stream's whole audio, as does a stream whose asset
     // the project does not name.
-    if (mProject->getNumMenuAudioAssets(mMenuID, languageIndex) < 2)
-        if (const DVDOID asset = mProject->getMenuAudioAssetID(mMenuID, 0, languageIndex))
-            return mProject->getObjectPtr(asset);
-    return mProject->createStreamVirtualAudioAsset(stream);
+    if (project.getNumMenuAudioAssets(menu, languageIndex) < 2)
+        if (const DVDOID asset = project.getMenuAudioAssetID(menu, 0, languageIndex))
+            return project.getObjectPtr(asset);
+    return project.createStreamVirtualAudioAsset(stream);
 }
 
-uint32_t CDVDMotionMenuCompiler::LoopCellFrame() const
+uint32_t MotionMenuLoopFrame(const DVDCompileProject& project, DVDOID menu, DVDVirtualVideoAsset* background)
 {
     // Counted in the stream the multiplexer reads, which starts at the motion start and may repeat
     // the clip: a loop point past the clip's end still finds its picture.
-    const uint64_t loop = mProject->getMenuLoopPoint(mMenuID);
-    const uint64_t start = mProject->getMenuMotionStart(mMenuID);
-    if (!mMenuVideo || loop <= start)
+    const uint64_t loop = project.getMenuLoopPoint(menu);
+    const uint64_t start = project.getMenuMotionStart(menu);
+    if (!background || loop <= start)
         return 0;
-    return uint32_t(std::max(mMenuVideo->getFrameNumAtScr(loop - start), 0));
+    return uint32_t(std::max(background->getFrameNumAtScr(loop - start), 0));
+}
+
+uint32_t LayMotionMenuClip(const DVDCompileProject& project, DVDOID menu, DVDVideoAsset& video,
+                           DVDVirtualVideoAsset& out, CDVDCompileMessenger& messenger)
+{
+    const uint64_t start = project.getMenuMotionStart(menu);
+    const uint64_t duration = project.getMenuMotionDuration(menu);
+    const uint64_t length = video.getAssetDuration();
+    if (start >= length) {
+        // Nothing of the clip lies after the motion start.
+        messenger.SetSupplementalErrorString(project.getMenuName(menu));
+        return CDVDMenuCompiler::COMP_MENU_STILL_ERR;
+    }
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    project.getMenuSpec(menu, width, height, rate);
+    const uint64_t frame = rate > 0 ? uint64_t(std::llround(27000000.0 / rate)) : 900900;
+    // From the motion start to the clip's end, again and again, until the duration is filled.
+    const uint64_t from = video.getVideoGopIDAt(start);
+    uint64_t filled = 0;
+    for (;;) {
+        const uint64_t end = start + duration - filled;
+        const uint64_t to = std::min(length, end);
+        const uint64_t toGop = video.getVideoGopIDAt(to);
+        // Whole GOPs end the last span short of the duration: its last picture is held for the
+        // rest and one picture more, so that the video outlasts the audio repeated over the
+        // duration (whose last frame may reach past it) and no VOBU holds audio alone.
+        uint64_t hold = 0;
+        _VideoAccessUnitDescriptor first{}, next{};
+        if (end <= length && video.getNthGOPDescriptor(from, &first) == 0 &&
+            video.getNthGOPDescriptor(toGop, &next) == 0 && next.gopInfo.gopStartPTS > first.gopInfo.gopStartPTS) {
+            const uint64_t span = next.gopInfo.gopStartPTS - first.gopInfo.gopStartPTS;
+            hold = filled + span < duration ? duration - filled - span + frame : 0;
+        }
+        if (const int32_t status = out.appendDVDVideoAsset(&video, from, toGop, filled, hold))
+            return uint32_t(status);
+        if (out.getDuration() <= filled)
+            break; // nothing was added: going on would never end
+        filled = out.getDuration();
+        if (end <= length || filled >= duration)
+            break;
+    }
+    return 0;
+}
+
+uint32_t HoldMotionMenuStill(DVDVideoAsset& still, uint64_t duration, DVDVirtualVideoAsset& out)
+{
+    // The one picture, held for the motion duration.
+    const _VideoParamHeader* header = still.getVideoParamHeader();
+    const uint64_t shown = header ? header->scrLength : 0;
+    const uint64_t gops = header ? header->numGOPHeaders : 1;
+    if (const int32_t status = out.appendDVDVideoAsset(&still, 1, gops + 1, 0, duration > shown ? duration - shown : 0))
+        return uint32_t(status);
+    return 0;
 }
 
 uint32_t CDVDMotionMenuCompiler::AttachMenuVideoAsset(DVDOID backgroundID, CDVDMuxer* muxer,
                                                       const QString& videoTsFolder)
 {
-    const uint64_t start = mProject->getMenuMotionStart(mMenuID);
-    const uint64_t duration = mProject->getMenuMotionDuration(mMenuID);
     // The last language's background goes first: a still it holds removes its file when released,
     // and the next still is written under the same name.
     mMenuVideo.reset();
@@ -80,51 +133,16 @@ uint32_t CDVDMotionMenuCompiler::AttachMenuVideoAsset(DVDOID backgroundID, CDVDM
             TSAssert(false && "videoAsset");
             return COMP_INTERNAL_ERR;
         }
-        const uint64_t length = video->getAssetDuration();
-        if (start >= length) {
-            // Nothing of the clip lies after the motion start.
-            SetSupplementalErrorString(mProject->getMenuName(mMenuID));
-            return COMP_MENU_STILL_ERR;
-        }
-        // From the motion start to the clip's end, again and again, until the duration is filled.
-        const uint64_t from = video->getVideoGopIDAt(start);
-        const uint64_t frame = mProject->isNTSC() ? 900900 : 1080000;
-        uint64_t filled = 0;
-        for (;;) {
-            const uint64_t end = start + duration - filled;
-            const uint64_t to = std::min(length, end);
-            const uint64_t toGop = video->getVideoGopIDAt(to);
-            // Whole GOPs end the last span short of the duration: its last picture is held for the
-            // rest and one picture more, so that the video outlasts the audio repeated over the
-            // duration (whose last frame may reach past it) and no VOBU holds audio alone.
-            uint64_t hold = 0;
-            _VideoAccessUnitDescriptor first{}, next{};
-            if (end <= length && video->getNthGOPDescriptor(from, &first) == 0 &&
-                video->getNthGOPDescriptor(toGop, &next) == 0 &&
-                next.gopInfo.gopStartPTS > first.gopInfo.gopStartPTS) {
-                const uint64_t span = next.gopInfo.gopStartPTS - first.gopInfo.gopStartPTS;
-                hold = filled + span < duration ? duration - filled - span + frame : 0;
-            }
-            if (const int32_t status = virtualAsset->appendDVDVideoAsset(video.get(), from, toGop, filled, hold))
-                return uint32_t(status);
-            if (virtualAsset->getDuration() <= filled)
-                break; // nothing was added: going on would never end
-            filled = virtualAsset->getDuration();
-            if (end <= length || filled >= duration)
-                break;
-        }
+        if (const uint32_t status = LayMotionMenuClip(*mProject, mMenuID, *video, *virtualAsset, *this))
+            return status;
     } else {
         if (const uint32_t status = CreateTempEncodedMenuStillAsset(videoTsFolder, backgroundID, mMenuStill))
             return status;
         if (!mMenuStill)
             return COMP_MENU_STILL_ERR;
-        // The one picture, held for the motion duration.
-        const _VideoParamHeader* header = mMenuStill->getVideoParamHeader();
-        const uint64_t shown = header ? header->scrLength : 0;
-        const uint64_t gops = header ? header->numGOPHeaders : 1;
-        if (const int32_t status = virtualAsset->appendDVDVideoAsset(mMenuStill.get(), 1, gops + 1, 0,
-                                                                     duration > shown ? duration - shown : 0))
-            return uint32_t(status);
+        if (const uint32_t status =
+                HoldMotionMenuStill(*mMenuStill, mProject->getMenuMotionDuration(mMenuID), *virtualAsset))
+            return status;
     }
     mMenuVideo = std::move(virtualAsset);
     if (const int32_t attached = muxer->AttachVideoInput(mMenuVideo.get(), 0, 0, kCDVDMotionMenuCompilerNoEnd, 0))
@@ -139,8 +157,8 @@ uint32_t CDVDMotionMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& t
     try {
         CDVDMuxer muxer;
         TSAssert(mProject->isMenuMotion(mMenuID, languageIndex) && "DO(isMenuMotion:menuID languageIndex:languageIndex)");
-        const DVDOID background = MenuBackground(languageIndex);
-        mMenuAudioSource = MenuAudio(languageIndex);
+        const DVDOID background = MotionMenuBackground(*mProject, mMenuID, languageIndex);
+        mMenuAudioSource = MotionMenuAudio(*mProject, mMenuID, languageIndex);
 
         if (const uint32_t status = AttachMenuVideoAsset(background, &muxer, videoTsFolder))
             return status;
@@ -154,7 +172,7 @@ uint32_t CDVDMotionMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& t
         muxer.SetAPSType(kMacrovisionOff, 0);
         muxer.SetUOPs(mProject->getMenuUOPs(mMenuID) & 0x10, 0);
         if (mProject->isMenu2Cell(mMenuID, languageIndex)) {
-            muxer.m_rCellBoundInfoTable.push_back(LoopCellFrame());
+            muxer.m_rCellBoundInfoTable.push_back(MotionMenuLoopFrame(*mProject, mMenuID, mMenuVideo.get()));
             muxer.m_rVideoExistIn2ndAngleDQ.push_back(0);
             muxer.SetAPSType(kMacrovisionOff, 1);
         }

@@ -15,6 +15,23 @@
 class DVDAsset;
 class DVDVirtualVideoAsset;
 
+// The motion background's rules, shared with the HD DVD motion menus (HDCompiler/CHDDVDMotionMenuCompiler).
+// The background of the language unit: its own, or the first language's when its own is no video.
+DVDOID MotionMenuBackground(const DVDCompileProject& project, DVDOID menu, unsigned char languageIndex);
+// The menu's audio in the language unit: the one asset of its stream, or the whole stream; none
+// without a stream.
+std::shared_ptr<DVDAsset> MotionMenuAudio(const DVDCompileProject& project, DVDOID menu, unsigned char languageIndex);
+// The frame of the laid-out background at which the loop cell starts (0 without a loop point).
+uint32_t MotionMenuLoopFrame(const DVDCompileProject& project, DVDOID menu, DVDVirtualVideoAsset* background);
+// The clip from the GOP of the motion start to its end, again and again, into `out` until the motion
+// duration is filled; the last span's last picture is held for the rest of the duration and one
+// frame more. COMP_MENU_STILL_ERR, with the menu named, when nothing of the clip lies after the motion
+// start; an append's failure.
+uint32_t LayMotionMenuClip(const DVDCompileProject& project, DVDOID menu, DVDVideoAsset& clip,
+                           DVDVirtualVideoAsset& out, CDVDCompileMessenger& messenger);
+// The encoded still held in `out` for the duration.
+uint32_t HoldMotionMenuStill(DVDVideoAsset& still, uint64_t duration, DVDVirtualVideoAsset& out);
+
 class CDVDMotionMenuCompiler : public CDVDMenuCompiler {
 public:
     CDVDMotionMenuCompiler(DVDCompileProject* project, CDVDMapper& mapper, unsigned long muxPassValue,
@@ -31,13 +48,6 @@ public:
     const DVDVirtualVideoAsset* MenuVideo() const { return mMenuVideo.get(); }
 
 protected:
-    // The background of the language unit: its own, or the first language's when its own is no video.
-    DVDOID MenuBackground(unsigned char languageIndex) const;
-    // The menu's audio in the language unit: the one asset of its stream, or the whole stream.
-    std::shared_ptr<DVDAsset> MenuAudio(unsigned char languageIndex) const;
-    // The frame of the background at which the loop cell starts.
-    uint32_t LoopCellFrame() const;
-
     // What the multiplexer reads lives as long as the compiler.
     std::shared_ptr<DVDVirtualVideoAsset> mMenuVideo;
     std::shared_ptr<DVDVideoAsset> mMenuStill;

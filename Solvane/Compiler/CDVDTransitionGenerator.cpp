@@ -103,6 +103,18 @@ QString CDVDTransitionGenerator::EncodedFileName(uint64_t checkSum)
     return kCheckSumPrefix + QString::number(qulonglong(checkSum), 16).toUpper() + kCDVDTransitionGeneratorCheckSumSuffix;
 }
 
+void CDVDTransitionGenerator::EncodeRates(int32_t preference, uint32_t width, bool progressive, int32_t& average,
+                                          int32_t& maximum) const
+{
+    average = preference;
+    maximum = preference + 1000000;
+    // An HD DVD transition of HD size (or progressive) has three times the rates.
+    if (mHDRates && (width > 720 || progressive)) {
+        average *= 3;
+        maximum *= 3;
+    }
+}
+
 uint64_t CDVDTransitionGenerator::RequiredEncodeSpace(uint64_t bitRate, uint64_t seconds)
 {
     const uint64_t bytes = bitRate * seconds / 8;
@@ -235,12 +247,13 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
             params.width = spec->width();
             params.height = spec->height();
             params.frameRate = spec->frameRate();
+            EncodeRates(bitRate, spec->width(), spec->isProgressive(), params.bitRate, params.maxBitRate);
         }
 
         const uint64_t perSecond = disk.getDVDTimePerSecond();
         const uint64_t seconds = perSecond ? DVDTransitionInterface(*project).getActualTransitionDuration(transition) / perSecond : 0;
         const QByteArray where = QFile::encodeName(renderPath);
-        if (CStdFile::GetDiskFree(where.constData()) < RequiredEncodeSpace(uint64_t(std::max(bitRate, 0)), seconds))
+        if (CStdFile::GetDiskFree(where.constData()) < RequiredEncodeSpace(uint64_t(std::max<int64_t>(params.bitRate, 0)), seconds))
             return kCompNoEncodingDiskSpace;
 
         transitionGeneratorPtr = this;

@@ -68,9 +68,17 @@ public:
     // Whose list in a render folder's record is this project's.
     static QString ProjectKey(DVDProject* project, const QString& folder);
 
+    // The average and maximum bit rates of an encode at the "TransitionBitrate" preference: the
+    // preference and 1,000,000 more; an HD DVD build's (HD rates) three times both for a transition
+    // wider than 720 pixels or progressive.
+    void EncodeRates(int32_t preference, uint32_t width, bool progressive, int32_t& average, int32_t& maximum) const;
+
     // Whether the last GenerateTransitionAsset rendered and encoded (false: it took up an existing file).
     bool DidEncode() const { return mDidEncode; }
     const CEncodeCheckSum* CurrentCheckSum() const { return mCurrent.get(); }
+
+protected:
+    bool mHDRates = false;
 
 private:
     uint32_t CreateEncodeDirectory(const QString& renderPath);

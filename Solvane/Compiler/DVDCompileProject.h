@@ -24,6 +24,7 @@ class Image;
 class CAbstractScriptCmd;
 class DVDTrackSpec;
 class DVDMenuSpec;
+class DVDResolutionSpec;
 
 // Progress of the project's encode and parse loops: state 0 encoding, 1 encoding done, 2 parsing,
 // 3 parsing done; a nonzero answer asks the loop to stop.
@@ -463,6 +464,9 @@ public:
         height = isNTSC() ? 480 : 576;
         frameRate = isNTSC() ? 30000.0 / 1001.0 : 25.0;
     }
+    // The menu's resolution and rate as a disc-standard description: the frame of getMenuSpec unless
+    // the menu has its own.
+    virtual std::shared_ptr<DVDResolutionSpec> getMenuResolutionSpec(DVDOID menu) const;
     virtual uint8_t getMenuButtonOffset(DVDOID /*menu*/) const { return 0; }
     // Buttons selectable by number, -1 for all.
     virtual int8_t getMenuNumPadEnabledButtons(DVDOID /*menu*/) const { return -1; }

@@ -1,5 +1,6 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDThumbnailImages.h"
 
@@ -29,6 +30,16 @@ bool DVDCompileProject::parseUsedAssets(DVDAssetProgressCallback callback)
     if (callback)
         callback(eAssetProcessParseDone, 100.0f);
     return true;
+}
+
+std::shared_ptr<DVDResolutionSpec> DVDCompileProject::getMenuResolutionSpec(DVDOID menu) const
+{
+    int32_t width = 0, height = 0;
+    double rate = 0;
+    getMenuSpec(menu, width, height, rate);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    return DVDResolutionSpec::initWithWidth(uint32_t(width), uint32_t(height), rate);
 }
 
 DVDOID DVDCompileProjectInMemory::add(const Object& object)

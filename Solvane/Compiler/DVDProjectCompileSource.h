@@ -314,6 +314,7 @@ public:
     DVDOID getMenuVideoAssetID(DVDOID menu, uint32_t languageIndex) const override;
     DVDOID getMenuSubpictureAssetID(DVDOID menu, uint32_t languageIndex) const override;
     void getMenuSpec(DVDOID menu, int32_t& width, int32_t& height, double& frameRate) const override;
+    std::shared_ptr<DVDResolutionSpec> getMenuResolutionSpec(DVDOID menu) const override;
     uint8_t getMenuButtonOffset(DVDOID menu) const override;
     int8_t getMenuNumPadEnabledButtons(DVDOID menu) const override;
     DVDOID getMenuHighlightInfoID(DVDOID menu) const override;

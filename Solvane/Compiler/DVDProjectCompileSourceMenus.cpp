@@ -61,6 +61,16 @@ void DVDProjectCompileSource::getMenuSpec(DVDOID menu, int32_t& width, int32_t& 
         frameRate = spec->frameRate();
 }
 
+std::shared_ptr<DVDResolutionSpec> DVDProjectCompileSource::getMenuResolutionSpec(DVDOID menu) const
+{
+    DVDResolutionSpecPtr spec = onMainThread([menu](DVDProject& p) -> DVDResolutionSpecPtr {
+        return isOfClass(p, menu, {kMenuClassID}) ? DVDMenuInterface(p).getMenuResolutionSpec(menu) : nullptr;
+    });
+    if (!spec || spec->width() == 0 || spec->height() == 0)
+        return DVDCompileProject::getMenuResolutionSpec(menu);
+    return spec;
+}
+
 uint8_t DVDProjectCompileSource::getMenuButtonOffset(DVDOID menu) const
 {
     return onMainThread([menu](DVDProject& p) -> uint8_t {

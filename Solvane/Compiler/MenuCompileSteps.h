@@ -387,3 +387,63 @@ uint32_t InstallCells(PGC& pgc, const Mapper& mapper, uint32_t routerPGC, const 
 }
 
 } // namespace LayeredMenuSteps
+
+// The cells of a still or motion menu's PGC and the title set's menu cell maps.
+namespace MenuCellSteps {
+
+// Enters one cell over [start, end) of the title set's menu VOBU table into the work record's maps
+// (first block, last block, VOB id), growing them when needed; count is the record's cell count.
+template <class Table>
+void Record(const Table& table, uint64_t start, uint64_t end, uint32_t vobID, std::vector<uint32_t>& starts,
+            std::vector<uint32_t>& stops, std::vector<uint32_t>& vobIDs, uint32_t& count)
+{
+    const uint32_t cell = count;
+    if (cell >= starts.size()) {
+        starts.resize(cell + 1);
+        stops.resize(cell + 1);
+        vobIDs.resize(cell + 1);
+    }
+    starts[cell] = table.GetVobuStartBlock(table.GetIndexAtSCR(start));
+    stops[cell] = table.GetVobuEndBlock(table.GetStopIndexAtSCR(end));
+    vobIDs[cell] = vobID;
+    ++count;
+}
+
+// The menu PGC's one cell over [start, end), or two split at loopStart: their still times
+// (MenuStillTimes), the loop's link to the top of its cell and the time-out jump (installTimeout, run
+// after the first cell). record(from, to) enters each cell into the maps.
+template <class PGC, class Table, class InstallTimeout, class RecordCell>
+uint32_t Install(const MenuCompileContext& ctx, PGC& pgc, bool twoCell, uint32_t vobID, const Table* table,
+                 uint64_t start, uint64_t loopStart, uint64_t end, ETimeCodeFormat format, InstallTimeout installTimeout,
+                 RecordCell record)
+{
+    constexpr uint32_t kNoMenuTimeoutTargetLogMsg = 0x41030026u;
+    const DVDCompileProject& project = *ctx.project;
+    const uint64_t firstEnd = twoCell ? loopStart : end;
+    const MenuStillTimes stills = MenuStillTimes::For(project, ctx.menuID, twoCell);
+    if (stills.missingTimeoutTarget && ctx.messenger)
+        ctx.messenger->SendMessageCodeWithArgs(kNoMenuTimeoutTargetLogMsg, eCompilerWarningMessage,
+                                               project.getMenuName(ctx.menuID), project.getMenuName(ctx.menuID));
+    if (const uint32_t status = pgc.InitCell(uint16_t(vobID - 1), 0, 0, table, start, firstEnd, format, stills.first))
+        return status;
+    record(start, firstEnd);
+    if (stills.timeout)
+        if (const uint32_t status = installTimeout())
+            return status;
+    if (!twoCell && stills.loop) {
+        pgc.InstallLoopCellCmd(1);
+        pgc.InitCellCommand(0, 1);
+    }
+    if (twoCell) {
+        if (const uint32_t status = pgc.InitCell(uint16_t(vobID - 1), 1, 1, table, loopStart, end, format, stills.second))
+            return status;
+        if (stills.loop) {
+            pgc.InstallLoopCellCmd(2);
+            pgc.InitCellCommand(1, 1);
+        }
+        record(loopStart, end);
+    }
+    return 0;
+}
+
+} // namespace MenuCellSteps

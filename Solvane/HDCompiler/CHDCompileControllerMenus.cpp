@@ -5,6 +5,8 @@
 
 #include "HDCompiler/CHDDVDLayeredMenuCompiler.h"
 #include "HDCompiler/CHDDVDMenuCompiler.h"
+#include "HDCompiler/CHDDVDMenuTransitionCompiler.h"
+#include "HDCompiler/CHDDVDMotionMenuCompiler.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -59,7 +61,7 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
         else if (mProject->isMenuRenderedInAnyLanguage(menu))
             return RefuseStepNotAvailable("rendered menu");
         else if (mProject->isMenuMotion(menu, 0))
-            return RefuseStepNotAvailable("motion menu");
+            compiler = std::make_unique<CHDDVDMotionMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);
         else
             compiler = std::make_unique<CHDDVDMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);
         unsigned long cellsAdded = 0;
@@ -68,8 +70,14 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
         if (status)
             return status;
     }
-    if (mMapper.TransitionMapper().GetNumEntries(vtsIndex) > 0)
-        return RefuseStepNotAvailable("menu transitions");
+    if (mMapper.TransitionMapper().GetNumEntries(vtsIndex) > 0) {
+        CHDDVDMenuTransitionCompiler transitions(mProject, mMapper, mMuxRefCon, mTransitionCheckSums.get(),
+                                                 &info.callStruct);
+        const uint32_t status = transitions.CreateVTSTransitions(&info, mRebuildAll);
+        AppendWarnings(transitions);
+        if (status)
+            return status;
+    }
     if (numMenus == 0) {
         if (!mProject->isDiskAbstractVTSAllocation())
             SendMessageCode(COMP_NO_MENUS_EXIST_LOG_MSG_HD, eCompilerWarningMessage);
@@ -83,7 +91,7 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
         starts[i] = vobus.GetVobuStartBlock(i);
     if (const uint32_t status = vtsi.mVtsmVobuAdmap.SetVobuMap(starts.data(), uint32_t(starts.size())))
         return status;
-    vtsi.mVtsmCAdt.SetNumVobIDs(uint16_t(numMenus * languages));
+    vtsi.mVtsmCAdt.SetNumVobIDs(uint16_t(info.numVOBs));
     if (const uint32_t status = vtsi.mVtsmCAdt.SetCellMap(info.cellStartMap.data(), info.cellStopMap.data(),
                                                           info.vobIDMap.data(), uint16_t(info.numMapCells)))
         return status;

@@ -105,6 +105,16 @@ uint64_t HDMenuFrames(uint64_t duration, ETimeCodeFormat format)
 }
 } // namespace
 
+void CHDDVDMenuCompiler::SetPGCPlaybackTime(CHDPGCI& pgc, uint64_t duration, ETimeCodeFormat format)
+{
+    CTimeCode time(format);
+    time.SetFromTotalFrames(int64_t(HDMenuFrames(duration, format)));
+    HD_PB_TIME_STRUCT playback{};
+    time.FillHDPBTimeStruct(&playback);
+    const uint8_t bytes[4] = {playback.hours, playback.minutes, playback.seconds, playback.frames};
+    std::copy(bytes, bytes + 4, pgc.mGI.bytes + HD_PGC_GI::kPlaybackTime);
+}
+
 uint32_t CHDDVDMenuCompiler::HighlightEndTime(uint64_t duration, ETimeCodeFormat format)
 {
     const double rate = HDMenuExactRate(format);
@@ -151,14 +161,8 @@ CHDPGCI* CHDDVDMenuCompiler::MenuPGC(unsigned long languageIndex) const
 
 MenuCompileContext CHDDVDMenuCompiler::CommandContext() const
 {
-    MenuCompileContext context;
-    context.project = mProject;
-    context.mapper = mMapper;
-    context.messenger = const_cast<CHDDVDMenuCompiler*>(this);
-    context.menuIndex = mMenuIndex;
-    context.menuID = mMenuID;
-    context.vtsIndex = mInfo ? mInfo->vtsIndex : 0;
-    return context;
+    return {mProject, mMapper, const_cast<CHDDVDMenuCompiler*>(this), mMenuIndex, mMenuID,
+            uint8_t(mInfo ? mInfo->vtsIndex : 0)};
 }
 
 namespace {
@@ -239,17 +243,8 @@ uint32_t CHDDVDMenuCompiler::CompileStream(unsigned long languageIndex)
 
 void CHDDVDMenuCompiler::RecordCell(uint64_t start, uint64_t end, uint32_t vobID)
 {
-    const CHDVobuTable& table = *mInfo->vobuTable;
-    const uint32_t cell = mInfo->numMapCells;
-    if (cell >= mInfo->cellStartMap.size()) {
-        mInfo->cellStartMap.resize(cell + 1);
-        mInfo->cellStopMap.resize(cell + 1);
-        mInfo->vobIDMap.resize(cell + 1);
-    }
-    mInfo->cellStartMap[cell] = table.GetVobuStartBlock(table.GetIndexAtSCR(start));
-    mInfo->cellStopMap[cell] = table.GetVobuEndBlock(table.GetStopIndexAtSCR(end));
-    mInfo->vobIDMap[cell] = vobID;
-    ++mInfo->numMapCells;
+    MenuCellSteps::Record(*mInfo->vobuTable, start, end, vobID, mInfo->cellStartMap, mInfo->cellStopMap,
+                          mInfo->vobIDMap, mInfo->numMapCells);
 }
 
 uint32_t CHDDVDMenuCompiler::SetMenuPGCPaletteTimeAndTracks(CHDPGCI& pgc, uint64_t startSCR, uint64_t endSCR,
@@ -259,13 +254,7 @@ uint32_t CHDDVDMenuCompiler::SetMenuPGCPaletteTimeAndTracks(CHDPGCI& pgc, uint64
     if (const uint32_t status = TranslatePalette(mProject->getMenuColorPaletteID(mMenuID), &palette))
         return status;
     pgc.InitPalette(&palette);
-    const ETimeCodeFormat format = MenuFormat();
-    CTimeCode time(format);
-    time.SetFromTotalFrames(int64_t(HDMenuFrames(endSCR - startSCR, format)));
-    HD_PB_TIME_STRUCT playback{};
-    time.FillHDPBTimeStruct(&playback);
-    const uint8_t bytes[4] = {playback.hours, playback.minutes, playback.seconds, playback.frames};
-    std::copy(bytes, bytes + 4, pgc.mGI.bytes + HD_PGC_GI::kPlaybackTime);
+    SetPGCPlaybackTime(pgc, endSCR - startSCR, MenuFormat());
     // Every PGC of the unit carries the menu's one subpicture track.
     CHDVtsmPgciUT& units = mInfo->vtsi->mVtsmPgciUT;
     if (const uint32_t status = units.SetNumSubTitleTracks(languageIndex, 1, mProject->isHD(mMenuID) ? 1 : 0))
@@ -305,36 +294,12 @@ uint32_t CHDDVDMenuCompiler::SetupPBInfo(uint64_t startSCR, uint64_t endSCR, uns
     SetMenuSubtitleProps(pgc);
 
     const uint64_t loopStart = startSCR + mProject->getMenuLoopPoint(mMenuID) - mProject->getMenuMotionStart(mMenuID);
-    const uint64_t firstEnd = twoCell ? loopStart : endSCR;
     if (const uint32_t status = InstallGoUpPGC(languageIndex))
         return status;
-
-    const MenuStillTimes stills = MenuStillTimes::For(*mProject, mMenuID, twoCell);
-    if (stills.missingTimeoutTarget)
-        SendMessageCodeWithArgs(COMP_NO_MENU_TIMEOUT_TARGET_LOG_MSG, eCompilerWarningMessage,
-                                mProject->getMenuName(mMenuID), mProject->getMenuName(mMenuID));
-    if (const uint32_t status = pgc->InitCell(uint16_t(vobID - 1), 0, 0, mInfo->vobuTable, startSCR, firstEnd, format,
-                                              stills.first))
-        return status;
-    RecordCell(startSCR, firstEnd, vobID);
-    if (stills.timeout)
-        if (const uint32_t status = SetupMenuTimeoutPGCs(languageIndex))
-            return status;
-    if (!twoCell && stills.loop) {
-        pgc->InstallLoopCellCmd(1);
-        pgc->InitCellCommand(0, 1);
-    }
-    if (twoCell) {
-        if (const uint32_t status = pgc->InitCell(uint16_t(vobID - 1), 1, 1, mInfo->vobuTable, loopStart, endSCR,
-                                                  format, stills.second))
-            return status;
-        if (stills.loop) {
-            pgc->InstallLoopCellCmd(2);
-            pgc->InitCellCommand(1, 1);
-        }
-        RecordCell(loopStart, endSCR, vobID);
-    }
-    return 0;
+    return MenuCellSteps::Install(
+        CommandContext(), *pgc, twoCell, vobID, mInfo->vobuTable, startSCR, loopStart, endSCR, format,
+        [&] { return SetupMenuTimeoutPGCs(languageIndex); },
+        [&](uint64_t from, uint64_t to) { RecordCell(from, to, vobID); });
 }
 
 // ---- The menu stream ----
@@ -364,18 +329,11 @@ uint32_t CHDDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& fold
                                                              std::shared_ptr<DVDVideoAsset>& out)
 {
     out.reset();
-    const QString path = QDir(folder).filePath(QStringLiteral("TEMP.VBS"));
-    int32_t width = 0, height = 0;
-    double rate = 0;
-    mProject->getMenuSpec(mMenuID, width, height, rate);
-    const bool wide = mMapper->IsMenu16x9(mMenuIndex);
-    const std::shared_ptr<Platform::Image> image = MenuBackgroundPicture(*mProject, assetID, width, height, wide);
-    if (const uint32_t status =
-            DoStillEncode(image, path, uint16_t(width), uint16_t(height), rate, uint8_t(wide ? 1 : 0))) {
-        QFile::remove(path);
-        return status;
-    }
-    return OpenTempStillAsset(path, out);
+    return EncodeMenuBackgroundStill(
+        *mProject, mMenuID, mMapper->IsMenu16x9(mMenuIndex), folder, assetID,
+        [this](const std::shared_ptr<Platform::Image>& image, const QString& path, uint16_t width, uint16_t height,
+               double rate, uint8_t wide) { return DoStillEncode(image, path, width, height, rate, wide); },
+        [this, &out](const QString& path) { return OpenTempStillAsset(path, out); });
 }
 
 uint32_t CHDDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CHDDVDMuxer* muxer)
@@ -394,23 +352,23 @@ uint32_t CHDDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CHDDVDMu
     return 0;
 }
 
-uint32_t CHDDVDMenuCompiler::WaitUntilMuxerFinished(CHDDVDMuxer* muxer)
+uint32_t WaitForHDMenuMuxer(CHDDVDMuxer& muxer, HDMenuCompilerInfoStruct* info)
 {
     uint32_t last = 0xFFFFFFFFu;
     for (;;) {
-        const tModuleStatus status = muxer->GetStatus();
+        const tModuleStatus status = muxer.GetStatus();
         if (status == kModuleStatusFinished)
             return 0;
         if (status == kModuleStatusFailed)
-            return muxer->GetLastError() ? uint32_t(muxer->GetLastError()) : COMP_INTERNAL_ERR;
-        const uint32_t progress = muxer->GetProgress();
-        if (progress != last && mInfo && mInfo->callStruct.callback) {
+            return muxer.GetLastError() ? uint32_t(muxer.GetLastError()) : CHDDVDMenuCompiler::COMP_INTERNAL_ERR;
+        const uint32_t progress = muxer.GetProgress();
+        if (progress != last && info && info->callStruct.callback) {
             last = progress;
-            mInfo->callStruct.progress = progress;
-            if (const uint32_t result = mInfo->callStruct.callback(&mInfo->callStruct)) {
+            info->callStruct.progress = progress;
+            if (const uint32_t result = info->callStruct.callback(&info->callStruct)) {
                 // The engine ends its run before its inputs go away.
-                muxer->Stop();
-                muxer->WaitForIdleMode();
+                muxer.Stop();
+                muxer.WaitForIdleMode();
                 return result;
             }
         }
@@ -418,26 +376,46 @@ uint32_t CHDDVDMenuCompiler::WaitUntilMuxerFinished(CHDDVDMuxer* muxer)
     }
 }
 
-uint32_t CHDDVDMenuCompiler::RunMux(CHDDVDMuxer& muxer, const QString& path, unsigned char languageIndex)
+uint32_t RunHDMenuMux(CHDDVDMuxer& muxer, const QString& path, HDMenuCompilerInfoStruct& info, uint32_t refCon,
+                      uint8_t startFlag, CDVDCompileMessenger& messenger)
 {
     // The first menu stream of the title set makes the file; later ones are written at its end.
     CStdFile file(QFile::encodeName(path).constData(),
-                  mInfo->evoFileLength == 0 ? CStdFile::kModeCreateTruncate : CStdFile::kModeReadWrite);
+                  info.evoFileLength == 0 ? CStdFile::kModeCreateTruncate : CStdFile::kModeReadWrite);
     if (!file.IsOpen()) {
-        SetSupplementalErrorString(path);
-        return COMP_FILE_ERR;
+        messenger.SetSupplementalErrorString(path);
+        return CHDDVDMenuCompiler::COMP_FILE_ERR;
     }
-    muxer.m_nFirstVOBID = uint16_t(mInfo->numVOBs + 1);
-    muxer.AttachOutputFile(&file, mInfo->evoFileLength);
-    CDVDProgressManager::EncodeProgressCallStruct(&mInfo->callStruct, mMenuID, uint32_t(languageIndex) + 1,
-                                               eProgressPhaseMuxing, 0);
-    if (const int32_t started = muxer.Mux(nullptr, mMuxRefCon, 0))
+    muxer.m_nFirstVOBID = uint16_t(info.numVOBs + 1);
+    muxer.AttachOutputFile(&file, info.evoFileLength);
+    if (const int32_t started = muxer.Mux(nullptr, refCon, startFlag))
         return uint32_t(started);
-    if (const uint32_t status = WaitUntilMuxerFinished(&muxer))
+    if (const uint32_t status = WaitForHDMenuMuxer(muxer, &info))
         throw CStdException(int32_t(status));
-    mInfo->evoFileLength = file.Size();
+    info.evoFileLength = file.Size();
     file.Close();
     return 0;
+}
+
+uint32_t CHDDVDMenuCompiler::WaitUntilMuxerFinished(CHDDVDMuxer* muxer)
+{
+    return muxer ? WaitForHDMenuMuxer(*muxer, mInfo) : COMP_INTERNAL_ERR;
+}
+
+uint32_t CHDDVDMenuCompiler::RunMux(CHDDVDMuxer& muxer, const QString& path, unsigned char languageIndex)
+{
+    CDVDProgressManager::EncodeProgressCallStruct(&mInfo->callStruct, mMenuID, uint32_t(languageIndex) + 1,
+                                               eProgressPhaseMuxing, 0);
+    return RunHDMenuMux(muxer, path, *mInfo, mMuxRefCon, 0, *this);
+}
+
+uint32_t CHDDVDMenuCompiler::FeedMenuStreamRecords(CHDDVDMuxer* muxer, unsigned char languageIndex)
+{
+    if (const uint32_t status = SetMenuPCI(muxer))
+        return status;
+    if (const uint32_t status = SetMenuSubPicture(muxer, mProject->getMenuMotionDuration(mMenuID), languageIndex))
+        return status;
+    return GenerateGRU(muxer);
 }
 
 uint32_t CHDDVDMenuCompiler::Mux(const QString& folder, CHDVobuTable& table, unsigned char languageIndex)
@@ -464,13 +442,11 @@ uint32_t CHDDVDMenuCompiler::Mux(const QString& folder, CHDVobuTable& table, uns
                 if (const uint32_t status = AttachMenuAudioAsset(sound, &muxer))
                     return status;
         }
-        if (const uint32_t status = SetMenuPCI(&muxer))
-            return status;
         muxer.SetAPSType(0, 0);
         muxer.m_UOPArray[0] = mProject->getMenuUOPs(mMenuID) & 0x10;
         muxer.AttachVobuTable(&table);
         muxer.SetSplit1GBVobFile(0);
-        if (const uint32_t status = SetMenuSubPicture(&muxer, mProject->getMenuMotionDuration(mMenuID), languageIndex))
+        if (const uint32_t status = FeedMenuStreamRecords(&muxer, languageIndex))
             return status;
         return RunMux(muxer, path, languageIndex);
     } catch (CStdException& e) {

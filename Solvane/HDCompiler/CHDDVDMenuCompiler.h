@@ -97,6 +97,16 @@ struct HDMenuCompilerInfoStruct {
     QString HVDVDFolder() const;
 };
 
+// The title set's menu EVO runs of every menu and transition VOB.
+// Waits for the engine's run (10 ms polls), passing its progress to the work record's call; the call's
+// nonzero answer stops the engine before it is returned; a failed run answers its error.
+uint32_t WaitForHDMenuMuxer(CHDDVDMuxer& muxer, HDMenuCompilerInfoStruct* info);
+// Runs the engine into the title set's menu EVO at path as VOB numVOBs + 1: the title set's first menu
+// VOB makes the file, later ones are written at its end, and evoFileLength moves to the file's end.
+// 0, the engine's start status, or COMP_FILE_ERR naming the file; a failed run throws its status.
+uint32_t RunHDMenuMux(CHDDVDMuxer& muxer, const QString& path, HDMenuCompilerInfoStruct& info, uint32_t refCon,
+                      uint8_t startFlag, CDVDCompileMessenger& messenger);
+
 class CHDDVDMenuCompiler : public CHDDVDCompileMessenger {
 public:
     static constexpr uint32_t COMP_TOO_MANY_BUTTONS_ERR = 0xC103000Au;
@@ -147,6 +157,10 @@ public:
     virtual uint32_t InstallGoUpPGC(unsigned char languageIndex);
     // The menu's overlay picture of the language (none without one).
     virtual std::shared_ptr<Platform::Image> GetSubPicImage(unsigned char languageIndex);
+    // The graphic unit of the menu (its overlay, buttons, commands and colours), fed to the engine from
+    // the time and cell of the subpicture units on. A menu of more buttons than a unit holds gets none
+    // (a warning naming it); 0 or the assembler's or engine's failure.
+    virtual uint32_t GenerateGRU(CHDDVDMuxer* muxer);
     virtual uint32_t SetMenuSubtitleProps(CHDPGCI* pgc);
     // The sixteen palette entries (0, Y, Cr, Cb) of the palette; black without one.
     virtual uint32_t TranslatePalette(DVDOID paletteID, HD_PGC_SP_PLTSET_STRUCT* entries);
@@ -174,6 +188,8 @@ public:
     // The time-code format of a menu frame rate: 24 → 5, 25 → 4, 29.97 → 0, 30 → 2, 50 → 10,
     // 59.94 → 6, 60 → 8; any other rate counts as 29.97.
     static ETimeCodeFormat MenuTimeCodeFormat(double frameRate);
+    // The PGC's playback time: the duration (27 MHz) as whole frames of the format, rounded at 0.51.
+    static void SetPGCPlaybackTime(CHDPGCI& pgc, uint64_t duration, ETimeCodeFormat format);
     // The 90 kHz time of the last frame of a loop of `duration` (27 MHz) in the format.
     static uint32_t HighlightEndTime(uint64_t duration, ETimeCodeFormat format);
     // Letterbox squeezes lines into three quarters of the height, centred; pan-scan widens the middle
@@ -205,13 +221,21 @@ protected:
     // Opens the menu EVO (created for the title set's first menu VOB), runs the engine and waits for it;
     // evoFileLength moves to the file's end.
     uint32_t RunMux(CHDDVDMuxer& muxer, const QString& path, unsigned char languageIndex);
+    // The records of a still menu's stream, as Mux feeds them: PCI, GCI and highlight record, the
+    // subpicture units and the graphic unit.
+    uint32_t FeedMenuStreamRecords(CHDDVDMuxer* muxer, unsigned char languageIndex);
+    // Where the overlay's units start: a two-cell motion menu's loop point (cell 2), else 0 (cell 1).
+    void OverlayStart(uint64_t& time, uint32_t& cell) const;
+    // The navigation command of button `index`: its target's link, exit, or system setting. A button
+    // without either is inert; `reportInactive` logs it.
+    HD_NAV_CMD MenuButtonCommand(uint32_t index, DVDOID button, bool reportInactive);
     // The parsed still at path as an asset that no project list keeps (see CreateTempEncodedMenuStillAsset).
     uint32_t OpenTempStillAsset(const QString& path, std::shared_ptr<DVDVideoAsset>& out);
     // The subpicture unit showing the coded overlay from frame 0, forced, in the menu's colours.
     uint32_t EncodeMenuSubPictureUnit(unsigned long stream, const std::shared_ptr<Platform::Image>& image,
                                       E_HDSPAspectRepresentation rep, std::vector<uint8_t>& unit);
     // Feeds one record to the engine: 0 or the engine's failure.
-    enum class FeedKind { PCI, GCI, HLI, SubPicture };
+    enum class FeedKind { PCI, GCI, HLI, SubPicture, GraphicUnit };
     uint32_t Feed(CHDDVDMuxer* muxer, FeedKind kind, uint8_t stream, uint64_t time, const void* data, uint32_t size,
                   uint8_t lastUnit, uint32_t cell);
     // The engine calls of Feed, for tests that record them.

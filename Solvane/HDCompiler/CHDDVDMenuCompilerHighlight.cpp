@@ -8,6 +8,7 @@
 #include "Compiler/CVtsi.h"
 #include "Compiler/MenuCompileSteps.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
+#include "DVDUtils/RLEncoder/CGRUAssembler.h"
 #include "DVDUtils/RLEncoder/CSPUnit.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "HDCompiler/CHDDVDMapper.h"
@@ -15,6 +16,7 @@
 #include "HDDVDMuxer/DVDMultiplexer.h"
 #include "HDMuxer/HDAuxDataFeed.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Support/HDSubPictureFeeder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +63,7 @@ int32_t CHDDVDMenuCompiler::FeedRecord(CHDDVDMuxer* muxer, FeedKind kind, HDAUX_
     case FeedKind::GCI: return muxer->FeedGCIData(feed);
     case FeedKind::HLI: return muxer->FeedHLIData(feed);
     case FeedKind::SubPicture: return muxer->FeedSubPicData(feed);
+    case FeedKind::GraphicUnit: return muxer->FeedGRUData(feed);
     }
     return 0;
 }
@@ -169,7 +172,6 @@ uint32_t CHDDVDMenuCompiler::GetHLIStruct(HD_HLI_STRUCT& hli)
     int32_t width = 0, height = 0;
     double rate = 0;
     mProject->getMenuSpec(mMenuID, width, height, rate);
-    const uint32_t menuPGC = mMapper->GetVTSMenuPGC(mMenuIndex);
     for (uint32_t i = 0; i < kept; ++i) {
         const DVDOID id = mProject->getMenuDVDButtonID(mMenuID, i);
         TSAssert(id && "buttonID");
@@ -197,22 +199,7 @@ uint32_t CHDDVDMenuCompiler::GetHLIStruct(HD_HLI_STRUCT& hli)
         base[H::kBtnUp + 2] = neighbour(mProject->getButtonLeft(id));
         base[H::kBtnUp + 3] = neighbour(mProject->getButtonRight(id));
 
-        HD_NAV_CMD command{};
-        const DVDOID target = mProject->getButtonTarget(id);
-        if (target == 0) {
-            if (const DVDStreamSettingWord streams = mProject->getButtonSystemSetting(id))
-                CHDPGCI::SetSystemCmdType(command, streams.bits());
-            else
-                SendMessageCodeWithArgs(COMP_BUTTON_IS_INACTIVE_LOG_MSG, eCompilerWarningMessage, name, int(i + 1));
-        } else if (target == kStopTarget) {
-            CHDPGCI::SetCmdType36(command);
-        } else {
-            const uint32_t pgc = mMapper->GetMenuButtonPGC(mMenuIndex, i);
-            if (pgc == menuPGC)
-                CHDPGCI::SetCmdType37(command);
-            else
-                CHDPGCI::SetCmdType3(command, uint16_t(pgc + 1));
-        }
+        const HD_NAV_CMD command = MenuButtonCommand(i, id, true);
         std::memcpy(base + H::kBtnCommand, command.data(), command.size());
 
         const bool invisible = mProject->isButtonInvisible(id);
@@ -248,6 +235,28 @@ uint32_t CHDDVDMenuCompiler::GetHLIStruct(HD_HLI_STRUCT& hli)
         }
     }
     return 0;
+}
+
+HD_NAV_CMD CHDDVDMenuCompiler::MenuButtonCommand(uint32_t index, DVDOID button, bool reportInactive)
+{
+    HD_NAV_CMD command{};
+    const DVDOID target = mProject->getButtonTarget(button);
+    if (target == 0) {
+        if (const DVDStreamSettingWord streams = mProject->getButtonSystemSetting(button))
+            CHDPGCI::SetSystemCmdType(command, streams.bits());
+        else if (reportInactive)
+            SendMessageCodeWithArgs(COMP_BUTTON_IS_INACTIVE_LOG_MSG, eCompilerWarningMessage,
+                                    mProject->getMenuName(mMenuID), int(index + 1));
+    } else if (target == kStopTarget) {
+        CHDPGCI::SetCmdType36(command);
+    } else {
+        const uint32_t pgc = mMapper->GetMenuButtonPGC(mMenuIndex, index);
+        if (pgc == mMapper->GetVTSMenuPGC(mMenuIndex))
+            CHDPGCI::SetCmdType37(command);
+        else
+            CHDPGCI::SetCmdType3(command, uint16_t(pgc + 1));
+    }
+    return command;
 }
 
 std::shared_ptr<Platform::Image> CHDDVDMenuCompiler::GetSubPicImage(unsigned char languageIndex)
@@ -298,15 +307,68 @@ uint32_t CHDDVDMenuCompiler::InstallMenuSubPicture(unsigned long stream, CHDDVDM
     std::vector<uint8_t> unit;
     if (const uint32_t status = EncodeMenuSubPictureUnit(stream, image, rep, unit))
         return status;
-    // A two-cell motion menu shows its overlay from the loop point on.
     uint64_t time = 0;
     uint32_t cell = 1;
+    OverlayStart(time, cell);
+    return Feed(muxer, FeedKind::SubPicture, uint8_t(stream), time, unit.data(), uint32_t(unit.size()), 1, cell);
+}
+
+void CHDDVDMenuCompiler::OverlayStart(uint64_t& time, uint32_t& cell) const
+{
+    // A two-cell motion menu shows its overlay from the loop point on.
+    time = 0;
+    cell = 1;
     if (mProject->isMenuMotion(mMenuID, mLanguageIndex) && mProject->isMenu2Cell(mMenuID, mLanguageIndex)) {
         const uint64_t loop = mProject->getMenuLoopPoint(mMenuID), start = mProject->getMenuMotionStart(mMenuID);
         time = loop > start ? loop - start : 0;
         cell = 2;
     }
-    return Feed(muxer, FeedKind::SubPicture, uint8_t(stream), time, unit.data(), uint32_t(unit.size()), 1, cell);
+}
+
+uint32_t CHDDVDMenuCompiler::GenerateGRU(CHDDVDMuxer* muxer)
+{
+    const uint32_t n = mProject->getNumMenuDVDButtons(mMenuID);
+    const QString name = mProject->getMenuName(mMenuID);
+    CGRUAssembler gru;
+    if (n > GRUnit::kMaxButtons || gru.SetNumButtons(uint8_t(n)) != 0) {
+        QString text = GetLocString(QStringLiteral("HDCompiler Menu Graphic Unit Too Many Buttons"));
+        if (text.isEmpty())
+            text = QStringLiteral("The menu \"%1$@\" has %2$@ buttons, more than a graphic unit holds (%3$@); it is built without one.");
+        SendMessageString(text, Platform::FormatArgList{Platform::FormatArg(name), Platform::FormatArg(QString::number(n)),
+                                                        Platform::FormatArg(QString::number(GRUnit::kMaxButtons))});
+        return 0;
+    }
+    uint64_t time = 0;
+    uint32_t cell = 1;
+    OverlayStart(time, cell);
+    gru.SetGRUResolution(mProject->getMenuResolutionSpec(mMenuID));
+    gru.SetTime(time, time + mProject->getMenuMotionDuration(mMenuID));
+    GRUProjectFacts::SetColours(gru, *mProject, mProject->getMenuColorInfo(mMenuID),
+                                mProject->getMenuHighlightInfoID(mMenuID), mProject->getMenuColorPaletteID(mMenuID));
+    const int8_t numPad = mProject->getMenuNumPadEnabledButtons(mMenuID);
+    gru.SetNumSelectButtons(numPad == -1 ? uint8_t(n) : uint8_t(std::min<int32_t>(int32_t(n), std::max<int32_t>(numPad, 0))));
+    gru.SetButtonOffset(mProject->getMenuButtonOffset(mMenuID));
+    gru.SetForceSelectButton(0);
+    gru.SetForceActivateButton(0);
+    gru.SetGraphicImage(GetSubPicImage(0));
+    for (uint32_t i = 0; i < n; ++i) {
+        const DVDOID id = mProject->getMenuDVDButtonID(mMenuID, i);
+        TSAssert(id && "buttonID");
+        GRUButtonFacts facts;
+        GRUProjectFacts::ButtonFacts(*mProject, id, facts);
+        uint64_t command = 0;
+        for (const uint8_t b : MenuButtonCommand(i, id, false)) // disc byte order
+            command = command << 8 | b;
+        gru.SetButton(id, command, uint8_t(i), facts);
+    }
+    std::vector<uint8_t> unit;
+    if (const uint32_t status = gru.GenerateGRU(unit)) {
+        SetSupplementalErrorString(name);
+        return status;
+    }
+    if (unit.empty())
+        return 0;
+    return Feed(muxer, FeedKind::GraphicUnit, 0, time, unit.data(), uint32_t(unit.size()), 0, cell);
 }
 
 uint32_t CHDDVDMenuCompiler::TranslatePalette(DVDOID paletteID, HD_PGC_SP_PLTSET_STRUCT* entries)

@@ -163,6 +163,44 @@ int32_t CHDSubPictureFeeder::GenerateUnit(uint32_t lines, DVDOID prop, uint64_t 
     return DeliverUnit(bytes, start, nextStart, index, uint32_t(m) + mCellNumberOffset + 1);
 }
 
+void GRUProjectFacts::SetColours(CGRUAssembler& gru, const DVDCompileProject& project, uint32_t colorInfo,
+                                 DVDOID highlightInfo, DVDOID palette)
+{
+    const BColorInfo info = colorInfo;
+    BColorSet sets[3];
+    for (uint32_t k = 0; k < 3; ++k) {
+        uint8_t bytes[8] = {};
+        if (project.getHighlightColorSet(highlightInfo, k, bytes)) {
+            sets[k].selection = DVDColorInfoFromBytes(bytes);
+            sets[k].action = DVDColorInfoFromBytes(bytes + 4);
+        }
+    }
+    DVDPalette colours{};
+    if (palette)
+        for (uint32_t i = 0; i < colours.size(); ++i)
+            colours[i] = project.getPaletteColor(palette, i);
+    gru.SetSDColorInfo(&info, &sets[0], &sets[1], &sets[2], &colours);
+}
+
+void GRUProjectFacts::ButtonFacts(const DVDCompileProject& project, DVDOID button, GRUButtonFacts& facts)
+{
+    facts = GRUButtonFacts{};
+    double bounds[4] = {0, 0, 0, 0};
+    if (!project.isButtonInvisible(button) && project.getButtonBounds(button, bounds)) {
+        const auto toInt = [](double v) { return int32_t(std::clamp(v, -1.0e9, 1.0e9)); };
+        facts.rect.left = toInt(bounds[0]);
+        facts.rect.top = toInt(bounds[1]);
+        facts.rect.right = toInt(bounds[0] + bounds[2] - 1);
+        facts.rect.bottom = toInt(bounds[1] + bounds[3] - 1);
+    }
+    facts.colorSet = uint8_t(project.getButtonGroup(button));
+    facts.autoAction = project.isButtonAutoAction(button);
+    const DVDOID neighbours[4] = {project.getButtonUp(button), project.getButtonDown(button),
+                                  project.getButtonLeft(button), project.getButtonRight(button)};
+    for (int n = 0; n < 4; ++n)
+        facts.neighbours[n] = neighbours[n] ? project.getButtonLayoutID(neighbours[n]) : -1;
+}
+
 int32_t CHDSubPictureFeeder::GenerateGraphicUnit(DVDOID prop, uint64_t start, uint32_t /*index*/)
 {
     int32_t m = -1;
@@ -186,21 +224,8 @@ int32_t CHDSubPictureFeeder::GenerateGraphicUnit(DVDOID prop, uint64_t start, ui
     gru.SetGRUResolution(DVDResolutionSpec::initWithWidth(width, height, spec->frameRate()));
     gru.SetTime(position, GetLastPossibleSPUTime(position));
 
-    const BColorInfo colorInfo = mProject->getSubPropColorInfo(prop);
-    BColorSet sets[3];
-    const DVDOID info = mProject->getMarkerHighlightInfoID(marker);
-    for (uint32_t k = 0; k < 3; ++k) {
-        uint8_t bytes[8] = {};
-        if (mProject->getHighlightColorSet(info, k, bytes)) {
-            sets[k].selection = DVDColorInfoFromBytes(bytes);
-            sets[k].action = DVDColorInfoFromBytes(bytes + 4);
-        }
-    }
-    DVDPalette palette{};
-    if (const DVDOID paletteID = mProject->getTrackColorPaletteID(mTrack))
-        for (uint32_t i = 0; i < palette.size(); ++i)
-            palette[i] = mProject->getPaletteColor(paletteID, i);
-    gru.SetSDColorInfo(&colorInfo, &sets[0], &sets[1], &sets[2], &palette);
+    GRUProjectFacts::SetColours(gru, *mProject, mProject->getSubPropColorInfo(prop),
+                                mProject->getMarkerHighlightInfoID(marker), mProject->getTrackColorPaletteID(mTrack));
     const int8_t numPad = mProject->getMarkerNumPadEnabledButtons(marker);
     gru.SetNumSelectButtons(uint8_t(numPad < 0 ? buttons : std::min<uint32_t>(buttons, uint32_t(numPad))));
     gru.SetButtonOffset(mProject->getMarkerButtonOffset(marker));
@@ -235,20 +260,7 @@ int32_t CHDSubPictureFeeder::GenerateGraphicUnit(DVDOID prop, uint64_t start, ui
         if (button == 0)
             return ModelFault("buttonID");
         GRUButtonFacts facts;
-        double bounds[4] = {0, 0, 0, 0};
-        if (!mProject->isButtonInvisible(button) && mProject->getButtonBounds(button, bounds)) {
-            const auto toInt = [](double v) { return int32_t(std::clamp(v, -1.0e9, 1.0e9)); };
-            facts.rect.left = toInt(bounds[0]);
-            facts.rect.top = toInt(bounds[1]);
-            facts.rect.right = toInt(bounds[0] + bounds[2] - 1);
-            facts.rect.bottom = toInt(bounds[1] + bounds[3] - 1);
-        }
-        facts.colorSet = uint8_t(mProject->getButtonGroup(button));
-        facts.autoAction = mProject->isButtonAutoAction(button);
-        const DVDOID neighbours[4] = {mProject->getButtonUp(button), mProject->getButtonDown(button),
-                                      mProject->getButtonLeft(button), mProject->getButtonRight(button)};
-        for (int n = 0; n < 4; ++n)
-            facts.neighbours[n] = neighbours[n] ? mProject->getButtonLayoutID(neighbours[n]) : -1;
+        GRUProjectFacts::ButtonFacts(*mProject, button, facts);
         uint64_t command = 0;
         if (mMapper) {
             bool callsManager = false;

@@ -28,7 +28,21 @@
 #include <vector>
 
 class CDVDMuxerBase;
+class CGRUAssembler;
 class CHDDVDMapper;
+struct GRUButtonFacts;
+
+// What a graphic unit takes of the project, for a marker's buttons here and for an HD menu's buttons
+// (CHDDVDMenuCompiler::GenerateGRU).
+namespace GRUProjectFacts {
+// The colour word, the three colour sets of the highlight information and the palette's 16 colours
+// (black without a palette).
+void SetColours(CGRUAssembler& gru, const DVDCompileProject& project, uint32_t colorInfo, DVDOID highlightInfo,
+                DVDOID palette);
+// The button's rectangle (empty for an invisible button), colour set, auto action and the layout ids of
+// its neighbours.
+void ButtonFacts(const DVDCompileProject& project, DVDOID button, GRUButtonFacts& facts);
+} // namespace GRUProjectFacts
 
 // One unit of the pull mode. The bytes belong to the caller, who releases them with free().
 struct HD_SPU_DATA_FEED_STRUCT {

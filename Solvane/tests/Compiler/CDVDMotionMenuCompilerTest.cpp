@@ -9,6 +9,7 @@
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "CompilerTestSupport.h"
+#include "MotionMenuTestSupport.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "Muxer/DVDMuxer.h"
 #include "ToolProcess.h"
@@ -80,18 +81,6 @@ struct LanguageProject : DVDCompileProjectInMemory {
     }
 };
 
-// The spans of a virtual asset, without its empty placeholder at 0.
-std::vector<_VirtualVideoSegment> spans(const DVDVirtualVideoAsset& video)
-{
-    std::vector<_VirtualVideoSegment> out;
-    for (size_t i = 0; i < video.segmentCount(); ++i) {
-        _VirtualVideoSegment s;
-        if (video.getVideoSegmentAtIndex(i, &s) == 0 && s.asset)
-            out.push_back(s);
-    }
-    return out;
-}
-
 // One PAL title set with a track and one motion menu over the clip.
 struct MotionMenuProject {
     LanguageProject project;
@@ -158,7 +147,7 @@ TEST_F(MotionMenu, TheClipPlaysFromTheMotionStartAgainUntilTheDurationIsFilled)
         ASSERT_EQ(compiler.AttachMenuVideoAsset(f.background, &muxer, folder.path()), 0u);
         const DVDVirtualVideoAsset* video = compiler.MenuVideo();
         ASSERT_NE(video, nullptr);
-        const std::vector<_VirtualVideoSegment> laid = spans(*video);
+        const std::vector<_VirtualVideoSegment> laid = VirtualVideoSpans(*video);
         ASSERT_EQ(laid.size(), c.segmentStarts.size());
         for (size_t i = 0; i < c.segmentStarts.size(); ++i) {
             const _VirtualVideoSegment& s = laid[i];
@@ -208,7 +197,7 @@ TEST_F(MotionMenu, APictureIsHeldForTheMotionDuration)
     ASSERT_EQ(compiler.AttachMenuVideoAsset(still, &muxer, folder.path()), 0u);
     const DVDVirtualVideoAsset* video = compiler.MenuVideo();
     ASSERT_NE(video, nullptr);
-    const std::vector<_VirtualVideoSegment> laid = spans(*video);
+    const std::vector<_VirtualVideoSegment> laid = VirtualVideoSpans(*video);
     ASSERT_EQ(laid.size(), 1u);
     const _VirtualVideoSegment& s = laid[0];
     // One picture shown, then held for the rest of the six seconds.
@@ -220,7 +209,7 @@ TEST_F(MotionMenu, TheSecondLanguageTakesTheFirstLanguagesClipWhenItsOwnIsAPictu
 {
     struct Probe : MotionProbe {
         using MotionProbe::MotionProbe;
-        DVDOID background(unsigned char language) const { return MenuBackground(language); }
+        DVDOID background(unsigned char language) const { return MotionMenuBackground(*mProject, mMenuID, language); }
     };
     MotionMenuProject f(4 * kSecond, 0);
     const DVDOID picture = f.project.add({});

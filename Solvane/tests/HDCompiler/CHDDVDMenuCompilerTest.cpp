@@ -12,6 +12,8 @@
 #include "HDCompiler/CHDVtsi.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDMuxer/HDAuxDataFeed.h"
+#include "HDMenuTestSupport.h"
+#include "HDTestFiles.h"
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/NavCommandMachine.h"
 #include "../ToolRunner.h"
@@ -20,11 +22,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 
 using namespace CompilerTest;
@@ -32,7 +37,7 @@ using namespace CompilerTest;
 namespace {
 
 struct HDMenuFed {
-    int kind; // 0 PCI, 1 GCI, 2 HLI, 3 subpicture
+    int kind; // 0 PCI, 1 GCI, 2 HLI, 3 subpicture, 4 graphic unit
     uint8_t stream;
     uint64_t time;
     uint8_t last;
@@ -65,10 +70,16 @@ public:
         table.SetTotalFrames(30 * cellsPerVOB);
         return 0;
     }
+    std::vector<QString> texts;
     uint32_t SendMessageString(uint32_t code, const Platform::FormatArgList* args, eCompilerTypeMessage type) override
     {
         messages.push_back(code);
         return Base::SendMessageString(code, args, type);
+    }
+    uint32_t SendMessageString(const QString& format, const Platform::FormatArgList& args) override
+    {
+        texts.push_back(format);
+        return Base::SendMessageString(format, args);
     }
     std::vector<const HDMenuFed*> ofKind(int kind) const
     {
@@ -93,9 +104,7 @@ protected:
 template <>
 uint32_t HDMenuRecording<CHDDVDMenuCompiler>::FeedMenuRecords(unsigned char languageIndex)
 {
-    if (const uint32_t status = SetMenuPCI(nullptr))
-        return status;
-    return SetMenuSubPicture(nullptr, 0, languageIndex);
+    return FeedMenuStreamRecords(nullptr, languageIndex);
 }
 
 template <>
@@ -379,6 +388,76 @@ TEST(HDMenuHighlight, RecordAndUnitsReachTheEngine)
     EXPECT_EQ(CHDDVDMenuCompiler::HighlightEndTime(270000000ull, kTimeCode2997), 897897u);
 }
 
+TEST(HDMenuGraphicUnit, ButtonsCommandsAndTimesOfTheUnit)
+{
+    HDMenuFixture f(1);
+    const DVDOID menu = f.menus[0];
+    f.project.object(menu)->hd = true;
+    f.project.object(menu)->duration = 270000000ull; // 10 s
+    auto& pictures = f.project.menuPictureFacts[menu];
+    pictures.width = 1920;
+    pictures.height = 1080;
+    pictures.buttonOffset = 4;
+    // Button 1 leads to the track, button 2 has neither target nor setting, button 3 stops.
+    const std::vector<DVDOID> buttons = f.addButtons(menu, 3, f.track);
+    f.project.object(buttons[2])->target = 0xFFFFFF00u;
+    f.project.movieButtons[buttons[1]].autoAction = true;
+    f.project.movieButtons[buttons[0]].down = buttons[1];
+    f.project.movieButtons[buttons[1]].layoutID = 1;
+    const double bounds[4] = {100, 100, 100, 50};
+    std::copy(bounds, bounds + 4, f.project.movieButtons[buttons[0]].bounds);
+    f.map();
+    HDStillRecording compiler(&f.project, *f.mapper, 0, nullptr);
+    ASSERT_EQ(f.compile(compiler, 0), 0u);
+
+    ASSERT_EQ(compiler.ofKind(4).size(), 1u);
+    const HDMenuFed& fed = *compiler.ofKind(4)[0];
+    EXPECT_EQ(fed.stream, 0);
+    EXPECT_EQ(fed.time, 0u);
+    EXPECT_EQ(fed.cell, 1u);
+    const std::vector<uint8_t>& u = fed.bytes;
+    ASSERT_GT(u.size(), 14u + 3090 + 72 * 3);
+    EXPECT_EQ(IfoBytes::Get32(&u[2]), u.size());
+    EXPECT_EQ(IfoBytes::Get16(&u[6]), 14);
+    EXPECT_EQ(IfoBytes::Get16(&u[8]), 14 + 3090 + 72 * 3) << "the masks follow the button records";
+    const uint8_t* body = u.data() + 14;
+    EXPECT_EQ(IfoBytes::Get32(body), 0u);
+    EXPECT_EQ(IfoBytes::Get32(body + 4), 900000u) << "10 s in 90 kHz";
+    EXPECT_EQ(body[12], 4) << "button offset";
+    EXPECT_EQ(body[13], 3);
+    EXPECT_EQ(body[14], 3) << "every button selectable by number";
+
+    // Each record carries the button's highlight command; the inert button's is zero and only the
+    // highlight record reports it.
+    const std::vector<uint8_t>& hli = compiler.ofKind(2)[0]->bytes;
+    for (uint32_t b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        const uint8_t* record = body + 3090 + 72 * b;
+        EXPECT_EQ(NavCmd::FromBytes(record + 8), HDMenuCommand(HDMenuRecord(hli, b)));
+        EXPECT_EQ(record[0], b == 1 ? 0x40 : 0) << "auto action";
+    }
+    EXPECT_EQ(NavCmd::FromBytes(body + 3090 + 72 + 8), 0u);
+    EXPECT_EQ(body[3090 + 5], 2) << "down: the layout id of button 2, plus one";
+    EXPECT_EQ(body[3090 + 4], 1) << "no up neighbour: the button itself";
+    EXPECT_EQ(std::count(compiler.messages.begin(), compiler.messages.end(),
+                         CHDDVDMenuCompiler::COMP_BUTTON_IS_INACTIVE_LOG_MSG),
+              1);
+}
+
+TEST(HDMenuGraphicUnit, MenuOfMoreButtonsThanAUnitHoldsGetsNone)
+{
+    HDMenuFixture f(1);
+    f.addButtons(f.menus[0], 25, f.track);
+    f.map();
+    HDStillRecording compiler(&f.project, *f.mapper, 0, nullptr);
+    ASSERT_EQ(f.compile(compiler, 0), 0u);
+    EXPECT_TRUE(compiler.ofKind(4).empty());
+    EXPECT_TRUE(std::any_of(compiler.texts.begin(), compiler.texts.end(),
+                            [](const QString& t) { return t.contains(QStringLiteral("graphic unit")); }));
+    ASSERT_EQ(compiler.ofKind(2).size(), 1u);
+    EXPECT_EQ(compiler.ofKind(2)[0]->bytes[23], 25) << "the highlight record keeps every button";
+}
+
 TEST(HDMenuHighlight, MoreButtonsThanAGroupHoldsOnlyWarn)
 {
     HDMenuFixture f(1);
@@ -528,46 +607,6 @@ TEST(HDLayeredMenu, MoreButtonsThanThePlanHoldsAreRefusedBeforeAnythingIsBuilt)
     EXPECT_EQ(compiler.GetSupplementalErrorString(), QStringLiteral("Menu 1"));
 }
 
-namespace {
-
-// The controller's title-set menu step over a project numbered and given its title-set tables as
-// the pre-compile and navigation steps leave them.
-class HDMenuStepController : public CHDCompileController {
-public:
-    using CHDCompileController::CHDCompileController;
-    uint32_t prepare()
-    {
-        if (const uint32_t status = mMapper.BuildMap(mProject, 1, 0))
-            return status;
-        const uint16_t units = uint16_t(mProject->getNumDiskLanguages());
-        for (uint32_t v = 0; v < mMapper.GetNumVTS(); ++v) {
-            auto vtsi = std::make_unique<CHDVtsi>();
-            vtsi->mVtsmPgciUT.SetNumLUs(units);
-            for (uint16_t lu = 0; lu < units; ++lu)
-                vtsi->mVtsmPgciUT.SetNumPGCs(lu, uint16_t(mMapper.GetNumVTSMPGCs(v)), uint16_t(mMapper.GetRootMenuPGC(v)),
-                                             0);
-            mVtsi.push_back(std::move(vtsi));
-        }
-        return QDir().mkpath(HDVideoFolder()) ? 0 : COMP_FILE_ERR;
-    }
-    CHDVtsi& vtsi(uint32_t v) { return *mVtsi[v]; }
-};
-
-uint32_t HDMenuNavPacks(const QByteArray& evo, std::vector<uint32_t>* blocks = nullptr)
-{
-    uint32_t count = 0;
-    for (qsizetype b = 0; b + 2048 <= evo.size(); b += 2048) {
-        const auto* p = reinterpret_cast<const uint8_t*>(evo.constData() + b);
-        if (p[14] == 0 && p[15] == 0 && p[16] == 1 && p[17] == 0xBB) {
-            ++count;
-            if (blocks)
-                blocks->push_back(uint32_t(b / 2048));
-        }
-    }
-    return count;
-}
-
-} // namespace
 
 // A six-button still menu with a time-out and a layered menu of two buttons on a two-language disc,
 // through the real engine: one EVO that ffprobe reads as an MPEG program stream of the menu's size
@@ -689,6 +728,35 @@ TEST(HDMenuBuild, StillAndLayeredMenusBuildIntoAnEVOThatDecodes)
     EXPECT_EQ(vtsi.mVtsmCAdt.GetNumVobIDs(), 4u) << "two menus in two languages";
     const QStringList leftOver = QDir(controller.HDVideoFolder()).entryList(QStringList{QStringLiteral("TEMP*")});
     EXPECT_TRUE(leftOver.isEmpty()) << leftOver.join(QLatin1Char(' ')).toStdString();
+
+#ifdef SOLVANE_HD_IFO_READ_CHECK
+    // The title set's information file as the controller writes it after its menus, read back by our HD
+    // reader: each language unit holds the menu PGCs over their own VOBs.
+    {
+        const HDTest::ReaderResult read = HDMenuWriteAndReadIFO(vtsi, SOLVANE_HD_IFO_READ_CHECK);
+        const std::string all = read.lines.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(read.exitCode, 0) << all;
+        EXPECT_TRUE(read.lines.contains(QStringLiteral("menu.units 2"))) << all;
+        // The title EVO set starts where the menu EVO's sectors end.
+        EXPECT_GT(HDMenuReaderField(read.lines, QStringLiteral("vtsm_evos")), 0) << all;
+        EXPECT_EQ(HDMenuReaderField(read.lines, QStringLiteral("vts_evos")) -
+                      HDMenuReaderField(read.lines, QStringLiteral("vtsm_evos")),
+                  evo.size() / 2048)
+            << all;
+        std::map<QString, QStringList> pgcLines = HDMenuPGCLines(read.lines);
+        const CHDDVDMapper& pgcMapper = controller.Mapper();
+        for (uint32_t lu = 0; lu < 2; ++lu) {
+            SCOPED_TRACE(lu);
+            const QStringList& still = pgcLines[QStringLiteral("%1.%2").arg(lu).arg(pgcMapper.GetVTSMenuPGC(0) + 1)];
+            EXPECT_TRUE(still.contains(QStringLiteral("cells 1"))) << all;
+            EXPECT_TRUE(still.contains(QStringLiteral("cell_1_still_time 10"))) << all;
+            EXPECT_TRUE(still.contains(QStringLiteral("cell_1_vob_id %1").arg(lu + 1))) << all;
+            const QStringList& layered = pgcLines[QStringLiteral("%1.%2").arg(lu).arg(pgcMapper.GetVTSMenuPGC(1) + 1)];
+            EXPECT_TRUE(layered.contains(QStringLiteral("cells 4"))) << all;
+            EXPECT_TRUE(layered.contains(QStringLiteral("cell_4_vob_id %1").arg(lu + 3))) << all;
+        }
+    }
+#endif
 
     // Each still-menu button's router lands on its target: the track's title or the layered menu.
     const CHDDVDMapper& mapper = controller.Mapper();

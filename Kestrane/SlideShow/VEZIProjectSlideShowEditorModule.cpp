@@ -151,7 +151,8 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // Rows drag (the table starts the drag itself and refuses it while the audio column is selected).
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
         if (index.column() < columns.size() && m_module->shouldEditColumn(columns[index.column()], index.row()))
             flags |= Qt::ItemIsEditable;
         return flags;
@@ -350,7 +351,6 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     bottomLayout->addWidget(m_AudioWell);
     bottomLayout->addSpacing(8);
     buildTimingControls(bottom, bottomLayout);
-    bottomLayout->addStretch(1);
     column->addWidget(bottom);
 
     _setupTimecodeTableCells();

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -66,8 +67,18 @@ void slideShowTimingDeleteClipsFrom(VEZIProject& project, DVDOID stream, uint32_
 
 } // namespace
 
-void VEZIProjectSlideShowEditorModule::buildTimingControls(QWidget* parent, QHBoxLayout* row)
+void VEZIProjectSlideShowEditorModule::buildTimingControls(QWidget* bottom, QHBoxLayout* bottomRow)
 {
+    // Two lines beside the well: the selected slides' duration and pause; how slides and audio go together.
+    auto* parent = new QWidget(bottom);
+    auto* lines = new QVBoxLayout(parent);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    auto* modes = new QHBoxLayout;
+    lines->addLayout(row);
+    lines->addLayout(modes);
+    bottomRow->addWidget(parent);
     m_SlideDurationLabel = new QLabel(QObject::tr("Duration:"), parent);
     row->addWidget(m_SlideDurationLabel);
     auto* box = new QComboBox(parent);
@@ -95,6 +106,7 @@ void VEZIProjectSlideShowEditorModule::buildTimingControls(QWidget* parent, QHBo
     QObject::connect(pause, &QCheckBox::clicked, pause, [this, pause] { setManualAdvance(pause); });
     m_DefaultPauseSwitchButton = pause;
     row->addWidget(pause);
+    row->addStretch(1);
 
     auto* fit = new QRadioButton(QObject::tr("Fit slides to audio"), parent);
     auto* keep = new QRadioButton(QObject::tr("Keep slide durations"), parent);
@@ -104,12 +116,13 @@ void VEZIProjectSlideShowEditorModule::buildTimingControls(QWidget* parent, QHBo
     QObject::connect(m_SlideShowDurationOptionsRadioButtons, &QButtonGroup::idClicked, parent, [this](int id) {
         setSlideShowDurationOption(id == 1 ? 0 : kSlideShowTimingFitToAudio);
     });
-    row->addWidget(fit);
-    row->addWidget(keep);
+    modes->addWidget(fit);
+    modes->addWidget(keep);
     m_SlideShowLoopAudioCheckbox = new QCheckBox(QObject::tr("Loop audio"), parent);
     QObject::connect(m_SlideShowLoopAudioCheckbox, &QCheckBox::clicked, parent,
                      [this](bool on) { setSlideShowLoopAudio(on); });
-    row->addWidget(m_SlideShowLoopAudioCheckbox);
+    modes->addWidget(m_SlideShowLoopAudioCheckbox);
+    modes->addStretch(1);
 }
 
 // ---- Durations ----

@@ -45,6 +45,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -397,10 +398,21 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
             return QString();
         return QString::fromUtf8(reader.readAllStandardOutput());
     };
+    // The class of the saved object named as the slideshow.
+    const auto savedClass = [](const QString& xml) {
+        const QRegularExpression name(QStringLiteral("<key>Name</key>\\s*<string>Untitled Slideshow</string>"));
+        const int settings = int(xml.indexOf(name));
+        const int key = settings < 0 ? -1 : int(xml.lastIndexOf(QStringLiteral("<key>Class</key>"), settings));
+        const QRegularExpression value(QStringLiteral("<key>Class</key>\\s*<string>([^<]*)</string>"));
+        const QRegularExpressionMatch match = key < 0 ? QRegularExpressionMatch() : value.match(xml, key);
+        return match.hasMatch() ? match.captured(1) : QString();
+    };
     if (plistutil) {
         const QString xml = savedObjects();
         ASSERT_FALSE(xml.isEmpty());
-        EXPECT_TRUE(xml.contains(QStringLiteral("SlideshowAudioMode"))) << "the audio mode is saved";
+        EXPECT_TRUE(xml.contains(QStringLiteral("<key>SlideshowAudioMode</key>"))) << "the audio mode is saved";
+        EXPECT_TRUE(xml.contains(QStringLiteral("<string>Fit To Audio</string>")));
+        EXPECT_EQ(savedClass(xml), QStringLiteral("SlideShow"));
     }
 
     // Converted to a track from the table's menu: the track editor takes it.
@@ -414,7 +426,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     EXPECT_EQ(MethodsFromInterfaceLayer(*project).getClassID(slideshow), int32_t(eDVDTrack_CLASSID));
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Convert to Track"));
     if (plistutil)
-        std::cout << "saved after the conversion: " << savedObjects().size() << " characters" << std::endl;
+        EXPECT_EQ(savedClass(savedObjects()), QStringLiteral("Track")) << "saved as a track (class id 3)";
 
     // Undo walks every step back by its name.
     const QStringList steps{"Convert to Track", "Add Slideshow Audio", "Slideshow Audio Mode", "Add Slideshow Audio", "Apply Transition",

@@ -71,17 +71,8 @@ protected:
         uint64_t at = 0;
         std::vector<DVDOID> slides;
         for (int i = 0; i < n; ++i) {
-            QImage image(720, 480, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i * 70 % 360, 170, 190));
-            QPainter painter(&image);
-            QFont font = painter.font();
-            font.setPixelSize(200);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i + 1));
-            painter.end();
             const QString file = home.filePath(QStringLiteral("slide%1.png").arg(i + 1));
-            EXPECT_TRUE(image.save(file));
+            EXPECT_TRUE(savePicture(file, QColor::fromHsv(i * 70 % 360, 170, 190), QString::number(i + 1)));
             DVDOID asset = 0, unused = 0;
             DVDAssetFolderInterface(project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
             const DVDOID clip = tracks.newSlideshowClip(slideshow, asset, at);
@@ -92,6 +83,29 @@ protected:
         DVDSlide::setDurations(DVDDiskInterface(project).getDVDTimePerSecond(), slides, slideshow, &project);
         programRunLoop();
         return slideshow;
+    }
+    // An AC-3 sine tone made by ffmpeg.
+    static bool makeTone(const QString& file, int frequency, int seconds)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds),
+                                                "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file});
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    }
+    // A 720 x 480 picture of the colour with the text large in its middle.
+    static bool savePicture(const QString& file, const QColor& colour, const QString& text)
+    {
+        QImage image(720, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setPixelSize(200);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, text);
+        painter.end();
+        return image.save(file);
     }
     QPoint cell(DVDSlideShowTableView* table, const char* column, int row) const
     {
@@ -159,10 +173,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
 
     // An audio file dropped on the well becomes the slideshow's audio.
     const QString tone = home.filePath(QStringLiteral("tone.ac3"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ar",
-                                            "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tone});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(makeTone(tone, 440, 4));
     BackgroundWell* well = editor->audioWell();
     QMimeData drag;
     drag.setUrls({QUrl::fromLocalFile(tone)});
@@ -212,18 +223,9 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     // The folder of pictures, dropped on the empty table as the file manager drags it.
     const QString folder = home.filePath(QStringLiteral("pictures"));
     QDir().mkpath(folder);
-    for (int i = 0; i < 4; ++i) {
-        QImage image(720, 480, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(i * 80 % 360, 170, 190));
-        QPainter painter(&image);
-        QFont font = painter.font();
-        font.setPixelSize(200);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(image.rect(), Qt::AlignCenter, QString(QChar('A' + i)));
-        painter.end();
-        ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("pic%1.png").arg(i + 1))));
-    }
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(savePicture(QDir(folder).filePath(QStringLiteral("pic%1.png").arg(i + 1)),
+                                QColor::fromHsv(i * 80 % 360, 170, 190), QString(QChar('A' + i))));
     {
         QMimeData drag;
         drag.setUrls({QUrl::fromLocalFile(folder)});
@@ -339,10 +341,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
 
     // An audio file on the well, then the slides fitted to it.
     const QString tone = home.filePath(QStringLiteral("tone.ac3"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=8", "-ar",
-                                            "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tone});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(makeTone(tone, 440, 8));
     BackgroundWell* well = editor->audioWell();
     const auto dropOnWell = [&](const QString& file) {
         QMimeData drag;
@@ -368,9 +367,7 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Slideshow Audio Mode"));
     // A second file dropped in fit mode follows the first; the slides are fitted to both.
     const QString tone2 = home.filePath(QStringLiteral("tone2.ac3"));
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=4", "-ar",
-                                            "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tone2});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(makeTone(tone2, 660, 4));
     const uint64_t fitted = editor->getDuration();
     dropOnWell(tone2);
     EXPECT_EQ(DVDTrackInterface(*project).numSlideshowAudioClips(slideshow), 2u);

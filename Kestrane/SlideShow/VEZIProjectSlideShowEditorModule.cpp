@@ -13,10 +13,12 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
@@ -1306,7 +1308,16 @@ bool VEZIProjectSlideShowEditorModule::_newAudioClipFromAsset(DVDOID asset, int3
             streams.deleteStreamClipAtIndex(stream, i - 1);
         slideshows.setSlideShowAudioMode(m_TrackOID, m_LastSlideShowDurationOption);
     }
-    return isValidOID(DVDTrackInterface(*m_Project).newSlideshowAudioClip(m_TrackOID, asset, index));
+    if (isValidOID(DVDTrackInterface(*m_Project).newSlideshowAudioClip(m_TrackOID, asset, index)))
+        return true;
+    // The model's reason, when it gave one (audio that does not suit the stream).
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    if (const DVDErrorPtr error = errors.currentError()) {
+        DVDDialogManagerInterface::showError(error->message(), slideShowEditorText(QStringLiteral("InfoPanes"),
+                                                                                   QStringLiteral("AddAudioErrorKeySlideshow")));
+        errors.clear();
+    }
+    return false;
 }
 
 bool VEZIProjectSlideShowEditorModule::addSlideShowAudioFromWell(const QMimeData& drag, Qt::DropActions sourceActions)

@@ -459,6 +459,20 @@ TEST_F(SlideShowEditingTest, PicturesAndFoldersDropWhereTheyAreDroppedAndOtherFi
     slideEditorDrain();
     EXPECT_EQ(fileNames(), (QStringList{"still0.png", "still1.png"}));
 
+    // A file that only looks like a picture: validation lets it through, nothing becomes a slide, and
+    // the drop fails without selecting anything.
+    QFile broken(path(QStringLiteral("broken.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\n but nothing after");
+    broken.close();
+    const auto bad = fileDrag({broken.fileName()});
+    const SlideShowDropTarget badTarget = editor->tableViewValidateDrop(*bad, Qt::CopyAction, false, 0);
+    ASSERT_EQ(badTarget.action, Qt::CopyAction);
+    EXPECT_FALSE(editor->tableViewAcceptDrop(*bad, false, badTarget.row));
+    slideEditorDrain();
+    EXPECT_EQ(editor->numberOfRows(), 2);
+    EXPECT_TRUE(editor->tableView()->selectedRows().isEmpty());
+
     // Pictures from the bin (project items) dropped below the last row go at the end.
     DVDOID asset = 0, unused = 0;
     DVDAssetFolderInterface(*project).newAssetInMainFolder(folder[1], &asset, &unused, 0, 0, true);

@@ -6,10 +6,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -263,6 +267,111 @@ DVDSlideShowTableView::DVDSlideShowTableView(QWidget* parent) : NorvExtendedTabl
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     verticalHeader()->hide();
     setShowGrid(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+int DVDSlideShowTableView::proposedDropRow(const QPoint& at) const
+{
+    const int row = rowAt(at.y());
+    if (row < 0)
+        return at.y() < 0 ? 0 : -1;
+    const QRect frame = visualRect(model()->index(row, 0));
+    if (at.y() >= frame.center().y())
+        return row + 1 < model()->rowCount() ? row + 1 : -1;
+    return row;
+}
+
+void DVDSlideShowTableView::startDrag(Qt::DropActions)
+{
+    if (!m_slideDelegate || isAudioSelected())
+        return;
+    QMimeData* data = m_slideDelegate->tableViewWriteRows(selectedRows());
+    if (!data)
+        return;
+    // Qt deletes the drag when it is over.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QModelIndex first = model()->index(selectedRow(), 0);
+    if (first.isValid()) {
+        const QRect frame = visualRect(first);
+        QPixmap picture(QSize(std::max(1, viewport()->width()), std::max(1, frame.height())));
+        picture.fill(Qt::transparent);
+        viewport()->render(&picture, QPoint(), QRegion(QRect(0, frame.top(), viewport()->width(), frame.height())));
+        drag->setPixmap(picture);
+    }
+    m_dragging = true;
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    m_dragging = false;
+}
+
+void DVDSlideShowTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void DVDSlideShowTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const bool fromTable = event->source() == this;
+    const SlideShowDropTarget target =
+        m_slideDelegate && event->mimeData()
+            ? m_slideDelegate->tableViewValidateDrop(*event->mimeData(), event->possibleActions(), fromTable,
+                                                     proposedDropRow(event->position().toPoint()))
+            : SlideShowDropTarget{};
+    m_dropTarget = target;
+    viewport()->update();
+    if (target.action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(target.action);
+    event->accept();
+}
+
+void DVDSlideShowTableView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dropTarget = SlideShowDropTarget{};
+    viewport()->update();
+    event->accept();
+}
+
+void DVDSlideShowTableView::dropEvent(QDropEvent* event)
+{
+    const SlideShowDropTarget target = m_dropTarget;
+    m_dropTarget = SlideShowDropTarget{};
+    viewport()->update();
+    const bool fromTable = event->source() == this;
+    if (!m_slideDelegate || !event->mimeData() || target.action == Qt::IgnoreAction ||
+        !m_slideDelegate->tableViewAcceptDrop(*event->mimeData(), fromTable, target.row)) {
+        event->ignore();
+        return;
+    }
+    // The rows moved already: the drag's source must not remove anything.
+    event->setDropAction(fromTable ? Qt::CopyAction : target.action);
+    event->accept();
+}
+
+void DVDSlideShowTableView::paintEvent(QPaintEvent* event)
+{
+    NorvExtendedTableView::paintEvent(event);
+    if (m_dropTarget.action == Qt::IgnoreAction || !model())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    const int rows = model()->rowCount();
+    if (m_dropTarget.on && m_dropTarget.row >= 0 && m_dropTarget.row < rows) {
+        painter.drawRect(visualRect(model()->index(m_dropTarget.row, 0)).united(
+                             visualRect(model()->index(m_dropTarget.row, model()->columnCount() - 1))).adjusted(1, 1, -1, -1));
+        return;
+    }
+    int y = 1;
+    if (rows > 0) {
+        const int row = std::clamp(m_dropTarget.row, 0, rows);
+        y = row < rows ? visualRect(model()->index(row, 0)).top() : visualRect(model()->index(rows - 1, 0)).bottom();
+    }
+    painter.drawLine(0, y, viewport()->width(), y);
 }
 
 int DVDSlideShowTableView::columnWithIdentifier(const QString& identifier) const

@@ -31,10 +31,34 @@ class DVDTimecodeFormatter;
 // The role under which the model's horizontal header names a column.
 inline constexpr int kSlideShowColumnIdentifierRole = Qt::UserRole + 41;
 
+// Where a drag over the table would go: the action (none refuses it), the row, and whether the drop
+// is on that row (audio for the slide) or above it (slides inserted before it; the row count is the
+// end of the table).
+struct SlideShowDropTarget {
+    Qt::DropAction action = Qt::IgnoreAction;
+    int row = -1;
+    bool on = false;
+};
+
 // What the table asks of the slideshow editor; every call is optional.
 class DVDSlideShowTableDelegate {
 public:
     virtual ~DVDSlideShowTableDelegate() = default;
+    // The drag data of rows dragged out of the table (none refuses the drag; the caller owns it).
+    virtual QMimeData* tableViewWriteRows(const QList<int>& rows) { (void)rows; return nullptr; }
+    // A drag over the table: fromTable when the table itself started it; proposedRow is the row the
+    // drop would go above (-1 below the last row).
+    virtual SlideShowDropTarget tableViewValidateDrop(const QMimeData& drag, Qt::DropActions sourceActions,
+                                                      bool fromTable, int proposedRow)
+    {
+        (void)drag, (void)sourceActions, (void)fromTable, (void)proposedRow;
+        return {};
+    }
+    virtual bool tableViewAcceptDrop(const QMimeData& drag, bool fromTable, int row)
+    {
+        (void)drag, (void)fromTable, (void)row;
+        return false;
+    }
     // Whether the slide in the cell (its frame as NorvStringFromRect text) shows a transition badge.
     virtual bool transitionInCellFrame(const QString& frame) { (void)frame; return false; }
     virtual void postBadgeClickedNotificationForSlideAt(int row) { (void)row; }
@@ -144,8 +168,18 @@ public:
 
     // The switch-button column's buttons over their cells.
     void layoutSwitchButtons();
+    // Where a drop at the point (viewport coordinates) is proposed: above the row under it, or above
+    // the next one in its lower half; -1 below the last row.
+    int proposedDropRow(const QPoint& at) const;
+    const SlideShowDropTarget& dropTarget() const { return m_dropTarget; }
 
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -154,4 +188,6 @@ protected:
 private:
     DVDSlideShowTableDelegate* m_slideDelegate = nullptr;
     int32_t _audioSelectedRow = -1;
+    SlideShowDropTarget m_dropTarget;
+    bool m_dragging = false;
 };

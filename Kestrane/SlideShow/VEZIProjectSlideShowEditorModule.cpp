@@ -13,16 +13,19 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
@@ -41,7 +44,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QToolButton>
@@ -147,7 +153,8 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // Rows drag (the table starts the drag itself and refuses it while the audio column is selected).
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
         if (index.column() < columns.size() && m_module->shouldEditColumn(columns[index.column()], index.row()))
             flags |= Qt::ItemIsEditable;
         return flags;
@@ -261,6 +268,15 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     QObject::connect(inspector, &QToolButton::clicked, inspector, [this] { showPropertyInspectorForSlideshow(); });
     m_ShowPropertyInspectorButton = inspector;
     header->addWidget(inspector);
+    auto* transitionLabel = new QLabel(QObject::tr("Transition:"), m_TabHeaderBox);
+    header->addWidget(transitionLabel);
+    auto* transitions = new VEZIRefillingPopUpButton(m_TabHeaderBox);
+    transitions->setObjectName(QStringLiteral("SlideShowTransition"));
+    transitions->willPopUp = [this] { _setupTransitionPopupMenu(false); };
+    transitions->setFocusPolicy(Qt::NoFocus);
+    transitions->setMinimumWidth(120);
+    m_TransitionPopup = transitions;
+    header->addWidget(transitions);
     column->addWidget(m_TabHeaderBox);
 
     // The table of slides.
@@ -270,6 +286,24 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     m_TableView->setModel(m_TableModel);
     m_TableView->setSlideShowDelegate(this);
     m_TableView->setTableDelegate(this);
+    m_TableView->setDataSource(this);
+    m_TableMenu = new QMenu(m_TableView);
+    {
+        QAction* transition = m_TableMenu->addAction(QObject::tr("Transition"));
+        transition->setData(99);
+        transition->setMenu(new QMenu(m_TableMenu));
+        QAction* pause = m_TableMenu->addAction(QObject::tr("Pause After Slide"));
+        pause->setObjectName(QStringLiteral("setManualAdvance:"));
+        QObject::connect(pause, &QAction::triggered, m_TableMenu, [this, pause] { setManualAdvance(pause); });
+        m_TableMenu->addSeparator();
+        QAction* remove = m_TableMenu->addAction(QObject::tr("Delete"));
+        remove->setObjectName(QStringLiteral("delete:"));
+        QObject::connect(remove, &QAction::triggered, m_TableMenu, [this] { m_TableView->deleteRows(); });
+        QAction* convert = m_TableMenu->addAction(QObject::tr("Convert to Track"));
+        convert->setObjectName(QStringLiteral("convertToTrack:"));
+        QObject::connect(convert, &QAction::triggered, m_TableMenu, [this] { convertToTrack(); });
+    }
+    m_TableView->setMenu(m_TableMenu);
     m_TableView->setFrameShape(QFrame::NoFrame);
     m_TableView->setAllowsItemDeletionByKeystroke(true);
     m_TableView->setFocusPolicy(Qt::StrongFocus);
@@ -300,7 +334,10 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
             displaySelectedItem();
     });
     QObject::connect(m_TableView->selectionModel(), &QItemSelectionModel::selectionChanged, m_TableView,
-                     [this] { _selectedSlideChangedInTableView(); });
+                     [this] {
+                         _selectedSlideChangedInTableView();
+                         updateSelectionDependentUIElements();
+                     });
     column->addWidget(m_TableView, 1);
 
     // The overall audio: the well and its label.
@@ -314,7 +351,8 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     m_AudioWell->setDelegate(this);
     m_AudioWell->setAction([this](BackgroundWell* well) { setBackgroundAudio(well); });
     bottomLayout->addWidget(m_AudioWell);
-    bottomLayout->addStretch(1);
+    bottomLayout->addSpacing(8);
+    buildTimingControls(bottom, bottomLayout);
     column->addWidget(bottom);
 
     _setupTimecodeTableCells();
@@ -356,6 +394,11 @@ void VEZIProjectSlideShowEditorModule::setEnabled(bool enabled)
         m_TabHeaderBox->setEnabled(enabled);
     if (m_AudioWell)
         m_AudioWell->setEnabled(enabled);
+    if (m_SlideShowDurationOptionsRadioButtons && !enabled)
+        for (QAbstractButton* option : m_SlideShowDurationOptionsRadioButtons->buttons())
+            option->setEnabled(false);
+    if (m_SlideShowLoopAudioCheckbox && !enabled)
+        m_SlideShowLoopAudioCheckbox->setEnabled(false);
     // The table stays usable in every case.
     if (m_TableView)
         m_TableView->setEnabled(true);
@@ -528,8 +571,13 @@ void VEZIProjectSlideShowEditorModule::updateUIElements()
             m_SlideShowSelectorPopup->setEnabled(true);
         }
         _refreshAudioWellTooltip();
+        setDurationOptionsFromSlideShowAudioMode();
+        _setupTransitionPopupMenu(true);
     } else {
         setOverallAudioUIElementsForPath(QString());
+        if (m_TransitionPopup)
+            m_TransitionPopup->clear();
+        updateSelectionDependentUIElements();
         if (m_SlideShowSelectorPopup) {
             m_SlideShowSelectorPopup->clear();
             m_SlideShowSelectorPopup->setEnabled(false);
@@ -768,8 +816,11 @@ void VEZIProjectSlideShowEditorModule::receiveTrackPropertyChanged(const Platfor
     case 370: // "SlideshowAudioMode"
         refreshTableView();
         _refreshAudioWellTooltip();
+        setDurationOptionsFromSlideShowAudioMode();
         break;
     case 535: case 536: case 537: case 544:
+        _setupTransitionPopupMenu(true);
+        _updateTransitionBadgeForSlides();
         if (m_TableView)
             m_TableView->viewport()->update();
         break;
@@ -797,6 +848,7 @@ void VEZIProjectSlideShowEditorModule::receiveComplexTaskEnd()
     if (!m_ComplexTaskInProgress)
         return;
     m_ComplexTaskInProgress = false;
+    _setupTransitionPopupMenu(true);
     refreshTableView();
 }
 
@@ -903,7 +955,7 @@ QVariant VEZIProjectSlideShowEditorModule::objectValue(const QString& column, in
         return path.isEmpty() ? QVariant() : QVariant(QFileInfo(path).fileName());
     }
     if (column == QLatin1String("transition"))
-        return QString();
+        return transitionColumnText(row);
     if (column == QLatin1String("time"))
         return QVariant::fromValue<qulonglong>(slide.getTime());
     if (column == QLatin1String("duration"))
@@ -977,16 +1029,6 @@ uint64_t VEZIProjectSlideShowEditorModule::getDuration() const
     return last.getTime() + last.getDuration();
 }
 
-bool VEZIProjectSlideShowEditorModule::transitionInCellFrame(const QString& frame)
-{
-    const std::optional<QRect> rect = NorvRectFromString(frame);
-    if (!rect || !m_TableView || !m_Project)
-        return false;
-    const int row = m_TableView->rowAt(rect->center().y());
-    return row >= 0 && row < numberOfRows() &&
-           DVDClipInterface(*m_Project).clipHasTransition(m_ContentObjects[size_t(row)]->getClipID());
-}
-
 void VEZIProjectSlideShowEditorModule::tableViewRowWasClicked(NorvExtendedTableView* table, int row)
 {
     if (table != m_TableView || row < 0 || row != m_TableView->selectedRow() || isPlaying())
@@ -994,9 +1036,16 @@ void VEZIProjectSlideShowEditorModule::tableViewRowWasClicked(NorvExtendedTableV
     postSelectionNotificationForOID(_firstSelectedSlideOID());
 }
 
-QMenu* VEZIProjectSlideShowEditorModule::tableViewMenuForTableColumn(NorvExtendedTableView*, int, int)
+QMenu* VEZIProjectSlideShowEditorModule::tableViewMenuForTableColumn(NorvExtendedTableView*, int column, int row)
 {
-    return nullptr;
+    if (row < 0 || !m_TableView)
+        return m_TableMenu;
+    if (m_TableView->identifierOfColumn(column) == QLatin1String("transition"))
+        return transitionContextMenu();
+    for (QAction* item : m_TableMenu->actions())
+        if (item->data().toInt() == 99 && item->menu() && item->menu()->actions().size() <= 1)
+            item->setMenu(transitionContextMenu());
+    return m_TableMenu;
 }
 
 // ---- Selection ----
@@ -1259,7 +1308,16 @@ bool VEZIProjectSlideShowEditorModule::_newAudioClipFromAsset(DVDOID asset, int3
             streams.deleteStreamClipAtIndex(stream, i - 1);
         slideshows.setSlideShowAudioMode(m_TrackOID, m_LastSlideShowDurationOption);
     }
-    return isValidOID(DVDTrackInterface(*m_Project).newSlideshowAudioClip(m_TrackOID, asset, index));
+    if (isValidOID(DVDTrackInterface(*m_Project).newSlideshowAudioClip(m_TrackOID, asset, index)))
+        return true;
+    // The model's reason, when it gave one (audio that does not suit the stream).
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    if (const DVDErrorPtr error = errors.currentError()) {
+        DVDDialogManagerInterface::showError(error->message(), slideShowEditorText(QStringLiteral("InfoPanes"),
+                                                                                   QStringLiteral("AddAudioErrorKeySlideshow")));
+        errors.clear();
+    }
+    return false;
 }
 
 bool VEZIProjectSlideShowEditorModule::addSlideShowAudioFromWell(const QMimeData& drag, Qt::DropActions sourceActions)
@@ -1318,20 +1376,20 @@ void VEZIProjectSlideShowEditorModule::_refreshAudioWellTooltip()
         m_AudioWell->setToolTip(slideShowEditorText(QStringLiteral("AppGeneral"), QStringLiteral("AudioWellEmptyTooltip")));
         return;
     }
-    const QString file = QFileInfo(MethodsFromInterfaceLayer(*m_Project).getAssetFileName(
-                                       DVDSlideshowInterface(*m_Project).getSlideShowOverallAudioAssetInTrack(m_TrackOID)))
-                             .fileName();
-    m_AudioWell->setToolTip(file);
-}
-
-void VEZIProjectSlideShowEditorModule::setBackgroundAudio(BackgroundWell* well)
-{
-    if (!m_Project || !well)
-        return;
-    if (well->getFile().isEmpty()) {
-        DVDNotificationInterface(*m_Project).sendComplexChangeNotification();
-        _removeOverallAudio();
-    }
+    // The first real clip's file, where the last real clip ends, how many there are.
+    DVDStreamInterface streams(*m_Project);
+    DVDClipInterface clipsOf(*m_Project);
+    const DVDOID firstClip = streams.getStreamClipID(m_AudioStreamID, 0);
+    const DVDOID lastClip = streams.getStreamClipID(m_AudioStreamID, uint32_t(*clips - 1));
+    const QString file =
+        QFileInfo(MethodsFromInterfaceLayer(*m_Project).getAssetFileName(clipsOf.getClipAssetID(firstClip))).fileName();
+    DVDTimecodeFormatter formatter;
+    formatter.setTimecodeFormat(timecodeFormat());
+    const QString end = formatter.stringForObjectValue(QVariant::fromValue<qulonglong>(clipsOf.getClipEndTime(lastClip)));
+    const QString total = slideShowEditorText(QStringLiteral("AppGeneral"), *clips <= 1 ? QStringLiteral("AudioWellSingleFileTotal")
+                                                                                         : QStringLiteral("AudioWellPluralFilesTotal"));
+    m_AudioWell->setToolTip(Platform::stringWithFormat(
+        slideShowEditorText(QStringLiteral("AppGeneral"), QStringLiteral("AudioWellTooltipStringFormat")), file, end, *clips, total));
 }
 
 void VEZIProjectSlideShowEditorModule::_removeOverallAudio()

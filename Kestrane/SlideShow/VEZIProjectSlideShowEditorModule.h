@@ -38,7 +38,14 @@
 
 class DVDSlide;
 class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QMenu;
+class QMimeData;
+class VEZIProjectItem;
 class VEZIProject;
 class VEZISlideShowTableModel;
 namespace Glaze {
@@ -58,6 +65,8 @@ inline constexpr int kSlideShowAudioDeletedOrder = 24501;
 class VEZIProjectSlideShowEditorModule : public QAVEditorModule,
                                          public DVDSlideShowTableDelegate,
                                          public NorvTableViewDelegate,
+                                         public NorvTableViewDataSource,
+                                         public NorvTableRowDeleter,
                                          public BackgroundWellDelegate,
                                          public VEZIPreviewViewDelegate {
 public:
@@ -171,6 +180,92 @@ public:
     void setBackgroundAudio(BackgroundWell* well);
     void _removeOverallAudio();
 
+    // ---- Durations, pauses and audio modes (VEZIProjectSlideShowEditorModuleTiming.cpp) ----
+    // Seconds to DVD time (single-precision product, truncated, snapped to the slideshow's frame
+    // grid) and back.
+    uint64_t calculateSCRForSlideDuration(float seconds) const;
+    float calculateSlideDurationFromSCR(uint64_t time) const;
+    // "3.0 seconds": one decimal and the seconds word, singular only at exactly 1.0.
+    static QString slideDurationText(float seconds);
+    // False when the slides are fitted to an overall audio (their durations are the model's).
+    bool slideDurationIsApplicable() const;
+    void updateSelectionDependentUIElements();
+    // The duration box's action: its value applied to the selected slides.
+    void setSlideDuration();
+    void applySlideDurationToSelection(float seconds);
+    void setAllSlidesToDefaultDuration();
+    // Editing of the duration box ended: the text is rewritten and applied.
+    void durationBoxDidEndEditing();
+    // The pause of the selected slides: the switch's state; from a menu item the opposite of the
+    // state it shows.
+    void setManualAdvance(QObject* sender);
+    int numberOfSelectedRowsPaused() const;
+    void setDurationOptionsFromSlideShowAudioMode();
+    // 2 fit to audio, 1 loop, 0 keep the durations.
+    void setSlideShowDurationOption(int32_t option);
+    void setSlideShowLoopAudio(bool loop);
+    int32_t lastSlideShowDurationOption() const { return m_LastSlideShowDurationOption; }
+    void setSlideShowAudioModeFromDurationOptions(int32_t option);
+    void setSlideShowAudioModeFromDurationOptionsWithOverallAudioFile(const QString& path);
+    DVDOID _makeSlideshowOverallAudioFromAsset(DVDOID asset);
+    QComboBox* slideDurationComboBox() const { return m_SlideDurationComboBox; }
+    QLabel* slideDurationLabel() const { return m_SlideDurationLabel; }
+    QAbstractButton* defaultPauseSwitchButton() const { return m_DefaultPauseSwitchButton; }
+    QButtonGroup* durationOptionsRadioButtons() const { return m_SlideShowDurationOptionsRadioButtons; }
+    QCheckBox* loopAudioCheckbox() const { return m_SlideShowLoopAudioCheckbox; }
+
+    // ---- Transitions (VEZIProjectSlideShowEditorModuleTransitions.cpp) ----
+    static constexpr uint64_t kTransitionNone = 0;
+    static constexpr uint64_t kTransitionSameAsParent = 0xFFFFFF08;
+    static constexpr uint64_t kTransitionOwnType = 0xFFFFFF0B;
+    // A new menu of the transition types (tags 1, 2, … in the manager's order) after "None" (tag
+    // 0) and, with the flag, "Same as Slideshow" (tag -1).
+    QMenu* _contextMenuFromTransitionDictionaryWithSameAsParentMenuItem(bool sameAsParent);
+    QMenu* transitionContextMenu();
+    void _setupTransitionPopupMenu(bool selectCurrent);
+    QComboBox* transitionPopup() const { return m_TransitionPopup; }
+    QString _localizedTitleOfTransitionForOID(DVDOID oid) const;
+    QString _nameForTransitionTypeKey(const QString& key) const;
+    // A menu item's choice: from the pop-up for the slideshow, from any other menu for the selection.
+    void setTransitionType(QAction* item);
+    bool applyTransitionToSelectedSlides(const QString& key);
+    void applyTransitionToSlideShow(const QString& key);
+    void applyTransitionModeToSelectedSlides(uint64_t mode);
+    void applyTransitionModeToSlideShow(uint64_t mode);
+    bool _applySlideTransitionTypeKey(const QString& key, const QList<int>& rows);
+    bool _applySlideTransitionTypeKey(const QString& key, const DVDSlide* slide);
+    void _applySlideTransitionMode(uint64_t mode, const QList<int>& rows);
+    // True for OK.
+    bool _runShortSlidesAlertPanel(int count);
+    // The "transition" cell: "Same as Slideshow", "None", or the type and its duration.
+    QString transitionColumnText(int row) const;
+    bool _slideTransitionIsSameAsParent(int row) const;
+    void _updateTransitionBadgeForSlides();
+    void postBadgeClickedNotificationForSlideAt(int row) override;
+    int _numSlidesWithActiveTransitions() const;
+    void refreshSlideshowMarkers();
+    bool tableViewWillReturnMenu(NorvExtendedTableView*, QMenu*, int, int) override { return true; }
+    QMenu* tableMenu() const { return m_TableMenu; }
+
+    // ---- Drag and drop and editing (VEZIProjectSlideShowEditorModuleDragAndDrop.cpp) ----
+    static inline const QString kSlideShowItemsDragType =
+        QStringLiteral("application/x-vantaro-VEZIDragDropSlideShowItemsPboardType");
+    static constexpr int kMaxSlidesByDrop = 99;
+    QMimeData* tableViewWriteRows(const QList<int>& rows) override;
+    SlideShowDropTarget tableViewValidateDrop(const QMimeData& drag, Qt::DropActions sourceActions, bool fromTable,
+                                              int proposedRow) override;
+    bool tableViewAcceptDrop(const QMimeData& drag, bool fromTable, int row) override;
+    SlideShowDropTarget handleExternalDropRow(int row, int rowCount, bool isAudioDragged) const;
+    // 2 when slides were added, else 0.
+    int dragChildOperation(const QMimeData& drag);
+    void tableViewDeleteRows(NorvExtendedTableView* view, const QList<int>& rows) override;
+    bool deleteChildFromList(int index);
+    void convertToTrack();
+    bool projectItemIsPicture(const VEZIProjectItem& item) const;
+    bool projectItemIsAudio(const VEZIProjectItem& item) const;
+    bool fileAtPathIsPicture(const QString& path) const;
+    bool fileAtPathIsAudio(const QString& path) const;
+
     // ---- Settings (VEZIProjectSlideShowEditorModuleExtendedProperties.cpp) ----
     // Small thumbnails (the default) or large.
     bool getSlideShowExtProp_ThumbSize() const;
@@ -213,6 +308,10 @@ private:
     void receiveComplexTaskEnd();
     void _performDelayedVirtualAssetUpdate();
     void _performDelayedPreviewViewRefresh();
+    void buildTimingControls(QWidget* parent, QHBoxLayout* row);
+    bool addSlidesFromDrop(const QMimeData& drag, int row);
+    bool addAudioToSlideFromDrop(int row);
+    bool reorderSlidesFromDrop(const QMimeData& drag, int row);
     void _setupTimecodeTableCells();
     void _updateTimecodeFieldFormats();
     int32_t timecodeFormat() const;
@@ -231,6 +330,17 @@ private:
     // Owned by the editor: a tab bar that shows it lets it go again when another tab is chosen.
     QPointer<QWidget> m_TabHeaderBox;
     QLabel* m_AudioWellLabel = nullptr;
+    QComboBox* m_SlideDurationComboBox = nullptr;
+    QLabel* m_SlideDurationLabel = nullptr;
+    // The duration box's value in seconds (its text shows one decimal).
+    float m_SlideDurationSeconds = 0;
+    QAbstractButton* m_DefaultPauseSwitchButton = nullptr;
+    QButtonGroup* m_SlideShowDurationOptionsRadioButtons = nullptr;
+    QCheckBox* m_SlideShowLoopAudioCheckbox = nullptr;
+    QComboBox* m_TransitionPopup = nullptr;
+    QMenu* m_TableMenu = nullptr;
+    QPointer<QMenu> m_TransitionContextMenu;
+    QPointer<QMenu> m_TransitionPopupMenu;
     TextCellCenterClass* m_TimeCell = nullptr;
     TextCellCenterClass* m_DurationCell = nullptr;
     SlideShowSwitchButtonColumn* m_PauseColumn = nullptr;
@@ -243,6 +353,14 @@ private:
     bool m_ShowsTransitionColumn = false;
     bool m_enabled = true;
     int32_t m_LastSlideShowDurationOption = 0;
+    // The drag in progress over the table.
+    int m_SelectedRow = -1;
+    int m_ProposedRow = -1;
+    QString m_DraggedAudioPath;
+    DVDOID m_DraggedAudioOID = ~DVDOID(0);
+    QStringList m_DragFiles;
+    int m_NumberOfFilesInCurrentDragOperation = 0;
+    uint64_t m_DropTime = 0;
     std::vector<std::shared_ptr<DVDSlide>> m_ContentObjects;
     QString m_LargeThumbnailShortCutKey;
     QString m_SmallThumbnailShortCutKey;

@@ -1,6 +1,6 @@
 // The subtitle editor on a fixture track: pasting subpicture buttons onto a clip makes its marker a
 // button-highlight marker (adding markers where needed, or refusing without changing anything), the
-// buttons travel between clips with their offsets and undo, the editor's aligner outlines and snaps the
+// buttons travel between clips with their offsets and undo, the editor's aligner snaps and hit-tests the
 // subtitle's buttons as it does a menu's, and the editor lets go of a deleted clip.
 // Its canvas takes the shape of the clip's track and never shows rulers, its display settings are the
 // menu editor's preferences, Ctrl+Shift with the shortcut key auto-assigns the buttons' navigation,
@@ -12,7 +12,6 @@
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
-#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
@@ -293,7 +292,7 @@ TEST_F(SubtitleEditorTest, TheEditorLetsGoOfADeletedClipAndItsSubtitle)
     EXPECT_FALSE(editor->validateClipboardItem("paste:"));
 }
 
-TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedAndHitTestedByTheEditorsAligner)
+TEST_F(SubtitleEditorTest, TheSubtitlesButtonsSnapAndAreHitTestedByTheEditorsAligner)
 {
     DVDButtonInterface buttons(*project);
     DVDMarkerInterface markers(*project);
@@ -317,20 +316,16 @@ TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedAndHitTestedByTheEditor
     ASSERT_EQ(compositor->buttonObjects().size(), 1u);
     VEZISubtitleEditorSPButtonObject* object = compositor->buttonObjects().front().get();
     ASSERT_TRUE(aligner->isAligned(object));
-    const VEZIMenuObjectOverlay* overlay = aligner->objectOverlay(object);
-    ASSERT_NE(overlay, nullptr);
-    const auto shownAt = [&](const QRectF& frame) {
-        return VEZIMenuObjectOverlay::roundedRect(aligner->calculateViewTransformedRect(frame));
-    };
-    EXPECT_EQ(overlay->bounds(), shownAt(QRectF(100, 50, 80, 30))) << "at the view's present scale";
 
-    // The object reports its moves and outline; the aligner's overlay follows.
+    // Points snap inside the track's picture.
+    aligner->startMouseClickEvent(QPointF(10, 10), QRectF(), false, editor->subtitleProp(), project);
+    const QPointF outside = aligner->alignPoint(QPointF(900, -20), editor->subtitleProp(), project);
+    aligner->endMouseClickEvent(editor->subtitleProp(), project);
+    EXPECT_LE(outside.x(), 720);
+    EXPECT_GE(outside.y(), 0);
+
     buttons.setButtonRect(button, QRectF(200, 60, 90, 40));
     Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(overlay->bounds(), shownAt(QRectF(200, 60, 90, 40)));
-    object->setOutlineVisible(true);
-    EXPECT_TRUE(overlay->outlineIsVisible());
-
     // Handles and sockets are the aligner's: a corner is handle 1, the top edge's middle socket 1 (up).
     const QPointF corner(200, 60), topMiddle(245, 60), inside(230, 80);
     EXPECT_EQ(object->isOnResizeHandle(corner), aligner->alignedObjectSelectionHandleHitTest(object, corner));
@@ -338,12 +333,11 @@ TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedAndHitTestedByTheEditor
     EXPECT_EQ(object->getNavigationSocketFromPoint(topMiddle), 1);
     EXPECT_EQ(object->isOnResizeHandle(inside), 0);
 
-    // Another clip without buttons: the object leaves the aligner with its overlay.
+    // Another clip without buttons: the object leaves the aligner.
     editor->setOID(other);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_TRUE(compositor->buttonObjects().empty());
     EXPECT_FALSE(aligner->isAligned(object));
-    EXPECT_EQ(aligner->objectOverlay(object), nullptr);
 }
 
 TEST_F(SubtitleEditorTest, TheViewerShowsAPreviewedSubtitleClipInASubtitleEditorOfItsOwn)

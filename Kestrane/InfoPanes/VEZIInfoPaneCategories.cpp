@@ -20,6 +20,8 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "InfoPanes/VEZIButtonColorMappingPIModule.h"
 #include "InfoPanes/QAVRegisterPartitioningController.h"
+#include "InfoPanes/VEZIInfoPaneSlideshowViewModules.h"
+#include "InfoPanes/VEZIInfoPaneTransitionModules.h"
 #include "InfoPanes/VEZIInfoPaneProjectAdvancedModules.h"
 #include "InfoPanes/VEZIInfoPaneProjectViewReplicationModule.h"
 #include "InfoPanes/VEZIInfoPaneScriptEditorViewModule.h"
@@ -95,6 +97,8 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorTrackPaneClasses();
     VEZIRegisterInspectorClipPaneClasses();
     VEZIRegisterInspectorStoryPaneClasses();
+    VEZIRegisterInspectorSlideshowPaneClasses();
+    VEZIRegisterInspectorTransitionPaneClasses();
     VEZIRegisterInspectorMenuPaneClasses();
     VEZIRegisterInspectorButtonPaneClasses();
 }

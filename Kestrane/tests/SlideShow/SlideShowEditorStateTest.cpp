@@ -23,7 +23,7 @@
 
 namespace {
 
-QString plistutilXml(const QString& file)
+QString slideEditorStatePlistXml(const QString& file)
 {
     QProcess p;
     p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("xml")});
@@ -115,7 +115,7 @@ TEST_F(SlideShowEditorStateTest, SettingsFallBackToTheDefaultsAndAreSavedWithThe
     const QString bundle = path(QStringLiteral("Slides.qavproj"));
     panels->savePaths.push_back(bundle);
     ASSERT_TRUE(document->saveDocumentAs());
-    const QString xml = plistutilXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
+    const QString xml = slideEditorStatePlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
     ASSERT_FALSE(xml.isEmpty()) << "plistutil could not read the saved project";
     for (const char* text : {"QAV:SlideShowEditor:Pause", "QAV:SlideShowEditor:SlideDuration",
                              "QAV:SlideShowEditor:SlideLastAudioMode", "<key>Pause</key>", "<key>SlideDuration</key>",

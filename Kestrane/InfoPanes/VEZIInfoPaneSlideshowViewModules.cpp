@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -826,13 +827,23 @@ namespace {
 class SlideAudioPopUp : public DVDPopupButton {
 public:
     using DVDPopupButton::DVDPopupButton;
-    std::function<void()> willPopUp;
+    // Answers whether it made the clip.
+    std::function<bool()> willPopUp;
+    // Binds the pop-up to the clip the model has placed by then.
+    std::function<void()> rebind;
 
 protected:
     void showPopup() override
     {
-        if (willPopUp)
-            willPopUp();
+        // A clip made just now opens its menu once the model has finished placing it.
+        if (willPopUp && willPopUp()) {
+            QTimer::singleShot(0, this, [this] {
+                if (rebind)
+                    rebind();
+                DVDPopupButton::showPopup();
+            });
+            return;
+        }
         DVDPopupButton::showPopup();
     }
 };
@@ -881,7 +892,13 @@ QWidget* VEZIInspectorSlideViewModule::makeView()
     form->addRow(QString(), m_DefaultPauseSwitchButton);
     auto* audioPopUp = new SlideAudioPopUp(slide);
     audioPopUp->setObjectName(QStringLiteral("m_AudioAssetPopUp"));
-    audioPopUp->willPopUp = [this] { audioPopupWillPopup(); };
+    audioPopUp->willPopUp = [this] { return audioPopupWillPopup(); };
+    audioPopUp->rebind = [this] {
+        if (const DVDOID clip = slideAudioClip()) {
+            m_AudioClipID = clip;
+            m_AudioAssetPopUp->setParentID(clip, kSlideshowPaneAssetProperty, project());
+        }
+    };
     audioPopUp->setAction([this](DVDPopupButton*) { audioPopupMenuWasDismissed(); });
     m_AudioAssetPopUp = audioPopUp;
     form->addRow(slideshowPaneText("SlideAudioLabel"), m_AudioAssetPopUp);
@@ -1199,7 +1216,7 @@ void VEZIInspectorSlideViewModule::setClipLength(double value)
 
 void VEZIInspectorSlideViewModule::refreshAudioPopup()
 {
-    if (!oid() || !project() || !m_TrackID || !m_AudioAssetPopUp)
+    if (!oid() || !project() || !m_TrackID || !m_AudioAssetPopUp || m_openingAudioPopUp)
         return;
     const bool onSlideshow = slideIsOnSlideshow();
     const bool perSlide = audioMode() == kSlideshowAudioClipPerSlide;
@@ -1217,20 +1234,31 @@ void VEZIInspectorSlideViewModule::refreshAudioPopup()
     m_AudioAssetPopUp->setEnabled(onSlideshow && perSlide);
 }
 
-void VEZIInspectorSlideViewModule::audioPopupWillPopup()
+bool VEZIInspectorSlideViewModule::audioPopupWillPopup()
 {
     if (!project() || !slideIsOnSlideshow() || audioMode() != kSlideshowAudioClipPerSlide || slideAudioClip())
-        return;
-    DVDOID clip = 0;
-    if (DVDTrackInterface(*project()).associateAudioClipWithSlideshowClip(m_TrackID, oid(), 0, &clip) && isValidOID(clip)) {
+        return false;
+    // The model's messages about the new clip must not rebind the pop-up while its menu opens and
+    // shows (until it closes).
+    m_openingAudioPopUp = true;
+    DVDOID answered = 0;
+    const bool made = DVDTrackInterface(*project()).associateAudioClipWithSlideshowClip(m_TrackID, oid(), 0, &answered);
+    // The clip is taken from the stream: the id the model answers for a clip it made by message is
+    // not always the clip's.
+    const DVDOID clip = made ? slideAudioClip() : 0;
+    if (isValidOID(clip)) {
         m_AudioAssetPopUp->setParentID(clip, kSlideshowPaneAssetProperty, project());
         m_AudioAssetPopUp->refreshMenu();
         m_AudioClipID = clip;
     }
+    if (!made)
+        m_openingAudioPopUp = false;
+    return made;
 }
 
 void VEZIInspectorSlideViewModule::audioPopupMenuWasDismissed()
 {
+    m_openingAudioPopUp = false;
     if (project() && slideIsOnSlideshow() && audioMode() == kSlideshowAudioClipPerSlide) {
         const DVDOID clip = slideAudioClip();
         if (clip && !isValidOID(DVDClipInterface(*project()).getClipAssetID(clip))) {

@@ -194,8 +194,9 @@ public:
     void setManualAdvance();
     // value: the field's or the stepper's duration.
     void setClipLength(double value);
-    // The audio pop-up is about to open: a slide without its own clip gets an empty one to choose into.
-    void audioPopupWillPopup();
+    // The audio pop-up is about to open: a slide without its own clip gets an empty one to choose into
+    // (true when it was made).
+    bool audioPopupWillPopup();
     // The audio pop-up's menu closed: an empty clip nothing was chosen into goes again.
     void audioPopupMenuWasDismissed();
 
@@ -237,6 +238,7 @@ private:
     DVDOID m_AudioClipID = 0;
     bool _needsRefreshUpdate = false;
     bool m_refreshing = false;
+    bool m_openingAudioPopUp = false;
     VEZIInspectorPaneObservations m_trackObservations;
     VEZIInspectorPaneObservations m_diskObservation;
 };

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
@@ -91,16 +92,33 @@ QLabel* transitionPaneImageView(QWidget* parent, const char* name)
 
 // ==== Common tab ====
 
-VEZIInspectorTransitionModule::VEZIInspectorTransitionModule(int32_t subCategoryID) : _subCategoryID(subCategoryID) {}
+VEZIInspectorTransitionModule::VEZIInspectorTransitionModule(int32_t subCategoryID) : _subCategoryID(subCategoryID)
+{
+    // The preview plays from the project: it goes before the project does.
+    Platform::NotificationCenter::defaultCenter().addObserver(this, DVDProjectWillCloseNotification, nullptr,
+                                                              [this](const Platform::Notification& note) {
+        if (project() && note.object == static_cast<const DVDProject*>(project()))
+            destroyPreviewView();
+    });
+}
 
 VEZIInspectorTransitionModule::~VEZIInspectorTransitionModule()
 {
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
     Platform::EndOfTurnQueue::instance().cancel(this);
     m_transitionObservation.clear();
-    if (m_preview)
-        m_preview->setOID(0);
+    destroyPreviewView();
     // The parameter views' contents sit in the tab's box: they go with their views, first.
     m_parameterViews.clear();
+}
+
+void VEZIInspectorTransitionModule::destroyPreviewView()
+{
+    if (!m_preview)
+        return;
+    m_preview->stop();
+    m_preview->setOID(0);
+    delete m_preview.data();
 }
 
 VEZIPreviewView* VEZIInspectorTransitionModule::previewView() const
@@ -188,6 +206,7 @@ void VEZIInspectorTransitionModule::setOID(DVDOID newOID)
     } else {
         m_transitionObservation.clear();
         _transitionID = 0;
+        destroyPreviewView();
     }
 }
 

@@ -59,6 +59,8 @@ public:
     void setParameterSetting(const QVariantMap& info) override;
     virtual void enableTransitionControls(bool enable);
     void preview();
+    // Stops the preview and lets it go (the tab shows nothing or its project closes).
+    void destroyPreviewView();
 
     DVDOID transitionID() const { return _transitionID; }
     QComboBox* typePopUp() const { return _transitionTypePopUp; }

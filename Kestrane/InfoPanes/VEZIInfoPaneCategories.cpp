@@ -22,6 +22,8 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "InfoPanes/VEZIButtonColorMappingPIModule.h"
 #include "InfoPanes/QAVRegisterPartitioningController.h"
+#include "InfoPanes/VEZIInfoPaneSlideshowViewModules.h"
+#include "InfoPanes/VEZIInfoPaneTransitionModules.h"
 #include "InfoPanes/VEZIInfoPaneProjectAdvancedModules.h"
 #include "InfoPanes/VEZIInfoPaneProjectViewReplicationModule.h"
 #include "InfoPanes/VEZIInfoPaneScriptEditorViewModule.h"
@@ -97,6 +99,8 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorTrackPaneClasses();
     VEZIRegisterInspectorClipPaneClasses();
     VEZIRegisterInspectorStoryPaneClasses();
+    VEZIRegisterInspectorSlideshowPaneClasses();
+    VEZIRegisterInspectorTransitionPaneClasses();
     VEZIRegisterInspectorMenuPaneClasses();
     VEZIRegisterInspectorButtonPaneClasses();
     VEZIRegisterInspectorMenuUserOpsPaneClass();

@@ -296,6 +296,8 @@ void VEZIInspectorDisplayConditionModule::setDisplayConditionState()
 
 // ==== Track "General" ====
 
+VEZIInspectorTrackViewModule1::VEZIInspectorTrackViewModule1() : m_look(*this, trackPaneText("TrackChangeUndo")) {}
+
 VEZIInspectorTrackViewModule1::~VEZIInspectorTrackViewModule1()
 {
     m_diskObservation.clear();
@@ -320,17 +322,7 @@ QWidget* VEZIInspectorTrackViewModule1::makeView()
     auto* playback = new QGroupBox(trackPaneText("TrackPlaybackBox"), view);
     auto* form = new QFormLayout(playback);
     m_PrescriptPopUp = trackPanePopUp(playback, form, "PrescriptLabel", "m_PrescriptPopUp");
-    m_ResolutionPopUp = new QComboBox(playback);
-    m_ResolutionPopUp->setObjectName(QStringLiteral("m_ResolutionPopUp"));
-    m_ResolutionTextField = new QLabel(playback);
-    m_ResolutionTextField->setObjectName(QStringLiteral("m_ResolutionTextField"));
-    auto* resolutionRow = new QHBoxLayout;
-    resolutionRow->addWidget(m_ResolutionPopUp, 1);
-    resolutionRow->addWidget(m_ResolutionTextField, 1);
-    form->addRow(trackPaneText("ResolutionLabel"), resolutionRow);
-    m_AspectRatioPopUp = new QComboBox(playback);
-    m_AspectRatioPopUp->setObjectName(QStringLiteral("m_AspectRatioPopUp"));
-    form->addRow(trackPaneText("DisplayModeLabel"), m_AspectRatioPopUp);
+    m_look.addResolutionRows(playback, form);
     outer->addWidget(playback);
 
     auto* keys = new QGroupBox(trackPaneText("RemoteKeysBox"), view);
@@ -342,17 +334,7 @@ QWidget* VEZIInspectorTrackViewModule1::makeView()
     m_RCSubtitlePopUp = trackPanePopUp(keys, keysForm, "SubtitleKeyLabel", "m_RCSubtitlePopUp");
     outer->addWidget(keys);
 
-    auto* link = new QGroupBox(trackPaneText("WebLinkBox"), view);
-    auto* linkForm = new QFormLayout(link);
-    m_LintrelCheckbox = trackPaneCheckBox(link, "WebLinkEnabled", "m_LintrelCheckbox");
-    linkForm->addRow(QString(), m_LintrelCheckbox);
-    m_LintrelNameText = new Glaze::TextField(link);
-    m_LintrelNameText->setObjectName(QStringLiteral("m_LintrelNameText"));
-    linkForm->addRow(trackPaneText("WebLinkNameLabel"), m_LintrelNameText);
-    m_LintrelURLText = new Glaze::TextField(link);
-    m_LintrelURLText->setObjectName(QStringLiteral("m_LintrelURLText"));
-    linkForm->addRow(trackPaneText("WebLinkURLLabel"), m_LintrelURLText);
-    outer->addWidget(link);
+    outer->addWidget(m_look.makeWebLinkBox(view));
     outer->addStretch(1);
 
     const auto onClick = [&](QAbstractButton* button, void (VEZIInspectorTrackViewModule1::*action)()) {
@@ -361,17 +343,7 @@ QWidget* VEZIInspectorTrackViewModule1::makeView()
                 (this->*action)();
         });
     };
-    onClick(m_LintrelCheckbox, &VEZIInspectorTrackViewModule1::setLintrelState);
     onClick(m_ApplyToStoriesCheckbox, &VEZIInspectorTrackViewModule1::setApplyToStories);
-    for (const auto& entry : {std::pair{m_LintrelNameText, &VEZIInspectorTrackViewModule1::setLintrelName},
-                              std::pair{m_LintrelURLText, &VEZIInspectorTrackViewModule1::setLintrelURL}})
-        QObject::connect(entry.first, &QLineEdit::editingFinished, view,
-                         [this, field = entry.first, action = entry.second] {
-            if (!m_refreshing && field->isModified())
-                (this->*action)();
-        });
-    QObject::connect(m_ResolutionPopUp, &QComboBox::activated, view, [this](int index) { setResolution(index); });
-    QObject::connect(m_AspectRatioPopUp, &QComboBox::activated, view, [this](int index) { setAspectRatioMode(index); });
     view->resize(340, 760);
     return scrollingView(view);
 }
@@ -392,7 +364,7 @@ void VEZIInspectorTrackViewModule1::viewDidLoad()
     VEZIInspectorDisplayConditionModule::viewDidLoad();
     if (oid() && project()) {
         bindPopUps();
-        rebuildResolutionPopup(m_ResolutionPopUp);
+        m_look.rebuildResolutionPopup();
         refreshAllControls();
     }
 }
@@ -408,7 +380,7 @@ void VEZIInspectorTrackViewModule1::setOID(DVDOID newOID)
     VEZIInspectorDisplayConditionModule::setOID(newOID);
     if (changed && isViewLoaded()) {
         bindPopUps();
-        rebuildResolutionPopup(m_ResolutionPopUp);
+        m_look.rebuildResolutionPopup();
     }
 }
 
@@ -453,72 +425,33 @@ void VEZIInspectorTrackViewModule1::handleDiskChanged(const Platform::Notificati
     if (!oid() || !isViewLoaded() || trackPaneProperty(note) != kDVDStandardVersionProperty)
         return;
     _adjustControlsForStandardVersion();
-    rebuildResolutionPopup(m_ResolutionPopUp);
+    m_look.rebuildResolutionPopup();
     _refreshResolution();
 }
 
 void VEZIInspectorTrackViewModule1::_adjustControlsForStandardVersion()
 {
-    if (!project() || !m_ResolutionPopUp)
-        return;
-    // A standard-definition disc has one resolution: shown, not chosen.
-    const bool sd = DVDDiskInterface(*project()).getDVDStandardVersion() == 1;
-    m_ResolutionPopUp->setHidden(sd);
-    m_ResolutionTextField->setHidden(!sd);
+    m_look.adjustControlsForStandardVersion();
 }
 
 bool VEZIInspectorTrackViewModule1::_isResolutionMenuItemValid(int index) const
 {
-    if (!oid() || !project())
-        return false;
-    DVDTrackInterface tracks(*project());
-    return tracks.canChangeResolutionOfTrack(oid(), 0) ||
-           m_ResolutionPopUp->itemData(index).toString() == tracks.getTrackResolutionString(oid());
+    return m_look.isResolutionMenuItemValid(index);
 }
 
 void VEZIInspectorTrackViewModule1::_updateResolutionSelectorItems()
 {
-    auto* model = m_ResolutionPopUp ? qobject_cast<QStandardItemModel*>(m_ResolutionPopUp->model()) : nullptr;
-    for (int i = 0; model && i < m_ResolutionPopUp->count(); ++i)
-        if (QStandardItem* item = model->item(i))
-            item->setEnabled(_isResolutionMenuItemValid(i));
+    m_look.updateResolutionSelectorItems();
 }
 
 void VEZIInspectorTrackViewModule1::_refreshResolution()
 {
-    if (!oid() || !project() || !m_ResolutionPopUp)
-        return;
-    const QString resolution = DVDTrackInterface(*project()).getTrackResolutionString(oid());
-    int index = m_ResolutionPopUp->findData(resolution);
-    if (index < 0) {
-        rebuildResolutionPopup(m_ResolutionPopUp);
-        index = m_ResolutionPopUp->findData(resolution);
-    }
-    if (index < 0)
-        qWarning("the track's resolution is not offered");
-    const QSignalBlocker quiet(m_ResolutionPopUp);
-    m_ResolutionPopUp->setCurrentIndex(index);
-    _updateResolutionSelectorItems();
-    m_ResolutionTextField->setText(index >= 0 ? m_ResolutionPopUp->itemText(index) : QString());
-    _refreshDisplayModePopup();
+    m_look.refreshResolution();
 }
 
 void VEZIInspectorTrackViewModule1::_refreshDisplayModePopup()
 {
-    if (!oid() || !project() || !m_AspectRatioPopUp)
-        return;
-    const QSignalBlocker quiet(m_AspectRatioPopUp);
-    if (m_AspectRatioPopUp->count() == 0)
-        if (const auto modes = project()->getChoiceList(kDisplayModeChoices))
-            for (uint32_t i = 0; i < modes->getNumItems(); ++i)
-                m_AspectRatioPopUp->addItem(modes->getItemName(i), QVariant::fromValue(qulonglong(modes->getItemValue(i))));
-    DVDTrackInterface tracks(*project());
-    const DVDStandard* standard = DVDDiskInterface(*project()).getDVDStandard();
-    const bool can4x3 = !standard || standard->canResolutionBe4x3(tracks.getTrackResolutionString(oid()));
-    if (auto* model = qobject_cast<QStandardItemModel*>(m_AspectRatioPopUp->model()))
-        if (QStandardItem* item = model->item(m_AspectRatioPopUp->findData(QVariant::fromValue(qulonglong(0)))))
-            item->setEnabled(can4x3);
-    m_AspectRatioPopUp->setCurrentIndex(m_AspectRatioPopUp->findData(QVariant::fromValue(qulonglong(tracks.getTrackAspectRatio(oid())))));
+    m_look.refreshDisplayModePopup();
 }
 
 void VEZIInspectorTrackViewModule1::refreshPopUpButtons()
@@ -536,28 +469,17 @@ void VEZIInspectorTrackViewModule1::refreshPopUpButtons()
 
 void VEZIInspectorTrackViewModule1::refreshLintrelState()
 {
-    if (!oid() || !project() || !m_LintrelCheckbox)
-        return;
-    const bool on = DVDTrackInterface(*project()).getTrackAccessEnabled(oid());
-    const bool was = std::exchange(m_refreshing, true);
-    m_LintrelCheckbox->setChecked(on);
-    m_refreshing = was;
-    m_LintrelNameText->setEnabled(on);
-    m_LintrelURLText->setEnabled(on);
-    refreshLintrelName();
-    refreshLintrelURL();
+    m_look.refreshLintrelState();
 }
 
 void VEZIInspectorTrackViewModule1::refreshLintrelName()
 {
-    if (oid() && project() && m_LintrelNameText)
-        trackPaneShowText(m_LintrelNameText, DVDTrackInterface(*project()).getTrackAccessName(oid()));
+    m_look.refreshLintrelName();
 }
 
 void VEZIInspectorTrackViewModule1::refreshLintrelURL()
 {
-    if (oid() && project() && m_LintrelURLText)
-        trackPaneShowText(m_LintrelURLText, DVDTrackInterface(*project()).getTrackAccessURL(oid()));
+    m_look.refreshLintrelURL();
 }
 
 void VEZIInspectorTrackViewModule1::refreshApplyToStories()
@@ -572,32 +494,17 @@ void VEZIInspectorTrackViewModule1::refreshApplyToStories()
 
 void VEZIInspectorTrackViewModule1::setLintrelState()
 {
-    if (!oid() || !project())
-        return;
-    const bool on = m_LintrelCheckbox->isChecked();
-    DVDDiskInterface disc(*project());
-    VEZIInspectorUndoStep(project(), trackPaneText("TrackChangeUndo"), [&] {
-        DVDTrackInterface(*project()).setTrackAccessEnabled(oid(), on);
-        // A web link needs the disc's text information.
-        if (on && !disc.isDiskTextInfo())
-            disc.setDiskTextInfo(true);
-    });
+    m_look.setLintrelState();
 }
 
 void VEZIInspectorTrackViewModule1::setLintrelName()
 {
-    if (!oid() || !project())
-        return;
-    const QString name = m_LintrelNameText->text();
-    VEZIInspectorUndoStep(project(), trackPaneText("TrackChangeUndo"), [&] { DVDTrackInterface(*project()).setTrackAccessName(oid(), name); });
+    m_look.setLintrelName();
 }
 
 void VEZIInspectorTrackViewModule1::setLintrelURL()
 {
-    if (!oid() || !project())
-        return;
-    const QString url = m_LintrelURLText->text();
-    VEZIInspectorUndoStep(project(), trackPaneText("TrackChangeUndo"), [&] { DVDTrackInterface(*project()).setTrackAccessURL(oid(), url); });
+    m_look.setLintrelURL();
 }
 
 void VEZIInspectorTrackViewModule1::setApplyToStories()
@@ -611,12 +518,214 @@ void VEZIInspectorTrackViewModule1::setApplyToStories()
 
 void VEZIInspectorTrackViewModule1::setAspectRatioMode(int index)
 {
-    if (!oid() || !project() || index < 0)
+    m_look.setAspectRatioMode(index);
+    refreshPopUpButtons();
+}
+
+void VEZIInspectorTrackViewModule1::setResolution(int index)
+{
+    m_look.setResolution(index);
+}
+
+// ==== Resolution, display mode and web link of a track or slideshow ====
+
+void VEZIInspectorTrackLookControls::addResolutionRows(QWidget* parent, QFormLayout* form)
+{
+    m_ResolutionPopUp = new QComboBox(parent);
+    m_ResolutionPopUp->setObjectName(QStringLiteral("m_ResolutionPopUp"));
+    m_ResolutionTextField = new QLabel(parent);
+    m_ResolutionTextField->setObjectName(QStringLiteral("m_ResolutionTextField"));
+    auto* resolutionRow = new QHBoxLayout;
+    resolutionRow->addWidget(m_ResolutionPopUp, 1);
+    resolutionRow->addWidget(m_ResolutionTextField, 1);
+    form->addRow(trackPaneText("ResolutionLabel"), resolutionRow);
+    m_AspectRatioPopUp = new QComboBox(parent);
+    m_AspectRatioPopUp->setObjectName(QStringLiteral("m_AspectRatioPopUp"));
+    form->addRow(trackPaneText("DisplayModeLabel"), m_AspectRatioPopUp);
+    QObject::connect(m_ResolutionPopUp, &QComboBox::activated, parent, [this](int index) { setResolution(index); });
+    QObject::connect(m_AspectRatioPopUp, &QComboBox::activated, parent, [this](int index) {
+        setAspectRatioMode(index);
+        refreshResolution();
+    });
+}
+
+QWidget* VEZIInspectorMakeWebLinkBox(QWidget* parent, VEZIInspectorWebLinkControls& controls, std::function<bool()> quiet,
+                                     std::function<void()> onState, std::function<void()> onName, std::function<void()> onURL)
+{
+    auto* link = new QGroupBox(trackPaneText("WebLinkBox"), parent);
+    auto* linkForm = new QFormLayout(link);
+    controls.checkbox = trackPaneCheckBox(link, "WebLinkEnabled", "m_LintrelCheckbox");
+    linkForm->addRow(QString(), controls.checkbox);
+    controls.name = new Glaze::TextField(link);
+    controls.name->setObjectName(QStringLiteral("m_LintrelNameText"));
+    linkForm->addRow(trackPaneText("WebLinkNameLabel"), controls.name);
+    controls.url = new Glaze::TextField(link);
+    controls.url->setObjectName(QStringLiteral("m_LintrelURLText"));
+    linkForm->addRow(trackPaneText("WebLinkURLLabel"), controls.url);
+    QObject::connect(controls.checkbox, &QAbstractButton::clicked, link, [quiet, onState] {
+        if (!quiet())
+            onState();
+    });
+    for (const auto& [field, action] : {std::pair{controls.name, onName}, std::pair{controls.url, onURL}})
+        QObject::connect(field, &QLineEdit::editingFinished, link, [quiet, field = field, action = action] {
+            if (!quiet() && field->isModified())
+                action();
+        });
+    return link;
+}
+
+QWidget* VEZIInspectorTrackLookControls::makeWebLinkBox(QWidget* parent)
+{
+    VEZIInspectorWebLinkControls controls;
+    QWidget* link = VEZIInspectorMakeWebLinkBox(
+        parent, controls, [this] { return m_refreshing; }, [this] { setLintrelState(); }, [this] { setLintrelName(); },
+        [this] { setLintrelURL(); });
+    m_LintrelCheckbox = controls.checkbox;
+    m_LintrelNameText = controls.name;
+    m_LintrelURLText = controls.url;
+    return link;
+}
+
+void VEZIInspectorTrackLookControls::rebuildResolutionPopup()
+{
+    if (m_ResolutionPopUp)
+        m_pane.rebuildResolutionPopup(m_ResolutionPopUp);
+}
+
+void VEZIInspectorTrackLookControls::adjustControlsForStandardVersion()
+{
+    if (!m_pane.project() || !m_ResolutionPopUp)
+        return;
+    // A standard-definition disc has one resolution: shown, not chosen.
+    const bool sd = DVDDiskInterface(*m_pane.project()).getDVDStandardVersion() == 1;
+    m_ResolutionPopUp->setHidden(sd);
+    m_ResolutionTextField->setHidden(!sd);
+}
+
+bool VEZIInspectorTrackLookControls::isResolutionMenuItemValid(int index) const
+{
+    if (!m_pane.oid() || !m_pane.project() || !m_ResolutionPopUp)
+        return false;
+    DVDTrackInterface tracks(*m_pane.project());
+    return tracks.canChangeResolutionOfTrack(m_pane.oid(), 0) ||
+           m_ResolutionPopUp->itemData(index).toString() == tracks.getTrackResolutionString(m_pane.oid());
+}
+
+void VEZIInspectorTrackLookControls::updateResolutionSelectorItems()
+{
+    auto* model = m_ResolutionPopUp ? qobject_cast<QStandardItemModel*>(m_ResolutionPopUp->model()) : nullptr;
+    for (int i = 0; model && i < m_ResolutionPopUp->count(); ++i)
+        if (QStandardItem* item = model->item(i))
+            item->setEnabled(isResolutionMenuItemValid(i));
+}
+
+void VEZIInspectorTrackLookControls::refreshResolution()
+{
+    if (!m_pane.oid() || !m_pane.project() || !m_ResolutionPopUp)
+        return;
+    const QString resolution = DVDTrackInterface(*m_pane.project()).getTrackResolutionString(m_pane.oid());
+    int index = m_ResolutionPopUp->findData(resolution);
+    if (index < 0) {
+        rebuildResolutionPopup();
+        index = m_ResolutionPopUp->findData(resolution);
+    }
+    if (index < 0)
+        qWarning("the track's resolution is not offered");
+    const QSignalBlocker quiet(m_ResolutionPopUp);
+    m_ResolutionPopUp->setCurrentIndex(index);
+    updateResolutionSelectorItems();
+    m_ResolutionTextField->setText(index >= 0 ? m_ResolutionPopUp->itemText(index) : QString());
+    refreshDisplayModePopup();
+}
+
+void VEZIInspectorTrackLookControls::refreshDisplayModePopup()
+{
+    if (!m_pane.oid() || !m_pane.project() || !m_AspectRatioPopUp)
+        return;
+    const QSignalBlocker quiet(m_AspectRatioPopUp);
+    if (m_AspectRatioPopUp->count() == 0)
+        if (const auto modes = m_pane.project()->getChoiceList(kDisplayModeChoices))
+            for (uint32_t i = 0; i < modes->getNumItems(); ++i)
+                m_AspectRatioPopUp->addItem(modes->getItemName(i), QVariant::fromValue(qulonglong(modes->getItemValue(i))));
+    DVDTrackInterface tracks(*m_pane.project());
+    const DVDStandard* standard = DVDDiskInterface(*m_pane.project()).getDVDStandard();
+    const QString resolution = tracks.getTrackResolutionString(m_pane.oid());
+    const bool can4x3 = !standard || resolution.isEmpty() || standard->canResolutionBe4x3(resolution);
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_AspectRatioPopUp->model()))
+        if (QStandardItem* item = model->item(m_AspectRatioPopUp->findData(QVariant::fromValue(qulonglong(0)))))
+            item->setEnabled(can4x3);
+    m_AspectRatioPopUp->setCurrentIndex(
+        m_AspectRatioPopUp->findData(QVariant::fromValue(qulonglong(tracks.getTrackAspectRatio(m_pane.oid())))));
+}
+
+void VEZIInspectorTrackLookControls::refreshLintrelState()
+{
+    if (!m_pane.oid() || !m_pane.project() || !m_LintrelCheckbox)
+        return;
+    const bool on = DVDTrackInterface(*m_pane.project()).getTrackAccessEnabled(m_pane.oid());
+    const bool was = std::exchange(m_refreshing, true);
+    m_LintrelCheckbox->setChecked(on);
+    m_refreshing = was;
+    m_LintrelNameText->setEnabled(on);
+    m_LintrelURLText->setEnabled(on);
+    refreshLintrelName();
+    refreshLintrelURL();
+}
+
+void VEZIInspectorTrackLookControls::refreshLintrelName()
+{
+    if (m_pane.oid() && m_pane.project() && m_LintrelNameText)
+        trackPaneShowText(m_LintrelNameText, DVDTrackInterface(*m_pane.project()).getTrackAccessName(m_pane.oid()));
+}
+
+void VEZIInspectorTrackLookControls::refreshLintrelURL()
+{
+    if (m_pane.oid() && m_pane.project() && m_LintrelURLText)
+        trackPaneShowText(m_LintrelURLText, DVDTrackInterface(*m_pane.project()).getTrackAccessURL(m_pane.oid()));
+}
+
+void VEZIInspectorTrackLookControls::setLintrelState()
+{
+    VEZIProject* project = m_pane.project();
+    if (!m_pane.oid() || !project)
+        return;
+    const bool on = m_LintrelCheckbox->isChecked();
+    DVDDiskInterface disc(*project);
+    VEZIInspectorUndoStep(project, m_undoName, [&] {
+        DVDTrackInterface(*project).setTrackAccessEnabled(m_pane.oid(), on);
+        // A web link needs the disc's text information.
+        if (on && !disc.isDiskTextInfo())
+            disc.setDiskTextInfo(true);
+    });
+    refreshLintrelState();
+}
+
+void VEZIInspectorTrackLookControls::setLintrelName()
+{
+    VEZIProject* project = m_pane.project();
+    if (!m_pane.oid() || !project)
+        return;
+    const QString name = m_LintrelNameText->text();
+    VEZIInspectorUndoStep(project, m_undoName, [&] { DVDTrackInterface(*project).setTrackAccessName(m_pane.oid(), name); });
+}
+
+void VEZIInspectorTrackLookControls::setLintrelURL()
+{
+    VEZIProject* project = m_pane.project();
+    if (!m_pane.oid() || !project)
+        return;
+    const QString url = m_LintrelURLText->text();
+    VEZIInspectorUndoStep(project, m_undoName, [&] { DVDTrackInterface(*project).setTrackAccessURL(m_pane.oid(), url); });
+}
+
+void VEZIInspectorTrackLookControls::setAspectRatioMode(int index)
+{
+    VEZIProject* project = m_pane.project();
+    if (!m_pane.oid() || !project || index < 0)
         return;
     const int32_t aspect = int32_t(m_AspectRatioPopUp->itemData(index).toULongLong());
     bool done = true;
-    VEZIInspectorUndoStep(project(), trackPaneText("TrackChangeUndo"),
-                          [&] { done = DVDTrackInterface(*project()).setTrackAspectRatio(oid(), aspect); });
+    VEZIInspectorUndoStep(project, m_undoName, [&] { done = DVDTrackInterface(*project).setTrackAspectRatio(m_pane.oid(), aspect); });
     if (!done) {
         DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
         if (const DVDErrorPtr error = errors.currentError()) {
@@ -624,21 +733,22 @@ void VEZIInspectorTrackViewModule1::setAspectRatioMode(int index)
             errors.clear();
         }
     }
-    refreshPopUpButtons();
+    // A refused ratio: the pop-up shows the stored one again.
+    refreshDisplayModePopup();
 }
 
-void VEZIInspectorTrackViewModule1::setResolution(int index)
+void VEZIInspectorTrackLookControls::setResolution(int index)
 {
-    if (!oid() || !project() || index < 0)
+    VEZIProject* project = m_pane.project();
+    if (!m_pane.oid() || !project || index < 0)
         return;
     const QString resolution = m_ResolutionPopUp->itemData(index).toString();
-    if (!_isResolutionMenuItemValid(index)) {
-        _refreshResolution();
+    if (!isResolutionMenuItemValid(index)) {
+        refreshResolution();
         return;
     }
-    VEZIInspectorUndoStep(project(), trackPaneText("TrackChangeUndo"),
-                          [&] { DVDTrackInterface(*project()).setTrackResolution(oid(), resolution); });
-    _refreshResolution();
+    VEZIInspectorUndoStep(project, m_undoName, [&] { DVDTrackInterface(*project).setTrackResolution(m_pane.oid(), resolution); });
+    refreshResolution();
 }
 
 // ==== Track "Other" ====

@@ -16,6 +16,8 @@
 
 #include "Glaze/Glaze.h"
 
+#include <functional>
+
 class DVDPopupButton;
 class DVDTimecodeTextField;
 class QCheckBox;
@@ -80,9 +82,72 @@ private:
     QCheckBox* m_DisplayConditionCheckBox = nullptr;
 };
 
+// A web link's box: the check box and the name and URL fields, each sending its action when the
+// author changes it (a field: when an edit that changed it ends) and quiet() does not hold.
+struct VEZIInspectorWebLinkControls {
+    QCheckBox* checkbox = nullptr;
+    Glaze::TextField* name = nullptr;
+    Glaze::TextField* url = nullptr;
+};
+QWidget* VEZIInspectorMakeWebLinkBox(QWidget* parent, VEZIInspectorWebLinkControls& controls, std::function<bool()> quiet,
+                                     std::function<void()> onState, std::function<void()> onName, std::function<void()> onURL);
+
+// The resolution, display mode and web link of a track or a slideshow, as their "General" tabs show
+// them: the resolution as a pop-up (HD DVD) or a text (DVD-Video), the display modes with 4:3 off where
+// the disc's standard cannot show the resolution as 4:3, and the web link's check box and fields (on,
+// the disc's text information goes on too). Each edit is one undo step named undoName; a refused
+// display mode shows the model's error and the pop-up goes back.
+class VEZIInspectorTrackLookControls {
+public:
+    VEZIInspectorTrackLookControls(VEZIInspectorSubCategoryViewModule& pane, QString undoName)
+        : m_pane(pane), m_undoName(std::move(undoName))
+    {
+    }
+
+    // The resolution and display-mode rows, into form.
+    void addResolutionRows(QWidget* parent, QFormLayout* form);
+    // The web link's box.
+    QWidget* makeWebLinkBox(QWidget* parent);
+
+    void adjustControlsForStandardVersion();
+    void refreshResolution();
+    void refreshDisplayModePopup();
+    void refreshLintrelState();
+    void refreshLintrelName();
+    void refreshLintrelURL();
+    bool isResolutionMenuItemValid(int index) const;
+    void updateResolutionSelectorItems();
+    void rebuildResolutionPopup();
+
+    void setLintrelState();
+    void setLintrelName();
+    void setLintrelURL();
+    void setAspectRatioMode(int index);
+    void setResolution(int index);
+
+    QComboBox* resolutionPopUp() const { return m_ResolutionPopUp; }
+    QLabel* resolutionTextField() const { return m_ResolutionTextField; }
+    QComboBox* aspectRatioPopUp() const { return m_AspectRatioPopUp; }
+    QCheckBox* lintrelCheckbox() const { return m_LintrelCheckbox; }
+    Glaze::TextField* lintrelNameText() const { return m_LintrelNameText; }
+    Glaze::TextField* lintrelURLText() const { return m_LintrelURLText; }
+
+private:
+    VEZIInspectorSubCategoryViewModule& m_pane;
+    QString m_undoName;
+    QComboBox* m_ResolutionPopUp = nullptr;
+    QLabel* m_ResolutionTextField = nullptr;
+    QComboBox* m_AspectRatioPopUp = nullptr;
+    QCheckBox* m_LintrelCheckbox = nullptr;
+    Glaze::TextField* m_LintrelNameText = nullptr;
+    Glaze::TextField* m_LintrelURLText = nullptr;
+    bool m_refreshing = false;
+};
+
 class VEZIInspectorTrackViewModule1 : public VEZIInspectorDisplayConditionModule {
 public:
     static constexpr int32_t kSubCategoryID = 6;
+    VEZIInspectorTrackViewModule1();
     ~VEZIInspectorTrackViewModule1() override;
 
     QString getLabel() const override;
@@ -110,10 +175,10 @@ public:
     void setAspectRatioMode(int index);
     void setResolution(int index);
 
-    QComboBox* resolutionPopUp() const { return m_ResolutionPopUp; }
-    QLabel* resolutionTextField() const { return m_ResolutionTextField; }
-    QComboBox* aspectRatioPopUp() const { return m_AspectRatioPopUp; }
-    QCheckBox* lintrelCheckbox() const { return m_LintrelCheckbox; }
+    QComboBox* resolutionPopUp() const { return m_look.resolutionPopUp(); }
+    QLabel* resolutionTextField() const { return m_look.resolutionTextField(); }
+    QComboBox* aspectRatioPopUp() const { return m_look.aspectRatioPopUp(); }
+    QCheckBox* lintrelCheckbox() const { return m_look.lintrelCheckbox(); }
     QCheckBox* applyToStoriesCheckbox() const { return m_ApplyToStoriesCheckbox; }
 
 protected:
@@ -124,13 +189,8 @@ private:
     void bindPopUps();
     void handleDiskChanged(const Platform::Notification& note);
 
-    QComboBox* m_ResolutionPopUp = nullptr;
-    QLabel* m_ResolutionTextField = nullptr;
-    QComboBox* m_AspectRatioPopUp = nullptr;
+    VEZIInspectorTrackLookControls m_look;
     DVDPopupButton* m_PrescriptPopUp = nullptr;
-    QCheckBox* m_LintrelCheckbox = nullptr;
-    Glaze::TextField* m_LintrelNameText = nullptr;
-    Glaze::TextField* m_LintrelURLText = nullptr;
     QCheckBox* m_ApplyToStoriesCheckbox = nullptr;
     DVDPopupButton* m_RCMenuPopUp = nullptr;
     DVDPopupButton* m_RCTrackPopUp = nullptr;

@@ -6,6 +6,10 @@
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "DVDUI/DVDChoiceListMenu.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
@@ -16,6 +20,12 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Glaze/Glaze.h"
+#include "Controls/VEZISmallControls.h"
+#include "DataObjects/adapter/DVDTransitionInterface.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneSlideshowViewModules.h"
+#include "InfoPanes/VEZIInfoPaneTransitionModules.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "OutlineView/QAVProjectOutlineEditor.h"
@@ -40,6 +50,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMimeData>
@@ -440,4 +455,235 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
             EXPECT_EQ(files(), (QStringList{"pic1.png", "pic2.png", "pic3.png", "pic4.png"}));
     }
     EXPECT_EQ(ui.getNumChildren(slideshowFolder), slideshowsBefore) << "the slideshow made by the drop is gone again";
+// The inspector's slideshow, slide and transition tabs in the program's window: a click on the slideshow
+// in the outline shows its tabs; an audio file dropped on the audio list becomes its overall audio and
+// the loop box loops it; a transition is chosen from the Transition tab's pop-up and its duration slider
+// dragged with the mouse; the overall audio removed, a slide clicked in the slideshow editor gets its own
+// audio from its tab's pop-up. Saved and opened again, the project has the same settings; every edit
+// undoes. Pictures of the inspector go to the test output folder.
+TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAndASlidesOwnAudio)
+{
+    const DVDOID slideshow = fixtureSlideshow(3);
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    DVDSlideshowInterface slideshows(*project);
+    DVDTransitionInterface transitions(*project);
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    const size_t startSteps = undo->undoCount();
+    const QString tone = home.filePath(QStringLiteral("overall.ac3"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ar", "48000",
+                                            "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tone});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+
+    // Window > Inspector, then the slideshow clicked in the outline.
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(slideshow, false));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == slideshow; })) << "the inspector follows the click";
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    const auto shoot = [&](const char* name) {
+        // The panel takes the size of the shown category first.
+        programWaitFor([&] { return inspector.window()->size() == inspector.window()->sizeHint(); }, 3000);
+        programRunLoop(100);
+        const QString shot = QDir(folder).absoluteFilePath(QString::fromLatin1(name));
+        EXPECT_TRUE(inspector.window()->grab().toImage().save(shot));
+        std::cout << "screenshot: " << shot.toStdString() << std::endl;
+    };
+    const auto tabOf = [&]<class Pane>(Pane*) -> Pane* {
+        VEZIInspectorTabView* tabs = main->tabView();
+        for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
+            if (auto* p = dynamic_cast<Pane*>(tabs->tabViewItemAtIndex(i).module())) {
+                tabs->selectTabViewItemAtIndex(i);
+                programRunLoop(100);
+                return p;
+            }
+        return nullptr;
+    };
+    // A pop-up's menu item chosen with the pointer (the menu runs its own loop).
+    const auto chooseInMenu = [&](DVDPopupButton* popUp, const std::function<bool(QAction*)>& wanted) {
+        bool chosen = false;
+        QTimer::singleShot(300, qApp, [&] {
+            auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!list)
+                return;
+            for (QAction* item : list->actions())
+                if (!item->isSeparator() && item->isEnabled() && wanted(item)) {
+                    QTest::mouseClick(list, Qt::LeftButton, {}, list->actionGeometry(item).center());
+                    chosen = true;
+                    return;
+                }
+            list->close();
+        });
+        QTest::mouseClick(popUp, Qt::LeftButton);
+        programRunLoop();
+        return chosen;
+    };
+
+    // General: the file dropped below the rows of the audio list.
+    auto* general = tabOf(static_cast<VEZIInspectorSlideshowViewModule*>(nullptr));
+    ASSERT_NE(general, nullptr);
+    VEZITableViewForPanels* list = general->audioTable();
+    ASSERT_TRUE(programWaitFor([&] { return list->isVisible(); }));
+    {
+        QMimeData drag;
+        drag.setUrls({QUrl::fromLocalFile(tone)});
+        const QPoint at(list->viewport()->width() / 2, list->viewport()->height() - 4);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted()) << "the list takes audio";
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &drop);
+        programRunLoop();
+    }
+    ASSERT_EQ(tracks.numSlideshowAudioClips(slideshow), 1u) << "the drop became overall audio";
+    const DVDOID toneAsset = DVDClipInterface(*project).getClipAssetID(tracks.getSlideshowAudioClipID(slideshow, 0));
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("overall.ac3"));
+    QTest::mouseClick(general->loopAudioCheckbox(), Qt::LeftButton, {}, QPoint(8, general->loopAudioCheckbox()->height() / 2));
+    programRunLoop();
+    EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 1) << "loop audio";
+    shoot("vantaro-inspector-slideshow-general.png");
+
+    // Transition: the first transition of the list, its duration slider dragged to the end.
+    auto* transitionTab = tabOf(static_cast<VEZIInspectorSlideshowTransitionModule*>(nullptr));
+    ASSERT_NE(transitionTab, nullptr);
+    QComboBox* types = transitionTab->typePopUp();
+    ASSERT_TRUE(programWaitFor([&] { return types->isVisible() && types->count() > 2; }));
+    auto typeList = project->getChoiceList(119);
+    int typed = -1;
+    for (int i = 0; i < types->count() && typed < 0; ++i)
+        if (types->itemData(i).isValid() && typeList->getItemValue(types->itemData(i).toUInt()) != 0)
+            typed = i;
+    ASSERT_GE(typed, 0);
+    QTest::mouseClick(types, Qt::LeftButton, {}, types->rect().center());
+    QAbstractItemView* typeView = types->view();
+    ASSERT_TRUE(programWaitFor([&] { return typeView->isVisible(); }));
+    const QModelIndex item = typeView->model()->index(typed, 0);
+    typeView->scrollTo(item);
+    // Across another row first, so the pointer leaves the opening point, then to the item.
+    for (const QModelIndex& over : {typeView->model()->index(typed == 0 ? 1 : typed - 1, 0), item}) {
+        const QPoint at = typeView->visualRect(over).center();
+        QMouseEvent hover(QEvent::MouseMove, at, typeView->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(typeView->viewport(), &hover);
+    }
+    QTest::mouseClick(typeView->viewport(), Qt::LeftButton, {}, typeView->visualRect(item).center());
+    programRunLoop();
+    const DVDOID transition = transitionTab->transitionID();
+    ASSERT_EQ(transitions.getTransitionMode(transition), VEZIInspectorTransitionModule::kModeTyped) << "the chosen transition plays";
+    ASSERT_NE(transitionTab->parameterView(), nullptr);
+    QSlider* slider = transitionTab->parameterView()->durationSlider();
+    ASSERT_NE(slider, nullptr);
+    uint64_t min = 0, max = 0;
+    transitions.getValidTransitionDurationBoundaries(transitions.getMasterTransitionID(transition), &min, &max, nullptr);
+    if (min != max) {
+        ASSERT_TRUE(programWaitFor([&] { return slider->isVisible() && slider->isEnabled(); }));
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->value();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+        for (int x = handle.center().x(); x <= slider->width() + 20; x += 10)
+            QTest::mouseMove(slider, QPoint(x, handle.center().y()));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() + 20, handle.center().y()));
+        programRunLoop();
+        EXPECT_EQ(transitions.getTransitionDuration(transition), max) << "dragged to the end: the longest it may be";
+    }
+    // Previewed in the tab's small view.
+    ASSERT_TRUE(transitionTab->previewButton()->isEnabled());
+    QTest::mouseClick(transitionTab->previewButton(), Qt::LeftButton);
+    programRunLoop(500);
+    EXPECT_NE(transitionTab->previewView(), nullptr) << "the preview plays in the tab";
+    shoot("vantaro-inspector-slideshow-transition.png");
+
+    // The overall audio removed: each slide may carry its own again.
+    general = tabOf(static_cast<VEZIInspectorSlideshowViewModule*>(nullptr));
+    ASSERT_NE(general, nullptr);
+    list->selectAll();
+    QTest::mouseClick(general->removeAudioButton(), Qt::LeftButton);
+    programRunLoop();
+    ASSERT_EQ(slideshows.getSlideShowAudioMode(slideshow), 3);
+
+    // A slide clicked in the slideshow editor; its own audio chosen from its tab's pop-up.
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
+    auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
+    ASSERT_NE(editor, nullptr);
+    DVDSlideShowTableView* table = editor->tableView();
+    ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(1, 0)).isValid(); }));
+    const DVDOID slide = editor->slideItemAtRow(1)->getClipID();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
+    programRunLoop();
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == slide; })) << "the inspector shows the clicked slide";
+    auto* slideTab = tabOf(static_cast<VEZIInspectorSlideViewModule*>(nullptr));
+    ASSERT_NE(slideTab, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return slideTab->audioAssetPopUp()->isVisible() && slideTab->audioAssetPopUp()->isEnabled(); }));
+    QString offered;
+    const bool chosen = chooseInMenu(slideTab->audioAssetPopUp(), [&](QAction* action) {
+        offered += action->text() + QLatin1Char('|');
+        return action->data().isValid() && DVDChoiceListMenu::valueOfItem(action) == toneAsset;
+    });
+    EXPECT_TRUE(chosen) << "the pop-up offers the audio file; offered: " << offered.toStdString();
+    programRunLoop();
+    EXPECT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide)) << "the slide has its own audio";
+    shoot("vantaro-inspector-slide.png");
+
+    // Every edit undoes (the tabs follow), and redoes.
+    const uint64_t editedDuration = transitions.getTransitionDuration(transition);
+    EXPECT_GE(undo->undoCount(), startSteps + 5);
+    while (undo->undoCount() > startSteps)
+        undo->undo();
+    programRunLoop();
+    EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 0u);
+    EXPECT_FALSE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
+    EXPECT_NE(transitions.getTransitionMode(transition), VEZIInspectorTransitionModule::kModeTyped);
+    EXPECT_FALSE(slideTab->audioAssetPopUp()->isEnabled() && tracks.hasAudioAtSlideshowClip(slideshow, slide));
+    while (undo->redoCount() > 0)
+        undo->redo();
+    programRunLoop();
+    EXPECT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slide));
+    EXPECT_EQ(transitions.getTransitionDuration(transition), editedDuration);
+
+    // Saved and opened again: the same settings.
+    panels->savePath = home.filePath(QStringLiteral("Inspected.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    const uint64_t savedDuration = transitions.getTransitionDuration(transition);
+    const QString savedType = transitions.getTransitionTypeKey(transition);
+    const QString path = document->fileName();
+    const QString slideshowName = DVDDiskInterface(*project).getPropertyName(slideshow);
+    const int slideRow = 1;
+    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
+    programRunLoop();
+    VEZIProjectDocument* reopened = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(path, true);
+    ASSERT_NE(reopened, nullptr);
+    adopt(reopened);
+    project = document->project();
+    {
+        // Objects get new ids when a project opens: the slideshow is found by its name.
+        DVDDiskInterface disc(*project);
+        DVDTrackInterface again(*project);
+        DVDOID opened = 0;
+        for (uint32_t i = 0; i < disc.getNumDiskTitles() && !opened; ++i)
+            if (const DVDOID t = disc.getDiskGlobalTrackID(i); disc.getPropertyName(t) == slideshowName)
+                opened = t;
+        ASSERT_TRUE(isValidOID(opened));
+        DVDTransitionInterface transitionsAgain(*project);
+        const DVDOID transitionAgain = transitionsAgain.getTransitionID(opened);
+        EXPECT_EQ(DVDSlideshowInterface(*project).getSlideShowAudioMode(opened), 3);
+        EXPECT_EQ(transitionsAgain.getTransitionMode(transitionAgain), VEZIInspectorTransitionModule::kModeTyped);
+        EXPECT_EQ(transitionsAgain.getTransitionTypeKey(transitionAgain), savedType);
+        EXPECT_EQ(transitionsAgain.getTransitionDuration(transitionAgain), savedDuration);
+        const DVDOID slideAgain = DVDStreamInterface(*project).getStreamClipID(again.getTrackVideoStreamID(opened, 0), slideRow);
+        EXPECT_TRUE(again.hasAudioAssetAtSlideshowClip(opened, slideAgain)) << "the slide kept its own audio";
+    }
+    inspector.toggleWindow();
+    programRunLoop();
 }

@@ -91,6 +91,9 @@ protected:
             return new StubPane(spec.subCategoryID.value_or(67), "User Operations");
         });
         VEZIRegisterInspectorPaneClass("VEZIInspectorMarkerViewModule", [](const VEZIInspectorPaneEntry&) { return new StubPane(22, "General"); });
+        // The track's Transition tab is left out: these tests count and tear off the stand-ins' tabs.
+        VEZIRegisterInspectorPaneClass("VEZIInspectorSlideshowTransitionModule",
+                                       [](const VEZIInspectorPaneEntry&) -> VEZIInspectorSubCategoryViewModule* { return nullptr; });
         controller().newDocument();
         document = controller().currentDocument();
         ASSERT_NE(document, nullptr);

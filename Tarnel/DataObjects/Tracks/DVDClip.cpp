@@ -836,6 +836,9 @@ bool DVDClip::changeProperty(DVDProperty* property, DVDMessage* message)
     }
     const bool quiet = project && project->isUndoingRedoingOrLoading() && !project->isImportingProject();
     const uint32_t index = property ? property->getPropertyID() : kNotFound;
+    // The base may replace the property object it changes (a new asset link): read what is needed of
+    // it before.
+    const int32_t nameNumber = property ? property->getPropertyNameNumber() : -1;
     const bool isAsset = index == m_ActualAssetPropertyID;
     if (isAsset)
         unobserveAsset();
@@ -878,7 +881,7 @@ bool DVDClip::changeProperty(DVDProperty* property, DVDMessage* message)
             recalcSize();
             recalcDuration();
         }
-    } else if (property && property->getPropertyNameNumber() == kSelectedStateNr) {
+    } else if (nameNumber == kSelectedStateNr) {
         if (folder) {
             DVDRangeList* list = folder->cachedRangeList();
             if (quiet) {

@@ -1,0 +1,549 @@
+// The slideshow, slide and transition tabs of the inspector: tables of the conversions, the
+// transition parameter views built from a description with every control kind, then the tabs on a
+// slideshow of three slides (audio modes with their undo steps, overall audio dropped on the list,
+// a slide's own audio, the remote keys, a transition chosen from the type pop-up).
+#include "../DragTestSupport.h"
+#include "../MovieTestSupport.h"
+#include "ColorPaneTestSupport.h"
+#include "InfoPanePaneTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "Controls/VEZISmallControls.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDSlideshowInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDTransitionInterface.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneSlideshowViewModules.h"
+#include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
+#include "InfoPanes/VEZIInfoPaneTransitionModules.h"
+#include "InfoPanes/VEZIInfoPaneTransitionViews.h"
+#include "Utilities/VEZIColorWell.h"
+#include "Utilities/VEZIProjectItem.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableView>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace ColorPaneTest;
+
+// ---- Tables of the conversions ----
+
+TEST(SlideshowPaneRules, DurationsShowInTheTimecodeOfTheDiscAndTheDropFramePreference)
+{
+    const struct {
+        bool ntsc, dropFrame;
+        int32_t format;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 4}, {false, false, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VEZIInspectorSlideshowViewModule::durationTimecodeFormat(c.ntsc, c.dropFrame), c.format) << c.ntsc << c.dropFrame;
+}
+
+TEST(SlideshowPaneRules, ASlideLengthIsClampedBeforeItBecomesAnUnsignedTime)
+{
+    const struct {
+        double value;
+        uint64_t time;
+    } cases[] = {{-5.0, 0},
+                 {std::nan(""), 0},
+                 {-std::numeric_limits<double>::infinity(), 0},
+                 {0.0, 0},
+                 {900900.0, 900900},
+                 {9223372036854775808.0, 9223372036854775808ull},
+                 {1e30, std::numeric_limits<uint64_t>::max()},
+                 {std::numeric_limits<double>::infinity(), std::numeric_limits<uint64_t>::max()}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VEZIInspectorSlideViewModule::slideDurationFromValue(c.value), c.time) << c.value;
+}
+
+TEST(TransitionPaneRules, AMediaOffsetIsRoundedToWholeFramesInsideTheMovie)
+{
+    constexpr uint64_t frame = 900900;
+    constexpr uint64_t duration = 100 * frame;
+    const struct {
+        uint64_t t, duration, frame, offset;
+        const char* what;
+    } cases[] = {
+        {0, duration, frame, 0, "the start"},
+        {frame / 2 - 1, duration, frame, 0, "under half a frame rounds down"},
+        {frame / 2, duration, frame, frame, "half a frame rounds up"},
+        {10 * frame + 3, duration, frame, 10 * frame, "a little past a frame"},
+        {duration - frame, duration, frame, duration - frame, "slider at 1.0: one frame before the end"},
+        {duration, duration, frame, duration - frame, "never past the last frame"},
+        {duration + 7 * frame / 10, duration + 7 * frame / 10, frame, duration - frame + 0, "an end between frames"},
+        {5 * frame, frame / 2, frame, 0, "a movie shorter than a frame"},
+        {5 * frame, 0, frame, 0, "an empty movie"},
+        {1080000 * 3 + 540000, 50 * 1080000ull, 1080000, 4 * 1080000, "PAL frames"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VEZIInspectorMenuTransitionModule::mediaOffset(c.t, c.duration, c.frame), c.offset) << c.what;
+}
+
+TEST(TransitionPaneRules, AColourSettingIsFourNumbersWithSixDecimals)
+{
+    EXPECT_EQ(VEZIInspectorTransitionParameterView1::colorSettingString(1.0, 0.5, 0.0, 1.0), QStringLiteral("1.000000 0.500000 0.000000 1.000000"));
+    EXPECT_EQ(VEZIInspectorTransitionParameterView1::colorSettingString(0.25, 0.0, 1.0, 0.5), QStringLiteral("0.250000 0.000000 1.000000 0.500000"));
+}
+
+// ---- The general parameter view, from a description with every control kind ----
+
+class RecordingParameterDelegate : public VEZIInspectorTransitionParameterDelegate {
+public:
+    void setParameterSetting(const QVariantMap& info) override { stored.push_back(info); }
+    std::vector<QVariantMap> stored;
+    QVariant last(const QString& key) const
+    {
+        return stored.empty() ? QVariant() : stored.back().value(QStringLiteral("ZephroInfo")).toMap().value(key);
+    }
+};
+
+QVariantMap parameterEntry(const char* kind, const char* name, QVariantMap more = {})
+{
+    more.insert(QStringLiteral("ControlClass"), QString::fromLatin1(kind));
+    more.insert(QStringLiteral("InternalName"), QString::fromLatin1(name));
+    more.insert(QStringLiteral("LocalizedName"), QString::fromLatin1(name));
+    return more;
+}
+
+QVariantList edgeChoices()
+{
+    return {QVariantMap{{QStringLiteral("LocalizedName"), QStringLiteral("Soft")}, {QStringLiteral("InternalName"), QStringLiteral("soft")}},
+            QVariantMap{{QStringLiteral("LocalizedName"), QStringLiteral("Hard")}, {QStringLiteral("InternalName"), QStringLiteral("hard")}}};
+}
+
+QVariantMap everyKindDescription()
+{
+    const QVariantList parameters{
+        parameterEntry("PlinthPopUpButton", "Edge", {{QStringLiteral("ParameterStrings"), edgeChoices()}}),
+        parameterEntry("PlinthSlider", "Softness", {{QStringLiteral("Min"), 0.0}, {QStringLiteral("Max"), 10.0}}),
+        parameterEntry("PlinthTextField", "Width",
+                       {{QStringLiteral("Min"), 0.0}, {QStringLiteral("Max"), 1.0}, {QStringLiteral("ScaleFactor"), 100.0}}),
+        parameterEntry("PlinthDial", "Angle", {{QStringLiteral("Min"), 0.0}, {QStringLiteral("Max"), 90.0}}),
+        parameterEntry("PlinthStepper", "Count",
+                       {{QStringLiteral("Min"), 1.0}, {QStringLiteral("Max"), 20.0}, {QStringLiteral("TranslateFactor"), 1.0}}),
+        parameterEntry("PlinthColorWell", "Colour"),
+        parameterEntry("NSMatrix", "Direction", {{QStringLiteral("ParameterStrings"), edgeChoices()}}),
+    };
+    const QVariantMap settings{{QStringLiteral("Edge"), QStringLiteral("hard")},
+                               {QStringLiteral("Softness"), 5.0},
+                               {QStringLiteral("Width"), 0.25},
+                               {QStringLiteral("Angle"), 45.0},
+                               {QStringLiteral("Count"), 3.0},
+                               {QStringLiteral("Colour"), QStringLiteral("1.000000 0.000000 0.000000 1.000000")},
+                               {QStringLiteral("Direction"), QStringLiteral("soft")}};
+    return {{QStringLiteral("ClassName"), QStringLiteral("VEZIInspectorTransitionParameterView1")},
+            {QStringLiteral("NibName"), QStringLiteral("VEZIInspectorTransitionParameterViewGeneral")},
+            {QStringLiteral("InternalName"), QStringLiteral("FixtureWipe")},
+            {QStringLiteral("LocalizedName"), QStringLiteral("Fixture Wipe")},
+            {QStringLiteral("ActiveParameters"), parameters},
+            {QStringLiteral("ZephroInfo"), settings}};
+}
+
+TEST(TransitionParameterView, EachControlKindShowsItsSettingAndAnUntouchedControlSendsNothing)
+{
+    auto view = VEZIInspectorTransitionParameterBaseView::makeView(QStringLiteral("VEZIInspectorTransitionParameterView1"), nullptr);
+    auto* general = dynamic_cast<VEZIInspectorTransitionParameterView1*>(view.get());
+    ASSERT_NE(general, nullptr);
+    RecordingParameterDelegate delegate;
+    general->setDelegate(&delegate);
+    general->setInfoDictionary(everyKindDescription());
+    ASSERT_EQ(general->controls().size(), 7u);
+    EXPECT_TRUE(general->errors().isEmpty()) << general->errors().join(QLatin1Char('\n')).toStdString();
+    const auto& c = general->controls();
+    auto* popUp = qobject_cast<QComboBox*>(c[0].widget);
+    auto* slider = qobject_cast<QSlider*>(c[1].widget);
+    auto* field = qobject_cast<QLineEdit*>(c[2].widget);
+    auto* dial = qobject_cast<QDial*>(c[3].widget);
+    auto* stepper = qobject_cast<QDoubleSpinBox*>(c[4].widget);
+    auto* well = dynamic_cast<VEZIColorWell*>(c[5].widget);
+    auto* group = c[6].widget ? c[6].widget->findChild<QButtonGroup*>() : nullptr;
+    ASSERT_TRUE(popUp && slider && field && dial && stepper && well && group);
+    for (size_t i = 0; i < c.size(); ++i)
+        EXPECT_EQ(c[i].widget->property("tag").toInt(), int(i + 1)) << "entry i belongs to the control tagged i + 1";
+
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Hard"));
+    EXPECT_EQ(slider->value(), VEZIInspectorTransitionParameterBaseView::kSliderSteps / 2);
+    EXPECT_EQ(field->text(), QStringLiteral("25")) << "T + S x value";
+    EXPECT_EQ(dial->value(), VEZIInspectorTransitionParameterBaseView::kSliderSteps / 2) << "45 of 90: the dial's midpoint";
+    EXPECT_DOUBLE_EQ(stepper->value(), 4.0);
+    EXPECT_EQ(well->color(), QColor::fromRgbF(1, 0, 0, 1)) << "opaque red";
+    ASSERT_NE(group->checkedButton(), nullptr);
+    EXPECT_EQ(group->checkedButton()->text(), QStringLiteral("Soft"));
+
+    // Choosing what is already chosen stores nothing.
+    for (int i = 0; i < 7; ++i)
+        if (i != 2 && i != 3 && i != 4 && i != 5)
+            general->controlChanged(i);
+    EXPECT_TRUE(delegate.stored.empty()) << "an untouched pop-up, slider or matrix sends nothing";
+
+    // Each kind stores its conversion, and the whole dictionary goes to the delegate.
+    popUp->setCurrentIndex(0);
+    general->controlChanged(0);
+    EXPECT_EQ(delegate.last(QStringLiteral("Edge")), QVariant(QStringLiteral("soft")));
+    EXPECT_EQ(delegate.stored.back().value(QStringLiteral("InternalName")).toString(), QStringLiteral("FixtureWipe"));
+    slider->setValue(VEZIInspectorTransitionParameterBaseView::kSliderSteps);
+    EXPECT_DOUBLE_EQ(delegate.last(QStringLiteral("Softness")).toDouble(), 10.0) << "a keyboard step stores";
+    field->setText(QStringLiteral("250"));
+    general->controlChanged(2);
+    EXPECT_DOUBLE_EQ(delegate.last(QStringLiteral("Width")).toDouble(), 1.0) << "beyond Max: Max";
+    EXPECT_EQ(field->text(), QStringLiteral("100")) << "shown again as T + S x Max";
+    dial->setValue(VEZIInspectorTransitionParameterBaseView::kSliderSteps / 4);
+    EXPECT_DOUBLE_EQ(delegate.last(QStringLiteral("Angle")).toDouble(), 22.5) << "dial x Max";
+    stepper->setValue(8.0);
+    EXPECT_DOUBLE_EQ(delegate.last(QStringLiteral("Count")).toDouble(), 7.0) << "shown - T, unclamped";
+    well->setColor(QColor(255, 128, 0));
+    general->controlChanged(5);
+    EXPECT_EQ(delegate.last(QStringLiteral("Colour")).toString(), QStringLiteral("1.000000 0.501961 0.000000 1.000000"))
+        << "orange as the panel gives it (8 bits a channel)";
+    group->button(1)->click();
+    EXPECT_EQ(delegate.last(QStringLiteral("Direction")).toString(), QStringLiteral("hard"));
+
+    // The same layout with the same kinds keeps its controls; only the values change.
+    QWidget* before = c[0].widget;
+    QVariantMap again = everyKindDescription();
+    QVariantMap settings = again.value(QStringLiteral("ZephroInfo")).toMap();
+    settings.insert(QStringLiteral("Edge"), QStringLiteral("soft"));
+    again.insert(QStringLiteral("ZephroInfo"), settings);
+    general->setInfoDictionary(again);
+    general->refreshParameterSettings();
+    EXPECT_EQ(general->controls()[0].widget, before);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Soft"));
+}
+
+TEST(TransitionParameterView, DescriptionsThatWouldDivideByZeroOrNameForeignLayoutsAreRefused)
+{
+    auto view = VEZIInspectorTransitionParameterBaseView::makeView(QStringLiteral("VEZIInspectorTransitionParameterView1"), nullptr);
+    auto* general = static_cast<VEZIInspectorTransitionParameterView1*>(view.get());
+    RecordingParameterDelegate delegate;
+    general->setDelegate(&delegate);
+    QVariantMap bad = everyKindDescription();
+    bad.insert(QStringLiteral("ActiveParameters"),
+               QVariantList{parameterEntry("PlinthTextField", "Width", {{QStringLiteral("ScaleFactor"), 0.0}, {QStringLiteral("Max"), 1.0}}),
+                            parameterEntry("PlinthDial", "Angle", {{QStringLiteral("Max"), 0.0}}),
+                            parameterEntry("PlinthStepper", "Count", {{QStringLiteral("ScaleFactor"), 0.0}, {QStringLiteral("Max"), 5.0}}),
+                            parameterEntry("../../Library/Evil", "Other")});
+    general->setInfoDictionary(bad);
+    ASSERT_EQ(general->controls().size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(general->controls()[i].refused) << i;
+        EXPECT_FALSE(general->controls()[i].widget->isEnabled()) << i;
+    }
+    EXPECT_EQ(general->controls()[3].widget, nullptr) << "an unknown kind makes no control";
+    ASSERT_EQ(general->errors().size(), 4);
+    for (const QString& error : general->errors())
+        EXPECT_TRUE(error.contains(QStringLiteral("Fixture Wipe"))) << error.toStdString();
+    general->setControlsEnabled(true);
+    EXPECT_FALSE(general->controls()[0].widget->isEnabled()) << "a refused entry stays off";
+    for (int i = 0; i < 4; ++i)
+        general->controlChanged(i);
+    EXPECT_TRUE(delegate.stored.empty()) << "nothing infinite or NaN is stored";
+
+    QVariantMap foreign = everyKindDescription();
+    foreign.insert(QStringLiteral("NibName"), QStringLiteral("/tmp/elsewhere/Layout"));
+    general->setInfoDictionary(foreign);
+    EXPECT_TRUE(general->controls().empty()) << "a layout that is not ours shows the duration only";
+    ASSERT_EQ(general->errors().size(), 1);
+    EXPECT_TRUE(general->errors().first().contains(QStringLiteral("/tmp/elsewhere/Layout")));
+
+    EXPECT_EQ(VEZIInspectorTransitionParameterBaseView::makeView(QStringLiteral("QWidget"), nullptr), nullptr);
+    EXPECT_EQ(VEZIInspectorTransitionParameterBaseView::makeView(QStringLiteral("../VEZIInspectorTransitionParameterView1"), nullptr), nullptr);
+}
+
+// ---- The tabs on a slideshow ----
+
+class SlideshowPanesTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        controller().newDocument();
+        document = controller().currentDocument();
+        ASSERT_NE(document, nullptr);
+        project = document->project();
+        DVDDiskInterface disc(*project);
+        DVDTrackInterface tracks(*project);
+        slideshow = disc.newTrack(~0u, true);
+        ASSERT_TRUE(isValidOID(slideshow));
+        tracks.createEmptyStreamsForTrack(slideshow);
+        const DVDOID picture = importPicture();
+        ASSERT_TRUE(isValidOID(picture));
+        DVDClipInterface clips(*project);
+        uint64_t at = 0;
+        for (int i = 0; i < 3; ++i) {
+            slides[i] = tracks.newSlideshowClip(slideshow, picture, at);
+            ASSERT_TRUE(isValidOID(slides[i]));
+            drainTurn();
+            at = clips.getClipStartTime(slides[i]) + clips.getClipDuration(slides[i]);
+        }
+        inspector = std::make_unique<VEZIInspectorControllerModule>();
+        inspector->setDocument(document);
+        drainTurn();
+    }
+    void TearDown() override
+    {
+        inspector.reset();
+        drainTurn();
+        ShellFixture::TearDown();
+    }
+    DVDOID importPicture()
+    {
+        QImage image(720, 480, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString file = path(QStringLiteral("slide.png"));
+        if (!image.save(file))
+            return 0;
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+        return isValidOID(asset) ? asset : 0;
+    }
+    QString tone(const char* name, double seconds)
+    {
+        const QString file = path(QString::fromLatin1(name));
+        if (!QFile::exists(file))
+            EXPECT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                                                     "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}));
+        return file;
+    }
+    DVDOID importAudio(const QString& file)
+    {
+        DVDOID first = 0, second = 0;
+        DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &first, &second, 0, 0, true);
+        return isValidOID(first) ? first : 0;
+    }
+    void select(DVDOID oid)
+    {
+        VEZIProjectItem::postProjectSelectionDidChange(oid, 67, *project);
+        drainTurn();
+    }
+    template <class Pane>
+    Pane* pane()
+    {
+        return InspectorPaneTest::shownPane<Pane>(*inspector);
+    }
+    KorrelUndoManager& undo() const { return *project->getUndoManager()->getKorrelUndoManager(); }
+    void undoOnce()
+    {
+        undo().undo();
+        drainTurn();
+    }
+    int32_t mode() const { return DVDSlideshowInterface(*project).getSlideShowAudioMode(slideshow); }
+
+    VEZIProjectDocument* document = nullptr;
+    VEZIProject* project = nullptr;
+    DVDOID slideshow = 0;
+    DVDOID slides[3] = {};
+    std::unique_ptr<VEZIInspectorControllerModule> inspector;
+};
+
+TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFollowTheControls)
+{
+    DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowAudioClipPerSlide);
+    select(slideshow);
+    auto* general = pane<VEZIInspectorSlideshowViewModule>();
+    ASSERT_NE(general, nullptr) << "the slideshow's General tab is in the inspector";
+    EXPECT_EQ(general->audioTable()->model()->rowCount(), 0);
+    EXPECT_FALSE(general->loopAudioCheckbox()->isEnabled());
+    EXPECT_FALSE(general->durationOptions()->button(VEZIInspectorSlideshowViewModule::kFitToAudioTag)->isEnabled());
+    EXPECT_TRUE(general->durationOptions()->button(VEZIInspectorSlideshowViewModule::kSlideDurationsTag)->isChecked());
+    EXPECT_EQ(general->totalAudioDurationText()->objectValue().toULongLong(), 0u);
+
+    // Files dropped between rows: a clip per slide gives way to overall audio (the controls say normal).
+    const QAbstractItemModel* model = general->audioTable()->model();
+    const auto drop = fileDrag({tone("first.ac3", 2), tone("second.ac3", 1)});
+    ASSERT_TRUE(const_cast<QAbstractItemModel*>(model)->canDropMimeData(drop.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+    ASSERT_TRUE(const_cast<QAbstractItemModel*>(model)->dropMimeData(drop.get(), Qt::CopyAction, 0, 0, QModelIndex()));
+    drainTurn();
+    DVDTrackInterface tracks(*project);
+    ASSERT_EQ(tracks.numSlideshowAudioClips(slideshow), 2u);
+    EXPECT_EQ(mode(), kSlideshowNormalAudio);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("first.ac3"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("second.ac3"));
+    EXPECT_EQ(model->index(0, 1).data().toString().contains(QLatin1Char(';')), VEZIUserPreferences().isEncodingDropFrame())
+        << "NTSC: drop frame as the preference says";
+    EXPECT_FALSE(const_cast<QAbstractItemModel*>(model)->canDropMimeData(drop.get(), Qt::CopyAction, -1, -1, model->index(0, 0)))
+        << "never onto a row";
+    EXPECT_GT(general->totalAudioDurationText()->objectValue().toULongLong(), 0u);
+    const auto noPicture = fileDrag({path(QStringLiteral("slide.png"))});
+    EXPECT_FALSE(const_cast<QAbstractItemModel*>(model)->canDropMimeData(noPicture.get(), Qt::CopyAction, 0, 0, QModelIndex()))
+        << "a picture is not audio";
+
+    // The modes, each one undo step named "OverallAudioMode".
+    const QString undoName = QStringLiteral("Change Slideshow Audio Mode");
+    click(general->loopAudioCheckbox());
+    EXPECT_EQ(mode(), kSlideshowLoopAudio);
+    EXPECT_EQ(undo().undoActionName(), undoName);
+    click(general->durationOptions()->button(VEZIInspectorSlideshowViewModule::kFitToAudioTag));
+    EXPECT_EQ(mode(), kSlideshowFitToAudio);
+    EXPECT_FALSE(general->loopAudioCheckbox()->isEnabled());
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(tracks.getTrackAudioStreamID(slideshow, 0)), 2u) << "no repetitions left";
+    click(general->durationOptions()->button(VEZIInspectorSlideshowViewModule::kSlideDurationsTag));
+    EXPECT_EQ(mode(), kSlideshowLoopAudio) << "the loop box is still on";
+    click(general->loopAudioCheckbox());
+    EXPECT_EQ(mode(), kSlideshowNormalAudio);
+    EXPECT_EQ(undo().undoActionName(), undoName);
+    undoOnce();
+    EXPECT_EQ(mode(), kSlideshowLoopAudio);
+    EXPECT_TRUE(general->loopAudioCheckbox()->isChecked()) << "the tab follows the undo";
+
+    // Rows dragged inside the list reorder it; removing every file gives each slide its own audio again.
+    general->audioTable()->selectRow(1);
+    std::unique_ptr<QMimeData> rows(model->mimeData({model->index(1, 0)}));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(const_cast<QAbstractItemModel*>(model)->dropMimeData(rows.get(), Qt::MoveAction, 0, 0, QModelIndex()));
+    drainTurn();
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("second.ac3"));
+    general->audioTable()->selectAll();
+    click(general->removeAudioButton());
+    EXPECT_EQ(tracks.numSlideshowAudioClips(slideshow), 0u);
+    EXPECT_EQ(mode(), kSlideshowAudioClipPerSlide);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(SlideshowPanesTest, ASlidesDurationPauseAndOwnAudioAreEditedInItsTab)
+{
+    select(slides[1]);
+    auto* slide = pane<VEZIInspectorSlideViewModule>();
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->slideshowID(), slideshow);
+    DVDClipInterface clips(*project);
+    const uint64_t second = DVDDiskInterface(*project).getDVDTimePerSecond();
+
+    // Duration typed as a timecode: one undo step; undone, the field follows.
+    const uint64_t before = clips.getClipDuration(slides[1]);
+    typeInto(slide->durationText(), QStringLiteral("00:00:07:00"));
+    EXPECT_EQ(clips.getClipDuration(slides[1]), 7 * second);
+    undoOnce();
+    EXPECT_EQ(clips.getClipDuration(slides[1]), before);
+    EXPECT_EQ(slide->durationText()->scrTime(), before);
+    slide->setClipLength(-3.0);
+    EXPECT_NE(clips.getClipDuration(slides[1]), std::numeric_limits<uint64_t>::max()) << "a negative length never wraps";
+
+    // Manual advance.
+    click(slide->manualAdvanceSwitch());
+    EXPECT_TRUE(DVDSlideshowInterface(*project).getPauseForSlide(slideshow, slides[1]));
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Change Slide Pause"));
+
+    // Its own audio only while each slide has its own.
+    DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowNormalAudio);
+    drainTurn();
+    EXPECT_FALSE(slide->audioAssetPopUp()->isEnabled());
+    DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowAudioClipPerSlide);
+    drainTurn();
+    ASSERT_TRUE(slide->audioAssetPopUp()->isEnabled());
+    const DVDOID audio = importAudio(tone("own.ac3", 3));
+    ASSERT_TRUE(isValidOID(audio));
+    slide->audioPopupWillPopup();
+    ASSERT_TRUE(isValidOID(slide->audioClipID())) << "an empty clip to choose into";
+    ASSERT_TRUE(slide->audioAssetPopUp()->offersItemValue(audio));
+    ASSERT_TRUE(slide->audioAssetPopUp()->chooseItemValue(audio));
+    drainTurn();
+    EXPECT_TRUE(DVDTrackInterface(*project).hasAudioAssetAtSlideshowClip(slideshow, slides[1]));
+    EXPECT_FALSE(slide->durationText()->isEnabled()) << "a slide with its own audio lasts as long as it";
+
+    // A slide opened and closed without a choice keeps no empty clip.
+    select(slides[2]);
+    slide = pane<VEZIInspectorSlideViewModule>();
+    ASSERT_NE(slide, nullptr);
+    slide->audioPopupWillPopup();
+    ASSERT_TRUE(isValidOID(slide->audioClipID()));
+    slide->audioPopupMenuWasDismissed();
+    EXPECT_EQ(slide->audioClipID(), 0u);
+    EXPECT_FALSE(DVDTrackInterface(*project).hasAudioAtSlideshowClip(slideshow, slides[2]));
+}
+
+TEST_F(SlideshowPanesTest, TheAdvancedTabBindsThePrescriptAndTheRemoteKeys)
+{
+    select(slideshow);
+    auto* advanced = pane<VEZIInspectorSlideshowAdvancedModule>();
+    ASSERT_NE(advanced, nullptr);
+    const struct {
+        DVDPopupButton* popUp;
+        uint32_t property;
+    } cases[] = {{advanced->prescriptPopUp(), 108}, {advanced->menuKeyPopUp(), 99},    {advanced->angleKeyPopUp(), 151},
+                 {advanced->chapterKeyPopUp(), 129}, {advanced->audioKeyPopUp(), 9}, {advanced->subtitleKeyPopUp(), 126}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.popUp->parentID(), slideshow) << c.property;
+        EXPECT_EQ(c.popUp->propertyID(), c.property);
+    }
+    const DVDOID other = DVDDiskInterface(*project).newTrack(~0u, true);
+    select(other);
+    advanced = pane<VEZIInspectorSlideshowAdvancedModule>();
+    ASSERT_NE(advanced, nullptr);
+    for (DVDPopupButton* popUp : {advanced->prescriptPopUp(), advanced->subtitleKeyPopUp()})
+        EXPECT_EQ(popUp->parentID(), other) << "another slideshow rebinds every pop-up";
+}
+
+TEST_F(SlideshowPanesTest, ATransitionChosenForASlideShowsItsParametersAndUndoes)
+{
+    select(slides[1]);
+    auto* tab = pane<VEZIInspectorSlideshowTransitionModule>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isSlide());
+    ASSERT_TRUE(isValidOID(tab->transitionID()));
+    QComboBox* types = tab->typePopUp();
+    ASSERT_GT(types->count(), 3);
+    DVDTransitionInterface transitions(*project);
+    // The first transition of the list.
+    int typed = -1;
+    auto list = project->getChoiceList(120);
+    for (int i = 0; i < types->count() && typed < 0; ++i)
+        if (types->itemData(i).isValid()) {
+            const uint64_t value = list->getItemValue(types->itemData(i).toUInt());
+            if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs)
+                typed = i;
+        }
+    ASSERT_GE(typed, 0);
+    const uint64_t modeBefore = transitions.getTransitionMode(tab->transitionID());
+    const int shownBefore = types->currentIndex();
+    ASSERT_GE(shownBefore, 0) << "the type pop-up shows the slide's transition";
+    choose(types, typed);
+    EXPECT_EQ(transitions.getTransitionMode(tab->transitionID()), VEZIInspectorTransitionModule::kModeTyped);
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Apply Transition"));
+    ASSERT_NE(tab->parameterView(), nullptr);
+    EXPECT_NE(dynamic_cast<VEZIInspectorTransitionParameterView1*>(tab->parameterView()), nullptr);
+    EXPECT_TRUE(tab->parameterView()->view()->isVisibleTo(tab->parameterBox()));
+
+    // The duration slider dragged to its end: the valid maximum.
+    QSlider* slider = tab->parameterView()->durationSlider();
+    ASSERT_NE(slider, nullptr);
+    uint64_t min = 0, max = 0;
+    transitions.getValidTransitionDurationBoundaries(transitions.getMasterTransitionID(tab->transitionID()), &min, &max, nullptr);
+    if (min != max) {
+        ASSERT_TRUE(slider->isEnabled());
+        slider->setSliderDown(true);
+        slider->setValue(slider->maximum());
+        slider->setSliderDown(false);
+        drainTurn();
+        EXPECT_EQ(transitions.getTransitionDuration(tab->transitionID()), max);
+        undoOnce();
+    }
+    undoOnce();
+    EXPECT_EQ(transitions.getTransitionMode(tab->transitionID()), modeBefore);
+    EXPECT_EQ(types->currentIndex(), shownBefore) << "the tab follows the undo";
+}
+
+} // namespace

@@ -455,6 +455,8 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
             EXPECT_EQ(files(), (QStringList{"pic1.png", "pic2.png", "pic3.png", "pic4.png"}));
     }
     EXPECT_EQ(ui.getNumChildren(slideshowFolder), slideshowsBefore) << "the slideshow made by the drop is gone again";
+}
+
 // The inspector's slideshow, slide and transition tabs in the program's window: a click on the slideshow
 // in the outline shows its tabs; an audio file dropped on the audio list becomes its overall audio and
 // the loop box loops it; a transition is chosen from the Transition tab's pop-up and its duration slider

@@ -182,6 +182,18 @@ QString VEZIProjectGraphModule::graphString(const QString& key) const
     return graphText(QStringLiteral("GraphView"), key);
 }
 
+void VEZIProjectGraphModule::registerGraphAction(const QString& action, ActionHandler handler)
+{
+    m_graphActions.insert(action, handler);
+    registerAction(action, std::move(handler));
+}
+
+void VEZIProjectGraphModule::runGraphAction(const QString& action, QObject* sender)
+{
+    if (const ActionHandler handler = m_graphActions.value(action))
+        handler(sender);
+}
+
 void VEZIProjectGraphModule::registerGraphActions()
 {
     const auto tagOf = [](QObject* sender) {
@@ -193,23 +205,23 @@ void VEZIProjectGraphModule::registerGraphActions()
         return action && action->isChecked();
     };
     for (const char* action : {"delete:", "deleteForward:", "deleteBackward:"})
-        registerAction(QString::fromLatin1(action), [this](QObject*) { deleteSelection(); });
-    registerAction(QStringLiteral("duplicate:"), [this](QObject*) {
+        registerGraphAction(QString::fromLatin1(action), [this](QObject*) { deleteSelection(); });
+    registerGraphAction(QStringLiteral("duplicate:"), [this](QObject*) {
         if (m_canvas)
             m_canvas->endEditing();
         duplicateSelection();
     });
-    registerAction(QStringLiteral("newGroup:"), [this](QObject*) { newGroup(); });
-    registerAction(QStringLiteral("group:"), [this](QObject*) { group(); });
-    registerAction(QStringLiteral("resolveGroup:"), [this](QObject*) { resolveGroup(); });
-    registerAction(QStringLiteral("deleteGroup:"), [this](QObject*) { deleteGroup(); });
-    registerAction(QStringLiteral("toggleTileFlag:"), [this, isOn](QObject* sender) { toggleTileFlag(isOn(sender)); });
-    registerAction(QStringLiteral("makeFirstPlay:"), [this](QObject* sender) {
+    registerGraphAction(QStringLiteral("newGroup:"), [this](QObject*) { newGroup(); });
+    registerGraphAction(QStringLiteral("group:"), [this](QObject*) { group(); });
+    registerGraphAction(QStringLiteral("resolveGroup:"), [this](QObject*) { resolveGroup(); });
+    registerGraphAction(QStringLiteral("deleteGroup:"), [this](QObject*) { deleteGroup(); });
+    registerGraphAction(QStringLiteral("toggleTileFlag:"), [this, isOn](QObject* sender) { toggleTileFlag(isOn(sender)); });
+    registerGraphAction(QStringLiteral("makeFirstPlay:"), [this](QObject* sender) {
         auto* action = qobject_cast<QAction*>(sender);
         const DVDOID oid = action ? action->property("representedObject").toULongLong() : 0;
         makeFirstPlay(oid ? itemWithOID(oid) : nullptr);
     });
-    registerAction(QStringLiteral("simulate:"), [this](QObject* sender) {
+    registerGraphAction(QStringLiteral("simulate:"), [this](QObject* sender) {
         auto* action = qobject_cast<QAction*>(sender);
         VEZIProjectDocument* document = projectDocument();
         if (!document || !document->project())
@@ -219,23 +231,23 @@ void VEZIProjectGraphModule::registerGraphActions()
         if (!SimulatorModule::simulateItemWithOID(oid, document))
             Glaze::beep();
     });
-    registerAction(QStringLiteral("reloadProject:"), [this](QObject*) { reloadProject(); });
-    registerAction(QStringLiteral("displayMacroView:"), [this](QObject*) { displayMacroView(); });
-    registerAction(QStringLiteral("changeDisplayedTiles:"),
+    registerGraphAction(QStringLiteral("reloadProject:"), [this](QObject*) { reloadProject(); });
+    registerGraphAction(QStringLiteral("displayMacroView:"), [this](QObject*) { displayMacroView(); });
+    registerGraphAction(QStringLiteral("changeDisplayedTiles:"),
                    [this, tagOf, isOn](QObject* sender) { changeDisplayedTiles(tagOf(sender), isOn(sender)); });
-    registerAction(QStringLiteral("changeConnectionDisplayMode:"),
+    registerGraphAction(QStringLiteral("changeConnectionDisplayMode:"),
                    [this, tagOf](QObject* sender) { changeConnectionDisplayMode(tagOf(sender)); });
-    registerAction(QStringLiteral("changeConnectionMask:"),
+    registerGraphAction(QStringLiteral("changeConnectionMask:"),
                    [this, tagOf](QObject* sender) { changeConnectionMask(tagOf(sender)); });
-    registerAction(QStringLiteral("changeTileSize:"), [this, tagOf](QObject* sender) { changeTileSize(tagOf(sender)); });
-    registerAction(QStringLiteral("toggleTileSize:"), [this](QObject*) { toggleTileSize(); });
-    registerAction(QStringLiteral("fitToWindow:"), [this](QObject*) {
+    registerGraphAction(QStringLiteral("changeTileSize:"), [this, tagOf](QObject* sender) { changeTileSize(tagOf(sender)); });
+    registerGraphAction(QStringLiteral("toggleTileSize:"), [this](QObject*) { toggleTileSize(); });
+    registerGraphAction(QStringLiteral("fitToWindow:"), [this](QObject*) {
         if (m_canvas)
             m_canvas->zoomToFit();
     });
-    registerAction(QStringLiteral("toggleSnapToGrid:"), [this](QObject*) { toggleSnapToGrid(); });
-    registerAction(QStringLiteral("lockSelection:"), [this](QObject*) { lockSelection(); });
-    registerAction(QStringLiteral("showConnections:"), [this](QObject*) {
+    registerGraphAction(QStringLiteral("toggleSnapToGrid:"), [this](QObject*) { toggleSnapToGrid(); });
+    registerGraphAction(QStringLiteral("lockSelection:"), [this](QObject*) { lockSelection(); });
+    registerGraphAction(QStringLiteral("showConnections:"), [this](QObject*) {
         if (m_canvas)
             displayConnectionViewForTile(m_canvas->selectedItem());
     });
@@ -311,7 +323,7 @@ void VEZIProjectGraphModule::buildAccessoryView()
         item->setObjectName(action);
         item->setData(tag);
         item->setCheckable(checkable);
-        QObject::connect(item, &QAction::triggered, item, [this, item, action] { performAction(action, item); });
+        QObject::connect(item, &QAction::triggered, item, [this, item, action] { runGraphAction(action, item); });
         return item;
     };
     addItem(settings, QStringLiteral("toggleTileSize:"), QStringLiteral("SmallTileItemTitle"), 0, false);
@@ -906,6 +918,14 @@ QAVGraphTile* VEZIProjectGraphModule::addItemForOID(DVDOID oid)
     } else {
         m_canvas->addItemRelativeTo(tile, m_flags.useLastAddedItem ? m_lastAddedItem : m_canvas->selectedItem());
     }
+    if (dynamic_cast<QAVGraphGroupTile*>(tile.get())) {
+        // A group's area lies under every tile.
+        std::vector<QAVGraphTile*> others;
+        for (const auto& held : m_canvas->items())
+            if (!dynamic_cast<QAVGraphGroupTile*>(held.get()))
+                others.push_back(held.get());
+        m_canvas->orderFrontItems(others);
+    }
     if (tile->groupOID())
         if (auto* group = dynamic_cast<QAVGraphGroupTile*>(itemWithOID(tile->groupOID())))
             group->addTile(tile.get());
@@ -1388,7 +1408,7 @@ QMenu* VEZIProjectGraphModule::graphViewWillDisplayMenu(DVDGraphView*, QMenu* me
         QAction* entry = menu->addAction(graphString(key));
         entry->setObjectName(action);
         entry->setData(tag);
-        QObject::connect(entry, &QAction::triggered, entry, [this, entry, action] { performAction(action, entry); });
+        QObject::connect(entry, &QAction::triggered, entry, [this, entry, action] { runGraphAction(action, entry); });
         return entry;
     };
     if (item) {

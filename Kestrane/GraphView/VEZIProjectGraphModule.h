@@ -179,6 +179,11 @@ public:
 
 private:
     void registerGraphActions();
+    // The module's own commands, also run directly by its menus (the responder chain may name
+    // another module for an action that is not local).
+    void registerGraphAction(const QString& action, ActionHandler handler);
+    void runGraphAction(const QString& action, QObject* sender);
+    QHash<QString, ActionHandler> m_graphActions;
     void buildAccessoryView();
     void resetUserInterface();
     void observeModel(bool on);

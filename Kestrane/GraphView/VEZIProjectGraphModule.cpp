@@ -184,8 +184,13 @@ QString VEZIProjectGraphModule::graphString(const QString& key) const
 
 void VEZIProjectGraphModule::registerGraphAction(const QString& action, ActionHandler handler)
 {
+    // The window's menus send only these; the rest come from the module's own buttons and menus.
+    static const QStringList kSentByTheMenus{QStringLiteral("delete:"), QStringLiteral("deleteForward:"),
+                                             QStringLiteral("deleteBackward:"), QStringLiteral("duplicate:"),
+                                             QStringLiteral("simulate:")};
     m_graphActions.insert(action, handler);
-    registerAction(action, std::move(handler));
+    if (kSentByTheMenus.contains(action))
+        registerAction(action, std::move(handler));
 }
 
 void VEZIProjectGraphModule::runGraphAction(const QString& action, QObject* sender)
@@ -1631,79 +1636,67 @@ bool VEZIProjectGraphModule::validateLocalUserInterfaceItem(QAction* item)
 
 // ---- Settings saved with the project ----
 
-double VEZIProjectGraphModule::getGraphViewZoomLevel() const
+QVariant VEZIProjectGraphModule::discSetting(const QString& property, const QString& key) const
 {
     VEZIProject* proj = project();
     if (!proj)
-        return 1.0;
-    const QVariantMap value = MethodsFromInterfaceLayer(*proj).getExtendedProperty(
-        DVDDiskInterface(*proj).getDiskID(), kZoomLevelProperty, {});
+        return {};
+    return MethodsFromInterfaceLayer(*proj)
+        .getExtendedProperty(DVDDiskInterface(*proj).getDiskID(), property, {})
+        .value(key);
+}
+
+void VEZIProjectGraphModule::setDiscSetting(const QString& property, const QString& key, const QVariant& value)
+{
+    // Saved with the project, never on the undo stack.
+    if (VEZIProject* proj = project())
+        MethodsFromInterfaceLayer(*proj).setExtendedProperty(DVDDiskInterface(*proj).getDiskID(), property,
+                                                             {{key, value}}, true, false);
+}
+
+double VEZIProjectGraphModule::getGraphViewZoomLevel() const
+{
     bool ok = false;
-    const double zoom = value.value(QStringLiteral("ZoomLevel")).toDouble(&ok);
+    const double zoom = discSetting(kZoomLevelProperty, QStringLiteral("ZoomLevel")).toDouble(&ok);
     return ok && std::isfinite(zoom) && zoom > 0 ? zoom : 1.0;
 }
 
 void VEZIProjectGraphModule::setGraphViewZoomLevel(double zoom)
 {
-    if (VEZIProject* proj = project())
-        MethodsFromInterfaceLayer(*proj).setExtendedProperty(DVDDiskInterface(*proj).getDiskID(), kZoomLevelProperty,
-                                                             {{QStringLiteral("ZoomLevel"), zoom}}, true, false);
+    setDiscSetting(kZoomLevelProperty, QStringLiteral("ZoomLevel"), zoom);
 }
 
 QPointF VEZIProjectGraphModule::getGraphViewVisibleCenterPoint() const
 {
-    VEZIProject* proj = project();
-    if (!proj)
-        return {};
-    const QVariantMap value = MethodsFromInterfaceLayer(*proj).getExtendedProperty(
-        DVDDiskInterface(*proj).getDiskID(), kCenterPointProperty, {});
-    return graphPointFromString(value.value(QStringLiteral("CenterPoint")).toString()).value_or(QPointF());
+    return graphPointFromString(discSetting(kCenterPointProperty, QStringLiteral("CenterPoint")).toString())
+        .value_or(QPointF());
 }
 
 void VEZIProjectGraphModule::setGraphViewVisibleCenterPoint(QPointF point)
 {
-    if (VEZIProject* proj = project())
-        MethodsFromInterfaceLayer(*proj).setExtendedProperty(DVDDiskInterface(*proj).getDiskID(), kCenterPointProperty,
-                                                             {{QStringLiteral("CenterPoint"), graphPointToString(point)}},
-                                                             true, false);
+    setDiscSetting(kCenterPointProperty, QStringLiteral("CenterPoint"), graphPointToString(point));
 }
 
 bool VEZIProjectGraphModule::isGraphViewLocked() const
 {
-    VEZIProject* proj = project();
-    if (!proj)
-        return false;
-    return MethodsFromInterfaceLayer(*proj)
-        .getExtendedProperty(DVDDiskInterface(*proj).getDiskID(), kLockedProperty, {})
-        .value(QStringLiteral("Locked"))
-        .toBool();
+    return discSetting(kLockedProperty, QStringLiteral("Locked")).toBool();
 }
 
 void VEZIProjectGraphModule::setGraphViewLocked(bool locked)
 {
-    if (VEZIProject* proj = project())
-        MethodsFromInterfaceLayer(*proj).setExtendedProperty(DVDDiskInterface(*proj).getDiskID(), kLockedProperty,
-                                                             {{QStringLiteral("Locked"), locked}}, true, false);
+    setDiscSetting(kLockedProperty, QStringLiteral("Locked"), locked);
 }
 
 int32_t VEZIProjectGraphModule::getGraphViewTileSize() const
 {
-    VEZIProject* proj = project();
-    if (!proj)
-        return 0;
     bool ok = false;
-    const int size = MethodsFromInterfaceLayer(*proj)
-                         .getExtendedProperty(DVDDiskInterface(*proj).getDiskID(), kTileSizeProperty, {})
-                         .value(QStringLiteral("TileSize"))
-                         .toInt(&ok);
+    const int size = discSetting(kTileSizeProperty, QStringLiteral("TileSize")).toInt(&ok);
     return ok && (size == 0 || size == 1) ? size : 0;
 }
 
 void VEZIProjectGraphModule::setGraphViewTileSize(int32_t size)
 {
-    if (VEZIProject* proj = project())
-        MethodsFromInterfaceLayer(*proj).setExtendedProperty(DVDDiskInterface(*proj).getDiskID(), kTileSizeProperty,
-                                                             {{QStringLiteral("TileSize"), size}}, true, false);
+    setDiscSetting(kTileSizeProperty, QStringLiteral("TileSize"), size);
 }
 
 // ---- Settings of the user ----

@@ -123,6 +123,9 @@ public:
     void removeTilesFromGroup(const std::vector<QAVGraphTile*>& tiles, QAVGraphGroupTile* group);
 
     // ---- Commands ----
+    // Runs one of the module's commands as its buttons and menus do ("group:", "makeFirstPlay:" ...;
+    // the window's menus reach only delete, duplicate and simulate through the responder chain).
+    void runGraphAction(const QString& action, QObject* sender = nullptr);
     void deleteSelection() override;
     void newGroup();
     void group();
@@ -179,10 +182,10 @@ public:
 
 private:
     void registerGraphActions();
-    // The module's own commands, also run directly by its menus (the responder chain may name
-    // another module for an action that is not local).
+    // The entry key of the disc's extended property (none without a project).
+    QVariant discSetting(const QString& property, const QString& key) const;
+    void setDiscSetting(const QString& property, const QString& key, const QVariant& value);
     void registerGraphAction(const QString& action, ActionHandler handler);
-    void runGraphAction(const QString& action, QObject* sender);
     QHash<QString, ActionHandler> m_graphActions;
     void buildAccessoryView();
     void resetUserInterface();

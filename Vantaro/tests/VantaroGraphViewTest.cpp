@@ -195,7 +195,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     // The two menus grouped, the group resized by its square.
     clickTile(mainMenu);
     clickTile(scenesMenu, Qt::ShiftModifier);
-    ASSERT_TRUE(g->performAction(QStringLiteral("group:")));
+    g->runGraphAction(QStringLiteral("group:"));
     programRunLoop();
     QAVGraphGroupTile* group = nullptr;
     for (const auto& tile : canvas->items())

@@ -1492,7 +1492,7 @@ bool VEZIProjectGraphModule::graphViewAcceptDrop(DVDGraphView*, const QMimeData&
         m_addLocation = point;
         m_flags.useAddLocation = true;
         m_flags.useLastAddedItem = false;
-        const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(drag, *proj, false);
+        const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(drag, *proj);
         switch (type) {
         case 11:
         case 16:

@@ -28,6 +28,7 @@
 #include "NorvSupport/NorvInterface/NorvToolbar.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "ConnectionModule/ConnectionModule.h"
+#include "GraphView/VEZIProjectGraphModule.h"
 #include "Log/VEZIProjectLogModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "MissingFiles/VEZIMissingFiles.h"
@@ -1221,4 +1222,5 @@ void VEZIRegisterApplicationModuleClasses()
     VEZIMenuEditorModule::registerModuleClass();
     VEZISubtitleEditorModule::registerModuleClass();
     ConnectionModule::registerModuleClass();
+    VEZIProjectGraphModule::registerModuleClass();
 }

@@ -3,6 +3,7 @@
 #include "Glaze/Glaze.h"
 #include "GraphView/DVDGraphViewDelegate.h"
 #include "GraphView/QAVGraphConnection.h"
+#include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphScrollView.h"
 #include "GraphView/QAVGraphTile.h"
 #include "Runtime/Log.h"
@@ -11,7 +12,14 @@
 #include "Runtime/UserDefaults.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDrag>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -136,6 +144,9 @@ void DVDGraphView::setItems(TileList items)
     if (_dropTarget)
         _dropTarget->setIsDropTarget(false);
     _dropTarget = nullptr;
+    _clickedItem = nullptr;
+    _moveOrigin.reset();
+    _movedFrom.clear();
     deselectAll();
     _lastSelectedItem = nullptr;
     _lastAddedItem = nullptr;
@@ -244,6 +255,9 @@ void DVDGraphView::removeItem(QAVGraphTile* item)
         _lastSelectedItem = nullptr;
     if (_lastAddedItem == item)
         _lastAddedItem = nullptr;
+    if (_clickedItem == item)
+        _clickedItem = nullptr;
+    std::erase_if(_movedFrom, [item](const auto& moved) { return moved.first == item; });
     if (_dropTarget == item) {
         item->setIsDropTarget(false);
         _dropTarget = nullptr;
@@ -1217,4 +1231,189 @@ void DVDGraphView::endDocument()
         return;
     setFrameAndBounds(_printSavedFrame, _printSavedBounds);
     _printing = false;
+}
+
+// ---- Mouse, keys, menus and drops ----
+
+void DVDGraphView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QPointF point = convertPointFromWidget(event->position());
+    QAVGraphTile* item = itemAtPoint(point);
+    _clickedItem = item;
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (auto* group = dynamic_cast<QAVGraphGroupTile*>(item); group && !_isLocked && group->pointInGroupResize(point)) {
+        group->mouseDown(*event, *this);
+        return;
+    }
+    const bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (!item) {
+        if (!toggle)
+            deselectAll();
+        return;
+    }
+    if (item->mouseDown(point, 1, event->modifiers(), *this))
+        return;
+    if (toggle) {
+        if (item->isSelected()) {
+            setItemSelected(item, false);
+        } else {
+            selectItem(item, true);
+        }
+        if (_delegate)
+            _delegate->graphViewSelectionDidChange(this);
+        return;
+    }
+    if (!item->isSelected()) {
+        selectItem(item, false);
+        if (_delegate)
+            _delegate->graphViewSelectionDidChange(this);
+    }
+    if (_isLocked)
+        return;
+    // Tiles of a moved group go with it.
+    _moveOrigin = point;
+    _movedFrom.clear();
+    const auto addMoved = [this](QAVGraphTile* tile) {
+        if (std::none_of(_movedFrom.begin(), _movedFrom.end(), [tile](const auto& m) { return m.first == tile; }))
+            _movedFrom.emplace_back(tile, tile->location());
+    };
+    for (QAVGraphTile* selected : selectedItems()) {
+        addMoved(selected);
+        if (auto* group = dynamic_cast<QAVGraphGroupTile*>(selected))
+            for (QAVGraphTile* member : group->getChildren())
+                addMoved(member);
+    }
+}
+
+void DVDGraphView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_moveOrigin || !(event->buttons() & Qt::LeftButton))
+        return;
+    QPointF delta = convertPointFromWidget(event->position()) - *_moveOrigin;
+    delta = QPointF(std::rint(delta.x()), std::rint(delta.y()));
+    if (_snapsToGrid)
+        delta = constrainPointToGrid(delta);
+    _isDraggingItems = true;
+    for (const auto& [tile, from] : _movedFrom)
+        moveItemToLocation(tile, from + delta);
+    updateContentBounds();
+}
+
+void DVDGraphView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !_moveOrigin)
+        return;
+    _moveOrigin.reset();
+    const bool dragged = _isDraggingItems;
+    _isDraggingItems = false;
+    const auto moved = std::move(_movedFrom);
+    _movedFrom.clear();
+    if (!dragged)
+        return;
+    for (const auto& [tile, from] : moved) {
+        if (tile->location() == from)
+            continue;
+        removeToolTipForItem(tile);
+        addToolTipForItem(tile);
+        if (_delegate)
+            _delegate->graphViewDidMoveItem(this, tile, tile->location());
+    }
+}
+
+void DVDGraphView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPointF point = convertPointFromWidget(event->position());
+    if (QAVGraphTile* item = itemAtPoint(point))
+        item->mouseDown(point, 2, event->modifiers(), *this);
+}
+
+void DVDGraphView::keyPressEvent(QKeyEvent* event)
+{
+    QAVGraphTile* under = itemAtPoint(convertPointFromWidget(mapFromGlobal(QCursor::pos())));
+    if (_delegate && _delegate->graphViewKeyWasPressed(this, *event, under))
+        return;
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && _delegate) {
+        _delegate->graphViewDelete(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DVDGraphView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (_delegate)
+        _delegate->graphViewKeyWasReleased(this, *event);
+    QWidget::keyReleaseEvent(event);
+}
+
+void DVDGraphView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QAVGraphTile* item = itemAtPoint(convertPointFromWidget(event->pos()));
+    _clickedItem = item;
+    if (item && !item->isSelected()) {
+        selectItem(item, false);
+        if (_delegate)
+            _delegate->graphViewSelectionDidChange(this);
+    }
+    if (!_delegate)
+        return;
+    QMenu menu(this);
+    if (QMenu* shown = _delegate->graphViewWillDisplayMenu(this, &menu, item); shown && !shown->isEmpty())
+        shown->exec(event->globalPos());
+}
+
+void DVDGraphView::setDropTargetItem(QAVGraphTile* item)
+{
+    if (_dropTarget == item)
+        return;
+    if (_dropTarget) {
+        _dropTarget->setIsDropTarget(false);
+        setNeedsDisplayForItem(_dropTarget);
+    }
+    _dropTarget = item;
+    if (item) {
+        item->setIsDropTarget(true);
+        setNeedsDisplayForItem(item);
+    }
+}
+
+void DVDGraphView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void DVDGraphView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QAVGraphTile* item = itemAtPoint(convertPointFromWidget(event->position()));
+    const Qt::DropAction action =
+        _delegate ? _delegate->graphViewValidateDrop(this, *event->mimeData(), item) : Qt::IgnoreAction;
+    // A tile that refuses the drag leaves it to the empty canvas only when nothing is under it.
+    setDropTargetItem(action != Qt::IgnoreAction ? item : nullptr);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void DVDGraphView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropTargetItem(nullptr);
+}
+
+void DVDGraphView::dropEvent(QDropEvent* event)
+{
+    const QPointF point = convertPointFromWidget(event->position());
+    QAVGraphTile* item = itemAtPoint(point);
+    setDropTargetItem(nullptr);
+    const bool taken = _delegate && _delegate->graphViewAcceptDrop(this, *event->mimeData(), point, item);
+    if (taken) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

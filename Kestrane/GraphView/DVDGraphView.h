@@ -223,7 +223,24 @@ public:
     QWidget* hostView() override { return this; }
     QSizeF clipSize() const { return QSizeF(width(), height()); }
 
+    // The tile (or group area) the mouse last went down on; none on the empty canvas.
+    QAVGraphTile* clickedItem() const { return _clickedItem; }
+
 protected:
+    // Mouse: a click selects the tile under the pointer (Shift or Ctrl adds it to or takes it from
+    // the selection), a click on the empty canvas clears the selection, a drag moves the selected
+    // tiles (not while locked) and a press in an open group's resize square resizes the group.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
@@ -262,6 +279,11 @@ private:
     QAVGraphTile* _lastSelectedItem = nullptr;
     QAVGraphTile* _lastAddedItem = nullptr;
     QAVGraphTile* _dropTarget = nullptr;
+    void setDropTargetItem(QAVGraphTile* item);
+    QAVGraphTile* _clickedItem = nullptr;
+    // A drag of the selected tiles: where it started (canvas units) and their locations then.
+    std::optional<QPointF> _moveOrigin;
+    std::vector<std::pair<QAVGraphTile*, QPointF>> _movedFrom;
     // Frame (pixels) and bounds (canvas units) of the canvas, y up; the visible area's origin.
     QRectF _frame;
     QRectF _bounds;

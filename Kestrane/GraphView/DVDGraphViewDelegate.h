@@ -3,12 +3,16 @@
 // pass is reported so that the owner can mirror the canvas (the floating overview).
 #pragma once
 
+#include <Qt>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
 class DVDGraphView;
 class QAVGraphTile;
+class QKeyEvent;
+class QMenu;
+class QMimeData;
 class QWidget;
 
 class DVDGraphViewDelegate {
@@ -25,4 +29,17 @@ public:
     virtual void graphViewSelectionDidChange(DVDGraphView* view) = 0;
     // How a tile's new place reaches the model.
     virtual void graphViewDidMoveItem(DVDGraphView* view, QAVGraphTile* item, QPointF location) = 0;
+
+    // What the user does on the canvas that only the owner can carry out (nothing by default).
+    // A key pressed with the pointer over item (or over no tile); true when it was used.
+    virtual bool graphViewKeyWasPressed(DVDGraphView*, QKeyEvent&, QAVGraphTile*) { return false; }
+    virtual void graphViewKeyWasReleased(DVDGraphView*, QKeyEvent&) {}
+    // The contextual menu about to show for item (none: the empty canvas); answers the menu to show.
+    virtual QMenu* graphViewWillDisplayMenu(DVDGraphView*, QMenu* menu, QAVGraphTile*) { return menu; }
+    // A drag over item (none: the empty canvas): the operation it would get (none refuses it).
+    virtual Qt::DropAction graphViewValidateDrop(DVDGraphView*, const QMimeData&, QAVGraphTile*) { return Qt::IgnoreAction; }
+    // The drop at point (canvas units) on item or the empty canvas; true when it was taken.
+    virtual bool graphViewAcceptDrop(DVDGraphView*, const QMimeData&, QPointF, QAVGraphTile*) { return false; }
+    // Delete or Backspace on the canvas.
+    virtual void graphViewDelete(DVDGraphView*) {}
 };

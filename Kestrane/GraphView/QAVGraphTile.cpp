@@ -15,6 +15,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDViewInfoInterface.h"
 #include "GraphView/QAVGraphConnection.h"
+#include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphHosts.h"
 #include "GraphView/QAVLayoutManager.h"
 #include "GraphView/TarnelobjectConnectionModule.h"
@@ -147,6 +148,9 @@ std::unique_ptr<QAVGraphTile> QAVGraphTile::tileWithOID(DVDOID oid, VEZIProject&
     case eDVDSlideShow_CLASSID:
     case eDVDSlideShowFolder_CLASSID:
         return std::make_unique<QAVGraphSlideshowTile>(oid, project, module);
+    case eDVDGroup_CLASSID:
+    case eDVDGroupArray_CLASSID:
+        return std::make_unique<QAVGraphGroupTile>(oid, project, module);
     case eDVDTrack_CLASSID:
     case eDVDTrackFolder_CLASSID:
         return std::make_unique<QAVGraphTrackTile>(oid, project, module);
@@ -173,6 +177,11 @@ QAVGraphTile::QAVGraphTile(DVDOID oid, VEZIProject& project, QAVGraphModuleP* mo
     }
     updateIsFlagged();
     updateHasTransition();
+}
+
+void QAVGraphTile::drawUpright(QPainter& painter, const QRectF& r, const std::function<void(const QRectF&)>& draw)
+{
+    graphTileDrawUpright(painter, r, draw);
 }
 
 QAVGraphTile::~QAVGraphTile()

@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     // ---- Identity ----
     DVDOID oid() const { return _oid; }
     DVDOID groupOID() const { return _groupOID; }
+    void setGroupOID(DVDOID group) { _groupOID = group; }
     VEZIProject& project() const { return *_project; }
     QAVGraphModuleP* graphModule() const { return _graphModule; }
     QPointF location() const { return _location; }
@@ -92,6 +94,8 @@ public:
     void setHasTransition(bool transition);
     void updateHasTransition();
     virtual void updateAspectRatio() {}
+    // The model's stored size of the object changed (a group keeps its area's size).
+    virtual void setViewSize(QSizeF) {}
 
     // ---- Label ----
     // At most 131, rounded up; the plate is redrawn before and after, the tooltip rectangle updated.
@@ -107,12 +111,12 @@ public:
     static QSizeF sizeOfTileSize(int tileSize);
     QRectF drawingRectForPart(int part);
     QRectF hitRectForPart(int part);
-    QRectF drawingBounds();
+    virtual QRectF drawingBounds();
     QRectF drawingBoundsForLocation(QPointF location);
     void setDrawingBoundsTopLeftPoint(QPointF point);
     int partUnderPoint(QPointF point);
-    bool pointInItem(QPointF point);
-    bool intersectsRect(const QRectF& rect);
+    virtual bool pointInItem(QPointF point);
+    virtual bool intersectsRect(const QRectF& rect);
     // Where a line from point towards the location leaves the tile's outline.
     QPointF intersectionPointForLineFromPoint(QPointF point);
 
@@ -123,7 +127,7 @@ public:
     uint32_t themeAtomForPart(int part, const QAVGraphViewP* view) const;
     uint32_t badgeAtom(const QAVGraphViewP* view) const;
     uint32_t themeState(const QAVGraphViewP* view) const;
-    void drawInView(QPainter& painter, const QAVGraphViewP& view);
+    virtual void drawInView(QPainter& painter, const QAVGraphViewP& view);
     void drawFocusRingInView(QPainter& painter);
     // The object's thumbnail at size; null while there is none.
     QImage imageWithSize(QSizeF size) const;
@@ -161,6 +165,8 @@ public:
     bool orderByTypeAndName(const QAVGraphTile* other) const;
 
 protected:
+    // Runs draw with r turned upright when the painter's y axis points up (text and pictures).
+    static void drawUpright(QPainter& painter, const QRectF& r, const std::function<void(const QRectF&)>& draw);
     QRectF offsetRect(double x, double y, double w, double h) const;
     void redraw(const QRectF& rect) const;
 

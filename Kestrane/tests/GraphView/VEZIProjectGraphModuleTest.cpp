@@ -1,0 +1,439 @@
+// The graph tab as the workspace makes it, over the graph fixture project: tiles in folder order,
+// following model changes (once per complex change), the selection both ways, groups, flags, first
+// play, the settings saved with the project and the user's settings.
+#include "../WorkspaceTestSupport.h"
+#include "GraphTestSupport.h"
+
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDGroupInterface.h"
+#include "DataObjects/adapter/DVDViewInfoInterface.h"
+#include "GraphView/DVDGraphView.h"
+#include "GraphView/QAVGraphGroupTile.h"
+#include "GraphView/QAVGraphUserDefaults.h"
+#include "GraphView/VEZIProjectGraphModule.h"
+#include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
+#include "Utilities/VEZIProjectItem.h"
+
+#include <QAction>
+#include <QTest>
+
+namespace {
+
+using graph_test::GraphProject;
+
+class GraphModuleTest : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        WorkspaceFixture::SetUp();
+        // The program registers these from its interface defaults: every tile and link shown.
+        Platform::UserDefaults::standard().registerDefaults(
+            {{VEZIGraphViewTileDisplayFlagsPref, qlonglong(0xFFFFFFFF)}, {VEZIGraphViewConnectionDisplayModePref, 2},
+             {VEZIGraphViewConnectionMask, 7}});
+        VEZIProjectGraphModule::registerModuleClass();
+        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
+        classes.insert(VEZIProjectGraphModuleClassName, QVariantMap{{"Tag", 108}, {"Quadrant", "TopLeftQuadrant"}});
+        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        p = graph_test::makeGraphProject(*document->project());
+        secondStory = DVDTrackInterface(*document->project()).newTrackStory(p.track);
+        MethodsFromInterfaceLayer(*document->project()).setPropertyName(secondStory, QStringLiteral("Long Cut"));
+        Platform::EndOfTurnQueue::instance().drain();
+        makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", VEZIProjectGraphModuleClassName}}}));
+        graph = module<VEZIProjectGraphModule>(VEZIProjectGraphModuleClassName);
+        ASSERT_NE(graph, nullptr);
+        graph->view();
+        canvas = graph->canvas();
+        ASSERT_NE(canvas, nullptr);
+        document->addProjectObserver(this, VEZISelectionDidChangeNotification, [this](const Platform::Notification& note) {
+            postedSelections << VEZIProjectItem::oidsFromPropertyListRepresentation(
+                note.userInfo.value(VEZISelectionArrayKey), *document->project());
+        });
+    }
+    void TearDown() override
+    {
+        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        if (document)
+            document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        WorkspaceFixture::TearDown();
+    }
+    VEZIProject& proj() const { return *document->project(); }
+    DVDUndoManager* undo() const { return proj().getUndoManager(); }
+    std::vector<DVDOID> tileOIDs() const
+    {
+        std::vector<DVDOID> oids;
+        for (const auto& tile : canvas->items())
+            oids.push_back(tile->oid());
+        return oids;
+    }
+    QAVGraphTile* tile(DVDOID oid) const { return graph->itemWithOID(oid); }
+    void select(std::initializer_list<DVDOID> oids)
+    {
+        canvas->deselectAll();
+        for (DVDOID oid : oids)
+            canvas->selectItem(tile(oid), true);
+        graph->graphViewSelectionDidChange(canvas);
+        drain();
+    }
+    static void drain() { Platform::EndOfTurnQueue::instance().drain(); }
+    void undoStep()
+    {
+        drain();
+        undo()->getKorrelUndoManager()->undo();
+        drain();
+    }
+
+    GraphProject p;
+    DVDOID secondStory = 0;
+    VEZIProjectGraphModule* graph = nullptr;
+    DVDGraphView* canvas = nullptr;
+    QList<QList<DVDOID>> postedSelections;
+};
+
+TEST_F(GraphModuleTest, BuildsOneTilePerItemInFolderOrder)
+{
+    // Groups first, then tracks each followed by its stories, slideshows, menus and scripts.
+    const DVDOID group = DVDDiskInterface(proj()).newGroup(~0u);
+    drain();
+    graph->reloadProject();
+    const std::vector<DVDOID> got = tileOIDs();
+    ASSERT_GE(got.size(), 9u);
+    EXPECT_EQ(std::vector<DVDOID>(got.begin(), got.begin() + 4), (std::vector<DVDOID>{group, p.track, p.story, secondStory}));
+    const auto at = [&](DVDOID oid) { return std::find(got.begin(), got.end(), oid) - got.begin(); };
+    EXPECT_LT(at(p.slideshow), at(p.mainMenu));
+    EXPECT_LT(at(p.mainMenu), at(p.scenesMenu));
+    EXPECT_EQ(got.back(), p.script);
+    // Every menu of the menu folder has its tile, in the folder's order, between slideshows and scripts.
+    for (const auto& t : canvas->items())
+        if (t->themeTileIndex() == 0 || t->themeTileIndex() == 1)
+            EXPECT_GT(at(t->oid()), at(p.slideshow));
+    EXPECT_NE(dynamic_cast<QAVGraphGroupTile*>(tile(group)), nullptr);
+    // Links of the fixture become connections: the script's jump reaches the story.
+    EXPECT_NE(tile(p.script)->connectionToTile(tile(p.story)), nullptr);
+    // The tab shows under the module's label.
+    EXPECT_EQ(graph->label(), QStringLiteral("Graphical"));
+}
+
+TEST_F(GraphModuleTest, ModelChangesAddRemoveAndReconnectTiles)
+{
+    DVDDiskInterface disc(proj());
+    const DVDOID menu = disc.newMenu(~0u);
+    drain();
+    ASSERT_NE(tile(menu), nullptr);
+    EXPECT_EQ(canvas->items().back()->oid(), menu);
+    // A new button of the menu linked to the script joins the two tiles.
+    const DVDOID button = DVDMenuInterface(proj()).newMenuButton(menu, -1);
+    MethodsFromInterfaceLayer(proj()).setSingleChoiceProperty(button, QStringLiteral("JumpWhenActivated"), p.script);
+    drain();
+    EXPECT_NE(tile(menu)->connectionToTile(tile(p.script)), nullptr);
+    // Renaming redraws; deleting the track takes its stories' tiles with it.
+    EXPECT_TRUE(disc.deleteTrack(p.track));
+    drain();
+    EXPECT_EQ(tile(p.track), nullptr);
+    EXPECT_EQ(tile(p.story), nullptr);
+    EXPECT_EQ(tile(secondStory), nullptr);
+    EXPECT_NE(tile(menu), nullptr);
+}
+
+TEST_F(GraphModuleTest, ComplexChangeOfFiftyEditsUpdatesOnce)
+{
+    const size_t before = canvas->items().size();
+    const int flushes = graph->flushCount();
+    MethodsFromInterfaceLayer(proj()).sendComplexChangeNotification();
+    DVDDiskInterface disc(proj());
+    for (int i = 0; i < 50; ++i)
+        disc.newScript(~0u);
+    // Nothing is applied during the change.
+    EXPECT_EQ(canvas->items().size(), before);
+    drain();
+    EXPECT_EQ(graph->flushCount(), flushes + 1);
+    EXPECT_EQ(canvas->items().size(), before + 50);
+}
+
+TEST_F(GraphModuleTest, MovingATileWritesItsPositionAndUndoBringsItBack)
+{
+    QAVGraphTile* script = tile(p.script);
+    const QPointF before = DVDViewInfoInterface(proj()).getViewScreenPosition(p.script);
+    canvas->moveItemToLocation(script, QPointF(300, 200));
+    drain();
+    EXPECT_EQ(script->location(), QPointF(300, 200));
+    EXPECT_EQ(DVDViewInfoInterface(proj()).getViewScreenPosition(p.script), QPointF(300, 200));
+    // An undo brings the stored position back and the tile follows the model.
+    undoStep();
+    EXPECT_EQ(DVDViewInfoInterface(proj()).getViewScreenPosition(p.script), before);
+    EXPECT_EQ(script->location(), before);
+}
+
+TEST_F(GraphModuleTest, SelectionIsMirroredBothWaysOncePerTurnWithoutALoop)
+{
+    postedSelections.clear();
+    canvas->selectItem(tile(p.mainMenu), false);
+    graph->graphViewSelectionDidChange(canvas);
+    canvas->selectItem(tile(p.script), true);
+    graph->graphViewSelectionDidChange(canvas);
+    EXPECT_TRUE(postedSelections.isEmpty()); // not before the end of the turn
+    drain();
+    ASSERT_EQ(postedSelections.size(), 1);
+    EXPECT_EQ(QSet<DVDOID>(postedSelections[0].begin(), postedSelections[0].end()),
+              (QSet<DVDOID>{p.mainMenu, p.script}));
+
+    // The outline's selection selects the tiles and posts nothing back.
+    postedSelections.clear();
+    VEZIProjectItem::postProjectSelectionDidChangeList({p.track, p.slideshow}, proj());
+    drain();
+    std::vector<DVDOID> selected;
+    for (QAVGraphTile* t : canvas->selectedItems())
+        selected.push_back(t->oid());
+    std::sort(selected.begin(), selected.end());
+    std::vector<DVDOID> expected{p.track, p.slideshow};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(postedSelections.size(), 1); // the outline's own post only
+    // A selection of only assets leaves the tiles selected as they were.
+    VEZIProjectItem::postProjectSelectionDidChangeList({p.disc}, proj());
+    drain();
+    EXPECT_EQ(canvas->selectedItemCount(), 2u);
+}
+
+TEST_F(GraphModuleTest, GroupUngroupAndDeleteEachUndo)
+{
+    select({p.mainMenu, p.script});
+    graph->group();
+    drain();
+    const std::vector<QAVGraphTile*> groups = graph->tilesInGroup(0);
+    QAVGraphGroupTile* group = nullptr;
+    for (const auto& t : canvas->items())
+        if (auto* g = dynamic_cast<QAVGraphGroupTile*>(t.get()))
+            group = g;
+    ASSERT_NE(group, nullptr);
+    const DVDOID groupID = group->oid();
+    EXPECT_EQ(DVDGroupInterface(proj()).getNumGroupObjects(groupID), 2u);
+    EXPECT_EQ(tile(p.mainMenu)->groupOID(), groupID);
+    EXPECT_EQ(group->getChildren().size(), 2u);
+    // The area holds its members and is never below 128 x 128.
+    const QRectF area = group->calcGroupRect();
+    EXPECT_GE(area.width(), 128);
+    EXPECT_GE(area.height(), 128);
+    EXPECT_TRUE(area.contains(tile(p.mainMenu)->drawingBounds()));
+    EXPECT_TRUE(area.contains(tile(p.script)->drawingBounds()));
+
+    // A group cannot join a group: the selection holding one is refused (the alert is answered).
+    select({groupID});
+    EXPECT_FALSE(graph->canSelectionBeGrouped());
+
+    // Ungroup frees the members and deletes the group; undo restores both.
+    graph->resolveGroup();
+    drain();
+    EXPECT_EQ(tile(groupID), nullptr);
+    EXPECT_EQ(tile(p.mainMenu)->groupOID(), 0u);
+    undoStep();
+    ASSERT_NE(tile(groupID), nullptr);
+    EXPECT_EQ(tile(p.mainMenu)->groupOID(), groupID);
+
+    // Delete of a tile, then its undo.
+    select({p.scenesMenu});
+    graph->deleteSelection();
+    drain();
+    EXPECT_EQ(tile(p.scenesMenu), nullptr);
+    undoStep();
+    EXPECT_NE(tile(p.scenesMenu), nullptr);
+
+    // Grouping undoes as one step.
+    undoStep();
+    EXPECT_EQ(tile(groupID), nullptr);
+    EXPECT_EQ(tile(p.mainMenu)->groupOID(), 0u);
+}
+
+TEST_F(GraphModuleTest, MovingAGroupMovesItsMembersStoredPositions)
+{
+    select({p.mainMenu});
+    graph->group();
+    drain();
+    QAVGraphGroupTile* group = nullptr;
+    for (const auto& t : canvas->items())
+        if (auto* g = dynamic_cast<QAVGraphGroupTile*>(t.get()))
+            group = g;
+    ASSERT_NE(group, nullptr);
+    DVDViewInfoInterface views(proj());
+    const QPointF member = views.getViewScreenPosition(p.mainMenu);
+    // A change of the group's stored position (an undo, another window) moves its members by as much.
+    views.setViewScreenPosition(group->oid(), group->location() + QPointF(40, -30));
+    drain();
+    EXPECT_EQ(views.getViewScreenPosition(p.mainMenu), member + QPointF(40, -30));
+    EXPECT_EQ(tile(p.mainMenu)->location(), member + QPointF(40, -30));
+}
+
+TEST_F(GraphModuleTest, FlagAndFirstPlay)
+{
+    select({p.mainMenu, p.script});
+    graph->toggleTileFlag(false);
+    drain();
+    EXPECT_EQ(DVDViewInfoInterface(proj()).getViewAttentionLevel(p.mainMenu), 1u);
+    EXPECT_EQ(VEZIProjectGraphModule::flaggedStateForItems(canvas->selectedItems()), 1);
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Flag Items"));
+    tile(p.script)->setFlagged(false);
+    EXPECT_EQ(VEZIProjectGraphModule::flaggedStateForItems(canvas->selectedItems()), -1);
+
+    graph->makeFirstPlay(tile(p.scenesMenu));
+    drain();
+    EXPECT_EQ(DVDDiskInterface(proj()).getDiskStartupAction(), p.scenesMenu);
+    EXPECT_TRUE(tile(p.scenesMenu)->isStartupItem());
+    // A button as the first play resolves to its menu's tile.
+    DVDDiskInterface(proj()).setDiskStartupAction(p.playButton);
+    drain();
+    EXPECT_EQ(graph->startupOID(), p.mainMenu);
+    EXPECT_FALSE(tile(p.scenesMenu)->isStartupItem());
+    EXPECT_TRUE(tile(p.mainMenu)->isStartupItem());
+}
+
+TEST_F(GraphModuleTest, ViewSettingsAreSavedWithTheProjectAndOnlyTheTileSizeUndoes)
+{
+    // A project without graph settings reads zoom 1, centre zero, unlocked, large tiles.
+    EXPECT_EQ(graph->getGraphViewZoomLevel(), 1.0);
+    EXPECT_EQ(graph->getGraphViewVisibleCenterPoint(), QPointF());
+    EXPECT_FALSE(graph->isGraphViewLocked());
+    EXPECT_EQ(graph->getGraphViewTileSize(), 0);
+    drain();
+    const size_t steps = undo()->getKorrelUndoManager()->undoCount();
+    graph->setGraphViewZoomLevel(0.5);
+    graph->setGraphViewVisibleCenterPoint(QPointF(120, -45.5));
+    graph->setGraphViewLocked(true);
+    drain();
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoCount(), steps);
+    MethodsFromInterfaceLayer ui(proj());
+    EXPECT_EQ(ui.getExtendedProperty(p.disc, VEZIProjectGraphModule::kCenterPointProperty, {}),
+              (QVariantMap{{"CenterPoint", "{120, -45.5}"}}));
+    EXPECT_EQ(graph->getGraphViewVisibleCenterPoint(), QPointF(120, -45.5));
+    EXPECT_EQ(graph->getGraphViewZoomLevel(), 0.5);
+    graph->setGraphViewLocked(false);
+
+    // Malformed stored values read as the defaults.
+    ui.setExtendedProperty(p.disc, VEZIProjectGraphModule::kTileSizeProperty, {{"TileSize", 7}}, true, false);
+    ui.setExtendedProperty(p.disc, VEZIProjectGraphModule::kCenterPointProperty, {{"CenterPoint", "{a, 2}"}}, true, false);
+    EXPECT_EQ(graph->getGraphViewTileSize(), 0);
+    EXPECT_EQ(graph->getGraphViewVisibleCenterPoint(), QPointF());
+
+    // The tile size is the one setting on the undo stack; its step holds the tiles' new places too.
+    const QPointF location = tile(p.script)->location();
+    graph->toggleTileSize();
+    drain();
+    EXPECT_EQ(graph->getGraphViewTileSize(), 1);
+    EXPECT_EQ(canvas->tileSize(), 1);
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Small Tiles"));
+    const QPointF smallLocation = tile(p.script)->location();
+    EXPECT_NE(smallLocation, location);
+    undoStep();
+    EXPECT_EQ(graph->getGraphViewTileSize(), 0);
+    EXPECT_EQ(canvas->tileSize(), 0);
+    EXPECT_EQ(tile(p.script)->location(), location);
+    undo()->getKorrelUndoManager()->redo();
+    drain();
+    EXPECT_EQ(graph->getGraphViewTileSize(), 1);
+    EXPECT_EQ(tile(p.script)->location(), smallLocation);
+
+    // Locked, the size cannot change (a beep).
+    graph->lockSelection();
+    EXPECT_TRUE(graph->isGraphViewLocked());
+    EXPECT_TRUE(canvas->isLocked());
+    graph->toggleTileSize();
+    EXPECT_EQ(graph->getGraphViewTileSize(), 1);
+    undoStep();
+    EXPECT_FALSE(canvas->isLocked());
+}
+
+TEST_F(GraphModuleTest, UserDefaultsReadInRangeAndBroadcastTheirChanges)
+{
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    struct Case {
+        const char* key;
+        qint64 stored;
+        uint32_t read;
+    };
+    const Case cases[] = {
+        {"GraphViewConnectionDisplayMode", 2, 2}, {"GraphViewConnectionDisplayMode", 3, 1},
+        {"GraphViewConnectionDisplayMode", 7, 1}, {"GraphViewConnectionDisplayMode", -1, 1},
+        {"GraphViewConnectionMask", 7, 7},        {"GraphViewConnectionMask", 8, 3},
+        {"GraphViewConnectionMask", 9, 3},        {"GraphViewConnectionMask", -2, 3},
+    };
+    for (const Case& c : cases) {
+        defaults.setInteger(c.stored, QString::fromLatin1(c.key));
+        const uint32_t read = QString::fromLatin1(c.key) == VEZIGraphViewConnectionMask
+                                  ? QAVGraphUserDefaults::graphViewConnectionMask()
+                                  : QAVGraphUserDefaults::graphViewConnectionDisplayMode();
+        EXPECT_EQ(read, c.read) << c.key << " " << c.stored;
+    }
+    // Menus and layered menus are one choice.
+    EXPECT_EQ(QAVGraphUserDefaults::joinMenuBits(0b10), 0b11u);
+    EXPECT_EQ(QAVGraphUserDefaults::joinMenuBits(0b100), 0b100u);
+
+    // Each setter stores, then tells every module; the canvas follows.
+    QStringList heard;
+    auto& center = Platform::NotificationCenter::defaultCenter();
+    for (const QString& name : {GraphViewTileDisplayFlagsChangedNotification, GraphViewConnectionMaskChangedNotification,
+                                GraphViewConnectionDisplayModeChangedNotification})
+        center.addObserver(&heard, name, nullptr, [&heard](const Platform::Notification& note) { heard << note.name; });
+    QAVGraphUserDefaults::setGraphViewConnectionDisplayMode(2);
+    QAVGraphUserDefaults::setGraphViewConnectionMask(5);
+    graph->changeDisplayedTiles(0, true); // hides menus (and layered menus)
+    QAVGraphUserDefaults::setGraphViewSnapsToGrid(true);
+    center.removeObserver(&heard);
+    EXPECT_EQ(heard, (QStringList{GraphViewConnectionDisplayModeChangedNotification, GraphViewConnectionMaskChangedNotification,
+                                  GraphViewTileDisplayFlagsChangedNotification}));
+    EXPECT_EQ(canvas->connectionDisplayMode(), 2);
+    EXPECT_EQ(canvas->connectionMask(), 5u);
+    EXPECT_FALSE(canvas->isItemDisplayed(tile(p.mainMenu)));
+    EXPECT_TRUE(canvas->isItemDisplayed(tile(p.script)));
+    EXPECT_EQ(QAVGraphUserDefaults::getGraphViewTileDisplayFlags() & 3u, 0u);
+    graph->changeDisplayedTiles(VEZIProjectGraphModule::kShowAllTilesTag, false);
+    EXPECT_TRUE(canvas->isItemDisplayed(tile(p.mainMenu)));
+    for (const char* key : {"GraphViewConnectionDisplayMode", "GraphViewConnectionMask", "GraphViewItemMask",
+                            "GraphViewSnapToGridFlag"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
+{
+    QWidget* window = graph->view()->window();
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (int i = 0; i < 400 && !(canvas->isVisible() && canvas->width() > 200); ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(canvas->isVisible());
+    select({p.script});
+    graph->group();
+    drain();
+    QAVGraphGroupTile* group = nullptr;
+    for (const auto& t : canvas->items())
+        if (auto* g = dynamic_cast<QAVGraphGroupTile*>(t.get()))
+            group = g;
+    ASSERT_NE(group, nullptr);
+    canvas->scrollRectToVisibleCenter(group->calcGroupRect());
+    drain();
+    const QSizeF minimum = group->calcMinGroupSize();
+    const QRectF area = group->calcGroupRect();
+    const QTransform toWidget = canvas->canvasToWidget();
+    const QPoint corner = toWidget.map(QPointF(area.right() - 4, area.bottom() - 4)).toPoint();
+    // Grow by 60 x 40 (canvas y grows upward, widget y downward).
+    QTest::mousePress(canvas, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(canvas, corner + QPoint(30, -20));
+    QTest::mouseMove(canvas, corner + QPoint(60, -40));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner + QPoint(60, -40));
+    drain();
+    const double zoom = canvas->zoomValue();
+    EXPECT_NEAR(group->groupSize().width(), area.width() + 60 / zoom, 1.5);
+    EXPECT_NEAR(group->groupSize().height(), area.height() + 40 / zoom, 1.5);
+    const QPointF stored = DVDViewInfoInterface(proj()).getViewSize(group->oid());
+    EXPECT_EQ(QSizeF(stored.x(), stored.y()), group->groupSize());
+    // Dragging far down-left stops at the minimum.
+    const QRectF grown = group->calcGroupRect();
+    const QPoint corner2 = canvas->canvasToWidget().map(QPointF(grown.right() - 4, grown.bottom() - 4)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, corner2);
+    QTest::mouseMove(canvas, corner2 + QPoint(-300, 300));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner2 + QPoint(-300, 300));
+    drain();
+    EXPECT_EQ(group->groupSize(), minimum);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// The graph tab in the program's own window, as an author uses it: a project of a track, two
+// menus, a slideshow and a script shows one tile each; clicks and Shift-clicks on tiles select the
+// items in the project (and the outline's selection selects tiles); two tiles are grouped, the group
+// is resized by its square; a picture dragged over the slideshow's tile and a movie over the empty
+// canvas are accepted, a movie over a script refused; the contextual menu makes a menu the first play. The project is saved, plistutil reads the graph's saved settings,
+// and opened again the graph has the same zoom, centre, tile positions and group. Pictures of the
+// window go to the test output folder.
+#include "ProgramWindowFixture.h"
+#include "ProgramTestLoop.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDSlideshowInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDViewInfoInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "GraphView/DVDGraphView.h"
+#include "GraphView/QAVGraphGroupTile.h"
+#include "GraphView/QAVGraphTile.h"
+#include "GraphView/VEZIProjectGraphModule.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+class ProgramGraphViewTest : public ProgramWindowFixture {
+protected:
+    void SetUp() override
+    {
+        panels->savePath = home.filePath(QStringLiteral("Graph.qavproj"));
+        ProgramWindowFixture::SetUp();
+    }
+    VEZIProjectGraphModule* graph() const
+    {
+        return dynamic_cast<VEZIProjectGraphModule*>(workspace->moduleWithClass(VEZIProjectGraphModuleClassName));
+    }
+    // Brings the graph tab forward and waits until its canvas shows.
+    DVDGraphView* showGraph()
+    {
+        workspace->showModule(VEZIProjectWorkspaceModule::moduleTagForModuleClass(VEZIProjectGraphModuleClassName));
+        VEZIProjectGraphModule* g = graph();
+        EXPECT_NE(g, nullptr) << "the workspace has the graph tab";
+        if (!g)
+            return nullptr;
+        EXPECT_TRUE(programWaitFor([&] { return g->isViewLoaded() && g->canvas() && g->canvas()->isVisible(); }));
+        programRunLoop(100);
+        return g->canvas();
+    }
+    QPoint centreOf(DVDOID oid)
+    {
+        QAVGraphTile* tile = graph()->itemWithOID(oid);
+        EXPECT_NE(tile, nullptr);
+        if (!tile)
+            return {};
+        DVDGraphView* canvas = graph()->canvas();
+        canvas->scrollRectToVisibleCenter(tile->drawingBounds());
+        programRunLoop(50);
+        return canvas->canvasToWidget().map(tile->hitRectForPart(QAVGraphTile::kBody).center()).toPoint();
+    }
+    void clickTile(DVDOID oid, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint at = centreOf(oid);
+        QTest::mouseClick(graph()->canvas(), Qt::LeftButton, modifiers, at);
+        programRunLoop(50);
+    }
+    QSet<DVDOID> documentSelection() const
+    {
+        const QList<DVDOID> items = document->selectedItems();
+        return QSet<DVDOID>(items.begin(), items.end());
+    }
+    QSet<DVDOID> canvasSelection() const
+    {
+        QSet<DVDOID> oids;
+        for (QAVGraphTile* tile : graph()->canvas()->selectedItems())
+            oids.insert(tile->oid());
+        return oids;
+    }
+    // A file drag as the file manager gives it, entered and moved at the widget point: whether the
+    // canvas would take it there.
+    bool dragIsAccepted(const QStringList& files, QPoint at)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        DVDGraphView* canvas = graph()->canvas();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(canvas, &leave);
+        return move.isAccepted() && move.dropAction() == Qt::LinkAction;
+    }
+    void shot(const char* name)
+    {
+        const QString png = QDir(programTestOutputFolder()).absoluteFilePath(QString::fromLatin1(name));
+        EXPECT_TRUE(window->grab().toImage().save(png));
+        std::cout << "screenshot: " << png.toStdString() << std::endl;
+    }
+    QString makeMovie()
+    {
+        const QString movie = home.filePath(QStringLiteral("dropped.m2v"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                "testsrc=size=720x480:rate=30000/1001", "-frames:v", "30", "-c:v",
+                                                "mpeg2video", "-g", "15", "-b:v", "4M", "-aspect", "4:3", movie});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        return movie;
+    }
+
+    DVDOID track = 0, mainMenu = 0, scenesMenu = 0, slideshow = 0, script = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    MethodsFromInterfaceLayer ui(project);
+    track = disc.getDiskTrackID(0);
+    ui.setPropertyName(track, QStringLiteral("Feature"));
+    slideshow = disc.newTrack(~0u, true);
+    ui.setPropertyName(slideshow, QStringLiteral("Holiday"));
+    mainMenu = disc.newMenu(~0u);
+    ui.setPropertyName(mainMenu, QStringLiteral("Main Menu"));
+    scenesMenu = disc.newMenu(~0u);
+    ui.setPropertyName(scenesMenu, QStringLiteral("Scenes"));
+    script = disc.newScript(~0u);
+    ui.setPropertyName(script, QStringLiteral("Start"));
+    DVDMenuInterface menus(project);
+    const DVDOID play = menus.newMenuButton(mainMenu, -1);
+    ui.setSingleChoiceProperty(play, QStringLiteral("JumpWhenActivated"), track);
+    const DVDOID slides = menus.newMenuButton(mainMenu, -1);
+    ui.setSingleChoiceProperty(slides, QStringLiteral("JumpWhenActivated"), slideshow);
+    const DVDOID back = menus.newMenuButton(scenesMenu, -1);
+    ui.setSingleChoiceProperty(back, QStringLiteral("JumpWhenActivated"), mainMenu);
+    programRunLoop();
+
+    DVDGraphView* canvas = showGraph();
+    ASSERT_NE(canvas, nullptr);
+    VEZIProjectGraphModule* g = graph();
+    EXPECT_EQ(g->view()->window(), window) << "in the project's window";
+    // One tile per item, tracks first, menus after them, the script last.
+    std::vector<DVDOID> order;
+    for (const auto& tile : canvas->items())
+        order.push_back(tile->oid());
+    for (DVDOID oid : {track, slideshow, mainMenu, scenesMenu, script})
+        EXPECT_NE(std::find(order.begin(), order.end(), oid), order.end()) << "a tile for each item";
+    EXPECT_EQ(order.front(), track);
+    EXPECT_EQ(order.back(), script);
+    EXPECT_LT(std::find(order.begin(), order.end(), slideshow) - order.begin(),
+              std::find(order.begin(), order.end(), mainMenu) - order.begin());
+    EXPECT_NE(g->itemWithOID(mainMenu)->connectionToTile(g->itemWithOID(track)), nullptr);
+
+    // Spread the tiles out as an author would have them.
+    for (size_t i = 0; i < order.size(); ++i)
+        DVDViewInfoInterface(project).setViewScreenPosition(order[i], QPointF(80 + 200.0 * (i % 3), -80 - 180.0 * (i / 3)));
+    programRunLoop();
+    canvas->zoomToFit();
+    programRunLoop();
+
+    // A click selects in the project; Shift-click adds.
+    clickTile(mainMenu);
+    EXPECT_EQ(documentSelection(), QSet<DVDOID>{mainMenu});
+    clickTile(scenesMenu, Qt::ShiftModifier);
+    EXPECT_EQ(canvasSelection(), (QSet<DVDOID>{mainMenu, scenesMenu}));
+    EXPECT_EQ(documentSelection(), (QSet<DVDOID>{mainMenu, scenesMenu}));
+    // The outline's click selects the tile.
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(script, false));
+    EXPECT_EQ(canvasSelection(), QSet<DVDOID>{script});
+    shot("vantaro-graph-view.png");
+
+    // The two menus grouped, the group resized by its square.
+    clickTile(mainMenu);
+    clickTile(scenesMenu, Qt::ShiftModifier);
+    g->runGraphAction(QStringLiteral("group:"));
+    programRunLoop();
+    QAVGraphGroupTile* group = nullptr;
+    for (const auto& tile : canvas->items())
+        if (auto* each = dynamic_cast<QAVGraphGroupTile*>(tile.get()))
+            group = each;
+    ASSERT_NE(group, nullptr);
+    const DVDOID groupID = group->oid();
+    EXPECT_EQ(group->getChildren().size(), 2u);
+    canvas->scrollRectToVisibleCenter(group->calcGroupRect());
+    programRunLoop(50);
+    const QRectF area = group->calcGroupRect();
+    const QPoint square = canvas->canvasToWidget().map(QPointF(area.right() - 4, area.bottom() - 4)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, square);
+    QTest::mouseMove(canvas, square + QPoint(20, -10));
+    QTest::mouseMove(canvas, square + QPoint(40, -25));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, square + QPoint(40, -25));
+    programRunLoop();
+    EXPECT_GT(group->groupSize().width(), area.width() + 10);
+    const QPointF storedSize = DVDViewInfoInterface(project).getViewSize(groupID);
+    EXPECT_EQ(QSizeF(storedSize.x(), storedSize.y()), group->groupSize());
+    shot("vantaro-graph-group.png");
+
+    // A picture offered to the slideshow's tile and a movie offered to the empty canvas are taken as
+    // drags the graph accepts (the drop itself is left to the drop managers' own tests).
+    const QString picture = home.filePath(QStringLiteral("beach.png"));
+    QImage image(720, 480, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    ASSERT_TRUE(image.save(picture));
+    EXPECT_TRUE(dragIsAccepted({picture}, centreOf(slideshow)));
+    const QString movie = makeMovie();
+    const QRectF visible = canvas->visibleRect();
+    QPointF emptyPoint(visible.x() + visible.width() - 80, visible.y() + 80);
+    ASSERT_EQ(canvas->itemAtPoint(emptyPoint), nullptr) << "the drop point is empty canvas";
+    EXPECT_TRUE(dragIsAccepted({movie}, canvas->canvasToWidget().map(emptyPoint).toPoint()));
+    // A movie over a script's tile is refused.
+    EXPECT_FALSE(dragIsAccepted({movie}, centreOf(script)));
+
+    // The contextual menu on the scenes menu makes it the first play.
+    QString menuTexts;
+    const QPoint onScenes = centreOf(scenesMenu);
+    std::function<void()> answerMenu = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) {
+            QTimer::singleShot(50, qApp, answerMenu);
+            return;
+        }
+        programRunLoop(100);
+        const QString png = QDir(programTestOutputFolder()).absoluteFilePath(QStringLiteral("vantaro-graph-menu.png"));
+        popup->grab().toImage().save(png);
+        QAction* firstPlay = nullptr;
+        for (QAction* item : popup->actions()) {
+            menuTexts += item->text() + QStringLiteral("|");
+            if (item->objectName() == QStringLiteral("makeFirstPlay:"))
+                firstPlay = item;
+        }
+        popup->close();
+        if (firstPlay)
+            firstPlay->trigger();
+    };
+    QTimer::singleShot(50, qApp, answerMenu);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, onScenes, canvas->mapToGlobal(onScenes));
+    QApplication::sendEvent(canvas, &context);
+    programRunLoop();
+    EXPECT_TRUE(menuTexts.contains(QStringLiteral("First Play"))) << menuTexts.toStdString();
+    EXPECT_TRUE(menuTexts.contains(QStringLiteral("Simulate"))) << menuTexts.toStdString();
+    EXPECT_EQ(disc.getDiskStartupAction(), scenesMenu);
+    EXPECT_TRUE(g->itemWithOID(scenesMenu)->isStartupItem());
+
+    // Zoomed and scrolled as left, then saved: plistutil reads the graph's settings.
+    canvas->setZoomValue(0.8);
+    programRunLoop();
+    canvas->scrollRectToVisibleCenter(g->itemWithOID(track)->drawingBounds());
+    programRunLoop();
+    const double zoom = canvas->zoomValue();
+    const QPointF centre = canvas->visibleRect().center();
+    // Ids are the project's own for each opening: the tiles are compared by their place in the list.
+    std::map<QString, QPointF> locations;
+    for (const auto& tile : canvas->items())
+        locations[tile->title()] = tile->location();
+    ASSERT_TRUE(document->saveDocumentAs());
+    const QString bundle = document->fileName();
+    QStringList found;
+    QDirIterator files(bundle, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QProcess plistutil;
+        plistutil.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), files.next(), QStringLiteral("-f"), QStringLiteral("xml")});
+        if (!plistutil.waitForFinished(20000) || plistutil.exitCode() != 0)
+            continue;
+        const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
+        for (const char* key : {"VEZI:GraphicalView:ZoomLevel", "VEZI:GraphicalView:CenterPoint",
+                                "VEZI:GraphicalView:Locked", "VEZI:GraphicalView:TileSize"})
+            if (xml.contains(QString::fromLatin1(key)))
+                found << QString::fromLatin1(key);
+        if (xml.contains(QStringLiteral("VEZI:GraphicalView:CenterPoint")))
+            EXPECT_TRUE(xml.contains(QStringLiteral("<key>CenterPoint</key>")));
+    }
+    EXPECT_TRUE(found.contains(QStringLiteral("VEZI:GraphicalView:ZoomLevel"))) << found.join(',').toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("VEZI:GraphicalView:CenterPoint"))) << found.join(',').toStdString();
+
+    // Opened again: the same graph.
+    ASSERT_NO_FATAL_FAILURE(quit());
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}));
+    canvas = showGraph();
+    ASSERT_NE(canvas, nullptr);
+    programRunLoop(300);
+    EXPECT_NEAR(canvas->zoomValue(), zoom, 0.001);
+    EXPECT_LT(QLineF(canvas->visibleRect().center(), centre).length(), 2.0);
+    ASSERT_EQ(canvas->items().size(), locations.size());
+    QAVGraphGroupTile* reopenedGroup = nullptr;
+    for (const auto& tile : canvas->items()) {
+        ASSERT_TRUE(locations.count(tile->title())) << tile->title().toStdString();
+        EXPECT_EQ(tile->location(), locations[tile->title()]) << tile->title().toStdString();
+        if (auto* each = dynamic_cast<QAVGraphGroupTile*>(tile.get()))
+            reopenedGroup = each;
+    }
+    ASSERT_NE(reopenedGroup, nullptr);
+    EXPECT_EQ(reopenedGroup->getChildren().size(), 2u);
+    shot("vantaro-graph-reopened.png");
+}

@@ -108,27 +108,6 @@ void clickBox(QCheckBox* box)
     drainTurn();
 }
 
-// The frame numbers of the key frames of a movie, as ffprobe lists them.
-std::set<uint64_t> keyFrames(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries", "frame=key_frame",
-                                        "-of", "csv=p=1", file});
-    std::set<uint64_t> keys;
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return keys;
-    // One "frame,<key_frame>,..." line a frame, in display order; side data has lines of its own.
-    uint64_t frame = 0;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QStringLiteral("frame,")))
-            continue;
-        if (line.section(QLatin1Char(','), 1, 1) == QStringLiteral("1"))
-            keys.insert(frame);
-        ++frame;
-    }
-    return keys;
-}
-
 // A click on the check box of a check-box cell of an outline or table.
 void clickOutlineBox(QAbstractItemView* outline, const QModelIndex& cell)
 {
@@ -677,7 +656,7 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
                                              "mpeg2video", "-g", "300", "-bf", "0", "-sc_threshold", "1000000000",
                                              "-force_key_frames", "0,0.5,1.7,2.4,3.5", "-b:v", "4M", "-maxrate", "8M",
                                              "-bufsize", "1835k", "-aspect", "4:3", movie}));
-    const std::set<uint64_t> keys = keyFrames(movie);
+    const std::set<uint64_t> keys = MovieTestSupport::keyFrames(movie);
     ASSERT_GE(keys.size(), 4u) << "ffprobe lists the key frames";
     DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, movie);
     ASSERT_NE(asset, nullptr);

@@ -63,7 +63,7 @@ protected:
 };
 
 // plistutil's XML form of a property-list file; empty when it cannot read it.
-QString plistutilXml(const QString& path)
+QString workspaceTemplatePlistXml(const QString& path)
 {
     if (QStandardPaths::findExecutable("plistutil").isEmpty())
         return QStringLiteral("<no plistutil>");
@@ -135,7 +135,7 @@ TEST_F(TemplatesTest, DefaultTemplateTakesTheWidestFittingFactoryLayout)
     // The default file is never listed, and unknown keys of a file survive.
     EXPECT_EQ(manager()->workspaceTemplateWithName("Default"), nullptr);
     EXPECT_EQ(def->dictionary().value("Kept").toString(), "an unknown key");
-    EXPECT_TRUE(plistutilXml(m->defaultTemplatePath()).contains("<key>Configurations</key>"));
+    EXPECT_TRUE(workspaceTemplatePlistXml(m->defaultTemplatePath()).contains("<key>Configurations</key>"));
 }
 
 TEST_F(TemplatesTest, SavedTemplatesAndTheCacheAreReadBackByPlistutilAndByTheNextManager)
@@ -152,9 +152,9 @@ TEST_F(TemplatesTest, SavedTemplatesAndTheCacheAreReadBackByPlistutilAndByTheNex
     EXPECT_FALSE(m->addWorkspaceTemplate(std::make_shared<VEZIWorkspaceTemplate>(QStringLiteral("Mine"))));
     m->saveChangedTemplates();
 
-    const QString file = plistutilXml(dir.filePath("user/Mine.qavconfig"));
+    const QString file = workspaceTemplatePlistXml(dir.filePath("user/Mine.qavconfig"));
     EXPECT_TRUE(file.contains("<key>Bounds</key>")) << file.toStdString();
-    const QString cache = plistutilXml(m->templateCachePath());
+    const QString cache = workspaceTemplatePlistXml(m->templateCachePath());
     EXPECT_TRUE(cache.contains("<key>Category Dictionary</key>")) << cache.toStdString();
     EXPECT_TRUE(cache.contains("<key>Version</key>\n\t<real>1") || cache.contains("<key>Version</key>\n  <real>1"))
         << cache.toStdString();

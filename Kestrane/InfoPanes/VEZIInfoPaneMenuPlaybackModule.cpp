@@ -118,11 +118,6 @@ public:
         : QAbstractTableModel(parent), m_pane(pane)
     {
     }
-    static const QStringList& columns()
-    {
-        static const QStringList names{QStringLiteral("File"), QStringLiteral("Duration")};
-        return names;
-    }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : m_pane->numberOfAudioRows();
@@ -550,11 +545,11 @@ bool VEZIMenuEditorPlaybackTabModule::determineAssetCondition()
 
 void VEZIMenuEditorPlaybackTabModule::refreshTimeCodeFormat()
 {
-    if (const auto spec = resSpec())
-        m_TimeCodeFormat = DVDTimecode::formatFromFrameRate(spec->frameRate());
+    if (const auto resolution = menuResolution())
+        m_TimeCodeFormat = DVDTimecode::formatFromFrameRate(resolution->frameRate());
 }
 
-std::shared_ptr<DVDResolutionSpec> VEZIMenuEditorPlaybackTabModule::resSpec() const
+std::shared_ptr<DVDResolutionSpec> VEZIMenuEditorPlaybackTabModule::menuResolution() const
 {
     return visualResolutionSpec();
 }
@@ -642,8 +637,8 @@ void VEZIMenuEditorPlaybackTabModule::refreshSingleField()
         return;
     const bool was = std::exchange(m_refreshing, true);
     m_SingleFieldCheckbox->setChecked(DVDMenuInterface(*project()).getMenuBackgroundSingleField(oid()));
-    const auto spec = resSpec();
-    m_SingleFieldCheckbox->setEnabled(!(spec && spec->isProgressive()));
+    const auto resolution = menuResolution();
+    m_SingleFieldCheckbox->setEnabled(!(resolution && resolution->isProgressive()));
     m_refreshing = was;
 }
 
@@ -750,8 +745,8 @@ uint64_t VEZIMenuEditorPlaybackTabModule::maxDuration() const
 
 uint64_t VEZIMenuEditorPlaybackTabModule::frameTime() const
 {
-    const auto spec = resSpec();
-    return spec ? spec->dvdTimePerFrame() : 0;
+    const auto resolution = menuResolution();
+    return resolution ? resolution->dvdTimePerFrame() : 0;
 }
 
 uint64_t VEZIMenuEditorPlaybackTabModule::minVOBUTime() const
@@ -836,8 +831,8 @@ void VEZIMenuEditorPlaybackTabModule::setLoopTimecode(QObject* sender)
             qWarning("startSCR <= endSCR - minVOBUTime");
         t = std::min(t, E - V);
     }
-    const auto spec = resSpec();
-    const uint64_t r = DVDAssetInterface(*project()).getPreviousGOPWithMinVobuDistance(menuVideoAsset(), t, max, false, spec.get());
+    const auto resolution = menuResolution();
+    const uint64_t r = DVDAssetInterface(*project()).getPreviousGOPWithMinVobuDistance(menuVideoAsset(), t, max, false, resolution.get());
     const uint64_t loop = std::max(S, r);
     if (loop == L0) {
         refreshLoopControls();
@@ -856,8 +851,8 @@ void VEZIMenuEditorPlaybackTabModule::setStartTimecode(QObject* sender)
     uint64_t t = getControlTimeCode(sender, S0, max);
     if ((S0 < E && t > S0) || (S0 == E && t < S0))
         t = E >= V ? std::min(t, E - V) : S0;
-    const auto spec = resSpec();
-    const uint64_t r = DVDAssetInterface(*project()).getPreviousGOPWithMinVobuDistance(menuVideoAsset(), t, max, false, spec.get());
+    const auto resolution = menuResolution();
+    const uint64_t r = DVDAssetInterface(*project()).getPreviousGOPWithMinVobuDistance(menuVideoAsset(), t, max, false, resolution.get());
     if (r == S0) {
         refreshStartControls();
         return;
@@ -920,8 +915,8 @@ void VEZIMenuEditorPlaybackTabModule::setEndTimecode(QObject* sender)
     e = std::max(e, S);
     if (e - S != 0 && e - S < V)
         e = e > E0 ? S + V : S;
-    const auto spec = resSpec();
-    const uint64_t r = DVDAssetInterface(*project()).getNextGOPWithMinVobuDistance(asset, e, L, L == S, spec.get());
+    const auto resolution = menuResolution();
+    const uint64_t r = DVDAssetInterface(*project()).getNextGOPWithMinVobuDistance(asset, e, L, L == S, resolution.get());
     if (r == E0 || r < S) {
         refreshEndControls();
         return;
@@ -963,8 +958,8 @@ void VEZIMenuEditorPlaybackTabModule::setDurationTimecode(QObject* sender)
         }
     }
     if (S + d <= M) {
-        const auto spec = resSpec();
-        const uint64_t next = DVDAssetInterface(*project()).getNextGOPWithMinVobuDistance(asset, S + d, L, S == L, spec.get());
+        const auto resolution = menuResolution();
+        const uint64_t next = DVDAssetInterface(*project()).getNextGOPWithMinVobuDistance(asset, S + d, L, S == L, resolution.get());
         d = next >= S ? next - S : 0;
     }
     if (d != 0 && d < V)

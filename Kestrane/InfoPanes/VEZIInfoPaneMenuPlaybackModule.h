@@ -166,7 +166,7 @@ private:
     void handleChildAdded(const Platform::Notification& note, bool added);
     void reloadAudio();
     DVDOID audioStream() const;
-    std::shared_ptr<class DVDResolutionSpec> resSpec() const;
+    std::shared_ptr<class DVDResolutionSpec> menuResolution() const;
     template <class Change>
     void edit(Change&& change);
 

@@ -5,6 +5,7 @@
 // fixture, rotations show as dial turns and degrees, and every edit is one undo step that the saved
 // project (read back with plistutil) confirms.
 #include "ShellTestSupport.h"
+#include "InspectorTestFiles.h"
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "ColorPaneTestSupport.h"
 #include "MovieTestSupport.h"
@@ -71,22 +72,6 @@ namespace {
 
 using namespace ColorPaneTest;
 using Edge = VEZIButtonRectEditing::Edge;
-
-QString buttonPanesPlistXml(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("xml")});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString buttonPanesOutput(const QString& name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 // Types text into a spin box (a scrubber or stepper) and presses Return.
 void typeNumber(QAbstractSpinBox* box, const QString& text)
@@ -192,7 +177,7 @@ protected:
     }
     void screenshot(const char* name)
     {
-        EXPECT_TRUE(inspector->mainView()->window()->grab().save(buttonPanesOutput(QString::fromLatin1(name))));
+        EXPECT_TRUE(inspector->mainView()->window()->grab().save(inspectorTestOutput(QString::fromLatin1(name))));
     }
     QRectF rect(DVDOID oid) const { return DVDButtonInterface(*project).getButtonRect(oid); }
     // Saves the project and returns the object data as plistutil reads it.
@@ -205,7 +190,7 @@ protected:
         } else if (!document->saveDocument()) {
             return QString();
         }
-        return buttonPanesPlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
+        return inspectorTestPlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
     }
     void undoTo(size_t count)
     {

@@ -5,6 +5,7 @@
 // from the open panel and drops, reorders and deletes clips; every edit is one undo step and the
 // saved project, read with plistutil, holds the stored times.
 #include "ShellTestSupport.h"
+#include "InspectorTestFiles.h"
 #include "MovieTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -46,22 +47,6 @@ namespace {
 constexpr uint64_t kPlaybackTestFrame = 900900;        // one NTSC frame
 constexpr uint64_t kPlaybackTestMinVOBU = 13513500;    // 15 NTSC frames
 constexpr uint64_t kPlaybackTestMaxDuration = 8108100000;
-
-QString playbackTestPlist(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("xml")});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString playbackTestOutput(const QString& name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 // Types text into a line edit and presses Return.
 void playbackTestType(QLineEdit* field, const QString& text)
@@ -149,7 +134,7 @@ protected:
         } else if (!document->saveDocument()) {
             return QString();
         }
-        return playbackTestPlist(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
+        return inspectorTestPlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
     }
     // AC-3 files of 1, 2 and 3 seconds made by ffmpeg.
     QStringList makeAudio()
@@ -226,7 +211,7 @@ TEST_F(MenuPlaybackTabTest, TheGeneralTabComesFirstAndClampsTheTimeOut)
     EXPECT_EQ(menus.getMenuName(menu), QStringLiteral("Chapters"));
     EXPECT_EQ(steps()->undoCount(), before + 6) << "end state, 254, 0, 12, still, name: one step each";
     QWidget* window = tab->view()->window();
-    EXPECT_TRUE(window->grab().save(playbackTestOutput(QStringLiteral("inspector-menu-general.png"))));
+    EXPECT_TRUE(window->grab().save(inspectorTestOutput(QStringLiteral("inspector-menu-general.png"))));
     undoTo(before);
     EXPECT_EQ(menus.getMenuPlaybackEndState(menu), 0);
     EXPECT_EQ(tab->secondsText()->text(), firstSeconds);
@@ -440,7 +425,7 @@ TEST_F(MenuPlaybackTabTest, TheAudioListAddsDropsReordersAndDeletesClips)
     drainTurn();
     EXPECT_EQ(audioNames(tab), (QStringList{"tone2.ac3"}));
     EXPECT_EQ(steps()->undoCount(), beforeDelete + 1);
-    EXPECT_TRUE(tab->view()->window()->grab().save(playbackTestOutput(QStringLiteral("inspector-menu-general-audio.png"))));
+    EXPECT_TRUE(tab->view()->window()->grab().save(inspectorTestOutput(QStringLiteral("inspector-menu-general-audio.png"))));
 
     undoTo(before);
     EXPECT_TRUE(audioNames(tab).isEmpty());

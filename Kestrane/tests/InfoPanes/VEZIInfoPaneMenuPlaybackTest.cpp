@@ -296,6 +296,22 @@ TEST_F(MenuPlaybackTabTest, TimesOfAStillBackgroundKeepTheMinimumVOBUTimeAndWhol
     EXPECT_EQ(tab->durationTimecodeText()->scrTime(), 100 * F) << "the field shows the undone duration";
 }
 
+TEST_F(MenuPlaybackTabTest, APALDiscKeepsTwelveFramesBeforeTheEnd)
+{
+    DVDDiskInterface(*project).setNTSC(0);
+    drainTurn();
+    auto* tab = showTab();
+    ASSERT_NE(tab, nullptr);
+    constexpr uint64_t F = 1080000, V = 12960000;
+    ASSERT_EQ(tab->frameTime(), F);
+    ASSERT_EQ(tab->minVOBUTime(), V);
+    setMotion(0, 100 * F, 0);
+    playbackTestType(tab->loopTimecodeText(), playbackTestTimecode(tab->timeCodeFormat(), 95 * F));
+    EXPECT_EQ(DVDMenuInterface(*project).getMenuLoopPoint(menu), 100 * F - V);
+    // The duration column and the total use the 25 Hz timecode.
+    EXPECT_EQ(tab->totalAudioDurationText()->getTimecodeFormat(), 4);
+}
+
 TEST_F(MenuPlaybackTabTest, AVideoBackgroundSnapsToGOPStartsAndSliderDragsScrub)
 {
     const QString movie = path(QStringLiteral("motion.m2v"));

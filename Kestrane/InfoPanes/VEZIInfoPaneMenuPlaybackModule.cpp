@@ -400,6 +400,10 @@ void VEZIMenuEditorPlaybackTabModule::viewDidLoad()
     cell->setFormatter(std::make_unique<DVDTimecodeFormatter>(ntsc ? 0 : 4));
     cell->setFontSize(10);
     m_AudioTable->setItemDelegateForColumn(1, cell);
+    // Room for a whole timecode.
+    m_AudioTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_AudioTable->horizontalHeader()->resizeSection(
+        1, m_AudioTable->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00:00")) + 24);
     m_TotalAudioDurationText->setTimecodeFormat(ntsc ? 0 : 4);
     refreshAllControls();
 }

@@ -11,6 +11,7 @@
 #include "InfoPanes/VEZIInfoPaneButtonModules.h"
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
 #include "InfoPanes/VEZIInfoPaneMenuUserOpsModule.h"
+#include "InfoPanes/VEZIInfoPaneMenuPlaybackModule.h"
 #include "InfoPanes/VEZIInfoPaneLayersModules.h"
 
 #include "DataObjects/VEZIProject.h"
@@ -104,6 +105,7 @@ void VEZIRegisterInspectorPaneClasses()
     VEZIRegisterInspectorMenuPaneClasses();
     VEZIRegisterInspectorButtonPaneClasses();
     VEZIRegisterInspectorMenuUserOpsPaneClass();
+    VEZIRegisterInspectorMenuPlaybackPaneClass();
     VEZIRegisterInspectorLayerPaneClasses();
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace MovieTestSupport {
 
@@ -60,6 +61,27 @@ inline void addMovieToFirstTrack(VEZIProject& project, const QString& path, int 
     tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
     Platform::EndOfTurnQueue::instance().drain();
     ASSERT_EQ(tracks.getNumTrackVideoStreams(track, true), 1u);
+}
+
+// The frame numbers of the key frames of a movie, as ffprobe lists them.
+inline std::set<uint64_t> keyFrames(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries", "frame=key_frame",
+                                        "-of", "csv=p=1", file});
+    std::set<uint64_t> keys;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return keys;
+    // One "frame,<key_frame>,..." line a frame, in display order; side data has lines of its own.
+    uint64_t frame = 0;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QStringLiteral("frame,")))
+            continue;
+        if (line.section(QLatin1Char(','), 1, 1) == QStringLiteral("1"))
+            keys.insert(frame);
+        ++frame;
+    }
+    return keys;
 }
 
 } // namespace MovieTestSupport

@@ -5,6 +5,7 @@
 // fixture, rotations show as dial turns and degrees, and every edit is one undo step that the saved
 // project (read back with plistutil) confirms.
 #include "ShellTestSupport.h"
+#include "InspectorTestFiles.h"
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "ColorPaneTestSupport.h"
 #include "MovieTestSupport.h"
@@ -72,22 +73,6 @@ namespace {
 using namespace ColorPaneTest;
 using Edge = VEZIButtonRectEditing::Edge;
 
-QString buttonPanesPlistXml(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("xml")});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString buttonPanesOutput(const QString& name)
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
-
 // Types text into a spin box (a scrubber or stepper) and presses Return.
 void typeNumber(QAbstractSpinBox* box, const QString& text)
 {
@@ -106,27 +91,6 @@ void clickBox(QCheckBox* box)
     const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, {}, square.center());
     drainTurn();
-}
-
-// The frame numbers of the key frames of a movie, as ffprobe lists them.
-std::set<uint64_t> keyFrames(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_frames", "-show_entries", "frame=key_frame",
-                                        "-of", "csv=p=1", file});
-    std::set<uint64_t> keys;
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return keys;
-    // One "frame,<key_frame>,..." line a frame, in display order; side data has lines of its own.
-    uint64_t frame = 0;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QStringLiteral("frame,")))
-            continue;
-        if (line.section(QLatin1Char(','), 1, 1) == QStringLiteral("1"))
-            keys.insert(frame);
-        ++frame;
-    }
-    return keys;
 }
 
 // A click on the check box of a check-box cell of an outline or table.
@@ -213,7 +177,7 @@ protected:
     }
     void screenshot(const char* name)
     {
-        EXPECT_TRUE(inspector->mainView()->window()->grab().save(buttonPanesOutput(QString::fromLatin1(name))));
+        EXPECT_TRUE(inspector->mainView()->window()->grab().save(inspectorTestOutput(QString::fromLatin1(name))));
     }
     QRectF rect(DVDOID oid) const { return DVDButtonInterface(*project).getButtonRect(oid); }
     // Saves the project and returns the object data as plistutil reads it.
@@ -226,7 +190,7 @@ protected:
         } else if (!document->saveDocument()) {
             return QString();
         }
-        return buttonPanesPlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
+        return inspectorTestPlistXml(DVDProjectBundle::resourceItemPath(document->fileName(), DVDProjectBundle::kObjectDataB));
     }
     void undoTo(size_t count)
     {
@@ -677,7 +641,7 @@ TEST_F(ButtonPanesTest, LoopPointsLandOnTheKeyFramesFfprobeListsAndUndoRestoresT
                                              "mpeg2video", "-g", "300", "-bf", "0", "-sc_threshold", "1000000000",
                                              "-force_key_frames", "0,0.5,1.7,2.4,3.5", "-b:v", "4M", "-maxrate", "8M",
                                              "-bufsize", "1835k", "-aspect", "4:3", movie}));
-    const std::set<uint64_t> keys = keyFrames(movie);
+    const std::set<uint64_t> keys = MovieTestSupport::keyFrames(movie);
     ASSERT_GE(keys.size(), 4u) << "ffprobe lists the key frames";
     DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, movie);
     ASSERT_NE(asset, nullptr);

@@ -392,7 +392,7 @@ TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFo
         << "a picture is not audio";
 
     // The modes, each one undo step named "OverallAudioMode".
-    const QString undoName = QStringLiteral("Change Slideshow Audio Mode");
+    const QString undoName = QStringLiteral("Slideshow Audio Mode");
     click(general->loopAudioCheckbox());
     EXPECT_EQ(mode(), kSlideshowLoopAudio);
     EXPECT_EQ(undo().undoActionName(), undoName);
@@ -445,7 +445,7 @@ TEST_F(SlideshowPanesTest, ASlidesDurationPauseAndOwnAudioAreEditedInItsTab)
     // Manual advance.
     click(slide->manualAdvanceSwitch());
     EXPECT_TRUE(DVDSlideshowInterface(*project).getPauseForSlide(slideshow, slides[1]));
-    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Change Slide Pause"));
+    EXPECT_EQ(undo().undoActionName(), QStringLiteral("Pause After Slide"));
 
     // Its own audio only while each slide has its own.
     DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowNormalAudio);

@@ -5,7 +5,7 @@
 // fixture, rotations show as dial turns and degrees, and every edit is one undo step that the saved
 // project (read back with plistutil) confirms.
 #include "ShellTestSupport.h"
-#include "InspectorTestFiles.h"
+#include "InfoPaneTestFiles.h"
 #include "../../../Platform/tests/Graphics/LayeredPictureWriter.h"
 #include "ColorPaneTestSupport.h"
 #include "MovieTestSupport.h"

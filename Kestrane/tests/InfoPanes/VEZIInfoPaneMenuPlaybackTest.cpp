@@ -5,7 +5,7 @@
 // from the open panel and drops, reorders and deletes clips; every edit is one undo step and the
 // saved project, read with plistutil, holds the stored times.
 #include "ShellTestSupport.h"
-#include "InspectorTestFiles.h"
+#include "InfoPaneTestFiles.h"
 #include "MovieTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"

@@ -88,7 +88,7 @@ const QString& playbackAssetModified()
 QString playbackText(const char* key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("PropertyInspector"));
+        .localizedString(QString::fromLatin1(key), QString::fromLatin1(key), QStringLiteral("MenuPlaybackTab"));
 }
 
 QString playbackAppText(const char* key)

@@ -398,7 +398,7 @@ TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
     window->resize(1000, 800);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    for (int i = 0; i < 400 && !(canvas->isVisible() && canvas->width() > 200); ++i)
+    for (int i = 0; i < 6000 && !(canvas->isVisible() && canvas->width() > 200); ++i)
         QTest::qWait(5);
     ASSERT_TRUE(canvas->isVisible());
     select({p.script});

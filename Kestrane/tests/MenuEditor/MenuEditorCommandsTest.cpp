@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
@@ -29,12 +30,15 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
+
+#include <tuple>
 
 namespace {
 
@@ -538,3 +542,73 @@ TEST_F(MenuEditorCommandsTest, AStyleSavedSelfContainedCarriesItsMediaAndTheShee
     EXPECT_EQ(sheet.thumbnailView()->pixmap().size(), QSize(128, 42));
 }
 
+
+TEST_F(MenuEditorCommandsTest, AStyleOrAShapeAppliedToTheSelectionIsOneUndoStep)
+{
+    DVDButtonInterface buttons(*project);
+    const DVDOID source = addObject("text", QRectF(60, 40, 240, 60));
+    buttons.setButtonText(source, DVDStyledText("Source", {{kDVDFontAttribute, QFont("Times", 36)},
+                                                           {kDVDForegroundColorAttribute, QColor(Qt::red)}}));
+    const DVDOID text = addObject("text", QRectF(60, 160, 240, 60), "Target");
+    const DVDOID button = addObject("button", QRectF(360, 160, 200, 80), "Play");
+    openEditor();
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    undo->removeAllActions();
+    const auto fontOf = [&](DVDOID oid) {
+        return buttons.getButtonTextAttributes(oid).value(kDVDFontAttribute).value<QFont>().family();
+    };
+    const auto colourOf = [&](DVDOID oid) {
+        return buttons.getButtonTextAttributes(oid).value(kDVDForegroundColorAttribute).value<QColor>();
+    };
+    const QString textFont = fontOf(text), buttonFont = fontOf(button);
+    const QColor textColour = colourOf(text);
+    ASSERT_NE(textFont, "Times");
+
+    // The source's text style applied to the selected text object, and a source button's button style
+    // (its text font among its settings) to the selected button, each as one undo step.
+    const DVDOID styled = addObject("button", QRectF(360, 40, 200, 80));
+    buttons.setButtonText(styled, DVDStyledText("Menu", {{kDVDFontAttribute, QFont("Times", 30)}}));
+    Platform::EndOfTurnQueue::instance().drain();
+    for (const auto& [target, source, type] : {std::tuple{text, source, 102}, std::tuple{button, styled, 103}}) {
+        const QAVThemePtr style = DVDThemeInterface(*project).getTheme(source, type);
+        ASSERT_TRUE(style) << type;
+        ASSERT_EQ(style->getStyleType(), type);
+        select({target});
+        undo->removeAllActions();
+        editor->applyQAVStyle(style);
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(fontOf(target), "Times") << type;
+        if (target == text)
+            EXPECT_EQ(colourOf(text), QColor(Qt::red));
+        ASSERT_TRUE(undo->canUndo()) << "the style applied is an undo step";
+        undo->undo();
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(fontOf(target), target == text ? textFont : buttonFont) << "one undo takes the whole style back";
+        if (target == text)
+            EXPECT_EQ(colourOf(text), textColour);
+        EXPECT_FALSE(undo->canUndo()) << "and nothing else was recorded";
+    }
+
+    // A shape of the project on the selected buttons (the text object is selected too: it takes no
+    // shape), one undo step.
+    QImage star(16, 16, QImage::Format_ARGB32);
+    star.fill(Qt::white);
+    ASSERT_TRUE(star.save(path("Star.png")));
+    const DVDOID shape = DVDThemeInterface(*project).importShape(path("Star.png"), false);
+    ASSERT_TRUE(isValidOID(shape));
+    const DVDOID second = addObject("button", QRectF(360, 300, 200, 80));
+    const DVDOID shapeBefore = buttons.getButtonShapeAsset(button);
+    select({button, second});
+    undo->removeAllActions();
+    editor->applyShapeOID(shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(buttons.getButtonShapeAsset(button), shape);
+    EXPECT_EQ(buttons.getButtonShapeAsset(second), shape);
+    EXPECT_EQ(buttons.getButtonShapeAsset(styled), shapeBefore) << "only the selection";
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(buttons.getButtonShapeAsset(button), shapeBefore);
+    EXPECT_EQ(buttons.getButtonShapeAsset(second), shapeBefore);
+    EXPECT_FALSE(undo->canUndo()) << "both buttons came back in one step";
+}

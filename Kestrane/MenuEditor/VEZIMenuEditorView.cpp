@@ -104,8 +104,10 @@ VEZIMenuEditorView::~VEZIMenuEditorView()
     m_MenuDropTargetManager.reset();
     if (m_Renderer)
         m_Renderer->setAlignmentController(nullptr);
-    if (m_SubtitleCompositor)
+    if (m_SubtitleCompositor) {
         m_SubtitleCompositor->setAlignmentController(nullptr);
+        _aligner->setRenderer(nullptr);
+    }
 }
 
 // ---- Binding ----
@@ -136,16 +138,19 @@ void VEZIMenuEditorView::setRenderer(QAVRendererImpl* renderer)
 {
     // A subtitle compositor letting go of the view takes its objects and drawings off the aligner
     // first (it calls this while it still exists).
-    if (m_SubtitleCompositor && renderer != m_RendererImpl)
+    if (m_SubtitleCompositor && renderer != m_RendererImpl) {
         m_SubtitleCompositor->setAlignmentController(nullptr);
+        _aligner->setRenderer(nullptr);
+    }
     m_RendererImpl = renderer;
     m_SubtitleCompositor = dynamic_cast<VEZISubtitleEditorCompositor*>(renderer);
     m_Renderer = dynamic_cast<VEZIMenuRenderer*>(renderer);
     if (m_Renderer)
         m_Renderer->setAlignmentController(_aligner);
     if (m_SubtitleCompositor) {
-        // The subtitle's buttons snap and answer their handles as menu objects do. The aligner draws
-        // nothing over the subtitle: the compositor's overlay is the subpicture's own picture space.
+        // The subtitle's buttons snap, answer their handles and are outlined as menu objects are: the
+        // aligner draws into the compositor's overlay, in the view's pixels.
+        _aligner->setRenderer(m_SubtitleCompositor);
         _aligner->setCanvasBounds(QRectF(0, 0, m_SubtitleCompositor->size().width, m_SubtitleCompositor->size().height));
         m_SubtitleCompositor->setAlignmentController(_aligner);
     }
@@ -304,9 +309,9 @@ void VEZIMenuEditorView::configureViewingTransform()
         // A subtitle's buttons snap and are kept inside its track's picture.
         const VEZISize picture = m_SubtitleCompositor->size();
         _aligner->setCanvasBounds(QRectF(0, 0, picture.width, picture.height));
-    } else if (b.size.width > 0 && b.size.height > 0 && width() > 0 && height() > 0) {
-        _aligner->setViewScale(width() / b.size.width, height() / b.size.height);
     }
+    if (b.size.width > 0 && b.size.height > 0 && width() > 0 && height() > 0)
+        _aligner->setViewScale(width() / b.size.width, height() / b.size.height);
     updateCanvasOverlays();
 }
 
@@ -315,6 +320,8 @@ void VEZIMenuEditorView::updateCanvasOverlays()
     // The outlines, knobs and the author's guide lines at the current zoom, for the menu shown.
     if (m_Renderer && m_Project && isValidOID(m_MenuOID) && m_Renderer->menu() == m_MenuOID)
         _aligner->updateOverlayForEditorObject(m_MenuOID, m_Project);
+    else if (m_SubtitleCompositor)
+        _aligner->updateCanvasOverlays();
 }
 
 void VEZIMenuEditorView::resizeViewToSettings()

@@ -47,6 +47,15 @@ public:
 // Menu tags the delegate and the editors look items up by.
 enum VEZIMenuTag : int {
     kDisplayMenuTag = 21, // the editors' display settings
+    kButtonOutlinesItemTag = 22,
+    kButtonDisplayMenuTag = 23,
+    kButtonDisplayNormalItemTag = 24,
+    kButtonDisplaySelectedItemTag = 25,
+    kButtonDisplayActivatedItemTag = 26,
+    kMenuDisplayMenuTag = 27,
+    kMenuDisplayBackgroundItemTag = 28,
+    kMenuDisplayOverlayItemTag = 29,
+    kMenuDisplayCompositeItemTag = 30,
     kPixelDisplayMenuTag = 31,
     kSquarePixelItemTag = 32,
     kNonSquarePixelItemTag = 33,

@@ -1,6 +1,7 @@
 // The menu editor's canvas commands and context menu, its overlay window, its clipboard, its themes
 // and styles and its new objects, driven through the editor of a project document's workspace.
 #include "../WorkspaceTestSupport.h"
+#include "MenuEditorTestSupport.h"
 
 #include "CoreUtils/DVDRTFReader.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
@@ -15,6 +16,7 @@
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "Application/VEZIAppDelegate.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "MenuEditor/VEZIOverlayWindow.h"
@@ -30,6 +32,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -162,6 +165,15 @@ TEST_F(MenuEditorCommandsTest, TheContextMenuFitsWhatTheRightClickHit)
     }
     EXPECT_EQ(itemWithKey(*menuA, "ConvertButtonToDropZone")->property("representedObject").toULongLong(), a);
     EXPECT_EQ(itemWithKey(*menuA, "SimulateMenuTitle")->property("representedObject").toULongLong(), a);
+    // What the author sees: the menu with its titles, saved beside the other screenshots of the run.
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(shots);
+    menuA->popup(view->mapToGlobal(viewPointOf(QPointF(160, 120)).toPoint()));
+    ASSERT_TRUE(menuEditorWaitFor([&] { return menuA->isVisible(); }));
+    const QImage shot = menuA->grab().toImage();
+    EXPECT_TRUE(shot.save(shots + QStringLiteral("/menu-editor-context-menu.png")));
+    EXPECT_GE(shot.height(), 18 * 10) << "one row for each of its items";
+    menuA->hide();
 
     // A selected button keeps the selection and only becomes the key object.
     select({a, b});
@@ -318,6 +330,14 @@ TEST_F(MenuEditorCommandsTest, CopiedTextObjectsTravelAsRTFAndPlainTextAndButton
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(out.contains("First line")) << out.toStdString();
         EXPECT_TRUE(out.contains("Zweite Zeile")) << out.toStdString();
+    }
+    // Another program reads the plain text from the X clipboard (xclip); this process answers it meanwhile.
+    const QString xclip = QStandardPaths::findExecutable("xclip");
+    if (!xclip.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QProcess p;
+        p.start(xclip, {"-o", "-selection", "clipboard", "-t", "text/plain"});
+        ASSERT_TRUE(menuEditorWaitFor([&] { return p.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString("First line\nZweite Zeile ü"));
     }
 
     // A button in the copy: no text goes along.
@@ -482,6 +502,23 @@ TEST_F(MenuEditorCommandsTest, ATemplateSavedThroughItsSheetGetsAFreeBundleName)
         saved << QFileInfo(it.next()).fileName();
     saved.sort();
     EXPECT_EQ(saved, (QStringList{"AutumnLeaves.qavtemplate", "AutumnLeaves_0.qavtemplate"}));
+    // plistutil, an independent reader, reads each template's description.
+    if (const QString plistutil = QStandardPaths::findExecutable("plistutil"); !plistutil.isEmpty()) {
+        QDirIterator descriptions(dir.path(), {"Description.plist"}, QDir::Files, QDirIterator::Subdirectories);
+        int read = 0;
+        while (descriptions.hasNext()) {
+            const QString file = descriptions.next();
+            if (!file.contains(".qavtemplate/"))
+                continue;
+            QProcess p;
+            p.start(plistutil, {"-i", file, "-f", "xml"});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << file.toStdString();
+            EXPECT_TRUE(p.readAllStandardOutput().contains("<dict>")) << file.toStdString();
+            ++read;
+        }
+        EXPECT_EQ(read, 2);
+    }
     EXPECT_TRUE(VEZIThemePaletteController::sharedThemePaletteController().themeNames().contains("AutumnLeaves"));
 
     // A button style of a 300 × 100 button gets a 120 × 40 thumbnail.
@@ -611,4 +648,54 @@ TEST_F(MenuEditorCommandsTest, AStyleOrAShapeAppliedToTheSelectionIsOneUndoStep)
     EXPECT_EQ(buttons.getButtonShapeAsset(button), shapeBefore);
     EXPECT_EQ(buttons.getButtonShapeAsset(second), shapeBefore);
     EXPECT_FALSE(undo->canUndo()) << "both buttons came back in one step";
+}
+
+// The program's own keys: with the main menu in the editor's window, Ctrl+C on the canvas copies two
+// buttons of the fixture menu, and Ctrl+V, once the editor shows another menu, pastes them there where
+// they were copied from. Undo takes them away again.
+TEST_F(MenuEditorCommandsTest, CtrlCAndCtrlVCarryButtonsToAnotherMenuAndUndoTakesThemAway)
+{
+    const DVDOID a = addObject("button", QRectF(100, 50, 100, 40));
+    const DVDOID b = addObject("button", QRectF(250, 80, 100, 40));
+    DVDMenuInterface menus(*project);
+    const DVDOID other = menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(other));
+    openEditor();
+    VEZIAppDelegate delegate;
+    QWidget* window = editor->view()->window();
+    auto* main = qobject_cast<QMainWindow*>(window);
+    ASSERT_NE(main, nullptr) << "the workspace's window carries the main menu";
+    delegate.installMainMenu(main);
+    window->resize(1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    VEZIMenuEditorView* view = editor->canvasView();
+    view->setFocus();
+    ASSERT_TRUE(menuEditorWaitFor([&] { return view->hasFocus(); }));
+
+    select({a, b});
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(VEZIPasteboard::generalPasteboard().referenceOrigin(), QPointF(100, 50)) << "Ctrl+C copied the two buttons";
+
+    editor->setOID(other);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(editor->currentMenu(), other);
+    const uint32_t before = menus.getNumMenuButtons(other);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumMenuButtons(other), before + 2) << "Ctrl+V pasted them into the other menu";
+    std::vector<QPointF> origins;
+    for (uint32_t i = before; i < menus.getNumMenuButtons(other); ++i)
+        origins.push_back(rectOf(menus.getMenuButtonID(other, i)).topLeft());
+    std::sort(origins.begin(), origins.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
+    EXPECT_EQ(origins, (std::vector<QPointF>{QPointF(100, 50), QPointF(250, 80)}));
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 2u) << "the copied menu keeps its own";
+
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(menus.getNumMenuButtons(other), before);
+    window->hide();
 }

@@ -9,7 +9,6 @@
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
-#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -27,6 +26,7 @@
 #include "Utilities/VEZIProjectItem.h"
 #include "Utilities/VEZIRecordedErrors.h"
 #include "Utilities/VEZISelectionCollector.h"
+#include "Utilities/VEZIUndoStep.h"
 #include "VEZIProjectDocument.h"
 
 #include <QMessageBox>
@@ -63,27 +63,6 @@ DVDOID firstSelectedMenuObject(MethodsFromInterfaceLayer& ui, Count count, At at
     }
     return 0;
 }
-
-// Everything applied while it lives is one undo step of the project, named by the key.
-class MenuThemesUndoStep {
-public:
-    MenuThemesUndoStep(VEZIProject& project, const char* key) : m_undo(project.getUndoManager())
-    {
-        if (m_undo)
-            m_frame = m_undo->openUndoFrame(VEZIProjectDocument::appGeneral(QString::fromLatin1(key)));
-    }
-    ~MenuThemesUndoStep()
-    {
-        if (m_undo)
-            m_undo->closeUndoFrame(m_frame);
-    }
-    MenuThemesUndoStep(const MenuThemesUndoStep&) = delete;
-    MenuThemesUndoStep& operator=(const MenuThemesUndoStep&) = delete;
-
-private:
-    DVDUndoManager* m_undo;
-    uint32_t m_frame = 0;
-};
 
 } // namespace
 
@@ -307,7 +286,7 @@ void VEZIMenuEditorModule::applyQAVStyle(const QAVThemePtr& style)
     DVDThemeInterface looks(*m_Project);
     MethodsFromInterfaceLayer ui(*m_Project);
     const DVDOID menu = m_CurrentMenu;
-    const MenuThemesUndoStep step(*m_Project, "ApplyStyleUndoKey");
+    const VEZIUndoStep step(m_Project, VEZIProjectDocument::appGeneral(QStringLiteral("ApplyStyleUndoKey")));
     auto applyToSelected = [&](uint32_t count, auto at, bool menuWhenNone) {
         bool any = false;
         for (uint32_t i = 0; i < count; ++i) {
@@ -356,7 +335,7 @@ void VEZIMenuEditorModule::applyShapeOID(DVDOID shape)
         return;
     MethodsFromInterfaceLayer ui(*m_Project);
     DVDButtonInterface buttons(*m_Project);
-    const MenuThemesUndoStep step(*m_Project, "ApplyShapeUndoKey");
+    const VEZIUndoStep step(m_Project, VEZIProjectDocument::appGeneral(QStringLiteral("ApplyShapeUndoKey")));
     const uint32_t count = menus.getNumMenuButtons(m_CurrentMenu);
     for (uint32_t i = 0; i < count; ++i) {
         const DVDOID oid = menus.getMenuButtonID(m_CurrentMenu, i);

@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "MenuEditor/VEZIDropTargetManager.h"
 #include "DataObjects/DVDMessage.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
@@ -243,7 +244,8 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
     m_launchSteps << QStringLiteral("didFinishLaunching:project");
     m_doBouncyBouncy = true;
     m_launchSteps << QStringLiteral("didFinishLaunching:attention");
-    // The drop palette's manager comes with the menu editor.
+    if (!m_dropTargetManager)
+        m_dropTargetManager = std::make_unique<VEZIDropTargetManager>();
     m_launchSteps << QStringLiteral("didFinishLaunching:dropTargetManager");
     auto& templates = VEZIWorkspaceTemplateManager::sharedInstance();
     if (templates.workspaceTemplateMenu() != m_templatesMenu)
@@ -277,6 +279,7 @@ void VEZIAppDelegate::applicationWillTerminate()
     m_launchSteps << QStringLiteral("willTerminate:workspaceState");
     VEZIInspectorControllerModule::destroySharedInstance();
     VEZIPreferences::releaseSharedPreferences();
+    m_dropTargetManager.reset();
     m_launchSteps << QStringLiteral("willTerminate:dropTargetManager");
     hostServices()->hostWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:hostServices");

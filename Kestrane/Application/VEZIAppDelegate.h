@@ -37,6 +37,8 @@ class VEZIProjectDocument;
 
 // The host services of the data-model library: layer compositing, the media framework and the
 // encoder servers are started at will-finish-launching and shut down at will-terminate.
+class VEZIDropTargetManager;
+
 class VEZIHostServices {
 public:
     virtual ~VEZIHostServices() = default;
@@ -113,6 +115,8 @@ public:
     bool applicationShouldTerminate();
     // The steps of launch and termination in the order they ran ("willFinishLaunching:assertions" ...).
     const QStringList& launchSteps() const { return m_launchSteps; }
+    // The drop palette's manager, from the end of launch to termination; none outside.
+    VEZIDropTargetManager* dropTargetManager() const { return m_dropTargetManager.get(); }
 
     static void setHostServices(std::shared_ptr<VEZIHostServices> services);
 
@@ -212,6 +216,7 @@ private:
     QPointer<QMenu> m_debugMenu;
     QPointer<QMenu> m_RemovedMenuItems;
     std::unique_ptr<QObject> m_shortcutValidator;
+    std::unique_ptr<VEZIDropTargetManager> m_dropTargetManager;
     VEZIProject* m_Project = nullptr; // not retained
     bool m_doBouncyBouncy = false;
     std::shared_ptr<QAVDialogManager> m_dialogManager;

@@ -60,8 +60,11 @@ TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
     QStringList host;
     VEZIAppDelegate::setHostServices(std::make_shared<RecordingHost>(&host));
     delegate->applicationWillFinishLaunching();
+    EXPECT_EQ(delegate->dropTargetManager(), nullptr);
     delegate->applicationDidFinishLaunching();
+    EXPECT_NE(delegate->dropTargetManager(), nullptr) << "the drop palette's manager lives from the end of launch";
     delegate->applicationWillTerminate();
+    EXPECT_EQ(delegate->dropTargetManager(), nullptr) << "to termination";
     delegate->applicationWillTerminate(); // once only
     VEZIAppDelegate::setHostServices(nullptr);
     TSAssertionHandler::setCurrentHandler(nullptr);

@@ -1,5 +1,6 @@
 // The menu editor's canvas commands and context menu, its overlay window, its clipboard, its themes
-// and styles and its new objects, driven through the editor of a project document's workspace.
+// and styles, its new objects and the highlight of a drag's target, driven through the editor of a project
+// document's workspace.
 #include "../WorkspaceTestSupport.h"
 #include "MenuEditorTestSupport.h"
 
@@ -7,6 +8,8 @@
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -31,6 +34,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QListWidget>
@@ -40,6 +44,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <tuple>
 
@@ -698,4 +703,52 @@ TEST_F(MenuEditorCommandsTest, CtrlCAndCtrlVCarryButtonsToAnotherMenuAndUndoTake
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(menus.getNumMenuButtons(other), before);
     window->hide();
+}
+
+// A picture dragged over the canvas: the button under the pointer takes it and is highlighted instead
+// of the menu; over a text object, which takes no picture, the menu is highlighted again; leaving the
+// canvas clears both.
+TEST_F(MenuEditorCommandsTest, ADraggedPictureHighlightsTheObjectThatTakesItOrTheMenu)
+{
+    const DVDOID button = addObject("button", QRectF(100, 100, 160, 80));
+    const DVDOID text = addObject("text", QRectF(400, 300, 150, 40), "Hello");
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    VEZIMenuRenderer* renderer = view->menuRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const auto object = [&](DVDOID oid) -> VEZIMenuRendererButton* {
+        for (const auto& b : renderer->getContents())
+            if (b && b->getOID() == oid)
+                return b.get();
+        return nullptr;
+    };
+    ASSERT_NE(object(button), nullptr);
+    ASSERT_NE(object(text), nullptr);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path("Still.png")));
+    QMimeData drag;
+    drag.setUrls({QUrl::fromLocalFile(path("Still.png"))});
+
+    const QPoint overButton = viewPointOf(QPointF(180, 140)).toPoint(), overText = viewPointOf(QPointF(470, 320)).toPoint();
+    QDragEnterEvent enter(overButton, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "a picture is taken by a standard menu";
+    EXPECT_TRUE(renderer->isDropHighlightShown());
+    QDragMoveEvent move(overButton, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_TRUE(object(button)->isDropHighlightShown()) << "the button takes the picture";
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+
+    QDragMoveEvent ontoText(overText, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &ontoText);
+    EXPECT_FALSE(object(text)->isDropHighlightShown()) << "a text object takes no picture";
+    EXPECT_FALSE(object(button)->isDropHighlightShown());
+    EXPECT_TRUE(renderer->isDropHighlightShown()) << "the menu is the target again";
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+    EXPECT_FALSE(object(button)->isDropHighlightShown());
 }

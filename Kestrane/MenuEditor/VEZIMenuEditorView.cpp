@@ -39,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -696,6 +698,38 @@ bool VEZIMenuEditorView::dragRestedAt(const QPointF& location, uint64_t now)
     return now - m_StartTime > uint64_t(m_DropTargetPaletteDelay);
 }
 
+void VEZIMenuEditorView::openDropPaletteIfRested(const QMimeData& drag, const QPointF& viewPoint)
+{
+    if (!dragRestedAt(viewPoint, microsecondClock()) || refusesDrags())
+        return;
+    VEZIDropTargetManager* palette = dropPalette();
+    if (palette && !palette->windowIsShowing())
+        m_MenuDropTargetManager->createDropTargetWindow(drag, mapToGlobal(viewPoint.toPoint()),
+                                                        m_OnButton ? m_CurButtonOID : 0,
+                                                        menuPointFromViewPoint(viewPoint), palette);
+}
+
+void VEZIMenuEditorView::restartDragRestTimer(const QMimeData& drag)
+{
+    m_DragData = &drag;
+    if (!m_DragRestTimer) {
+        m_DragRestTimer = new QTimer(this);
+        m_DragRestTimer->setSingleShot(true);
+        connect(m_DragRestTimer, &QTimer::timeout, this, [this] {
+            if (m_DragData)
+                openDropPaletteIfRested(*m_DragData, m_SavedDragPoint);
+        });
+    }
+    m_DragRestTimer->start(m_DropTargetPaletteDelay / 1000 + 1);
+}
+
+void VEZIMenuEditorView::stopDragRestTimer()
+{
+    m_DragData = nullptr;
+    if (m_DragRestTimer)
+        m_DragRestTimer->stop();
+}
+
 bool VEZIMenuEditorView::refusesDrags() const
 {
     return QApplication::activeModalWidget() != nullptr || !m_Project || !m_MenuDropTargetManager ||
@@ -712,6 +746,7 @@ void VEZIMenuEditorView::dragEnterEvent(QDragEnterEvent* event)
     if (operation == 0)
         return;
     startDragRest(event->position(), microsecondClock());
+    restartDragRestTimer(*event->mimeData());
     m_OnButton = false;
     m_CurButtonOID = 0;
     if (m_Renderer)
@@ -764,9 +799,9 @@ void VEZIMenuEditorView::dragMoveEvent(QDragMoveEvent* event)
             }
         }
     }
-    // The drop palette's choices come with the drop actions; the rest is timed already.
-    dragRestedAt(event->position(), microsecondClock());
-    if (operation == 0)
+    openDropPaletteIfRested(*event->mimeData(), event->position());
+    restartDragRestTimer(*event->mimeData());
+    if (operation == 0 && !m_OnButton)
         return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -776,6 +811,7 @@ void VEZIMenuEditorView::dragLeaveEvent(QDragLeaveEvent* event)
 {
     // The pointer may have gone onto the palette, which then stays.
     closeDropPaletteOutside(QCursor::pos());
+    stopDragRestTimer();
     m_OnButton = false;
     m_CurButtonOID = 0;
     if (m_Renderer)
@@ -786,6 +822,7 @@ void VEZIMenuEditorView::dragLeaveEvent(QDragLeaveEvent* event)
 void VEZIMenuEditorView::dropEvent(QDropEvent* event)
 {
     event->ignore();
+    stopDragRestTimer();
     if (refusesDrags() || !event->mimeData())
         return;
     if (VEZIDropTargetManager* palette = dropPalette())

@@ -30,6 +30,9 @@
 #include <optional>
 #include <vector>
 
+class QMimeData;
+class QTimer;
+
 class Aligner;
 class QAVViewingTransform;
 class QMenu;
@@ -120,6 +123,11 @@ public:
     // True when the pointer stayed at the location longer than the delay; a move restarts the rest.
     bool dragRestedAt(const QPointF& location, uint64_t now);
     static uint64_t microsecondClock();
+    // Opens the drop palette for the drag at the view point once the pointer has rested there; the
+    // rest timer asks again when the platform sends no moves while the pointer holds still.
+    void openDropPaletteIfRested(const QMimeData& drag, const QPointF& viewPoint);
+    void restartDragRestTimer(const QMimeData& drag);
+    void stopDragRestTimer();
 
     // ---- Canvas commands and the context menu (VEZIMenuEditorCanvasCommands.cpp) ----
     // The menu for a right click at a point of the view: the object under it becomes the key
@@ -205,6 +213,8 @@ private:
     bool m_OnButton = false;
     DVDOID m_CurButtonOID = 0;
     int32_t m_DropTargetPaletteDelay = 250000;
+    QTimer* m_DragRestTimer = nullptr;
+    QPointer<const QMimeData> m_DragData;
     QString m_ButtonDisplayShortCutKey;
     QString m_MenuDisplayShortCutKey;
     QString m_PixelDisplayShortCutKey;

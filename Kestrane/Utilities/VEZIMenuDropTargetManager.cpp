@@ -7,6 +7,13 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Log.h"
+#include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "MenuEditor/VEZIDropTargetManager.h"
+#include "Application/VEZIAppDelegate.h"
 #include "VEZIVideoAudioPair.h"
 
 #include <QCoreApplication>
@@ -131,4 +138,501 @@ bool VEZIMenuDropTargetManager::addMenuWithBackground(DVDOID asset)
     menus.addCreatedMenu(menu, ~0u);
     oidWasAdded(menu);
     return true;
+}
+
+// ---- Target kinds, default actions and the palette's choices ----
+
+VEZIMenuDropTargetKind VEZIMenuDropTargetManager::targetKind(DVDOID subTarget) const
+{
+    if (!m_Project || !isValidOID(m_TargetOID))
+        return VEZIMenuDropTargetKind::none;
+    DVDMenuInterface menus(*m_Project);
+    const bool layered = menus.isLayeredMenu(m_TargetOID);
+    if (!isValidOID(subTarget))
+        return layered ? VEZIMenuDropTargetKind::layeredMenu : VEZIMenuDropTargetKind::standardMenu;
+    if (layered)
+        return VEZIMenuDropTargetKind::layeredButton;
+    DVDButtonInterface buttons(*m_Project);
+    if (buttons.getButtonIsTextOnly(subTarget))
+        return VEZIMenuDropTargetKind::textObject;
+    if (buttons.getButtonIsDropZone(subTarget))
+        return VEZIMenuDropTargetKind::dropZone;
+    if (buttons.getButtonIsDVDButton(subTarget))
+        return VEZIMenuDropTargetKind::standardButton;
+    return VEZIMenuDropTargetKind::none;
+}
+
+VEZIMenuDropAction VEZIMenuDropTargetManager::defaultAction(VEZIMenuDropTargetKind kind, int32_t t)
+{
+    using A = VEZIMenuDropAction;
+    using K = VEZIMenuDropTargetKind;
+    // Columns: standard menu, standard button, text object, drop zone, layered menu, layered button.
+    struct Row { std::initializer_list<int32_t> types; A actions[6]; };
+    static const Row kRows[] = {
+        {{eDT_VIDEO}, {A::setBackground, A::setGraphic, A::none, A::setGraphic, A::createButtonWithLink, A::setLink}},
+        {{eDT_GRAPHIC}, {A::setBackground, A::setGraphic, A::none, A::setGraphic, A::setOverlay, A::setLink}},
+        {{eDT_SHAPE}, {A::createButtonWithShape, A::setShape, A::none, A::setShape, A::none, A::none}},
+        {{eDT_LAYEREDGRAPHIC},
+         {A::setBackgroundAllLayers, A::setGraphic, A::none, A::setGraphic, A::setBackgroundAllLayers, A::setLink}},
+        {{eDT_TRACK, eDT_MENU, eDT_SLIDESHOW, eDT_GRAPHICS, eDT_DIRECTORY, eDT_STORY},
+         {A::createButtonWithLink, A::setGraphicWithLink, A::none, A::none, A::createButtonWithLink, A::setLink}},
+        {{eDT_AUDIO, eDT_AUDIOS}, {A::setAudio, A::none, A::none, A::none, A::none, A::none}},
+        {{eDT_VIDEOS, eDT_TRACKS, eDT_MENUS, eDT_SLIDESHOWS, eDT_STORIES},
+         {A::createButtonsWithLink, A::none, A::none, A::none, A::none, A::none}},
+        {{eDT_VIDEOAUDIOPAIR},
+         {A::setVideoAndAudio, A::setGraphicWithLink, A::none, A::none, A::createButtonWithLink, A::setLink}},
+        {{eDT_THEME}, {A::applyTheme, A::setLink, A::applyTheme, A::applyTheme, A::none, A::none}},
+        {{eDT_LAYOUTSTYLE}, {A::applyStyle, A::applyStyle, A::applyStyle, A::applyStyle, A::none, A::none}},
+        {{eDT_BUTTONSTYLE},
+         {A::createButtonWithStyle, A::applyStyleToButton, A::createButtonWithStyle, A::createButtonWithStyle, A::none,
+          A::none}},
+        {{eDT_TEXTSTYLE},
+         {A::createButtonWithStyle, A::applyStyleToButton, A::applyStyleToButton, A::createButtonWithStyle, A::none,
+          A::none}},
+        {{eDT_DROPZONESTYLE},
+         {A::createButtonWithStyle, A::createButtonWithStyle, A::createButtonWithStyle, A::applyStyleToButton, A::none,
+          A::none}},
+        {{eDT_SCRIPT}, {A::createButtonWithLink, A::setLink, A::none, A::none, A::createButtonWithLink, A::setLink}},
+    };
+    int column = -1;
+    switch (kind) {
+    case K::standardMenu: column = 0; break;
+    case K::standardButton: column = 1; break;
+    case K::textObject: column = 2; break;
+    case K::dropZone: column = 3; break;
+    case K::layeredMenu: column = 4; break;
+    case K::layeredButton: column = 5; break;
+    case K::none: return A::none;
+    }
+    for (const Row& row : kRows)
+        if (std::find(row.types.begin(), row.types.end(), t) != row.types.end())
+            return row.actions[column];
+    return A::none;
+}
+
+VEZIMenuDropAction VEZIMenuDropTargetManager::moduleAction(bool layeredMenu, int32_t t)
+{
+    using A = VEZIMenuDropAction;
+    if (layeredMenu)
+        return t == eDT_GRAPHIC ? A::setOverlay : t == eDT_LAYEREDGRAPHIC ? A::setBackgroundAllLayers : A::none;
+    switch (t) {
+    case eDT_VIDEO:
+    case eDT_GRAPHIC: return A::setBackground;
+    case eDT_SHAPE: return A::createButtonWithShape;
+    case eDT_LAYEREDGRAPHIC: return A::setBackgroundAllLayers;
+    case eDT_AUDIO:
+    case eDT_AUDIOS: return A::setAudio;
+    case eDT_VIDEOAUDIOPAIR: return A::setVideoAndAudio;
+    case eDT_THEME: return A::applyTheme;
+    default: return A::none;
+    }
+}
+
+VEZIMenuDropTargetKind VEZIMenuDropTargetManager::paletteKind(VEZIMenuDropTargetKind kind, int32_t t)
+{
+    using K = VEZIMenuDropTargetKind;
+    const auto in = [t](std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), t) != set.end(); };
+    switch (kind) {
+    case K::layeredButton:
+    case K::layeredMenu:
+        if (kind == K::layeredButton && in({1, 3, 5, 6, 8, 10, 12, 17, 25, 26}))
+            return K::layeredButton;
+        return in({4, 9, 11, 13, 14, 15, 16, 20, 21, 22, 23, 24, 27}) ? K::none : K::layeredMenu;
+    case K::standardMenu: return K::standardMenu;
+    case K::textObject: return t == eDT_TEXTSTYLE ? K::textObject : K::none;
+    case K::dropZone: return in({1, 3, 4, 5, 24}) ? K::dropZone : K::none;
+    case K::standardButton:
+        return in({1, 3, 4, 5, 6, 8, 10, 12, 17, 20, 22, 23, 25, 26, 28}) ? K::standardButton : K::none;
+    case K::none: break;
+    }
+    return K::none;
+}
+
+std::vector<VEZIMenuDropChoice> VEZIMenuDropTargetManager::paletteChoices(VEZIMenuDropTargetKind kind, int32_t t,
+                                                                          bool menuHasButtons, bool menuHasAudio)
+{
+    using A = VEZIMenuDropAction;
+    using K = VEZIMenuDropTargetKind;
+    const char* const chapterIndex = menuHasButtons ? "Create Button and Chapter Index" : "CreateChapterIndex";
+    switch (kind) {
+    case K::standardMenu:
+        switch (t) {
+        case eDT_VIDEO:
+            return {{A::setBackground, "Set Background", ""},
+                    {A::createButtonWithLink, "Create Button and Track", "Connect to Track"},
+                    {A::createButton, "Create Button", ""},
+                    {A::createDropZone, "Create Drop Zone", ""},
+                    {A::createSceneIndex, chapterIndex, "Make Connections"}};
+        case eDT_GRAPHIC:
+            return {{A::setBackground, "Set Background", ""},
+                    {A::setOverlay, "Set Overlay", ""},
+                    {A::createButton, "Create Button", ""},
+                    {A::createDropZone, "Create Drop Zone", ""},
+                    {A::createButtonWithLink, "Create Button and Menu", ""}};
+        case eDT_SHAPE:
+            return {{A::createButtonWithShape, "Create Button", "Set Shape"},
+                    {A::createDropZoneWithShape, "Create Drop Zone", "Set Shape"}};
+        case eDT_LAYEREDGRAPHIC:
+            return {{A::setBackgroundAllLayers, "Set Background", "All Layers Visible"},
+                    {A::setBackgroundNoLayers, "Set Background", "No Layers Visible"},
+                    {A::setOverlay, "Set Overlay", ""},
+                    {A::createButton, "Create Button", ""},
+                    {A::createButtonWithLink, "Create Button and Standard Menu", ""},
+                    {A::createLayeredMenu, "Create Button and Layered Menu", ""}};
+        case eDT_TRACK:
+            return {{A::createButtonWithLink, "Create Button", "Connect to Track"},
+                    {A::createSceneIndex, chapterIndex, "Make Connections"}};
+        case eDT_MENU: return {{A::createButtonWithLink, "Create Button", "Connect to Menu"}};
+        case eDT_AUDIO:
+        case eDT_AUDIOS:
+            if (menuHasAudio)
+                return {{A::setAudio, "Set Audio", ""}, {A::addAudio, "AddAudioKey", ""}};
+            return {{A::setAudio, "Set Audio", ""}};
+        case eDT_SLIDESHOW:
+            return {{A::createButtonWithLink, "Create Button", "Connect to Slideshow"},
+                    {A::createSceneIndex, chapterIndex, "Make Connections"}};
+        case eDT_VIDEOS:
+            return {{A::createButtonsWithLink, "Create Buttons and Tracks", "Connect to Tracks"},
+                    {A::createButtons, "Create Buttons", ""}};
+        case eDT_GRAPHICS:
+            return {{A::createButtonWithLink, "Create Button and Slideshow", "Connect to Slideshow"},
+                    {A::createButtons, "Create Buttons", ""},
+                    {A::createButtonsWithLink, "Create Buttons and Menus", ""}};
+        case eDT_TRACKS: return {{A::createButtonsWithLink, "Create Buttons", "Connect to Tracks"}};
+        case eDT_MENUS: return {{A::createButtonsWithLink, "Create Buttons", "Connect to Menus"}};
+        case eDT_SLIDESHOWS: return {{A::createButtonsWithLink, "Create Buttons", "Connect to Slideshows"}};
+        case eDT_VIDEOAUDIOPAIR:
+            return {{A::setVideoAndAudio, "Set Background and Audio", ""},
+                    {A::createButtonWithLink, "Create Button and Track", "Connect to Track"},
+                    {A::createSceneIndex, chapterIndex, "Make Connections"}};
+        case eDT_THEME:
+            return {{A::applyTheme, "Apply to Menu", ""},
+                    {A::applyThemeAddButtons, "Apply to Menu", "AddButtonsString"},
+                    {A::createButtonWithLink, "Create Button and Menu", ""}};
+        case eDT_LAYOUTSTYLE:
+            return {{A::applyStyle, "Apply to Menu", ""}, {A::applyStyleAddButtons, "Apply to Menu", "AddButtonsString"}};
+        case eDT_BUTTONSTYLE:
+            return {{A::createButtonWithStyle, "Create Button", "Set Style"},
+                    {A::createButtonAndSetDefaultStyle, "Create Button", "Set Default Button Style in Menu"},
+                    {A::setDefaultStyle, "Set Default Button Style", ""}};
+        case eDT_TEXTSTYLE:
+            return {{A::createButtonWithStyle, "Create Text Object", "Set Style"},
+                    {A::createButtonAndSetDefaultStyle, "Create Text Object", "Set Default Text Style in Menu"},
+                    {A::setDefaultStyle, "Set Default Text Style", ""}};
+        case eDT_DROPZONESTYLE: return {{A::createButtonWithStyle, "Create Zone", "Set Style"}};
+        case eDT_SCRIPT: return {{A::createButtonWithLink, "Create Button", "Connect to Script"}};
+        case eDT_STORY: return {{A::createButtonWithLink, "Create Button", "Connect to Story"}};
+        case eDT_STORIES: return {{A::createButtonsWithLink, "Create Buttons", "Connect to Stories"}};
+        case eDT_DIRECTORY: return {{A::createButtonWithLink, "Create Button and Slideshow", "Connect to Slideshow"}};
+        default: return {};
+        }
+    case K::standardButton: {
+        const std::vector<VEZIMenuDropChoice> chapterChoices{
+            {A::createSceneIndex, "Create Chapter Index Set Asset", "Make Connections"},
+            {A::createSceneIndexWithoutThumbnail, "Create Chapter Index", "Make Connections"}};
+        std::vector<VEZIMenuDropChoice> choices;
+        switch (t) {
+        case eDT_VIDEO:
+            choices = {{A::setGraphic, "Set Asset", ""},
+                       {A::setGraphicWithLink, "Set Asset and Create Track", "Connect to Track"},
+                       {A::setLink, "Create Track", "Connect to Track"}};
+            break;
+        case eDT_GRAPHIC:
+        case eDT_LAYEREDGRAPHIC:
+            return {{A::setGraphic, "Set Asset", ""},
+                    {A::setGraphicWithLink, "Set Asset and Create Menu", ""},
+                    {A::setLink, "Create Menu", ""}};
+        case eDT_SHAPE: return {{A::setShape, "Set Shape", ""}};
+        case eDT_TRACK:
+            choices = {{A::setGraphicWithLink, "Set Asset", "Connect to Track"}, {A::setLink, "Connect to Track", ""}};
+            break;
+        case eDT_MENU:
+            return {{A::setGraphicWithLink, "Set Asset", "Connect to Menu"}, {A::setLink, "Connect to Menu", ""}};
+        case eDT_SLIDESHOW:
+            choices = {{A::setGraphicWithLink, "Set Asset", "Connect to Slideshow"},
+                       {A::setLink, "Connect to Slideshow", "Connect to Slideshow"}};
+            break;
+        case eDT_GRAPHICS:
+        case eDT_DIRECTORY:
+            return {{A::setGraphicWithLink, "Set Asset and Create Slideshow", "Connect to Slideshow"},
+                    {A::setLink, "Create Slideshow", "Connect to Slideshow"}};
+        case eDT_VIDEOAUDIOPAIR:
+            choices = {{A::setGraphicWithLink, "Set Asset and Create Track", "Connect to Track"},
+                       {A::setLink, "Create Track", "Connect to Track"}};
+            break;
+        case eDT_THEME: return {{A::setLink, "Create Menu and Apply Theme", ""}};
+        case eDT_BUTTONSTYLE:
+        case eDT_TEXTSTYLE: return {{A::applyStyleToButton, "Apply to Button", ""}};
+        case eDT_SCRIPT: return {{A::setLink, "Connect to Script", ""}};
+        case eDT_STORY:
+            return {{A::setGraphicWithLink, "Set Asset", "Connect to Story"}, {A::setLink, "Connect to Story", ""}};
+        default: return {};
+        }
+        choices.insert(choices.end(), chapterChoices.begin(), chapterChoices.end());
+        return choices;
+    }
+    case K::textObject:
+        if (t == eDT_TEXTSTYLE)
+            return {{A::applyStyleToButton, "Apply to Text Object", ""}};
+        return {};
+    case K::dropZone:
+        switch (t) {
+        case eDT_VIDEO:
+            return {{A::setGraphic, "Set Asset", ""},
+                    {A::createButtonWithLink, "Create Button and Track", "Connect to Track"}};
+        case eDT_GRAPHIC:
+        case eDT_LAYEREDGRAPHIC: return {{A::setGraphic, "Set Asset", ""}, {A::createButton, "Create Button", ""}};
+        case eDT_SHAPE:
+            return {{A::setShape, "Set Shape", ""}, {A::createButtonWithShape, "Create Button", "Set Shape"}};
+        case eDT_DROPZONESTYLE: return {{A::applyStyleToButton, "Apply to Zone", ""}};
+        default: return {};
+        }
+    case K::layeredMenu:
+        switch (t) {
+        case eDT_VIDEO:
+        case eDT_VIDEOAUDIOPAIR:
+            return {{A::createButtonWithLink, "Create Button and Track", "Connect to Track"},
+                    {A::createSceneIndex, "Create Button and Chapter Index", "Make Connections"}};
+        case eDT_GRAPHIC:
+            return {{A::setOverlay, "Set Overlay", ""},
+                    {A::createButtonWithLink, "Create Button and Standard Menu", "Connect to Menu"}};
+        case eDT_LAYEREDGRAPHIC:
+            return {{A::setBackgroundAllLayers, "Set Background", "All Layers Visible"},
+                    {A::setBackgroundNoLayers, "Set Background", "No Layers Visible"},
+                    {A::setOverlay, "Set Overlay", ""},
+                    {A::createButtonWithLink, "Create Button and Standard Menu", ""},
+                    {A::createLayeredMenu, "Create Button and Layered Menu", ""}};
+        case eDT_TRACK:
+            return {{A::createButtonWithLink, "Create Button", "Connect to Track"},
+                    {A::createSceneIndex, "Create Button and Chapter Index", "Make Connections"}};
+        case eDT_MENU: return {{A::createButtonWithLink, "Create Button", "Connect to Menu"}};
+        case eDT_SLIDESHOW:
+            return {{A::createButtonWithLink, "Create Button", "Connect to Slideshow"},
+                    {A::createSceneIndex, "Create Button and Chapter Index", "Make Connections"}};
+        case eDT_GRAPHICS:
+        case eDT_DIRECTORY: return {{A::createButtonWithLink, "Create Button and Slideshow", "Connect to Slideshow"}};
+        case eDT_SCRIPT: return {{A::createButtonWithLink, "Create Button", "Connect to Script"}};
+        case eDT_STORY: return {{A::createButtonWithLink, "Create Button", "Connect to Story"}};
+        default: return {};
+        }
+    case K::layeredButton:
+        switch (t) {
+        case eDT_VIDEO:
+        case eDT_VIDEOAUDIOPAIR:
+            return {{A::setLink, "Create Track", "Connect to Track"},
+                    {A::createSceneIndex, "Create Chapter Index", "Make Connections"}};
+        case eDT_GRAPHIC: return {{A::setLink, "Create Standard Menu", ""}};
+        case eDT_LAYEREDGRAPHIC:
+            return {{A::setLink, "Create Standard Menu", ""}, {A::setLinkToLayeredMenu, "Create Layered Menu", ""}};
+        case eDT_TRACK:
+            return {{A::setLink, "Connect to Track", ""},
+                    {A::createSceneIndex, "Create Chapter Index", "Make Connections"}};
+        case eDT_MENU: return {{A::setLink, "Connect to Menu", ""}};
+        case eDT_SLIDESHOW:
+            return {{A::setLink, "Connect to Slideshow", ""},
+                    {A::createSceneIndex, "Create Chapter Index", "Make Connections"}};
+        case eDT_GRAPHICS:
+        case eDT_DIRECTORY: return {{A::setLink, "Create Slideshow", "Connect to Slideshow"}};
+        case eDT_SCRIPT: return {{A::setLink, "Connect to Script", ""}};
+        case eDT_STORY: return {{A::setLink, "Connect to Story", ""}};
+        default: return {};
+        }
+    case K::none: break;
+    }
+    return {};
+}
+
+// ---- Drops ----
+
+bool VEZIMenuDropTargetManager::performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget, QPointF dropPoint,
+                                                            QAVModule* module)
+{
+    postWillAddItems();
+    const bool scheduled = _performDefaultDragOperation(drag, subTarget, dropPoint, module);
+    postDidAddItems();
+    return scheduled;
+}
+
+bool VEZIMenuDropTargetManager::_performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget,
+                                                             QPointF dropPoint, QAVModule* module)
+{
+    TSAssert(m_Project);
+    if (!m_Project)
+        return false;
+    m_DragType = determineDragTypeFromSender(drag, *m_Project, true);
+    if (m_DragType == eDT_NONE)
+        return false;
+    setDraggedItemsArrayAndPayloadType(drag);
+    m_SubTargetOID = subTarget;
+    m_DropPoint = dropPoint.isNull() ? QPointF(100, 100) : dropPoint;
+
+    // A drop without a menu makes one, but only for a drag that a new standard menu takes.
+    const bool needsMenu = !isValidOID(m_TargetOID);
+    VEZIMenuDropAction action = VEZIMenuDropAction::none;
+    if (needsMenu)
+        action = module ? moduleAction(false, m_DragType)
+                        : defaultAction(VEZIMenuDropTargetKind::standardMenu, m_DragType);
+    else if (module)
+        action = moduleAction(DVDMenuInterface(*m_Project).isLayeredMenu(m_TargetOID), m_DragType);
+    else
+        action = defaultAction(targetKind(subTarget), m_DragType);
+    if (action == VEZIMenuDropAction::none)
+        return false;
+    if (needsMenu) {
+        const DVDOID menu = DVDDiskInterface(*m_Project).newMenu(~0u);
+        if (!isValidOID(menu)) {
+            Platform::systemLog(QStringLiteral("VEZIMenuDropTargetManager: no new menu for the drop"));
+            return false;
+        }
+        m_TargetOID = menu;
+    }
+    setupDelayedDefaultAction([action](VEZIDragNDropManager& manager) {
+        static_cast<VEZIMenuDropTargetManager&>(manager).performDropAction(action);
+    });
+    oidWasAdded(m_TargetOID);
+    return true;
+}
+
+void VEZIMenuDropTargetManager::createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint,
+                                                       DVDOID subTarget, QPointF dropPoint,
+                                                       VEZIDropTargetManager* palette)
+{
+    TSAssert(m_Project && isValidOID(m_TargetOID));
+    if (!m_Project || !isValidOID(m_TargetOID))
+        return;
+    if (!palette)
+        if (VEZIAppDelegate* delegate = VEZIAppDelegate::shared())
+            palette = delegate->dropTargetManager();
+    if (!palette)
+        return;
+    m_SubTargetOID = subTarget;
+    m_DropPoint = dropPoint;
+    m_DragType = determineDragTypeFromSender(drag, *m_Project, true);
+    if (m_DragType == eDT_NONE)
+        return;
+    setDraggedItemsArrayAndPayloadType(drag);
+    DVDMenuInterface menus(*m_Project);
+    const VEZIMenuDropTargetKind kind = paletteKind(targetKind(subTarget), m_DragType);
+    const std::vector<VEZIMenuDropChoice> choices =
+        paletteChoices(kind, m_DragType, menus.getNumMenuButtons(m_TargetOID) > 0,
+                       menus.getNumMenuAudioAssets(m_TargetOID) > 0);
+    if (choices.empty())
+        return;
+    std::vector<VEZIDropTargetChoice> shown;
+    shown.reserve(choices.size());
+    const std::weak_ptr<VEZIDragNDropManager> self = weak_from_this();
+    for (const VEZIMenuDropChoice& choice : choices) {
+        const VEZIMenuDropAction action = choice.action;
+        shown.push_back({[action](VEZIDragNDropManager& manager) {
+                             static_cast<VEZIMenuDropTargetManager&>(manager).performDropAction(action);
+                         },
+                         self, dropTargetText(QString::fromLatin1(choice.mainKey)),
+                         *choice.subKey ? dropTargetText(QString::fromLatin1(choice.subKey)) : QString()});
+    }
+    palette->showDropTargetWindowWithLocation(screenPoint, shown);
+}
+
+// ---- Drop actions ----
+
+QString VEZIMenuDropTargetManager::actionName(VEZIMenuDropAction action)
+{
+    using A = VEZIMenuDropAction;
+    switch (action) {
+    case A::none: return QStringLiteral("none");
+    case A::createButton: return QStringLiteral("createButton");
+    case A::createDropZone: return QStringLiteral("createDropZone");
+    case A::createButtonWithLink: return QStringLiteral("createButtonWithLink");
+    case A::setLink: return QStringLiteral("setLink");
+    case A::setGraphic: return QStringLiteral("setGraphic");
+    case A::setGraphicWithLink: return QStringLiteral("setGraphicWithLink");
+    case A::setShape: return QStringLiteral("setShape");
+    case A::createButtonWithShape: return QStringLiteral("createButtonWithShape");
+    case A::createDropZoneWithShape: return QStringLiteral("createDropZoneWithShape");
+    case A::createButtons: return QStringLiteral("createButtons");
+    case A::createButtonsWithLink: return QStringLiteral("createButtonsWithLink");
+    case A::createSceneIndex: return QStringLiteral("createSceneIndex");
+    case A::createSceneIndexWithoutThumbnail: return QStringLiteral("createSceneIndexWithoutThumbnail");
+    case A::setBackground: return QStringLiteral("setBackground");
+    case A::setBackgroundAllLayers: return QStringLiteral("setBackgroundAllLayers");
+    case A::setBackgroundNoLayers: return QStringLiteral("setBackgroundNoLayers");
+    case A::setOverlay: return QStringLiteral("setOverlay");
+    case A::createLayeredMenu: return QStringLiteral("createLayeredMenu");
+    case A::setLinkToLayeredMenu: return QStringLiteral("setLinkToLayeredMenu");
+    case A::applyTheme: return QStringLiteral("applyTheme");
+    case A::applyThemeAddButtons: return QStringLiteral("applyThemeAddButtons");
+    case A::applyStyle: return QStringLiteral("applyStyle");
+    case A::applyStyleAddButtons: return QStringLiteral("applyStyleAddButtons");
+    case A::applyStyleToButton: return QStringLiteral("applyStyleToButton");
+    case A::createButtonWithStyle: return QStringLiteral("createButtonWithStyle");
+    case A::createButtonAndSetDefaultStyle: return QStringLiteral("createButtonAndSetDefaultStyle");
+    case A::setDefaultStyle: return QStringLiteral("setDefaultStyle");
+    case A::setAudio: return QStringLiteral("setAudio");
+    case A::addAudio: return QStringLiteral("addAudio");
+    case A::setVideoAndAudio: return QStringLiteral("setVideoAndAudio");
+    }
+    return QString();
+}
+
+void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
+{
+    using A = VEZIMenuDropAction;
+    switch (action) {
+    case A::setBackground: _setBackgroundMulti(false, false); return;
+    case A::setBackgroundAllLayers: _setBackgroundMulti(true, true); return;
+    case A::setBackgroundNoLayers: _setBackgroundMulti(true, false); return;
+    default:
+        Platform::systemLog(QStringLiteral("VEZIMenuDropTargetManager: the drop action %1 is not available")
+                                .arg(actionName(action)));
+        return;
+    }
+}
+
+bool VEZIMenuDropTargetManager::importForAction()
+{
+    if (!hasDraggedItems())
+        return false;
+    if (m_PayloadType == eFILES && !_importDraggedFilesAndReportErrors())
+        return false;
+    return m_PayloadType == ePROJECT_ITEMS && !draggedProjectItems().isEmpty();
+}
+
+void VEZIMenuDropTargetManager::_setBackgroundMulti(bool changeLayers, bool layersOn)
+{
+    if (!hasDraggedItems() || !isValidOID(m_TargetOID))
+        return;
+    const uint32_t frame = openUndoFrame(QStringLiteral("Set Background"));
+    if (importForAction()) {
+        DVDMenuInterface menus(*m_Project);
+        const VEZIProjectItem& item = draggedProjectItems().first();
+        const int32_t classID = menus.getClassID(item.itemOID());
+        if (isValidOID(item.audioOID())) {
+            // A video with its audio: the audio joins a menu that has none yet.
+            if (isValidOID(item.itemOID())) {
+                menus.setMenuVideoAssetID(m_TargetOID, item.itemOID());
+                menus.setMenuLoopFromBackgroundAsset(m_TargetOID);
+            }
+            if (menus.getNumMenuAudioAssets(m_TargetOID) == 0)
+                menus.addMenuAudioAsset(m_TargetOID, item.audioOID());
+        } else if (classID == eDVDTrack_CLASSID || classID == eDVDSlideShow_CLASSID) {
+            const DVDOID clip = DVDTrackInterface(*m_Project).getTrackFirstVideoClip(item.itemOID());
+            if (isValidOID(clip))
+                menus.setMenuVideoAssetID(m_TargetOID, DVDClipInterface(*m_Project).getClipAssetID(clip));
+        } else if (classID == eDVDPictureAsset_CLASSID || classID == eDVDVideoAsset_CLASSID) {
+            menus.setMenuVideoAssetID(m_TargetOID, item.itemOID());
+            menus.setMenuLoopFromBackgroundAsset(m_TargetOID);
+        } else if (classID == eDVDMenu_CLASSID) {
+            const DVDOID asset = menus.getMenuVideoAssetID(item.itemOID());
+            if (isValidOID(asset))
+                menus.setMenuVideoAssetID(m_TargetOID, asset);
+        }
+        if (changeLayers) {
+            const auto list = menus.getBackgroundLayerList(m_TargetOID);
+            const auto current = menus.getSelectedBackgroundLayers(m_TargetOID);
+            const auto bits = current ? current->clone() : DVDBitset::createDVDBitset();
+            for (uint32_t i = 0, count = list ? list->getNumItems() : 0; i < count; ++i)
+                bits->set(i, layersOn);
+            menus.setSelectedBackgroundLayers(m_TargetOID, bits);
+        }
+    }
+    closeUndoFrame(frame);
 }

@@ -5,6 +5,32 @@
 
 #include "VEZIDragNDropManager.h"
 
+#include <vector>
+
+class VEZIDropTargetManager;
+class QPoint;
+
+// The drop actions a menu drop can run (one undo step each, 0.01 s after the drop returned).
+enum class VEZIMenuDropAction {
+    none,
+    createButton, createDropZone, createButtonWithLink, setLink, setGraphic, setGraphicWithLink, setShape,
+    createButtonWithShape, createDropZoneWithShape, createButtons, createButtonsWithLink, createSceneIndex,
+    createSceneIndexWithoutThumbnail, setBackground, setBackgroundAllLayers, setBackgroundNoLayers, setOverlay,
+    createLayeredMenu, setLinkToLayeredMenu, applyTheme, applyThemeAddButtons, applyStyle, applyStyleAddButtons,
+    applyStyleToButton, createButtonWithStyle, createButtonAndSetDefaultStyle, setDefaultStyle, setAudio, addAudio,
+    setVideoAndAudio,
+};
+
+// What a drop lands on: the menu itself or one of its objects.
+enum class VEZIMenuDropTargetKind { none, standardMenu, standardButton, textObject, dropZone, layeredMenu, layeredButton };
+
+// One choice of the drop palette before its texts are looked up: the keys of the "DropTarget" table.
+struct VEZIMenuDropChoice {
+    VEZIMenuDropAction action;
+    const char* mainKey;
+    const char* subKey; // "" for none
+};
+
 class VEZIMenuDropTargetManager : public VEZIDragNDropManager {
 public:
     // Target 0: no menu.
@@ -20,6 +46,32 @@ public:
     // The drag types a layered menu or a layered button takes.
     static bool takesOnLayeredMenu(int32_t dragType);
 
+    // The kind of target a drop on the menu (sub-target 0) or on one of its objects is.
+    VEZIMenuDropTargetKind targetKind(DVDOID subTarget) const;
+    // The action a plain drop of the drag type runs on a target of that kind; none when it has none.
+    static VEZIMenuDropAction defaultAction(VEZIMenuDropTargetKind kind, int32_t dragType);
+    // The action of a drop on a menu shown in another editor module (outline, graph).
+    static VEZIMenuDropAction moduleAction(bool layeredMenu, int32_t dragType);
+    // The palette's choices for the drag type over a target of that kind, the default first; the menu's
+    // buttons and audio decide two of the standard menu's choices.
+    static std::vector<VEZIMenuDropChoice> paletteChoices(VEZIMenuDropTargetKind kind, int32_t dragType,
+                                                          bool menuHasButtons, bool menuHasAudio);
+    // The kind whose palette opens for the drag over the sub-target (none: nothing opens).
+    static VEZIMenuDropTargetKind paletteKind(VEZIMenuDropTargetKind kind, int32_t dragType);
+
+    // A plain drop: classifies the drag, keeps its items, sub-target and drop point (the zero point
+    // becomes (100, 100)) and schedules the default action. False when the drop has no action. Without
+    // a target menu a new one is made at the end of the disc, only once the drag is known to make one.
+    bool performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget, QPointF dropPoint,
+                                     QAVModule* module = nullptr) override;
+    // The author holds the drag still: opens the palette (the application's, or the one given) at the
+    // screen point with the choices that suit the target and the drag.
+    void createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint, DVDOID subTarget, QPointF dropPoint,
+                                VEZIDropTargetManager* palette = nullptr);
+    // Runs a drop action now on the held drag (the delayed action calls it).
+    void performDropAction(VEZIMenuDropAction action);
+    static QString actionName(VEZIMenuDropAction action);
+
     // True when the menus were made, or when dropped files are to be made into menus later.
     bool makeMultipleMenus(const QMimeData& drag);
     bool createMenuFromProjectItem(const VEZIProjectItem& item);
@@ -33,4 +85,8 @@ private:
     void _performDelayedMakeMultipleMenus();
     bool _makeMultipleMenus();
     bool addMenuWithBackground(DVDOID asset);
+    bool _performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget, QPointF dropPoint, QAVModule* module);
+    // Imports dropped files for an action; false when nothing can be done with them.
+    bool importForAction();
+    void _setBackgroundMulti(bool changeLayers, bool layersOn);
 };

@@ -1,9 +1,18 @@
 // The menu drop target manager's answer to a proposed drop, over every drag type, for a standard menu,
-// its button, text object and drop zone, and a layered menu and its button.
+// its button, text object and drop zone, and a layered menu and its button; the actions of plain drops
+// and the palette's choices; plain drops run through the project.
 #include "../WorkspaceTestSupport.h"
 
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
 
 namespace {
 
@@ -37,4 +46,96 @@ TEST_F(MenuDropTargetsTest, EachKindOfTargetTakesItsOwnDragTypes)
     // Anything but a menu or one of its objects takes nothing.
     EXPECT_EQ(manager->validateDrop(3, DVDDiskInterface(project).getDiskID(), false), 0);
     EXPECT_EQ(manager->validateDrop(3, 0, false), 0);
+}
+
+// The default action of a plain drop, and the palette the same drag opens over each kind of target,
+// named by their actions and texts, the default first.
+TEST_F(MenuDropTargetsTest, APlainDropAndThePaletteOfferTheActionsOfTheTargetKind)
+{
+    using A = VEZIMenuDropAction;
+    using K = VEZIMenuDropTargetKind;
+    using M = VEZIMenuDropTargetManager;
+    const auto mains = [](K kind, int32_t t, bool buttons = false, bool audio = false) {
+        QStringList texts;
+        for (const VEZIMenuDropChoice& c : M::paletteChoices(M::paletteKind(kind, t), t, buttons, audio))
+            texts << QString::fromLatin1(c.mainKey) + (*c.subKey ? QStringLiteral("/") + QString::fromLatin1(c.subKey) : QString());
+        return texts;
+    };
+    struct Case { K kind; int32_t type; A plain; QStringList palette; };
+    const Case cases[] = {
+        {K::standardMenu, eDT_GRAPHIC, A::setBackground,
+         {"Set Background", "Set Overlay", "Create Button", "Create Drop Zone", "Create Button and Menu"}},
+        {K::dropZone, eDT_GRAPHIC, A::setGraphic, {"Set Asset", "Create Button"}},
+        {K::textObject, eDT_GRAPHIC, A::none, {}},
+        {K::layeredButton, eDT_LAYEREDGRAPHIC, A::setLink, {"Create Standard Menu", "Create Layered Menu"}},
+        {K::layeredButton, eDT_DIRECTORY, A::setLink, {"Create Button and Slideshow/Connect to Slideshow"}},
+        {K::standardButton, eDT_BUTTONSTYLE, A::applyStyleToButton, {"Apply to Button"}},
+        {K::standardMenu, eDT_SUBTITLECLIP, A::none, {}},
+        {K::standardMenu, eDT_TRACKS, A::createButtonsWithLink, {"Create Buttons/Connect to Tracks"}},
+        {K::layeredMenu, eDT_THEME, A::none, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << c.type);
+        EXPECT_EQ(M::defaultAction(c.kind, c.type), c.plain);
+        EXPECT_EQ(mains(c.kind, c.type), c.palette);
+    }
+    // The palette's default is the plain drop's action wherever both exist.
+    for (K kind : {K::standardMenu, K::standardButton, K::textObject, K::dropZone, K::layeredMenu, K::layeredButton})
+        for (int32_t t = 1; t <= 28; ++t) {
+            if (M::paletteKind(kind, t) != kind)
+                continue;
+            const auto choices = M::paletteChoices(kind, t, false, false);
+            if (!choices.empty())
+                EXPECT_EQ(choices.front().action, M::defaultAction(kind, t)) << int(kind) << " " << t;
+        }
+    // The menu's audio adds a choice; its buttons name the chapter index.
+    EXPECT_EQ(mains(K::standardMenu, eDT_AUDIO), QStringList{"Set Audio"});
+    EXPECT_EQ(mains(K::standardMenu, eDT_AUDIO, false, true), (QStringList{"Set Audio", "AddAudioKey"}));
+    EXPECT_EQ(mains(K::standardMenu, eDT_VIDEO).last(), "CreateChapterIndex/Make Connections");
+    EXPECT_EQ(mains(K::standardMenu, eDT_VIDEO, true).last(), "Create Button and Chapter Index/Make Connections");
+    // A drop on a menu shown in another module.
+    EXPECT_EQ(M::moduleAction(true, eDT_GRAPHIC), A::setOverlay);
+    EXPECT_EQ(M::moduleAction(false, eDT_TRACK), A::none);
+}
+
+// A picture dragged from the bin onto a menu: the plain drop sets the background 0.01 s later as one
+// undo step; a drag the menu has no action for is refused and changes nothing; a drop on no menu makes
+// one only for a drag that a menu takes.
+TEST_F(MenuDropTargetsTest, APlainDropOfAPictureSetsTheBackgroundAsOneUndoStep)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.newMenu(~0u);
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(QColor(20, 120, 60));
+    const QString file = path(QStringLiteral("Backdrop.png"));
+    ASSERT_TRUE(picture.save(file));
+    DVDOID asset = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+    ASSERT_TRUE(isValidOID(asset));
+    QMimeData drag;
+    VEZIProjectItem::writeToMimeData(drag, {*VEZIProjectItem::projectItemFromOID(asset, project)});
+
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF()));
+    EXPECT_EQ(manager->dropPoint(), QPointF(100, 100)) << "the zero point stands for a point inside the menu";
+    EXPECT_NE(menus.getMenuVideoAssetID(menu), asset) << "nothing changes inside the drop";
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getMenuVideoAssetID(menu), asset, 5000);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_FALSE(isValidOID(menus.getMenuVideoAssetID(menu)));
+
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("plain text"));
+    EXPECT_FALSE(manager->performDefaultDragOperation(nothing, 0, QPointF()));
+
+    const uint32_t before = DVDDiskInterface(project).getNumDiskMenus();
+    const auto noMenu = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(0, project);
+    QMimeData subtitle;
+    EXPECT_FALSE(noMenu->performDefaultDragOperation(subtitle, 0, QPointF(5, 5)));
+    EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before) << "no stray menu for a refused drag";
+    ASSERT_TRUE(noMenu->performDefaultDragOperation(drag, 0, QPointF(5, 5)));
+    EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getMenuVideoAssetID(noMenu->targetOID()), asset, 5000);
 }

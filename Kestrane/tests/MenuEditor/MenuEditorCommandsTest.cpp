@@ -20,6 +20,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "Application/VEZIAppDelegate.h"
+#include "MenuEditor/VEZIDropTargetManager.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "MenuEditor/VEZIOverlayWindow.h"
@@ -751,4 +752,66 @@ TEST_F(MenuEditorCommandsTest, ADraggedPictureHighlightsTheObjectThatTakesItOrTh
     QApplication::sendEvent(view, &leave);
     EXPECT_FALSE(renderer->isDropHighlightShown());
     EXPECT_FALSE(object(button)->isDropHighlightShown());
+}
+
+// A picture file held still over the canvas's background opens the application's drop palette with the
+// standard menu's choices under the pointer; releasing over "Set Background" closes it and, 0.01 s
+// later, the imported picture is the menu's background, one step to undo. Held over a drop zone, the
+// palette offers the drop zone's choices.
+TEST_F(MenuEditorCommandsTest, APictureHeldStillOverTheCanvasOpensThePaletteAndItsChoiceRuns)
+{
+    const DVDOID zone = addObject("dropzone", QRectF(400, 250, 200, 150));
+    openEditor();
+    VEZIAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    VEZIDropTargetManager* palette = delegate.dropTargetManager();
+    ASSERT_NE(palette, nullptr);
+    palette->setMouseButtonsProvider([] { return Qt::MouseButtons(Qt::LeftButton); });
+    VEZIMenuEditorView* view = editor->canvasView();
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(QColor(150, 60, 30));
+    ASSERT_TRUE(picture.save(path("Sunset.png")));
+    QMimeData drag;
+    drag.setUrls({QUrl::fromLocalFile(path("Sunset.png"))});
+    const auto texts = [&] {
+        QStringList shown;
+        for (VEZIDropTargetView* target : palette->targets())
+            shown << target->choice().mainText;
+        return shown;
+    };
+
+    const QPoint overZone = viewPointOf(QPointF(500, 320)).toPoint();
+    QDragEnterEvent enterZone(overZone, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enterZone);
+    QDragMoveEvent moveZone(overZone, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &moveZone);
+    ASSERT_TRUE(moveZone.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(palette->windowIsShowing(), 5000);
+    EXPECT_EQ(texts(), (QStringList{"Set Asset", "Create Button"}));
+    palette->destroyTargetWindow();
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view, &leave);
+
+    const QPoint overBackground = viewPointOf(QPointF(150, 100)).toPoint();
+    QDragEnterEvent enter(overBackground, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(palette->windowIsShowing(), 5000);
+    EXPECT_EQ(texts(), (QStringList{"Set Background", "Set Overlay", "Create Button", "Create Drop Zone",
+                                    "Create Button and Menu"}));
+    EXPECT_TRUE(palette->dropTargetWindowFrame().contains(view->mapToGlobal(overBackground)))
+        << "the palette opens under the pointer";
+    EXPECT_FALSE(palette->window()->grab().isNull());
+
+    DVDMenuInterface menus(*project);
+    palette->targets().front()->performDrop();
+    EXPECT_FALSE(palette->windowIsShowing());
+    EXPECT_FALSE(isValidOID(menus.getMenuVideoAssetID(menu))) << "the action runs after the drop returned";
+    QTRY_VERIFY_WITH_TIMEOUT(isValidOID(menus.getMenuVideoAssetID(menu)), 5000);
+    EXPECT_EQ(DVDMenuInterface(*project).getClassID(menus.getMenuVideoAssetID(menu)), eDVDPictureAsset_CLASSID);
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(isValidOID(menus.getMenuVideoAssetID(menu)));
 }

@@ -145,6 +145,8 @@ protected:
     int draggedItemCount() const;
     // Keeps the first count items.
     void keepFirstDraggedItems(int count);
+    // Replaces the held items by project items (an action that turned them into other objects).
+    void setDraggedProjectItems(const QList<VEZIProjectItem>& items);
     void postWillAddItems();
     void postDidAddItems();
     // Whether the project the manager was made for is still there (for work put off to a later turn).
@@ -167,7 +169,6 @@ private:
     std::optional<QList<VEZIProjectItem>> _convertPathsToVideoAudioPairArray(bool* success);
     std::optional<QList<VEZIProjectItem>> _convertPathsToAudioArray(bool* success);
     std::optional<QList<VEZIProjectItem>> convertPathsToAssetItems(int32_t assetType, bool synchParse, bool* success);
-    void setDraggedProjectItems(const QList<VEZIProjectItem>& items);
     bool _newPictureAssetFromPath(const QString& path, DVDOID folder, DVDOID* asset);
     void _runNoPicturesAlertPanel();
     void _setupDelayedAction();

@@ -6,7 +6,13 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "Runtime/Log.h"
+#include "VEZIRecordedErrors.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
@@ -580,6 +586,26 @@ void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
     case A::setBackground: _setBackgroundMulti(false, false); return;
     case A::setBackgroundAllLayers: _setBackgroundMulti(true, true); return;
     case A::setBackgroundNoLayers: _setBackgroundMulti(true, false); return;
+    case A::createButton: _createButtonIsDropZone(false); return;
+    case A::createDropZone: _createButtonIsDropZone(true); return;
+    case A::createButtonWithLink: createButtonWithLink(); return;
+    case A::setLink: {
+        const uint32_t frame = openUndoFrame(QStringLiteral("Connect to Item"));
+        setLink();
+        closeUndoFrame(frame);
+        return;
+    }
+    case A::setGraphic: setGraphic(); return;
+    case A::setGraphicWithLink: {
+        const uint32_t frame = openUndoFrame(QStringLiteral("Set Asset"));
+        setLink();
+        setGraphic();
+        closeUndoFrame(frame);
+        return;
+    }
+    case A::setShape: setShape(); return;
+    case A::createButtonWithShape: _createButtonWithShape(false); return;
+    case A::createDropZoneWithShape: _createButtonWithShape(true); return;
     default:
         Platform::systemLog(QStringLiteral("VEZIMenuDropTargetManager: the drop action %1 is not available")
                                 .arg(actionName(action)));
@@ -633,6 +659,232 @@ void VEZIMenuDropTargetManager::_setBackgroundMulti(bool changeLayers, bool laye
                 bits->set(i, layersOn);
             menus.setSelectedBackgroundLayers(m_TargetOID, bits);
         }
+    }
+    closeUndoFrame(frame);
+}
+
+// ---- Buttons and links ----
+
+QRectF VEZIMenuDropTargetManager::fittedIntoMenu(QRectF rect) const
+{
+    // Only the right and bottom edges are kept inside the menu.
+    if (const auto spec = DVDVisualContentInterface(*m_Project).getResolutionSpec(m_TargetOID)) {
+        if (rect.right() > spec->width())
+            rect.moveLeft(spec->width() - rect.width());
+        if (rect.bottom() > spec->height())
+            rect.moveTop(spec->height() - rect.height());
+    }
+    return rect;
+}
+
+void VEZIMenuDropTargetManager::_setButtonText(DVDOID button, const QString& text)
+{
+    DVDButtonInterface buttons(*m_Project);
+    const DVDStyledText old = buttons.getButtonText(button);
+    // A button without text stays without; otherwise the new text takes the look of the old one's start.
+    if (old.isEmpty() || text.isEmpty())
+        return;
+    buttons.setButtonText(button, DVDStyledText(text, old.attributesAt(0)));
+}
+
+void VEZIMenuDropTargetManager::_setButtonNameAndTarget(DVDOID button, DVDOID target)
+{
+    TSAssert(isValidOID(target));
+    DVDButtonInterface buttons(*m_Project);
+    buttons.setButtonTarget(button, target);
+    const QString name = MethodsFromInterfaceLayer(*m_Project).getPropertyName(target);
+    if (!name.isEmpty())
+        buttons.setButtonName(button, name);
+}
+
+void VEZIMenuDropTargetManager::showItemOnButton(DVDOID button, DVDOID item)
+{
+    MethodsFromInterfaceLayer ui(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    switch (ui.getClassID(item)) {
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID: {
+        const DVDOID clip = DVDTrackInterface(*m_Project).getTrackFirstVideoClip(item);
+        if (!isValidOID(clip))
+            return;
+        DVDClipInterface clips(*m_Project);
+        const DVDOID asset = clips.getClipAssetID(clip);
+        buttons.setButtonContentAsset(button, asset);
+        if (ui.getClassID(item) != eDVDTrack_CLASSID || DVDAssetInterface(*m_Project).getAssetType(asset) != 1)
+            return;
+        const float seconds = VEZIUserPreferences().getVideoThumbnailOffset();
+        const auto offset =
+            uint64_t(seconds * float(DVDDiskInterface(*m_Project).getDVDTimePerSecond()));
+        if (offset < clips.getClipDuration(clip))
+            buttons.setButtonStartFrame(button, std::max(offset, clips.getClipAssetOffset(clip)));
+        return;
+    }
+    case eDVDMenu_CLASSID: {
+        const DVDOID background = DVDMenuInterface(*m_Project).getMenuVideoAssetID(item);
+        if (isValidOID(background))
+            buttons.setButtonContentAsset(button, background);
+        return;
+    }
+    case eDVDPictureAsset_CLASSID:
+    case eDVDVideoAsset_CLASSID: buttons.setButtonContentAsset(button, item); return;
+    default: return;
+    }
+}
+
+DVDOID VEZIMenuDropTargetManager::_createButton(bool create, bool link, QRectF rect, bool showItem, DVDOID shape,
+                                                bool dropZone)
+{
+    if (!m_Project || m_PayloadType != ePROJECT_ITEMS || draggedProjectItems().isEmpty() || !isValidOID(m_TargetOID))
+        return 0;
+    MethodsFromInterfaceLayer ui(*m_Project);
+    if (ui.getClassID(m_TargetOID) != eDVDMenu_CLASSID)
+        return 0;
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    const DVDOID item = draggedProjectItems().first().itemOID();
+    const int32_t itemClass = ui.getClassID(item);
+    // Only items a button can show or lead to make a button: nothing is left behind for any other.
+    const bool linkable = itemClass == eDVDTrack_CLASSID || itemClass == eDVDSlideShow_CLASSID ||
+                          itemClass == eDVDScript_CLASSID || itemClass == eDVDMenu_CLASSID;
+    const bool showable = !link && (itemClass == eDVDPictureAsset_CLASSID || itemClass == eDVDVideoAsset_CLASSID);
+    if (!isValidOID(item) || (!linkable && !showable))
+        return 0;
+    const QRectF fitted = fittedIntoMenu(rect);
+    DVDOID button = m_SubTargetOID;
+    if (create) {
+        button = dropZone ? menus.createMenuDropZone(m_TargetOID) : menus.createMenuButton(m_TargetOID);
+        if (!isValidOID(button))
+            return 0;
+        buttons.setButtonRect(button, fitted);
+        if (!dropZone)
+            if (const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_TargetOID, 103))
+                DVDThemeInterface(*m_Project).applyTheme(button, *style);
+        if (isValidOID(shape))
+            buttons.setButtonShapeAsset(button, shape);
+        buttons.setButtonRect(button, QRectF(fitted.topLeft(), buttons.getButtonRect(button).size()));
+    }
+    if (!isValidOID(button) || ui.getClassID(button) != eDVDButton_CLASSID)
+        return 0;
+    if (showItem)
+        showItemOnButton(button, item);
+    if (create)
+        menus.addCreatedMenuButton(m_TargetOID, button, -1);
+    if (linkable) {
+        if (create)
+            _setButtonText(button, ui.getPropertyName(item));
+        _setButtonNameAndTarget(button, item);
+        if (itemClass == eDVDTrack_CLASSID || itemClass == eDVDSlideShow_CLASSID) {
+            // The disc comes back to this menu after the track, unless the track already goes elsewhere.
+            DVDTrackInterface tracks(*m_Project);
+            if (!isValidOID(tracks.getTrackEndTarget(item)))
+                tracks.setTrackEndTarget(item, button);
+            if (!isValidOID(tracks.getTrackMenuTarget(item, true)))
+                tracks.setTrackMenuTarget(item, button);
+        }
+    }
+    return button;
+}
+
+DVDOID VEZIMenuDropTargetManager::firstDraggedShape() const
+{
+    if (m_PayloadType != ePROJECT_ITEMS || draggedProjectItems().isEmpty())
+        return 0;
+    const DVDOID shape = draggedProjectItems().first().itemOID();
+    const int32_t classID = MethodsFromInterfaceLayer(*m_Project).getClassID(shape);
+    return classID == eDVDShape_CLASSID || classID == eDVDPatchAsset_CLASSID ? shape : 0;
+}
+
+void VEZIMenuDropTargetManager::_createButtonIsDropZone(bool dropZone)
+{
+    const DVDOID shape = DVDDiskInterface(*m_Project).getDefaultShape();
+    if (!hasDraggedItems())
+        return;
+    const uint32_t frame = openUndoFrame(dropZone ? QStringLiteral("Create Zone") : QStringLiteral("Create Button"));
+    const QSizeF size = isValidOID(shape) ? DVDAssetInterface(*m_Project).getButtonShapeBounds(shape) : QSizeF(180, 120);
+    if (importForAction() && !isValidOID(_createButton(true, false, QRectF(m_DropPoint, size), true, shape, dropZone)))
+        VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateButtonError")));
+    closeUndoFrame(frame);
+}
+
+bool VEZIMenuDropTargetManager::convertAssetsForLink()
+{
+    if (!importForAction())
+        return false;
+    QList<VEZIProjectItem> items = draggedProjectItems();
+    VEZIProjectItem& first = items.first();
+    if (MethodsFromInterfaceLayer(*m_Project).getClassID(first.itemOID()) != eDVDPictureAsset_CLASSID)
+        return true;
+    // A picture becomes a menu with it as its background.
+    if (!addMenuWithBackground(first.itemOID()))
+        return false;
+    const auto menuItem = VEZIProjectItem::projectItemFromOID(addedItems().last(), *m_Project);
+    if (!menuItem)
+        return false;
+    items.first() = *menuItem;
+    setDraggedProjectItems(items);
+    m_DragType = eDT_MENU;
+    return true;
+}
+
+void VEZIMenuDropTargetManager::createButtonWithLink()
+{
+    if (!hasDraggedItems())
+        return;
+    const DVDOID shape = DVDDiskInterface(*m_Project).getDefaultShape();
+    const uint32_t frame = openUndoFrame(QStringLiteral("Create Button"));
+    const QSizeF size = isValidOID(shape) ? DVDAssetInterface(*m_Project).getButtonShapeBounds(shape) : QSizeF(180, 120);
+    if (convertAssetsForLink()) {
+        const bool show = !DVDMenuInterface(*m_Project).isLayeredMenu(m_TargetOID);
+        if (!isValidOID(_createButton(true, true, QRectF(m_DropPoint, size), show, shape, false)))
+            VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateButtonError")));
+    }
+    closeUndoFrame(frame);
+}
+
+void VEZIMenuDropTargetManager::setLink()
+{
+    if (hasDraggedItems() && convertAssetsForLink())
+        _createButton(false, true, QRectF(), false, 0, false);
+}
+
+void VEZIMenuDropTargetManager::setGraphic()
+{
+    if (!hasDraggedItems() || !isValidOID(m_SubTargetOID))
+        return;
+    const uint32_t frame = openUndoFrame(QStringLiteral("Set Asset"));
+    if (importForAction())
+        showItemOnButton(m_SubTargetOID, draggedProjectItems().first().itemOID());
+    else
+        VEZIShowRecordedErrors(dropTargetText(QStringLiteral("SetAssetError")));
+    closeUndoFrame(frame);
+}
+
+void VEZIMenuDropTargetManager::setShape()
+{
+    const DVDOID shape = hasDraggedItems() ? firstDraggedShape() : 0;
+    if (!isValidOID(shape) || !isValidOID(m_SubTargetOID))
+        return;
+    const uint32_t frame = openUndoFrame(QStringLiteral("Set Shape"));
+    DVDButtonInterface(*m_Project).setButtonShapeAsset(m_SubTargetOID, shape);
+    closeUndoFrame(frame);
+}
+
+void VEZIMenuDropTargetManager::_createButtonWithShape(bool dropZone)
+{
+    const DVDOID shape = hasDraggedItems() ? firstDraggedShape() : 0;
+    if (!isValidOID(shape))
+        return;
+    const uint32_t frame = openUndoFrame(dropZone ? QStringLiteral("Create Zone") : QStringLiteral("Create Button"));
+    DVDMenuInterface menus(*m_Project);
+    const DVDOID button = dropZone ? menus.createMenuDropZone(m_TargetOID) : menus.createMenuButton(m_TargetOID);
+    if (!isValidOID(button)) {
+        VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateButtonError")));
+    } else {
+        const QSizeF size = menus.correctMenuSize(m_TargetOID, DVDAssetInterface(*m_Project).getButtonShapeBounds(shape));
+        DVDButtonInterface buttons(*m_Project);
+        buttons.setButtonRect(button, fittedIntoMenu(QRectF(m_DropPoint, size)));
+        buttons.setButtonShapeAsset(button, shape);
+        menus.addCreatedMenuButton(m_TargetOID, button, -1);
     }
     closeUndoFrame(frame);
 }

@@ -89,4 +89,23 @@ private:
     // Imports dropped files for an action; false when nothing can be done with them.
     bool importForAction();
     void _setBackgroundMulti(bool changeLayers, bool layersOn);
+    // The one-button actions.
+    void _createButtonIsDropZone(bool dropZone);
+    void createButtonWithLink();
+    void setLink();
+    void setGraphic();
+    void setShape();
+    void _createButtonWithShape(bool dropZone);
+    // Creates a button (or takes the sub-target), fits it into the menu, and links it to the first
+    // dropped item and/or shows that item; 0 when no button came of it (nothing is left behind).
+    DVDOID _createButton(bool create, bool link, QRectF rect, bool showItem, DVDOID shape, bool dropZone);
+    // The button shows the object: an asset, a track's or slideshow's first video (a track's at the
+    // thumbnail offset), a menu's background.
+    void showItemOnButton(DVDOID button, DVDOID item);
+    QRectF fittedIntoMenu(QRectF rect) const;
+    void _setButtonText(DVDOID button, const QString& text);
+    void _setButtonNameAndTarget(DVDOID button, DVDOID target);
+    // A dropped picture becomes a menu with it as background, before a link is made to it.
+    bool convertAssetsForLink();
+    DVDOID firstDraggedShape() const;
 };

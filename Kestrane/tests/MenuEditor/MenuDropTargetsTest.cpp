@@ -1,14 +1,24 @@
 // The menu drop target manager's answer to a proposed drop, over every drag type, for a standard menu,
 // its button, text object and drop zone, and a layered menu and its button; the actions of plain drops
 // and the palette's choices; plain drops run through the project.
+#include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "MenuEditor/VEZIDropTargetManager.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
+
+#include <QFont>
+#include <QUrl>
 
 #include <QImage>
 #include <QMimeData>
@@ -138,4 +148,101 @@ TEST_F(MenuDropTargetsTest, APlainDropOfAPictureSetsTheBackgroundAsOneUndoStep)
     ASSERT_TRUE(noMenu->performDefaultDragOperation(drag, 0, QPointF(5, 5)));
     EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before + 1);
     QTRY_COMPARE_WITH_TIMEOUT(menus.getMenuVideoAssetID(noMenu->targetOID()), asset, 5000);
+}
+
+// A 10-second track dropped near the menu's bottom-right corner: a 180 x 120 button moved inside the
+// menu, showing the track 4 seconds in, named after it and leading to it, and the track comes back to
+// it. Dropped on a button reading "Play", the button leads to the track and is named "Intro"; its text
+// stays. Each drop is one step to undo.
+TEST_F(MenuDropTargetsTest, ATrackDroppedOnAMenuMakesALinkedButtonOrLinksTheButtonUnderIt)
+{
+    VEZIProject& project = *document->project();
+    ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(project, path("Intro.m2v"), 300));
+    DVDTrackInterface tracks(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    tracks.setTrackName(track, QStringLiteral("Intro"));
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = menus.newMenu(~0u);
+    const DVDOID play = menus.newMenuButton(menu, -1);
+    const QFont font(QStringLiteral("Helvetica"), 20);
+    buttons.setButtonText(play, DVDStyledText(QStringLiteral("Play"), {{kDVDFontAttribute, font}}));
+    buttons.setButtonRect(play, QRectF(50, 50, 100, 40));
+    QMimeData drag;
+    VEZIProjectItem::writeToMimeData(drag, {*VEZIProjectItem::projectItemFromOID(track, project)});
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    Platform::EndOfTurnQueue::instance().drain();
+    project.getUndoManager()->getKorrelUndoManager()->endAutoGroup();
+
+    ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF(650, 400)));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 2u, 5000);
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID made = menus.getMenuButtonID(menu, 1);
+    const auto spec = DVDVisualContentInterface(project).getResolutionSpec(menu);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(buttons.getButtonRect(made), QRectF(spec->width() - 180.0, spec->height() - 120.0, 180, 120));
+    EXPECT_EQ(buttons.getButtonTarget(made), track);
+    EXPECT_EQ(buttons.getButtonName(made), QStringLiteral("Intro"));
+    const uint64_t startFrame = buttons.getButtonStartFrame(made);
+    const DVDOID shown = buttons.getButtonContentAsset(made);
+    EXPECT_TRUE(isValidOID(buttons.getButtonContentAsset(made)));
+    EXPECT_EQ(tracks.getTrackEndTarget(track), made) << "the track comes back to its button";
+
+    ASSERT_TRUE(manager->performDefaultDragOperation(drag, play, QPointF(60, 60)));
+    QTRY_COMPARE_WITH_TIMEOUT(buttons.getButtonTarget(play), uint64_t(track), 5000);
+    EXPECT_TRUE(buttons.getButtonName(play).startsWith(QStringLiteral("Intro"))) << "named after the track";
+    EXPECT_EQ(buttons.getButtonText(play).string(), QStringLiteral("Play")) << "linking keeps the button's text";
+    EXPECT_EQ(tracks.getTrackEndTarget(track), made) << "a track's end target is never replaced";
+
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Set Asset"));
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_NE(buttons.getButtonTarget(play), uint64_t(track));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Button"));
+    undo->undo();
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 1u);
+
+    // The button showed the frame 4 s in, as the model keeps a start frame (on a picture it can show).
+    const DVDOID probe = menus.newMenuButton(menus.newMenu(~0u), -1);
+    buttons.setButtonContentAsset(probe, shown);
+    buttons.setButtonStartFrame(probe, 4 * DVDDiskInterface(project).getDVDTimePerSecond());
+    EXPECT_EQ(startFrame, buttons.getButtonStartFrame(probe));
+    EXPECT_GT(startFrame, 0u);
+}
+
+// "Create Button and Menu" chosen in the palette for a picture: the picture becomes a new menu's
+// background and a new button leads to that menu; one undo removes both.
+TEST_F(MenuDropTargetsTest, ThePalettesCreateButtonAndMenuMakesTheMenuAndItsButton)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.newMenu(~0u);
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(QColor(200, 180, 40));
+    ASSERT_TRUE(picture.save(path("Gallery.png")));
+    QMimeData drag;
+    drag.setUrls({QUrl::fromLocalFile(path("Gallery.png"))});
+    const uint32_t menusBefore = DVDDiskInterface(project).getNumDiskMenus();
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    Platform::EndOfTurnQueue::instance().drain();
+    VEZIDropTargetManager palette;
+    palette.setMouseButtonsProvider([] { return Qt::MouseButtons(Qt::LeftButton); });
+    manager->createDropTargetWindow(drag, QPoint(300, 300), 0, QPointF(200, 150), &palette);
+    ASSERT_EQ(palette.targets().size(), 5u);
+    VEZIDropTargetView* choice = palette.targets()[4];
+    ASSERT_EQ(choice->choice().mainText, QStringLiteral("Create Button and Menu"));
+    choice->performDrop();
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 1u, 5000);
+    ASSERT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore + 1);
+    const DVDOID made = menus.getDiskMenuID(menusBefore);
+    EXPECT_EQ(DVDButtonInterface(project).getButtonTarget(menus.getMenuButtonID(menu, 0)), made);
+    EXPECT_TRUE(isValidOID(menus.getMenuVideoAssetID(made)));
+
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(project.getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Create Button"));
+    project.getUndoManager()->getKorrelUndoManager()->undo();
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 0u);
+    EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore);
 }

@@ -21,6 +21,9 @@
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "Application/VEZIAppDelegate.h"
 #include "VEZIVideoAudioPair.h"
+#include "VEZISlideShowDropTargetManager.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "Runtime/Bundle.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -806,24 +809,183 @@ void VEZIMenuDropTargetManager::_createButtonIsDropZone(bool dropZone)
     closeUndoFrame(frame);
 }
 
-bool VEZIMenuDropTargetManager::convertAssetsForLink()
+void VEZIMenuDropTargetManager::replaceDraggedItemsBy(DVDOID element, int32_t dragType)
+{
+    if (const auto item = VEZIProjectItem::projectItemFromOID(element, *m_Project))
+        setDraggedProjectItems({*item});
+    m_DragType = dragType;
+}
+
+bool VEZIMenuDropTargetManager::_convertAssetsIntoElementsAndReportErrors()
 {
     if (!importForAction())
         return false;
-    QList<VEZIProjectItem> items = draggedProjectItems();
-    VEZIProjectItem& first = items.first();
-    if (MethodsFromInterfaceLayer(*m_Project).getClassID(first.itemOID()) != eDVDPictureAsset_CLASSID)
+    switch (m_DragType) {
+    case eDT_VIDEO:
+    case eDT_AUDIO:
+    case eDT_VIDEOAUDIOPAIR: {
+        const DVDOID track = _createTrackFromProjectItem(0);
+        if (!isValidOID(track)) {
+            VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateTrackError")));
+            return false;
+        }
+        replaceDraggedItemsBy(track, eDT_TRACK);
         return true;
-    // A picture becomes a menu with it as its background.
-    if (!addMenuWithBackground(first.itemOID()))
-        return false;
-    const auto menuItem = VEZIProjectItem::projectItemFromOID(addedItems().last(), *m_Project);
-    if (!menuItem)
-        return false;
-    items.first() = *menuItem;
-    setDraggedProjectItems(items);
-    m_DragType = eDT_MENU;
-    return true;
+    }
+    case eDT_DIRECTORY:
+        if (_makeGraphicsArrayFromDirectory() <= 0)
+            return false;
+        [[fallthrough]];
+    case eDT_GRAPHICS: {
+        const DVDOID slideshow = _createSlideShowFromGraphics();
+        if (!isValidOID(slideshow)) {
+            VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateSlideshowError")));
+            return false;
+        }
+        replaceDraggedItemsBy(slideshow, eDT_SLIDESHOW);
+        return true;
+    }
+    case eDT_GRAPHIC:
+    case eDT_LAYEREDGRAPHIC: {
+        const DVDOID menu = _createMenuFromGraphicAtIndex(0);
+        if (!isValidOID(menu))
+            return false;
+        replaceDraggedItemsBy(menu, eDT_MENU);
+        return true;
+    }
+    default: return true;
+    }
+}
+
+DVDOID VEZIMenuDropTargetManager::_getFirstTrackIfEmpty()
+{
+    DVDTrackInterface tracks(*m_Project);
+    if (tracks.getNumDiskTracks() == 0 || !isValidOID(tracks.getDiskTrackID(0)))
+        return kDVDInvalidChildOID;
+    const DVDOID track = tracks.getDiskTrackID(0);
+    DVDStreamInterface streams(*m_Project);
+    const DVDOID video = tracks.getTrackVideoStreamID(track, 0), audio = tracks.getTrackAudioStreamID(track, 0);
+    const bool empty = (!isValidOID(video) || streams.getNumStreamClips(video) == 0) &&
+                       (!isValidOID(audio) || streams.getNumStreamClips(audio) == 0);
+    return empty ? track : kDVDInvalidChildOID;
+}
+
+DVDOID VEZIMenuDropTargetManager::_createTrackFromProjectItem(int index)
+{
+    if (m_PayloadType != ePROJECT_ITEMS || index >= draggedProjectItems().size())
+        return kDVDInvalidChildOID;
+    DVDTrackInterface tracks(*m_Project);
+    DVDOID track = _getFirstTrackIfEmpty();
+    const bool isNew = !isValidOID(track);
+    if (isNew)
+        track = DVDDiskInterface(*m_Project).createTrack();
+    if (!isValidOID(track)) {
+        VEZIShowRecordedErrors(Platform::Bundle::named(QStringLiteral("Kestrane"))
+                                   .localizedString(QStringLiteral("ErrorAddTrack"), QStringLiteral("ErrorAddTrack"),
+                                                    QStringLiteral("ErrorMessages")));
+        return kDVDInvalidChildOID;
+    }
+    if (isNew)
+        tracks.createEmptyStreamsForTrack(track);
+    const VEZIProjectItem& item = draggedProjectItems()[index];
+    DVDOID video = 0, audio = 0;
+    if (item.dataTypeMask() == kDVDVideoAudioPair_ProjectItem) {
+        video = item.itemOID();
+        audio = item.audioOID();
+    } else if (m_DragType == eDT_VIDEOAUDIOPAIR) {
+        if (const auto pair = VEZIVideoAudioPair::pairWithProjectItemArray(draggedProjectItems(), *m_Project)) {
+            video = pair->videoID();
+            audio = pair->audioID();
+        }
+    } else {
+        const int32_t classID = MethodsFromInterfaceLayer(*m_Project).getClassID(item.itemOID());
+        if (classID == eDVDVideoAsset_CLASSID) {
+            const VEZIVideoAudioPair pair = VEZIVideoAudioPair::pairWithVideoID(item.itemOID(), *m_Project);
+            video = pair.videoID();
+            audio = pair.audioID();
+        } else if (classID == eDVDAudioAsset_CLASSID) {
+            audio = item.itemOID();
+        }
+    }
+    MethodsFromInterfaceLayer ui(*m_Project);
+    if (isValidOID(video)) {
+        const DVDOID clip = tracks.PopulateTrackWithVideoAsset(track, video, true, true);
+        if (isValidOID(clip))
+            ui.setPropertyName(clip, ui.getPropertyName(video));
+        tracks.setTrackName(track, VEZIVideoAudioPair::shortNameForAssetID(video, *m_Project));
+    }
+    const DVDOID audioStream = tracks.getTrackAudioStreamID(track, 0);
+    if (isValidOID(audio) && isValidOID(audioStream)) {
+        const DVDOID clip = DVDStreamInterface(*m_Project).newStreamClipAt(audioStream, audio, 0);
+        if (isValidOID(clip))
+            ui.setPropertyName(clip, ui.getPropertyName(audio));
+        if (!ui.isSelected(audioStream))
+            ui.setSelected(audioStream, true);
+    }
+    if (isNew)
+        DVDDiskInterface(*m_Project).addCreatedTrack(track, ~0u);
+    tracks.setTrackEndTarget(track, m_TargetOID);
+    return track;
+}
+
+DVDOID VEZIMenuDropTargetManager::_createSlideShowFromGraphics()
+{
+    if (m_PayloadType != ePROJECT_ITEMS || draggedProjectItems().isEmpty())
+        return kDVDInvalidChildOID;
+    DVDDiskInterface disc(*m_Project);
+    const uint64_t slideLength = defaultSlideDuration(*m_Project);
+    // The cut to 99 slides is asked before anything is made: declining leaves nothing behind.
+    if (draggedProjectItems().size() >= 100) {
+        if (!VEZISlideShowDropTargetManager::runTooManySlidesAlertPanel())
+            return kDVDInvalidChildOID;
+        keepFirstDraggedItems(99);
+    }
+    const DVDOID slideshow = disc.createSlideShow();
+    if (!isValidOID(slideshow)) {
+        VEZIShowRecordedErrors(Platform::Bundle::named(QStringLiteral("Kestrane"))
+                                   .localizedString(QStringLiteral("ErrorAddSlideshow"),
+                                                    QStringLiteral("ErrorAddSlideshow"), QStringLiteral("ErrorMessages")));
+        return kDVDInvalidChildOID;
+    }
+    DVDTrackInterface tracks(*m_Project);
+    tracks.createEmptyStreamsForTrack(slideshow);
+    const DVDOID stream = tracks.getTrackVideoStreamID(slideshow, 0);
+    DVDStreamInterface streams(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    for (const VEZIProjectItem& item : draggedProjectItems()) {
+        if (ui.getClassID(item.itemOID()) != eDVDPictureAsset_CLASSID)
+            continue;
+        const DVDOID clip = tracks.newSlideshowClip(slideshow, item.itemOID(), streams.getStreamLength(stream));
+        if (isValidOID(clip))
+            DVDClipInterface(*m_Project).setClipDuration(clip, slideLength);
+    }
+    disc.addCreatedSlideShow(slideshow, ~0u);
+    return slideshow;
+}
+
+DVDOID VEZIMenuDropTargetManager::_createMenuFromGraphicAtIndex(int index)
+{
+    if (m_PayloadType != ePROJECT_ITEMS || index >= draggedProjectItems().size())
+        return kDVDInvalidChildOID;
+    DVDMenuInterface menus(*m_Project);
+    const DVDOID menu = menus.createMenu();
+    if (!isValidOID(menu))
+        return menu;
+    const DVDOID picture = draggedProjectItems()[index].itemOID();
+    if (menus.getClassID(picture) == eDVDPictureAsset_CLASSID) {
+        menus.setMenuVideoAssetID(menu, picture);
+        if (DVDAssetInterface(*m_Project).getLayerCountOfPictureAsset(picture) > 1) {
+            // A layered picture shows every layer.
+            const auto list = menus.getBackgroundLayerList(menu);
+            const auto current = menus.getSelectedBackgroundLayers(menu);
+            const auto bits = current ? current->clone() : DVDBitset::createDVDBitset();
+            for (uint32_t i = 0, count = list ? list->getNumItems() : 0; i < count; ++i)
+                bits->set(i, true);
+            menus.setSelectedBackgroundLayers(menu, bits);
+        }
+    }
+    menus.addCreatedMenu(menu, ~0u);
+    return menu;
 }
 
 void VEZIMenuDropTargetManager::createButtonWithLink()
@@ -833,7 +995,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
     const DVDOID shape = DVDDiskInterface(*m_Project).getDefaultShape();
     const uint32_t frame = openUndoFrame(QStringLiteral("Create Button"));
     const QSizeF size = isValidOID(shape) ? DVDAssetInterface(*m_Project).getButtonShapeBounds(shape) : QSizeF(180, 120);
-    if (convertAssetsForLink()) {
+    if (_convertAssetsIntoElementsAndReportErrors()) {
         const bool show = !DVDMenuInterface(*m_Project).isLayeredMenu(m_TargetOID);
         if (!isValidOID(_createButton(true, true, QRectF(m_DropPoint, size), show, shape, false)))
             VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateButtonError")));
@@ -843,7 +1005,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 
 void VEZIMenuDropTargetManager::setLink()
 {
-    if (hasDraggedItems() && convertAssetsForLink())
+    if (hasDraggedItems() && _convertAssetsIntoElementsAndReportErrors())
         _createButton(false, true, QRectF(), false, 0, false);
 }
 

@@ -105,7 +105,13 @@ private:
     QRectF fittedIntoMenu(QRectF rect) const;
     void _setButtonText(DVDOID button, const QString& text);
     void _setButtonNameAndTarget(DVDOID button, DVDOID target);
-    // A dropped picture becomes a menu with it as background, before a link is made to it.
-    bool convertAssetsForLink();
+    // Dropped assets become what a button can lead to: a video (with its audio) or an audio a track, a
+    // picture a menu, several pictures (or a folder of them) a slideshow. False when the action stops.
+    bool _convertAssetsIntoElementsAndReportErrors();
+    DVDOID _createTrackFromProjectItem(int index);
+    DVDOID _getFirstTrackIfEmpty();
+    DVDOID _createSlideShowFromGraphics();
+    DVDOID _createMenuFromGraphicAtIndex(int index);
+    void replaceDraggedItemsBy(DVDOID element, int32_t dragType);
     DVDOID firstDraggedShape() const;
 };

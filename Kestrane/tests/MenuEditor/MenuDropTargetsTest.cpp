@@ -12,7 +12,9 @@
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
@@ -245,4 +247,62 @@ TEST_F(MenuDropTargetsTest, ThePalettesCreateButtonAndMenuMakesTheMenuAndItsButt
     project.getUndoManager()->getKorrelUndoManager()->undo();
     EXPECT_EQ(menus.getNumMenuButtons(menu), 0u);
     EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore);
+}
+
+// Linked buttons for dropped media: a video file fills the new project's empty first track, named
+// after the video, and the button leads to it; three pictures become a slideshow of three slides of
+// the default length, and the button leads to that.
+TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButton)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    DVDTrackInterface tracks(project);
+    const DVDOID menu = menus.newMenu(~0u);
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(path("Holiday.m2v"), 45));
+    const uint32_t tracksBefore = tracks.getNumDiskTracks();
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    VEZIDropTargetManager palette;
+    palette.setMouseButtonsProvider([] { return Qt::MouseButtons(Qt::LeftButton); });
+    const auto choose = [&](const QMimeData& drag, const QString& text) {
+        manager->createDropTargetWindow(drag, QPoint(300, 300), 0, QPointF(100, 100), &palette);
+        for (VEZIDropTargetView* target : palette.targets())
+            if (target->choice().mainText == text) {
+                target->performDrop();
+                return true;
+            }
+        palette.destroyTargetWindow();
+        return false;
+    };
+
+    QMimeData video;
+    video.setUrls({QUrl::fromLocalFile(path("Holiday.m2v"))});
+    ASSERT_TRUE(choose(video, QStringLiteral("Create Button and Track")));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 1u, 10000);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(tracks.getNumDiskTracks(), tracksBefore) << "the empty first track is filled";
+    const DVDOID track = tracks.getDiskTrackID(0);
+    EXPECT_EQ(buttons.getButtonTarget(menus.getMenuButtonID(menu, 0)), track);
+    EXPECT_EQ(tracks.getTrackName(track), QStringLiteral("Holiday"));
+    EXPECT_EQ(tracks.getTrackEndTarget(track), menu) << "the track comes back to the menu";
+
+    QMimeData pictures;
+    QList<QUrl> urls;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(720, 480, QImage::Format_RGB32);
+        picture.fill(QColor(40 * i, 90, 160));
+        const QString file = path(QStringLiteral("Slide%1.png").arg(i));
+        ASSERT_TRUE(picture.save(file));
+        urls << QUrl::fromLocalFile(file);
+    }
+    pictures.setUrls(urls);
+    ASSERT_TRUE(choose(pictures, QStringLiteral("Create Button and Slideshow")));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 2u, 10000);
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID slideshow = buttons.getButtonTarget(menus.getMenuButtonID(menu, 1));
+    ASSERT_EQ(MethodsFromInterfaceLayer(project).getClassID(slideshow), eDVDSlideShow_CLASSID);
+    const DVDOID stream = tracks.getTrackVideoStreamID(slideshow, 0);
+    EXPECT_EQ(DVDStreamInterface(project).getNumStreamClips(stream), 3u);
+    EXPECT_EQ(DVDStreamInterface(project).getStreamLength(stream),
+              3 * VEZIDragNDropManager::defaultSlideDuration(project));
 }

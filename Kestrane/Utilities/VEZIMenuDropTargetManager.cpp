@@ -3,6 +3,7 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Bundle.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
 #include <QTimer>
@@ -131,7 +133,9 @@ bool VEZIMenuDropTargetManager::createMenuFromPath(const QString& path)
         kind = DVDAsset::eASSETTYPE_VIDEO;
     const DVDOID asset = kind ? VEZIDroppedFile::importAsset(path, *m_Project, kind, false) : kDVDInvalidChildOID;
     if (!isValidOID(asset)) {
-        Platform::systemLog(QStringLiteral("VEZIMenuDropTargetManager: bad asset: error dialog goes here."));
+        // The author learns which file could not become a menu.
+        Platform::systemLog(QStringLiteral("VEZIMenuDropTargetManager: bad asset: %1").arg(path));
+        DVDDialogManagerInterface::showError(QFileInfo(path).fileName(), dropTargetText(QStringLiteral("CreateMenuError")));
         return false;
     }
     return addMenuWithBackground(asset);

@@ -19,6 +19,7 @@
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 
+#include <QFile>
 #include <QFont>
 #include <QUrl>
 
@@ -305,4 +306,21 @@ TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButt
     EXPECT_EQ(DVDStreamInterface(project).getNumStreamClips(stream), 3u);
     EXPECT_EQ(DVDStreamInterface(project).getStreamLength(stream),
               3 * VEZIDragNDropManager::defaultSlideDuration(project));
+}
+
+// A file that is neither picture nor video makes no menu, and the author is told which file it was.
+TEST_F(MenuDropTargetsTest, AFileThatMakesNoMenuIsNamedInAnError)
+{
+    VEZIProject& project = *document->project();
+    QFile notes(path("Notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    const uint32_t before = DVDDiskInterface(project).getNumDiskMenus();
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(0, project);
+    EXPECT_FALSE(manager->createMenuFromPath(path("Notes.txt")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before);
+    ASSERT_FALSE(panels->alerts.empty());
+    EXPECT_TRUE(panels->alerts.back().message.contains(QStringLiteral("Notes.txt")));
 }

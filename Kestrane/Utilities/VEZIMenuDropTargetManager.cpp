@@ -153,6 +153,21 @@ bool VEZIMenuDropTargetManager::addMenuWithBackground(DVDOID asset)
     return true;
 }
 
+namespace {
+
+// Every layer of the menu's background shown or hidden.
+void menuDropShowAllBackgroundLayers(DVDMenuInterface& menus, DVDOID menu, bool visible)
+{
+    const auto list = menus.getBackgroundLayerList(menu);
+    const auto current = menus.getSelectedBackgroundLayers(menu);
+    const auto bits = current ? current->clone() : DVDBitset::createDVDBitset();
+    for (uint32_t i = 0, count = list ? list->getNumItems() : 0; i < count; ++i)
+        bits->set(i, visible);
+    menus.setSelectedBackgroundLayers(menu, bits);
+}
+
+} // namespace
+
 // ---- Target kinds, default actions and the palette's choices ----
 
 VEZIMenuDropTargetKind VEZIMenuDropTargetManager::targetKind(DVDOID subTarget) const
@@ -658,14 +673,8 @@ void VEZIMenuDropTargetManager::_setBackgroundMulti(bool changeLayers, bool laye
             if (isValidOID(asset))
                 menus.setMenuVideoAssetID(m_TargetOID, asset);
         }
-        if (changeLayers) {
-            const auto list = menus.getBackgroundLayerList(m_TargetOID);
-            const auto current = menus.getSelectedBackgroundLayers(m_TargetOID);
-            const auto bits = current ? current->clone() : DVDBitset::createDVDBitset();
-            for (uint32_t i = 0, count = list ? list->getNumItems() : 0; i < count; ++i)
-                bits->set(i, layersOn);
-            menus.setSelectedBackgroundLayers(m_TargetOID, bits);
-        }
+        if (changeLayers)
+            menuDropShowAllBackgroundLayers(menus, m_TargetOID, layersOn);
     }
     closeUndoFrame(frame);
 }
@@ -978,15 +987,9 @@ DVDOID VEZIMenuDropTargetManager::_createMenuFromGraphicAtIndex(int index)
     const DVDOID picture = draggedProjectItems()[index].itemOID();
     if (menus.getClassID(picture) == eDVDPictureAsset_CLASSID) {
         menus.setMenuVideoAssetID(menu, picture);
-        if (DVDAssetInterface(*m_Project).getLayerCountOfPictureAsset(picture) > 1) {
-            // A layered picture shows every layer.
-            const auto list = menus.getBackgroundLayerList(menu);
-            const auto current = menus.getSelectedBackgroundLayers(menu);
-            const auto bits = current ? current->clone() : DVDBitset::createDVDBitset();
-            for (uint32_t i = 0, count = list ? list->getNumItems() : 0; i < count; ++i)
-                bits->set(i, true);
-            menus.setSelectedBackgroundLayers(menu, bits);
-        }
+        // A layered picture shows every layer.
+        if (DVDAssetInterface(*m_Project).getLayerCountOfPictureAsset(picture) > 1)
+            menuDropShowAllBackgroundLayers(menus, menu, true);
     }
     menus.addCreatedMenu(menu, ~0u);
     return menu;

@@ -319,12 +319,12 @@ protected:
         DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
         return isValidOID(asset) ? asset : 0;
     }
-    QString tone(const char* name, double seconds)
+    QString tone(const char* name, double seconds, const char* bitRate = "192k")
     {
         const QString file = path(QString::fromLatin1(name));
         if (!QFile::exists(file))
             EXPECT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
-                                                     "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}));
+                                                     "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", QString::fromLatin1(bitRate), file}));
         return file;
     }
     DVDOID importAudio(const QString& file)
@@ -473,6 +473,54 @@ TEST_F(SlideshowPanesTest, ASlidesDurationPauseAndOwnAudioAreEditedInItsTab)
     slide->audioPopupMenuWasDismissed();
     EXPECT_EQ(slide->audioClipID(), 0u);
     EXPECT_FALSE(DVDTrackInterface(*project).hasAudioAtSlideshowClip(slideshow, slides[2]));
+}
+
+// Each slide's own audio must suit the slideshow's audio stream: the first slide's clip sets the
+// format, so a clip of another bit rate chosen for a later slide is taken off again with the reason,
+// and one that matches stays.
+TEST_F(SlideshowPanesTest, ASlidesOwnAudioThatDoesNotMatchTheStreamIsRefusedWithItsReason)
+{
+    DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowAudioClipPerSlide);
+    drainTurn();
+    DVDTrackInterface tracks(*project);
+    const DVDOID first = importAudio(tone("first.ac3", 2));
+    const DVDOID same = importAudio(tone("same.ac3", 2));
+    const DVDOID richer = importAudio(tone("richer.ac3", 2, "384k"));
+    ASSERT_TRUE(isValidOID(first) && isValidOID(same) && isValidOID(richer));
+    ASSERT_TRUE(tracks.associateAudioClipWithSlideshowClip(slideshow, slides[0], first));
+    drainTurn();
+
+    select(slides[1]);
+    auto* slide = pane<VEZIInspectorSlideViewModule>();
+    ASSERT_NE(slide, nullptr);
+    ASSERT_TRUE(slide->audioAssetPopUp()->isEnabled());
+    const auto chooseOwnAudio = [&](DVDOID asset) {
+        slide->audioPopupWillPopup();
+        ASSERT_TRUE(isValidOID(slide->audioClipID()));
+        ASSERT_TRUE(slide->audioAssetPopUp()->offersItemValue(asset));
+        ASSERT_TRUE(slide->audioAssetPopUp()->chooseItemValue(asset));
+        slide->audioPopupMenuWasDismissed();
+        drainTurn();
+    };
+    const uint64_t lengthBefore = DVDClipInterface(*project).getClipDuration(slides[1]);
+
+    const size_t alertsBefore = panels->alerts.size();
+    ASSERT_NO_FATAL_FAILURE(chooseOwnAudio(richer));
+    EXPECT_FALSE(tracks.hasAudioAtSlideshowClip(slideshow, slides[1])) << "the refused clip is gone, not left empty";
+    EXPECT_EQ(slide->audioClipID(), 0u);
+    ASSERT_EQ(panels->alerts.size(), alertsBefore + 1) << "one message for the refusal";
+    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Some of the dragged items could not be placed"));
+    EXPECT_FALSE(panels->alerts.back().message.isEmpty());
+    EXPECT_EQ(DVDClipInterface(*project).getClipDuration(slides[1]), lengthBefore) << "a refusal leaves the slide's length";
+    EXPECT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slides[0])) << "the first slide keeps its audio";
+
+    ASSERT_NO_FATAL_FAILURE(chooseOwnAudio(same));
+    EXPECT_EQ(panels->alerts.size(), alertsBefore + 1) << "a matching clip is taken without a message";
+    ASSERT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slides[1]));
+    const DVDOID kept = slide->audioClipID();
+    ASSERT_TRUE(isValidOID(kept)) << "the tab follows the clip made anew";
+    EXPECT_EQ(DVDClipInterface(*project).getClipAssetID(kept), same);
+    EXPECT_FALSE(slide->durationText()->isEnabled()) << "the slide lasts as long as its audio";
 }
 
 TEST_F(SlideshowPanesTest, TheAdvancedTabBindsThePrescriptAndTheRemoteKeys)

@@ -28,6 +28,7 @@
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "InfoPanes/VEZIInfoPaneTransitionModules.h"
 #include "InfoPanes/VEZIInfoPaneTransitionViews.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIProjectItem.h"
 
@@ -35,7 +36,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QDir>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -357,6 +360,37 @@ protected:
     DVDOID slides[3] = {};
     std::unique_ptr<VEZIInspectorControllerModule> inspector;
 };
+
+// The inspector's window takes the size its panes ask for the first time each category shows, and
+// again when it goes back to one: never smaller than what the tabs and the header need.
+TEST_F(SlideshowPanesTest, TheWindowFitsEachCategoryTheFirstTimeItShows)
+{
+    inspector->showWindow();
+    QWidget* window = inspector->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const DVDOID menu = DVDDiskInterface(*project).getDiskMenuID(0);
+    const struct {
+        const char* what;
+        DVDOID shown;
+    } steps[] = {{"slideshow", slideshow}, {"slide", slides[0]}, {"menu", menu}, {"slideshow again", slideshow}, {"other slide", slides[2]}};
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    for (const auto& step : steps) {
+        select(step.shown);
+        ASSERT_EQ(inspector->mainView()->oid(), step.shown) << step.what;
+        const QSize needed = window->layout() ? window->layout()->totalMinimumSize() : window->minimumSizeHint();
+        EXPECT_GE(window->height(), needed.height()) << step.what;
+        EXPECT_GE(window->width(), needed.width()) << step.what;
+        EXPECT_EQ(window->size(), window->sizeHint()) << step.what;
+        VEZIInspectorTabView* tabs = inspector->mainView()->tabView();
+        EXPECT_TRUE(tabs->isVisible()) << step.what;
+        EXPECT_GE(tabs->height(), tabs->minimumSizeHint().height()) << step.what;
+        EXPECT_GE(tabs->currentWidget()->height(), tabs->currentWidget()->minimumSizeHint().height()) << step.what;
+    }
+    select(slideshow);
+    EXPECT_TRUE(window->grab().save(QDir(folder).absoluteFilePath(QStringLiteral("inspector-slideshow-first-show.png"))));
+}
 
 TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFollowTheControls)
 {

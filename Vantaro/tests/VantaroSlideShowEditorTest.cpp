@@ -709,21 +709,26 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     const QString path = document->fileName();
     const QString slideshowName = DVDDiskInterface(*project).getPropertyName(slideshow);
     const int slideRow = 1;
-    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
-    programRunLoop();
-    VEZIProjectDocument* reopened = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(path, true);
-    ASSERT_NE(reopened, nullptr);
-    adopt(reopened);
-    project = document->project();
-    {
-        // Objects get new ids when a project opens: the slideshow is found by its name.
+    // Every document closed, the bundle opened; objects get new ids when a project opens: the
+    // slideshow is found by its name.
+    const auto reopenSlideshow = [&](const QString& bundle, DVDOID* opened) {
+        ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
+        programRunLoop();
+        VEZIProjectDocument* reopened = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(bundle, true);
+        ASSERT_NE(reopened, nullptr);
+        adopt(reopened);
+        project = document->project();
         DVDDiskInterface disc(*project);
-        DVDTrackInterface again(*project);
-        DVDOID opened = 0;
-        for (uint32_t i = 0; i < disc.getNumDiskTitles() && !opened; ++i)
+        *opened = 0;
+        for (uint32_t i = 0; i < disc.getNumDiskTitles() && !*opened; ++i)
             if (const DVDOID t = disc.getDiskGlobalTrackID(i); disc.getPropertyName(t) == slideshowName)
-                opened = t;
-        ASSERT_TRUE(isValidOID(opened));
+                *opened = t;
+        ASSERT_TRUE(isValidOID(*opened));
+    };
+    {
+        DVDOID opened = 0;
+        ASSERT_NO_FATAL_FAILURE(reopenSlideshow(path, &opened));
+        DVDTrackInterface again(*project);
         DVDTransitionInterface transitionsAgain(*project);
         const DVDOID transitionAgain = transitionsAgain.getTransitionID(opened);
         EXPECT_EQ(DVDSlideshowInterface(*project).getSlideShowAudioMode(opened), 3);
@@ -738,20 +743,10 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     }
 
     // The copy saved with the overall audio: looped, the same file, both transitions as they were.
-    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
-    programRunLoop();
-    VEZIProjectDocument* copy = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(withOverallAudio, true);
-    ASSERT_NE(copy, nullptr);
-    adopt(copy);
-    project = document->project();
     {
-        DVDDiskInterface disc(*project);
-        DVDTrackInterface again(*project);
         DVDOID opened = 0;
-        for (uint32_t i = 0; i < disc.getNumDiskTitles() && !opened; ++i)
-            if (const DVDOID t = disc.getDiskGlobalTrackID(i); disc.getPropertyName(t) == slideshowName)
-                opened = t;
-        ASSERT_TRUE(isValidOID(opened));
+        ASSERT_NO_FATAL_FAILURE(reopenSlideshow(withOverallAudio, &opened));
+        DVDTrackInterface again(*project);
         EXPECT_EQ(DVDSlideshowInterface(*project).getSlideShowAudioMode(opened), 1) << "loop audio";
         ASSERT_EQ(again.numSlideshowAudioClips(opened), 1u);
         const DVDOID overall = DVDClipInterface(*project).getClipAssetID(again.getSlideshowAudioClipID(opened, 0));

@@ -178,6 +178,15 @@ protected:
         DVDMenuInterface(*project).getMenuColorInfo(menu, &info);
         return info;
     }
+    // The button moved to another highlight set by a change made elsewhere, as one undo step.
+    void moveButtonToSet(uint8_t set)
+    {
+        DVDUndoManager* undo = project->getUndoManager();
+        const uint32_t frame = undo->openUndoFrame(QStringLiteral("Group"));
+        DVDButtonInterface(*project).setButtonGroup(button, set);
+        undo->closeUndoFrame(frame);
+        drainTurn();
+    }
     BColorInfo highlightSet(int32_t set) const
     {
         BColorInfo info = 0;
@@ -203,9 +212,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     DVDUndoManager* undo = project->getUndoManager();
     KorrelUndoManager* steps = undo->getKorrelUndoManager();
     const size_t savedSteps = steps->undoCount();
-    const uint32_t frame = undo->openUndoFrame(QStringLiteral("Group"));
-    DVDButtonInterface(*project).setButtonGroup(button, 2);
-    undo->closeUndoFrame(frame);
+    moveButtonToSet(2);
     inspector->showWindow();
     select(button, VEZIButtonColorMappingPIModule::kSubCategoryID);
     auto* colors = pane<VEZIButtonColorMappingPIModule>(3, 19);
@@ -257,10 +264,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     EXPECT_EQ(DVDThemeInterface(*project).getHighlightContrastIndex(highlight, 4, kPartPattern), black < 15 ? black + 1 : black - 1);
 
     // Moving the button to set 1 elsewhere switches the pane to colour sets 2 and 3.
-    const uint32_t regroup = undo->openUndoFrame(QStringLiteral("Group"));
-    DVDButtonInterface(*project).setButtonGroup(button, 1);
-    undo->closeUndoFrame(regroup);
-    drainTurn();
+    moveButtonToSet(1);
     EXPECT_EQ(colors->selectionColorSet(), 2);
     EXPECT_EQ(colors->actionColorSet(), 3);
     EXPECT_TRUE(colors->setMatrix()->button(1)->isChecked());
@@ -497,11 +501,7 @@ TEST_F(ColorMappingTest, TheMenusTabsComeInNumberOrderAndTheColourTabsFollowThei
     ASSERT_TRUE(buttonColors->isViewLoaded());
     EXPECT_EQ(buttonColors->selectionColorSet(), 0);
     EXPECT_EQ(buttonColors->actionColorSet(), 1);
-    DVDUndoManager* undo = project->getUndoManager();
-    const uint32_t frame = undo->openUndoFrame(QStringLiteral("Group"));
-    buttons.setButtonGroup(button, 2);
-    undo->closeUndoFrame(frame);
-    drainTurn();
+    moveButtonToSet(2);
     EXPECT_EQ(buttonColors->selectionColorSet(), 4);
     EXPECT_EQ(buttonColors->actionColorSet(), 5);
     EXPECT_TRUE(buttonColors->setMatrix()->button(2)->isChecked());

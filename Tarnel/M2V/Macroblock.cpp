@@ -14,28 +14,45 @@ namespace {
 
 inline int lumaLine(int y) { return 3 * (y >> 1) + 2 * (y & 1); }
 inline int chromaLine(int k) { return 3 * k + 1; }
-// Luma row of block b, row r for the DCT type.
-inline int blockRow(int b, int r, int dctType) { return dctType ? 2 * r + (b >> 1) : 8 * (b >> 1) + r; }
 inline uint8_t clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
-inline int16_t sat16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
-// Calls f(block, index, line, column) for every sample of the six blocks; line and column address the
-// macroblock layout (24 lines of 16 bytes).
-template <typename F> void forEachSample(int dctType, F&& f)
+// Row by row over the macroblock layout (24 lines of 16 samples): toBlocks lets row(line, values) fill the
+// 16 values of a line and spreads them into the six blocks for the DCT type (luma halves into the left and
+// right blocks, chroma lines split into Cb and Cr); fromBlocks gathers a line's 16 values from the blocks
+// and hands them to row(line, values).
+template <typename F> void toBlocks(int dctType, int16_t blocks[6][64], F&& row)
 {
-    for (int b = 0; b < 4; ++b)
-        for (int r = 0; r < 8; ++r) {
-            const int line = lumaLine(blockRow(b, r, dctType));
-            const int col0 = 8 * (b & 1);
-            for (int c = 0; c < 8; ++c)
-                f(b, 8 * r + c, line, col0 + c);
-        }
+    alignas(16) int16_t v[16];
+    for (int y = 0; y < 16; ++y) {
+        row(lumaLine(y), v);
+        const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+        std::memcpy(blocks[2 * top] + 8 * r, v, 16);
+        std::memcpy(blocks[2 * top + 1] + 8 * r, v + 8, 16);
+    }
     for (int k = 0; k < 8; ++k) {
-        const int line = chromaLine(k);
+        row(chromaLine(k), v);
         for (int c = 0; c < 8; ++c) {
-            f(4, 8 * k + c, line, 2 * c);
-            f(5, 8 * k + c, line, 2 * c + 1);
+            blocks[4][8 * k + c] = v[2 * c];
+            blocks[5][8 * k + c] = v[2 * c + 1];
         }
+    }
+}
+
+template <typename F> void fromBlocks(int dctType, const int16_t blocks[6][64], F&& row)
+{
+    alignas(16) int16_t v[16];
+    for (int y = 0; y < 16; ++y) {
+        const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+        std::memcpy(v, blocks[2 * top] + 8 * r, 16);
+        std::memcpy(v + 8, blocks[2 * top + 1] + 8 * r, 16);
+        row(lumaLine(y), v);
+    }
+    for (int k = 0; k < 8; ++k) {
+        for (int c = 0; c < 8; ++c) {
+            v[2 * c] = blocks[4][8 * k + c];
+            v[2 * c + 1] = blocks[5][8 * k + c];
+        }
+        row(chromaLine(k), v);
     }
 }
 
@@ -46,15 +63,22 @@ int Macroblock::pitch() const { return 16 * picture->mbWidth; }
 void Macroblock::get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const
 {
     const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) { blocks[b][i] = int16_t(source[line * P + col] - 128); });
+    toBlocks(dctType, blocks, [&](int line, int16_t* v) {
+        const uint8_t* s = source + line * P;
+        for (int i = 0; i < 16; ++i)
+            v[i] = int16_t(s[i] - 128);
+    });
 }
 
 void Macroblock::sub_prediction(const uint8_t* source, const uint8_t* prediction, int predictionPitch,
                                 int16_t blocks[6][64], int dctType) const
 {
     const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        blocks[b][i] = int16_t(source[line * P + col] - prediction[line * predictionPitch + col]);
+    toBlocks(dctType, blocks, [&](int line, int16_t* v) {
+        const uint8_t* s = source + line * P;
+        const uint8_t* p = prediction + line * predictionPitch;
+        for (int i = 0; i < 16; ++i)
+            v[i] = int16_t(s[i] - p[i]);
     });
 }
 
@@ -62,9 +86,12 @@ void Macroblock::sub_b_predictor(const uint8_t* source, const uint8_t* a, const 
                                  int dctType) const
 {
     const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        const int p = (a[16 * line + col] + b_[16 * line + col] + 1) >> 1;
-        blocks[b][i] = int16_t(source[line * P + col] - p);
+    toBlocks(dctType, blocks, [&](int line, int16_t* v) {
+        const uint8_t* s = source + line * P;
+        const uint8_t* pa = a + 16 * line;
+        const uint8_t* pb = b_ + 16 * line;
+        for (int i = 0; i < 16; ++i)
+            v[i] = int16_t(s[i] - ((pa[i] + pb[i] + 1) >> 1));
     });
 }
 
@@ -72,15 +99,22 @@ void Macroblock::put_intra_mb(const int16_t blocks[6][64], uint8_t* destination,
 {
     // The blocks already carry the level shift in their DC coefficient (as a decoder rebuilds them).
     const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) { destination[line * P + col] = clamp255(blocks[b][i]); });
+    fromBlocks(dctType, blocks, [&](int line, const int16_t* v) {
+        uint8_t* d = destination + line * P;
+        for (int i = 0; i < 16; ++i)
+            d[i] = clamp255(v[i]);
+    });
 }
 
 void Macroblock::add_prediction(const int16_t blocks[6][64], const uint8_t* prediction, int predictionPitch,
                                 uint8_t* destination, int dctType) const
 {
     const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        destination[line * P + col] = clamp255(sat16(blocks[b][i] + prediction[line * predictionPitch + col]));
+    fromBlocks(dctType, blocks, [&](int line, const int16_t* v) {
+        uint8_t* d = destination + line * P;
+        const uint8_t* p = prediction + line * predictionPitch;
+        for (int i = 0; i < 16; ++i)
+            d[i] = clamp255(v[i] + p[i]);
     });
 }
 
@@ -88,9 +122,12 @@ void Macroblock::add_b_predictor(const int16_t blocks[6][64], const uint8_t* a, 
                                  int dctType) const
 {
     const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        const int p = (a[16 * line + col] + b_[16 * line + col] + 1) >> 1;
-        destination[line * P + col] = clamp255(sat16(blocks[b][i] + p));
+    fromBlocks(dctType, blocks, [&](int line, const int16_t* v) {
+        uint8_t* d = destination + line * P;
+        const uint8_t* pa = a + 16 * line;
+        const uint8_t* pb = b_ + 16 * line;
+        for (int i = 0; i < 16; ++i)
+            d[i] = clamp255(v[i] + ((pa[i] + pb[i] + 1) >> 1));
     });
 }
 

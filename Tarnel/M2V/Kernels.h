@@ -47,10 +47,14 @@ struct Kernels {
                        ptrdiff_t below, int rows, int halfX, int halfY);
 
     // Coarse search sweep: out[k] = SAD of the 4x4 block at `cur` against the 4x4 block at ref + k, for
-    // k = 0 .. count - 1 (reads ref rows up to byte count + 2).
+    // k = 0 .. count - 1. The SIMD variants work on whole groups of 16 displacements: each reference row
+    // must have sweep_row_bytes(count) readable bytes (count + 3 of them count).
     void (*sad_4x4_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
                           int count, int* out);
 };
+
+// Readable bytes a reference row needs for a sweep of `count` displacements.
+constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
 // environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.

@@ -181,8 +181,9 @@ void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &re
 
 L2Buffer::L2Buffer(int mbWidth, int mbHeight)
     : mb_width(mbWidth), mb_height(mbHeight), stride_(4 * (mbWidth + 1)),
-      // 16 spare bytes: the coarse search reads whole 16-byte groups of displacements past the last one.
-      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1)) + 16]())
+      // 32 spare bytes: the coarse searches read whole groups of 16 displacements past the last one
+      // (into the next row, or here after the last).
+      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1)) + 32]())
 {
     // Border: the block column right of the picture and the block row below it read 255, 0, 255, 0 down
     // every column, which no picture content matches well.
@@ -248,30 +249,55 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
     // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
     // Rows of the table are padded to whole groups of 16 displacements; the extra ones are never read.
-    // One sweep of the kernel table per row of displacements (it reads np + 3 bytes of each reference row,
-    // inside the copy's border).
+    // One sweep of the kernel table per row of displacements (it reads sweep_row_bytes(np) bytes of each
+    // reference row: np + 3 inside the copy's border, the rest in the next row or the spare bytes).
     const int stride = np;
     thread_local std::vector<int> table;
     if (table.size() < size_t(stride) * size_t(nq))
         table.resize(size_t(stride) * size_t(nq));
-    const int* sads = table.data();
     const Kernels& kern = kernels();
     for (int q = 0; q < nq; ++q)
         kern.sad_4x4_sweep(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + q) + x0, ref.stride(), np,
                            table.data() + size_t(q) * size_t(stride));
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    int best = kNoCost, bestP = 0, bestQ = 0, bestSad = 0;
+    // Costs in place of the SADs, row by row (vectorised), each row's minimum and the overall one.
+    thread_local std::vector<int> horizontal, rowBest;
+    if (horizontal.size() < size_t(np))
+        horizontal.resize(size_t(np));
+    if (rowBest.size() < size_t(nq))
+        rowBest.resize(size_t(nq));
     for (int p = 0; p < np; ++p)
-        for (int q = 0; q < nq; ++q) {
-            const int d = sads[size_t(q) * size_t(stride) + size_t(p)];
-            const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
-            if (cost <= best) { // the last of equal costs wins
-                best = cost;
+        horizontal[size_t(p)] = 4 * std::abs(p - ax);
+    int* costs = table.data();
+    int best = kNoCost;
+    for (int q = 0; q < nq; ++q) {
+        int* __restrict row = costs + size_t(q) * size_t(stride);
+        const int* __restrict h = horizontal.data();
+        const int dy = 4 * std::abs(q - ay);
+        int least = kNoCost;
+        for (int p = 0; p < np; ++p) {
+            const int cost = row[p] + h[p] + dy;
+            row[p] = cost;
+            least = std::min(least, cost);
+        }
+        rowBest[size_t(q)] = least;
+        best = std::min(best, least);
+    }
+    // Of equal costs the one with the largest p wins, and of those the one with the largest q (the order
+    // of a scan over p, then q, that keeps the last of equal costs).
+    int bestP = -1, bestQ = 0;
+    for (int q = 0; q < nq; ++q) {
+        if (rowBest[size_t(q)] != best)
+            continue;
+        const int* row = costs + size_t(q) * size_t(stride);
+        for (int p = np - 1; p >= std::max(bestP, 0); --p)
+            if (row[p] == best) {
                 bestP = p;
                 bestQ = q;
-                bestSad = d;
+                break;
             }
-        }
+    }
+    const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
     record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));
     record.y = std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r));
     record.spare = bestSad;

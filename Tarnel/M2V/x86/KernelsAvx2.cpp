@@ -177,20 +177,16 @@ void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, pt
         __builtin_memcpy(&v, cur + j * curStride, 4);
         curRows[j] = _mm256_set1_epi32(v);
     }
-    int k = 0;
-    // A group reads 20 bytes a row; the caller guarantees count + 3.
-    for (; k + 17 <= count; k += 16)
-        sweepGroup(curRows, ref + k, refStride, out + k);
-    if (k < count) {
-        alignas(32) uint8_t rows[4][32] = {};
-        const int n = count - k + 3;
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < n; ++i)
-                rows[j][i] = ref[j * refStride + k + i];
-        alignas(32) int tail[16];
-        sweepGroup(curRows, rows[0], 32, tail);
-        for (int i = 0; i < count - k; ++i)
-            out[k + i] = tail[i];
+    // Whole groups of 16 displacements (the caller pads the rows); the last group's surplus is dropped.
+    for (int k = 0; k < count; k += 16) {
+        if (k + 16 <= count) {
+            sweepGroup(curRows, ref + k, refStride, out + k);
+        } else {
+            alignas(32) int tail[16];
+            sweepGroup(curRows, ref + k, refStride, tail);
+            for (int i = 0; i < count - k; ++i)
+                out[k + i] = tail[i];
+        }
     }
 }
 

@@ -111,21 +111,16 @@ void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
 
 void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
 {
-    int k = 0;
-    for (; k + 16 <= count; k += 16)
-        sweepGroup(cur, curStride, ref + k, refStride, out + k);
-    if (k < count) {
-        // The last displacements: their reference bytes (count - k + 3 per row) copied into a padded
-        // buffer, so that nothing past the caller's bytes is read.
-        alignas(16) uint8_t rows[4][32] = {};
-        const int n = count - k + 3;
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < n; ++i)
-                rows[j][i] = ref[j * refStride + k + i];
-        int tail[16];
-        sweepGroup(cur, curStride, rows[0], 32, tail);
-        for (int i = 0; i < count - k; ++i)
-            out[k + i] = tail[i];
+    // Whole groups of 16 displacements (the caller pads the rows); the last group's surplus is dropped.
+    for (int k = 0; k < count; k += 16) {
+        if (k + 16 <= count) {
+            sweepGroup(cur, curStride, ref + k, refStride, out + k);
+        } else {
+            int tail[16];
+            sweepGroup(cur, curStride, ref + k, refStride, tail);
+            for (int i = 0; i < count - k; ++i)
+                out[k + i] = tail[i];
+        }
     }
 }
 

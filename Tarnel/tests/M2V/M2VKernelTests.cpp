@@ -119,11 +119,12 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
                 ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
             }
-            // Coarse sweep: counts around the variants' group sizes, exactly count + 3 reference bytes a row.
+            // Coarse sweep: counts around the variants' group sizes, exactly the padded reference bytes a row.
             {
                 const int count = 1 + int(rng() % 48);
                 Block c(4, 4, randomStride(rng, 4), rng);
-                Block r(4, count + 3, randomStride(rng, count + 3), rng);
+                const int width = sweep_row_bytes(count);
+                Block r(4, width, randomStride(rng, width), rng);
                 std::vector<int> o1(size_t(count) + 1, -7), o2(size_t(count) + 1, -7);
                 k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.data());
                 ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());

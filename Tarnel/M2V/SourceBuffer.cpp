@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace M2V {
 
 double FrameStats::value(int index) const
@@ -32,12 +36,27 @@ struct BlockMeasure {
 BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
 {
     int s = 0, q = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero, squares = zero;
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x0));
+        const __m128i w = _mm_unpacklo_epi8(v, zero);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+        squares = _mm_add_epi32(squares, _mm_madd_epi16(w, w));
+    }
+    squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 8));
+    squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 4));
+    s = _mm_cvtsi128_si32(sums);
+    q = _mm_cvtsi128_si32(squares);
+#else
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
             int v = rows[r][x0 + c];
             s += v;
             q += v * v;
         }
+#endif
     int s8 = s >> 3;
     return {s, q - s8 * s8};
 }

@@ -157,7 +157,7 @@ int sadHpel16Ref(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, pt
 }
 
 void sad4x4SweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
-                    int* out)
+                    uint16_t* out)
 {
     for (int k = 0; k < count; ++k)
         out[k] = 0;
@@ -168,7 +168,7 @@ void sad4x4SweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref,
             const int v = cur[j * curStride + i];
             const uint8_t* b = ref + j * refStride + i;
             for (int k = 0; k < count; ++k)
-                out[k] += std::abs(v - b[k]);
+                out[k] = uint16_t(out[k] + std::abs(v - b[k]));
         }
 }
 

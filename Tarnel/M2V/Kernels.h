@@ -47,10 +47,10 @@ struct Kernels {
                        ptrdiff_t below, int rows, int halfX, int halfY);
 
     // Coarse search sweep: out[k] = SAD of the 4x4 block at `cur` against the 4x4 block at ref + k, for
-    // k = 0 .. count - 1. The SIMD variants work on whole groups of 16 displacements: each reference row
+    // k = 0 .. count - 1 (at most 16 x 255). The SIMD variants work on whole groups of 16 displacements: each reference row
     // must have sweep_row_bytes(count) readable bytes (count + 3 of them count).
     void (*sad_4x4_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
-                          int count, int* out);
+                          int count, uint16_t* out);
 };
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

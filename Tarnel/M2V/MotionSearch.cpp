@@ -274,50 +274,69 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
-    // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
-    // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
-    // Rows of the table are padded to whole groups of 16 displacements; the extra ones are never read.
-    // One sweep of the kernel table per row of displacements (it reads sweep_row_bytes(np) bytes of each
-    // reference row: np + 3 inside the copy's border, the rest in the next row or the spare bytes).
-    const int stride = np;
-    thread_local std::vector<int> table;
+    // SADs of every candidate, one sweep of the kernel table per row of displacements (it reads
+    // sweep_row_bytes(np) bytes of each reference row: np + 3 inside the copy's border, the rest in the
+    // next row or the spare bytes). Rows of the table are padded to whole groups of 8.
+    const int stride = (np + 7) & ~7;
+    thread_local std::vector<uint16_t> table;
+    thread_local std::vector<int16_t> horizontal;
+    thread_local std::vector<int> rowBest;
     if (table.size() < size_t(stride) * size_t(nq))
         table.resize(size_t(stride) * size_t(nq));
+    if (horizontal.size() < size_t(stride))
+        horizontal.resize(size_t(stride));
+    if (rowBest.size() < size_t(nq))
+        rowBest.resize(size_t(nq));
+    uint16_t* const sads = table.data();
+    int16_t* const horizontalCost = horizontal.data();
+    int* const rowLeast = rowBest.data();
     const Kernels& kern = kernels();
     for (int q = 0; q < nq; ++q)
         kern.sad_4x4_sweep(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + q) + x0, ref.stride(), np,
-                           table.data() + size_t(q) * size_t(stride));
+                           sads + size_t(q) * size_t(stride));
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    // Costs in place of the SADs, row by row (vectorised), each row's minimum and the overall one.
-    thread_local std::vector<int> horizontal, rowBest;
-    if (horizontal.size() < size_t(np))
-        horizontal.resize(size_t(np));
-    if (rowBest.size() < size_t(nq))
-        rowBest.resize(size_t(nq));
-    for (int p = 0; p < np; ++p)
-        horizontal[size_t(p)] = 4 * std::abs(p - ax);
-    int* costs = table.data();
+    // Costs in place of the SADs, row by row in 16 bits (a SAD is at most 4080, the distance terms
+    // stay far below the rest of the range), each row's minimum and the overall one. The padding of a
+    // row gets the largest cost, which never wins.
+    for (int p = 0; p < stride; ++p)
+        horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
+    int16_t* costs = reinterpret_cast<int16_t*>(sads);
     int best = kNoCost;
     for (int q = 0; q < nq; ++q) {
-        int* __restrict row = costs + size_t(q) * size_t(stride);
-        const int* __restrict h = horizontal.data();
+        int16_t* row = costs + size_t(q) * size_t(stride);
         const int dy = 4 * std::abs(q - ay);
-        int least = kNoCost;
-        for (int p = 0; p < np; ++p) {
-            const int cost = row[p] + h[p] + dy;
-            row[p] = cost;
-            least = std::min(least, cost);
+        int least;
+#if defined(__SSE2__)
+        const __m128i vy = _mm_set1_epi16(int16_t(dy));
+        __m128i m = _mm_set1_epi16(32767);
+        for (int p = 0; p < stride; p += 8) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + p);
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + p));
+            const __m128i cost = _mm_adds_epi16(_mm_adds_epi16(_mm_loadu_si128(at), h), vy);
+            _mm_storeu_si128(at, cost);
+            m = _mm_min_epi16(m, cost);
         }
-        rowBest[size_t(q)] = least;
+        m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
+        m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
+        m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
+        least = int16_t(_mm_cvtsi128_si32(m));
+#else
+        least = kNoCost;
+        for (int p = 0; p < np; ++p) {
+            row[p] = int16_t(row[p] + horizontalCost[p] + dy);
+            least = std::min<int>(least, row[p]);
+        }
+#endif
+        rowLeast[q] = least;
         best = std::min(best, least);
     }
     // Of equal costs the one with the largest p wins, and of those the one with the largest q (the order
     // of a scan over p, then q, that keeps the last of equal costs).
     int bestP = -1, bestQ = 0;
     for (int q = 0; q < nq; ++q) {
-        if (rowBest[size_t(q)] != best)
+        if (rowLeast[q] != best)
             continue;
-        const int* row = costs + size_t(q) * size_t(stride);
+        const int16_t* row = costs + size_t(q) * size_t(stride);
         for (int p = np - 1; p >= std::max(bestP, 0); --p)
             if (row[p] == best) {
                 bestP = p;

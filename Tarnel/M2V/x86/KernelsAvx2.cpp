@@ -157,19 +157,17 @@ int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdi
 // 16 displacements of the 4x4 block: per block row, one multiple-SAD instruction compares the row's 4
 // bytes with the 8 windows starting at bytes 0..7 (low half) and, from a load 4 bytes further on with
 // the window offset 4, at bytes 8..15 (high half). Reads reference bytes 0..19 of each row.
-inline void sweepGroup(const __m256i curRows[4], const uint8_t* ref, ptrdiff_t refStride, int* out)
+inline void sweepGroup(const __m256i curRows[4], const uint8_t* ref, ptrdiff_t refStride, uint16_t* out)
 {
     __m256i acc = _mm256_setzero_si256();
     for (int j = 0; j < 4; ++j) {
         const __m256i r = load2x16(ref + j * refStride, 4);
         acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(r, curRows[j], 0x20));
     }
-    __m256i* o = reinterpret_cast<__m256i*>(out);
-    _mm256_storeu_si256(o, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(acc)));
-    _mm256_storeu_si256(o + 1, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(acc, 1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), acc);
 }
 
-void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
+void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
 {
     __m256i curRows[4];
     for (int j = 0; j < 4; ++j) {
@@ -182,7 +180,7 @@ void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, pt
         if (k + 16 <= count) {
             sweepGroup(curRows, ref + k, refStride, out + k);
         } else {
-            alignas(32) int tail[16];
+            alignas(32) uint16_t tail[16];
             sweepGroup(curRows, ref + k, refStride, tail);
             for (int i = 0; i < count - k; ++i)
                 out[k + i] = tail[i];

@@ -90,7 +90,7 @@ int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdi
 
 // 16 displacements at once: each of the 16 current pixels against 16 consecutive reference bytes, the
 // absolute differences summed in 16-bit lanes (at most 16 x 255).
-void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int* out)
+void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, uint16_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i lo = zero, hi = zero;
@@ -103,20 +103,18 @@ void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
             hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(d, zero));
         }
     __m128i* o = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(o, _mm_unpacklo_epi16(lo, zero));
-    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo, zero));
-    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi, zero));
+    _mm_storeu_si128(o, lo);
+    _mm_storeu_si128(o + 1, hi);
 }
 
-void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
+void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
 {
     // Whole groups of 16 displacements (the caller pads the rows); the last group's surplus is dropped.
     for (int k = 0; k < count; k += 16) {
         if (k + 16 <= count) {
             sweepGroup(cur, curStride, ref + k, refStride, out + k);
         } else {
-            int tail[16];
+            uint16_t tail[16];
             sweepGroup(cur, curStride, ref + k, refStride, tail);
             for (int i = 0; i < count - k; ++i)
                 out[k + i] = tail[i];

@@ -125,11 +125,11 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 Block c(4, 4, randomStride(rng, 4), rng);
                 const int width = sweep_row_bytes(count);
                 Block r(4, width, randomStride(rng, width), rng);
-                std::vector<int> o1(size_t(count) + 1, -7), o2(size_t(count) + 1, -7);
+                std::vector<uint16_t> o1(size_t(count) + 1, 0x5a5a), o2(size_t(count) + 1, 0x5a5a);
                 k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.data());
                 ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());
                 ASSERT_EQ(o1, o2) << "count " << count;
-                ASSERT_EQ(o1.back(), -7) << "wrote past count";
+                ASSERT_EQ(o1.back(), 0x5a5a) << "wrote past count";
             }
         }
     }

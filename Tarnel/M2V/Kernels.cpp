@@ -156,14 +156,15 @@ int sadHpel16Ref(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, pt
     }
 }
 
-void sad4x4SweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
-                    uint16_t* out)
+template <int Rows>
+void sweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+              uint16_t* out)
 {
     for (int k = 0; k < count; ++k)
         out[k] = 0;
     // Pixel by pixel over the block, each against all displacements: the inner loop runs over
     // contiguous reference bytes.
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < Rows; ++j)
         for (int i = 0; i < 4; ++i) {
             const int v = cur[j * curStride + i];
             const uint8_t* b = ref + j * refStride + i;
@@ -174,7 +175,8 @@ void sad4x4SweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref,
 
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
-    sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sad4x4SweepRef,
+    sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
+    sweepRef<2>,
 };
 
 const Kernels& chooseKernels()

@@ -51,6 +51,9 @@ struct Kernels {
     // must have sweep_row_bytes(count) readable bytes (count + 3 of them count).
     void (*sad_4x4_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
                           int count, uint16_t* out);
+    // The same for a 4x2 block (the field blocks of the interlaced coarse search).
+    void (*sad_4x2_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
+                          int count, uint16_t* out);
 };
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

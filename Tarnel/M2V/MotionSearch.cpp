@@ -171,35 +171,6 @@ void halfPelCross(Allowed&& allowed, Sad&& sad, int startCost, Keep&& keep)
     tryStep(Vec{costs[0] < costs[1] ? -1 : 1, costs[2] < costs[3] ? -1 : 1});
 }
 
-// Zeroed per-thread scratch of the coarse search's SAD tables (no allocation per macroblock).
-std::vector<uint16_t>& l2Scratch(size_t n)
-{
-    thread_local std::vector<uint16_t> scratch;
-    scratch.assign(n, 0);
-    return scratch;
-}
-
-// acc[k] += |v - b[k]| for k < n, n a multiple of 16.
-inline void accumulateAbsDiff(uint16_t* __restrict acc, uint8_t v, const uint8_t* __restrict b, int n)
-{
-#if defined(__SSE2__)
-    const __m128i vv = _mm_set1_epi8(char(v));
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < n; k += 16) {
-        const __m128i x = load(b + k);
-        const __m128i d = _mm_sub_epi8(_mm_max_epu8(x, vv), _mm_min_epu8(x, vv));
-        __m128i* a = reinterpret_cast<__m128i*>(acc + k);
-        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(d, zero)));
-        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(d, zero)));
-    }
-#else
-    for (int k = 0; k < n; ++k) {
-        const uint8_t x = b[k];
-        acc[k] = uint16_t(acc[k] + uint8_t(std::max(x, v) - std::min(x, v)));
-    }
-#endif
-}
-
 void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &record, sizeof(int16_t) * 8); }
 
 } // namespace
@@ -263,48 +234,48 @@ void downsample_field(const PictureBuffer& picture, L2Buffer& copy)
 // ---------------------------------------------------------------------------------------------------------
 // Coarse search.
 
-void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
-                         const FrameMVInfo& left, FrameMVInfo& record)
+namespace {
+
+struct CoarseBest {
+    int p, q, cost;
+};
+
+using SweepFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*);
+
+// The coarse search's choice among np x n candidates: SADs of the block at `cur` against the reference
+// blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| + |q - ay|) with
+// q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with the largest q
+// (the order of a scan over p, then q, that keeps the last of equal costs).
+CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+                      ptrdiff_t refStride, int np, int n, int qStep, int ax, int ay)
 {
-    if (Wx <= 0 || Wy <= 0) {
-        record = FrameMVInfo{}; // no window: the zero vector
-        return;
-    }
-    const int Lb = std::min(c, Wx), Rb = std::min(Wx, cur.mb_width - c);
-    const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
-    const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
-    const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
-    // SADs of every candidate, one sweep of the kernel table per row of displacements (it reads
-    // sweep_row_bytes(np) bytes of each reference row: np + 3 inside the copy's border, the rest in the
-    // next row or the spare bytes). Rows of the table are padded to whole groups of 8.
+    // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
+    // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8.
     const int stride = (np + 7) & ~7;
     thread_local std::vector<uint16_t> table;
     thread_local std::vector<int16_t> horizontal;
     thread_local std::vector<int> rowBest;
-    if (table.size() < size_t(stride) * size_t(nq))
-        table.resize(size_t(stride) * size_t(nq));
+    if (table.size() < size_t(stride) * size_t(n))
+        table.resize(size_t(stride) * size_t(n));
     if (horizontal.size() < size_t(stride))
         horizontal.resize(size_t(stride));
-    if (rowBest.size() < size_t(nq))
-        rowBest.resize(size_t(nq));
+    if (rowBest.size() < size_t(n))
+        rowBest.resize(size_t(n));
     uint16_t* const sads = table.data();
     int16_t* const horizontalCost = horizontal.data();
     int* const rowLeast = rowBest.data();
-    const Kernels& kern = kernels();
-    for (int q = 0; q < nq; ++q)
-        kern.sad_4x4_sweep(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + q) + x0, ref.stride(), np,
-                           sads + size_t(q) * size_t(stride));
-    const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    // Costs in place of the SADs, row by row in 16 bits (a SAD is at most 4080, the distance terms
-    // stay far below the rest of the range), each row's minimum and the overall one. The padding of a
-    // row gets the largest cost, which never wins.
+    for (int i = 0; i < n; ++i)
+        sweep(cur, curStride, ref + i * refStep, refStride, np, sads + size_t(i) * size_t(stride));
+    // Costs in place of the SADs, row by row in 16 bits (a SAD is at most 4080, the distance terms stay
+    // far below the rest of the range), each row's minimum and the overall one. The padding of a row gets
+    // the largest cost, which never wins.
     for (int p = 0; p < stride; ++p)
         horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
     int16_t* costs = reinterpret_cast<int16_t*>(sads);
     int best = kNoCost;
-    for (int q = 0; q < nq; ++q) {
-        int16_t* row = costs + size_t(q) * size_t(stride);
-        const int dy = 4 * std::abs(q - ay);
+    for (int i = 0; i < n; ++i) {
+        int16_t* row = costs + size_t(i) * size_t(stride);
+        const int dy = 4 * std::abs(qStep * i - ay);
         int least;
 #if defined(__SSE2__)
         const __m128i vy = _mm_set1_epi16(int16_t(dy));
@@ -327,23 +298,41 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
             least = std::min<int>(least, row[p]);
         }
 #endif
-        rowLeast[q] = least;
+        rowLeast[i] = least;
         best = std::min(best, least);
     }
-    // Of equal costs the one with the largest p wins, and of those the one with the largest q (the order
-    // of a scan over p, then q, that keeps the last of equal costs).
-    int bestP = -1, bestQ = 0;
-    for (int q = 0; q < nq; ++q) {
-        if (rowLeast[q] != best)
+    CoarseBest b{-1, 0, best};
+    for (int i = 0; i < n; ++i) {
+        if (rowLeast[i] != best)
             continue;
-        const int16_t* row = costs + size_t(q) * size_t(stride);
-        for (int p = np - 1; p >= std::max(bestP, 0); --p)
+        const int16_t* row = costs + size_t(i) * size_t(stride);
+        for (int p = np - 1; p >= std::max(b.p, 0); --p)
             if (row[p] == best) {
-                bestP = p;
-                bestQ = q;
+                b.p = p;
+                b.q = qStep * i;
                 break;
             }
     }
+    return b;
+}
+
+} // namespace
+
+void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                         const FrameMVInfo& left, FrameMVInfo& record)
+{
+    if (Wx <= 0 || Wy <= 0) {
+        record = FrameMVInfo{}; // no window: the zero vector
+        return;
+    }
+    const int Lb = std::min(c, Wx), Rb = std::min(Wx, cur.mb_width - c);
+    const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
+    const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
+    const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
+    const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
+    const CoarseBest b = coarseBest(kernels().sad_4x4_sweep, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
+                                    ref.stride(), ref.stride(), np, nq, 1, ax, ay);
+    const int bestP = b.p, bestQ = b.q, best = b.cost;
     const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
     record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));
     record.y = std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r));
@@ -363,41 +352,17 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
-    const int nq2 = nq / 2; // even q only
-    // Four pairings: current top / bottom field against the candidate's top / bottom reference field rows.
-    const int stride = (np + 15) & ~15;
-    std::vector<uint16_t>& sads = l2Scratch(size_t(4) * size_t(stride) * size_t(nq2));
-    for (int qi = 0; qi < nq2; ++qi) {
-        const int q = 2 * qi;
-        uint16_t* acc[4];
-        for (int k = 0; k < 4; ++k)
-            acc[k] = sads.data() + (size_t(k) * size_t(nq2) + size_t(qi)) * size_t(stride);
-        for (int t = 0; t < 2; ++t) {
-            const uint8_t* curField[2] = {cur.row(4 * r + 2 * t) + 4 * c, cur.row(4 * r + 2 * t + 1) + 4 * c};
-            const uint8_t* refField[2] = {ref.row(y0 + q + 2 * t) + x0, ref.row(y0 + q + 2 * t + 1) + x0};
-            for (int k = 0; k < 4; ++k)
-                for (int i = 0; i < 4; ++i)
-                    accumulateAbsDiff(acc[k], curField[k & 1][i], refField[k >> 1] + i, stride);
-        }
-    }
+    // Four pairings: the current block's top / bottom field rows (k & 1) against the candidate's top /
+    // bottom reference field rows (k >> 1); 4 x 2 blocks, rows two copy rows apart, even q only.
     int16_t leftVectors[8];
     coarseVectors(left, leftVectors);
     for (int k = 0; k < 4; ++k) {
         const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        int best = kNoCost, bestP = 0, bestQ = 0;
-        for (int p = 0; p < np; ++p)
-            for (int qi = 0; qi < nq2; ++qi) {
-                const int q = 2 * qi;
-                const int d = sads[(size_t(k) * size_t(nq2) + size_t(qi)) * size_t(stride) + size_t(p)];
-                const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
-                if (cost <= best) {
-                    best = cost;
-                    bestP = p;
-                    bestQ = q;
-                }
-            }
-        out[2 * k] = int16_t(std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
-        out[2 * k + 1] = int16_t(std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+        const CoarseBest b = coarseBest(kernels().sad_4x2_sweep, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
+                                        ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), 2 * ref.stride(), np,
+                                        nq / 2, 2, ax, ay);
+        out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
+        out[2 * k + 1] = int16_t(std::min(b.q - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
     }
     std::memcpy(&record, out, sizeof(out));
 }

@@ -88,13 +88,14 @@ int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdi
     }
 }
 
-// 16 displacements at once: each of the 16 current pixels against 16 consecutive reference bytes, the
-// absolute differences summed in 16-bit lanes (at most 16 x 255).
+// 16 displacements at once: each of the block's 4 x Rows current pixels against 16 consecutive reference
+// bytes, the absolute differences summed in 16-bit lanes (at most 16 x 255).
+template <int Rows>
 void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, uint16_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i lo = zero, hi = zero;
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < Rows; ++j)
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_set1_epi8(char(cur[j * curStride + i]));
             const __m128i r = load16(ref + j * refStride + i);
@@ -107,15 +108,16 @@ void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
     _mm_storeu_si128(o + 1, hi);
 }
 
-void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
+template <int Rows>
+void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
 {
     // Whole groups of 16 displacements (the caller pads the rows); the last group's surplus is dropped.
     for (int k = 0; k < count; k += 16) {
         if (k + 16 <= count) {
-            sweepGroup(cur, curStride, ref + k, refStride, out + k);
+            sweepGroup<Rows>(cur, curStride, ref + k, refStride, out + k);
         } else {
             uint16_t tail[16];
-            sweepGroup(cur, curStride, ref + k, refStride, tail);
+            sweepGroup<Rows>(cur, curStride, ref + k, refStride, tail);
             for (int i = 0; i < count - k; ++i)
                 out[k + i] = tail[i];
         }
@@ -124,7 +126,8 @@ void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, pt
 
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
-    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sad4x4Sweep,
+    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
+    sweep<2>,
 };
 
 } // namespace

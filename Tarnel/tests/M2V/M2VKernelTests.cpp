@@ -130,6 +130,12 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());
                 ASSERT_EQ(o1, o2) << "count " << count;
                 ASSERT_EQ(o1.back(), 0x5a5a) << "wrote past count";
+                // The 4x2 form on two-row blocks of their own.
+                Block c2(2, 4, randomStride(rng, 4), rng), r2(2, width, randomStride(rng, width), rng);
+                k.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o1.data());
+                ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.data());
+                ASSERT_EQ(o1, o2) << "4x2 count " << count;
+                ASSERT_EQ(o1.back(), 0x5a5a) << "4x2 wrote past count";
             }
         }
     }

@@ -140,11 +140,6 @@ struct Vec {
     int x, y;
 };
 
-// Full-pel diamond of the refinement (half-pel units); entries 2k and 2k + 1 are opposite.
-constexpr Vec kDiamond[4] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}};
-constexpr int kDiamondSteps = 4;
-constexpr Vec kDiagonals[4] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
-
 // Half-pel stage: the four horizontal and vertical neighbours (frame units: vertical steps of one row),
 // then the diagonal one between the better horizontal and the better vertical side. allowed(step) tells
 // whether a neighbour lies inside the window, sad(step, limit) gives its cost (at least limit once it
@@ -667,41 +662,18 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
 {
     const uint8_t* rows[16];
     frameRows(source, reference_.pitch, rows);
-    // Small diamond: the four full-pel neighbours of the best position so far (not the one it came from),
-    // moving to the best of them until none is better.
-    int from = -1;
-    for (int step = 0; step < kDiamondSteps; ++step) {
-        const int x = work->x, y = work->y;
-        int moved = -1;
-        for (int d = 0; d < 4; ++d) {
-            const int nx = x + kDiamond[d].x, ny = y + kDiamond[d].y;
-            if (d == (from ^ 1) || !window_.inside(nx, ny))
-                continue;
-            const int cost = frameSad(rows, reference_, mbx, mby, nx, ny, work->cost);
+    const int x = work->x, y = work->y;
+    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
+    const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
+    for (int i = -L; i <= R; i += 2)
+        for (int j = -U; j <= D; j += 2) {
+            const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
             if (cost < work->cost) {
-                work->x = nx;
-                work->y = ny;
+                work->x = x + i;
+                work->y = y + j;
                 work->cost = cost;
-                moved = d;
             }
         }
-        if (moved < 0)
-            break;
-        from = moved;
-    }
-    // Then the four diagonal neighbours of where it stopped.
-    const int x = work->x, y = work->y;
-    for (const Vec& d : kDiagonals) {
-        const int nx = x + d.x, ny = y + d.y;
-        if (!window_.inside(nx, ny))
-            continue;
-        const int cost = frameSad(rows, reference_, mbx, mby, nx, ny, work->cost);
-        if (cost < work->cost) {
-            work->x = nx;
-            work->y = ny;
-            work->cost = cost;
-        }
-    }
 }
 
 void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
@@ -828,39 +800,18 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
 {
     const uint8_t* rows[8];
     fieldRows(source, reference_.pitch, field, rows);
-    // The frame search's diamond with vertical steps of one field line (4 in the combined value).
-    int from = -1;
-    for (int step = 0; step < kDiamondSteps; ++step) {
-        const int x = work->x, y = work->y;
-        int moved = -1;
-        for (int d = 0; d < 4; ++d) {
-            const int nx = x + kDiamond[d].x, ny = y + 2 * kDiamond[d].y;
-            if (d == (from ^ 1) || !window_.insideField(nx, ny))
-                continue;
-            const int cost = fieldSad(rows, reference_, mbx, mby, nx, ny, work->cost);
+    const int x = work->x, y = work->y;
+    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
+    const int U = y - window_.low_y >= 4 ? 4 : 0, D = window_.high_y_field - y >= 4 ? 4 : 0;
+    for (int i = -L; i <= R; i += 2)
+        for (int j = -U; j <= D; j += 4) {
+            const int cost = fieldSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
             if (cost < work->cost) {
-                work->x = nx;
-                work->y = ny;
+                work->x = x + i;
+                work->y = y + j;
                 work->cost = cost;
-                moved = d;
             }
         }
-        if (moved < 0)
-            break;
-        from = moved;
-    }
-    const int x = work->x, y = work->y;
-    for (const Vec& d : kDiagonals) {
-        const int nx = x + d.x, ny = y + 2 * d.y;
-        if (!window_.insideField(nx, ny))
-            continue;
-        const int cost = fieldSad(rows, reference_, mbx, mby, nx, ny, work->cost);
-        if (cost < work->cost) {
-            work->x = nx;
-            work->y = ny;
-            work->cost = cost;
-        }
-    }
 }
 
 void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8_t* source, FrameMVInfo* work)

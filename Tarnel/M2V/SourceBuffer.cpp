@@ -109,12 +109,23 @@ struct LineReader {
     {
         if (format == kPixelFormat_2vuy) {
             const uint8_t* p = line + 2 * x0;
+#if defined(__SSE2__)
+            // Cb Y Cr Y: the even bytes are chroma, the odd ones luma.
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i low = _mm_set1_epi16(0xFF);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma),
+                             _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma),
+                             _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+#else
             for (int i = 0; i < 8; ++i) {
                 chroma[2 * i] = p[4 * i];
                 luma[2 * i] = p[4 * i + 1];
                 chroma[2 * i + 1] = p[4 * i + 2];
                 luma[2 * i + 1] = p[4 * i + 3];
             }
+#endif
         } else { // r408: A, Y (zero-based), Cb, Cr
             const uint8_t* p = line + 4 * x0;
             for (int i = 0; i < 16; ++i)
@@ -201,10 +212,16 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
                         std::memcpy(lumaLine(y), base + (16 * r + y) * rowBytes + 16 * c, 16);
                     size_t off = size_t(8 * r + k) * size_t(rowBytes / 2) + size_t(8 * c);
                     uint8_t* dst = chromaLine(k);
+#if defined(__SSE2__)
+                    const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbPlane + off));
+                    const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(crPlane + off));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(cb, cr));
+#else
                     for (int i = 0; i < 8; ++i) {
                         dst[2 * i] = cbPlane[off + i];
                         dst[2 * i + 1] = crPlane[off + i];
                     }
+#endif
                 }
             } else {
                 uint8_t luma[4][16], chroma[4][16];

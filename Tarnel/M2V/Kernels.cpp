@@ -173,10 +173,21 @@ void sweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdi
         }
 }
 
+void sadWindow5x5Ref(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+{
+    for (int dy = 0; dy < 5; ++dy)
+        for (int dx = 0; dx < 5; ++dx) {
+            int sum = 0;
+            for (int r = 0; r < 16; ++r)
+                sum += sadRow(src[r], ref[r + dy] + dx - 2);
+            out[5 * dy + dx] = sum;
+        }
+}
+
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
-    sweepRef<2>,
+    sweepRef<2>,    sadWindow5x5Ref,
 };
 
 const Kernels& chooseKernels()

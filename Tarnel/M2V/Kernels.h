@@ -54,6 +54,11 @@ struct Kernels {
     // The same for a 4x2 block (the field blocks of the interlaced coarse search).
     void (*sad_4x2_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
                           int count, uint16_t* out);
+    // The 25 full-pel SADs of a 16x16 block around a centre: src holds the block's 16 row pointers, ref
+    // the 20 reference rows from two above the centre's first row to two below its last, each pointing at
+    // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
+    // (dx, dy), dx and dy in -2 .. 2.
+    void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
 };
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

@@ -665,6 +665,25 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
     const int x = work->x, y = work->y;
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
+    if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
+        // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
+        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
+        const uint8_t* refRows[20];
+        for (int k = 0; k < 20; ++k)
+            refRows[k] = reference_[base + k] + col;
+        int sads[25];
+        kernels().sad_window_5x5(rows, refRows, sads);
+        for (int i = -4; i <= 4; i += 2)
+            for (int j = -4; j <= 4; j += 2) {
+                const int cost = sads[5 * (j / 2 + 2) + i / 2 + 2];
+                if (cost < work->cost) {
+                    work->x = x + i;
+                    work->y = y + j;
+                    work->cost = cost;
+                }
+            }
+        return;
+    }
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 2) {
             const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);

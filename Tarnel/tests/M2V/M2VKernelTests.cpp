@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -118,6 +119,36 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 k.interpolate_16(d1.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
                 ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
                 ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
+            }
+            // Full-pel window: 16 source rows and 20 reference rows, each an allocation of exactly the bytes
+            // it may read (16, and 20 from two before the centre column).
+            {
+                std::vector<std::unique_ptr<Block>> blocks;
+                const uint8_t* src[16];
+                const uint8_t* refRows[20];
+                for (auto& row : src) {
+                    blocks.push_back(std::make_unique<Block>(1, 16, 16, rng));
+                    row = blocks.back()->first;
+                }
+                for (auto& row : refRows) {
+                    blocks.push_back(std::make_unique<Block>(1, 20, 20, rng));
+                    row = blocks.back()->first + 2;
+                }
+                int o1[26], o2[26];
+                o1[25] = o2[25] = -7;
+                k.sad_window_5x5(src, refRows, o1);
+                ref.sad_window_5x5(src, refRows, o2);
+                ASSERT_TRUE(std::equal(o1, o1 + 26, o2)) << "window";
+                ASSERT_EQ(o1[25], -7) << "window wrote past 25";
+                // Against 16x16 SADs of the same rows.
+                for (int dy = 0; dy < 5; ++dy)
+                    for (int dx = 0; dx < 5; ++dx) {
+                        int sum = 0;
+                        for (int r = 0; r < 16; ++r)
+                            for (int i = 0; i < 16; ++i)
+                                sum += std::abs(src[r][i] - refRows[r + dy][i + dx - 2]);
+                        ASSERT_EQ(o1[5 * dy + dx], sum) << "window " << dx << "," << dy;
+                    }
             }
             // Coarse sweep: counts around the variants' group sizes, exactly the padded reference bytes a row.
             {

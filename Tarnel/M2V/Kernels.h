@@ -47,8 +47,9 @@ struct Kernels {
                        ptrdiff_t below, int rows, int halfX, int halfY);
 
     // Coarse search sweep: out[k] = SAD of the 4x4 block at `cur` against the 4x4 block at ref + k, for
-    // k = 0 .. count - 1 (at most 16 x 255). The SIMD variants work on whole groups of 16 displacements: each reference row
-    // must have sweep_row_bytes(count) readable bytes (count + 3 of them count).
+    // k = 0 .. count - 1 (at most 16 x 255). The SIMD variants work on whole groups of 16 displacements:
+    // each reference row must have sweep_row_bytes(count) readable bytes (count + 3 of them count), and
+    // out room for sweep_out_count(count) values (those from count on are left unspecified).
     void (*sad_4x4_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
                           int count, uint16_t* out);
     // The same for a 4x2 block (the field blocks of the interlaced coarse search).
@@ -63,6 +64,8 @@ struct Kernels {
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.
 constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; }
+// Values a sweep of `count` displacements may write.
+constexpr int sweep_out_count(int count) { return 16 * ((count + 15) / 16); }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
 // environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.

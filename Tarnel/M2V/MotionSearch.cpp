@@ -245,13 +245,16 @@ CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, co
                       ptrdiff_t refStride, int np, int n, int qStep, int ax, int ay)
 {
     // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
-    // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8.
+    // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8; a sweep
+    // may write sweep_out_count(np) values, past its row into the next one (swept after it) or, for the
+    // last row, into the room after the table.
     const int stride = (np + 7) & ~7;
     thread_local std::vector<uint16_t> table;
     thread_local std::vector<int16_t> horizontal;
     thread_local std::vector<int> rowBest;
-    if (table.size() < size_t(stride) * size_t(n))
-        table.resize(size_t(stride) * size_t(n));
+    const size_t tableSize = size_t(stride) * size_t(n - 1) + size_t(sweep_out_count(np));
+    if (table.size() < tableSize)
+        table.resize(tableSize);
     if (horizontal.size() < size_t(stride))
         horizontal.resize(size_t(stride));
     if (rowBest.size() < size_t(n))
@@ -264,8 +267,24 @@ CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, co
     // Costs in place of the SADs, row by row in 16 bits (a SAD is at most 4080, the distance terms stay
     // far below the rest of the range), each row's minimum and the overall one. The padding of a row gets
     // the largest cost, which never wins.
+#if defined(__SSE2__)
+    {
+        const __m128i a = _mm_set1_epi16(int16_t(ax)), limit = _mm_set1_epi16(int16_t(np));
+        const __m128i largest = _mm_set1_epi16(32767);
+        __m128i pos = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int p = 0; p < stride; p += 8) {
+            const __m128i d = _mm_max_epi16(_mm_sub_epi16(pos, a), _mm_sub_epi16(a, pos));
+            const __m128i inside = _mm_cmplt_epi16(pos, limit);
+            const __m128i cost =
+                _mm_or_si128(_mm_and_si128(inside, _mm_slli_epi16(d, 2)), _mm_andnot_si128(inside, largest));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(horizontalCost + p), cost);
+            pos = _mm_add_epi16(pos, _mm_set1_epi16(8));
+        }
+    }
+#else
     for (int p = 0; p < stride; ++p)
         horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
+#endif
     int16_t* costs = reinterpret_cast<int16_t*>(sads);
     int best = kNoCost;
     for (int i = 0; i < n; ++i) {

@@ -177,17 +177,9 @@ void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_
         __builtin_memcpy(&v, cur + j * curStride, 4);
         curRows[j] = _mm256_set1_epi32(v);
     }
-    // Whole groups of 16 displacements (the caller pads the rows); the last group's surplus is dropped.
-    for (int k = 0; k < count; k += 16) {
-        if (k + 16 <= count) {
-            sweepGroup<Rows>(curRows, ref + k, refStride, out + k);
-        } else {
-            alignas(32) uint16_t tail[16];
-            sweepGroup<Rows>(curRows, ref + k, refStride, tail);
-            for (int i = 0; i < count - k; ++i)
-                out[k + i] = tail[i];
-        }
-    }
+    // Whole groups of 16 displacements (the caller pads the reference rows and the output).
+    for (int k = 0; k < count; k += 16)
+        sweepGroup<Rows>(curRows, ref + k, refStride, out + k);
 }
 
 const Kernels kAvx2 = {

@@ -111,17 +111,9 @@ void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
 template <int Rows>
 void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
 {
-    // Whole groups of 16 displacements (the caller pads the rows); the last group's surplus is dropped.
-    for (int k = 0; k < count; k += 16) {
-        if (k + 16 <= count) {
-            sweepGroup<Rows>(cur, curStride, ref + k, refStride, out + k);
-        } else {
-            uint16_t tail[16];
-            sweepGroup<Rows>(cur, curStride, ref + k, refStride, tail);
-            for (int i = 0; i < count - k; ++i)
-                out[k + i] = tail[i];
-        }
-    }
+    // Whole groups of 16 displacements (the caller pads the reference rows and the output).
+    for (int k = 0; k < count; k += 16)
+        sweepGroup<Rows>(cur, curStride, ref + k, refStride, out + k);
 }
 
 const Kernels kSse2 = {

@@ -156,17 +156,17 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 Block c(4, 4, randomStride(rng, 4), rng);
                 const int width = sweep_row_bytes(count);
                 Block r(4, width, randomStride(rng, width), rng);
-                std::vector<uint16_t> o1(size_t(count) + 1, 0x5a5a), o2(size_t(count) + 1, 0x5a5a);
-                k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.data());
-                ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());
-                ASSERT_EQ(o1, o2) << "count " << count;
-                ASSERT_EQ(o1.back(), 0x5a5a) << "wrote past count";
+                // Outputs in allocations of exactly the values a sweep may write; the first count compared.
+                const size_t n = size_t(sweep_out_count(count));
+                std::unique_ptr<uint16_t[]> o1(new uint16_t[n]), o2(new uint16_t[n]);
+                k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.get());
+                ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.get());
+                ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "count " << count;
                 // The 4x2 form on two-row blocks of their own.
                 Block c2(2, 4, randomStride(rng, 4), rng), r2(2, width, randomStride(rng, width), rng);
-                k.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o1.data());
-                ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.data());
-                ASSERT_EQ(o1, o2) << "4x2 count " << count;
-                ASSERT_EQ(o1.back(), 0x5a5a) << "4x2 wrote past count";
+                k.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o1.get());
+                ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.get());
+                ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "4x2 count " << count;
             }
         }
     }

@@ -173,12 +173,13 @@ void sweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdi
         }
 }
 
-void sadWindow5x5Ref(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+template <int Rows, int Heights>
+void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out)
 {
-    for (int dy = 0; dy < 5; ++dy)
+    for (int dy = 0; dy < Heights; ++dy)
         for (int dx = 0; dx < 5; ++dx) {
             int sum = 0;
-            for (int r = 0; r < 16; ++r)
+            for (int r = 0; r < Rows; ++r)
                 sum += sadRow(src[r], ref[r + dy] + dx - 2);
             out[5 * dy + dx] = sum;
         }
@@ -187,7 +188,7 @@ void sadWindow5x5Ref(const uint8_t* const* src, const uint8_t* const* ref, int* 
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
-    sweepRef<2>,    sadWindow5x5Ref,
+    sweepRef<2>,    sadWindowRef<16, 5>, sadWindowRef<8, 3>,
 };
 
 const Kernels& chooseKernels()

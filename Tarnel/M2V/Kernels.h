@@ -60,6 +60,9 @@ struct Kernels {
     // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
     // (dx, dy), dx and dy in -2 .. 2.
     void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    // The same for a 16x8 field block and vertical displacements -1 .. 1: src 8 rows, ref 10 rows from one
+    // above the centre's first row to one below its last; out[5 (dy + 1) + dx + 2].
+    void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
 };
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

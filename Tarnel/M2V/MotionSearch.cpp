@@ -841,6 +841,26 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
     const int x = work->x, y = work->y;
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = y - window_.low_y >= 4 ? 4 : 0, D = window_.high_y_field - y >= 4 ? 4 : 0;
+    if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
+        // The whole window inside: its 15 SADs in one pass (reference rows of the field, two frame rows
+        // apart), then chosen in the scan's order.
+        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
+        const uint8_t* refRows[10];
+        for (int k = 0; k < 10; ++k)
+            refRows[k] = reference_[base + 2 * k] + col;
+        int sads[15];
+        kernels().sad_window_5x3(rows, refRows, sads);
+        for (int i = -4; i <= 4; i += 2)
+            for (int j = -4; j <= 4; j += 4) {
+                const int cost = sads[5 * (j / 4 + 1) + i / 2 + 2];
+                if (cost < work->cost) {
+                    work->x = x + i;
+                    work->y = y + j;
+                    work->cost = cost;
+                }
+            }
+        return;
+    }
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 4) {
             const int cost = fieldSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);

@@ -43,22 +43,24 @@ inline __m128i average4(__m128i a, __m128i b, __m128i c, __m128i d)
     return _mm_sub_epi8(_mm_avg_epu8(ab, cd), fix);
 }
 
-// The 25 full-pel SADs of a 16x16 block around a centre (the kernel table's sad_window_5x5): per source
-// row, the five reference rows at five column offsets each.
-inline void sadWindow5x5(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+// The full-pel SADs of a block of Rows rows around a centre, Heights vertical by five horizontal
+// displacements (the kernel table's sad_window_5x5 and sad_window_5x3): per source row, the reference rows
+// at five column offsets each.
+template <int Rows, int Heights>
+void sadWindow(const uint8_t* const* src, const uint8_t* const* ref, int* out)
 {
-    __m128i acc[25];
+    __m128i acc[5 * Heights];
     for (auto& a : acc)
         a = _mm_setzero_si128();
-    for (int r = 0; r < 16; ++r) {
+    for (int r = 0; r < Rows; ++r) {
         const __m128i s = load16(src[r]);
-        for (int dy = 0; dy < 5; ++dy) {
+        for (int dy = 0; dy < Heights; ++dy) {
             const uint8_t* row = ref[r + dy] - 2;
             for (int dx = 0; dx < 5; ++dx)
                 acc[5 * dy + dx] = _mm_add_epi64(acc[5 * dy + dx], _mm_sad_epu8(s, load16(row + dx)));
         }
     }
-    for (int k = 0; k < 25; ++k)
+    for (int k = 0; k < 5 * Heights; ++k)
         out[k] = horizontalSad(acc[k]);
 }
 

@@ -150,6 +150,31 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                         ASSERT_EQ(o1[5 * dy + dx], sum) << "window " << dx << "," << dy;
                     }
             }
+            // Field window: 8 source rows and 10 reference rows.
+            {
+                std::vector<std::unique_ptr<Block>> blocks;
+                const uint8_t* src[8];
+                const uint8_t* refRows[10];
+                for (auto& row : src) {
+                    blocks.push_back(std::make_unique<Block>(1, 16, 16, rng));
+                    row = blocks.back()->first;
+                }
+                for (auto& row : refRows) {
+                    blocks.push_back(std::make_unique<Block>(1, 20, 20, rng));
+                    row = blocks.back()->first + 2;
+                }
+                int o1[16], o2[16];
+                o1[15] = o2[15] = -7;
+                k.sad_window_5x3(src, refRows, o1);
+                ref.sad_window_5x3(src, refRows, o2);
+                ASSERT_TRUE(std::equal(o1, o1 + 16, o2)) << "field window";
+                ASSERT_EQ(o1[15], -7) << "field window wrote past 15";
+                int sum = 0; // displacement (-2, 1)
+                for (int r = 0; r < 8; ++r)
+                    for (int i = 0; i < 16; ++i)
+                        sum += std::abs(src[r][i] - refRows[r + 2][i - 2]);
+                ASSERT_EQ(o1[10], sum);
+            }
             // Coarse sweep: counts around the variants' group sizes, exactly the padded reference bytes a row.
             {
                 const int count = 1 + int(rng() % 48);

@@ -140,31 +140,8 @@ struct Vec {
     int x, y;
 };
 
-// Half-pel stage: the four horizontal and vertical neighbours (frame units: vertical steps of one row),
-// then the diagonal one between the better horizontal and the better vertical side. allowed(step) tells
-// whether a neighbour lies inside the window, sad(step, limit) gives its cost (at least limit once it
-// reaches it); keep(step, cost) receives every neighbour better than the start's cost and than those
-// before it.
-template <typename Allowed, typename Sad, typename Keep>
-void halfPelCross(Allowed&& allowed, Sad&& sad, int startCost, Keep&& keep)
-{
-    static constexpr Vec kCross[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    int costs[4];
-    int best = startCost;
-    auto tryStep = [&](const Vec& s) {
-        if (!allowed(s))
-            return kNoCost;
-        const int cost = sad(s, best);
-        if (cost < best) {
-            best = cost;
-            keep(s, cost);
-        }
-        return cost;
-    };
-    for (int d = 0; d < 4; ++d)
-        costs[d] = tryStep(kCross[d]);
-    tryStep(Vec{costs[0] < costs[1] ? -1 : 1, costs[2] < costs[3] ? -1 : 1});
-}
+// Half-pel neighbours in the order they are tried (frame units: vertical steps of one row).
+constexpr Vec kHalfPelSteps[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &record, sizeof(int16_t) * 8); }
 
@@ -721,17 +698,18 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     const int x = work->x & ~1, y = work->y & ~1;
     const int base = 16 * mby + (y >> 1), col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
-    halfPelCross(
-        [&](const Vec& s) {
-            return !((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
-                     (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x));
-        },
-        [&](const Vec& s, int limit) { return halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit); },
-        work->cost, [&](const Vec& s, int cost) {
+    for (const Vec& s : kHalfPelSteps) {
+        if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
+            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+            continue;
+        const int limit = std::min(best, work->cost);
+        const int cost = halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
+        if (cost < best && cost < work->cost) {
             best = cost;
             bx = x + s.x;
             by = y + s.y;
-        });
+        }
+    }
     if (best < work->cost) {
         work->x = bx;
         work->y = by;
@@ -879,20 +857,21 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
     const int x = work->x & ~1, Y = work->y & ~1;
     const int col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
-    const int base = 16 * mby + (Y >> 1);
-    halfPelCross(
-        [&](const Vec& s) {
-            // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
-            // downwards).
-            return !((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
-                     (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x));
-        },
-        [&](const Vec& s, int limit) { return halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit); },
-        work->cost, [&](const Vec& s, int cost) {
+    for (const Vec& s : kHalfPelSteps) {
+        // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
+        // downwards).
+        if ((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
+            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+            continue;
+        const int base = 16 * mby + (Y >> 1);
+        const int limit = std::min(best, work->cost);
+        const int cost = halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
+        if (cost < best && cost < work->cost) {
             best = cost;
             bx = x + s.x;
             by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
-        });
+        }
+    }
     if (best < work->cost) {
         work->x = bx;
         work->y = by;

@@ -5,6 +5,7 @@
 #include "M2V/x86/X86Kernels.h"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,6 +174,22 @@ void sweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdi
         }
 }
 
+int sadDiagonalRef(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t other,
+                   int rows)
+{
+    int sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* s = src + r * srcStride;
+        const uint8_t* F = ref + r * refStride;
+        const uint8_t* G = F + other;
+        for (int i = 0; i < 16; ++i) {
+            const int hf = (F[i] + F[i + 1] + 1) >> 1, hg = (G[i] + G[i + 1] + 1) >> 1;
+            sum += std::abs(s[i] - ((std::max(hg - 1, 0) + hf + 1) >> 1));
+        }
+    }
+    return sum;
+}
+
 template <int Rows, int Heights>
 void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out)
 {
@@ -188,7 +205,7 @@ void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
-    sweepRef<2>,    sadWindowRef<16, 5>, sadWindowRef<8, 3>,
+    sweepRef<2>,    sadDiagonalRef, sadWindowRef<16, 5>, sadWindowRef<8, 3>,
 };
 
 const Kernels& chooseKernels()

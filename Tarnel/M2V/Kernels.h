@@ -55,6 +55,12 @@ struct Kernels {
     // The same for a 4x2 block (the field blocks of the interlaced coarse search).
     void (*sad_4x2_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
                           int count, uint16_t* out);
+    // SAD of `rows` source rows against the motion search's approximation of a diagonal half-pel
+    // prediction: ((max(H(G) - 1, 0) + H(F) + 1) >> 1), F the reference row at ref + r x refStride, G the
+    // row `other` bytes from it (above or below), H the mean (a + b + 1) >> 1 of a row's sample and its
+    // right neighbour. Reads 17 bytes of each F and G row.
+    int (*sad_diagonal_16)(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride,
+                           ptrdiff_t other, int rows);
     // The 25 full-pel SADs of a 16x16 block around a centre: src holds the block's 16 row pointers, ref
     // the 20 reference rows from two above the centre's first row to two below its last, each pointing at
     // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement

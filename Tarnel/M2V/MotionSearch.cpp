@@ -29,68 +29,6 @@ int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 // Luma sums of absolute differences. Source rows are given as pointers (a macroblock or one of its fields);
 // reference rows are base, base + step, ... of the reference picture, starting at column col.
 
-#if defined(__SSE2__)
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline int total(__m128i s) { return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)); }
-#endif
-
-// SAD against a half-pel prediction. hx: -1, 0, 1 (half a pixel left or right); vy: -1, 0, 1 (the row above
-// or below, step rows away). The diagonal positions use the search's approximation of the four-sample mean,
-// ((max(H(G) - 1, 0) + H(F) + 1) >> 1), H the horizontal half-pel mean of a row, F the full-pel row and G
-// the other row.
-int sadHalf(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int hx, int vy,
-            int limit)
-{
-    const int cs = col + (hx < 0 ? -1 : 0);
-    int sum = 0;
-    for (int k = 0; k < n; k += 4) {
-#if defined(__SSE2__)
-        __m128i acc = _mm_setzero_si128();
-        const __m128i one = _mm_set1_epi8(1);
-        for (int t = k; t < k + 4; ++t) {
-            const uint8_t* F = ref[base + step * t];
-            __m128i pred;
-            if (vy == 0) {
-                pred = _mm_avg_epu8(load(F + cs), load(F + cs + 1));
-            } else {
-                const uint8_t* G = ref[base + step * (t + vy)];
-                if (hx == 0) {
-                    pred = _mm_avg_epu8(load(F + col), load(G + col));
-                } else {
-                    const __m128i hf = _mm_avg_epu8(load(F + cs), load(F + cs + 1));
-                    const __m128i hg = _mm_avg_epu8(load(G + cs), load(G + cs + 1));
-                    pred = _mm_avg_epu8(_mm_subs_epu8(hg, one), hf);
-                }
-            }
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(load(src[t]), pred));
-        }
-        sum += total(acc);
-#else
-        for (int t = k; t < k + 4; ++t) {
-            const uint8_t* s = src[t];
-            const uint8_t* F = ref[base + step * t];
-            const uint8_t* G = vy ? ref[base + step * (t + vy)] : F;
-            for (int i = 0; i < 16; ++i) {
-                int p;
-                if (vy == 0) {
-                    p = (F[cs + i] + F[cs + i + 1] + 1) >> 1;
-                } else if (hx == 0) {
-                    p = (F[col + i] + G[col + i] + 1) >> 1;
-                } else {
-                    const int hf = (F[cs + i] + F[cs + i + 1] + 1) >> 1;
-                    const int hg = (G[cs + i] + G[cs + i + 1] + 1) >> 1;
-                    p = (std::max(hg - 1, 0) + hf + 1) >> 1;
-                }
-                sum += std::abs(s[i] - p);
-            }
-        }
-#endif
-        if (sum >= limit)
-            return sum;
-    }
-    return sum;
-}
-
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
 void frameRows(const uint8_t* source, int pitch, const uint8_t* rows[16])
 {
@@ -119,15 +57,33 @@ int fieldSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, 
     return kernels().sad_16x8(rows[0], 3 * ref.pitch, ref[16 * mby + (Y >> 1)] + 16 * mbx + (x >> 1), 3 * ref.pitch);
 }
 
-// SAD at a half-pel neighbour (hx, vy as for sadHalf) of the full-pel position at reference row base, column
+// SAD at a diagonal half-pel neighbour with the search's approximation of the four-sample mean (the kernel
+// table's sad_diagonal_16): F the full-pel rows from reference row base, column c (the left one of the
+// two), G the rows above (vy -1) or below (vy 1); rows are step (1 frame, 2 field) reference rows apart.
+// Frame blocks go as two halves of 8 rows (the layout spaces a row's neighbours 1 and 2 lines apart by its
+// parity); once the first half reaches limit its sum is returned.
+int diagonalSad(const uint8_t* const* src, const LumaRows& ref, int base, int step, int c, int vy, int limit)
+{
+    const Kernels& k = kernels();
+    const ptrdiff_t P = ref.pitch;
+    if (step == 2) // the field's rows and their neighbours in the other rows of the field: 3 lines apart
+        return k.sad_diagonal_16(src[0], 3 * P, ref[base] + c, 3 * P, vy * 3 * P, 8);
+    // From a row of parity p the next row is P (p odd) or 2P (p even) lines on, the previous one 2P or P back.
+    auto other = [&](int parity) { return vy > 0 ? (parity ? P : 2 * P) : (parity ? -2 * P : -P); };
+    const int even = k.sad_diagonal_16(src[0], 3 * P, ref[base] + c, 3 * P, other(base & 1), 8);
+    if (even >= limit)
+        return even;
+    return even + k.sad_diagonal_16(src[1], 3 * P, ref[base + 1] + c, 3 * P, other((base + 1) & 1), 8);
+}
+
+// SAD at a half-pel neighbour (hx: -1, 0, 1, half a pixel left or right; vy: -1, 0, 1, the row above or below) of the full-pel position at reference row base, column
 // col; rows are step (1 frame, 2 field) reference rows apart. The horizontal and vertical neighbours are
-// exact MPEG-2 predictions and go through the kernel table; the diagonal ones use the search's own
-// approximation (sadHalf).
+// exact MPEG-2 predictions; the diagonal ones use the search's own approximation (diagonalSad).
 int halfPelSad(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int hx, int vy,
                int limit)
 {
     if (hx != 0 && vy != 0)
-        return sadHalf(src, n, ref, base, step, col, hx, vy, limit);
+        return diagonalSad(src, ref, base, step, hx < 0 ? col - 1 : col, vy, limit);
     const int c = hx < 0 ? col - 1 : col;
     const int top = vy < 0 ? base - step : base; // the vertical mean is symmetric: start at the upper row
     const Kernels& k = kernels();

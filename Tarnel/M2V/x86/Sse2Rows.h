@@ -43,6 +43,22 @@ inline __m128i average4(__m128i a, __m128i b, __m128i c, __m128i d)
     return _mm_sub_epi8(_mm_avg_epu8(ab, cd), fix);
 }
 
+// The kernel table's sad_diagonal_16: SAD against the search's diagonal half-pel approximation.
+inline int sadDiagonal(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride,
+                       ptrdiff_t other, int rows)
+{
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* F = ref + r * refStride;
+        const uint8_t* G = F + other;
+        const __m128i hf = _mm_avg_epu8(load16(F), load16(F + 1));
+        const __m128i hg = _mm_avg_epu8(load16(G), load16(G + 1));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(load16(src + r * srcStride), _mm_avg_epu8(_mm_subs_epu8(hg, one), hf)));
+    }
+    return horizontalSad(acc);
+}
+
 // The full-pel SADs of a block of Rows rows around a centre, Heights vertical by five horizontal
 // displacements (the kernel table's sad_window_5x5 and sad_window_5x3): per source row, the reference rows
 // at five column offsets each.

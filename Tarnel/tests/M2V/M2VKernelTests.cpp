@@ -120,6 +120,19 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
                 ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
             }
+            // Diagonal approximation: F rows and their G rows above or below, 17 bytes each.
+            {
+                const int rows = 1 + int(rng() % 16);
+                const ptrdiff_t refStride = randomStride(rng, 17);
+                Block r(rows + 1, 17, refStride, rng);
+                Block s(rows, 16, randomStride(rng, 16), rng);
+                const bool above = rng() & 1; // G one stride before F, or after it
+                const uint8_t* F = above ? r.first + refStride : r.first;
+                const ptrdiff_t other = above ? -refStride : refStride;
+                ASSERT_EQ(k.sad_diagonal_16(s.first, s.stride, F, refStride, other, rows),
+                          ref.sad_diagonal_16(s.first, s.stride, F, refStride, other, rows))
+                    << "diagonal rows " << rows;
+            }
             // Full-pel window: 16 source rows and 20 reference rows, each an allocation of exactly the bytes
             // it may read (16, and 20 from two before the centre column).
             {

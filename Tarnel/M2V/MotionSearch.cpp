@@ -29,6 +29,23 @@ int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 // Luma sums of absolute differences. Source rows are given as pointers (a macroblock or one of its fields);
 // reference rows are base, base + step, ... of the reference picture, starting at column col.
 
+// The window scan's choice from SADs computed for the whole window (sads[5 row + column], `heights` rows of
+// vertical steps of yStep around the record's vector, columns of horizontal steps of 2): column by
+// column, top to bottom, a position replaces the record only when its SAD is strictly smaller.
+void chooseInWindow(const int* sads, int heights, int yStep, FrameMVInfo* work)
+{
+    const int x = work->x, y = work->y;
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < heights; ++r) {
+            const int cost = sads[5 * r + c];
+            if (cost < work->cost) {
+                work->x = x + 2 * (c - 2);
+                work->y = y + yStep * (r - heights / 2);
+                work->cost = cost;
+            }
+        }
+}
+
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
 void frameRows(const uint8_t* source, int pitch, const uint8_t* rows[16])
 {
@@ -625,15 +642,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
             refRows[k] = reference_[base + k] + col;
         int sads[25];
         kernels().sad_window_5x5(rows, refRows, sads);
-        for (int i = -4; i <= 4; i += 2)
-            for (int j = -4; j <= 4; j += 2) {
-                const int cost = sads[5 * (j / 2 + 2) + i / 2 + 2];
-                if (cost < work->cost) {
-                    work->x = x + i;
-                    work->y = y + j;
-                    work->cost = cost;
-                }
-            }
+        chooseInWindow(sads, 5, 2, work);
         return;
     }
     for (int i = -L; i <= R; i += 2)
@@ -784,15 +793,7 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
             refRows[k] = reference_[base + 2 * k] + col;
         int sads[15];
         kernels().sad_window_5x3(rows, refRows, sads);
-        for (int i = -4; i <= 4; i += 2)
-            for (int j = -4; j <= 4; j += 4) {
-                const int cost = sads[5 * (j / 4 + 1) + i / 2 + 2];
-                if (cost < work->cost) {
-                    work->x = x + i;
-                    work->y = y + j;
-                    work->cost = cost;
-                }
-            }
+        chooseInWindow(sads, 3, 4, work);
         return;
     }
     for (int i = -L; i <= R; i += 2)

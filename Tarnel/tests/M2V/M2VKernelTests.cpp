@@ -133,60 +133,34 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                           ref.sad_diagonal_16(s.first, s.stride, F, refStride, other, rows))
                     << "diagonal rows " << rows;
             }
-            // Full-pel window: 16 source rows and 20 reference rows, each an allocation of exactly the bytes
-            // it may read (16, and 20 from two before the centre column).
-            {
+            // Full-pel windows: 16 source rows against 20 reference rows (5 x 5) and 8 against 10 (5 x 3),
+            // each row an allocation of exactly the bytes it may read (16, and 20 from two before the centre
+            // column); every SAD also against the sum formed sample by sample.
+            for (const int rows : {16, 8}) {
+                const int heights = rows == 16 ? 5 : 3;
                 std::vector<std::unique_ptr<Block>> blocks;
-                const uint8_t* src[16];
-                const uint8_t* refRows[20];
-                for (auto& row : src) {
-                    blocks.push_back(std::make_unique<Block>(1, 16, 16, rng));
-                    row = blocks.back()->first;
-                }
-                for (auto& row : refRows) {
-                    blocks.push_back(std::make_unique<Block>(1, 20, 20, rng));
-                    row = blocks.back()->first + 2;
-                }
-                int o1[26], o2[26];
-                o1[25] = o2[25] = -7;
-                k.sad_window_5x5(src, refRows, o1);
-                ref.sad_window_5x5(src, refRows, o2);
-                ASSERT_TRUE(std::equal(o1, o1 + 26, o2)) << "window";
-                ASSERT_EQ(o1[25], -7) << "window wrote past 25";
-                // Against 16x16 SADs of the same rows.
-                for (int dy = 0; dy < 5; ++dy)
+                auto newRow = [&](int width, int offset) {
+                    blocks.push_back(std::make_unique<Block>(1, width, width, rng));
+                    return static_cast<const uint8_t*>(blocks.back()->first + offset);
+                };
+                std::vector<const uint8_t*> src, refRows;
+                for (int r = 0; r < rows; ++r)
+                    src.push_back(newRow(16, 0));
+                for (int r = 0; r < rows + heights - 1; ++r)
+                    refRows.push_back(newRow(20, 2));
+                std::vector<int> o1(size_t(5 * heights + 1), -7), o2(o1);
+                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), refRows.data(), o1.data());
+                (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), o2.data());
+                ASSERT_EQ(o1, o2) << "window of " << rows << " rows";
+                ASSERT_EQ(o1.back(), -7) << "window of " << rows << " rows wrote past its SADs";
+                for (int dy = 0; dy < heights; ++dy)
                     for (int dx = 0; dx < 5; ++dx) {
                         int sum = 0;
-                        for (int r = 0; r < 16; ++r)
+                        for (int r = 0; r < rows; ++r)
                             for (int i = 0; i < 16; ++i)
-                                sum += std::abs(src[r][i] - refRows[r + dy][i + dx - 2]);
-                        ASSERT_EQ(o1[5 * dy + dx], sum) << "window " << dx << "," << dy;
+                                sum += std::abs(src[size_t(r)][i] - refRows[size_t(r + dy)][i + dx - 2]);
+                        ASSERT_EQ(o1[size_t(5 * dy + dx)], sum) << "window " << dx << "," << dy << " of " << rows;
                     }
-            }
-            // Field window: 8 source rows and 10 reference rows.
-            {
-                std::vector<std::unique_ptr<Block>> blocks;
-                const uint8_t* src[8];
-                const uint8_t* refRows[10];
-                for (auto& row : src) {
-                    blocks.push_back(std::make_unique<Block>(1, 16, 16, rng));
-                    row = blocks.back()->first;
-                }
-                for (auto& row : refRows) {
-                    blocks.push_back(std::make_unique<Block>(1, 20, 20, rng));
-                    row = blocks.back()->first + 2;
-                }
-                int o1[16], o2[16];
-                o1[15] = o2[15] = -7;
-                k.sad_window_5x3(src, refRows, o1);
-                ref.sad_window_5x3(src, refRows, o2);
-                ASSERT_TRUE(std::equal(o1, o1 + 16, o2)) << "field window";
-                ASSERT_EQ(o1[15], -7) << "field window wrote past 15";
-                int sum = 0; // displacement (-2, 1)
-                for (int r = 0; r < 8; ++r)
-                    for (int i = 0; i < 16; ++i)
-                        sum += std::abs(src[r][i] - refRows[r + 2][i - 2]);
-                ASSERT_EQ(o1[10], sum);
             }
             // Coarse sweep: counts around the variants' group sizes, exactly the padded reference bytes a row.
             {

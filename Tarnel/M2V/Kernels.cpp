@@ -190,6 +190,29 @@ int sadDiagonalRef(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, 
     return sum;
 }
 
+void sadHalfPel8Ref(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    for (int k = 0; k < 8; ++k)
+        out[k] = 0;
+    auto mean = [](int a, int b) { return (a + b + 1) >> 1; };
+    auto diagonal = [&](int g, int f) { return mean(std::max(g - 1, 0), f); };
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* s = src[r];
+        const uint8_t* A = ref[r];
+        const uint8_t* F = ref[r + 1];
+        const uint8_t* B = ref[r + 2];
+        for (int i = 0; i < 16; ++i) {
+            const int fl = mean(F[i - 1], F[i]), fr = mean(F[i], F[i + 1]);
+            const int al = mean(A[i - 1], A[i]), ar = mean(A[i], A[i + 1]);
+            const int bl = mean(B[i - 1], B[i]), br = mean(B[i], B[i + 1]);
+            const int p[8] = {diagonal(al, fl), mean(A[i], F[i]), diagonal(ar, fr), fl, fr,
+                              diagonal(bl, fl), mean(F[i], B[i]), diagonal(br, fr)};
+            for (int k = 0; k < 8; ++k)
+                out[k] += std::abs(s[i] - p[k]);
+        }
+    }
+}
+
 template <int Rows, int Heights>
 void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out)
 {
@@ -205,7 +228,7 @@ void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
-    sweepRef<2>,    sadDiagonalRef, sadWindowRef<16, 5>, sadWindowRef<8, 3>,
+    sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>,
 };
 
 const Kernels& chooseKernels()

@@ -61,6 +61,13 @@ struct Kernels {
     // right neighbour. Reads 17 bytes of each F and G row.
     int (*sad_diagonal_16)(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride,
                            ptrdiff_t other, int rows);
+    // The eight half-pel neighbours of a full-pel position in one pass: src holds `rows` source row
+    // pointers, ref the rows + 2 reference rows from the one above the block's first row to the one below
+    // its last (rows of one field for a field block), each pointing at the full-pel column (bytes -1 .. 16
+    // are read). out[k] = SAD at neighbour k in the order (-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0),
+    // (-1, 1), (0, 1), (1, 1) (half-pel x, y): the horizontal and vertical ones against the MPEG-2
+    // prediction, the diagonal ones against the approximation of sad_diagonal_16.
+    void (*sad_half_pel_8)(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out);
     // The 25 full-pel SADs of a 16x16 block around a centre: src holds the block's 16 row pointers, ref
     // the 20 reference rows from two above the centre's first row to two below its last, each pointing at
     // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement

@@ -663,16 +663,32 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     const int x = work->x & ~1, y = work->y & ~1;
     const int base = 16 * mby + (y >> 1), col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
-    for (const Vec& s : kHalfPelSteps) {
-        if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
-            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
-            continue;
-        const int limit = std::min(best, work->cost);
-        const int cost = halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
-        if (cost < best && cost < work->cost) {
-            best = cost;
-            bx = x + s.x;
-            by = y + s.y;
+    if (y > window_.low_y && y < window_.high_y && x > window_.low_x && x < window_.high_x) {
+        // No neighbour excluded: all eight SADs in one pass (the rows above and below the block and the
+        // columns beside it are inside the picture), then chosen in their order.
+        const uint8_t* refRows[18];
+        for (int k = 0; k < 18; ++k)
+            refRows[k] = reference_[base - 1 + k] + col;
+        int sads[8];
+        kernels().sad_half_pel_8(rows, refRows, 16, sads);
+        for (int k = 0; k < 8; ++k)
+            if (sads[k] < best && sads[k] < work->cost) {
+                best = sads[k];
+                bx = x + kHalfPelSteps[k].x;
+                by = y + kHalfPelSteps[k].y;
+            }
+    } else {
+        for (const Vec& s : kHalfPelSteps) {
+            if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
+                (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+                continue;
+            const int limit = std::min(best, work->cost);
+            const int cost = halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
+            if (cost < best && cost < work->cost) {
+                best = cost;
+                bx = x + s.x;
+                by = y + s.y;
+            }
         }
     }
     if (best < work->cost) {
@@ -814,19 +830,37 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
     const int x = work->x & ~1, Y = work->y & ~1;
     const int col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
-    for (const Vec& s : kHalfPelSteps) {
-        // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
-        // downwards).
-        if ((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
-            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
-            continue;
+    if (Y - 3 >= window_.low_y && Y < window_.high_y && x > window_.low_x && x < window_.high_x) {
+        // No neighbour excluded: all eight SADs in one pass over the field's rows, from the one above the
+        // block to the one below it.
         const int base = 16 * mby + (Y >> 1);
-        const int limit = std::min(best, work->cost);
-        const int cost = halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
-        if (cost < best && cost < work->cost) {
-            best = cost;
-            bx = x + s.x;
-            by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
+        const uint8_t* refRows[10];
+        for (int k = 0; k < 10; ++k)
+            refRows[k] = reference_[base + 2 * (k - 1)] + col;
+        int sads[8];
+        kernels().sad_half_pel_8(rows, refRows, 8, sads);
+        for (int k = 0; k < 8; ++k)
+            if (sads[k] < best && sads[k] < work->cost) {
+                const Vec& s = kHalfPelSteps[k];
+                best = sads[k];
+                bx = x + s.x;
+                by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
+            }
+    } else {
+        for (const Vec& s : kHalfPelSteps) {
+            // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
+            // downwards).
+            if ((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
+                (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+                continue;
+            const int base = 16 * mby + (Y >> 1);
+            const int limit = std::min(best, work->cost);
+            const int cost = halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
+            if (cost < best && cost < work->cost) {
+                best = cost;
+                bx = x + s.x;
+                by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
+            }
         }
     }
     if (best < work->cost) {

@@ -59,6 +59,33 @@ inline int sadDiagonal(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* r
     return horizontalSad(acc);
 }
 
+// The kernel table's sad_half_pel_8: the eight half-pel neighbours' SADs from one pass over the rows.
+inline void sadHalfPel8(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i acc[8];
+    for (auto& a : acc)
+        a = _mm_setzero_si128();
+    for (int r = 0; r < rows; ++r) {
+        const __m128i s = load16(src[r]);
+        const uint8_t* A = ref[r];
+        const uint8_t* F = ref[r + 1];
+        const uint8_t* B = ref[r + 2];
+        const __m128i a = load16(A), f = load16(F), b = load16(B);
+        const __m128i fl = _mm_avg_epu8(load16(F - 1), f), fr = _mm_avg_epu8(f, load16(F + 1));
+        const __m128i al = _mm_avg_epu8(load16(A - 1), a), ar = _mm_avg_epu8(a, load16(A + 1));
+        const __m128i bl = _mm_avg_epu8(load16(B - 1), b), br = _mm_avg_epu8(b, load16(B + 1));
+        const __m128i p[8] = {_mm_avg_epu8(_mm_subs_epu8(al, one), fl), _mm_avg_epu8(a, f),
+                              _mm_avg_epu8(_mm_subs_epu8(ar, one), fr), fl, fr,
+                              _mm_avg_epu8(_mm_subs_epu8(bl, one), fl), _mm_avg_epu8(f, b),
+                              _mm_avg_epu8(_mm_subs_epu8(br, one), fr)};
+        for (int k = 0; k < 8; ++k)
+            acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(s, p[k]));
+    }
+    for (int k = 0; k < 8; ++k)
+        out[k] = horizontalSad(acc[k]);
+}
+
 // The full-pel SADs of a block of Rows rows around a centre, Heights vertical by five horizontal
 // displacements (the kernel table's sad_window_5x5 and sad_window_5x3): per source row, the reference rows
 // at five column offsets each.

@@ -133,6 +133,37 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                           ref.sad_diagonal_16(s.first, s.stride, F, refStride, other, rows))
                     << "diagonal rows " << rows;
             }
+            // Eight half-pel neighbours at once: each variant against the portable one, and the portable one
+            // against the single-neighbour kernels on the same rows (F the rows of the block, one row above
+            // and one below; 18 bytes a row from the column left of the block).
+            for (const int rows : {16, 8}) {
+                const ptrdiff_t refStride = randomStride(rng, 18);
+                Block r(rows + 2, 18, refStride, rng);
+                Block s(rows, 16, randomStride(rng, 16), rng);
+                std::vector<const uint8_t*> src, refRows;
+                for (int k = 0; k < rows; ++k)
+                    src.push_back(s.first + k * s.stride);
+                for (int k = 0; k < rows + 2; ++k)
+                    refRows.push_back(r.first + k * refStride + 1);
+                int o1[9], o2[9];
+                o1[8] = o2[8] = -7;
+                k.sad_half_pel_8(src.data(), refRows.data(), rows, o1);
+                ref.sad_half_pel_8(src.data(), refRows.data(), rows, o2);
+                ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours, " << rows << " rows";
+                ASSERT_EQ(o1[8], -7);
+                const uint8_t* F = refRows[1];
+                const int single[8] = {
+                    ref.sad_diagonal_16(s.first, s.stride, F - 1, refStride, -refStride, rows),
+                    ref.sad_hpel_16(s.first, s.stride, F - refStride, refStride, refStride, rows, 0, 1),
+                    ref.sad_diagonal_16(s.first, s.stride, F, refStride, -refStride, rows),
+                    ref.sad_hpel_16(s.first, s.stride, F - 1, refStride, refStride, rows, 1, 0),
+                    ref.sad_hpel_16(s.first, s.stride, F, refStride, refStride, rows, 1, 0),
+                    ref.sad_diagonal_16(s.first, s.stride, F - 1, refStride, refStride, rows),
+                    ref.sad_hpel_16(s.first, s.stride, F, refStride, refStride, rows, 0, 1),
+                    ref.sad_diagonal_16(s.first, s.stride, F, refStride, refStride, rows)};
+                for (int n = 0; n < 8; ++n)
+                    ASSERT_EQ(o2[n], single[n]) << "neighbour " << n << ", " << rows << " rows";
+            }
             // Full-pel windows: 16 source rows against 20 reference rows (5 x 5) and 8 against 10 (5 x 3),
             // each row an allocation of exactly the bytes it may read (16, and 20 from two before the centre
             // column); every SAD also against the sum formed sample by sample.

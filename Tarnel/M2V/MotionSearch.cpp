@@ -139,6 +139,47 @@ L2Buffer::L2Buffer(int mbWidth, int mbHeight)
     }
 }
 
+namespace {
+
+// out[x] = the rounded mean of the 4 x 4 samples at columns 4x .. 4x + 3 of the four rows, x < w.
+void reduceRow(const uint8_t* const rows[4], uint8_t* out, int w)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight outputs (32 input columns) a step: the four rows summed in 16 bits, then groups of four
+    // columns added with pmaddwd and the pairs of those with a second one.
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1), round = _mm_set1_epi32(8);
+    for (; x + 8 <= w; x += 8) {
+        __m128i lo = zero, hi = zero, lo2 = zero, hi2 = zero;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 4 * x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 4 * x + 16));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(a, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(a, zero));
+            lo2 = _mm_add_epi16(lo2, _mm_unpacklo_epi8(b, zero));
+            hi2 = _mm_add_epi16(hi2, _mm_unpackhi_epi8(b, zero));
+        }
+        // Pairs of columns, then pairs of pairs: the sums of columns 4x .. 4x + 3, two outputs a register.
+        const __m128i p0 = _mm_madd_epi16(lo, ones), p1 = _mm_madd_epi16(hi, ones);
+        const __m128i p2 = _mm_madd_epi16(lo2, ones), p3 = _mm_madd_epi16(hi2, ones);
+        const __m128i q0 = _mm_madd_epi16(_mm_packs_epi32(p0, p1), ones);
+        const __m128i q1 = _mm_madd_epi16(_mm_packs_epi32(p2, p3), ones);
+        const __m128i r0 = _mm_srli_epi32(_mm_add_epi32(q0, round), 4);
+        const __m128i r1 = _mm_srli_epi32(_mm_add_epi32(q1, round), 4);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r0, r1), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
+    }
+#endif
+    for (; x < w; ++x) {
+        int sum = 8;
+        for (int k = 0; k < 4; ++k)
+            sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
+        out[x] = uint8_t(sum >> 4);
+    }
+}
+
+} // namespace
+
 void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
 {
     const int w = 4 * copy.mb_width;
@@ -146,13 +187,7 @@ void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, 4 * y + k);
-        uint8_t* out = copy.row(y);
-        for (int x = 0; x < w; ++x) {
-            int sum = 8;
-            for (int k = 0; k < 4; ++k)
-                sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
-            out[x] = uint8_t(sum >> 4);
-        }
+        reduceRow(rows, copy.row(y), w);
     }
 }
 
@@ -166,13 +201,7 @@ void downsample_field(const PictureBuffer& picture, L2Buffer& copy)
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, first + 2 * k);
-        uint8_t* out = copy.row(y);
-        for (int x = 0; x < w; ++x) {
-            int sum = 8;
-            for (int k = 0; k < 4; ++k)
-                sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
-            out[x] = uint8_t(sum >> 4);
-        }
+        reduceRow(rows, copy.row(y), w);
     }
 }
 

@@ -37,6 +37,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,11 @@ const QString kWorkspaceTag = QStringLiteral("Tag");
 const QString kQuadrant = QStringLiteral("Quadrant");
 const QString kKeyModule = QStringLiteral("KeyModule");
 const QString kItemInfo = QStringLiteral("itemInfoByIdentifier");
+// The display-state items of the main menu's Display submenu and the states they choose.
+constexpr std::array<std::pair<const char*, int32_t>, 3> kWorkspaceButtonDisplayActions{
+    {{"setButtonDisplayNormal:", 0}, {"setButtonDisplaySelected:", 1}, {"setButtonDisplayActivated:", 2}}};
+constexpr std::array<std::pair<const char*, int32_t>, 3> kWorkspaceMenuDisplayActions{
+    {{"setMenuDisplayComposite:", 0}, {"setMenuDisplayBackground:", 1}, {"setMenuDisplayOverlay:", 2}}};
 const QString kDefaultItems = QStringLiteral("defaultItemIdentifiers");
 const QString kAllowedItems = QStringLiteral("allowedItemIdentifiers");
 const char* const kTargetActionProperty = "qavTargetAction";
@@ -244,12 +251,23 @@ void VEZIProjectWorkspaceModule::registerDocumentCommands()
         {"setSafeTitleArea:", &VEZIDocumentCommands::setSafeTitleArea},
         {"setSafeActionArea:", &VEZIDocumentCommands::setSafeActionArea},
         {"setSquarePixel:", &VEZIDocumentCommands::setSquarePixel},
+        {"setButtonOutlines:", &VEZIDocumentCommands::setButtonOutlines},
     };
     for (const auto& [name, command] : toggles)
         registerAction(QString::fromLatin1(name), [this, command = command](QObject* sender) {
             auto* item = qobject_cast<QAction*>(sender);
             if (m_observedDocument && item)
                 (VEZIDocumentCommands(*m_observedDocument, this).*command)(item);
+        });
+    for (const auto& [name, state] : kWorkspaceButtonDisplayActions)
+        registerAction(QString::fromLatin1(name), [this, state = state](QObject*) {
+            if (m_observedDocument)
+                VEZIDocumentCommands::setButtonDisplayState(state);
+        });
+    for (const auto& [name, state] : kWorkspaceMenuDisplayActions)
+        registerAction(QString::fromLatin1(name), [this, state = state](QObject*) {
+            if (m_observedDocument)
+                VEZIDocumentCommands::setMenuDisplayState(state);
         });
 }
 
@@ -546,6 +564,19 @@ bool VEZIProjectWorkspaceModule::validateLocalUserInterfaceItem(QAction* item)
         item->setChecked(on);
         return m_observedDocument != nullptr;
     }
+    if (action == QLatin1String("setButtonOutlines:")) {
+        item->setCheckable(true);
+        item->setChecked(VEZIUserPreferences().getShowButtonOutlinesFlag());
+        return m_observedDocument != nullptr;
+    }
+    for (const auto& [actions, state] : {std::pair{&kWorkspaceButtonDisplayActions, VEZIUserPreferences().getRenderingState()},
+                                         std::pair{&kWorkspaceMenuDisplayActions, VEZIUserPreferences().getDisplayState()}})
+        for (const auto& [name, value] : *actions)
+            if (action == QLatin1String(name)) {
+                item->setCheckable(true);
+                item->setChecked(value == state);
+                return m_observedDocument != nullptr;
+            }
     if (action == QLatin1String("toggleSquarePixel:")) {
         if (item->isCheckable())
             item->setChecked(Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey));

@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "MenuEditor/VEZIDropTargetManager.h"
 #include "DataObjects/DVDMessage.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
@@ -60,6 +61,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
+#include <tuple>
 
 namespace {
 const QString kLaunchActionKey = QStringLiteral("LaunchAction");
@@ -242,7 +244,8 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
     m_launchSteps << QStringLiteral("didFinishLaunching:project");
     m_doBouncyBouncy = true;
     m_launchSteps << QStringLiteral("didFinishLaunching:attention");
-    // The drop palette's manager comes with the menu editor.
+    if (!m_dropTargetManager)
+        m_dropTargetManager = std::make_unique<VEZIDropTargetManager>();
     m_launchSteps << QStringLiteral("didFinishLaunching:dropTargetManager");
     auto& templates = VEZIWorkspaceTemplateManager::sharedInstance();
     if (templates.workspaceTemplateMenu() != m_templatesMenu)
@@ -276,6 +279,7 @@ void VEZIAppDelegate::applicationWillTerminate()
     m_launchSteps << QStringLiteral("willTerminate:workspaceState");
     VEZIInspectorControllerModule::destroySharedInstance();
     VEZIPreferences::releaseSharedPreferences();
+    m_dropTargetManager.reset();
     m_launchSteps << QStringLiteral("willTerminate:dropTargetManager");
     hostServices()->hostWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:hostServices");
@@ -630,6 +634,25 @@ void VEZIAppDelegate::buildProjectMenu()
     // The display settings the editors read, under the tags they look items up by.
     QMenu* display = menu->addMenu(QStringLiteral("Display"));
     display->menuAction()->setProperty("tag", int(kDisplayMenuTag));
+    item = addChainItem(display, QStringLiteral("Button Outlines"), QStringLiteral("setButtonOutlines:"), QKeySequence(),
+                        int(kButtonOutlinesItemTag));
+    item->setProperty("tag", int(kButtonOutlinesItemTag));
+    item->setCheckable(true);
+    QMenu* buttonStates = display->addMenu(QStringLiteral("Buttons"));
+    buttonStates->menuAction()->setProperty("tag", int(kButtonDisplayMenuTag));
+    QMenu* menuStates = display->addMenu(QStringLiteral("Menu"));
+    menuStates->menuAction()->setProperty("tag", int(kMenuDisplayMenuTag));
+    for (const auto& [into, title, action, tag] :
+         {std::tuple{buttonStates, "Normal", "setButtonDisplayNormal:", int(kButtonDisplayNormalItemTag)},
+          std::tuple{buttonStates, "Selected", "setButtonDisplaySelected:", int(kButtonDisplaySelectedItemTag)},
+          std::tuple{buttonStates, "Activated", "setButtonDisplayActivated:", int(kButtonDisplayActivatedItemTag)},
+          std::tuple{menuStates, "Background", "setMenuDisplayBackground:", int(kMenuDisplayBackgroundItemTag)},
+          std::tuple{menuStates, "Overlay", "setMenuDisplayOverlay:", int(kMenuDisplayOverlayItemTag)},
+          std::tuple{menuStates, "Composite", "setMenuDisplayComposite:", int(kMenuDisplayCompositeItemTag)}}) {
+        item = addChainItem(into, QString::fromLatin1(title), QString::fromLatin1(action), QKeySequence(), tag);
+        item->setProperty("tag", tag);
+        item->setCheckable(true);
+    }
     QMenu* pixels = display->addMenu(QStringLiteral("Pixels"));
     pixels->menuAction()->setProperty("tag", int(kPixelDisplayMenuTag));
     for (const auto& [title, tag] : {std::pair{"Square Pixels", int(kSquarePixelItemTag)},
@@ -646,7 +669,7 @@ void VEZIAppDelegate::buildProjectMenu()
                         int(kActionSafeItemTag));
     item->setProperty("tag", int(kActionSafeItemTag));
     item->setCheckable(true);
-    for (QMenu* m : {menu, display, pixels})
+    for (QMenu* m : {menu, display, buttonStates, menuStates, pixels})
         QObject::connect(m, &QMenu::aboutToShow, m, [this, m] { validateMenu(m); });
 }
 

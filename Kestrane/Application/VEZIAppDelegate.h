@@ -37,6 +37,8 @@ class VEZIProjectDocument;
 
 // The host services of the data-model library: layer compositing, the media framework and the
 // encoder servers are started at will-finish-launching and shut down at will-terminate.
+class VEZIDropTargetManager;
+
 class VEZIHostServices {
 public:
     virtual ~VEZIHostServices() = default;
@@ -47,6 +49,15 @@ public:
 // Menu tags the delegate and the editors look items up by.
 enum VEZIMenuTag : int {
     kDisplayMenuTag = 21, // the editors' display settings
+    kButtonOutlinesItemTag = 22,
+    kButtonDisplayMenuTag = 23,
+    kButtonDisplayNormalItemTag = 24,
+    kButtonDisplaySelectedItemTag = 25,
+    kButtonDisplayActivatedItemTag = 26,
+    kMenuDisplayMenuTag = 27,
+    kMenuDisplayBackgroundItemTag = 28,
+    kMenuDisplayOverlayItemTag = 29,
+    kMenuDisplayCompositeItemTag = 30,
     kPixelDisplayMenuTag = 31,
     kSquarePixelItemTag = 32,
     kNonSquarePixelItemTag = 33,
@@ -104,6 +115,8 @@ public:
     bool applicationShouldTerminate();
     // The steps of launch and termination in the order they ran ("willFinishLaunching:assertions" ...).
     const QStringList& launchSteps() const { return m_launchSteps; }
+    // The drop palette's manager, from the end of launch to termination; none outside.
+    VEZIDropTargetManager* dropTargetManager() const { return m_dropTargetManager.get(); }
 
     static void setHostServices(std::shared_ptr<VEZIHostServices> services);
 
@@ -203,6 +216,7 @@ private:
     QPointer<QMenu> m_debugMenu;
     QPointer<QMenu> m_RemovedMenuItems;
     std::unique_ptr<QObject> m_shortcutValidator;
+    std::unique_ptr<VEZIDropTargetManager> m_dropTargetManager;
     VEZIProject* m_Project = nullptr; // not retained
     bool m_doBouncyBouncy = false;
     std::shared_ptr<QAVDialogManager> m_dialogManager;

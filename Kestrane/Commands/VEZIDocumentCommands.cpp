@@ -468,6 +468,22 @@ void VEZIDocumentCommands::setSafeActionArea(QAction* item)
         VEZIUserPreferences().setShowActionSafeArea(invertState(item));
 }
 
+void VEZIDocumentCommands::setButtonOutlines(QAction* item)
+{
+    if (item)
+        VEZIUserPreferences().setShowButtonOutlinesFlag(invertState(item));
+}
+
+void VEZIDocumentCommands::setButtonDisplayState(int32_t state)
+{
+    VEZIUserPreferences().setRenderingState(state);
+}
+
+void VEZIDocumentCommands::setMenuDisplayState(int32_t state)
+{
+    VEZIUserPreferences().setDisplayState(state);
+}
+
 void VEZIDocumentCommands::setSquarePixel(QAction* item)
 {
     if (!item)

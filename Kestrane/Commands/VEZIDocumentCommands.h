@@ -58,6 +58,11 @@ public:
     void setSafeTitleArea(QAction* item);
     void setSafeActionArea(QAction* item);
     void setSquarePixel(QAction* item);
+    void setButtonOutlines(QAction* item);
+    // The menu and subtitle editors' display states: the button state 0 normal, 1 selected, 2 activated;
+    // the menu state 0 composite, 1 background, 2 overlay. Each editor follows the preference.
+    static void setButtonDisplayState(int32_t state);
+    static void setMenuDisplayState(int32_t state);
     // Applies the workspace template; with Option held the template manager's auto-sizing is the
     // opposite for this one application, and afterwards it is what it was.
     void applyTemplate(const std::shared_ptr<VEZIWorkspaceTemplate>& workspaceTemplate, bool optionHeld);

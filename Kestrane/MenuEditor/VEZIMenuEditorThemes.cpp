@@ -1,7 +1,7 @@
 // The menu editor and the theme system: saving the current menu as a theme and an object's look as a
 // style (through the creator sheets on the theme palette's window), applying themes, styles and
-// shapes, and new objects: a plain new button (centred, then cascading), and a new submenu,
-// slideshow or track with a button that jumps to it.
+// shapes (each one undo step), and new objects: a plain new button (centred, then cascading), and a
+// new submenu, slideshow or track with a button that jumps to it.
 #include "MenuEditor/VEZIMenuEditorModule.h"
 
 #include "CoreUtils/QAVThemes/QAVStyle.h"
@@ -26,6 +26,7 @@
 #include "Utilities/VEZIProjectItem.h"
 #include "Utilities/VEZIRecordedErrors.h"
 #include "Utilities/VEZISelectionCollector.h"
+#include "Utilities/VEZIUndoStep.h"
 #include "VEZIProjectDocument.h"
 
 #include <QMessageBox>
@@ -285,6 +286,7 @@ void VEZIMenuEditorModule::applyQAVStyle(const QAVThemePtr& style)
     DVDThemeInterface looks(*m_Project);
     MethodsFromInterfaceLayer ui(*m_Project);
     const DVDOID menu = m_CurrentMenu;
+    const VEZIUndoStep step(m_Project, VEZIProjectDocument::appGeneral(QStringLiteral("ApplyStyleUndoKey")));
     auto applyToSelected = [&](uint32_t count, auto at, bool menuWhenNone) {
         bool any = false;
         for (uint32_t i = 0; i < count; ++i) {
@@ -333,6 +335,7 @@ void VEZIMenuEditorModule::applyShapeOID(DVDOID shape)
         return;
     MethodsFromInterfaceLayer ui(*m_Project);
     DVDButtonInterface buttons(*m_Project);
+    const VEZIUndoStep step(m_Project, VEZIProjectDocument::appGeneral(QStringLiteral("ApplyShapeUndoKey")));
     const uint32_t count = menus.getNumMenuButtons(m_CurrentMenu);
     for (uint32_t i = 0; i < count; ++i) {
         const DVDOID oid = menus.getMenuButtonID(m_CurrentMenu, i);

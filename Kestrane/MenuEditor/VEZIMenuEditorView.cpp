@@ -1,5 +1,6 @@
 #include "MenuEditor/VEZIMenuEditorView.h"
 
+#include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIDocumentCommands.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
@@ -18,6 +19,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "MenuEditor/ScrollView.h"
+#include "MenuEditor/VEZIDropTargetManager.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuGuideTracker.h"
 #include "Modules/QAVEditorModule.h"
@@ -32,6 +34,7 @@
 #include "VEZIProjectDocument.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -104,8 +107,10 @@ VEZIMenuEditorView::~VEZIMenuEditorView()
     m_MenuDropTargetManager.reset();
     if (m_Renderer)
         m_Renderer->setAlignmentController(nullptr);
-    if (m_SubtitleCompositor)
+    if (m_SubtitleCompositor) {
         m_SubtitleCompositor->setAlignmentController(nullptr);
+        _aligner->setRenderer(nullptr);
+    }
 }
 
 // ---- Binding ----
@@ -136,16 +141,19 @@ void VEZIMenuEditorView::setRenderer(QAVRendererImpl* renderer)
 {
     // A subtitle compositor letting go of the view takes its objects and drawings off the aligner
     // first (it calls this while it still exists).
-    if (m_SubtitleCompositor && renderer != m_RendererImpl)
+    if (m_SubtitleCompositor && renderer != m_RendererImpl) {
         m_SubtitleCompositor->setAlignmentController(nullptr);
+        _aligner->setRenderer(nullptr);
+    }
     m_RendererImpl = renderer;
     m_SubtitleCompositor = dynamic_cast<VEZISubtitleEditorCompositor*>(renderer);
     m_Renderer = dynamic_cast<VEZIMenuRenderer*>(renderer);
     if (m_Renderer)
         m_Renderer->setAlignmentController(_aligner);
     if (m_SubtitleCompositor) {
-        // The subtitle's buttons snap and answer their handles as menu objects do. The aligner draws
-        // nothing over the subtitle: the compositor's overlay is the subpicture's own picture space.
+        // The subtitle's buttons snap, answer their handles and are outlined as menu objects are: the
+        // aligner draws into the compositor's overlay, in the view's pixels.
+        _aligner->setRenderer(m_SubtitleCompositor);
         _aligner->setCanvasBounds(QRectF(0, 0, m_SubtitleCompositor->size().width, m_SubtitleCompositor->size().height));
         m_SubtitleCompositor->setAlignmentController(_aligner);
     }
@@ -304,9 +312,9 @@ void VEZIMenuEditorView::configureViewingTransform()
         // A subtitle's buttons snap and are kept inside its track's picture.
         const VEZISize picture = m_SubtitleCompositor->size();
         _aligner->setCanvasBounds(QRectF(0, 0, picture.width, picture.height));
-    } else if (b.size.width > 0 && b.size.height > 0 && width() > 0 && height() > 0) {
-        _aligner->setViewScale(width() / b.size.width, height() / b.size.height);
     }
+    if (b.size.width > 0 && b.size.height > 0 && width() > 0 && height() > 0)
+        _aligner->setViewScale(width() / b.size.width, height() / b.size.height);
     updateCanvasOverlays();
 }
 
@@ -315,6 +323,8 @@ void VEZIMenuEditorView::updateCanvasOverlays()
     // The outlines, knobs and the author's guide lines at the current zoom, for the menu shown.
     if (m_Renderer && m_Project && isValidOID(m_MenuOID) && m_Renderer->menu() == m_MenuOID)
         _aligner->updateOverlayForEditorObject(m_MenuOID, m_Project);
+    else if (m_SubtitleCompositor)
+        _aligner->updateCanvasOverlays();
 }
 
 void VEZIMenuEditorView::resizeViewToSettings()
@@ -702,10 +712,25 @@ void VEZIMenuEditorView::dragEnterEvent(QDragEnterEvent* event)
     if (operation == 0)
         return;
     startDragRest(event->position(), microsecondClock());
+    m_OnButton = false;
+    m_CurButtonOID = 0;
     if (m_Renderer)
         m_Renderer->showDropHighlightByOID(m_MenuOID, true);
     event->setDropAction(Qt::CopyAction);
     event->accept();
+}
+
+VEZIDropTargetManager* VEZIMenuEditorView::dropPalette()
+{
+    VEZIAppDelegate* delegate = VEZIAppDelegate::shared();
+    return delegate ? delegate->dropTargetManager() : nullptr;
+}
+
+void VEZIMenuEditorView::closeDropPaletteOutside(const QPoint& globalPoint)
+{
+    VEZIDropTargetManager* palette = dropPalette();
+    if (palette && palette->windowIsShowing() && !palette->dropTargetWindowFrame().contains(globalPoint))
+        palette->destroyTargetWindow();
 }
 
 void VEZIMenuEditorView::dragMoveEvent(QDragMoveEvent* event)
@@ -713,17 +738,46 @@ void VEZIMenuEditorView::dragMoveEvent(QDragMoveEvent* event)
     event->ignore();
     if (refusesDrags())
         return;
+    closeDropPaletteOutside(mapToGlobal(event->position().toPoint()));
+    const QPointF point = menuPointFromViewPoint(event->position());
+    const DVDOID button = m_Renderer ? DVDOID(m_Renderer->buttonHit(point)) : 0;
     const int operation = m_MenuDropTargetManager->validateDrop(m_DragType, m_MenuOID, m_IsLayered);
+    if (isValidOID(button) && m_MenuDropTargetManager->validateDrop(m_DragType, button, m_IsLayered) != 0) {
+        // The object under the pointer takes the drop: it is highlighted instead of the menu.
+        if (!m_OnButton || button != m_CurButtonOID) {
+            m_OnButton = true;
+            m_CurButtonOID = button;
+            if (m_Renderer) {
+                m_Renderer->dropHighlightReset();
+                m_Renderer->showDropHighlightByOID(button, true);
+            }
+        }
+    } else {
+        if (operation == 0)
+            return;
+        if (m_OnButton) {
+            m_OnButton = false;
+            m_CurButtonOID = 0;
+            if (m_Renderer) {
+                m_Renderer->dropHighlightReset();
+                m_Renderer->showDropHighlightByOID(m_MenuOID, true);
+            }
+        }
+    }
+    // The drop palette's choices come with the drop actions; the rest is timed already.
+    dragRestedAt(event->position(), microsecondClock());
     if (operation == 0)
         return;
-    // The drop palette comes with the drop actions; the rest is timed already.
-    dragRestedAt(event->position(), microsecondClock());
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void VEZIMenuEditorView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    // The pointer may have gone onto the palette, which then stays.
+    closeDropPaletteOutside(QCursor::pos());
+    m_OnButton = false;
+    m_CurButtonOID = 0;
     if (m_Renderer)
         m_Renderer->dropHighlightReset();
     event->accept();
@@ -734,8 +788,12 @@ void VEZIMenuEditorView::dropEvent(QDropEvent* event)
     event->ignore();
     if (refusesDrags() || !event->mimeData())
         return;
+    if (VEZIDropTargetManager* palette = dropPalette())
+        palette->destroyTargetWindow();
     const QPointF point = menuPointFromViewPoint(event->position());
     const DVDOID button = m_Renderer ? DVDOID(m_Renderer->buttonHit(point)) : 0;
+    m_OnButton = false;
+    m_CurButtonOID = 0;
     if (m_Renderer)
         m_Renderer->dropHighlightReset();
     if (m_MenuDropTargetManager->performDefaultDragOperation(*event->mimeData(), button, point))

@@ -36,6 +36,7 @@ class QMenu;
 class QMouseEvent;
 class VEZIDragNDropManager;
 class VEZIMenuDropTargetManager;
+class VEZIDropTargetManager;
 class VEZIMenuEditorModule;
 class VEZIMenuGuideTracker;
 class VEZIMenuRenderer;
@@ -180,6 +181,10 @@ private:
     void guideVisibilityPrefChanged();
     void navigationModifiersChanged(Qt::KeyboardModifiers modifiers);
     bool refusesDrags() const;
+    // The application's drop palette; none outside a running application.
+    static VEZIDropTargetManager* dropPalette();
+    // Closes the drop palette when the screen point lies outside it.
+    static void closeDropPaletteOutside(const QPoint& globalPoint);
 
     VEZIMenuRenderer* m_Renderer = nullptr;
     VEZIMenuEditorModule* m_EditorModule = nullptr;
@@ -196,6 +201,9 @@ private:
     bool m_DrawQueued = false;
     bool m_IsLayered = false;
     int32_t m_DragType = 0;
+    // The button, text object or drop zone highlighted as the drop's target while a drag is over it.
+    bool m_OnButton = false;
+    DVDOID m_CurButtonOID = 0;
     int32_t m_DropTargetPaletteDelay = 250000;
     QString m_ButtonDisplayShortCutKey;
     QString m_MenuDisplayShortCutKey;

@@ -2,18 +2,57 @@
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Log.h"
 #include "VEZIVideoAudioPair.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <iterator>
 #include <QTimer>
 
 std::shared_ptr<VEZIMenuDropTargetManager>
 VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(DVDOID target, VEZIProject& project)
 {
     return std::shared_ptr<VEZIMenuDropTargetManager>(new VEZIMenuDropTargetManager(target, project));
+}
+
+bool VEZIMenuDropTargetManager::takesOnLayeredMenu(int32_t dragType)
+{
+    static constexpr int32_t kLayered[] = {eDT_VIDEO,     eDT_GRAPHIC,  eDT_LAYEREDGRAPHIC, eDT_TRACK,
+                                           eDT_MENU,      eDT_SLIDESHOW, eDT_GRAPHICS,      eDT_VIDEOAUDIOPAIR,
+                                           eDT_SCRIPT,    eDT_STORY,    eDT_DIRECTORY};
+    return std::find(std::begin(kLayered), std::end(kLayered), dragType) != std::end(kLayered);
+}
+
+int VEZIMenuDropTargetManager::validateDrop(int32_t dragType, DVDOID proposedTarget, bool layered)
+{
+    if (dragType == eDT_NONE || !isValidOID(proposedTarget))
+        return 0;
+    MethodsFromInterfaceLayer ui(*m_Project);
+    bool accept = false;
+    switch (ui.getClassID(proposedTarget)) {
+    case eDVDMenu_CLASSID: accept = !layered || takesOnLayeredMenu(dragType); break;
+    case eDVDButton_CLASSID: {
+        DVDButtonInterface buttons(*m_Project);
+        if (layered)
+            accept = takesOnLayeredMenu(dragType);
+        else if (buttons.getButtonIsTextOnly(proposedTarget))
+            accept = dragType == eDT_TEXTSTYLE;
+        else if (buttons.getButtonIsDropZone(proposedTarget))
+            accept = dragType == eDT_VIDEO || dragType == eDT_GRAPHIC || dragType == eDT_SHAPE ||
+                     dragType == eDT_LAYEREDGRAPHIC || dragType == eDT_DROPZONESTYLE;
+        else if (buttons.getButtonIsDVDButton(proposedTarget))
+            accept = dragType != eDT_AUDIO && dragType != eDT_VIDEOS && dragType != eDT_AUDIOS &&
+                     dragType != eDT_LAYOUTSTYLE && dragType != eDT_DROPZONESTYLE;
+        break;
+    }
+    default: break;
+    }
+    return accept ? Qt::CopyAction : 0;
 }
 
 bool VEZIMenuDropTargetManager::makeMultipleMenus(const QMimeData& drag)

@@ -551,7 +551,9 @@ uint32_t DVDAttribStringProperty::setValueByMessage(DVDMessage* msg, DVDMessage*
             if (!v.canConvert<DVDStyledText>())
                 return kDVDPropertyRefused;
             newText = v.value<DVDStyledText>();
-            if (!newText.isEmpty()) {
+            // A format given before the text (an undo's old format) holds; otherwise the text's first
+            // run gives it.
+            if (!newText.isEmpty() && !formatChange) {
                 newFormat = newText.attributesAt(0);
                 formatChange = true;
             }

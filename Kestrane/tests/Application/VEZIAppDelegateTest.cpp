@@ -1,5 +1,6 @@
 // The application delegate: launch and termination order, "LaunchAction", the Language menu, the
-// DVD-only preview item, the Help menu from its resource and files opened under a modal dialog.
+// DVD-only preview item, the Help menu from its resource, files opened under a modal dialog and the
+// Display menu of the editors' display settings.
 #include "Application/VEZIAppDelegate.h"
 #include "Debugging/_NotificationCenter.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
@@ -10,9 +11,12 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/UserDefaults.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "ShellTestSupport.h"
 
 #include <QDialog>
+#include <QMap>
+#include <QMenu>
 #include <QTimer>
 #include <QUrl>
 
@@ -56,8 +60,11 @@ TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
     QStringList host;
     VEZIAppDelegate::setHostServices(std::make_shared<RecordingHost>(&host));
     delegate->applicationWillFinishLaunching();
+    EXPECT_EQ(delegate->dropTargetManager(), nullptr);
     delegate->applicationDidFinishLaunching();
+    EXPECT_NE(delegate->dropTargetManager(), nullptr) << "the drop palette's manager lives from the end of launch";
     delegate->applicationWillTerminate();
+    EXPECT_EQ(delegate->dropTargetManager(), nullptr) << "to termination";
     delegate->applicationWillTerminate(); // once only
     VEZIAppDelegate::setHostServices(nullptr);
     TSAssertionHandler::setCurrentHandler(nullptr);
@@ -280,4 +287,40 @@ TEST_F(DelegateTest, TheWindowMenuTogglesTheSharedInspectorOnTheOpenProject)
     item->trigger();
     EXPECT_FALSE(inspector.isVisible());
     VEZIInspectorControllerModule::destroySharedInstance();
+}
+
+// Project > Display mirrors the editors' display settings under the tags they look items up by:
+// button outlines, the button and menu display states, pixels and the safe areas, each sending its
+// command along the responder chain (the workspace answers them).
+TEST_F(DelegateTest, TheDisplayMenuCarriesTheEditorsDisplaySettingsUnderTheirTags)
+{
+    QMenu* display = nullptr;
+    for (QAction* a : delegate->menuWithTag(kProjectMenuTag)->actions())
+        if (a->menu() && a->property("tag").toInt() == kDisplayMenuTag)
+            display = a->menu();
+    ASSERT_NE(display, nullptr);
+    QMap<int, QAction*> items;
+    QMap<int, QMenu*> submenus;
+    for (QAction* a : display->findChildren<QAction*>())
+        if (!a->menu() && a->property("tag").toInt())
+            items.insert(a->property("tag").toInt(), a);
+    for (QMenu* m : display->findChildren<QMenu*>())
+        submenus.insert(m->menuAction()->property("tag").toInt(), m);
+    const struct {
+        int tag;
+        int submenu;
+        const char* action;
+    } expected[] = {{22, 0, "setButtonOutlines:"},         {24, 23, "setButtonDisplayNormal:"},
+                    {25, 23, "setButtonDisplaySelected:"}, {26, 23, "setButtonDisplayActivated:"},
+                    {28, 27, "setMenuDisplayBackground:"}, {29, 27, "setMenuDisplayOverlay:"},
+                    {30, 27, "setMenuDisplayComposite:"},  {32, 31, "setSquarePixel:"},
+                    {33, 31, "setSquarePixel:"},           {34, 0, "setSafeTitleArea:"},
+                    {35, 0, "setSafeActionArea:"}};
+    for (const auto& e : expected) {
+        QAction* item = items.value(e.tag);
+        ASSERT_NE(item, nullptr) << e.tag;
+        EXPECT_EQ(NorvActionName(item), QString::fromLatin1(e.action)) << e.tag;
+        EXPECT_TRUE(item->isCheckable()) << e.tag;
+        EXPECT_EQ(item->parent(), e.submenu ? submenus.value(e.submenu) : display) << e.tag;
+    }
 }

@@ -1,19 +1,25 @@
 // The menu editor's canvas commands and context menu, its overlay window, its clipboard, its themes
-// and styles and its new objects, driven through the editor of a project document's workspace.
+// and styles, its new objects and the highlight of a drag's target, driven through the editor of a project
+// document's workspace.
 #include "../WorkspaceTestSupport.h"
+#include "MenuEditorTestSupport.h"
 
 #include "CoreUtils/DVDRTFReader.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "Application/VEZIAppDelegate.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
 #include "MenuEditor/VEZIOverlayWindow.h"
@@ -28,13 +34,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrl>
+
+#include <tuple>
 
 namespace {
 
@@ -158,6 +170,15 @@ TEST_F(MenuEditorCommandsTest, TheContextMenuFitsWhatTheRightClickHit)
     }
     EXPECT_EQ(itemWithKey(*menuA, "ConvertButtonToDropZone")->property("representedObject").toULongLong(), a);
     EXPECT_EQ(itemWithKey(*menuA, "SimulateMenuTitle")->property("representedObject").toULongLong(), a);
+    // What the author sees: the menu with its titles, saved beside the other screenshots of the run.
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(shots);
+    menuA->popup(view->mapToGlobal(viewPointOf(QPointF(160, 120)).toPoint()));
+    ASSERT_TRUE(menuEditorWaitFor([&] { return menuA->isVisible(); }));
+    const QImage shot = menuA->grab().toImage();
+    EXPECT_TRUE(shot.save(shots + QStringLiteral("/menu-editor-context-menu.png")));
+    EXPECT_GE(shot.height(), 18 * 10) << "one row for each of its items";
+    menuA->hide();
 
     // A selected button keeps the selection and only becomes the key object.
     select({a, b});
@@ -314,6 +335,14 @@ TEST_F(MenuEditorCommandsTest, CopiedTextObjectsTravelAsRTFAndPlainTextAndButton
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(out.contains("First line")) << out.toStdString();
         EXPECT_TRUE(out.contains("Zweite Zeile")) << out.toStdString();
+    }
+    // Another program reads the plain text from the X clipboard (xclip); this process answers it meanwhile.
+    const QString xclip = QStandardPaths::findExecutable("xclip");
+    if (!xclip.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QProcess p;
+        p.start(xclip, {"-o", "-selection", "clipboard", "-t", "text/plain"});
+        ASSERT_TRUE(menuEditorWaitFor([&] { return p.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QString("First line\nZweite Zeile ü"));
     }
 
     // A button in the copy: no text goes along.
@@ -478,6 +507,23 @@ TEST_F(MenuEditorCommandsTest, ATemplateSavedThroughItsSheetGetsAFreeBundleName)
         saved << QFileInfo(it.next()).fileName();
     saved.sort();
     EXPECT_EQ(saved, (QStringList{"AutumnLeaves.qavtemplate", "AutumnLeaves_0.qavtemplate"}));
+    // plistutil, an independent reader, reads each template's description.
+    if (const QString plistutil = QStandardPaths::findExecutable("plistutil"); !plistutil.isEmpty()) {
+        QDirIterator descriptions(dir.path(), {"Description.plist"}, QDir::Files, QDirIterator::Subdirectories);
+        int read = 0;
+        while (descriptions.hasNext()) {
+            const QString file = descriptions.next();
+            if (!file.contains(".qavtemplate/"))
+                continue;
+            QProcess p;
+            p.start(plistutil, {"-i", file, "-f", "xml"});
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << file.toStdString();
+            EXPECT_TRUE(p.readAllStandardOutput().contains("<dict>")) << file.toStdString();
+            ++read;
+        }
+        EXPECT_EQ(read, 2);
+    }
     EXPECT_TRUE(VEZIThemePaletteController::sharedThemePaletteController().themeNames().contains("AutumnLeaves"));
 
     // A button style of a 300 × 100 button gets a 120 × 40 thumbnail.
@@ -538,3 +584,171 @@ TEST_F(MenuEditorCommandsTest, AStyleSavedSelfContainedCarriesItsMediaAndTheShee
     EXPECT_EQ(sheet.thumbnailView()->pixmap().size(), QSize(128, 42));
 }
 
+
+TEST_F(MenuEditorCommandsTest, AStyleOrAShapeAppliedToTheSelectionIsOneUndoStep)
+{
+    DVDButtonInterface buttons(*project);
+    const DVDOID source = addObject("text", QRectF(60, 40, 240, 60));
+    buttons.setButtonText(source, DVDStyledText("Source", {{kDVDFontAttribute, QFont("Times", 36)},
+                                                           {kDVDForegroundColorAttribute, QColor(Qt::red)}}));
+    const DVDOID text = addObject("text", QRectF(60, 160, 240, 60), "Target");
+    const DVDOID button = addObject("button", QRectF(360, 160, 200, 80), "Play");
+    openEditor();
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    undo->removeAllActions();
+    const auto fontOf = [&](DVDOID oid) {
+        return buttons.getButtonTextAttributes(oid).value(kDVDFontAttribute).value<QFont>().family();
+    };
+    const auto colourOf = [&](DVDOID oid) {
+        return buttons.getButtonTextAttributes(oid).value(kDVDForegroundColorAttribute).value<QColor>();
+    };
+    const QString textFont = fontOf(text), buttonFont = fontOf(button);
+    const QColor textColour = colourOf(text);
+    ASSERT_NE(textFont, "Times");
+
+    // The source's text style applied to the selected text object, and a source button's button style
+    // (its text font among its settings) to the selected button, each as one undo step.
+    const DVDOID styled = addObject("button", QRectF(360, 40, 200, 80));
+    buttons.setButtonText(styled, DVDStyledText("Menu", {{kDVDFontAttribute, QFont("Times", 30)}}));
+    Platform::EndOfTurnQueue::instance().drain();
+    for (const auto& [target, source, type] : {std::tuple{text, source, 102}, std::tuple{button, styled, 103}}) {
+        const QAVThemePtr style = DVDThemeInterface(*project).getTheme(source, type);
+        ASSERT_TRUE(style) << type;
+        ASSERT_EQ(style->getStyleType(), type);
+        select({target});
+        undo->removeAllActions();
+        editor->applyQAVStyle(style);
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(fontOf(target), "Times") << type;
+        if (target == text)
+            EXPECT_EQ(colourOf(text), QColor(Qt::red));
+        ASSERT_TRUE(undo->canUndo()) << "the style applied is an undo step";
+        undo->undo();
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(fontOf(target), target == text ? textFont : buttonFont) << "one undo takes the whole style back";
+        if (target == text)
+            EXPECT_EQ(colourOf(text), textColour);
+        EXPECT_FALSE(undo->canUndo()) << "and nothing else was recorded";
+    }
+
+    // A shape of the project on the selected buttons (the text object is selected too: it takes no
+    // shape), one undo step.
+    QImage star(16, 16, QImage::Format_ARGB32);
+    star.fill(Qt::white);
+    ASSERT_TRUE(star.save(path("Star.png")));
+    const DVDOID shape = DVDThemeInterface(*project).importShape(path("Star.png"), false);
+    ASSERT_TRUE(isValidOID(shape));
+    const DVDOID second = addObject("button", QRectF(360, 300, 200, 80));
+    const DVDOID shapeBefore = buttons.getButtonShapeAsset(button);
+    select({button, second});
+    undo->removeAllActions();
+    editor->applyShapeOID(shape);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(buttons.getButtonShapeAsset(button), shape);
+    EXPECT_EQ(buttons.getButtonShapeAsset(second), shape);
+    EXPECT_EQ(buttons.getButtonShapeAsset(styled), shapeBefore) << "only the selection";
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(buttons.getButtonShapeAsset(button), shapeBefore);
+    EXPECT_EQ(buttons.getButtonShapeAsset(second), shapeBefore);
+    EXPECT_FALSE(undo->canUndo()) << "both buttons came back in one step";
+}
+
+// The program's own keys: with the main menu in the editor's window, Ctrl+C on the canvas copies two
+// buttons of the fixture menu, and Ctrl+V, once the editor shows another menu, pastes them there where
+// they were copied from. Undo takes them away again.
+TEST_F(MenuEditorCommandsTest, CtrlCAndCtrlVCarryButtonsToAnotherMenuAndUndoTakesThemAway)
+{
+    const DVDOID a = addObject("button", QRectF(100, 50, 100, 40));
+    const DVDOID b = addObject("button", QRectF(250, 80, 100, 40));
+    DVDMenuInterface menus(*project);
+    const DVDOID other = menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(other));
+    openEditor();
+    VEZIAppDelegate delegate;
+    QWidget* window = editor->view()->window();
+    auto* main = qobject_cast<QMainWindow*>(window);
+    ASSERT_NE(main, nullptr) << "the workspace's window carries the main menu";
+    delegate.installMainMenu(main);
+    window->resize(1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    VEZIMenuEditorView* view = editor->canvasView();
+    view->setFocus();
+    ASSERT_TRUE(menuEditorWaitFor([&] { return view->hasFocus(); }));
+
+    select({a, b});
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(VEZIPasteboard::generalPasteboard().referenceOrigin(), QPointF(100, 50)) << "Ctrl+C copied the two buttons";
+
+    editor->setOID(other);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(editor->currentMenu(), other);
+    const uint32_t before = menus.getNumMenuButtons(other);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumMenuButtons(other), before + 2) << "Ctrl+V pasted them into the other menu";
+    std::vector<QPointF> origins;
+    for (uint32_t i = before; i < menus.getNumMenuButtons(other); ++i)
+        origins.push_back(rectOf(menus.getMenuButtonID(other, i)).topLeft());
+    std::sort(origins.begin(), origins.end(), [](QPointF l, QPointF r) { return l.x() < r.x(); });
+    EXPECT_EQ(origins, (std::vector<QPointF>{QPointF(100, 50), QPointF(250, 80)}));
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 2u) << "the copied menu keeps its own";
+
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(menus.getNumMenuButtons(other), before);
+    window->hide();
+}
+
+// A picture dragged over the canvas: the button under the pointer takes it and is highlighted instead
+// of the menu; over a text object, which takes no picture, the menu is highlighted again; leaving the
+// canvas clears both.
+TEST_F(MenuEditorCommandsTest, ADraggedPictureHighlightsTheObjectThatTakesItOrTheMenu)
+{
+    const DVDOID button = addObject("button", QRectF(100, 100, 160, 80));
+    const DVDOID text = addObject("text", QRectF(400, 300, 150, 40), "Hello");
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    VEZIMenuRenderer* renderer = view->menuRenderer();
+    ASSERT_NE(renderer, nullptr);
+    const auto object = [&](DVDOID oid) -> VEZIMenuRendererButton* {
+        for (const auto& b : renderer->getContents())
+            if (b && b->getOID() == oid)
+                return b.get();
+        return nullptr;
+    };
+    ASSERT_NE(object(button), nullptr);
+    ASSERT_NE(object(text), nullptr);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path("Still.png")));
+    QMimeData drag;
+    drag.setUrls({QUrl::fromLocalFile(path("Still.png"))});
+
+    const QPoint overButton = viewPointOf(QPointF(180, 140)).toPoint(), overText = viewPointOf(QPointF(470, 320)).toPoint();
+    QDragEnterEvent enter(overButton, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "a picture is taken by a standard menu";
+    EXPECT_TRUE(renderer->isDropHighlightShown());
+    QDragMoveEvent move(overButton, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_TRUE(object(button)->isDropHighlightShown()) << "the button takes the picture";
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+
+    QDragMoveEvent ontoText(overText, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &ontoText);
+    EXPECT_FALSE(object(text)->isDropHighlightShown()) << "a text object takes no picture";
+    EXPECT_FALSE(object(button)->isDropHighlightShown());
+    EXPECT_TRUE(renderer->isDropHighlightShown()) << "the menu is the target again";
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(renderer->isDropHighlightShown());
+    EXPECT_FALSE(object(button)->isDropHighlightShown());
+}

@@ -1,7 +1,7 @@
 // The subtitle editor on a fixture track: pasting subpicture buttons onto a clip makes its marker a
 // button-highlight marker (adding markers where needed, or refusing without changing anything), the
-// buttons travel between clips with their offsets and undo, the editor's aligner snaps and hit-tests the
-// subtitle's buttons as it does a menu's, and the editor lets go of a deleted clip.
+// buttons travel between clips with their offsets and undo, the editor's aligner snaps, hit-tests and
+// outlines the subtitle's buttons as it does a menu's, and the editor lets go of a deleted clip.
 // Its canvas takes the shape of the clip's track and never shows rulers, its display settings are the
 // menu editor's preferences, Ctrl+Shift with the shortcut key auto-assigns the buttons' navigation,
 // its transport commands ask the track editor for the play actions, and the viewer previews a subtitle
@@ -12,6 +12,7 @@
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
@@ -28,6 +29,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "SubtitleEditor/VEZISubtitleEditorModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "Utilities/VEZIPasteboard.h"
@@ -38,6 +40,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -340,6 +343,88 @@ TEST_F(SubtitleEditorTest, TheSubtitlesButtonsSnapAndAreHitTestedByTheEditorsAli
     EXPECT_FALSE(aligner->isAligned(object));
 }
 
+TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedOverThePictureInTheViewsPixels)
+{
+    MenuEditorSavedDefaults saved({"ShowButtonOutlines", "Rendering"});
+    VEZIUserPreferences().setShowButtonOutlinesFlag(true);
+    const DVDOID clip = clipAt(subtitles, 4);
+    const DVDOID marker = markerAt(4 * second, 6);
+    const std::vector<DVDOID> made = buttonsOn(marker, {QRectF(100, 60, 160, 60), QRectF(360, 240, 200, 100)});
+    VEZISubtitleEditorModule* editor = openEditor(clip);
+    ASSERT_NE(editor, nullptr);
+    QWidget* top = editor->view()->window();
+    top->resize(1400, 950);
+    top->show();
+    VEZIMenuEditorView* view = editor->canvasView();
+    ASSERT_TRUE(menuEditorWaitFor([&] { return view->isVisible() && view->width() > 300; }));
+    Platform::EndOfTurnQueue::instance().drain();
+    Aligner* aligner = view->aligner();
+    VEZISubtitleEditorCompositor* compositor = view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+    ASSERT_EQ(compositor->buttonObjects().size(), 2u);
+    MethodsFromInterfaceLayer(*project).setSelected(made[0], true);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // Each button's outline lies on its frame scaled from the picture to the view; the selected one has knobs.
+    const VEZISize picture = compositor->size();
+    const double sx = view->width() / picture.width, sy = view->height() / picture.height;
+    std::vector<QRect> shown;
+    for (const auto& object : compositor->buttonObjects()) {
+        const VEZIMenuObjectOverlay* overlay = aligner->objectOverlay(object.get());
+        ASSERT_NE(overlay, nullptr) << "the aligner draws over the subtitle";
+        const QRectF f = object->alignedFrame();
+        EXPECT_NEAR(overlay->bounds().x(), f.x() * sx, 1);
+        EXPECT_NEAR(overlay->bounds().y(), f.y() * sy, 1);
+        EXPECT_NEAR(overlay->bounds().width(), f.width() * sx, 1);
+        EXPECT_NEAR(overlay->bounds().height(), f.height() * sy, 1);
+        EXPECT_TRUE(overlay->outlineIsVisible());
+        EXPECT_EQ(overlay->knobsVisible(), object->getOID() == made[0]);
+        shown.push_back(overlay->bounds().toRect());
+    }
+
+    // With the outlines off the overlay hides them.
+    compositor->setButtonOutlinesVisible(false);
+    Platform::EndOfTurnQueue::instance().drain();
+    for (const auto& object : compositor->buttonObjects())
+        EXPECT_FALSE(aligner->objectOverlay(object.get())->outlineIsVisible());
+    compositor->setButtonOutlinesVisible(true);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // What the screen shows (an OpenGL window needs a display): the outline's dashes along both
+    // buttons' edges, nothing beside them.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        top->hide();
+        return;
+    }
+    ASSERT_TRUE(menuEditorWaitFor([&] { return top->windowHandle() && top->windowHandle()->isExposed() && view->isValid(); }));
+    QImage shot;
+    const auto outlinePixels = [&](int y, int from, int to) {
+        int count = 0;
+        for (int x = from; x < to; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            for (const QColor& o : VEZIMenuObjectOverlay::kOutlineColors)
+                count += std::abs(c.red() - o.red()) + std::abs(c.green() - o.green()) + std::abs(c.blue() - o.blue()) < 12;
+        }
+        return count;
+    };
+    // The frame is drawn when the compositor next renders; read until it shows the first outline.
+    menuEditorWaitFor([&] {
+        compositor->render();
+        shot = view->QAVOpenGLView::readFrameBuffer().convertToFormat(QImage::Format_RGB32);
+        return shot.size() == view->size() && outlinePixels(shown[0].top(), shown[0].left() + 12, shown[0].right() - 12) > 0;
+    });
+    if (const QByteArray out = qgetenv("SUBTITLE_EDITOR_SCREENSHOT"); !out.isEmpty())
+        shot.save(QString::fromLocal8Bit(out));
+    ASSERT_EQ(shot.size(), view->size());
+    for (const QRect& r : shown) {
+        const int inner = r.left() + 12, outer = r.right() - 12;
+        EXPECT_GT(outlinePixels(r.top(), inner, outer), (outer - inner) / 2) << "the top edge at y " << r.top();
+        EXPECT_GT(outlinePixels(r.bottom(), inner, outer), (outer - inner) / 2) << "the bottom edge at y " << r.bottom();
+        EXPECT_LT(outlinePixels(r.top() - 6, inner, outer), 3) << "nothing above it";
+    }
+    top->hide();
+}
+
 TEST_F(SubtitleEditorTest, TheViewerShowsAPreviewedSubtitleClipInASubtitleEditorOfItsOwn)
 {
     const DVDOID clip = clipAt(subtitles, 6);
@@ -410,7 +495,7 @@ TEST_F(SubtitleEditorTest, TheCanvasFillsItsAreaInTheTracksShapeAndNeverShowsRul
 
 TEST_F(SubtitleEditorTest, DisplaySettingsAreTheMenuEditorsPreferences)
 {
-    MenuEditorSavedDefaults saved({"DisplayState", "Rendering", "DisplaySquarePixels", "ShowTVSafeArea"});
+    MenuEditorSavedDefaults saved({"DisplayState", "Rendering", "DisplaySquarePixels", "ShowTVSafeArea", "ShowButtonOutlines"});
     VEZISubtitleEditorModule* editor = openEditor(clipAt(subtitles, 10));
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->tabAccessoryView(), nullptr);
@@ -444,6 +529,35 @@ TEST_F(SubtitleEditorTest, DisplaySettingsAreTheMenuEditorsPreferences)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(editor->settingsItem(kMenuEditorSquarePixelsTag)->isChecked());
     EXPECT_TRUE(editor->settingsItem(kMenuEditorNonSquarePixelsTag)->isChecked());
+
+    // The main menu's Display items go to the workspace: it sets the same preferences, which the editor
+    // follows, and checks the items by them.
+    const auto mainItem = [&](const char* action, bool perform) {
+        auto item = std::make_unique<QAction>();
+        NorvSetActionName(item.get(), QString::fromLatin1(action));
+        if (perform)
+            EXPECT_TRUE(workspace->performAction(QString::fromLatin1(action), item.get())) << action;
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_TRUE(workspace->validateLocalUserInterfaceItem(item.get())) << action;
+        return item;
+    };
+    EXPECT_TRUE(mainItem("setButtonDisplayActivated:", true)->isChecked());
+    EXPECT_EQ(VEZIUserPreferences().getRenderingState(), 2);
+    EXPECT_TRUE(editor->settingsItem(kMenuEditorButtonActivatedTag)->isChecked());
+    EXPECT_FALSE(mainItem("setButtonDisplaySelected:", false)->isChecked());
+    EXPECT_EQ(editor->compositor()->getRenderingState(), 2);
+    EXPECT_TRUE(mainItem("setMenuDisplayBackground:", true)->isChecked());
+    EXPECT_EQ(VEZIUserPreferences().getDisplayState(), 1);
+    EXPECT_TRUE(editor->settingsItem(kMenuEditorMenuBackgroundTag)->isChecked());
+    EXPECT_FALSE(mainItem("setMenuDisplayOverlay:", false)->isChecked());
+    VEZIUserPreferences().setShowButtonOutlinesFlag(true);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(mainItem("setButtonOutlines:", false)->isChecked());
+    const auto outlines = mainItem("setButtonOutlines:", false);
+    ASSERT_TRUE(workspace->performAction(QStringLiteral("setButtonOutlines:"), outlines.get()));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(VEZIUserPreferences().getShowButtonOutlinesFlag()) << "the item turns the outlines off";
+    EXPECT_FALSE(editor->compositor()->getButtonOutlinesVisible());
 }
 
 TEST_F(SubtitleEditorTest, CtrlShiftWithTheShortcutKeyAutoAssignsTheButtonsAndOtherKeysDoNot)

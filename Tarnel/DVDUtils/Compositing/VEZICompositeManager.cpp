@@ -138,9 +138,9 @@ void VEZICompositeManager::drawEditingWidgets()
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // y grows downwards in canvas units.
-    glOrtho(frame.origin.x, frame.origin.x + frame.size.width, frame.origin.y + frame.size.height, frame.origin.y,
-            -1, 1);
+    // The drawings are in the canvas's own units, y growing downwards, whatever the canvas's place
+    // in its parent (the frame's origin): the viewport is the canvas's own rectangle.
+    glOrtho(0, frame.size.width, frame.size.height, 0, -1, 1);
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_RECTANGLE);

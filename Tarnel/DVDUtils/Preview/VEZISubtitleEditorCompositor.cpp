@@ -1954,11 +1954,12 @@ void VEZISubtitleEditorCompositor::_playOptimizedOverlayTinting()
 VEZICompositorStackInfo* VEZISubtitleEditorCompositor::insertOverlayLayer(VEZICompositeLayerBase* layer,
                                                                           VEZICompositeLayerBase* behind)
 {
-    // The compositor keeps its layers alive; a layer handed over by address cannot be shared.
-    (void)layer;
-    (void)behind;
-    TSAssert(!"insertOverlayLayer needs a shared layer");
-    return nullptr;
+    if (!m_CompositeManager || !layer)
+        return nullptr;
+    // The caller keeps the layer (the editor's knobs and labels) until it removes it again through
+    // the stack info.
+    return m_CompositeManager->insertOverlayLayer(std::shared_ptr<VEZICompositeLayerBase>(std::shared_ptr<void>(), layer),
+                                                  behind);
 }
 
 void VEZISubtitleEditorCompositor::removeOverlayLayerByHandler(VEZICompositorStackInfo* handler)

@@ -144,6 +144,14 @@ protected:
         const QStringList lines = log->texts();
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
     }
+    // One language mapped for a compiler driven directly; the "HVDVD_TS" folder it builds into (empty
+    // when it could not be made).
+    QString mapAlone(CHDDVDMapper& mapper)
+    {
+        source.languages = 1;
+        const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
+        return mapper.BuildMap(&source, 1, 0) == 0 && QDir().mkpath(folder) ? folder : QString();
+    }
     QString renderFolder() const { return target.filePath(QStringLiteral("HVDVD_TS/Render Data")); }
     QStringList renders() const
     {
@@ -261,11 +269,9 @@ TEST_F(HDRenderedMenuBuild, AStillMenuIsRenderedInHDTakenUpAgainAndReplacedWhenI
 TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLeavesNoRender)
 {
     ASSERT_NO_FATAL_FAILURE(makeMotionMenu());
-    source.languages = 1;
     CHDDVDMapper mapper;
-    ASSERT_EQ(mapper.BuildMap(&source, 1, 0), 0u);
-    const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = mapAlone(mapper);
+    ASSERT_FALSE(folder.isEmpty());
 
     // Stopped halfway: the render folder never shows the checksum name, and keeps nothing.
     {
@@ -311,11 +317,9 @@ TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLea
 
 TEST_F(HDRenderedMenuBuild, AStillThatCannotBeEncodedFailsWithTheEncodersStatusNamingMenuAndLanguage)
 {
-    source.languages = 1;
     CHDDVDMapper mapper;
-    ASSERT_EQ(mapper.BuildMap(&source, 1, 0), 0u);
-    const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
-    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString folder = mapAlone(mapper);
+    ASSERT_FALSE(folder.isEmpty());
     CHDEncodeCheckSumTable table;
     HDMenuCompilerInfoStruct info;
     HDRenderedProbe compiler(&source, mapper, 0, &table, nullptr, 0);

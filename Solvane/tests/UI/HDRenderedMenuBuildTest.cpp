@@ -8,10 +8,13 @@
 // encoded fails the menu with the encoder's status, naming the menu and the language.
 // Needs a GUI application object for the text, hence a window test.
 #include "../Compiler/CompilerTestSupport.h"
+#include "../Compiler/MenuTransitionTestSupport.h"
+#include "../Compiler/NavCommandMachine.h"
 #include "../Compiler/ToolProcess.h"
 #include "../HDCompiler/HDMenuTestSupport.h"
 
 #include "../../../Tarnel/tests/DVDUtils/MenuRenderer/MenuRendererTestProject.h"
+#include "../../../Tarnel/tests/DVDUtils/MenuRenderer/TransitionTestSupport.h"
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 #include "../../../Tarnel/tests/DataObjects/Menus/MenuTestSupport.h"
 
@@ -39,14 +42,10 @@ namespace {
 constexpr uint64_t kHDRenderFrame = 900900; // 29.97
 
 // The compile source: an in-memory title set whose menu is the model project's rendered menu (same
-// id), drawn and checksummed from the model.
-class HDRenderedMenuSource : public DVDCompileProjectInMemory {
+// id), drawn and checksummed from the model, as is the model's one transition.
+class HDRenderedMenuSource : public RenderedTransitionProject {
 public:
-    explicit HDRenderedMenuSource(DVDProject* model) : mModel(model) {}
-    DVDProject* dvdProject() const override { return mModel; }
-
-private:
-    DVDProject* mModel;
+    using RenderedTransitionProject::RenderedTransitionProject;
 };
 
 // A rendered-menu compiler set up for one menu as DoCompileMenu sets it up; its still encoder can be
@@ -121,7 +120,30 @@ protected:
         source.menuPictureFacts[menu.menu].width = 1920;
         source.menuPictureFacts[menu.menu].height = 1080;
         source.languages = 2;
-        source.addTitleSet({addTrack(source, 1)}, {menu.menu});
+        track = addTrack(source, 1);
+    }
+    // The title set of the track and the menu; the buttons (none: the menu has none in the build) lead to
+    // the track through the model's transition.
+    void addTitleSet(uint32_t buttons = 0)
+    {
+        std::vector<DVDOID>& ids = source.objects[menu.menu].buttonIDs;
+        for (uint32_t i = 0; i < buttons; ++i) {
+            DVDCompileProjectInMemory::Object button;
+            button.classID = eDVDButton_CLASSID;
+            button.target = track;
+            ids.push_back(source.add(button));
+            auto& b = source.movieButtons[ids.back()];
+            b.bounds[0] = 80;
+            b.bounds[1] = 100 + 100 * i;
+            b.bounds[2] = 200;
+            b.bounds[3] = 60;
+            source.sourceTransitions[ids.back()] = disc.transition;
+        }
+        for (uint32_t i = 0; i < buttons; ++i) {
+            source.movieButtons[ids[i]].down = ids[(i + 1) % buttons];
+            source.movieButtons[ids[i]].up = ids[(i + buttons - 1) % buttons];
+        }
+        source.addTitleSet({track}, {menu.menu});
     }
     void TearDown() override
     {
@@ -196,10 +218,11 @@ protected:
     QTemporaryDir media;
     QTemporaryDir target;
     TestPictures pictures;
-    DiscFixture disc;
+    TransitionProject disc{true, 27027000}; // a model with a one-second transition
     TestMenu menu;
     QString name;
-    HDRenderedMenuSource source{disc.project.get()};
+    DVDOID track = 0;
+    HDRenderedMenuSource source{disc.project.get(), disc.transition};
     std::unique_ptr<HDMenuStepController> controller;
 };
 
@@ -207,6 +230,7 @@ protected:
 
 TEST_F(HDRenderedMenuBuild, AStillMenuIsRenderedInHDTakenUpAgainAndReplacedWhenItChanges)
 {
+    addTitleSet();
     ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
     EXPECT_GE(logged(CHDDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG), 1) << buildLog().toStdString();
     const QStringList first = renders();
@@ -269,6 +293,7 @@ TEST_F(HDRenderedMenuBuild, AStillMenuIsRenderedInHDTakenUpAgainAndReplacedWhenI
 TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLeavesNoRender)
 {
     ASSERT_NO_FATAL_FAILURE(makeMotionMenu());
+    addTitleSet();
     CHDDVDMapper mapper;
     const QString folder = mapAlone(mapper);
     ASSERT_FALSE(folder.isEmpty());
@@ -317,6 +342,7 @@ TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLea
 
 TEST_F(HDRenderedMenuBuild, AStillThatCannotBeEncodedFailsWithTheEncodersStatusNamingMenuAndLanguage)
 {
+    addTitleSet();
     CHDDVDMapper mapper;
     const QString folder = mapAlone(mapper);
     ASSERT_FALSE(folder.isEmpty());
@@ -334,4 +360,56 @@ TEST_F(HDRenderedMenuBuild, AStillThatCannotBeEncodedFailsWithTheEncodersStatusN
         << text.toStdString();
     EXPECT_TRUE(renders().isEmpty()) << renders().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(table.GetCount(), 0u);
+}
+
+TEST_F(HDRenderedMenuBuild, ARenderedMotionMenuWithTwoTransitionsBuildsNavigatesAndIsNotEncodedAgain)
+{
+    SolidTransitionPictures transitionPictures;
+    ASSERT_NO_FATAL_FAILURE(makeMotionMenu());
+    source.languages = 1;
+    addTitleSet(2);
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_EQ(controller->TransitionCheckSums().GetCount(), 1u) << "one transition video for both buttons";
+    EXPECT_TRUE(buildLog().contains(QStringLiteral("menu transition"))) << buildLog().toStdString();
+    const QStringList menuRenders = renders();
+    const QDir transitions(target.filePath(QStringLiteral("HVDVD_TS/Transition Data")));
+    const QStringList transitionRenders = transitions.entryList({QStringLiteral("TX_*.M2V")}, QDir::Files);
+    ASSERT_EQ(menuRenders.size(), 1);
+    ASSERT_EQ(transitionRenders.size(), 1);
+
+    // ffmpeg decodes the menu and the transition VOB; the buttons lead through their own transition PGC.
+    int decoded = -1;
+    const QString errors =
+        runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
+    EXPECT_EQ(decoded, 0);
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+    CHDVtsi& vtsi = controller->vtsi(0);
+    const CHDDVDMapper& mapper = controller->Mapper();
+    const uint32_t first = mapper.GetVTSFirstMenuTransitionPGC(0);
+    for (uint32_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        NavTest::Machine m;
+        m.hd = true;
+        m.s[8] = uint16_t((k + 1) << 10);
+        const auto exit = m.run(NavTest::post(*vtsi.mVtsmPgciUT.GetPGCI(0, uint16_t(mapper.GetMenuButtonPGC(0, 0)))));
+        ASSERT_EQ(exit.form, NavTest::kLinkPGCN);
+        EXPECT_EQ(exit.target, first + k + 1);
+    }
+
+    // A second build encodes nothing: the menu is taken up and the transition not rendered.
+    const QString menuFile = QDir(renderFolder()).filePath(menuRenders[0]);
+    const QString transitionFile = transitions.filePath(transitionRenders[0]);
+    for (const QString& file : {menuFile, transitionFile}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
+    const QDateTime menuWritten = QFileInfo(menuFile).lastModified();
+    const QDateTime transitionWritten = QFileInfo(transitionFile).lastModified();
+    ASSERT_EQ(build(0), 0u) << buildLog().toStdString();
+    EXPECT_EQ(logged(CHDDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG), 1) << buildLog().toStdString();
+    EXPECT_EQ(logged(CHDDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG), 0) << buildLog().toStdString();
+    EXPECT_FALSE(buildLog().contains(QStringLiteral("menu transition"))) << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(menuFile).lastModified(), menuWritten);
+    EXPECT_EQ(QFileInfo(transitionFile).lastModified(), transitionWritten);
 }

@@ -82,6 +82,8 @@ void VEZIRegisterInspectorPaneClasses()
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIButtonColorMappingPIModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorColorMappingTabModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorColorMappingTabModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorButtonColorMappingTabModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorButtonColorMappingTabModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorTrackViewModule2"), [](const VEZIInspectorPaneEntry& entry) {
         return new VEZIInspectorTrackViewModule2(entry.subCategoryID.value_or(VEZIInspectorTrackViewModule2::kTrackSubCategory));
     });

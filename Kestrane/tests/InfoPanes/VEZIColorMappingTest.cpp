@@ -17,6 +17,7 @@
 #include "InfoPanes/VEZIButtonColorMappingPIModule.h"
 #include "InfoPanes/VEZIInfoPaneCategories.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneLayersModules.h"
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
 #include "InfoPanes/VEZIInfoPaneMenuPlaybackModule.h"
 #include "InfoPanes/VEZIInfoPaneMenuUserOpsModule.h"
@@ -515,6 +516,96 @@ TEST_F(ColorMappingTest, TheMenusTabsComeInNumberOrderAndTheColourTabsFollowThei
     EXPECT_EQ(highlightSet(0), set0);
     buttonColors->setOID(button);
     EXPECT_EQ(buttonColors->selectionColorSet(), 4) << "the same button again changes nothing";
+}
+
+// The menu editor's two tabs of a button. The Colors tab edits the menu that holds the button, on
+// the colour sets of the button's highlight set, and follows the button and the menu; the Layers tab
+// is the button layers pane under its own label.
+TEST_F(ColorMappingTest, TheMenuEditorsButtonTabsFollowTheButtonsMenuAndHighlightSet)
+{
+    VEZIMenuEditorButtonColorMappingTabModule colors;
+    VEZIMenuEditorButtonLayersTabModule layers;
+    const struct {
+        VEZIInspectorSubCategoryViewModule* tab;
+        int32_t number;
+        const char* label;
+    } labels[] = {{&colors, 18, "Colors"}, {&layers, 19, "Layers"}};
+    for (const auto& l : labels) {
+        EXPECT_EQ(l.tab->getSubCategoryID(), l.number);
+        EXPECT_EQ(l.tab->getLabel(), QString::fromLatin1(l.label));
+    }
+    layers.setProject(project);
+    layers.setOID(button);
+    EXPECT_EQ(layers.menuOID(), menu);
+
+    DVDMenuInterface menus(*project);
+    colors.setProject(project);
+    colors.setOID(button);
+    EXPECT_EQ(colors.menuOID(), menu);
+    EXPECT_EQ(colors.colorMappingObjectID(), menu);
+    EXPECT_EQ(colors.colorPaletteID(), paletteID);
+    EXPECT_EQ(colors.highlightInfoID(), highlight);
+    EXPECT_EQ(colors.normalColorInfoID(), menus.getMenuColorInfoID(menu));
+    QWidget* view = colors.view();
+    ASSERT_NE(view, nullptr);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    drainTurn();
+    EXPECT_EQ(colors.selectionColorSet(), 0);
+    EXPECT_EQ(colors.actionColorSet(), 1);
+
+    // The button moved from set 0 to set 2 elsewhere: the tab edits sets 4 and 5.
+    moveButtonToSet(2);
+    EXPECT_EQ(colors.selectionColorSet(), 4);
+    EXPECT_EQ(colors.actionColorSet(), 5);
+    EXPECT_TRUE(colors.setMatrix()->button(2)->isChecked());
+    click(colors.modeButtons()->button(0));
+    click(colors.stateButtons()->button(1));
+    const BColorInfo set0 = highlightSet(0), set4 = highlightSet(4), set5 = highlightSet(5);
+    choose(colors.keyPopUp(Key::kRed), (colors.keyPopUp(Key::kRed)->currentIndex() + 5) % 16);
+    EXPECT_NE(highlightSet(4), set4) << "the selected colours of set 2";
+    EXPECT_EQ(highlightSet(0), set0);
+    EXPECT_EQ(highlightSet(5), set5);
+
+    // The same button again changes nothing: not the set chosen in the tab, nor the selection state
+    // (the stored preference changed meanwhile without its notification).
+    click(colors.setMatrix()->button(0));
+    ASSERT_EQ(colors.selectionColorSet(), 0);
+    // Another property of the button leaves the tab as it is too.
+    DVDButtonInterface(*project).setButtonName(button, QStringLiteral("Renamed"));
+    drainTurn();
+    EXPECT_EQ(colors.selectionColorSet(), 0);
+    const int32_t state = colors.selectionState();
+    Platform::UserDefaults::standard().setInteger(state == 1 ? 2 : 1, QStringLiteral("Rendering"));
+    colors.setOID(button);
+    drainTurn();
+    EXPECT_EQ(colors.selectionState(), state);
+    EXPECT_EQ(colors.selectionColorSet(), 0);
+    EXPECT_EQ(colors.menuOID(), menu);
+    VEZIUserPreferences().setRenderingState(state);
+    drainTurn();
+
+    // The menu's overlay encoding changed elsewhere refreshes the tab.
+    click(colors.setMatrix()->button(0));
+    ASSERT_EQ(colors.selectionColorSet(), 0);
+    const int32_t encoding = menus.getMenuOverlayEncoding(menu);
+    ASSERT_TRUE(encoding == 0 || encoding == 1);
+    EXPECT_TRUE(colors.mappingButtons()->button(encoding == 1 ? 0 : 1)->isChecked());
+    menus.setMenuOverlayEncoding(menu, encoding == 1 ? 0 : 1);
+    drainTurn();
+    EXPECT_TRUE(colors.mappingButtons()->button(encoding == 1 ? 1 : 0)->isChecked());
+    EXPECT_EQ(colors.selectionColorSet(), 4) << "the refresh takes the button's set again";
+
+    // No button: the colour object ids are cleared, the selection state stays.
+    colors.setOID(0);
+    EXPECT_EQ(colors.oid() | colors.menuOID() | colors.colorMappingObjectID() | colors.colorPaletteID()
+                  | colors.highlightInfoID() | colors.normalColorInfoID(),
+              0u);
+    EXPECT_EQ(colors.selectionState(), state);
+    menus.setMenuOverlayEncoding(menu, encoding);
+    drainTurn();
 }
 
 TEST_F(ColorMappingTest, ADetachedPaletteSheetPostsItsPaletteAndRestoresTheTrackDefaults)

@@ -31,7 +31,9 @@
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 #include "SimulatorModule/SimulatorModule.h"
+#include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabAccessoryView.h"
+#include "Tabs/QAVTabModule.h"
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "Utilities/VEZIProjectItem.h"
@@ -376,7 +378,50 @@ void VEZIProjectGraphModule::viewDidLoad()
         if (m_canvas)
             m_canvas->setConnectionMask(QAVGraphUserDefaults::graphViewConnectionMask());
     });
+    center.addObserver(this, QAVTabModuleDidActivateNotification, nullptr,
+                       [this](const Platform::Notification& note) { handleModuleActivation(note, true); });
+    center.addObserver(this, QAVTabModuleWillDeactivateNotification, nullptr,
+                       [this](const Platform::Notification& note) { handleModuleActivation(note, false); });
+    center.addObserver(this, VEZIQuadSplitViewDidResizeSubviewsNotification, nullptr,
+                       [this](const Platform::Notification& note) { quadSplitViewDidResizeSubviews(note); });
+    // The tiles draw movie thumbnails at the preferred offset over the preferred backgrounds.
+    center.addObserver(this, Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification& note) {
+        static const QStringList kRedrawingKeys{QStringLiteral("VideoThumbnailOffset"), QStringLiteral("DefaultMenuCanvasBGColor"),
+                                                QStringLiteral("SlideShowBackgroundColor")};
+        if (m_canvas && kRedrawingKeys.contains(note.userInfo.value(QStringLiteral("key")).toString()))
+            m_canvas->update();
+    });
     resetUserInterface();
+}
+
+void VEZIProjectGraphModule::handleModuleActivation(const Platform::Notification& note, bool activated)
+{
+    const auto* tabs = dynamic_cast<const QAVTabModule*>(supermodule());
+    if (!tabs || note.object != static_cast<const void*>(tabs)
+        || note.userInfo.value(QAVTabModuleSubmoduleKey).value<quintptr>() != quintptr(static_cast<NorvModule*>(this)))
+        return;
+    if (activated) {
+        // Once the activation has finished: the overview shows again when its button is on.
+        if (m_macroViewButton)
+            QMetaObject::invokeMethod(m_macroViewButton, [this] { displayMacroView(); }, Qt::QueuedConnection);
+    } else if (m_macroViewWindow) {
+        m_macroViewWindow->setOverviewVisible(false);
+    }
+}
+
+void VEZIProjectGraphModule::quadSplitViewDidResizeSubviews(const Platform::Notification& note)
+{
+    const auto* split = static_cast<const VEZIQuadSplitView*>(note.object);
+    if (!split || !m_canvas || !m_macroViewWindow || split->window() != m_canvas->window())
+        return;
+    // A quadrant closed down to nothing leaves no room for the overview.
+    // The canvas as far as its enclosing views show it: the quadrant's new frame is set at once,
+    // the views inside it follow on the next layout pass.
+    const auto globalRect = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    QRect canvas = globalRect(m_canvas);
+    for (const QWidget* each = m_canvas->parentWidget(); each && each != split; each = each->parentWidget())
+        canvas &= globalRect(each);
+    m_macroViewWindow->setForcedInvisibility(!canvas.intersects(globalRect(split)));
 }
 
 QWidget* VEZIProjectGraphModule::tabAccessoryView()

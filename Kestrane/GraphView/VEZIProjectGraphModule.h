@@ -135,6 +135,10 @@ public:
     // represented: the tile of the clicked item (none beeps).
     void makeFirstPlay(QAVGraphTile* tile);
     void displayMacroView();
+    // The overview follows the tab (shown again on activation when its button is on, hidden on
+    // deactivation) and is forced out of sight while the split view leaves the canvas no room.
+    void handleModuleActivation(const Platform::Notification& note, bool activated);
+    void quadSplitViewDidResizeSubviews(const Platform::Notification& note);
     // The selection broadcast now (the canvas's change of this turn), once.
     void broadcastSelectionChange();
     void projectSelectionDidChange(const Platform::Notification& note);

@@ -4,6 +4,11 @@
 #include "../WorkspaceTestSupport.h"
 #include "GraphTestSupport.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "QuadSplit/QAVQuadSplitModule.h"
+#include "QuadSplit/VEZIQuadSplitView.h"
+#include "Tabs/QAVTabModule.h"
+
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDGroupInterface.h"
@@ -18,6 +23,7 @@
 
 #include <QAction>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -77,6 +83,17 @@ protected:
         drain();
     }
     static void drain() { Platform::EndOfTurnQueue::instance().drain(); }
+    // The project window shown at 1000 x 800 with the graph's canvas laid out.
+    void showWindow()
+    {
+        QWidget* window = graph->view()->window();
+        window->resize(1000, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        for (int i = 0; i < 6000 && !(canvas->isVisible() && canvas->width() > 200); ++i)
+            QTest::qWait(5);
+        ASSERT_TRUE(canvas->isVisible());
+    }
     void undoStep()
     {
         drain();
@@ -394,13 +411,7 @@ TEST_F(GraphModuleTest, UserDefaultsReadInRangeAndBroadcastTheirChanges)
 
 TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
 {
-    QWidget* window = graph->view()->window();
-    window->resize(1000, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    for (int i = 0; i < 6000 && !(canvas->isVisible() && canvas->width() > 200); ++i)
-        QTest::qWait(5);
-    ASSERT_TRUE(canvas->isVisible());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
     select({p.script});
     graph->group();
     drain();
@@ -434,6 +445,70 @@ TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner2 + QPoint(-300, 300));
     drain();
     EXPECT_EQ(group->groupSize(), minimum);
+}
+
+TEST_F(GraphModuleTest, OverviewFollowsTheTabAndTheQuadrantAndPreferencesRedrawTheTiles)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    graph->macroViewButton()->click();
+    ASSERT_NE(graph->macroView(), nullptr);
+    EXPECT_TRUE(graph->macroView()->isOverviewVisible());
+
+    // Another tab comes forward: the overview goes; the graph's tab again: it shows once the
+    // activation is over.
+    auto* tabs = dynamic_cast<QAVTabModule*>(graph->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    tabs->tabViewWillSelect(graph);
+    EXPECT_FALSE(graph->macroView()->isOverviewVisible());
+    tabs->tabViewDidSelect(graph);
+    EXPECT_FALSE(graph->macroView()->isOverviewVisible()) << "not inside the activation";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(graph->macroView()->isOverviewVisible());
+
+    // The graph's quadrant closed: the overview is forced out of sight and its button disabled;
+    // the quadrant opened again: both come back.
+    VEZIQuadSplitView* split = workspace->quadSplitModule()->quadSplitView();
+    int quadrant = -1;
+    for (int q = 0; q < 4; ++q)
+        if (split->subviewInQuadrant(q) && split->subviewInQuadrant(q)->isAncestorOf(canvas))
+            quadrant = q;
+    ASSERT_GE(quadrant, 0);
+    QPointF p, p2;
+    split->getDividerPositions(&p, &p2);
+    split->collapseQuadrant(quadrant);
+    EXPECT_TRUE(graph->macroView()->hasForcedInvisibility());
+    EXPECT_FALSE(graph->macroView()->isOverviewVisible());
+    EXPECT_FALSE(graph->macroViewButton()->isEnabled());
+    split->setDividerPositions(p, p2);
+    EXPECT_FALSE(graph->macroView()->hasForcedInvisibility());
+    EXPECT_TRUE(graph->macroView()->isOverviewVisible());
+    EXPECT_TRUE(graph->macroViewButton()->isEnabled());
+
+    // The thumbnail offset and the background colours of the preferences redraw the canvas.
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    QTest::qWait(50);
+    canvas->installEventFilter(&counter);
+    QTest::qWait(50);
+    EXPECT_EQ(paints, 0) << "nothing redraws by itself";
+    VEZIUserPreferences().setVideoThumbnailOffset(2.5f);
+    QTest::qWait(50);
+    EXPECT_GT(paints, 0);
+    paints = 0;
+    Platform::UserDefaults::standard().setBool(true, QStringLiteral("GraphViewUnrelatedKey"));
+    QTest::qWait(50);
+    EXPECT_EQ(paints, 0) << "other preferences leave the canvas alone";
+    canvas->removeEventFilter(&counter);
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewUnrelatedKey"));
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("VideoThumbnailOffset"));
 }
 
 } // namespace

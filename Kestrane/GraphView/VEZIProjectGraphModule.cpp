@@ -34,6 +34,7 @@
 #include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabAccessoryView.h"
 #include "Tabs/QAVTabModule.h"
+#include "Utilities/KestraneTheme.h"
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "Utilities/VEZIProjectItem.h"
@@ -42,6 +43,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -357,7 +359,27 @@ void VEZIProjectGraphModule::buildAccessoryView()
     });
     m_lockButton = makeButton(QStringLiteral("GraphLockButton"), graphString(QStringLiteral("LockButtonTitle")), true);
     QObject::connect(m_lockButton, &QToolButton::clicked, m_lockButton, [this] { lockSelection(); });
+    m_fitButton->setToolTip(m_fitButton->text());
+    initializeButtonIcons();
     m_tabAccessoryView = accessory;
+}
+
+void VEZIProjectGraphModule::initializeButtonIcons()
+{
+    // The theme's image by the filter cell's tile type: both kinds of menu share the menu icon.
+    static constexpr int kFilterIconIndex[kGraphTileTypeCount] = {3, 3, 6, 4, 5, 7};
+    const auto setIcon = [](QToolButton* button, int index) {
+        const QPixmap image = KestraneTheme::image(KestraneTheme::kGraphModuleButtons, index);
+        if (!button || image.isNull())
+            return; // without the artwork the button keeps its title
+        button->setIcon(QIcon(image));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    for (size_t type = 0; type < m_tileFilter.size(); ++type)
+        setIcon(qobject_cast<QToolButton*>(m_tileFilter[type]), kFilterIconIndex[type]);
+    setIcon(m_fitButton, 0);
+    setIcon(m_macroViewButton, 1);
+    setIcon(m_lockButton, 2);
 }
 
 void VEZIProjectGraphModule::viewDidLoad()

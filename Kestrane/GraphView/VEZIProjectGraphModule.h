@@ -192,6 +192,8 @@ private:
     void registerGraphAction(const QString& action, ActionHandler handler);
     QHash<QString, ActionHandler> m_graphActions;
     void buildAccessoryView();
+    // The interface theme's icons on the filter cells and the fit, overview and lock buttons.
+    void initializeButtonIcons();
     void resetUserInterface();
     void observeModel(bool on);
     void addItemsFromFolder(DVDOID folder, std::vector<std::shared_ptr<QAVGraphTile>>& tiles);

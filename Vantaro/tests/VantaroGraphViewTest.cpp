@@ -334,7 +334,8 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
             return;
         }
         simulated = SimulatorModule::runningModule()->startObject();
-        QTimer::singleShot(1000, modal, [modal] { modal->close(); });
+        // Closed at once: the run is proven by the window on the track, not by its playing.
+        QTimer::singleShot(0, modal, [modal] { modal->close(); });
     };
     clickTile(dropped);
     QAction* simulate = nullptr;

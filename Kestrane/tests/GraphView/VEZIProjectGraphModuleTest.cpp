@@ -5,6 +5,7 @@
 #include "GraphTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "Utilities/KestraneTheme.h"
 #include "QuadSplit/QAVQuadSplitModule.h"
 #include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabModule.h"
@@ -509,6 +510,40 @@ TEST_F(GraphModuleTest, OverviewFollowsTheTabAndTheQuadrantAndPreferencesRedrawT
     canvas->removeEventFilter(&counter);
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewUnrelatedKey"));
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("VideoThumbnailOffset"));
+}
+
+TEST_F(GraphModuleTest, FilterCellsAndButtonsCarryTheThemeIconsAndTheirStateInTheTooltip)
+{
+    QWidget* strip = graph->tabAccessoryView();
+    ASSERT_NE(strip, nullptr);
+    const auto cell = [strip](int type) { return strip->findChild<QToolButton*>(QStringLiteral("GraphTileFilter%1").arg(type)); };
+    // Each kind shows the outline's icon of it; both kinds of menu are the one menu cell.
+    const int outlineIcon[] = {2, 2, 24, 4, 5, 9};
+    for (int type = 0; type < 6; ++type) {
+        ASSERT_NE(cell(type), nullptr) << type;
+        EXPECT_EQ(cell(type)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  KestraneTheme::image(KestraneTheme::kOutlineImages, outlineIcon[type]).toImage().convertToFormat(QImage::Format_ARGB32))
+            << type;
+    }
+    EXPECT_FALSE(cell(1)->isVisibleTo(strip));
+    EXPECT_EQ(cell(3)->toolTip(), QStringLiteral("Hide ") + cell(3)->text());
+    graph->changeDisplayedTiles(3, true); // tracks hidden
+    EXPECT_FALSE(cell(3)->isChecked());
+    EXPECT_EQ(cell(3)->toolTip(), QStringLiteral("Show ") + cell(3)->text());
+    graph->changeDisplayedTiles(VEZIProjectGraphModule::kShowAllTilesTag, false);
+    // Fit, overview and lock: three different pictures, no titles.
+    QSet<qint64> pictures;
+    for (QToolButton* button : {graph->fitButton(), graph->macroViewButton(), graph->lockButton()}) {
+        ASSERT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        pictures.insert(button->icon().pixmap(16, 16).cacheKey());
+    }
+    EXPECT_EQ(pictures.size(), 3);
+    EXPECT_EQ(graph->lockButton()->toolTip(), QStringLiteral("Lock the locations of the items"));
+    graph->lockSelection();
+    EXPECT_EQ(graph->lockButton()->toolTip(), QStringLiteral("Unlock the locations of the items"));
+    graph->lockSelection();
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewItemMask"));
 }
 
 } // namespace

@@ -102,9 +102,9 @@ protected:
             oids.insert(tile->oid());
         return oids;
     }
-    // A file drag as the file manager gives it, entered and moved at the widget point: whether the
-    // canvas would take it there.
-    bool dragIsAccepted(const QStringList& files, QPoint at)
+    // A drag of files as the file manager hands it over, entered and moved at the widget point, then
+    // dropped there (drop) or left: whether the canvas would take it (dropped: whether it took it).
+    bool dragFiles(const QStringList& files, QPoint at, bool drop)
     {
         QMimeData data;
         QList<QUrl> urls;
@@ -116,30 +116,18 @@ protected:
         QApplication::sendEvent(canvas, &enter);
         QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(canvas, &move);
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(canvas, &leave);
-        return move.isAccepted() && move.dropAction() == Qt::LinkAction;
+        const bool takes = move.isAccepted() && move.dropAction() == Qt::LinkAction;
+        if (!drop || !takes) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(canvas, &leave);
+            return takes;
+        }
+        QDropEvent dropped(QPointF(at), move.dropAction(), &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &dropped);
+        return dropped.isAccepted();
     }
-    // The drag entered, moved and dropped at the widget point, as the window system hands over a
-    // drag of files from the file manager: whether the canvas took it.
-    bool dropFiles(const QStringList& files, QPoint at)
-    {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& file : files)
-            urls << QUrl::fromLocalFile(file);
-        data.setUrls(urls);
-        DVDGraphView* canvas = graph()->canvas();
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(canvas, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(canvas, &move);
-        if (!move.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(at), move.dropAction(), &data, Qt::LeftButton, {});
-        QApplication::sendEvent(canvas, &drop);
-        return drop.isAccepted();
-    }
+    bool dragIsAccepted(const QStringList& files, QPoint at) { return dragFiles(files, at, false); }
+    bool dropFiles(const QStringList& files, QPoint at) { return dragFiles(files, at, true); }
     QString alertTitles() const
     {
         QStringList titles;

@@ -2,6 +2,7 @@
 
 #include "Glaze/Glaze.h"
 #include "GraphView/DVDGraphViewDelegate.h"
+#include "GraphView/QAVAutoLayoutGraph.h"
 #include "GraphView/QAVGraphConnection.h"
 #include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphScrollView.h"
@@ -955,6 +956,65 @@ QRectF DVDGraphView::constrainRectToGrid(QRectF rect)
     const double right = std::ceil(rect.right() / kGridSpacing) * kGridSpacing;
     const double top = std::ceil(rect.bottom() / kGridSpacing) * kGridSpacing;
     return {x, y, right - x, top - y};
+}
+
+// ---- Arranging ----
+
+std::vector<QAVGraphTile*> DVDGraphView::distributedItems() const
+{
+    std::vector<QAVGraphTile*> tiles = selectedItems();
+    if (!tiles.empty())
+        return tiles;
+    for (const auto& item : _items)
+        if (isItemDisplayed(item.get()))
+            tiles.push_back(item.get());
+    return tiles;
+}
+
+void DVDGraphView::distributeItems(const std::vector<QAVGraphTile*>& tiles, QPointF start, bool topDown, bool scrollToVisible)
+{
+    if (tiles.empty())
+        return;
+    const QSizeF size = tiles.front()->drawingBounds().size();
+    QSizeF step(size.width() + double(QAVItemSpacing), size.height() + double(QAVItemSpacing));
+    if (_snapsToGrid) {
+        start = constrainPointToGrid(start);
+        step = constrainSizeToGrid(step);
+    }
+    const size_t n = tiles.size();
+    const size_t columns = n == 3 ? 3 : size_t(std::ceil(std::sqrt(double(n))));
+    const size_t rows = (n + columns - 1) / columns;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t row = topDown ? rows - 1 - i / columns : i / columns;
+        const QPointF location(std::round(start.x() + double(i % columns) * step.width()),
+                               std::round(start.y() - double(row) * step.height()));
+        moveItemToLocation(tiles[i], constrainLocationForItem(location, tiles[i]));
+    }
+    updateContentBounds();
+    if (scrollToVisible) {
+        const QRectF first = tiles.front()->drawingBounds();
+        const QRectF block(first.x(), first.bottom() - (double(rows) * step.height() - double(QAVItemSpacing)),
+                           double(columns) * step.width() - double(QAVItemSpacing),
+                           double(rows) * step.height() - double(QAVItemSpacing));
+        scrollRectToVisibleCenter(block.adjusted(-10, -10, 10, 10));
+    }
+}
+
+bool DVDGraphView::autoLayout()
+{
+    const std::vector<QAVGraphTile*> tiles = distributedItems();
+    if (tiles.empty()) {
+        Glaze::beep();
+        return false;
+    }
+    QAVGraphTile* start = _delegate ? _delegate->graphViewStartupItem(this) : nullptr;
+    if (std::find(tiles.begin(), tiles.end(), start) == tiles.end())
+        start = tiles.front();
+    QAVAutoLayoutGraph(this, tiles).autoLayout(start);
+    updateContentBounds();
+    moveContentIntoCanvas();
+    scrollRectToVisibleCenter(selectedBounds().adjusted(-10, -10, 10, 10));
+    return true;
 }
 
 // ---- Drawing ----

@@ -170,6 +170,17 @@ public:
     static QSizeF constrainSizeToGrid(QSizeF size);
     static QRectF constrainRectToGrid(QRectF rect);
 
+    // ---- Arranging ----
+    // What the arrange commands act on: the selected tiles, else every shown tile.
+    std::vector<QAVGraphTile*> distributedItems() const;
+    // The tiles in a grid from start (each the first tile's size plus 30 apart; three make one row,
+    // else ceil(sqrt(n)) columns): row by row downwards, or with topDown the first tiles in the bottom
+    // row; with scrollToVisible the block is centred in view.
+    void distributeItems(const std::vector<QAVGraphTile*>& tiles, QPointF start, bool topDown, bool scrollToVisible);
+    // Lays out the distributed tiles automatically around the delegate's first-play tile (else the
+    // first of them), then brings them into the canvas and into view; false (nothing done) with none.
+    bool autoLayout();
+
     // ---- Drawing and invalidation ----
     // Paints the dirty rectangle d (canvas units) in the canvas's order.
     void drawRect(QPainter& painter, const QRectF& dirty) override;

@@ -241,6 +241,10 @@ void VEZIProjectGraphModule::registerGraphActions()
             Glaze::beep();
     });
     registerGraphAction(QStringLiteral("reloadProject:"), [this](QObject*) { reloadProject(); });
+    registerGraphAction(QStringLiteral("autoLayout:"), [this](QObject*) {
+        if (m_canvas)
+            m_canvas->autoLayout();
+    });
     registerGraphAction(QStringLiteral("displayMacroView:"), [this](QObject*) { displayMacroView(); });
     registerGraphAction(QStringLiteral("changeDisplayedTiles:"),
                    [this, tagOf, isOn](QObject* sender) { changeDisplayedTiles(tagOf(sender), isOn(sender)); });
@@ -337,6 +341,7 @@ void VEZIProjectGraphModule::buildAccessoryView()
     };
     addItem(settings, QStringLiteral("toggleTileSize:"), QStringLiteral("SmallTileItemTitle"), 0, false);
     addItem(settings, QStringLiteral("toggleSnapToGrid:"), QStringLiteral("SnapToGridItemTitle"), 0, true);
+    addItem(settings, QStringLiteral("autoLayout:"), QStringLiteral("AutoLayoutItemTitle"), 0, false);
     settings->addSeparator();
     for (int mode = 0; mode < 3; ++mode)
         addItem(settings, QStringLiteral("changeConnectionDisplayMode:"),
@@ -585,8 +590,10 @@ void VEZIProjectGraphModule::resetUserInterface()
     }
     reloadProject();
     VEZIProjectDocument* document = projectDocument();
-    if (document && document->needsGraphAutolayout())
+    if (document && document->needsGraphAutolayout()) {
+        m_canvas->autoLayout();
         document->setNeedsGraphAutolayout(false);
+    }
     if (QAVGraphUserDefaults::graphViewPinsTopLeftCorner()) {
         m_canvas->setTopLeftCorner(QPointF(0, 0));
         m_canvas->moveContentIntoCanvas();
@@ -1683,6 +1690,8 @@ bool VEZIProjectGraphModule::validateLocalUserInterfaceItem(QAction* item)
                          (tag == kLargeTileSizeTag && getGraphViewTileSize() == 0));
         return !locked;
     }
+    if (action == QStringLiteral("autoLayout:"))
+        return !locked && m_canvas && m_canvas->hasDisplayedItemCount(2);
     if (action == QStringLiteral("toggleTileSize:")) {
         item->setText(graphString(getGraphViewTileSize() == 1 ? QStringLiteral("LargeTileItemTitle")
                                                                   : QStringLiteral("SmallTileItemTitle")));

@@ -182,6 +182,7 @@ public:
     Qt::DropAction graphViewValidateDrop(DVDGraphView* view, const QMimeData& drag, QAVGraphTile* item) override;
     bool graphViewAcceptDrop(DVDGraphView* view, const QMimeData& drag, QPointF point, QAVGraphTile* item) override;
     void graphViewDelete(DVDGraphView*) override { deleteSelection(); }
+    QAVGraphTile* graphViewStartupItem(DVDGraphView*) override { return startupItem(); }
     void dropManagerDidAddItems(const Platform::Notification& note) override;
 
 private:

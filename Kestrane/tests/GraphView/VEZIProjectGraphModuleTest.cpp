@@ -23,6 +23,7 @@
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QAction>
+#include <map>
 #include <QTest>
 #include <QToolButton>
 
@@ -544,6 +545,39 @@ TEST_F(GraphModuleTest, FilterCellsAndButtonsCarryTheThemeIconsAndTheirStateInTh
     EXPECT_EQ(graph->lockButton()->toolTip(), QStringLiteral("Unlock the locations of the items"));
     graph->lockSelection();
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewItemMask"));
+}
+
+TEST_F(GraphModuleTest, AutomaticLayoutReachesTheProjectAsOneUndoStep)
+{
+    DVDViewInfoInterface views(proj());
+    std::map<DVDOID, QPointF> before;
+    for (const auto& t : canvas->items())
+        before[t->oid()] = views.getViewScreenPosition(t->oid());
+    // The first play is the start: it goes to the middle of the view.
+    DVDDiskInterface(proj()).setDiskStartupAction(p.script);
+    drain();
+    const QPointF middle = canvas->visibleRect().center();
+    graph->runGraphAction(QStringLiteral("autoLayout:"));
+    drain();
+    EXPECT_EQ(tile(p.script)->location(), QPointF(std::round(float(middle.x())), std::round(float(middle.y()))));
+    int moved = 0;
+    for (const auto& t : canvas->items()) {
+        EXPECT_EQ(views.getViewScreenPosition(t->oid()), t->location()) << t->title().toStdString();
+        moved += t->location() != before[t->oid()];
+    }
+    EXPECT_GE(moved, 5);
+    undoStep();
+    for (const auto& t : canvas->items()) {
+        EXPECT_EQ(views.getViewScreenPosition(t->oid()), before[t->oid()]) << t->title().toStdString();
+        EXPECT_EQ(t->location(), before[t->oid()]) << t->title().toStdString();
+    }
+    // Locked, the command is not offered.
+    QAction item;
+    item.setObjectName(QStringLiteral("autoLayout:"));
+    EXPECT_TRUE(graph->validateLocalUserInterfaceItem(&item));
+    graph->lockSelection();
+    EXPECT_FALSE(graph->validateLocalUserInterfaceItem(&item));
+    graph->lockSelection();
 }
 
 } // namespace

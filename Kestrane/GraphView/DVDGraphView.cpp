@@ -1000,6 +1000,99 @@ void DVDGraphView::distributeItems(const std::vector<QAVGraphTile*>& tiles, QPoi
     }
 }
 
+QPointF DVDGraphView::snappedOrRounded(QPointF location) const
+{
+    return _snapsToGrid ? constrainPointToGrid(location) : QPointF(std::round(location.x()), std::round(location.y()));
+}
+
+void DVDGraphView::changeAlignment(int tag)
+{
+    const std::vector<QAVGraphTile*> tiles = selectedItems();
+    QRectF all;
+    for (QAVGraphTile* tile : tiles)
+        all = all.isNull() ? tile->hitRectForPart(QAVGraphTile::kBody) : all.united(tile->hitRectForPart(QAVGraphTile::kBody));
+    for (QAVGraphTile* tile : tiles) {
+        const QRectF body = tile->hitRectForPart(QAVGraphTile::kBody);
+        QPointF location = tile->location();
+        switch (tag & 7) {
+        case 1: location.rx() += all.left() - body.left(); break;
+        case 2: location.rx() += all.center().x() - body.center().x(); break;
+        case 4: location.rx() += all.right() - body.right(); break;
+        default: break;
+        }
+        // y grows upward: QRectF's top() is the lower edge.
+        switch (tag & 0x38) {
+        case 8: location.ry() += all.top() - body.top(); break;
+        case 16: location.ry() += all.center().y() - body.center().y(); break;
+        case 32: location.ry() += all.bottom() - body.bottom(); break;
+        default: break;
+        }
+        moveItemToLocation(tile, constrainLocationForItem(snappedOrRounded(location), tile));
+    }
+    updateContentBounds();
+}
+
+bool DVDGraphView::distributeSelection(bool horizontally)
+{
+    std::vector<QAVGraphTile*> tiles = selectedItems();
+    if (tiles.size() < 2) {
+        Glaze::beep();
+        return false;
+    }
+    const auto along = [horizontally](QPointF p) { return horizontally ? p.x() : p.y(); };
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [&](QAVGraphTile* a, QAVGraphTile* b) { return along(a->location()) < along(b->location()); });
+    const size_t n = tiles.size();
+    const double first = along(tiles.front()->location()), last = along(tiles.back()->location());
+    const QSizeF size = tiles.front()->drawingBounds().size();
+    const double length = horizontally ? size.width() : size.height();
+    double spacing = last - first > length * double(n - 1) ? (last - first) / double(n - 1) : length;
+    if (_snapsToGrid) {
+        const QSizeF snapped = constrainSizeToGrid(QSizeF(spacing, spacing));
+        spacing = horizontally ? snapped.width() : snapped.height();
+    } else {
+        spacing = std::round(spacing);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        QPointF location = tiles[i]->location();
+        if (horizontally)
+            location.setX(first + double(i) * spacing);
+        else // the topmost keeps its place; the others go down from it
+            location.setY(last - double(n - 1 - i) * spacing);
+        moveItemToLocation(tiles[i], constrainLocationForItem(location, tiles[i]));
+    }
+    updateContentBounds();
+    return true;
+}
+
+void DVDGraphView::alignSelectionWithGrid()
+{
+    const std::vector<QAVGraphTile*> tiles = selectedItems();
+    for (auto it = tiles.rbegin(); it != tiles.rend(); ++it)
+        moveItemToLocation(*it, constrainLocationForItem(constrainPointToGrid((*it)->location()), *it));
+    updateContentBounds();
+}
+
+bool DVDGraphView::distributeByType()
+{
+    std::vector<QAVGraphTile*> tiles = distributedItems();
+    if (tiles.empty()) {
+        Glaze::beep();
+        return false;
+    }
+    std::stable_sort(tiles.begin(), tiles.end(), [](const QAVGraphTile* a, const QAVGraphTile* b) { return a->orderByTypeAndName(b); });
+    QRectF bodies;
+    for (QAVGraphTile* tile : tiles)
+        bodies = bodies.isNull() ? tile->drawingRectForPart(QAVGraphTile::kBody)
+                                 : bodies.united(tile->drawingRectForPart(QAVGraphTile::kBody));
+    QAVGraphTile* first = tiles.front();
+    const QRectF body = first->drawingRectForPart(QAVGraphTile::kBody);
+    const QPointF at = first->location();
+    const QPointF start = snappedOrRounded(QPointF(at.x() - body.x() + bodies.x(), bodies.bottom() - (body.bottom() - at.y())));
+    distributeItems(tiles, start, false, true);
+    return true;
+}
+
 bool DVDGraphView::autoLayout()
 {
     const std::vector<QAVGraphTile*> tiles = distributedItems();

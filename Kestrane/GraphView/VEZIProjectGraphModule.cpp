@@ -241,10 +241,22 @@ void VEZIProjectGraphModule::registerGraphActions()
             Glaze::beep();
     });
     registerGraphAction(QStringLiteral("reloadProject:"), [this](QObject*) { reloadProject(); });
-    registerGraphAction(QStringLiteral("autoLayout:"), [this](QObject*) {
+    // The canvas's arrange commands, run on the canvas as it is.
+    const auto onCanvas = [this](auto method) {
+        return [this, method](QObject*) {
+            if (m_canvas)
+                (m_canvas->*method)();
+        };
+    };
+    registerGraphAction(QStringLiteral("autoLayout:"), onCanvas(&DVDGraphView::autoLayout));
+    registerGraphAction(QStringLiteral("changeAlignment:"), [this, tagOf](QObject* sender) {
         if (m_canvas)
-            m_canvas->autoLayout();
+            m_canvas->changeAlignment(tagOf(sender));
     });
+    registerGraphAction(QStringLiteral("distributeHorizontally:"), onCanvas(&DVDGraphView::distributeHorizontally));
+    registerGraphAction(QStringLiteral("distributeVertically:"), onCanvas(&DVDGraphView::distributeVertically));
+    registerGraphAction(QStringLiteral("alignSelectionWithGrid:"), onCanvas(&DVDGraphView::alignSelectionWithGrid));
+    registerGraphAction(QStringLiteral("distributeByType:"), onCanvas(&DVDGraphView::distributeByType));
     registerGraphAction(QStringLiteral("displayMacroView:"), [this](QObject*) { displayMacroView(); });
     registerGraphAction(QStringLiteral("changeDisplayedTiles:"),
                    [this, tagOf, isOn](QObject* sender) { changeDisplayedTiles(tagOf(sender), isOn(sender)); });
@@ -342,6 +354,22 @@ void VEZIProjectGraphModule::buildAccessoryView()
     addItem(settings, QStringLiteral("toggleTileSize:"), QStringLiteral("SmallTileItemTitle"), 0, false);
     addItem(settings, QStringLiteral("toggleSnapToGrid:"), QStringLiteral("SnapToGridItemTitle"), 0, true);
     addItem(settings, QStringLiteral("autoLayout:"), QStringLiteral("AutoLayoutItemTitle"), 0, false);
+    // Arranging the selection (alignment tags: 1 left, 2 centre, 4 right; 8 bottom, 16 middle, 32 top).
+    QMenu* arrange = settings->addMenu(graphString(QStringLiteral("ArrangeMenuTitle")));
+    for (const auto& [key, tag] : std::initializer_list<std::pair<const char*, int>>{
+             {"AlignLeftItemTitle", 1}, {"AlignCenterItemTitle", 2}, {"AlignRightItemTitle", 4},
+             {"AlignTopItemTitle", 32}, {"AlignMiddleItemTitle", 16}, {"AlignBottomItemTitle", 8}})
+        addItem(arrange, QStringLiteral("changeAlignment:"), QString::fromLatin1(key), tag, false);
+    arrange->addSeparator();
+    addItem(arrange, QStringLiteral("distributeHorizontally:"), QStringLiteral("DistributeHorizontallyItemTitle"), 0, false);
+    addItem(arrange, QStringLiteral("distributeVertically:"), QStringLiteral("DistributeVerticallyItemTitle"), 0, false);
+    addItem(arrange, QStringLiteral("alignSelectionWithGrid:"), QStringLiteral("AlignToGridItemTitle"), 0, false);
+    addItem(arrange, QStringLiteral("distributeByType:"), QStringLiteral("ArrangeByTypeItemTitle"), 0, false);
+    QObject::connect(arrange, &QMenu::aboutToShow, arrange, [this, arrange] {
+        for (QAction* item : arrange->actions())
+            if (!item->isSeparator())
+                item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
     settings->addSeparator();
     for (int mode = 0; mode < 3; ++mode)
         addItem(settings, QStringLiteral("changeConnectionDisplayMode:"),
@@ -1690,8 +1718,13 @@ bool VEZIProjectGraphModule::validateLocalUserInterfaceItem(QAction* item)
                          (tag == kLargeTileSizeTag && getGraphViewTileSize() == 0));
         return !locked;
     }
-    if (action == QStringLiteral("autoLayout:"))
+    if (action == QStringLiteral("autoLayout:") || action == QStringLiteral("distributeByType:"))
         return !locked && m_canvas && m_canvas->hasDisplayedItemCount(2);
+    if (action == QStringLiteral("changeAlignment:") || action == QStringLiteral("distributeHorizontally:")
+        || action == QStringLiteral("distributeVertically:"))
+        return !locked && m_canvas && m_canvas->hasSelectedItemCount(2);
+    if (action == QStringLiteral("alignSelectionWithGrid:"))
+        return !locked && m_canvas && m_canvas->hasSelectedItems();
     if (action == QStringLiteral("toggleTileSize:")) {
         item->setText(graphString(getGraphViewTileSize() == 1 ? QStringLiteral("LargeTileItemTitle")
                                                                   : QStringLiteral("SmallTileItemTitle")));

@@ -24,6 +24,8 @@
 
 #include <QAction>
 #include <map>
+#include <functional>
+#include <QLineF>
 #include <QTest>
 #include <QToolButton>
 
@@ -578,6 +580,100 @@ TEST_F(GraphModuleTest, AutomaticLayoutReachesTheProjectAsOneUndoStep)
     graph->lockSelection();
     EXPECT_FALSE(graph->validateLocalUserInterfaceItem(&item));
     graph->lockSelection();
+}
+
+TEST_F(GraphModuleTest, ArrangeCommandsMoveTheSelectionAndEachUndoes)
+{
+    const std::vector<DVDOID> three{p.mainMenu, p.scenesMenu, p.script};
+    const auto place = [&](std::vector<QPointF> at) {
+        for (size_t i = 0; i < three.size(); ++i)
+            DVDViewInfoInterface(proj()).setViewScreenPosition(three[i], at[i]);
+        drain();
+        select({p.mainMenu, p.scenesMenu, p.script});
+    };
+    const auto body = [&](DVDOID oid) { return tile(oid)->hitRectForPart(QAVGraphTile::kBody); };
+    const double w = tile(p.script)->drawingBounds().width(), h = tile(p.script)->drawingBounds().height();
+    struct Case {
+        const char* action;
+        int tag;
+        std::vector<QPointF> from;
+        std::function<void()> check;
+    };
+    const std::vector<QPointF> scattered{{0, 0}, {37, 210}, {410, -95}};
+    const Case cases[] = {
+        {"changeAlignment:", 1, scattered, [&] {
+             for (DVDOID oid : three)
+                 EXPECT_EQ(body(oid).left(), body(p.mainMenu).left());
+             EXPECT_EQ(tile(p.scenesMenu)->location().y(), 210) << "the other axis stays";
+         }},
+        {"changeAlignment:", 32, scattered, [&] { // top edges (y grows upward)
+             for (DVDOID oid : three)
+                 EXPECT_EQ(body(oid).bottom(), body(p.scenesMenu).bottom());
+         }},
+        {"changeAlignment:", 2 | 16, scattered, [&] {
+             for (DVDOID oid : three)
+                 EXPECT_NEAR(QLineF(body(oid).center(), body(p.mainMenu).center()).length(), 0, 1.0);
+         }},
+        {"distributeHorizontally:", 0, {{0, 0}, {10, 50}, {600, 20}}, [&] {
+             EXPECT_EQ(tile(p.mainMenu)->location(), QPointF(0, 0));
+             EXPECT_EQ(tile(p.scenesMenu)->location(), QPointF(300, 50));
+             EXPECT_EQ(tile(p.script)->location(), QPointF(600, 20));
+         }},
+        {"distributeHorizontally:", 0, {{0, 0}, {10, 50}, {20, 20}}, [&] { // too close: a tile's width apart
+             EXPECT_EQ(tile(p.scenesMenu)->location().x(), std::round(w));
+             EXPECT_EQ(tile(p.script)->location().x(), 2 * std::round(w));
+         }},
+        {"distributeVertically:", 0, {{0, 0}, {10, 5}, {20, 10}}, [&] { // the topmost keeps its place
+             EXPECT_EQ(tile(p.script)->location(), QPointF(20, 10));
+             EXPECT_EQ(tile(p.scenesMenu)->location(), QPointF(10, 10 - std::round(h)));
+             EXPECT_EQ(tile(p.mainMenu)->location(), QPointF(0, 10 - 2 * std::round(h)));
+         }},
+        {"alignSelectionWithGrid:", 0, {{3, 4}, {17, -26}, {401, 95}}, [&] {
+             for (DVDOID oid : three)
+                 EXPECT_EQ(tile(oid)->location(), DVDGraphView::constrainPointToGrid(tile(oid)->location()));
+             EXPECT_NE(tile(p.mainMenu)->location(), QPointF(3, 4));
+         }},
+    };
+    for (const Case& c : cases) {
+        place(c.from);
+        drain();
+        QAction sender;
+        sender.setObjectName(QString::fromLatin1(c.action));
+        sender.setData(c.tag);
+        EXPECT_TRUE(graph->validateLocalUserInterfaceItem(&sender)) << c.action;
+        graph->runGraphAction(QString::fromLatin1(c.action), &sender);
+        drain();
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.tag));
+        c.check();
+        for (DVDOID oid : three)
+            EXPECT_EQ(DVDViewInfoInterface(proj()).getViewScreenPosition(oid), tile(oid)->location());
+        undoStep();
+        for (size_t i = 0; i < three.size(); ++i)
+            EXPECT_EQ(tile(three[i])->location(), c.from[i]) << "undone";
+    }
+    // One tile selected: aligning and distributing are not offered; aligning it to the grid is.
+    select({p.script});
+    for (const char* action : {"changeAlignment:", "distributeHorizontally:", "distributeVertically:"}) {
+        QAction item;
+        item.setObjectName(QString::fromLatin1(action));
+        EXPECT_FALSE(graph->validateLocalUserInterfaceItem(&item)) << action;
+    }
+    QAction grid;
+    grid.setObjectName(QStringLiteral("alignSelectionWithGrid:"));
+    EXPECT_TRUE(graph->validateLocalUserInterfaceItem(&grid));
+    // Arranged by type: menus first, then the script, in rows from the bodies' top-left.
+    select({});
+    graph->runGraphAction(QStringLiteral("distributeByType:"));
+    drain();
+    std::vector<QAVGraphTile*> ordered;
+    for (const auto& t : canvas->items())
+        ordered.push_back(t.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QAVGraphTile* a, const QAVGraphTile* b) { return a->orderByTypeAndName(b); });
+    // Row by row downwards, left to right: each next tile is right of the one before or on a lower row.
+    for (size_t i = 1; i < ordered.size(); ++i) {
+        const QPointF a = ordered[i - 1]->location(), b = ordered[i]->location();
+        EXPECT_TRUE((b.y() == a.y() && b.x() > a.x()) || b.y() < a.y()) << ordered[i]->title().toStdString();
+    }
 }
 
 } // namespace

@@ -1000,6 +1000,32 @@ void DVDGraphView::distributeItems(const std::vector<QAVGraphTile*>& tiles, QPoi
     }
 }
 
+bool DVDGraphView::nudgeSelectionInDirection(int direction)
+{
+    const std::vector<QAVGraphTile*> tiles = selectedItems();
+    if (tiles.empty() || _isLocked) {
+        Glaze::beep();
+        return false;
+    }
+    const double step = std::rint((_snapsToGrid ? 10.0 : 1.0) / (_currentScale > 0 ? _currentScale : 1.0));
+    static const QPointF kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+    const QPointF offset = kDirections[std::clamp(direction, 0, 3)] * step;
+    _isNudgingItems = true;
+    QRectF moved;
+    for (QAVGraphTile* tile : tiles) {
+        const QPointF location = tile->location() + offset;
+        if (constrainLocationForItem(location, tile) != location)
+            continue; // at a limit of the canvas
+        moveItemToLocation(tile, location);
+        moved = moved.isNull() ? tile->drawingBounds() : moved.united(tile->drawingBounds());
+    }
+    updateContentBounds();
+    if (!moved.isEmpty())
+        scrollRectToVisibleCenter(_snapsToGrid ? constrainRectToGrid(moved) : moved);
+    _isNudgingItems = false;
+    return true;
+}
+
 QPointF DVDGraphView::snappedOrRounded(QPointF location) const
 {
     return _snapsToGrid ? constrainPointToGrid(location) : QPointF(std::round(location.x()), std::round(location.y()));
@@ -1487,6 +1513,13 @@ void DVDGraphView::keyPressEvent(QKeyEvent* event)
     QAVGraphTile* under = itemAtPoint(convertPointFromWidget(mapFromGlobal(QCursor::pos())));
     if (_delegate && _delegate->graphViewKeyWasPressed(this, *event, under))
         return;
+    switch (event->key()) {
+    case Qt::Key_Up: nudgeSelectionInDirection(0); return;
+    case Qt::Key_Down: nudgeSelectionInDirection(1); return;
+    case Qt::Key_Left: nudgeSelectionInDirection(2); return;
+    case Qt::Key_Right: nudgeSelectionInDirection(3); return;
+    default: break;
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && _delegate) {
         _delegate->graphViewDelete(this);
         return;

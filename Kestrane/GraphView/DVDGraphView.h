@@ -177,6 +177,10 @@ public:
     // else ceil(sqrt(n)) columns): row by row downwards, or with topDown the first tiles in the bottom
     // row; with scrollToVisible the block is centred in view.
     void distributeItems(const std::vector<QAVGraphTile*>& tiles, QPointF start, bool topDown, bool scrollToVisible);
+    // Moves the selected tiles one screen point (ten with snapping) up (0), down (1), left (2) or
+    // right (3); a tile the canvas's limits would stop stays. A beep when nothing is selected or the
+    // canvas is locked; false then.
+    bool nudgeSelectionInDirection(int direction);
     // Aligns the selected tiles' bodies within their union: tag bits 0-2 left (1), centre (2) or right
     // (4) edges, bits 3-5 bottom (8), centre (16) or top (32) edges; other values leave an axis alone.
     void changeAlignment(int tag);

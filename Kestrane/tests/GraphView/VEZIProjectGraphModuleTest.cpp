@@ -676,4 +676,38 @@ TEST_F(GraphModuleTest, ArrangeCommandsMoveTheSelectionAndEachUndoes)
     }
 }
 
+TEST_F(GraphModuleTest, ArrowKeysNudgeTheSelection)
+{
+    select({p.mainMenu, p.script});
+    const QPointF menu = tile(p.mainMenu)->location(), script = tile(p.script)->location();
+    const QPointF scenes = tile(p.scenesMenu)->location();
+    canvas->setZoomValue(1.0);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
+        QTest::keyClick(canvas, key);
+    drain();
+    EXPECT_EQ(tile(p.mainMenu)->location(), menu + QPointF(2, 1));
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(2, 1));
+    EXPECT_EQ(tile(p.scenesMenu)->location(), scenes) << "not selected";
+    EXPECT_EQ(DVDViewInfoInterface(proj()).getViewScreenPosition(p.script), script + QPointF(2, 1));
+    // Ten units a step with snapping; one screen point is two units at half size.
+    canvas->setSnapsToGrid(true);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(2, -9));
+    canvas->setSnapsToGrid(false);
+    canvas->setZoomValue(0.5);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(0, -9));
+    drain();
+    // The nudges of one turn undo together.
+    undoStep();
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(2, 1));
+    undoStep();
+    EXPECT_EQ(tile(p.script)->location(), script);
+    // Locked, nothing moves.
+    graph->lockSelection();
+    EXPECT_FALSE(canvas->nudgeSelectionInDirection(3));
+    EXPECT_EQ(tile(p.script)->location(), script);
+    graph->lockSelection();
+}
+
 } // namespace

@@ -437,7 +437,8 @@ TEST_F(SlideTransitionProject, FadesBetweenTheSamePicturesShareOneEncodeThatAReb
     for (const DVDOID slide : disc.slides) {
         clips.setSlideTransitionMode(slide, DVDTransition::kModeStill);
         endTurn();
-        transitions.setTransitionDuration(clips.getSlideTransitionID(slide), disc.second);
+        // Half a second: each slide shows as one picture, then the fifteen of its fade.
+        transitions.setTransitionDuration(clips.getSlideTransitionID(slide), disc.second / 2);
         endTurn();
     }
     {
@@ -468,7 +469,7 @@ TEST_F(SlideTransitionProject, FadesBetweenTheSamePicturesShareOneEncodeThatAReb
     const QColor colours[5] = {Qt::red, Qt::green, Qt::red, Qt::green, Qt::black};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const QColor mid = decoded.at(31 * k + 16);
+        const QColor mid = decoded.at(16 * k + 8);
         ASSERT_TRUE(mid.isValid());
         EXPECT_TRUE(isMixOf(mid, colours[k], colours[k + 1]));
     }

@@ -2,6 +2,7 @@
 
 #include "Glaze/Glaze.h"
 #include "GraphView/DVDGraphViewDelegate.h"
+#include "GraphView/QAVAutoLayoutGraph.h"
 #include "GraphView/QAVGraphConnection.h"
 #include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphScrollView.h"
@@ -957,6 +958,184 @@ QRectF DVDGraphView::constrainRectToGrid(QRectF rect)
     return {x, y, right - x, top - y};
 }
 
+// ---- Arranging ----
+
+std::vector<QAVGraphTile*> DVDGraphView::distributedItems() const
+{
+    std::vector<QAVGraphTile*> tiles = selectedItems();
+    if (!tiles.empty())
+        return tiles;
+    for (const auto& item : _items)
+        if (isItemDisplayed(item.get()))
+            tiles.push_back(item.get());
+    return tiles;
+}
+
+void DVDGraphView::distributeItems(const std::vector<QAVGraphTile*>& tiles, QPointF start, bool topDown, bool scrollToVisible)
+{
+    if (tiles.empty())
+        return;
+    const QSizeF size = tiles.front()->drawingBounds().size();
+    QSizeF step(size.width() + double(QAVItemSpacing), size.height() + double(QAVItemSpacing));
+    if (_snapsToGrid) {
+        start = constrainPointToGrid(start);
+        step = constrainSizeToGrid(step);
+    }
+    const size_t n = tiles.size();
+    const size_t columns = n == 3 ? 3 : size_t(std::ceil(std::sqrt(double(n))));
+    const size_t rows = (n + columns - 1) / columns;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t row = topDown ? rows - 1 - i / columns : i / columns;
+        const QPointF location(std::round(start.x() + double(i % columns) * step.width()),
+                               std::round(start.y() - double(row) * step.height()));
+        moveItemToLocation(tiles[i], constrainLocationForItem(location, tiles[i]));
+    }
+    updateContentBounds();
+    if (scrollToVisible) {
+        const QRectF first = tiles.front()->drawingBounds();
+        const QRectF block(first.x(), first.bottom() - (double(rows) * step.height() - double(QAVItemSpacing)),
+                           double(columns) * step.width() - double(QAVItemSpacing),
+                           double(rows) * step.height() - double(QAVItemSpacing));
+        scrollRectToVisibleCenter(block.adjusted(-10, -10, 10, 10));
+    }
+}
+
+bool DVDGraphView::nudgeSelectionInDirection(int direction)
+{
+    const std::vector<QAVGraphTile*> tiles = selectedItems();
+    if (tiles.empty() || _isLocked) {
+        Glaze::beep();
+        return false;
+    }
+    const double step = std::rint((_snapsToGrid ? 10.0 : 1.0) / (_currentScale > 0 ? _currentScale : 1.0));
+    static const QPointF kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
+    const QPointF offset = kDirections[std::clamp(direction, 0, 3)] * step;
+    _isNudgingItems = true;
+    QRectF moved;
+    for (QAVGraphTile* tile : tiles) {
+        const QPointF location = tile->location() + offset;
+        if (constrainLocationForItem(location, tile) != location)
+            continue; // at a limit of the canvas
+        moveItemToLocation(tile, location);
+        moved = moved.isNull() ? tile->drawingBounds() : moved.united(tile->drawingBounds());
+    }
+    updateContentBounds();
+    if (!moved.isEmpty())
+        scrollRectToVisibleCenter(_snapsToGrid ? constrainRectToGrid(moved) : moved);
+    _isNudgingItems = false;
+    return true;
+}
+
+QPointF DVDGraphView::snappedOrRounded(QPointF location) const
+{
+    return _snapsToGrid ? constrainPointToGrid(location) : QPointF(std::round(location.x()), std::round(location.y()));
+}
+
+void DVDGraphView::changeAlignment(int tag)
+{
+    const std::vector<QAVGraphTile*> tiles = selectedItems();
+    QRectF all;
+    for (QAVGraphTile* tile : tiles)
+        all = all.isNull() ? tile->hitRectForPart(QAVGraphTile::kBody) : all.united(tile->hitRectForPart(QAVGraphTile::kBody));
+    for (QAVGraphTile* tile : tiles) {
+        const QRectF body = tile->hitRectForPart(QAVGraphTile::kBody);
+        QPointF location = tile->location();
+        switch (tag & 7) {
+        case 1: location.rx() += all.left() - body.left(); break;
+        case 2: location.rx() += all.center().x() - body.center().x(); break;
+        case 4: location.rx() += all.right() - body.right(); break;
+        default: break;
+        }
+        // y grows upward: QRectF's top() is the lower edge.
+        switch (tag & 0x38) {
+        case 8: location.ry() += all.top() - body.top(); break;
+        case 16: location.ry() += all.center().y() - body.center().y(); break;
+        case 32: location.ry() += all.bottom() - body.bottom(); break;
+        default: break;
+        }
+        moveItemToLocation(tile, constrainLocationForItem(snappedOrRounded(location), tile));
+    }
+    updateContentBounds();
+}
+
+bool DVDGraphView::distributeSelection(bool horizontally)
+{
+    std::vector<QAVGraphTile*> tiles = selectedItems();
+    if (tiles.size() < 2) {
+        Glaze::beep();
+        return false;
+    }
+    const auto along = [horizontally](QPointF p) { return horizontally ? p.x() : p.y(); };
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [&](QAVGraphTile* a, QAVGraphTile* b) { return along(a->location()) < along(b->location()); });
+    const size_t n = tiles.size();
+    const double first = along(tiles.front()->location()), last = along(tiles.back()->location());
+    const QSizeF size = tiles.front()->drawingBounds().size();
+    const double length = horizontally ? size.width() : size.height();
+    double spacing = last - first > length * double(n - 1) ? (last - first) / double(n - 1) : length;
+    if (_snapsToGrid) {
+        const QSizeF snapped = constrainSizeToGrid(QSizeF(spacing, spacing));
+        spacing = horizontally ? snapped.width() : snapped.height();
+    } else {
+        spacing = std::round(spacing);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        QPointF location = tiles[i]->location();
+        if (horizontally)
+            location.setX(first + double(i) * spacing);
+        else // the topmost keeps its place; the others go down from it
+            location.setY(last - double(n - 1 - i) * spacing);
+        moveItemToLocation(tiles[i], constrainLocationForItem(location, tiles[i]));
+    }
+    updateContentBounds();
+    return true;
+}
+
+void DVDGraphView::alignSelectionWithGrid()
+{
+    const std::vector<QAVGraphTile*> tiles = selectedItems();
+    for (auto it = tiles.rbegin(); it != tiles.rend(); ++it)
+        moveItemToLocation(*it, constrainLocationForItem(constrainPointToGrid((*it)->location()), *it));
+    updateContentBounds();
+}
+
+bool DVDGraphView::distributeByType()
+{
+    std::vector<QAVGraphTile*> tiles = distributedItems();
+    if (tiles.empty()) {
+        Glaze::beep();
+        return false;
+    }
+    std::stable_sort(tiles.begin(), tiles.end(), [](const QAVGraphTile* a, const QAVGraphTile* b) { return a->orderByTypeAndName(b); });
+    QRectF bodies;
+    for (QAVGraphTile* tile : tiles)
+        bodies = bodies.isNull() ? tile->drawingRectForPart(QAVGraphTile::kBody)
+                                 : bodies.united(tile->drawingRectForPart(QAVGraphTile::kBody));
+    QAVGraphTile* first = tiles.front();
+    const QRectF body = first->drawingRectForPart(QAVGraphTile::kBody);
+    const QPointF at = first->location();
+    const QPointF start = snappedOrRounded(QPointF(at.x() - body.x() + bodies.x(), bodies.bottom() - (body.bottom() - at.y())));
+    distributeItems(tiles, start, false, true);
+    return true;
+}
+
+bool DVDGraphView::autoLayout()
+{
+    const std::vector<QAVGraphTile*> tiles = distributedItems();
+    if (tiles.empty()) {
+        Glaze::beep();
+        return false;
+    }
+    QAVGraphTile* start = _delegate ? _delegate->graphViewStartupItem(this) : nullptr;
+    if (std::find(tiles.begin(), tiles.end(), start) == tiles.end())
+        start = tiles.front();
+    QAVAutoLayoutGraph(this, tiles).autoLayout(start);
+    updateContentBounds();
+    moveContentIntoCanvas();
+    scrollRectToVisibleCenter(selectedBounds().adjusted(-10, -10, 10, 10));
+    return true;
+}
+
 // ---- Drawing ----
 
 QTransform DVDGraphView::canvasToWidget() const
@@ -1334,6 +1513,13 @@ void DVDGraphView::keyPressEvent(QKeyEvent* event)
     QAVGraphTile* under = itemAtPoint(convertPointFromWidget(mapFromGlobal(QCursor::pos())));
     if (_delegate && _delegate->graphViewKeyWasPressed(this, *event, under))
         return;
+    switch (event->key()) {
+    case Qt::Key_Up: nudgeSelectionInDirection(0); return;
+    case Qt::Key_Down: nudgeSelectionInDirection(1); return;
+    case Qt::Key_Left: nudgeSelectionInDirection(2); return;
+    case Qt::Key_Right: nudgeSelectionInDirection(3); return;
+    default: break;
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && _delegate) {
         _delegate->graphViewDelete(this);
         return;

@@ -170,6 +170,34 @@ public:
     static QSizeF constrainSizeToGrid(QSizeF size);
     static QRectF constrainRectToGrid(QRectF rect);
 
+    // ---- Arranging ----
+    // What the arrange commands act on: the selected tiles, else every shown tile.
+    std::vector<QAVGraphTile*> distributedItems() const;
+    // The tiles in a grid from start (each the first tile's size plus 30 apart; three make one row,
+    // else ceil(sqrt(n)) columns): row by row downwards, or with topDown the first tiles in the bottom
+    // row; with scrollToVisible the block is centred in view.
+    void distributeItems(const std::vector<QAVGraphTile*>& tiles, QPointF start, bool topDown, bool scrollToVisible);
+    // Moves the selected tiles one screen point (ten with snapping) up (0), down (1), left (2) or
+    // right (3); a tile the canvas's limits would stop stays. A beep when nothing is selected or the
+    // canvas is locked; false then.
+    bool nudgeSelectionInDirection(int direction);
+    // Aligns the selected tiles' bodies within their union: tag bits 0-2 left (1), centre (2) or right
+    // (4) edges, bits 3-5 bottom (8), centre (16) or top (32) edges; other values leave an axis alone.
+    void changeAlignment(int tag);
+    // Spreads the selected tiles evenly between the outer two, at least a tile's size apart (a beep
+    // with fewer than two); false when nothing was done.
+    bool distributeHorizontally() { return distributeSelection(true); }
+    bool distributeVertically() { return distributeSelection(false); }
+    // Every selected tile onto the grid, whether snapping is on or not.
+    void alignSelectionWithGrid();
+    // The distributed tiles in a grid by type and name from the top-left of their bodies' union.
+    bool distributeByType();
+    // Lays out the distributed tiles automatically around the delegate's first-play tile (else the
+    // first of them), then brings them into the canvas and into view; false (nothing done) with none.
+    bool autoLayout();
+    // A location as the arrange commands store it: on the grid with snapping, else on whole units.
+    QPointF snappedOrRounded(QPointF location) const;
+
     // ---- Drawing and invalidation ----
     // Paints the dirty rectangle d (canvas units) in the canvas's order.
     void drawRect(QPainter& painter, const QRectF& dirty) override;
@@ -246,6 +274,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    bool distributeSelection(bool horizontally);
     void addToolTipForItem(QAVGraphTile* item);
     void removeToolTipForItem(QAVGraphTile* item);
     QAVGraphTile* precedingSelectedItem(QAVGraphTile* item) const;

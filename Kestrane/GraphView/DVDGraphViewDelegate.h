@@ -42,4 +42,6 @@ public:
     virtual bool graphViewAcceptDrop(DVDGraphView*, const QMimeData&, QPointF, QAVGraphTile*) { return false; }
     // Delete or Backspace on the canvas.
     virtual void graphViewDelete(DVDGraphView*) {}
+    // The tile of the disc's first-play item, if it has one.
+    virtual QAVGraphTile* graphViewStartupItem(DVDGraphView*) { return nullptr; }
 };

@@ -24,7 +24,7 @@ class DVDProperty;
 class VEZIProject;
 
 namespace Platform {
-class Notification;
+struct Notification;
 }
 
 namespace ConnectionAnswers {

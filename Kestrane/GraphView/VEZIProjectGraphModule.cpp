@@ -31,7 +31,10 @@
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 #include "SimulatorModule/SimulatorModule.h"
+#include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabAccessoryView.h"
+#include "Tabs/QAVTabModule.h"
+#include "Utilities/KestraneTheme.h"
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "Utilities/VEZIProjectItem.h"
@@ -40,6 +43,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -237,6 +241,22 @@ void VEZIProjectGraphModule::registerGraphActions()
             Glaze::beep();
     });
     registerGraphAction(QStringLiteral("reloadProject:"), [this](QObject*) { reloadProject(); });
+    // The canvas's arrange commands, run on the canvas as it is.
+    const auto onCanvas = [this](auto method) {
+        return [this, method](QObject*) {
+            if (m_canvas)
+                (m_canvas->*method)();
+        };
+    };
+    registerGraphAction(QStringLiteral("autoLayout:"), onCanvas(&DVDGraphView::autoLayout));
+    registerGraphAction(QStringLiteral("changeAlignment:"), [this, tagOf](QObject* sender) {
+        if (m_canvas)
+            m_canvas->changeAlignment(tagOf(sender));
+    });
+    registerGraphAction(QStringLiteral("distributeHorizontally:"), onCanvas(&DVDGraphView::distributeHorizontally));
+    registerGraphAction(QStringLiteral("distributeVertically:"), onCanvas(&DVDGraphView::distributeVertically));
+    registerGraphAction(QStringLiteral("alignSelectionWithGrid:"), onCanvas(&DVDGraphView::alignSelectionWithGrid));
+    registerGraphAction(QStringLiteral("distributeByType:"), onCanvas(&DVDGraphView::distributeByType));
     registerGraphAction(QStringLiteral("displayMacroView:"), [this](QObject*) { displayMacroView(); });
     registerGraphAction(QStringLiteral("changeDisplayedTiles:"),
                    [this, tagOf, isOn](QObject* sender) { changeDisplayedTiles(tagOf(sender), isOn(sender)); });
@@ -333,6 +353,23 @@ void VEZIProjectGraphModule::buildAccessoryView()
     };
     addItem(settings, QStringLiteral("toggleTileSize:"), QStringLiteral("SmallTileItemTitle"), 0, false);
     addItem(settings, QStringLiteral("toggleSnapToGrid:"), QStringLiteral("SnapToGridItemTitle"), 0, true);
+    addItem(settings, QStringLiteral("autoLayout:"), QStringLiteral("AutoLayoutItemTitle"), 0, false);
+    // Arranging the selection (alignment tags: 1 left, 2 centre, 4 right; 8 bottom, 16 middle, 32 top).
+    QMenu* arrange = settings->addMenu(graphString(QStringLiteral("ArrangeMenuTitle")));
+    for (const auto& [key, tag] : std::initializer_list<std::pair<const char*, int>>{
+             {"AlignLeftItemTitle", 1}, {"AlignCenterItemTitle", 2}, {"AlignRightItemTitle", 4},
+             {"AlignTopItemTitle", 32}, {"AlignMiddleItemTitle", 16}, {"AlignBottomItemTitle", 8}})
+        addItem(arrange, QStringLiteral("changeAlignment:"), QString::fromLatin1(key), tag, false);
+    arrange->addSeparator();
+    addItem(arrange, QStringLiteral("distributeHorizontally:"), QStringLiteral("DistributeHorizontallyItemTitle"), 0, false);
+    addItem(arrange, QStringLiteral("distributeVertically:"), QStringLiteral("DistributeVerticallyItemTitle"), 0, false);
+    addItem(arrange, QStringLiteral("alignSelectionWithGrid:"), QStringLiteral("AlignToGridItemTitle"), 0, false);
+    addItem(arrange, QStringLiteral("distributeByType:"), QStringLiteral("ArrangeByTypeItemTitle"), 0, false);
+    QObject::connect(arrange, &QMenu::aboutToShow, arrange, [this, arrange] {
+        for (QAction* item : arrange->actions())
+            if (!item->isSeparator())
+                item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
     settings->addSeparator();
     for (int mode = 0; mode < 3; ++mode)
         addItem(settings, QStringLiteral("changeConnectionDisplayMode:"),
@@ -355,7 +392,27 @@ void VEZIProjectGraphModule::buildAccessoryView()
     });
     m_lockButton = makeButton(QStringLiteral("GraphLockButton"), graphString(QStringLiteral("LockButtonTitle")), true);
     QObject::connect(m_lockButton, &QToolButton::clicked, m_lockButton, [this] { lockSelection(); });
+    m_fitButton->setToolTip(m_fitButton->text());
+    initializeButtonIcons();
     m_tabAccessoryView = accessory;
+}
+
+void VEZIProjectGraphModule::initializeButtonIcons()
+{
+    // The theme's image by the filter cell's tile type: both kinds of menu share the menu icon.
+    static constexpr int kFilterIconIndex[kGraphTileTypeCount] = {3, 3, 6, 4, 5, 7};
+    const auto setIcon = [](QToolButton* button, int index) {
+        const QPixmap image = KestraneTheme::image(KestraneTheme::kGraphModuleButtons, index);
+        if (!button || image.isNull())
+            return; // without the artwork the button keeps its title
+        button->setIcon(QIcon(image));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    };
+    for (size_t type = 0; type < m_tileFilter.size(); ++type)
+        setIcon(qobject_cast<QToolButton*>(m_tileFilter[type]), kFilterIconIndex[type]);
+    setIcon(m_fitButton, 0);
+    setIcon(m_macroViewButton, 1);
+    setIcon(m_lockButton, 2);
 }
 
 void VEZIProjectGraphModule::viewDidLoad()
@@ -376,7 +433,50 @@ void VEZIProjectGraphModule::viewDidLoad()
         if (m_canvas)
             m_canvas->setConnectionMask(QAVGraphUserDefaults::graphViewConnectionMask());
     });
+    center.addObserver(this, QAVTabModuleDidActivateNotification, nullptr,
+                       [this](const Platform::Notification& note) { handleModuleActivation(note, true); });
+    center.addObserver(this, QAVTabModuleWillDeactivateNotification, nullptr,
+                       [this](const Platform::Notification& note) { handleModuleActivation(note, false); });
+    center.addObserver(this, VEZIQuadSplitViewDidResizeSubviewsNotification, nullptr,
+                       [this](const Platform::Notification& note) { quadSplitViewDidResizeSubviews(note); });
+    // The tiles draw movie thumbnails at the preferred offset over the preferred backgrounds.
+    center.addObserver(this, Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification& note) {
+        static const QStringList kRedrawingKeys{QStringLiteral("VideoThumbnailOffset"), QStringLiteral("DefaultMenuCanvasBGColor"),
+                                                QStringLiteral("SlideShowBackgroundColor")};
+        if (m_canvas && kRedrawingKeys.contains(note.userInfo.value(QStringLiteral("key")).toString()))
+            m_canvas->update();
+    });
     resetUserInterface();
+}
+
+void VEZIProjectGraphModule::handleModuleActivation(const Platform::Notification& note, bool activated)
+{
+    const auto* tabs = dynamic_cast<const QAVTabModule*>(supermodule());
+    if (!tabs || note.object != static_cast<const void*>(tabs)
+        || note.userInfo.value(QAVTabModuleSubmoduleKey).value<quintptr>() != quintptr(static_cast<NorvModule*>(this)))
+        return;
+    if (activated) {
+        // Once the activation has finished: the overview shows again when its button is on.
+        if (m_macroViewButton)
+            QMetaObject::invokeMethod(m_macroViewButton, [this] { displayMacroView(); }, Qt::QueuedConnection);
+    } else if (m_macroViewWindow) {
+        m_macroViewWindow->setOverviewVisible(false);
+    }
+}
+
+void VEZIProjectGraphModule::quadSplitViewDidResizeSubviews(const Platform::Notification& note)
+{
+    const auto* split = static_cast<const VEZIQuadSplitView*>(note.object);
+    if (!split || !m_canvas || !m_macroViewWindow || split->window() != m_canvas->window())
+        return;
+    // A quadrant closed down to nothing leaves no room for the overview.
+    // The canvas as far as its enclosing views show it: the quadrant's new frame is set at once,
+    // the views inside it follow on the next layout pass.
+    const auto globalRect = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    QRect canvas = globalRect(m_canvas);
+    for (const QWidget* each = m_canvas->parentWidget(); each && each != split; each = each->parentWidget())
+        canvas &= globalRect(each);
+    m_macroViewWindow->setForcedInvisibility(!canvas.intersects(globalRect(split)));
 }
 
 QWidget* VEZIProjectGraphModule::tabAccessoryView()
@@ -518,8 +618,10 @@ void VEZIProjectGraphModule::resetUserInterface()
     }
     reloadProject();
     VEZIProjectDocument* document = projectDocument();
-    if (document && document->needsGraphAutolayout())
+    if (document && document->needsGraphAutolayout()) {
+        m_canvas->autoLayout();
         document->setNeedsGraphAutolayout(false);
+    }
     if (QAVGraphUserDefaults::graphViewPinsTopLeftCorner()) {
         m_canvas->setTopLeftCorner(QPointF(0, 0));
         m_canvas->moveContentIntoCanvas();
@@ -1616,6 +1718,13 @@ bool VEZIProjectGraphModule::validateLocalUserInterfaceItem(QAction* item)
                          (tag == kLargeTileSizeTag && getGraphViewTileSize() == 0));
         return !locked;
     }
+    if (action == QStringLiteral("autoLayout:") || action == QStringLiteral("distributeByType:"))
+        return !locked && m_canvas && m_canvas->hasDisplayedItemCount(2);
+    if (action == QStringLiteral("changeAlignment:") || action == QStringLiteral("distributeHorizontally:")
+        || action == QStringLiteral("distributeVertically:"))
+        return !locked && m_canvas && m_canvas->hasSelectedItemCount(2);
+    if (action == QStringLiteral("alignSelectionWithGrid:"))
+        return !locked && m_canvas && m_canvas->hasSelectedItems();
     if (action == QStringLiteral("toggleTileSize:")) {
         item->setText(graphString(getGraphViewTileSize() == 1 ? QStringLiteral("LargeTileItemTitle")
                                                                   : QStringLiteral("SmallTileItemTitle")));

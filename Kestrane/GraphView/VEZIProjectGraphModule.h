@@ -135,6 +135,10 @@ public:
     // represented: the tile of the clicked item (none beeps).
     void makeFirstPlay(QAVGraphTile* tile);
     void displayMacroView();
+    // The overview follows the tab (shown again on activation when its button is on, hidden on
+    // deactivation) and is forced out of sight while the split view leaves the canvas no room.
+    void handleModuleActivation(const Platform::Notification& note, bool activated);
+    void quadSplitViewDidResizeSubviews(const Platform::Notification& note);
     // The selection broadcast now (the canvas's change of this turn), once.
     void broadcastSelectionChange();
     void projectSelectionDidChange(const Platform::Notification& note);
@@ -178,6 +182,7 @@ public:
     Qt::DropAction graphViewValidateDrop(DVDGraphView* view, const QMimeData& drag, QAVGraphTile* item) override;
     bool graphViewAcceptDrop(DVDGraphView* view, const QMimeData& drag, QPointF point, QAVGraphTile* item) override;
     void graphViewDelete(DVDGraphView*) override { deleteSelection(); }
+    QAVGraphTile* graphViewStartupItem(DVDGraphView*) override { return startupItem(); }
     void dropManagerDidAddItems(const Platform::Notification& note) override;
 
 private:
@@ -188,6 +193,8 @@ private:
     void registerGraphAction(const QString& action, ActionHandler handler);
     QHash<QString, ActionHandler> m_graphActions;
     void buildAccessoryView();
+    // The interface theme's icons on the filter cells and the fit, overview and lock buttons.
+    void initializeButtonIcons();
     void resetUserInterface();
     void observeModel(bool on);
     void addItemsFromFolder(DVDOID folder, std::vector<std::shared_ptr<QAVGraphTile>>& tiles);

@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
+#include "Utilities/VEZITableTexts.h"
 
 namespace {
 constexpr int32_t kMenuClassID = 36;
@@ -52,27 +53,22 @@ void VEZIButtonColorMappingPIModule::setOID(DVDOID newOID)
     uint8_t group = 0;
     if (newOID && project()) {
         DVDButtonInterface buttons(*project());
-        DVDMenuInterface menus(*project());
         const DVDOID menu = buttons.getParentIDOfType(newOID, kMenuClassID);
         const DVDOID m = isValidOID(menu) ? menu : 0;
-        m_MenuOID = m_ColorMappingObjectID = m;
         if (m) {
-            if (uint64_t t = menus.addDVDObserver(
+            if (uint64_t t = DVDMenuInterface(*project()).addDVDObserver(
                     this, [this](const Platform::Notification& note) { handleOIDChanged(note); }, eMESSAGE_PROPERTY_CHANGED, m))
                 m_tokens.push_back(t);
         }
-        m_ColorPaletteID = m ? menus.getMenuColorPaletteID(m) : 0;
-        m_NormalColorInfoID = m ? menus.getMenuColorInfoID(m) : 0;
-        m_HighlightInfoID = m ? menus.getMenuHighlightInfoID(m) : 0;
         if (uint64_t t = buttons.addDVDObserver(
                 this, [this](const Platform::Notification& note) { handleButtonChanged(note); }, eMESSAGE_PROPERTY_CHANGED, newOID))
             m_tokens.push_back(t);
-        observeColorObjects();
+        followMenuColorObjects(m);
         group = buttons.getButtonGroup(newOID);
         if (isViewLoaded())
             scheduleRefresh(VEZIInspectorSubCategoryViewModule::kRefreshOrder);
     } else {
-        m_MenuOID = m_ColorMappingObjectID = m_ColorPaletteID = m_HighlightInfoID = m_NormalColorInfoID = 0;
+        followMenuColorObjects(0);
     }
     m_HighlightSetNumber = group;
     setColorSetVars(group);
@@ -121,18 +117,79 @@ void VEZIMenuEditorColorMappingTabModule::setOID(DVDOID newOID)
     // The pane base observes the menu itself for handleOIDChanged.
     VEZIInspectorSubCategoryViewModule::setOID(newOID);
     m_SelectionState = VEZIUserPreferences().getRenderingState();
-    m_ColorMappingObjectID = m_MenuOID = newOID;
+    followMenuColorObjects(project() ? newOID : 0);
     if (newOID && project()) {
-        DVDMenuInterface menus(*project());
-        m_ColorPaletteID = menus.getMenuColorPaletteID(newOID);
-        m_NormalColorInfoID = menus.getMenuColorInfoID(newOID);
-        m_HighlightInfoID = menus.getMenuHighlightInfoID(newOID);
         // A menu starts on its first highlight set, and the set cells show it.
         m_HighlightSetNumber = 0;
         m_SelectionColorSet = 0;
         m_ActionColorSet = 1;
-        observeColorObjects();
-    } else {
-        m_MenuOID = m_ColorMappingObjectID = m_ColorPaletteID = m_HighlightInfoID = m_NormalColorInfoID = 0;
     }
+}
+
+// ---- The menu editor's Colors tab of a button ----
+
+VEZIMenuEditorButtonColorMappingTabModule::~VEZIMenuEditorButtonColorMappingTabModule()
+{
+    stopObservingMenu();
+    stopObservingColorObjects();
+}
+
+QString VEZIMenuEditorButtonColorMappingTabModule::getLabel() const
+{
+    return menuPropertiesText("Colors");
+}
+
+void VEZIMenuEditorButtonColorMappingTabModule::stopObservingMenu()
+{
+    if (m_menuToken)
+        MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(m_menuToken);
+    m_menuToken = 0;
+}
+
+void VEZIMenuEditorButtonColorMappingTabModule::setOID(DVDOID newOID)
+{
+    if (oid() && newOID == oid())
+        return;
+    stopObservingMenu();
+    if (newOID == oid())
+        return;
+    // The pane base observes the button itself for handleOIDChanged.
+    VEZIInspectorSubCategoryViewModule::setOID(newOID);
+    if (!newOID || !project()) {
+        followMenuColorObjects(0);
+        return;
+    }
+    // The button lies in its menu's button folder.
+    const MethodsFromInterfaceLayer model(*project());
+    const DVDOID folder = model.getParentID(newOID);
+    const DVDOID menu = isValidOID(folder) ? model.getParentID(folder) : 0;
+    const DVDOID m = isValidOID(menu) ? menu : 0;
+    if (m)
+        m_menuToken = model.addDVDObserver(
+            this, [this](const Platform::Notification& note) { handleMenuChanged(note); }, eMESSAGE_PROPERTY_CHANGED, m);
+    followMenuColorObjects(m);
+    if (isViewLoaded())
+        refreshAllControls();
+}
+
+void VEZIMenuEditorButtonColorMappingTabModule::refreshAllControls()
+{
+    if (!oid() || !project())
+        return;
+    // The highlight-set cells show the set the colour sets belong to.
+    m_HighlightSetNumber = DVDButtonInterface(*project()).getButtonGroup(oid());
+    setColorSetVars(m_HighlightSetNumber);
+    VEZIColorMappingModule::refreshAllControls();
+}
+
+void VEZIMenuEditorButtonColorMappingTabModule::handleOIDChanged(const Platform::Notification& note)
+{
+    if (oid() && !note.userInfo.isEmpty() && DVDMessageHelper::getPropertyNameNrInNotification(note) == kButtonGroupProperty)
+        refreshAllControls();
+}
+
+void VEZIMenuEditorButtonColorMappingTabModule::handleMenuChanged(const Platform::Notification& note)
+{
+    if (oid())
+        VEZIColorMappingModule::handleOIDChanged(note);
 }

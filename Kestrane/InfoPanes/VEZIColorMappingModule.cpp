@@ -394,6 +394,20 @@ void VEZIColorMappingModule::stopObservingColorObjects()
     m_colorObjectTokens.clear();
 }
 
+void VEZIColorMappingModule::followMenuColorObjects(DVDOID menu)
+{
+    stopObservingColorObjects();
+    m_MenuOID = m_ColorMappingObjectID = menu;
+    m_ColorPaletteID = m_NormalColorInfoID = m_HighlightInfoID = 0;
+    if (!menu || !project())
+        return;
+    DVDMenuInterface menus(*project());
+    m_ColorPaletteID = menus.getMenuColorPaletteID(menu);
+    m_NormalColorInfoID = menus.getMenuColorInfoID(menu);
+    m_HighlightInfoID = menus.getMenuHighlightInfoID(menu);
+    observeColorObjects();
+}
+
 bool VEZIColorMappingModule::edit(const std::function<void()>& change)
 {
     if (!oid() || !project())

@@ -123,6 +123,9 @@ protected:
     // colour infos of the ids set now.
     void stopObservingColorObjects();
     void observeColorObjects();
+    // The pane edits menu's colours (0: none): the menu becomes the colour-mapping object, and its
+    // palette, normal colour info and highlight info (0 where missing) are taken and observed.
+    void followMenuColorObjects(DVDOID menu);
     void scheduleRefresh(int order);
     // Runs change as one named undo step; nothing without an object or a project.
     bool edit(const std::function<void()>& change);

@@ -82,6 +82,8 @@ void VEZIRegisterInspectorPaneClasses()
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIButtonColorMappingPIModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorColorMappingTabModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorColorMappingTabModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorButtonColorMappingTabModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorButtonColorMappingTabModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorTrackViewModule2"), [](const VEZIInspectorPaneEntry& entry) {
         return new VEZIInspectorTrackViewModule2(entry.subCategoryID.value_or(VEZIInspectorTrackViewModule2::kTrackSubCategory));
     });
@@ -121,9 +123,9 @@ const VEZIInspectorCategoryEntry& VEZIInspectorCategoryTable(int32_t categoryID)
                   pane("VEZIInspectorTrackViewModule2", 7), pane("VEZIInspectorSlideshowTransitionModule")},
                  6},
         /* 2 */ {"Menu", pane("VEZIInspectorMenuHeaderModule"),
-                 {pane("VEZIMenuEditorPlaybackTabModule"), pane("VEZIMenuPIModule", std::nullopt, "VEZIMenuEditorMenuTabModule"),
+                 {pane("VEZIMenuEditorPlaybackTabModule"), pane("VEZIMenuEditorMenuTabModule"),
                   pane("VEZIInspectorMenuTransitionModule", 12), pane("VEZIMenuEditorColorMappingTabModule"),
-                  pane("VEZIMenuUserOpsPIModule", 14, "VEZIMenuEditorUserOpsTabModule")},
+                  pane("VEZIMenuEditorUserOpsTabModule")},
                  10},
         /* 3 */ {"Button", pane("VEZIInspectorButtonHeaderModule"),
                  {pane("VEZIButtonStylePIModule"), pane("VEZIButtonAdvancedPIModule"), pane("VEZIButtonColorMappingPIModule"),

@@ -11,6 +11,7 @@
 #include "InfoPanes/VEZIInfoPanePanelTableModel.h"
 #include "Runtime/Bundle.h"
 #include "SlideShow/SlideShowTableViewCells.h"
+#include "Utilities/VEZITableTexts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -401,6 +402,11 @@ QString VEZIInspectorLayeredButtonLayersViewModule::getLabel() const
     return layersTabText("Layers");
 }
 
+QString VEZIMenuEditorButtonLayersTabModule::getLabel() const
+{
+    return menuPropertiesText("Layers");
+}
+
 QWidget* VEZIButtonLayersPIModule::makeView()
 {
     auto* view = new QWidget;
@@ -522,4 +528,6 @@ void VEZIRegisterInspectorLayerPaneClasses()
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorLayeredMenuLayersViewModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIInspectorLayeredButtonLayersViewModule"),
                                    [](const VEZIInspectorPaneEntry&) { return new VEZIInspectorLayeredButtonLayersViewModule; });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorButtonLayersTabModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorButtonLayersTabModule; });
 }

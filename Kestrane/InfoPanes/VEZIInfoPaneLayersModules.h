@@ -6,7 +6,8 @@
 //    and the time-out's target.
 //  - VEZIButtonLayersPIModule ("Layers" of a layered menu's button,
 //    VEZIInspectorLayeredButtonLayersViewModule): per button state (normal, selected, activated) the
-//    visible layers of the menu's background picture.
+//    visible layers of the menu's background picture. The menu editor's "Layers" tab of a button
+//    (VEZIMenuEditorButtonLayersTabModule) is the same pane.
 // Layer rows run from the top layer down; a layer named "-" is a separator row. Every change is one
 // adapter write and one undo step; the tables follow the model's messages and a modified picture.
 #pragma once
@@ -123,6 +124,14 @@ private:
 class VEZIInspectorLayeredButtonLayersViewModule : public VEZIButtonLayersPIModule {
 public:
     static constexpr int32_t kSubCategoryID = 52;
+    QString getLabel() const override;
+    int32_t getSubCategoryID() const override { return kSubCategoryID; }
+};
+
+// The menu editor's "Layers" tab of a button: the button layers pane under its own label and number.
+class VEZIMenuEditorButtonLayersTabModule : public VEZIButtonLayersPIModule {
+public:
+    static constexpr int32_t kSubCategoryID = 19;
     QString getLabel() const override;
     int32_t getSubCategoryID() const override { return kSubCategoryID; }
 };

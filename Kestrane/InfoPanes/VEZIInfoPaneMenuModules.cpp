@@ -621,8 +621,21 @@ void VEZIMenuPIModule::setAllBackgroundLayers(bool on)
     reloadBackgroundTable();
 }
 
+// ---- The menu editor's Advanced tab ----
+
+VEZIMenuEditorMenuTabModule::VEZIMenuEditorMenuTabModule() : VEZIMenuPIModule(QStringLiteral("VEZIMenuEditorMenuTabModule")) {}
+
+void VEZIMenuEditorMenuTabModule::refreshAllControls()
+{
+    if (!oid() || !project())
+        return;
+    VEZIMenuPIModule::refreshAllControls();
+}
+
 void VEZIRegisterInspectorMenuPaneClasses()
 {
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuPIModule"),
                                    [](const VEZIInspectorPaneEntry& entry) { return new VEZIMenuPIModule(entry.viewName); });
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorMenuTabModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorMenuTabModule; });
 }

@@ -125,4 +125,12 @@ private:
     VEZIInspectorPaneObservations m_diskObservation;
 };
 
+// The menu editor's "Advanced" tab of a menu: the menu pane on the menu's layout, which refreshes
+// only while it shows a menu of a project.
+class VEZIMenuEditorMenuTabModule : public VEZIMenuPIModule {
+public:
+    VEZIMenuEditorMenuTabModule();
+    void refreshAllControls() override;
+};
+
 void VEZIRegisterInspectorMenuPaneClasses();

@@ -232,8 +232,22 @@ void VEZIMenuUserOpsPIModule::refreshLintrelURL()
         menuUserOpsShowText(_lintrelURLText, DVDMenuInterface(*project()).getMenuAccessURL(oid()));
 }
 
+// ---- The menu editor's User Ops tab ----
+
+VEZIMenuEditorUserOpsTabModule::VEZIMenuEditorUserOpsTabModule()
+    : VEZIMenuUserOpsPIModule(kSubCategoryID, QStringLiteral("VEZIMenuEditorUserOpsTabModule"))
+{
+}
+
+QString VEZIMenuEditorUserOpsTabModule::getLabel() const
+{
+    return menuPropertiesText("User Ops");
+}
+
 void VEZIRegisterInspectorMenuUserOpsPaneClass()
 {
+    VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuEditorUserOpsTabModule"),
+                                   [](const VEZIInspectorPaneEntry&) { return new VEZIMenuEditorUserOpsTabModule; });
     VEZIRegisterInspectorPaneClass(QStringLiteral("VEZIMenuUserOpsPIModule"), [](const VEZIInspectorPaneEntry& entry) {
         return new VEZIMenuUserOpsPIModule(entry.subCategoryID.value_or(VEZIMenuUserOpsPIModule::kMenuSubCategory), entry.viewName);
     });

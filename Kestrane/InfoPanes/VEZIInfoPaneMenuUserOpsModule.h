@@ -71,4 +71,13 @@ private:
     QString _viewName;
 };
 
+// The menu editor's "User Ops" tab of a menu: the user-operations pane under its own label. It keeps
+// the menu pane's number 14: 13 is the menu's colour tab, and a torn-off tab is found by its number.
+class VEZIMenuEditorUserOpsTabModule : public VEZIMenuUserOpsPIModule {
+public:
+    static constexpr int32_t kSubCategoryID = kMenuSubCategory;
+    VEZIMenuEditorUserOpsTabModule();
+    QString getLabel() const override;
+};
+
 void VEZIRegisterInspectorMenuUserOpsPaneClass();

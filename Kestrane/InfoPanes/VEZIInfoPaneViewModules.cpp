@@ -443,12 +443,23 @@ void VEZIInspectorBaseViewModule::removePaneViews()
 
 void VEZIInspectorBaseViewModule::fitWindow()
 {
-    if (QWidget* v = view())
+    if (QWidget* v = view()) {
+        // The layouts keep the sizes their widgets asked for when last laid out; the panes just put
+        // in (and the tab view that held other panes) must be measured again.
+        for (QWidget* child : v->findChildren<QWidget*>())
+            child->updateGeometry();
+        v->updateGeometry();
         v->adjustSize();
+    }
     if (QWidget* w = window()) {
         // Keep the top edge where it was; the size follows the panes.
         const QPoint topLeft = w->pos();
-        // Panels keep a fixed size (they are not resizable): the panes set it.
+        // Panels keep a fixed size (they are not resizable): the panes set it, now and whenever a
+        // pane later shows or hides controls.
+        if (QLayout* layout = w->layout()) {
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+            layout->invalidate();
+        }
         w->setFixedSize(w->sizeHint().expandedTo(QSize(kInspectorWidth, 0)));
         w->move(topLeft);
     }

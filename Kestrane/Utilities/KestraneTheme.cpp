@@ -88,6 +88,12 @@ void fill(Glaze::Theme& theme)
         theme.setImage(kConnectionSplitButtons, index, load(QStringLiteral("splitbutton-%1").arg(index)));
     for (int index : {0, 1})
         theme.setImage(kOutlineTabButtons, index, load(QStringLiteral("tabbutton-%1").arg(index)));
+    for (int index : {0, 1, 2})
+        theme.setImage(kGraphModuleButtons, index, load(QStringLiteral("graph-button-%1").arg(index)));
+    // The filter shows each kind with the outline's icon of it: menu, track, story, slideshow, script.
+    const int outlineIcons[] = {2, 4, 5, 24, 9};
+    for (int i = 0; i < 5; ++i)
+        theme.setImage(kGraphModuleButtons, 3 + i, load(QStringLiteral("outline-%1").arg(outlineIcons[i])));
     theme.setNinePart(kRowBackground, 0, load(QStringLiteral("row-background")), QMargins(2, 2, 2, 2));
     for (int colour = 0; colour <= 6; ++colour) {
         theme.setNinePart(kClip, colour, load(QStringLiteral("clip-%1").arg(colour)), QMargins(4, 4, 4, 4));

@@ -50,6 +50,9 @@ inline constexpr uint32_t kGraphTileBody = 0x10090600;
 inline constexpr uint32_t kGraphTileFlag = 0x100A0600;
 inline constexpr uint32_t kGraphTilePlate = 0x100B0600;
 inline constexpr uint32_t kGraphTileBadge = 0x10160600;
+// The graph tab's buttons: 0 fit to window, 1 overview, 2 lock; its tile filter by the kind shown:
+// 3 menus, 4 tracks, 5 stories, 6 slideshows, 7 scripts (the outline's icons of those kinds).
+inline constexpr uint32_t kGraphModuleButtons = 0x10110600;
 inline constexpr int kResizeLeftCursor = 16;
 inline constexpr int kResizeRightCursor = 17;
 // The graph overview's cursors: 0 beside the visible frame, 6 drawing a new frame, 10 over the frame,

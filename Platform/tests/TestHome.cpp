@@ -11,6 +11,7 @@
 // the process's defaults, and the same options are put into the environment for the tools a test starts.
 // Options set in the environment still win.
 #include <climits>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -104,6 +105,12 @@ public:
         use("XDG_CACHE_HOME", "cache");
         // Headless unless the run asks for a display itself.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Mesa unloads its software driver when the last display or EGL display using it closes; the
+        // allocations it never frees (see lsan.supp) are then reported against an unknown module, where
+        // no suppression can name them. Kept loaded, they stay the driver's.
+        for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
+            if (::access(driver, R_OK) == 0 && ::dlopen(driver, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE))
+                break;
     }
     ~TestHome()
     {

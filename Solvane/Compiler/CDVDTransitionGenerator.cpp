@@ -256,10 +256,17 @@ uint32_t CDVDTransitionGenerator::EncodeTransitionAsset(const QString& folder, D
         if (CStdFile::GetDiskFree(where.constData()) < RequiredEncodeSpace(uint64_t(std::max<int64_t>(params.bitRate, 0)), seconds))
             return kCompNoEncodingDiskSpace;
 
+        // Under its checksum name only once complete: a stopped or broken export is never taken up.
         transitionGeneratorPtr = this;
-        int16_t status = renderer->exportVideoWithParams(params, encoded, EncoderCallback, languageIndex);
-        if (status == -1)
-            status = renderer->exportVideoWithParams(params, encoded, EncoderCallback, languageIndex);
+        EncodeToCompleteFile(
+            encoded,
+            [&](const QString& partial) -> int32_t {
+                int16_t status = renderer->exportVideoWithParams(params, partial, EncoderCallback, languageIndex);
+                if (status == -1)
+                    status = renderer->exportVideoWithParams(params, partial, EncoderCallback, languageIndex);
+                return status;
+            },
+            int32_t(kCompFileErr));
         transitionGeneratorPtr = nullptr;
         mDidEncode = true;
         // Ours from now on, whether the encode finished or not: a later clean-up may take it away.

@@ -1,5 +1,7 @@
 #include "Compiler/CEncodeCheckSum.h"
 
+#include "Pellador/ResourceFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,4 +147,35 @@ void CEncodeWrittenRecord::RemoveUnnamedFiles(const QString& renderPath, const Q
             QFile::remove(entry.absoluteFilePath()))
             record.Remove(entry.absoluteFilePath());
     }
+}
+
+// ---- Complete files ----------------------------------------------------------------------------------------
+
+QString PartialEncodeFileName(const QString& path) { return path + QStringLiteral(".part"); }
+
+int32_t EncodeToCompleteFile(const QString& path, const std::function<int32_t(const QString& partial)>& encode,
+                             int32_t renameFailed)
+{
+    // The encoder may give its file a resource side file; it goes and comes with the file.
+    const QString partial = PartialEncodeFileName(path);
+    const auto discard = [&] {
+        QFile::remove(partial);
+        QFile::remove(QAVVimoResourceSidePath(partial));
+    };
+    discard();
+    const int32_t status = encode(partial);
+    if (status != 0 || !QFileInfo(partial).isFile()) {
+        discard();
+        return status;
+    }
+    QFile::remove(path);
+    QFile::remove(QAVVimoResourceSidePath(path));
+    if (!QFile::rename(partial, path)) {
+        discard();
+        return renameFailed;
+    }
+    if (QFileInfo::exists(QAVVimoResourceSidePath(partial)) &&
+        !QFile::rename(QAVVimoResourceSidePath(partial), QAVVimoResourceSidePath(path)))
+        QFile::remove(QAVVimoResourceSidePath(partial));
+    return 0;
 }

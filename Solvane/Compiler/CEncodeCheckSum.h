@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,15 @@ private:
     QJsonObject mAll; // project key -> array of paths
     QStringList mPaths;
 };
+
+// Runs an encode into a partial file beside `path` (path + ".part") and renames it to `path` only when
+// the encode answered 0 and left its file, so that no stopped, failed or interrupted encode is ever
+// found under the name a later build takes up. Answers the encode's status, or renameFailed when a
+// finished encode could not be given its name; the partial file never outlives the call. A resource
+// side file the encoder made moves with its file.
+int32_t EncodeToCompleteFile(const QString& path, const std::function<int32_t(const QString& partial)>& encode,
+                             int32_t renameFailed);
+QString PartialEncodeFileName(const QString& path);
 
 using CHDEncodeCheckSum = CEncodeCheckSum;
 using CHDEncodeCheckSumTable = CEncodeCheckSumTable;

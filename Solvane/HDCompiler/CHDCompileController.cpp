@@ -1,6 +1,8 @@
 #include "HDCompiler/CHDCompileController.h"
 
+#include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/CEncodeCheckSum.h"
+#include "Compiler/RenderedMenuEncoder.h"
 #include "Compiler/CompileSteps.h"
 #include "Compiler/CompileTargetSpace.h"
 #include "Compiler/DVDCompileProject.h"
@@ -43,11 +45,16 @@ CHDCompileController::CHDCompileController(DVDCompileProject* project, const QSt
     mMenuCheckSums = std::make_unique<CHDEncodeCheckSumTable>();
     mTransitionCheckSums = std::make_unique<CHDEncodeCheckSumTable>();
     mProgress = std::make_unique<CompileProgress>(mProject);
+    // The export renderers the build's rendered menus and transitions share.
+    CRenderedMenuEncoder::InitializeGlobalRenderer();
+    CDVDTransitionGenerator::InitializeGlobalRenderer();
 }
 
 CHDCompileController::~CHDCompileController()
 {
     mRun.Join();
+    CRenderedMenuEncoder::ReleaseGlobalRenderer();
+    CDVDTransitionGenerator::ReleaseGlobalRenderer();
     CHDCompileController* self = this;
     sNewestController.compare_exchange_strong(self, nullptr);
 }
@@ -177,7 +184,15 @@ uint32_t CHDCompileController::DoLink()
 
 uint32_t CHDCompileController::DoWrite()
 {
+    RemoveUnusedIntermediateFiles();
     return RefuseStepNotAvailable("writing the information files");
+}
+
+void CHDCompileController::RemoveUnusedIntermediateFiles()
+{
+    DVDProject* project = mProject ? mProject->dvdProject() : nullptr;
+    CRenderedMenuEncoder::RemoveUnusedIntermediateFiles(project, mHDVideoFolder, mMenuCheckSums.get());
+    CDVDTransitionGenerator::RemoveUnusedIntermediateFiles(project, mHDVideoFolder, *mTransitionCheckSums);
 }
 
 uint32_t CHDCompileController::WriteLayoutInfoFile()

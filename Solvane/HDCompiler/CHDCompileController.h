@@ -82,8 +82,11 @@ public:
     // The menus of one title set (in sorted order, each through its menu compiler) into the title set's
     // menu EVO, then its menu cell address table, menu VOBU map and menu sector count. 0x41030008 when a
     // stop was asked for between two menus; a compiler's status; 0xC1030002 naming the step for what
-    // this version cannot build yet (rendered and motion menus, menu transitions, the dummy menu VOB).
+    // this version cannot build yet (the dummy menu VOB).
     uint32_t CompileVTSMenus(uint8_t vtsIndex);
+    // The write phase's clearing out of the render folders: the rendered-menu and transition encodes
+    // this project's builds wrote that no record of this build's tables names.
+    void RemoveUnusedIntermediateFiles();
 
     // ---- Progress ----
     // The weighted plan of the build; called once, by the pre-compile step. Returns 0.

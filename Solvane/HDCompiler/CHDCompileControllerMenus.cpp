@@ -7,6 +7,7 @@
 #include "HDCompiler/CHDDVDMenuCompiler.h"
 #include "HDCompiler/CHDDVDMenuTransitionCompiler.h"
 #include "HDCompiler/CHDDVDMotionMenuCompiler.h"
+#include "HDCompiler/CHDDVDRenderedMenuCompiler.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -59,7 +60,8 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
         if (mProject->isLayeredMenu(menu))
             compiler = std::make_unique<CHDDVDLayeredMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);
         else if (mProject->isMenuRenderedInAnyLanguage(menu))
-            return RefuseStepNotAvailable("rendered menu");
+            compiler = std::make_unique<CHDDVDRenderedMenuCompiler>(mProject, mMapper, mMuxRefCon, mMenuCheckSums.get(),
+                                                                    &info.callStruct, mRebuildAll ? 1 : 0);
         else if (mProject->isMenuMotion(menu, 0))
             compiler = std::make_unique<CHDDVDMotionMenuCompiler>(mProject, mMapper, mMuxRefCon, &info.callStruct);
         else

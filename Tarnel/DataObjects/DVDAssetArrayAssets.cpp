@@ -314,7 +314,10 @@ void DVDAssetArray::newAssetWithFileName(const QString& path, int32_t a, int32_t
     if (isValidOID(*first))
         return;
     const DVDErrorPtr current = errors.currentError();
-    if (!dynamic_cast<const DVDParsingCanceledError*>(current.get()) &&
+    // The factory may have said so already for this file: the user reads each reason once.
+    const auto* bad = dynamic_cast<const DVDBadAssetError*>(current.get());
+    const bool saidAlready = bad && bad->filename() == QFileInfo(path).fileName();
+    if (!saidAlready && !dynamic_cast<const DVDParsingCanceledError*>(current.get()) &&
         !dynamic_cast<const DVDWrongTVSystemError*>(current.get()) &&
         !dynamic_cast<const DVDMultiChannelAssetError*>(current.get()))
         errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));

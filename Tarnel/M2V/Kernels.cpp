@@ -5,6 +5,7 @@
 #include "M2V/x86/X86Kernels.h"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -156,25 +157,78 @@ int sadHpel16Ref(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, pt
     }
 }
 
-void sad4x4SweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
-                    int* out)
+template <int Rows>
+void sweepRef(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+              uint16_t* out)
 {
     for (int k = 0; k < count; ++k)
         out[k] = 0;
     // Pixel by pixel over the block, each against all displacements: the inner loop runs over
     // contiguous reference bytes.
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < Rows; ++j)
         for (int i = 0; i < 4; ++i) {
             const int v = cur[j * curStride + i];
             const uint8_t* b = ref + j * refStride + i;
             for (int k = 0; k < count; ++k)
-                out[k] += std::abs(v - b[k]);
+                out[k] = uint16_t(out[k] + std::abs(v - b[k]));
+        }
+}
+
+int sadDiagonalRef(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t other,
+                   int rows)
+{
+    int sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* s = src + r * srcStride;
+        const uint8_t* F = ref + r * refStride;
+        const uint8_t* G = F + other;
+        for (int i = 0; i < 16; ++i) {
+            const int hf = (F[i] + F[i + 1] + 1) >> 1, hg = (G[i] + G[i + 1] + 1) >> 1;
+            sum += std::abs(s[i] - ((std::max(hg - 1, 0) + hf + 1) >> 1));
+        }
+    }
+    return sum;
+}
+
+void sadHalfPel8Ref(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    for (int k = 0; k < 8; ++k)
+        out[k] = 0;
+    auto mean = [](int a, int b) { return (a + b + 1) >> 1; };
+    auto diagonal = [&](int g, int f) { return mean(std::max(g - 1, 0), f); };
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* s = src[r];
+        const uint8_t* A = ref[r];
+        const uint8_t* F = ref[r + 1];
+        const uint8_t* B = ref[r + 2];
+        for (int i = 0; i < 16; ++i) {
+            const int fl = mean(F[i - 1], F[i]), fr = mean(F[i], F[i + 1]);
+            const int al = mean(A[i - 1], A[i]), ar = mean(A[i], A[i + 1]);
+            const int bl = mean(B[i - 1], B[i]), br = mean(B[i], B[i + 1]);
+            const int p[8] = {diagonal(al, fl), mean(A[i], F[i]), diagonal(ar, fr), fl, fr,
+                              diagonal(bl, fl), mean(F[i], B[i]), diagonal(br, fr)};
+            for (int k = 0; k < 8; ++k)
+                out[k] += std::abs(s[i] - p[k]);
+        }
+    }
+}
+
+template <int Rows, int Heights>
+void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+{
+    for (int dy = 0; dy < Heights; ++dy)
+        for (int dx = 0; dx < 5; ++dx) {
+            int sum = 0;
+            for (int r = 0; r < Rows; ++r)
+                sum += sadRow(src[r], ref[r + dy] + dx - 2);
+            out[5 * dy + dx] = sum;
         }
 }
 
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
-    sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sad4x4SweepRef,
+    sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
+    sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>,
 };
 
 const Kernels& chooseKernels()

@@ -47,10 +47,41 @@ struct Kernels {
                        ptrdiff_t below, int rows, int halfX, int halfY);
 
     // Coarse search sweep: out[k] = SAD of the 4x4 block at `cur` against the 4x4 block at ref + k, for
-    // k = 0 .. count - 1 (reads ref rows up to byte count + 2).
+    // k = 0 .. count - 1 (at most 16 x 255). The SIMD variants work on whole groups of 16 displacements:
+    // each reference row must have sweep_row_bytes(count) readable bytes (count + 3 of them count), and
+    // out room for sweep_out_count(count) values (those from count on are left unspecified).
     void (*sad_4x4_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
-                          int count, int* out);
+                          int count, uint16_t* out);
+    // The same for a 4x2 block (the field blocks of the interlaced coarse search).
+    void (*sad_4x2_sweep)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride,
+                          int count, uint16_t* out);
+    // SAD of `rows` source rows against the motion search's approximation of a diagonal half-pel
+    // prediction: ((max(H(G) - 1, 0) + H(F) + 1) >> 1), F the reference row at ref + r x refStride, G the
+    // row `other` bytes from it (above or below), H the mean (a + b + 1) >> 1 of a row's sample and its
+    // right neighbour. Reads 17 bytes of each F and G row.
+    int (*sad_diagonal_16)(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride,
+                           ptrdiff_t other, int rows);
+    // The eight half-pel neighbours of a full-pel position in one pass: src holds `rows` source row
+    // pointers, ref the rows + 2 reference rows from the one above the block's first row to the one below
+    // its last (rows of one field for a field block), each pointing at the full-pel column (bytes -1 .. 16
+    // are read). out[k] = SAD at neighbour k in the order (-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0),
+    // (-1, 1), (0, 1), (1, 1) (half-pel x, y): the horizontal and vertical ones against the MPEG-2
+    // prediction, the diagonal ones against the approximation of sad_diagonal_16.
+    void (*sad_half_pel_8)(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out);
+    // The 25 full-pel SADs of a 16x16 block around a centre: src holds the block's 16 row pointers, ref
+    // the 20 reference rows from two above the centre's first row to two below its last, each pointing at
+    // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
+    // (dx, dy), dx and dy in -2 .. 2.
+    void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    // The same for a 16x8 field block and vertical displacements -1 .. 1: src 8 rows, ref 10 rows from one
+    // above the centre's first row to one below its last; out[5 (dy + 1) + dx + 2].
+    void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
 };
+
+// Readable bytes a reference row needs for a sweep of `count` displacements.
+constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; }
+// Values a sweep of `count` displacements may write.
+constexpr int sweep_out_count(int count) { return 16 * ((count + 15) / 16); }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
 // environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.

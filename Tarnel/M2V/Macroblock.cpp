@@ -8,35 +8,128 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace M2V {
 
 namespace {
 
 inline int lumaLine(int y) { return 3 * (y >> 1) + 2 * (y & 1); }
 inline int chromaLine(int k) { return 3 * k + 1; }
-// Luma row of block b, row r for the DCT type.
-inline int blockRow(int b, int r, int dctType) { return dctType ? 2 * r + (b >> 1) : 8 * (b >> 1) + r; }
-inline uint8_t clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
-inline int16_t sat16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
+[[maybe_unused]] inline uint8_t clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
-// Calls f(block, index, line, column) for every sample of the six blocks; line and column address the
-// macroblock layout (24 lines of 16 bytes).
-template <typename F> void forEachSample(int dctType, F&& f)
+// Row by row over the macroblock layout (24 lines of 16 samples). toBlocks stores source - prediction into
+// the six blocks for the DCT type (luma halves into the left and right blocks, chroma lines split into Cb
+// and Cr); fromBlocks writes the blocks plus the prediction, limited to 0..255. prediction(line) gives the
+// 16 predicted samples of a line.
+#if defined(__SSE2__)
+inline __m128i loadRow(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i loadValues(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void storeValues(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+template <typename F> void toBlocks(int dctType, int16_t blocks[6][64], const uint8_t* source, int P, F&& prediction)
 {
-    for (int b = 0; b < 4; ++b)
-        for (int r = 0; r < 8; ++r) {
-            const int line = lumaLine(blockRow(b, r, dctType));
-            const int col0 = 8 * (b & 1);
-            for (int c = 0; c < 8; ++c)
-                f(b, 8 * r + c, line, col0 + c);
-        }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y) {
+        const int line = lumaLine(y);
+        const __m128i s = loadRow(source + line * P), p = loadRow(prediction(line));
+        const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+        storeValues(blocks[2 * top] + 8 * r, _mm_sub_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero)));
+        storeValues(blocks[2 * top + 1] + 8 * r, _mm_sub_epi16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(p, zero)));
+    }
+    const __m128i low = _mm_set1_epi16(0xFF);
     for (int k = 0; k < 8; ++k) {
         const int line = chromaLine(k);
-        for (int c = 0; c < 8; ++c) {
-            f(4, 8 * k + c, line, 2 * c);
-            f(5, 8 * k + c, line, 2 * c + 1);
+        const __m128i s = loadRow(source + line * P), p = loadRow(prediction(line));
+        // Cb in the even bytes, Cr in the odd ones.
+        storeValues(blocks[4] + 8 * k, _mm_sub_epi16(_mm_and_si128(s, low), _mm_and_si128(p, low)));
+        storeValues(blocks[5] + 8 * k, _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(p, 8)));
+    }
+#else
+    for (int y = 0; y < 16; ++y) {
+        const int line = lumaLine(y);
+        const uint8_t* s = source + line * P;
+        const uint8_t* p = prediction(line);
+        const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+        for (int i = 0; i < 8; ++i) {
+            blocks[2 * top][8 * r + i] = int16_t(s[i] - p[i]);
+            blocks[2 * top + 1][8 * r + i] = int16_t(s[8 + i] - p[8 + i]);
         }
     }
+    for (int k = 0; k < 8; ++k) {
+        const int line = chromaLine(k);
+        const uint8_t* s = source + line * P;
+        const uint8_t* p = prediction(line);
+        for (int c = 0; c < 8; ++c) {
+            blocks[4][8 * k + c] = int16_t(s[2 * c] - p[2 * c]);
+            blocks[5][8 * k + c] = int16_t(s[2 * c + 1] - p[2 * c + 1]);
+        }
+    }
+#endif
+}
+
+template <typename F>
+void fromBlocks(int dctType, const int16_t blocks[6][64], uint8_t* destination, int P, F&& prediction)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 16; ++y) {
+        const int line = lumaLine(y);
+        const __m128i p = loadRow(prediction(line));
+        const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+        const __m128i lo = _mm_adds_epi16(loadValues(blocks[2 * top] + 8 * r), _mm_unpacklo_epi8(p, zero));
+        const __m128i hi = _mm_adds_epi16(loadValues(blocks[2 * top + 1] + 8 * r), _mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + line * P), _mm_packus_epi16(lo, hi));
+    }
+    const __m128i low = _mm_set1_epi16(0xFF), largest = _mm_set1_epi16(255);
+    for (int k = 0; k < 8; ++k) {
+        const int line = chromaLine(k);
+        const __m128i p = loadRow(prediction(line));
+        __m128i cb = _mm_adds_epi16(loadValues(blocks[4] + 8 * k), _mm_and_si128(p, low));
+        __m128i cr = _mm_adds_epi16(loadValues(blocks[5] + 8 * k), _mm_srli_epi16(p, 8));
+        cb = _mm_min_epi16(_mm_max_epi16(cb, zero), largest);
+        cr = _mm_min_epi16(_mm_max_epi16(cr, zero), largest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + line * P), _mm_or_si128(cb, _mm_slli_epi16(cr, 8)));
+    }
+#else
+    for (int y = 0; y < 16; ++y) {
+        const int line = lumaLine(y);
+        uint8_t* d = destination + line * P;
+        const uint8_t* p = prediction(line);
+        const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+        for (int i = 0; i < 8; ++i) {
+            d[i] = clamp255(blocks[2 * top][8 * r + i] + p[i]);
+            d[8 + i] = clamp255(blocks[2 * top + 1][8 * r + i] + p[8 + i]);
+        }
+    }
+    for (int k = 0; k < 8; ++k) {
+        const int line = chromaLine(k);
+        uint8_t* d = destination + line * P;
+        const uint8_t* p = prediction(line);
+        for (int c = 0; c < 8; ++c) {
+            d[2 * c] = clamp255(blocks[4][8 * k + c] + p[2 * c]);
+            d[2 * c + 1] = clamp255(blocks[5][8 * k + c] + p[2 * c + 1]);
+        }
+    }
+#endif
+}
+
+// Rows of 16 equal samples: the intra "prediction" (the level shift) and the one of reconstructed intra
+// blocks, which carry the shift in their DC coefficient.
+alignas(16) constexpr uint8_t kLevelShiftRow[16] = {128, 128, 128, 128, 128, 128, 128, 128,
+                                                   128, 128, 128, 128, 128, 128, 128, 128};
+alignas(16) constexpr uint8_t kZeroRow[16] = {};
+
+// The rounded mean of two predictions' line, in `row`.
+inline const uint8_t* averageRow(const uint8_t* a, const uint8_t* b, int line, uint8_t* row)
+{
+    for (int i = 0; i < 16; ++i)
+        row[i] = uint8_t((a[16 * line + i] + b[16 * line + i] + 1) >> 1);
+    return row;
 }
 
 } // namespace
@@ -45,53 +138,39 @@ int Macroblock::pitch() const { return 16 * picture->mbWidth; }
 
 void Macroblock::get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const
 {
-    const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) { blocks[b][i] = int16_t(source[line * P + col] - 128); });
+    toBlocks(dctType, blocks, source, pitch(), [](int) { return kLevelShiftRow; });
 }
 
 void Macroblock::sub_prediction(const uint8_t* source, const uint8_t* prediction, int predictionPitch,
                                 int16_t blocks[6][64], int dctType) const
 {
-    const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        blocks[b][i] = int16_t(source[line * P + col] - prediction[line * predictionPitch + col]);
-    });
+    toBlocks(dctType, blocks, source, pitch(), [&](int line) { return prediction + line * predictionPitch; });
 }
 
 void Macroblock::sub_b_predictor(const uint8_t* source, const uint8_t* a, const uint8_t* b_, int16_t blocks[6][64],
                                  int dctType) const
 {
-    const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        const int p = (a[16 * line + col] + b_[16 * line + col] + 1) >> 1;
-        blocks[b][i] = int16_t(source[line * P + col] - p);
-    });
+    alignas(16) uint8_t row[16];
+    toBlocks(dctType, blocks, source, pitch(), [&](int line) { return averageRow(a, b_, line, row); });
 }
 
 void Macroblock::put_intra_mb(const int16_t blocks[6][64], uint8_t* destination, int dctType) const
 {
     // The blocks already carry the level shift in their DC coefficient (as a decoder rebuilds them).
-    const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) { destination[line * P + col] = clamp255(blocks[b][i]); });
+    fromBlocks(dctType, blocks, destination, pitch(), [](int) { return kZeroRow; });
 }
 
 void Macroblock::add_prediction(const int16_t blocks[6][64], const uint8_t* prediction, int predictionPitch,
                                 uint8_t* destination, int dctType) const
 {
-    const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        destination[line * P + col] = clamp255(sat16(blocks[b][i] + prediction[line * predictionPitch + col]));
-    });
+    fromBlocks(dctType, blocks, destination, pitch(), [&](int line) { return prediction + line * predictionPitch; });
 }
 
 void Macroblock::add_b_predictor(const int16_t blocks[6][64], const uint8_t* a, const uint8_t* b_, uint8_t* destination,
                                  int dctType) const
 {
-    const int P = pitch();
-    forEachSample(dctType, [&](int b, int i, int line, int col) {
-        const int p = (a[16 * line + col] + b_[16 * line + col] + 1) >> 1;
-        destination[line * P + col] = clamp255(sat16(blocks[b][i] + p));
-    });
+    alignas(16) uint8_t row[16];
+    fromBlocks(dctType, blocks, destination, pitch(), [&](int line) { return averageRow(a, b_, line, row); });
 }
 
 void Macroblock::copy_prediction(const uint8_t* prediction, int predictionPitch, uint8_t* destination) const

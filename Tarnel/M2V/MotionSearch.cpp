@@ -29,66 +29,21 @@ int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 // Luma sums of absolute differences. Source rows are given as pointers (a macroblock or one of its fields);
 // reference rows are base, base + step, ... of the reference picture, starting at column col.
 
-#if defined(__SSE2__)
-inline __m128i load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline int total(__m128i s) { return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)); }
-#endif
-
-// SAD against a half-pel prediction. hx: -1, 0, 1 (half a pixel left or right); vy: -1, 0, 1 (the row above
-// or below, step rows away). The diagonal positions use the search's approximation of the four-sample mean,
-// ((max(H(G) - 1, 0) + H(F) + 1) >> 1), H the horizontal half-pel mean of a row, F the full-pel row and G
-// the other row.
-int sadHalf(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int hx, int vy,
-            int limit)
+// The window scan's choice from SADs computed for the whole window (sads[5 row + column], `heights` rows of
+// vertical steps of yStep around the record's vector, columns of horizontal steps of 2): column by
+// column, top to bottom, a position replaces the record only when its SAD is strictly smaller.
+void chooseInWindow(const int* sads, int heights, int yStep, FrameMVInfo* work)
 {
-    const int cs = col + (hx < 0 ? -1 : 0);
-    int sum = 0;
-    for (int k = 0; k < n; k += 4) {
-#if defined(__SSE2__)
-        __m128i acc = _mm_setzero_si128();
-        const __m128i one = _mm_set1_epi8(1);
-        for (int t = k; t < k + 4; ++t) {
-            const uint8_t* F = ref[base + step * t];
-            __m128i pred;
-            if (vy == 0) {
-                pred = _mm_avg_epu8(load(F + cs), load(F + cs + 1));
-            } else {
-                const uint8_t* G = ref[base + step * (t + vy)];
-                if (hx == 0) {
-                    pred = _mm_avg_epu8(load(F + col), load(G + col));
-                } else {
-                    const __m128i hf = _mm_avg_epu8(load(F + cs), load(F + cs + 1));
-                    const __m128i hg = _mm_avg_epu8(load(G + cs), load(G + cs + 1));
-                    pred = _mm_avg_epu8(_mm_subs_epu8(hg, one), hf);
-                }
-            }
-            acc = _mm_add_epi64(acc, _mm_sad_epu8(load(src[t]), pred));
-        }
-        sum += total(acc);
-#else
-        for (int t = k; t < k + 4; ++t) {
-            const uint8_t* s = src[t];
-            const uint8_t* F = ref[base + step * t];
-            const uint8_t* G = vy ? ref[base + step * (t + vy)] : F;
-            for (int i = 0; i < 16; ++i) {
-                int p;
-                if (vy == 0) {
-                    p = (F[cs + i] + F[cs + i + 1] + 1) >> 1;
-                } else if (hx == 0) {
-                    p = (F[col + i] + G[col + i] + 1) >> 1;
-                } else {
-                    const int hf = (F[cs + i] + F[cs + i + 1] + 1) >> 1;
-                    const int hg = (G[cs + i] + G[cs + i + 1] + 1) >> 1;
-                    p = (std::max(hg - 1, 0) + hf + 1) >> 1;
-                }
-                sum += std::abs(s[i] - p);
+    const int x = work->x, y = work->y;
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < heights; ++r) {
+            const int cost = sads[5 * r + c];
+            if (cost < work->cost) {
+                work->x = x + 2 * (c - 2);
+                work->y = y + yStep * (r - heights / 2);
+                work->cost = cost;
             }
         }
-#endif
-        if (sum >= limit)
-            return sum;
-    }
-    return sum;
 }
 
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
@@ -119,15 +74,33 @@ int fieldSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, 
     return kernels().sad_16x8(rows[0], 3 * ref.pitch, ref[16 * mby + (Y >> 1)] + 16 * mbx + (x >> 1), 3 * ref.pitch);
 }
 
-// SAD at a half-pel neighbour (hx, vy as for sadHalf) of the full-pel position at reference row base, column
+// SAD at a diagonal half-pel neighbour with the search's approximation of the four-sample mean (the kernel
+// table's sad_diagonal_16): F the full-pel rows from reference row base, column c (the left one of the
+// two), G the rows above (vy -1) or below (vy 1); rows are step (1 frame, 2 field) reference rows apart.
+// Frame blocks go as two halves of 8 rows (the layout spaces a row's neighbours 1 and 2 lines apart by its
+// parity); once the first half reaches limit its sum is returned.
+int diagonalSad(const uint8_t* const* src, const LumaRows& ref, int base, int step, int c, int vy, int limit)
+{
+    const Kernels& k = kernels();
+    const ptrdiff_t P = ref.pitch;
+    if (step == 2) // the field's rows and their neighbours in the other rows of the field: 3 lines apart
+        return k.sad_diagonal_16(src[0], 3 * P, ref[base] + c, 3 * P, vy * 3 * P, 8);
+    // From a row of parity p the next row is P (p odd) or 2P (p even) lines on, the previous one 2P or P back.
+    auto other = [&](int parity) { return vy > 0 ? (parity ? P : 2 * P) : (parity ? -2 * P : -P); };
+    const int even = k.sad_diagonal_16(src[0], 3 * P, ref[base] + c, 3 * P, other(base & 1), 8);
+    if (even >= limit)
+        return even;
+    return even + k.sad_diagonal_16(src[1], 3 * P, ref[base + 1] + c, 3 * P, other((base + 1) & 1), 8);
+}
+
+// SAD at a half-pel neighbour (hx: -1, 0, 1, half a pixel left or right; vy: -1, 0, 1, the row above or below) of the full-pel position at reference row base, column
 // col; rows are step (1 frame, 2 field) reference rows apart. The horizontal and vertical neighbours are
-// exact MPEG-2 predictions and go through the kernel table; the diagonal ones use the search's own
-// approximation (sadHalf).
+// exact MPEG-2 predictions; the diagonal ones use the search's own approximation (diagonalSad).
 int halfPelSad(const uint8_t* const* src, int n, const LumaRows& ref, int base, int step, int col, int hx, int vy,
                int limit)
 {
     if (hx != 0 && vy != 0)
-        return sadHalf(src, n, ref, base, step, col, hx, vy, limit);
+        return diagonalSad(src, ref, base, step, hx < 0 ? col - 1 : col, vy, limit);
     const int c = hx < 0 ? col - 1 : col;
     const int top = vy < 0 ? base - step : base; // the vertical mean is symmetric: start at the upper row
     const Kernels& k = kernels();
@@ -143,35 +116,6 @@ struct Vec {
 // Half-pel neighbours in the order they are tried (frame units: vertical steps of one row).
 constexpr Vec kHalfPelSteps[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-// Zeroed per-thread scratch of the coarse search's SAD tables (no allocation per macroblock).
-std::vector<uint16_t>& l2Scratch(size_t n)
-{
-    thread_local std::vector<uint16_t> scratch;
-    scratch.assign(n, 0);
-    return scratch;
-}
-
-// acc[k] += |v - b[k]| for k < n, n a multiple of 16.
-inline void accumulateAbsDiff(uint16_t* __restrict acc, uint8_t v, const uint8_t* __restrict b, int n)
-{
-#if defined(__SSE2__)
-    const __m128i vv = _mm_set1_epi8(char(v));
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < n; k += 16) {
-        const __m128i x = load(b + k);
-        const __m128i d = _mm_sub_epi8(_mm_max_epu8(x, vv), _mm_min_epu8(x, vv));
-        __m128i* a = reinterpret_cast<__m128i*>(acc + k);
-        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(d, zero)));
-        _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(d, zero)));
-    }
-#else
-    for (int k = 0; k < n; ++k) {
-        const uint8_t x = b[k];
-        acc[k] = uint16_t(acc[k] + uint8_t(std::max(x, v) - std::min(x, v)));
-    }
-#endif
-}
-
 void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &record, sizeof(int16_t) * 8); }
 
 } // namespace
@@ -181,8 +125,9 @@ void coarseVectors(const FieldMVInfo& record, int16_t v[8]) { std::memcpy(v, &re
 
 L2Buffer::L2Buffer(int mbWidth, int mbHeight)
     : mb_width(mbWidth), mb_height(mbHeight), stride_(4 * (mbWidth + 1)),
-      // 16 spare bytes: the coarse search reads whole 16-byte groups of displacements past the last one.
-      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1)) + 16]())
+      // 32 spare bytes: the coarse searches read whole groups of 16 displacements past the last one
+      // (into the next row, or here after the last).
+      data_(new uint8_t[size_t(4 * (mbWidth + 1)) * size_t(4 * (mbHeight + 1)) + 32]())
 {
     // Border: the block column right of the picture and the block row below it read 255, 0, 255, 0 down
     // every column, which no picture content matches well.
@@ -194,6 +139,47 @@ L2Buffer::L2Buffer(int mbWidth, int mbHeight)
     }
 }
 
+namespace {
+
+// out[x] = the rounded mean of the 4 x 4 samples at columns 4x .. 4x + 3 of the four rows, x < w.
+void reduceRow(const uint8_t* const rows[4], uint8_t* out, int w)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight outputs (32 input columns) a step: the four rows summed in 16 bits, then groups of four
+    // columns added with pmaddwd and the pairs of those with a second one.
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1), round = _mm_set1_epi32(8);
+    for (; x + 8 <= w; x += 8) {
+        __m128i lo = zero, hi = zero, lo2 = zero, hi2 = zero;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 4 * x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 4 * x + 16));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(a, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(a, zero));
+            lo2 = _mm_add_epi16(lo2, _mm_unpacklo_epi8(b, zero));
+            hi2 = _mm_add_epi16(hi2, _mm_unpackhi_epi8(b, zero));
+        }
+        // Pairs of columns, then pairs of pairs: the sums of columns 4x .. 4x + 3, two outputs a register.
+        const __m128i p0 = _mm_madd_epi16(lo, ones), p1 = _mm_madd_epi16(hi, ones);
+        const __m128i p2 = _mm_madd_epi16(lo2, ones), p3 = _mm_madd_epi16(hi2, ones);
+        const __m128i q0 = _mm_madd_epi16(_mm_packs_epi32(p0, p1), ones);
+        const __m128i q1 = _mm_madd_epi16(_mm_packs_epi32(p2, p3), ones);
+        const __m128i r0 = _mm_srli_epi32(_mm_add_epi32(q0, round), 4);
+        const __m128i r1 = _mm_srli_epi32(_mm_add_epi32(q1, round), 4);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r0, r1), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
+    }
+#endif
+    for (; x < w; ++x) {
+        int sum = 8;
+        for (int k = 0; k < 4; ++k)
+            sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
+        out[x] = uint8_t(sum >> 4);
+    }
+}
+
+} // namespace
+
 void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
 {
     const int w = 4 * copy.mb_width;
@@ -201,13 +187,7 @@ void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, 4 * y + k);
-        uint8_t* out = copy.row(y);
-        for (int x = 0; x < w; ++x) {
-            int sum = 8;
-            for (int k = 0; k < 4; ++k)
-                sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
-            out[x] = uint8_t(sum >> 4);
-        }
+        reduceRow(rows, copy.row(y), w);
     }
 }
 
@@ -221,18 +201,115 @@ void downsample_field(const PictureBuffer& picture, L2Buffer& copy)
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, first + 2 * k);
-        uint8_t* out = copy.row(y);
-        for (int x = 0; x < w; ++x) {
-            int sum = 8;
-            for (int k = 0; k < 4; ++k)
-                sum += rows[k][4 * x] + rows[k][4 * x + 1] + rows[k][4 * x + 2] + rows[k][4 * x + 3];
-            out[x] = uint8_t(sum >> 4);
-        }
+        reduceRow(rows, copy.row(y), w);
     }
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Coarse search.
+
+namespace {
+
+struct CoarseBest {
+    int p, q, cost;
+};
+
+using SweepFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*);
+
+// The coarse search's choice among np x n candidates: SADs of the block at `cur` against the reference
+// blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| + |q - ay|) with
+// q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with the largest q
+// (the order of a scan over p, then q, that keeps the last of equal costs).
+CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+                      ptrdiff_t refStride, int np, int n, int qStep, int ax, int ay)
+{
+    // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
+    // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8; a sweep
+    // may write sweep_out_count(np) values, past its row into the next one (swept after it) or, for the
+    // last row, into the room after the table.
+    const int stride = (np + 7) & ~7;
+    thread_local std::vector<uint16_t> table;
+    thread_local std::vector<int16_t> horizontal;
+    thread_local std::vector<int> rowBest;
+    const size_t tableSize = size_t(stride) * size_t(n - 1) + size_t(sweep_out_count(np));
+    if (table.size() < tableSize)
+        table.resize(tableSize);
+    if (horizontal.size() < size_t(stride))
+        horizontal.resize(size_t(stride));
+    if (rowBest.size() < size_t(n))
+        rowBest.resize(size_t(n));
+    uint16_t* const sads = table.data();
+    int16_t* const horizontalCost = horizontal.data();
+    int* const rowLeast = rowBest.data();
+    for (int i = 0; i < n; ++i)
+        sweep(cur, curStride, ref + i * refStep, refStride, np, sads + size_t(i) * size_t(stride));
+    // Costs in place of the SADs, row by row in 16 bits (a SAD is at most 4080, the distance terms stay
+    // far below the rest of the range), each row's minimum and the overall one. The padding of a row gets
+    // the largest cost, which never wins.
+#if defined(__SSE2__)
+    {
+        const __m128i a = _mm_set1_epi16(int16_t(ax)), limit = _mm_set1_epi16(int16_t(np));
+        const __m128i largest = _mm_set1_epi16(32767);
+        __m128i pos = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int p = 0; p < stride; p += 8) {
+            const __m128i d = _mm_max_epi16(_mm_sub_epi16(pos, a), _mm_sub_epi16(a, pos));
+            const __m128i inside = _mm_cmplt_epi16(pos, limit);
+            const __m128i cost =
+                _mm_or_si128(_mm_and_si128(inside, _mm_slli_epi16(d, 2)), _mm_andnot_si128(inside, largest));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(horizontalCost + p), cost);
+            pos = _mm_add_epi16(pos, _mm_set1_epi16(8));
+        }
+    }
+#else
+    for (int p = 0; p < stride; ++p)
+        horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
+#endif
+    int16_t* costs = reinterpret_cast<int16_t*>(sads);
+    int best = kNoCost;
+    for (int i = 0; i < n; ++i) {
+        int16_t* row = costs + size_t(i) * size_t(stride);
+        const int dy = 4 * std::abs(qStep * i - ay);
+        int least;
+#if defined(__SSE2__)
+        const __m128i vy = _mm_set1_epi16(int16_t(dy));
+        __m128i m = _mm_set1_epi16(32767);
+        for (int p = 0; p < stride; p += 8) {
+            __m128i* at = reinterpret_cast<__m128i*>(row + p);
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + p));
+            const __m128i cost = _mm_adds_epi16(_mm_adds_epi16(_mm_loadu_si128(at), h), vy);
+            _mm_storeu_si128(at, cost);
+            m = _mm_min_epi16(m, cost);
+        }
+        m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
+        m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
+        m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
+        least = int16_t(_mm_cvtsi128_si32(m));
+#else
+        least = kNoCost;
+        for (int p = 0; p < np; ++p) {
+            row[p] = int16_t(row[p] + horizontalCost[p] + dy);
+            least = std::min<int>(least, row[p]);
+        }
+#endif
+        rowLeast[i] = least;
+        best = std::min(best, least);
+    }
+    CoarseBest b{-1, 0, best};
+    for (int i = 0; i < n; ++i) {
+        if (rowLeast[i] != best)
+            continue;
+        const int16_t* row = costs + size_t(i) * size_t(stride);
+        for (int p = np - 1; p >= std::max(b.p, 0); --p)
+            if (row[p] == best) {
+                b.p = p;
+                b.q = qStep * i;
+                break;
+            }
+    }
+    return b;
+}
+
+} // namespace
 
 void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
                          const FrameMVInfo& left, FrameMVInfo& record)
@@ -245,33 +322,11 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
-    // SADs of every candidate, one row of displacements at a time so that the inner loop runs over
-    // contiguous reference bytes (byte differences, 16-bit sums: the compiler vectorises it).
-    // Rows of the table are padded to whole groups of 16 displacements; the extra ones are never read.
-    // One sweep of the kernel table per row of displacements (it reads np + 3 bytes of each reference row,
-    // inside the copy's border).
-    const int stride = np;
-    thread_local std::vector<int> table;
-    if (table.size() < size_t(stride) * size_t(nq))
-        table.resize(size_t(stride) * size_t(nq));
-    const int* sads = table.data();
-    const Kernels& kern = kernels();
-    for (int q = 0; q < nq; ++q)
-        kern.sad_4x4_sweep(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + q) + x0, ref.stride(), np,
-                           table.data() + size_t(q) * size_t(stride));
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    int best = kNoCost, bestP = 0, bestQ = 0, bestSad = 0;
-    for (int p = 0; p < np; ++p)
-        for (int q = 0; q < nq; ++q) {
-            const int d = sads[size_t(q) * size_t(stride) + size_t(p)];
-            const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
-            if (cost <= best) { // the last of equal costs wins
-                best = cost;
-                bestP = p;
-                bestQ = q;
-                bestSad = d;
-            }
-        }
+    const CoarseBest b = coarseBest(kernels().sad_4x4_sweep, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
+                                    ref.stride(), ref.stride(), np, nq, 1, ax, ay);
+    const int bestP = b.p, bestQ = b.q, best = b.cost;
+    const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
     record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));
     record.y = std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r));
     record.spare = bestSad;
@@ -290,41 +345,17 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int Ub = std::min(r, Wy), Db = std::min(Wy, cur.mb_height - r);
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
-    const int nq2 = nq / 2; // even q only
-    // Four pairings: current top / bottom field against the candidate's top / bottom reference field rows.
-    const int stride = (np + 15) & ~15;
-    std::vector<uint16_t>& sads = l2Scratch(size_t(4) * size_t(stride) * size_t(nq2));
-    for (int qi = 0; qi < nq2; ++qi) {
-        const int q = 2 * qi;
-        uint16_t* acc[4];
-        for (int k = 0; k < 4; ++k)
-            acc[k] = sads.data() + (size_t(k) * size_t(nq2) + size_t(qi)) * size_t(stride);
-        for (int t = 0; t < 2; ++t) {
-            const uint8_t* curField[2] = {cur.row(4 * r + 2 * t) + 4 * c, cur.row(4 * r + 2 * t + 1) + 4 * c};
-            const uint8_t* refField[2] = {ref.row(y0 + q + 2 * t) + x0, ref.row(y0 + q + 2 * t + 1) + x0};
-            for (int k = 0; k < 4; ++k)
-                for (int i = 0; i < 4; ++i)
-                    accumulateAbsDiff(acc[k], curField[k & 1][i], refField[k >> 1] + i, stride);
-        }
-    }
+    // Four pairings: the current block's top / bottom field rows (k & 1) against the candidate's top /
+    // bottom reference field rows (k >> 1); 4 x 2 blocks, rows two copy rows apart, even q only.
     int16_t leftVectors[8];
     coarseVectors(left, leftVectors);
     for (int k = 0; k < 4; ++k) {
         const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        int best = kNoCost, bestP = 0, bestQ = 0;
-        for (int p = 0; p < np; ++p)
-            for (int qi = 0; qi < nq2; ++qi) {
-                const int q = 2 * qi;
-                const int d = sads[(size_t(k) * size_t(nq2) + size_t(qi)) * size_t(stride) + size_t(p)];
-                const int cost = d + 4 * (std::abs(p - ax) + std::abs(q - ay));
-                if (cost <= best) {
-                    best = cost;
-                    bestP = p;
-                    bestQ = q;
-                }
-            }
-        out[2 * k] = int16_t(std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
-        out[2 * k + 1] = int16_t(std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+        const CoarseBest b = coarseBest(kernels().sad_4x2_sweep, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
+                                        ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), 2 * ref.stride(), np,
+                                        nq / 2, 2, ax, ay);
+        out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
+        out[2 * k + 1] = int16_t(std::min(b.q - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
     }
     std::memcpy(&record, out, sizeof(out));
 }
@@ -632,6 +663,17 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
     const int x = work->x, y = work->y;
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
+    if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
+        // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
+        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
+        const uint8_t* refRows[20];
+        for (int k = 0; k < 20; ++k)
+            refRows[k] = reference_[base + k] + col;
+        int sads[25];
+        kernels().sad_window_5x5(rows, refRows, sads);
+        chooseInWindow(sads, 5, 2, work);
+        return;
+    }
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 2) {
             const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
@@ -650,16 +692,32 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     const int x = work->x & ~1, y = work->y & ~1;
     const int base = 16 * mby + (y >> 1), col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
-    for (const Vec& s : kHalfPelSteps) {
-        if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
-            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
-            continue;
-        const int limit = std::min(best, work->cost);
-        const int cost = halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
-        if (cost < best && cost < work->cost) {
-            best = cost;
-            bx = x + s.x;
-            by = y + s.y;
+    if (y > window_.low_y && y < window_.high_y && x > window_.low_x && x < window_.high_x) {
+        // No neighbour excluded: all eight SADs in one pass (the rows above and below the block and the
+        // columns beside it are inside the picture), then chosen in their order.
+        const uint8_t* refRows[18];
+        for (int k = 0; k < 18; ++k)
+            refRows[k] = reference_[base - 1 + k] + col;
+        int sads[8];
+        kernels().sad_half_pel_8(rows, refRows, 16, sads);
+        for (int k = 0; k < 8; ++k)
+            if (sads[k] < best && sads[k] < work->cost) {
+                best = sads[k];
+                bx = x + kHalfPelSteps[k].x;
+                by = y + kHalfPelSteps[k].y;
+            }
+    } else {
+        for (const Vec& s : kHalfPelSteps) {
+            if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||
+                (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+                continue;
+            const int limit = std::min(best, work->cost);
+            const int cost = halfPelSad(rows, 16, reference_, base, 1, col, s.x, s.y, limit);
+            if (cost < best && cost < work->cost) {
+                best = cost;
+                bx = x + s.x;
+                by = y + s.y;
+            }
         }
     }
     if (best < work->cost) {
@@ -771,6 +829,18 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
     const int x = work->x, y = work->y;
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = y - window_.low_y >= 4 ? 4 : 0, D = window_.high_y_field - y >= 4 ? 4 : 0;
+    if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
+        // The whole window inside: its 15 SADs in one pass (reference rows of the field, two frame rows
+        // apart), then chosen in the scan's order.
+        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
+        const uint8_t* refRows[10];
+        for (int k = 0; k < 10; ++k)
+            refRows[k] = reference_[base + 2 * k] + col;
+        int sads[15];
+        kernels().sad_window_5x3(rows, refRows, sads);
+        chooseInWindow(sads, 3, 4, work);
+        return;
+    }
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 4) {
             const int cost = fieldSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
@@ -789,19 +859,37 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
     const int x = work->x & ~1, Y = work->y & ~1;
     const int col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
-    for (const Vec& s : kHalfPelSteps) {
-        // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
-        // downwards).
-        if ((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
-            (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
-            continue;
+    if (Y - 3 >= window_.low_y && Y < window_.high_y && x > window_.low_x && x < window_.high_x) {
+        // No neighbour excluded: all eight SADs in one pass over the field's rows, from the one above the
+        // block to the one below it.
         const int base = 16 * mby + (Y >> 1);
-        const int limit = std::min(best, work->cost);
-        const int cost = halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
-        if (cost < best && cost < work->cost) {
-            best = cost;
-            bx = x + s.x;
-            by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
+        const uint8_t* refRows[10];
+        for (int k = 0; k < 10; ++k)
+            refRows[k] = reference_[base + 2 * (k - 1)] + col;
+        int sads[8];
+        kernels().sad_half_pel_8(rows, refRows, 8, sads);
+        for (int k = 0; k < 8; ++k)
+            if (sads[k] < best && sads[k] < work->cost) {
+                const Vec& s = kHalfPelSteps[k];
+                best = sads[k];
+                bx = x + s.x;
+                by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
+            }
+    } else {
+        for (const Vec& s : kHalfPelSteps) {
+            // Half a field line up is Y - 3, down Y + 1 (both start one field line apart and interpolate
+            // downwards).
+            if ((s.y < 0 && Y - 3 < window_.low_y) || (s.y > 0 && Y >= window_.high_y) ||
+                (s.x < 0 && x <= window_.low_x) || (s.x > 0 && x >= window_.high_x))
+                continue;
+            const int base = 16 * mby + (Y >> 1);
+            const int limit = std::min(best, work->cost);
+            const int cost = halfPelSad(rows, 8, reference_, base, 2, col, s.x, s.y, limit);
+            if (cost < best && cost < work->cost) {
+                best = cost;
+                bx = x + s.x;
+                by = s.y < 0 ? Y - 3 : s.y > 0 ? Y + 1 : Y;
+            }
         }
     }
     if (best < work->cost) {

@@ -51,6 +51,23 @@ PictureEncoder::~PictureEncoder()
 
 int PictureEncoder::threadCount() const { return pool_ ? std::max(1, pool_->running()) : 1; }
 
+const Quantizer& PictureEncoder::quantizerFor(const Picture& picture)
+{
+    std::vector<uint8_t> key{uint8_t(picture.isMpeg1), uint8_t(picture.intraDcPrecision), uint8_t(picture.alternateScan)};
+    for (const uint8_t* matrix : {sequence_.header.intraMatrix, sequence_.header.nonIntraMatrix}) {
+        key.push_back(matrix != nullptr);
+        if (matrix)
+            key.insert(key.end(), matrix, matrix + 64);
+    }
+    if (!quantizer_ || key != quantizerKey_) {
+        quantizer_ = std::make_unique<Quantizer>(picture.isMpeg1, sequence_.header.intraMatrix,
+                                                 sequence_.header.nonIntraMatrix, picture.intraDcPrecision,
+                                                 picture.alternateScan);
+        quantizerKey_ = std::move(key);
+    }
+    return *quantizer_;
+}
+
 void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
 {
     const auto start = bs.position();
@@ -61,8 +78,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
 
     picture.vbvDuration = rc.calc_vbv_duration(picture);
     picture.vbvDelay = rc.calc_vbv_delay(picture);
-    const Quantizer quantizer(picture.isMpeg1, sequence_.header.intraMatrix, sequence_.header.nonIntraMatrix,
-                              picture.intraDcPrecision, picture.alternateScan);
+    const Quantizer& quantizer = quantizerFor(picture);
 
     const bool pooled = pool_ && pool_->running() > 0;
     const int J = int(extraWriters_.size()) + 1;

@@ -12,6 +12,7 @@ class Sequence;
 class Picture;
 class SliceEncoder;
 class MotionEstimator;
+class Quantizer;
 
 class PictureEncoder {
 public:
@@ -32,6 +33,10 @@ private:
     std::unique_ptr<Pool> pool_;
     std::vector<std::unique_ptr<Bitstream<WriteBits>>> extraWriters_;
     std::unique_ptr<MotionEstimator> motionEstimator_;
+    // The quantiser of the last picture and what it was made from (its tables take a while to fill).
+    const Quantizer& quantizerFor(const Picture& picture);
+    std::unique_ptr<Quantizer> quantizer_;
+    std::vector<uint8_t> quantizerKey_;
 };
 
 } // namespace M2V

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace M2V {
 
 const uint8_t Quantizer::default_intra_quantizer_matrix[64] = {
@@ -66,6 +70,38 @@ const ScanMasks& scanMasks()
 }
 
 inline int magnitude(int16_t x) { return x == -32768 ? 32767 : std::abs(int(x)); }
+
+#if defined(__SSE2__)
+inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// MPEG-2 inverse quantisation of 64 levels, eight at a time: intra (m x W x q) >> 4, non-intra
+// ((2m + 1) x W x q) >> 5 with zero levels staying zero, in 32 bits from the 16-bit halves of the
+// product (W x q stays below 2^15), limited to 2047 / -2048.
+template <bool NonIntra>
+void inverseQuantise(const int16_t* levels, int16_t* out, const int16_t* matrix, int q)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i scale = _mm_set1_epi16(int16_t(q));
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i L = load8(levels + i);
+        const __m128i sign = _mm_srai_epi16(L, 15);
+        __m128i m = _mm_sub_epi16(_mm_xor_si128(L, sign), sign);
+        if constexpr (NonIntra)
+            m = _mm_add_epi16(_mm_add_epi16(m, m), _mm_set1_epi16(1));
+        const __m128i wq = _mm_mullo_epi16(load8(matrix + i), scale);
+        const __m128i lo = _mm_mullo_epi16(m, wq), hi = _mm_mulhi_epu16(m, wq);
+        constexpr int shift = NonIntra ? 5 : 4;
+        const __m128i a = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), shift);
+        const __m128i b = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), shift);
+        // 2047 for positive levels, 2048 for negative ones (sign is -1 there).
+        __m128i F = _mm_min_epi16(_mm_packs_epi32(a, b), _mm_sub_epi16(_mm_set1_epi16(2047), sign));
+        F = _mm_sub_epi16(_mm_xor_si128(F, sign), sign);
+        if constexpr (NonIntra)
+            F = _mm_andnot_si128(_mm_cmpeq_epi16(L, zero), F);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), F);
+    }
+}
+#endif
 
 } // namespace
 
@@ -149,12 +185,23 @@ void Quantizer::loadLimits()
 uint64_t Quantizer::maskOf(const int16_t* levels) const
 {
     uint64_t mask = 0;
+#if defined(__SSE2__)
+    // Two rows' zero patterns at a time: bytes of the packed comparisons, one bit each.
+    const __m128i zero = _mm_setzero_si128();
+    for (int row = 0; row < 8; row += 2) {
+        const __m128i a = _mm_cmpeq_epi16(load8(levels + 8 * row), zero);
+        const __m128i b = _mm_cmpeq_epi16(load8(levels + 8 * row + 8), zero);
+        const unsigned pattern = unsigned(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+        mask |= scanMask_[row][pattern & 255] | scanMask_[row + 1][pattern >> 8];
+    }
+#else
     for (int row = 0; row < 8; ++row) {
         unsigned pattern = 0;
         for (int col = 0; col < 8; ++col)
             pattern |= unsigned(levels[row * 8 + col] == 0) << col;
         mask |= scanMask_[row][pattern];
     }
+#endif
     return mask;
 }
 
@@ -184,17 +231,35 @@ int Quantizer::quantIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, 
 template <bool Alt>
 int Quantizer::quantNonIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, const Quantizer& Q)
 {
-    // (16 a x T) >> 15 equals (a x T) >> 11, which stays inside 32 bits (a and T below 2^15), so the
-    // loop vectorises; the per-scale steps T and limits come from tables.
+    // (16 a x T) >> 15 equals (a x T) >> 11, which stays inside 32 bits (a and T below 2^15); the
+    // per-scale steps T and limits come from tables.
     const int16_t* T = Q.nonIntraStep_[q];
     const int16_t* limit = Q.nonIntraLimit_[q];
     int any = 0;
+#if defined(__SSE2__)
+    // Eight coefficients at a time in 16 bits: the product a x T split into its high and low halves;
+    // (a x T) >> 11 is at least 2048, above every limit, once the high half reaches 64.
+    __m128i nonZero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i x = load8(c + i);
+        const __m128i sign = _mm_srai_epi16(x, 15);
+        const __m128i a = _mm_subs_epi16(_mm_xor_si128(x, sign), sign); // -32768 gives 32767
+        const __m128i t = load8(T + i);
+        const __m128i high = _mm_min_epi16(_mm_mulhi_epu16(a, t), _mm_set1_epi16(64));
+        __m128i L = _mm_or_si128(_mm_slli_epi16(high, 5), _mm_srli_epi16(_mm_mullo_epi16(a, t), 11));
+        L = _mm_min_epi16(L, load8(limit + i));
+        nonZero = _mm_or_si128(nonZero, L);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
+    }
+    any = _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
+#else
     for (int i = 0; i < 64; ++i) {
         const int a = magnitude(c[i]);
         const int L = std::min<int>((a * T[i]) >> 11, limit[i]);
         l[i] = int16_t(c[i] < 0 ? -L : L);
         any |= L;
     }
+#endif
     mask->setBits(any ? Q.maskOf(l) : 0);
     return any != 0;
 }
@@ -252,6 +317,13 @@ int Quantizer::quant_non_intra_est_distortion(const int16_t* c, int16_t* l, int 
 void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
 {
     const int dcLevel = levels[0];
+#if defined(__SSE2__)
+    if (!mpeg1_levels) {
+        inverseQuantise<false>(levels, out, intra_matrix, q);
+        out[0] = int16_t(dcLevel * (1 << (3 - intra_dc_precision)));
+        return;
+    }
+#endif
     for (int i = 0; i < 64; ++i) {
         const int L = levels[i];
         const int m = std::abs(L);
@@ -266,6 +338,12 @@ void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
 
 void Quantizer::iquant_non_intra(const int16_t* levels, int16_t* out, int q) const
 {
+#if defined(__SSE2__)
+    if (!mpeg1_levels) {
+        inverseQuantise<true>(levels, out, non_intra_matrix, q);
+        return;
+    }
+#endif
     for (int i = 0; i < 64; ++i) {
         const int L = levels[i];
         if (L == 0) {

@@ -3,6 +3,10 @@
 #include "M2V/Kernels.h"
 #include "M2V/MotionSearch.h"
 
+#if defined(__SSE2__)
+#include "M2V/x86/Sse2Rows.h"
+#endif
+
 namespace M2V {
 
 ReferenceBuffer::ReferenceBuffer(int mbWidth, int mbHeight, bool progressive_)
@@ -92,6 +96,39 @@ bool ReferenceBuffer::lumaInside(int x, int y, int rows, int halfX, int halfY, i
 }
 
 namespace {
+// `rows` rows of both chroma planes at once: a row is 16 bytes, Cb and Cr alternating, so a sample's
+// horizontal partner is 2 bytes on and its vertical partner `below` bytes on.
+template <int HX, int HY>
+void chromaRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below, int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* a = ref + r * refStride;
+        const uint8_t* b = a + below;
+        uint8_t* out = dst + r * dstStride;
+#if defined(__SSE2__)
+        if constexpr (!HX && !HY)
+            store16(out, load16(a));
+        else if constexpr (HX && !HY)
+            store16(out, _mm_avg_epu8(load16(a), load16(a + 2)));
+        else if constexpr (!HX && HY)
+            store16(out, _mm_avg_epu8(load16(a), load16(b)));
+        else
+            store16(out, average4(load16(a), load16(a + 2), load16(b), load16(b + 2)));
+#else
+        for (int i = 0; i < 16; ++i) {
+            if constexpr (!HX && !HY)
+                out[i] = a[i];
+            else if constexpr (HX && !HY)
+                out[i] = uint8_t((a[i] + a[i + 2] + 1) >> 1);
+            else if constexpr (!HX && HY)
+                out[i] = uint8_t((a[i] + b[i] + 1) >> 1);
+            else
+                out[i] = uint8_t((a[i] + a[i + 2] + b[i] + b[i + 2] + 2) >> 2);
+        }
+#endif
+    }
+}
+
 // Chroma vector of a 4:2:0 luma vector: halved, truncated toward zero.
 inline int chromaVector(int v) { return v / 2; }
 // Offset in a 384-byte macroblock buffer (pitch 16) of luma row y / chroma row k.
@@ -114,10 +151,32 @@ void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby,
         for (int row = 0; row < 16; ++row)
             predictBlock(prediction + lumaLine(row), 0, -1, 16 * mbx, 16 * mby + row, 16, 1, mvx, mvy, -1);
     }
-    // The eight chroma rows of each plane in one call (chroma rows are 48 bytes apart in the buffer).
-    for (int plane = 0; plane < 2; ++plane)
-        predictBlock(prediction + chromaLine(0) + plane, chromaLine(1) - chromaLine(0), plane, 8 * mbx, 8 * mby, 8, 8,
-                     chromaVector(mvx), chromaVector(mvy), -1);
+    // The eight chroma rows (48 bytes apart in the buffer).
+    predictChroma(prediction + chromaLine(0), chromaLine(1) - chromaLine(0), 8 * mbx, 8 * mby, 8, chromaVector(mvx),
+                  chromaVector(mvy), -1);
+}
+
+void ReferenceBuffer::predictChroma(uint8_t* dst, int dstLineStep, int x, int y, int rows, int mvx, int mvy,
+                                    int fieldParity) const
+{
+    const int sx = x + (mvx >> 1), sy = y + (mvy >> 1);
+    const int hx = mvx & 1, hy = mvy & 1;
+    const int firstLine = fieldParity < 0 ? sy : 2 * sy + fieldParity;
+    const int lastLine = fieldParity < 0 ? sy + rows - 1 + hy : 2 * (sy + rows - 1 + hy) + fieldParity;
+    if (sx < 0 || sx + 8 + hx > 8 * mbWidth() || firstLine < 0 || lastLine >= 8 * mbHeight()) {
+        for (int plane = 0; plane < 2; ++plane)
+            predictBlock(dst + plane, dstLineStep, plane, x, y, 8, rows, mvx, mvy, fieldParity);
+        return;
+    }
+    // Chroma rows are three lines apart in the layout; a field's rows six.
+    const ptrdiff_t step = ptrdiff_t(fieldParity < 0 ? 3 : 6) * pitch();
+    const uint8_t* ref = chromaAt(0, sx, firstLine);
+    switch (hx | (hy << 1)) {
+    case 0: chromaRows<0, 0>(dst, dstLineStep, ref, step, step, rows); break;
+    case 1: chromaRows<1, 0>(dst, dstLineStep, ref, step, step, rows); break;
+    case 2: chromaRows<0, 1>(dst, dstLineStep, ref, step, step, rows); break;
+    default: chromaRows<1, 1>(dst, dstLineStep, ref, step, step, rows); break;
+    }
 }
 
 void ReferenceBuffer::get_field_predictor(uint8_t* prediction, int mbx, int mby, int topX, int topY,
@@ -137,9 +196,8 @@ void ReferenceBuffer::get_field_predictor(uint8_t* prediction, int mbx, int mby,
             for (int j = 0; j < 8; ++j)
                 predictBlock(prediction + lumaLine(2 * j + f), 0, -1, 16 * mbx, 8 * mby + j, 16, 1, xs[f], vy, select);
         }
-        for (int plane = 0; plane < 2; ++plane)
-            predictBlock(prediction + chromaLine(f) + plane, chromaLine(2) - chromaLine(0), plane, 8 * mbx, 4 * mby, 8, 4,
-                         chromaVector(xs[f]), chromaVector(vy), select);
+        predictChroma(prediction + chromaLine(f), chromaLine(2) - chromaLine(0), 8 * mbx, 4 * mby, 4,
+                      chromaVector(xs[f]), chromaVector(vy), select);
     }
 }
 

@@ -33,6 +33,9 @@ private:
     bool lumaInside(int x, int y, int rows, int halfX, int halfY, int rowStep) const;
     void predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
                       int mvx, int mvy, int fieldParity) const;
+    // Both chroma planes of `rows` rows (8 samples each) from chroma position (x, y), interleaved as in the
+    // layout; fieldParity as for predictBlock.
+    void predictChroma(uint8_t* dst, int dstLineStep, int x, int y, int rows, int mvx, int mvy, int fieldParity) const;
 };
 
 } // namespace M2V

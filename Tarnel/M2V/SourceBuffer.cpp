@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace M2V {
 
 double FrameStats::value(int index) const
@@ -32,12 +36,27 @@ struct BlockMeasure {
 BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
 {
     int s = 0, q = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero, squares = zero;
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[r] + x0));
+        const __m128i w = _mm_unpacklo_epi8(v, zero);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+        squares = _mm_add_epi32(squares, _mm_madd_epi16(w, w));
+    }
+    squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 8));
+    squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 4));
+    s = _mm_cvtsi128_si32(sums);
+    q = _mm_cvtsi128_si32(squares);
+#else
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
             int v = rows[r][x0 + c];
             s += v;
             q += v * v;
         }
+#endif
     int s8 = s >> 3;
     return {s, q - s8 * s8};
 }
@@ -90,12 +109,23 @@ struct LineReader {
     {
         if (format == kPixelFormat_2vuy) {
             const uint8_t* p = line + 2 * x0;
+#if defined(__SSE2__)
+            // Cb Y Cr Y: the even bytes are chroma, the odd ones luma.
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i low = _mm_set1_epi16(0xFF);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma),
+                             _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chroma),
+                             _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+#else
             for (int i = 0; i < 8; ++i) {
                 chroma[2 * i] = p[4 * i];
                 luma[2 * i] = p[4 * i + 1];
                 chroma[2 * i + 1] = p[4 * i + 2];
                 luma[2 * i + 1] = p[4 * i + 3];
             }
+#endif
         } else { // r408: A, Y (zero-based), Cb, Cr
             const uint8_t* p = line + 4 * x0;
             for (int i = 0; i < 16; ++i)
@@ -182,10 +212,16 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
                         std::memcpy(lumaLine(y), base + (16 * r + y) * rowBytes + 16 * c, 16);
                     size_t off = size_t(8 * r + k) * size_t(rowBytes / 2) + size_t(8 * c);
                     uint8_t* dst = chromaLine(k);
+#if defined(__SSE2__)
+                    const __m128i cb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbPlane + off));
+                    const __m128i cr = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(crPlane + off));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(cb, cr));
+#else
                     for (int i = 0; i < 8; ++i) {
                         dst[2 * i] = cbPlane[off + i];
                         dst[2 * i + 1] = crPlane[off + i];
                     }
+#endif
                 }
             } else {
                 uint8_t luma[4][16], chroma[4][16];

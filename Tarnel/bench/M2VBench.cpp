@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,7 @@ void usage()
                  "  --goals        with --compare: CBR, one-pass and two-pass VBR at -b/-B (visual masking off) on a\n"
                  "                 progressive and an interlaced source, at 1 thread and at -t (0: all processors),\n"
                  "                 against ffmpeg's defaults and its rate-distortion settings: fps, rate, luma\n"
-                 "                 PSNR and SSIM, and the ratios\n"
+                 "                 PSNR and SSIM, and the ratios of speed and of processor time\n"
                  "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
@@ -455,8 +456,17 @@ double lumaSsim(const std::vector<std::vector<uint8_t>>& source, const std::stri
 
 struct Measured {
     double fps = 0, rate = 0, psnr = 0, ssim = 0;
+    double cpu = 0; // processor seconds of the encode, all threads (ffmpeg: its processes)
     bool ok = false;
 };
+
+// Processor seconds used so far by this process, or by the children it has waited for.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 Measured measure(const std::vector<std::vector<uint8_t>>& frames, const std::string& stream, double seconds, double fps, int w,
                  int h, const std::filesystem::path& tmp)
@@ -495,8 +505,8 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                 size_t(o.frames), size.c_str(), rateText.c_str(), o.gop, o.spacing, o.bitRate / 1e6, o.maxRate / 1e6,
                 o.matrix);
     std::printf("| source | coding | mode | threads | m2v fps | Mbit/s | PSNR | SSIM | ffmpeg fps | Mbit/s | PSNR | SSIM | "
-                "speed | dPSNR | m2v RD fps | PSNR | SSIM | ffHQ fps | PSNR | SSIM | RD - HQ |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "speed | CPU | dPSNR | m2v RD fps | PSNR | SSIM | ffHQ fps | PSNR | SSIM | RD - HQ |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     struct Source {
         const char* name;
         bool interlacedSource, progressiveCoding;
@@ -552,9 +562,12 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                     size_t bytes = 0;
                     int running = 0;
                     const auto t0 = std::chrono::steady_clock::now();
+                    const double c0 = cpuSeconds(RUSAGE_SELF);
                     if (!encodeOurs(o, params, frames, w, path, bytes, running))
                         return false;
+                    const double cpu = cpuSeconds(RUSAGE_SELF) - c0;
                     out = measure(frames, path, seconds(t0, std::chrono::steady_clock::now()), fps, w, h, tmp);
+                    out.cpu = cpu;
                     return out.ok;
                 };
                 auto theirs = [&](bool hq, Measured& out) {
@@ -572,11 +585,14 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                                                             path + "'"
                                                       : common + " -f mpeg2video '" + path + "'";
                     const auto t0 = std::chrono::steady_clock::now();
+                    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
                     if (std::system(cmd.c_str()) != 0) {
                         std::fprintf(stderr, "ffmpeg failed: %s\n", cmd.c_str());
                         return false;
                     }
+                    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - c0;
                     out = measure(frames, path, seconds(t0, std::chrono::steady_clock::now()), fps, w, h, tmp);
+                    out.cpu = cpu;
                     return out.ok;
                 };
                 Measured a, b, c, d;
@@ -584,9 +600,10 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                     return 1;
                 if (full && (!ours(2, c) || !theirs(true, d)))
                     return 1;
-                std::printf("| %s | %s | %s | %d | %.1f | %.2f | %.2f | %.4f | %.1f | %.2f | %.2f | %.4f | x%.2f | %+.2f |",
+                std::printf("| %s | %s | %s | %d | %.1f | %.2f | %.2f | %.4f | %.1f | %.2f | %.2f | %.4f | x%.2f | x%.2f | %+.2f |",
                             src.name, src.progressiveCoding ? "frames" : "interlaced", m.name, threads, a.fps, a.rate,
-                            a.psnr, a.ssim, b.fps, b.rate, b.psnr, b.ssim, a.fps / b.fps, a.psnr - b.psnr);
+                            a.psnr, a.ssim, b.fps, b.rate, b.psnr, b.ssim, a.fps / b.fps, a.cpu > 0 ? b.cpu / a.cpu : 0.0,
+                            a.psnr - b.psnr);
                 if (full)
                     std::printf(" %.1f | %.2f | %.4f | %.1f | %.2f | %.4f | %+.2f |\n", c.fps, c.psnr, c.ssim, d.fps, d.psnr,
                                 d.ssim, c.psnr - d.psnr);

@@ -1,14 +1,17 @@
 // The graph tab in the program's own window, as an author uses it: a project of a track, two
 // menus, a slideshow and a script shows one tile each; clicks and Shift-clicks on tiles select the
 // items in the project (and the outline's selection selects tiles); two tiles are grouped, the group
-// is resized by its square; a picture dragged over the slideshow's tile and a movie over the empty
-// canvas are accepted, a movie over a script refused; the contextual menu makes a menu the first play. The project is saved, plistutil reads the graph's saved settings,
-// and opened again the graph has the same zoom, centre, tile positions and group. Pictures of the
-// window go to the test output folder.
+// is resized by its square; a picture dropped on the slideshow's tile becomes a slide and a movie
+// dropped on the empty canvas a new track whose tile stands at the drop point (each undone), a movie
+// over a script is refused; the new track is simulated from its tile's menu; the contextual menu
+// makes a menu the first play. With small tiles and locked, the project is saved, plistutil reads
+// the graph's four saved settings, and opened again the graph has the same zoom, centre, tile size,
+// lock, tile positions and group. Pictures of the window go to the test output folder.
 #include "ProgramWindowFixture.h"
 #include "ProgramTestLoop.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIDocumentCommands.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
@@ -20,6 +23,9 @@
 #include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphTile.h"
 #include "GraphView/VEZIProjectGraphModule.h"
+#include "SimulatorModule/SimulatorModule.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
@@ -31,10 +37,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <optional>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -94,9 +102,9 @@ protected:
             oids.insert(tile->oid());
         return oids;
     }
-    // A file drag as the file manager gives it, entered and moved at the widget point: whether the
-    // canvas would take it there.
-    bool dragIsAccepted(const QStringList& files, QPoint at)
+    // A drag of files as the file manager hands it over, entered and moved at the widget point, then
+    // dropped there (drop) or left: whether the canvas would take it (dropped: whether it took it).
+    bool dragFiles(const QStringList& files, QPoint at, bool drop)
     {
         QMimeData data;
         QList<QUrl> urls;
@@ -108,9 +116,30 @@ protected:
         QApplication::sendEvent(canvas, &enter);
         QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(canvas, &move);
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(canvas, &leave);
-        return move.isAccepted() && move.dropAction() == Qt::LinkAction;
+        const bool takes = move.isAccepted() && move.dropAction() == Qt::LinkAction;
+        if (!drop || !takes) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(canvas, &leave);
+            return takes;
+        }
+        QDropEvent dropped(QPointF(at), move.dropAction(), &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &dropped);
+        return dropped.isAccepted();
+    }
+    bool dragIsAccepted(const QStringList& files, QPoint at) { return dragFiles(files, at, false); }
+    bool dropFiles(const QStringList& files, QPoint at) { return dragFiles(files, at, true); }
+    QString alertTitles() const
+    {
+        QStringList titles;
+        for (const VEZIAlert& alert : panels->alerts)
+            titles << alert.title + QStringLiteral(": ") + alert.message;
+        return titles.join(QStringLiteral(" | "));
+    }
+    void undo()
+    {
+        programRunLoop(50);
+        document->project()->getUndoManager()->getKorrelUndoManager()->undo();
+        programRunLoop();
     }
     void shot(const char* name)
     {
@@ -124,7 +153,9 @@ protected:
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
                                                 "testsrc=size=720x480:rate=30000/1001", "-frames:v", "30", "-c:v",
-                                                "mpeg2video", "-g", "15", "-b:v", "4M", "-aspect", "4:3", movie});
+                                                "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold",
+                                                "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k",
+                                                "-aspect", "4:3", movie});
         EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
         return movie;
     }
@@ -141,7 +172,10 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     MethodsFromInterfaceLayer ui(project);
     track = disc.getDiskTrackID(0);
     ui.setPropertyName(track, QStringLiteral("Feature"));
-    slideshow = disc.newTrack(~0u, true);
+    // The slideshow as the program's Add Slideshow command makes it (with its empty streams).
+    VEZIDocumentCommands(*document, workspace).addSlideshow();
+    ASSERT_EQ(disc.getNumDiskSlideShows(), 1u);
+    slideshow = disc.getDiskSlideShowID(0);
     ui.setPropertyName(slideshow, QStringLiteral("Holiday"));
     mainMenu = disc.newMenu(~0u);
     ui.setPropertyName(mainMenu, QStringLiteral("Main Menu"));
@@ -218,20 +252,104 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     EXPECT_EQ(QSizeF(storedSize.x(), storedSize.y()), group->groupSize());
     shot("vantaro-graph-group.png");
 
-    // A picture offered to the slideshow's tile and a movie offered to the empty canvas are taken as
-    // drags the graph accepts (the drop itself is left to the drop managers' own tests).
+    // A picture dropped on the slideshow's tile becomes its slide; undo takes it out again.
+    VEZIProject& proj = *document->project();
+    const DVDOID slideStream = DVDSlideshowInterface(proj).getSlideShowVideoStreamID(slideshow, 0);
+    const uint32_t slidesBefore = DVDStreamInterface(proj).getNumStreamClips(slideStream);
     const QString picture = home.filePath(QStringLiteral("beach.png"));
     QImage image(720, 480, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
     ASSERT_TRUE(image.save(picture));
-    EXPECT_TRUE(dragIsAccepted({picture}, centreOf(slideshow)));
+    EXPECT_TRUE(dropFiles({picture}, centreOf(slideshow))) << alertTitles().toStdString();
+    EXPECT_TRUE(programWaitFor([&] { return DVDStreamInterface(proj).getNumStreamClips(slideStream) == slidesBefore + 1; }))
+        << alertTitles().toStdString();
+    EXPECT_TRUE(panels->alerts.empty()) << alertTitles().toStdString();
+    undo();
+    EXPECT_EQ(DVDStreamInterface(proj).getNumStreamClips(slideStream), slidesBefore);
+
+    // A movie dropped on the empty canvas becomes a new track whose tile stands at the drop point;
+    // undo takes track and tile away, redo brings them back.
     const QString movie = makeMovie();
-    const QRectF visible = canvas->visibleRect();
-    QPointF emptyPoint(visible.x() + visible.width() - 80, visible.y() + 80);
-    ASSERT_EQ(canvas->itemAtPoint(emptyPoint), nullptr) << "the drop point is empty canvas";
-    EXPECT_TRUE(dragIsAccepted({movie}, canvas->canvasToWidget().map(emptyPoint).toPoint()));
     // A movie over a script's tile is refused.
     EXPECT_FALSE(dragIsAccepted({movie}, centreOf(script)));
+    // A place in sight with no tile within 150 units of it, right of the tiles.
+    canvas->setZoomValue(1.0);
+    const QRectF content = canvas->contentBounds();
+    canvas->scrollRectToVisibleCenter(QRectF(content.right() + 200, content.center().y(), 10, 10));
+    programRunLoop(50);
+    const QRectF visible = canvas->visibleRect().adjusted(150, 150, -150, -150);
+    std::optional<QPointF> empty;
+    for (double x = visible.left(); !empty && x <= visible.right(); x += 20)
+        for (double y = visible.top(); !empty && y <= visible.bottom(); y += 20) {
+            bool clear = true;
+            for (const auto& tile : canvas->items())
+                clear = clear && !tile->drawingBounds().adjusted(-150, -150, 150, 150).contains(QPointF(x, y));
+            if (clear && !canvas->itemAtPoint(QPointF(x, y)))
+                empty = QPointF(x, y);
+        }
+    ASSERT_TRUE(empty.has_value()) << "the window shows empty canvas";
+    const QPointF emptyPoint = *empty;
+    const uint32_t tracksBefore = disc.getNumDiskTracks();
+    const size_t tilesBefore = canvas->items().size();
+    EXPECT_TRUE(dropFiles({movie}, canvas->canvasToWidget().map(emptyPoint).toPoint())) << alertTitles().toStdString();
+    EXPECT_TRUE(programWaitFor([&] { return disc.getNumDiskTracks() == tracksBefore + 1; })) << alertTitles().toStdString();
+    EXPECT_TRUE(panels->alerts.empty()) << alertTitles().toStdString();
+    ASSERT_EQ(disc.getNumDiskTracks(), tracksBefore + 1);
+    const DVDOID dropped = disc.getDiskTrackID(tracksBefore);
+    QAVGraphTile* droppedTile = g->itemWithOID(dropped);
+    ASSERT_NE(droppedTile, nullptr);
+    EXPECT_EQ(droppedTile->title(), QStringLiteral("dropped"));
+    EXPECT_EQ(droppedTile->location(), canvas->constrainLocationForItem(emptyPoint, droppedTile));
+    EXPECT_EQ(DVDViewInfoInterface(proj).getViewScreenPosition(dropped), droppedTile->location());
+    const QPointF droppedAt = droppedTile->location();
+    shot("vantaro-graph-dropped.png");
+    undo();
+    EXPECT_EQ(disc.getNumDiskTracks(), tracksBefore);
+    EXPECT_EQ(g->itemWithOID(dropped), nullptr);
+    EXPECT_EQ(canvas->items().size(), tilesBefore);
+    document->project()->getUndoManager()->getKorrelUndoManager()->redo();
+    programRunLoop();
+    ASSERT_EQ(disc.getNumDiskTracks(), tracksBefore + 1);
+    ASSERT_NE(g->itemWithOID(dropped), nullptr);
+    EXPECT_EQ(g->itemWithOID(dropped)->location(), droppedAt);
+
+    // The dropped track simulated from its tile's contextual menu: the simulator opens on it.
+    DVDOID simulated = 0;
+    std::function<void()> closeSimulator = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !SimulatorModule::runningModule()) {
+            QTimer::singleShot(100, qApp, closeSimulator);
+            return;
+        }
+        simulated = SimulatorModule::runningModule()->startObject();
+        // Closed at once: the run is proven by the window on the track, not by its playing.
+        QTimer::singleShot(0, modal, [modal] { modal->close(); });
+    };
+    clickTile(dropped);
+    QAction* simulate = nullptr;
+    std::function<void()> pickSimulate = [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) {
+            QTimer::singleShot(50, qApp, pickSimulate);
+            return;
+        }
+        for (QAction* item : popup->actions())
+            if (item->objectName() == QStringLiteral("simulate:"))
+                simulate = item;
+        popup->close();
+        if (simulate && simulate->isEnabled()) {
+            QTimer::singleShot(100, qApp, closeSimulator);
+            simulate->trigger();
+        }
+    };
+    QTimer::singleShot(50, qApp, pickSimulate);
+    const QPoint onDropped = centreOf(dropped);
+    QContextMenuEvent droppedMenu(QContextMenuEvent::Mouse, onDropped, canvas->mapToGlobal(onDropped));
+    QApplication::sendEvent(canvas, &droppedMenu);
+    programRunLoop();
+    ASSERT_NE(simulate, nullptr) << "the tile's menu offers Simulate";
+    EXPECT_TRUE(programWaitFor([&] { return simulated != 0 && !SimulatorModule::runningModule(); }));
+    EXPECT_EQ(simulated, dropped) << "the simulator played the dropped track";
 
     // The contextual menu on the scenes menu makes it the first play.
     QString menuTexts;
@@ -264,7 +382,15 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     EXPECT_EQ(disc.getDiskStartupAction(), scenesMenu);
     EXPECT_TRUE(g->itemWithOID(scenesMenu)->isStartupItem());
 
-    // Zoomed and scrolled as left, then saved: plistutil reads the graph's settings.
+    // Small tiles (one undo step of its own), locked, zoomed and scrolled as left, then saved:
+    // plistutil reads the graph's settings.
+    g->runGraphAction(QStringLiteral("toggleTileSize:"));
+    programRunLoop();
+    EXPECT_EQ(canvas->tileSize(), 1);
+    EXPECT_EQ(document->project()->getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Small Tiles"));
+    g->runGraphAction(QStringLiteral("lockSelection:"));
+    programRunLoop();
+    EXPECT_TRUE(canvas->isLocked());
     canvas->setZoomValue(0.8);
     programRunLoop();
     canvas->scrollRectToVisibleCenter(g->itemWithOID(track)->drawingBounds());
@@ -277,7 +403,12 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
         locations[tile->title()] = tile->location();
     ASSERT_TRUE(document->saveDocumentAs());
     const QString bundle = document->fileName();
-    QStringList found;
+    // Each setting is a one-entry dictionary of the disc's extended properties.
+    std::map<QString, QString> saved;
+    const std::map<QString, QString> entries{{"VEZI:GraphicalView:ZoomLevel", "ZoomLevel"},
+                                             {"VEZI:GraphicalView:CenterPoint", "CenterPoint"},
+                                             {"VEZI:GraphicalView:Locked", "Locked"},
+                                             {"VEZI:GraphicalView:TileSize", "TileSize"}};
     QDirIterator files(bundle, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QProcess plistutil;
@@ -285,15 +416,23 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
         if (!plistutil.waitForFinished(20000) || plistutil.exitCode() != 0)
             continue;
         const QString xml = QString::fromUtf8(plistutil.readAllStandardOutput());
-        for (const char* key : {"VEZI:GraphicalView:ZoomLevel", "VEZI:GraphicalView:CenterPoint",
-                                "VEZI:GraphicalView:Locked", "VEZI:GraphicalView:TileSize"})
-            if (xml.contains(QString::fromLatin1(key)))
-                found << QString::fromLatin1(key);
-        if (xml.contains(QStringLiteral("VEZI:GraphicalView:CenterPoint")))
-            EXPECT_TRUE(xml.contains(QStringLiteral("<key>CenterPoint</key>")));
+        for (const auto& [property, key] : entries) {
+            // <key>property</key> <dict> <key>data</key> <dict> <key>key</key> <value/> </dict> ...
+            const QRegularExpression entry(QStringLiteral("<key>%1</key>\\s*<dict>\\s*<key>data</key>\\s*<dict>\\s*<key>%2</key>"
+                                                          "\\s*(<[^>]*/>|<[^>]*>[^<]*</[^>]*>)\\s*</dict>")
+                                               .arg(QRegularExpression::escape(property), key));
+            const QRegularExpressionMatch match = entry.match(xml);
+            if (match.hasMatch())
+                saved[property] = match.captured(1);
+        }
     }
-    EXPECT_TRUE(found.contains(QStringLiteral("VEZI:GraphicalView:ZoomLevel"))) << found.join(',').toStdString();
-    EXPECT_TRUE(found.contains(QStringLiteral("VEZI:GraphicalView:CenterPoint"))) << found.join(',').toStdString();
+    const QString zoomEntry = saved["VEZI:GraphicalView:ZoomLevel"];
+    ASSERT_TRUE(zoomEntry.startsWith(QStringLiteral("<real>"))) << zoomEntry.toStdString();
+    EXPECT_NEAR(zoomEntry.mid(6).section(QLatin1Char('<'), 0, 0).toDouble(), zoom, 1e-4);
+    EXPECT_TRUE(saved["VEZI:GraphicalView:CenterPoint"].startsWith(QStringLiteral("<string>{")))
+        << saved["VEZI:GraphicalView:CenterPoint"].toStdString();
+    EXPECT_EQ(saved["VEZI:GraphicalView:Locked"], QStringLiteral("<true/>"));
+    EXPECT_EQ(saved["VEZI:GraphicalView:TileSize"], QStringLiteral("<integer>1</integer>"));
 
     // Opened again: the same graph.
     ASSERT_NO_FATAL_FAILURE(quit());
@@ -302,6 +441,8 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     ASSERT_NE(canvas, nullptr);
     programRunLoop(300);
     EXPECT_NEAR(canvas->zoomValue(), zoom, 0.001);
+    EXPECT_EQ(canvas->tileSize(), 1) << "small tiles as left";
+    EXPECT_TRUE(canvas->isLocked()) << "locked as left";
     EXPECT_LT(QLineF(canvas->visibleRect().center(), centre).length(), 2.0);
     ASSERT_EQ(canvas->items().size(), locations.size());
     QAVGraphGroupTile* reopenedGroup = nullptr;

@@ -246,7 +246,8 @@ TEST_F(ProgramWindowTest, EveryRegisteredCommandIsReachableAndEveryItemIsAnswere
             for (QAction* b : a->menu()->actions())
                 displayTags.insert(b->property("tag").toInt());
     }
-    EXPECT_EQ(displayTags, (std::set<int>{31, 32, 33, 34, 35}));
+    // Button outlines (22), the button states (23: 24-26), the menu states (27: 28-30), then 31-35.
+    EXPECT_EQ(displayTags, (std::set<int>{22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}));
 }
 
 TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)

@@ -14,6 +14,7 @@
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
@@ -56,6 +57,7 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
@@ -460,8 +462,9 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
 // The inspector's slideshow, slide and transition tabs in the program's window: a click on the slideshow
 // in the outline shows its tabs; an audio file dropped on the audio list becomes its overall audio and
 // the loop box loops it; a transition is chosen from the Transition tab's pop-up and its duration slider
-// dragged with the mouse; the overall audio removed, a slide clicked in the slideshow editor gets its own
-// audio from its tab's pop-up. Saved and opened again, the project has the same settings; every edit
+// dragged with the mouse; a slide clicked in the slideshow editor gets a transition of its own, previewed
+// in its tab, and a copy is saved; the overall audio removed, the slide gets its own audio from its
+// tab's pop-up. Saved and opened again, the project and the copy have the same settings; every edit
 // undoes. Pictures of the inspector go to the test output folder.
 TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAndASlidesOwnAudio)
 {
@@ -552,30 +555,39 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), 1) << "loop audio";
     shoot("vantaro-inspector-slideshow-general.png");
 
+    // The n-th transition of a Transition tab's type list (not none, not same-as-parent) chosen
+    // with the mouse.
+    const auto chooseTransition = [&](VEZIInspectorSlideshowTransitionModule* tab, int choiceList, int nth) {
+        QComboBox* types = tab->typePopUp();
+        ASSERT_TRUE(programWaitFor([&] { return types->isVisible() && types->count() > 2; }));
+        auto typeList = project->getChoiceList(choiceList);
+        int typed = -1;
+        for (int i = 0; i < types->count() && typed < 0; ++i)
+            if (types->itemData(i).isValid()) {
+                const uint64_t value = typeList->getItemValue(types->itemData(i).toUInt());
+                if (value != 0 && value != VEZIInspectorTransitionModule::kModeSameAs && nth-- == 0)
+                    typed = i;
+            }
+        ASSERT_GE(typed, 0);
+        QTest::mouseClick(types, Qt::LeftButton, {}, types->rect().center());
+        QAbstractItemView* typeView = types->view();
+        ASSERT_TRUE(programWaitFor([&] { return typeView->isVisible(); }));
+        const QModelIndex item = typeView->model()->index(typed, 0);
+        typeView->scrollTo(item);
+        // Across another row first, so the pointer leaves the opening point, then to the item.
+        for (const QModelIndex& over : {typeView->model()->index(typed == 0 ? 1 : typed - 1, 0), item}) {
+            const QPoint at = typeView->visualRect(over).center();
+            QMouseEvent hover(QEvent::MouseMove, at, typeView->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(typeView->viewport(), &hover);
+        }
+        QTest::mouseClick(typeView->viewport(), Qt::LeftButton, {}, typeView->visualRect(item).center());
+        programRunLoop();
+    };
+
     // Transition: the first transition of the list, its duration slider dragged to the end.
     auto* transitionTab = tabOf(static_cast<VEZIInspectorSlideshowTransitionModule*>(nullptr));
     ASSERT_NE(transitionTab, nullptr);
-    QComboBox* types = transitionTab->typePopUp();
-    ASSERT_TRUE(programWaitFor([&] { return types->isVisible() && types->count() > 2; }));
-    auto typeList = project->getChoiceList(119);
-    int typed = -1;
-    for (int i = 0; i < types->count() && typed < 0; ++i)
-        if (types->itemData(i).isValid() && typeList->getItemValue(types->itemData(i).toUInt()) != 0)
-            typed = i;
-    ASSERT_GE(typed, 0);
-    QTest::mouseClick(types, Qt::LeftButton, {}, types->rect().center());
-    QAbstractItemView* typeView = types->view();
-    ASSERT_TRUE(programWaitFor([&] { return typeView->isVisible(); }));
-    const QModelIndex item = typeView->model()->index(typed, 0);
-    typeView->scrollTo(item);
-    // Across another row first, so the pointer leaves the opening point, then to the item.
-    for (const QModelIndex& over : {typeView->model()->index(typed == 0 ? 1 : typed - 1, 0), item}) {
-        const QPoint at = typeView->visualRect(over).center();
-        QMouseEvent hover(QEvent::MouseMove, at, typeView->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(typeView->viewport(), &hover);
-    }
-    QTest::mouseClick(typeView->viewport(), Qt::LeftButton, {}, typeView->visualRect(item).center());
-    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(chooseTransition(transitionTab, 119, 0));
     const DVDOID transition = transitionTab->transitionID();
     ASSERT_EQ(transitions.getTransitionMode(transition), VEZIInspectorTransitionModule::kModeTyped) << "the chosen transition plays";
     ASSERT_NE(transitionTab->parameterView(), nullptr);
@@ -607,7 +619,45 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     EXPECT_NE(transitionTab->previewView(), nullptr) << "the preview plays in the tab";
     shoot("vantaro-inspector-slideshow-transition.png");
 
-    // The overall audio removed: each slide may carry its own again.
+    // A slide clicked in the slideshow editor: its own transition, the second of the list, chosen in
+    // its Transition tab and previewed there.
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
+    auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
+    ASSERT_NE(editor, nullptr);
+    DVDSlideShowTableView* table = editor->tableView();
+    ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(1, 0)).isValid(); }));
+    const DVDOID slide = editor->slideItemAtRow(1)->getClipID();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
+    programRunLoop();
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == slide; })) << "the inspector shows the clicked slide";
+    auto* slideTransitionTab = tabOf(static_cast<VEZIInspectorSlideshowTransitionModule*>(nullptr));
+    ASSERT_NE(slideTransitionTab, nullptr);
+    ASSERT_TRUE(slideTransitionTab->isSlide());
+    ASSERT_NO_FATAL_FAILURE(chooseTransition(slideTransitionTab, 120, 1));
+    const DVDOID slideTransition = slideTransitionTab->transitionID();
+    ASSERT_EQ(transitions.getTransitionMode(slideTransition), VEZIInspectorTransitionModule::kModeTyped) << "the slide's own transition";
+    const QString slideType = transitions.getTransitionTypeKey(slideTransition);
+    EXPECT_NE(slideType, transitions.getTransitionTypeKey(transition)) << "not the slideshow's";
+    ASSERT_TRUE(programWaitFor([&] { return slideTransitionTab->previewButton()->isEnabled(); }));
+    QTest::mouseClick(slideTransitionTab->previewButton(), Qt::LeftButton);
+    programRunLoop(500);
+    EXPECT_NE(slideTransitionTab->previewView(), nullptr) << "the slide's transition plays in its tab";
+    shoot("vantaro-inspector-slide-transition.png");
+
+    // A copy saved now keeps the overall audio with its loop and both transitions.
+    const QString withOverallAudio = home.filePath(QStringLiteral("OverallAudio.qavproj"));
+    ASSERT_TRUE(document->saveToFile(withOverallAudio, document->fileType(), VEZIProjectDocument::kSaveToOperation));
+    const uint64_t slideshowDuration = transitions.getTransitionDuration(transition);
+    const uint64_t slideDuration = transitions.getTransitionDuration(slideTransition);
+
+    // The overall audio removed: each slide may carry its own again. (The outline still has the
+    // slideshow selected: the disc's menu is clicked first.)
+    const DVDOID firstMenu = DVDDiskInterface(*project).getDiskMenuID(0);
+    ASSERT_TRUE(isValidOID(firstMenu));
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(firstMenu, false));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == firstMenu; }));
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(slideshow, false));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == slideshow; }));
     general = tabOf(static_cast<VEZIInspectorSlideshowViewModule*>(nullptr));
     ASSERT_NE(general, nullptr);
     list->selectAll();
@@ -615,13 +665,10 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     programRunLoop();
     ASSERT_EQ(slideshows.getSlideShowAudioMode(slideshow), 3);
 
-    // A slide clicked in the slideshow editor; its own audio chosen from its tab's pop-up.
+    // The slide clicked again in the slideshow editor; its own audio chosen from its tab's pop-up.
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
-    auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
-    ASSERT_NE(editor, nullptr);
-    DVDSlideShowTableView* table = editor->tableView();
     ASSERT_TRUE(programWaitFor([&] { return table->viewport()->isVisible() && table->visualRect(table->model()->index(1, 0)).isValid(); }));
-    const DVDOID slide = editor->slideItemAtRow(1)->getClipID();
+    ASSERT_EQ(editor->slideItemAtRow(1)->getClipID(), slide);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell(table, "file", 1));
     programRunLoop();
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == slide; })) << "the inspector shows the clicked slide";
@@ -662,21 +709,26 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     const QString path = document->fileName();
     const QString slideshowName = DVDDiskInterface(*project).getPropertyName(slideshow);
     const int slideRow = 1;
-    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
-    programRunLoop();
-    VEZIProjectDocument* reopened = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(path, true);
-    ASSERT_NE(reopened, nullptr);
-    adopt(reopened);
-    project = document->project();
-    {
-        // Objects get new ids when a project opens: the slideshow is found by its name.
+    // Every document closed, the bundle opened; objects get new ids when a project opens: the
+    // slideshow is found by its name.
+    const auto reopenSlideshow = [&](const QString& bundle, DVDOID* opened) {
+        ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().closeAllQAVDocuments());
+        programRunLoop();
+        VEZIProjectDocument* reopened = VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(bundle, true);
+        ASSERT_NE(reopened, nullptr);
+        adopt(reopened);
+        project = document->project();
         DVDDiskInterface disc(*project);
-        DVDTrackInterface again(*project);
-        DVDOID opened = 0;
-        for (uint32_t i = 0; i < disc.getNumDiskTitles() && !opened; ++i)
+        *opened = 0;
+        for (uint32_t i = 0; i < disc.getNumDiskTitles() && !*opened; ++i)
             if (const DVDOID t = disc.getDiskGlobalTrackID(i); disc.getPropertyName(t) == slideshowName)
-                opened = t;
-        ASSERT_TRUE(isValidOID(opened));
+                *opened = t;
+        ASSERT_TRUE(isValidOID(*opened));
+    };
+    {
+        DVDOID opened = 0;
+        ASSERT_NO_FATAL_FAILURE(reopenSlideshow(path, &opened));
+        DVDTrackInterface again(*project);
         DVDTransitionInterface transitionsAgain(*project);
         const DVDOID transitionAgain = transitionsAgain.getTransitionID(opened);
         EXPECT_EQ(DVDSlideshowInterface(*project).getSlideShowAudioMode(opened), 3);
@@ -685,6 +737,30 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
         EXPECT_EQ(transitionsAgain.getTransitionDuration(transitionAgain), savedDuration);
         const DVDOID slideAgain = DVDStreamInterface(*project).getStreamClipID(again.getTrackVideoStreamID(opened, 0), slideRow);
         EXPECT_TRUE(again.hasAudioAssetAtSlideshowClip(opened, slideAgain)) << "the slide kept its own audio";
+        const DVDOID slideTransitionAgain = transitionsAgain.getTransitionID(slideAgain);
+        EXPECT_EQ(transitionsAgain.getTransitionMode(slideTransitionAgain), VEZIInspectorTransitionModule::kModeTyped);
+        EXPECT_EQ(transitionsAgain.getTransitionTypeKey(slideTransitionAgain), slideType);
+    }
+
+    // The copy saved with the overall audio: looped, the same file, both transitions as they were.
+    {
+        DVDOID opened = 0;
+        ASSERT_NO_FATAL_FAILURE(reopenSlideshow(withOverallAudio, &opened));
+        DVDTrackInterface again(*project);
+        EXPECT_EQ(DVDSlideshowInterface(*project).getSlideShowAudioMode(opened), 1) << "loop audio";
+        ASSERT_EQ(again.numSlideshowAudioClips(opened), 1u);
+        const DVDOID overall = DVDClipInterface(*project).getClipAssetID(again.getSlideshowAudioClipID(opened, 0));
+        EXPECT_EQ(QFileInfo(DVDAssetInterface(*project).getAssetFileName(overall)).fileName(), QStringLiteral("overall.ac3"));
+        DVDTransitionInterface transitionsAgain(*project);
+        const DVDOID transitionAgain = transitionsAgain.getTransitionID(opened);
+        EXPECT_EQ(transitionsAgain.getTransitionTypeKey(transitionAgain), savedType);
+        EXPECT_EQ(transitionsAgain.getTransitionDuration(transitionAgain), slideshowDuration);
+        const DVDOID slideAgain = DVDStreamInterface(*project).getStreamClipID(again.getTrackVideoStreamID(opened, 0), slideRow);
+        const DVDOID slideTransitionAgain = transitionsAgain.getTransitionID(slideAgain);
+        EXPECT_EQ(transitionsAgain.getTransitionMode(slideTransitionAgain), VEZIInspectorTransitionModule::kModeTyped);
+        EXPECT_EQ(transitionsAgain.getTransitionTypeKey(slideTransitionAgain), slideType);
+        EXPECT_EQ(transitionsAgain.getTransitionDuration(slideTransitionAgain), slideDuration);
+        EXPECT_FALSE(again.hasAudioAssetAtSlideshowClip(opened, slideAgain)) << "no slide has audio of its own yet";
     }
     inspector.toggleWindow();
     programRunLoop();

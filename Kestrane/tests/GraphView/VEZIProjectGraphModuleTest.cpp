@@ -4,6 +4,12 @@
 #include "../WorkspaceTestSupport.h"
 #include "GraphTestSupport.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Utilities/KestraneTheme.h"
+#include "QuadSplit/QAVQuadSplitModule.h"
+#include "QuadSplit/VEZIQuadSplitView.h"
+#include "Tabs/QAVTabModule.h"
+
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDGroupInterface.h"
@@ -17,7 +23,11 @@
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QAction>
+#include <map>
+#include <functional>
+#include <QLineF>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -77,6 +87,17 @@ protected:
         drain();
     }
     static void drain() { Platform::EndOfTurnQueue::instance().drain(); }
+    // The project window shown at 1000 x 800 with the graph's canvas laid out.
+    void showWindow()
+    {
+        QWidget* window = graph->view()->window();
+        window->resize(1000, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        for (int i = 0; i < 6000 && !(canvas->isVisible() && canvas->width() > 200); ++i)
+            QTest::qWait(5);
+        ASSERT_TRUE(canvas->isVisible());
+    }
     void undoStep()
     {
         drain();
@@ -394,13 +415,7 @@ TEST_F(GraphModuleTest, UserDefaultsReadInRangeAndBroadcastTheirChanges)
 
 TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
 {
-    QWidget* window = graph->view()->window();
-    window->resize(1000, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    for (int i = 0; i < 6000 && !(canvas->isVisible() && canvas->width() > 200); ++i)
-        QTest::qWait(5);
-    ASSERT_TRUE(canvas->isVisible());
+    ASSERT_NO_FATAL_FAILURE(showWindow());
     select({p.script});
     graph->group();
     drain();
@@ -434,6 +449,265 @@ TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner2 + QPoint(-300, 300));
     drain();
     EXPECT_EQ(group->groupSize(), minimum);
+}
+
+TEST_F(GraphModuleTest, OverviewFollowsTheTabAndTheQuadrantAndPreferencesRedrawTheTiles)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    graph->macroViewButton()->click();
+    ASSERT_NE(graph->macroView(), nullptr);
+    EXPECT_TRUE(graph->macroView()->isOverviewVisible());
+
+    // Another tab comes forward: the overview goes; the graph's tab again: it shows once the
+    // activation is over.
+    auto* tabs = dynamic_cast<QAVTabModule*>(graph->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    tabs->tabViewWillSelect(graph);
+    EXPECT_FALSE(graph->macroView()->isOverviewVisible());
+    tabs->tabViewDidSelect(graph);
+    EXPECT_FALSE(graph->macroView()->isOverviewVisible()) << "not inside the activation";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(graph->macroView()->isOverviewVisible());
+
+    // The graph's quadrant closed: the overview is forced out of sight and its button disabled;
+    // the quadrant opened again: both come back.
+    VEZIQuadSplitView* split = workspace->quadSplitModule()->quadSplitView();
+    int quadrant = -1;
+    for (int q = 0; q < 4; ++q)
+        if (split->subviewInQuadrant(q) && split->subviewInQuadrant(q)->isAncestorOf(canvas))
+            quadrant = q;
+    ASSERT_GE(quadrant, 0);
+    QPointF p, p2;
+    split->getDividerPositions(&p, &p2);
+    split->collapseQuadrant(quadrant);
+    EXPECT_TRUE(graph->macroView()->hasForcedInvisibility());
+    EXPECT_FALSE(graph->macroView()->isOverviewVisible());
+    EXPECT_FALSE(graph->macroViewButton()->isEnabled());
+    split->setDividerPositions(p, p2);
+    EXPECT_FALSE(graph->macroView()->hasForcedInvisibility());
+    EXPECT_TRUE(graph->macroView()->isOverviewVisible());
+    EXPECT_TRUE(graph->macroViewButton()->isEnabled());
+
+    // The thumbnail offset and the background colours of the preferences redraw the canvas.
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    QTest::qWait(50);
+    canvas->installEventFilter(&counter);
+    QTest::qWait(50);
+    EXPECT_EQ(paints, 0) << "nothing redraws by itself";
+    VEZIUserPreferences().setVideoThumbnailOffset(2.5f);
+    QTest::qWait(50);
+    EXPECT_GT(paints, 0);
+    paints = 0;
+    Platform::UserDefaults::standard().setBool(true, QStringLiteral("GraphViewUnrelatedKey"));
+    QTest::qWait(50);
+    EXPECT_EQ(paints, 0) << "other preferences leave the canvas alone";
+    canvas->removeEventFilter(&counter);
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewUnrelatedKey"));
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("VideoThumbnailOffset"));
+}
+
+TEST_F(GraphModuleTest, FilterCellsAndButtonsCarryTheThemeIconsAndTheirStateInTheTooltip)
+{
+    QWidget* strip = graph->tabAccessoryView();
+    ASSERT_NE(strip, nullptr);
+    const auto cell = [strip](int type) { return strip->findChild<QToolButton*>(QStringLiteral("GraphTileFilter%1").arg(type)); };
+    // Each kind shows the outline's icon of it; both kinds of menu are the one menu cell.
+    const int outlineIcon[] = {2, 2, 24, 4, 5, 9};
+    for (int type = 0; type < 6; ++type) {
+        ASSERT_NE(cell(type), nullptr) << type;
+        EXPECT_EQ(cell(type)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  KestraneTheme::image(KestraneTheme::kOutlineImages, outlineIcon[type]).toImage().convertToFormat(QImage::Format_ARGB32))
+            << type;
+    }
+    EXPECT_FALSE(cell(1)->isVisibleTo(strip));
+    EXPECT_EQ(cell(3)->toolTip(), QStringLiteral("Hide ") + cell(3)->text());
+    graph->changeDisplayedTiles(3, true); // tracks hidden
+    EXPECT_FALSE(cell(3)->isChecked());
+    EXPECT_EQ(cell(3)->toolTip(), QStringLiteral("Show ") + cell(3)->text());
+    graph->changeDisplayedTiles(VEZIProjectGraphModule::kShowAllTilesTag, false);
+    // Fit, overview and lock: three different pictures, no titles.
+    QSet<qint64> pictures;
+    for (QToolButton* button : {graph->fitButton(), graph->macroViewButton(), graph->lockButton()}) {
+        ASSERT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        pictures.insert(button->icon().pixmap(16, 16).cacheKey());
+    }
+    EXPECT_EQ(pictures.size(), 3);
+    EXPECT_EQ(graph->lockButton()->toolTip(), QStringLiteral("Lock the locations of the items"));
+    graph->lockSelection();
+    EXPECT_EQ(graph->lockButton()->toolTip(), QStringLiteral("Unlock the locations of the items"));
+    graph->lockSelection();
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewItemMask"));
+}
+
+TEST_F(GraphModuleTest, AutomaticLayoutReachesTheProjectAsOneUndoStep)
+{
+    DVDViewInfoInterface views(proj());
+    std::map<DVDOID, QPointF> before;
+    for (const auto& t : canvas->items())
+        before[t->oid()] = views.getViewScreenPosition(t->oid());
+    // The first play is the start: it goes to the middle of the view.
+    DVDDiskInterface(proj()).setDiskStartupAction(p.script);
+    drain();
+    const QPointF middle = canvas->visibleRect().center();
+    graph->runGraphAction(QStringLiteral("autoLayout:"));
+    drain();
+    EXPECT_EQ(tile(p.script)->location(), QPointF(std::round(float(middle.x())), std::round(float(middle.y()))));
+    int moved = 0;
+    for (const auto& t : canvas->items()) {
+        EXPECT_EQ(views.getViewScreenPosition(t->oid()), t->location()) << t->title().toStdString();
+        moved += t->location() != before[t->oid()];
+    }
+    EXPECT_GE(moved, 5);
+    undoStep();
+    for (const auto& t : canvas->items()) {
+        EXPECT_EQ(views.getViewScreenPosition(t->oid()), before[t->oid()]) << t->title().toStdString();
+        EXPECT_EQ(t->location(), before[t->oid()]) << t->title().toStdString();
+    }
+    // Locked, the command is not offered.
+    QAction item;
+    item.setObjectName(QStringLiteral("autoLayout:"));
+    EXPECT_TRUE(graph->validateLocalUserInterfaceItem(&item));
+    graph->lockSelection();
+    EXPECT_FALSE(graph->validateLocalUserInterfaceItem(&item));
+    graph->lockSelection();
+}
+
+TEST_F(GraphModuleTest, ArrangeCommandsMoveTheSelectionAndEachUndoes)
+{
+    const std::vector<DVDOID> three{p.mainMenu, p.scenesMenu, p.script};
+    const auto place = [&](std::vector<QPointF> at) {
+        for (size_t i = 0; i < three.size(); ++i)
+            DVDViewInfoInterface(proj()).setViewScreenPosition(three[i], at[i]);
+        drain();
+        select({p.mainMenu, p.scenesMenu, p.script});
+    };
+    const auto body = [&](DVDOID oid) { return tile(oid)->hitRectForPart(QAVGraphTile::kBody); };
+    const double w = tile(p.script)->drawingBounds().width(), h = tile(p.script)->drawingBounds().height();
+    struct Case {
+        const char* action;
+        int tag;
+        std::vector<QPointF> from;
+        std::function<void()> check;
+    };
+    const std::vector<QPointF> scattered{{0, 0}, {37, 210}, {410, -95}};
+    const Case cases[] = {
+        {"changeAlignment:", 1, scattered, [&] {
+             for (DVDOID oid : three)
+                 EXPECT_EQ(body(oid).left(), body(p.mainMenu).left());
+             EXPECT_EQ(tile(p.scenesMenu)->location().y(), 210) << "the other axis stays";
+         }},
+        {"changeAlignment:", 32, scattered, [&] { // top edges (y grows upward)
+             for (DVDOID oid : three)
+                 EXPECT_EQ(body(oid).bottom(), body(p.scenesMenu).bottom());
+         }},
+        {"changeAlignment:", 2 | 16, scattered, [&] {
+             for (DVDOID oid : three)
+                 EXPECT_NEAR(QLineF(body(oid).center(), body(p.mainMenu).center()).length(), 0, 1.0);
+         }},
+        {"distributeHorizontally:", 0, {{0, 0}, {10, 50}, {600, 20}}, [&] {
+             EXPECT_EQ(tile(p.mainMenu)->location(), QPointF(0, 0));
+             EXPECT_EQ(tile(p.scenesMenu)->location(), QPointF(300, 50));
+             EXPECT_EQ(tile(p.script)->location(), QPointF(600, 20));
+         }},
+        {"distributeHorizontally:", 0, {{0, 0}, {10, 50}, {20, 20}}, [&] { // too close: a tile's width apart
+             EXPECT_EQ(tile(p.scenesMenu)->location().x(), std::round(w));
+             EXPECT_EQ(tile(p.script)->location().x(), 2 * std::round(w));
+         }},
+        {"distributeVertically:", 0, {{0, 0}, {10, 5}, {20, 10}}, [&] { // the topmost keeps its place
+             EXPECT_EQ(tile(p.script)->location(), QPointF(20, 10));
+             EXPECT_EQ(tile(p.scenesMenu)->location(), QPointF(10, 10 - std::round(h)));
+             EXPECT_EQ(tile(p.mainMenu)->location(), QPointF(0, 10 - 2 * std::round(h)));
+         }},
+        {"alignSelectionWithGrid:", 0, {{3, 4}, {17, -26}, {401, 95}}, [&] {
+             for (DVDOID oid : three)
+                 EXPECT_EQ(tile(oid)->location(), DVDGraphView::constrainPointToGrid(tile(oid)->location()));
+             EXPECT_NE(tile(p.mainMenu)->location(), QPointF(3, 4));
+         }},
+    };
+    for (const Case& c : cases) {
+        place(c.from);
+        drain();
+        QAction sender;
+        sender.setObjectName(QString::fromLatin1(c.action));
+        sender.setData(c.tag);
+        EXPECT_TRUE(graph->validateLocalUserInterfaceItem(&sender)) << c.action;
+        graph->runGraphAction(QString::fromLatin1(c.action), &sender);
+        drain();
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.tag));
+        c.check();
+        for (DVDOID oid : three)
+            EXPECT_EQ(DVDViewInfoInterface(proj()).getViewScreenPosition(oid), tile(oid)->location());
+        undoStep();
+        for (size_t i = 0; i < three.size(); ++i)
+            EXPECT_EQ(tile(three[i])->location(), c.from[i]) << "undone";
+    }
+    // One tile selected: aligning and distributing are not offered; aligning it to the grid is.
+    select({p.script});
+    for (const char* action : {"changeAlignment:", "distributeHorizontally:", "distributeVertically:"}) {
+        QAction item;
+        item.setObjectName(QString::fromLatin1(action));
+        EXPECT_FALSE(graph->validateLocalUserInterfaceItem(&item)) << action;
+    }
+    QAction grid;
+    grid.setObjectName(QStringLiteral("alignSelectionWithGrid:"));
+    EXPECT_TRUE(graph->validateLocalUserInterfaceItem(&grid));
+    // Arranged by type: menus first, then the script, in rows from the bodies' top-left.
+    select({});
+    graph->runGraphAction(QStringLiteral("distributeByType:"));
+    drain();
+    std::vector<QAVGraphTile*> ordered;
+    for (const auto& t : canvas->items())
+        ordered.push_back(t.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const QAVGraphTile* a, const QAVGraphTile* b) { return a->orderByTypeAndName(b); });
+    // Row by row downwards, left to right: each next tile is right of the one before or on a lower row.
+    for (size_t i = 1; i < ordered.size(); ++i) {
+        const QPointF a = ordered[i - 1]->location(), b = ordered[i]->location();
+        EXPECT_TRUE((b.y() == a.y() && b.x() > a.x()) || b.y() < a.y()) << ordered[i]->title().toStdString();
+    }
+}
+
+TEST_F(GraphModuleTest, ArrowKeysNudgeTheSelection)
+{
+    select({p.mainMenu, p.script});
+    const QPointF menu = tile(p.mainMenu)->location(), script = tile(p.script)->location();
+    const QPointF scenes = tile(p.scenesMenu)->location();
+    canvas->setZoomValue(1.0);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left})
+        QTest::keyClick(canvas, key);
+    drain();
+    EXPECT_EQ(tile(p.mainMenu)->location(), menu + QPointF(2, 1));
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(2, 1));
+    EXPECT_EQ(tile(p.scenesMenu)->location(), scenes) << "not selected";
+    EXPECT_EQ(DVDViewInfoInterface(proj()).getViewScreenPosition(p.script), script + QPointF(2, 1));
+    // Ten units a step with snapping; one screen point is two units at half size.
+    canvas->setSnapsToGrid(true);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(2, -9));
+    canvas->setSnapsToGrid(false);
+    canvas->setZoomValue(0.5);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(0, -9));
+    drain();
+    // The nudges of one turn undo together.
+    undoStep();
+    EXPECT_EQ(tile(p.script)->location(), script + QPointF(2, 1));
+    undoStep();
+    EXPECT_EQ(tile(p.script)->location(), script);
+    // Locked, nothing moves.
+    graph->lockSelection();
+    EXPECT_FALSE(canvas->nudgeSelectionInDirection(3));
+    EXPECT_EQ(tile(p.script)->location(), script);
+    graph->lockSelection();
 }
 
 } // namespace

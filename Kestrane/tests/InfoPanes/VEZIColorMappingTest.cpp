@@ -1,6 +1,6 @@
 // Subpicture colour mapping: the packed colour records and colour readers, the colour-mapping panes
-// of a menu and of a button driven through the inspector with mouse and keys, the palette sheet,
-// the defaults with a restart, and the panel outline view.
+// of a menu and of a button driven through the inspector with mouse and keys, the menu's tabs in
+// their order, the palette sheet, the defaults with a restart, and the panel outline view.
 #include "ShellTestSupport.h"
 #include "ColorPaneTestSupport.h"
 
@@ -17,6 +17,11 @@
 #include "InfoPanes/VEZIButtonColorMappingPIModule.h"
 #include "InfoPanes/VEZIInfoPaneCategories.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneLayersModules.h"
+#include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneMenuPlaybackModule.h"
+#include "InfoPanes/VEZIInfoPaneMenuUserOpsModule.h"
+#include "InfoPanes/VEZIInfoPaneTransitionModules.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/UserDefaults.h"
@@ -174,6 +179,15 @@ protected:
         DVDMenuInterface(*project).getMenuColorInfo(menu, &info);
         return info;
     }
+    // The button moved to another highlight set by a change made elsewhere, as one undo step.
+    void moveButtonToSet(uint8_t set)
+    {
+        DVDUndoManager* undo = project->getUndoManager();
+        const uint32_t frame = undo->openUndoFrame(QStringLiteral("Group"));
+        DVDButtonInterface(*project).setButtonGroup(button, set);
+        undo->closeUndoFrame(frame);
+        drainTurn();
+    }
     BColorInfo highlightSet(int32_t set) const
     {
         BColorInfo info = 0;
@@ -199,9 +213,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     DVDUndoManager* undo = project->getUndoManager();
     KorrelUndoManager* steps = undo->getKorrelUndoManager();
     const size_t savedSteps = steps->undoCount();
-    const uint32_t frame = undo->openUndoFrame(QStringLiteral("Group"));
-    DVDButtonInterface(*project).setButtonGroup(button, 2);
-    undo->closeUndoFrame(frame);
+    moveButtonToSet(2);
     inspector->showWindow();
     select(button, VEZIButtonColorMappingPIModule::kSubCategoryID);
     auto* colors = pane<VEZIButtonColorMappingPIModule>(3, 19);
@@ -253,10 +265,7 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     EXPECT_EQ(DVDThemeInterface(*project).getHighlightContrastIndex(highlight, 4, kPartPattern), black < 15 ? black + 1 : black - 1);
 
     // Moving the button to set 1 elsewhere switches the pane to colour sets 2 and 3.
-    const uint32_t regroup = undo->openUndoFrame(QStringLiteral("Group"));
-    DVDButtonInterface(*project).setButtonGroup(button, 1);
-    undo->closeUndoFrame(regroup);
-    drainTurn();
+    moveButtonToSet(1);
     EXPECT_EQ(colors->selectionColorSet(), 2);
     EXPECT_EQ(colors->actionColorSet(), 3);
     EXPECT_TRUE(colors->setMatrix()->button(1)->isChecked());
@@ -436,6 +445,167 @@ TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARest
         EXPECT_EQ(otherSet(set), highlightSet(set)) << set;
     EXPECT_EQ(DVDColorPaletteInterface(*project).getPaletteColor(menus.getMenuColorPaletteID(other), 15), 0x010203u);
     EXPECT_EQ(steps->undoCount(), stepsBefore + 1) << "restore is one undo step";
+}
+
+// A menu shows its five tabs in the order of their numbers, each number its own (a torn-off tab is
+// found by it). The colour tab given its menu again keeps what the user chose in it, and a button
+// moved from the first highlight set to the third makes the button's colour tab edit sets 4 and 5.
+TEST_F(ColorMappingTest, TheMenusTabsComeInNumberOrderAndTheColourTabsFollowTheirMenuAndButton)
+{
+    inspector->showWindow();
+    select(menu, VEZIMenuEditorPlaybackTabModule::kSubCategoryID);
+    VEZIInspectorTabView* tabs = inspector->mainView()->tabView();
+    ASSERT_EQ(tabs->numberOfTabViewItems(), 5);
+    const auto tab = [&](int i) { return static_cast<VEZIInspectorSubCategoryViewModule*>(tabs->tabViewItemAtIndex(i).module()); };
+    const struct {
+        int32_t number;
+        const char* label;
+        bool (*isClass)(VEZIInspectorSubCategoryViewModule*);
+    } expected[] = {
+        {10, "General", [](VEZIInspectorSubCategoryViewModule* p) { return dynamic_cast<VEZIMenuEditorPlaybackTabModule*>(p) != nullptr; }},
+        {11, "Advanced", [](VEZIInspectorSubCategoryViewModule* p) { return dynamic_cast<VEZIMenuEditorMenuTabModule*>(p) != nullptr; }},
+        {12, "Transition", [](VEZIInspectorSubCategoryViewModule* p) { return dynamic_cast<VEZIInspectorMenuTransitionModule*>(p) != nullptr; }},
+        {13, "Colors", [](VEZIInspectorSubCategoryViewModule* p) { return dynamic_cast<VEZIMenuEditorColorMappingTabModule*>(p) != nullptr; }},
+        {14, "User Ops", [](VEZIInspectorSubCategoryViewModule* p) { return dynamic_cast<VEZIMenuEditorUserOpsTabModule*>(p) != nullptr; }},
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(tab(i)->getSubCategoryID(), expected[i].number) << i;
+        EXPECT_EQ(tabs->tabText(i), QString::fromLatin1(expected[i].label)) << i;
+        EXPECT_TRUE(expected[i].isClass(tab(i))) << i;
+        EXPECT_EQ(getCategoryID(uint32_t(expected[i].number)), 2) << "the number leads back to the menu's tabs";
+    }
+
+    // The colour tab: the third set chosen, then the same menu given again; the stored preference
+    // changed meanwhile (without its notification) is not read again either.
+    select(menu, VEZIMenuEditorColorMappingTabModule::kSubCategoryID);
+    auto* colors = pane<VEZIMenuEditorColorMappingTabModule>(2, 13);
+    ASSERT_NE(colors, nullptr);
+    ASSERT_TRUE(colors->isViewLoaded());
+    click(colors->stateButtons()->button(1));
+    click(colors->setMatrix()->button(2));
+    ASSERT_EQ(colors->selectionColorSet(), 4);
+    const int32_t state = colors->selectionState();
+    Platform::UserDefaults::standard().setInteger(state == 1 ? 2 : 1, QStringLiteral("Rendering"));
+    colors->setOID(menu);
+    EXPECT_EQ(colors->selectionState(), state);
+    EXPECT_EQ(colors->selectionColorSet(), 4);
+    EXPECT_EQ(colors->actionColorSet(), 5);
+    EXPECT_EQ(colors->menuOID(), menu);
+    VEZIUserPreferences().setRenderingState(1);
+
+    // The button's colour tab on set 0, then the button moved to set 2 elsewhere.
+    DVDButtonInterface buttons(*project);
+    ASSERT_EQ(buttons.getButtonGroup(button), 0);
+    select(button, VEZIButtonColorMappingPIModule::kSubCategoryID);
+    auto* buttonColors = pane<VEZIButtonColorMappingPIModule>(3, VEZIButtonColorMappingPIModule::kSubCategoryID);
+    ASSERT_NE(buttonColors, nullptr);
+    ASSERT_TRUE(buttonColors->isViewLoaded());
+    EXPECT_EQ(buttonColors->selectionColorSet(), 0);
+    EXPECT_EQ(buttonColors->actionColorSet(), 1);
+    moveButtonToSet(2);
+    EXPECT_EQ(buttonColors->selectionColorSet(), 4);
+    EXPECT_EQ(buttonColors->actionColorSet(), 5);
+    EXPECT_TRUE(buttonColors->setMatrix()->button(2)->isChecked());
+    // An edit in the selected state lands in set 4 and leaves set 0.
+    click(buttonColors->modeButtons()->button(0));
+    click(buttonColors->stateButtons()->button(1));
+    const BColorInfo set0 = highlightSet(0), set4 = highlightSet(4);
+    const int red = (buttonColors->keyPopUp(Key::kRed)->currentIndex() + 5) % 16;
+    choose(buttonColors->keyPopUp(Key::kRed), red);
+    EXPECT_NE(highlightSet(4), set4);
+    EXPECT_EQ(highlightSet(0), set0);
+    buttonColors->setOID(button);
+    EXPECT_EQ(buttonColors->selectionColorSet(), 4) << "the same button again changes nothing";
+}
+
+// The menu editor's two tabs of a button. The Colors tab edits the menu that holds the button, on
+// the colour sets of the button's highlight set, and follows the button and the menu; the Layers tab
+// is the button layers pane under its own label.
+TEST_F(ColorMappingTest, TheMenuEditorsButtonTabsFollowTheButtonsMenuAndHighlightSet)
+{
+    VEZIMenuEditorButtonColorMappingTabModule colors;
+    VEZIMenuEditorButtonLayersTabModule layers;
+    const struct {
+        VEZIInspectorSubCategoryViewModule* tab;
+        int32_t number;
+        const char* label;
+    } labels[] = {{&colors, 18, "Colors"}, {&layers, 19, "Layers"}};
+    for (const auto& l : labels) {
+        EXPECT_EQ(l.tab->getSubCategoryID(), l.number);
+        EXPECT_EQ(l.tab->getLabel(), QString::fromLatin1(l.label));
+    }
+    layers.setProject(project);
+    layers.setOID(button);
+    EXPECT_EQ(layers.menuOID(), menu);
+
+    DVDMenuInterface menus(*project);
+    colors.setProject(project);
+    colors.setOID(button);
+    EXPECT_EQ(colors.menuOID(), menu);
+    EXPECT_EQ(colors.colorMappingObjectID(), menu);
+    EXPECT_EQ(colors.colorPaletteID(), paletteID);
+    EXPECT_EQ(colors.highlightInfoID(), highlight);
+    EXPECT_EQ(colors.normalColorInfoID(), menus.getMenuColorInfoID(menu));
+    QWidget* view = colors.view();
+    ASSERT_NE(view, nullptr);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    drainTurn();
+    EXPECT_EQ(colors.selectionColorSet(), 0);
+    EXPECT_EQ(colors.actionColorSet(), 1);
+
+    // The button moved from set 0 to set 2 elsewhere: the tab edits sets 4 and 5.
+    moveButtonToSet(2);
+    EXPECT_EQ(colors.selectionColorSet(), 4);
+    EXPECT_EQ(colors.actionColorSet(), 5);
+    EXPECT_TRUE(colors.setMatrix()->button(2)->isChecked());
+    click(colors.modeButtons()->button(0));
+    click(colors.stateButtons()->button(1));
+    const BColorInfo set0 = highlightSet(0), set4 = highlightSet(4), set5 = highlightSet(5);
+    choose(colors.keyPopUp(Key::kRed), (colors.keyPopUp(Key::kRed)->currentIndex() + 5) % 16);
+    EXPECT_NE(highlightSet(4), set4) << "the selected colours of set 2";
+    EXPECT_EQ(highlightSet(0), set0);
+    EXPECT_EQ(highlightSet(5), set5);
+
+    // The same button again changes nothing: not the set chosen in the tab, nor the selection state
+    // (the stored preference changed meanwhile without its notification).
+    click(colors.setMatrix()->button(0));
+    ASSERT_EQ(colors.selectionColorSet(), 0);
+    // Another property of the button leaves the tab as it is too.
+    DVDButtonInterface(*project).setButtonName(button, QStringLiteral("Renamed"));
+    drainTurn();
+    EXPECT_EQ(colors.selectionColorSet(), 0);
+    const int32_t state = colors.selectionState();
+    Platform::UserDefaults::standard().setInteger(state == 1 ? 2 : 1, QStringLiteral("Rendering"));
+    colors.setOID(button);
+    drainTurn();
+    EXPECT_EQ(colors.selectionState(), state);
+    EXPECT_EQ(colors.selectionColorSet(), 0);
+    EXPECT_EQ(colors.menuOID(), menu);
+    VEZIUserPreferences().setRenderingState(state);
+    drainTurn();
+
+    // The menu's overlay encoding changed elsewhere refreshes the tab.
+    click(colors.setMatrix()->button(0));
+    ASSERT_EQ(colors.selectionColorSet(), 0);
+    const int32_t encoding = menus.getMenuOverlayEncoding(menu);
+    ASSERT_TRUE(encoding == 0 || encoding == 1);
+    EXPECT_TRUE(colors.mappingButtons()->button(encoding == 1 ? 0 : 1)->isChecked());
+    menus.setMenuOverlayEncoding(menu, encoding == 1 ? 0 : 1);
+    drainTurn();
+    EXPECT_TRUE(colors.mappingButtons()->button(encoding == 1 ? 1 : 0)->isChecked());
+    EXPECT_EQ(colors.selectionColorSet(), 4) << "the refresh takes the button's set again";
+
+    // No button: the colour object ids are cleared, the selection state stays.
+    colors.setOID(0);
+    EXPECT_EQ(colors.oid() | colors.menuOID() | colors.colorMappingObjectID() | colors.colorPaletteID()
+                  | colors.highlightInfoID() | colors.normalColorInfoID(),
+              0u);
+    EXPECT_EQ(colors.selectionState(), state);
+    menus.setMenuOverlayEncoding(menu, encoding);
+    drainTurn();
 }
 
 TEST_F(ColorMappingTest, ADetachedPaletteSheetPostsItsPaletteAndRestoresTheTrackDefaults)

@@ -342,7 +342,7 @@ TEST_F(ButtonPanesTest, TheAdvancedTabEditsStreamsNavigationAndFlags)
 
 TEST_F(ButtonPanesTest, TheMenuAdvancedTabConvertsAndClampsItsValues)
 {
-    auto* pane = showPane<VEZIMenuPIModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
+    auto* pane = showPane<VEZIMenuEditorMenuTabModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->getLabel(), QStringLiteral("Advanced"));
     EXPECT_FALSE(pane->isLayered());
@@ -398,7 +398,7 @@ TEST_F(ButtonPanesTest, ARefusedDisplayModeIsReportedAndThePopUpGoesBack)
     for (int i = 0; i < 18; ++i)
         menus.newMenuButton(menu, -1);
     drainTurn();
-    auto* pane = showPane<VEZIMenuPIModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
+    auto* pane = showPane<VEZIMenuEditorMenuTabModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
     const int32_t before = menus.getMenuAspectRatio(menu);
     ASSERT_EQ(before, 0);
@@ -774,9 +774,9 @@ TEST_F(ButtonPanesTest, TheMenuUserOperationsTabWritesTheMenuSetAndItsWebLink)
     ASSERT_TRUE(saved.contains(QStringLiteral("UserOperations"))) << "plistutil reads the saved project";
     const size_t before = steps()->undoCount();
 
-    auto* pane = showPane<VEZIMenuUserOpsPIModule>(menu, 2, VEZIMenuUserOpsPIModule::kMenuSubCategory);
+    auto* pane = showPane<VEZIMenuEditorUserOpsTabModule>(menu, 2, VEZIMenuEditorUserOpsTabModule::kSubCategoryID);
     ASSERT_NE(pane, nullptr);
-    EXPECT_EQ(pane->getLabel(), QStringLiteral("User Operations"));
+    EXPECT_EQ(pane->getLabel(), QStringLiteral("User Ops"));
     QAVXUOPOutlineModel* model = pane->userOpsModel();
     VEZIOutlineViewForPanels* outline = pane->userOpsOutlineView();
     const auto boxOf = [&](const QModelIndex& row) {

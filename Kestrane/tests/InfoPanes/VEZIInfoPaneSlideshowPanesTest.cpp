@@ -28,6 +28,7 @@
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "InfoPanes/VEZIInfoPaneTransitionModules.h"
 #include "InfoPanes/VEZIInfoPaneTransitionViews.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIProjectItem.h"
 
@@ -35,7 +36,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QDir>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -319,12 +322,12 @@ protected:
         DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
         return isValidOID(asset) ? asset : 0;
     }
-    QString tone(const char* name, double seconds)
+    QString tone(const char* name, double seconds, const char* bitRate = "192k")
     {
         const QString file = path(QString::fromLatin1(name));
         if (!QFile::exists(file))
             EXPECT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
-                                                     "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", "192k", file}));
+                                                     "-ar", "48000", "-ac", "2", "-c:a", "ac3", "-b:a", QString::fromLatin1(bitRate), file}));
         return file;
     }
     DVDOID importAudio(const QString& file)
@@ -357,6 +360,37 @@ protected:
     DVDOID slides[3] = {};
     std::unique_ptr<VEZIInspectorControllerModule> inspector;
 };
+
+// The inspector's window takes the size its panes ask for the first time each category shows, and
+// again when it goes back to one: never smaller than what the tabs and the header need.
+TEST_F(SlideshowPanesTest, TheWindowFitsEachCategoryTheFirstTimeItShows)
+{
+    inspector->showWindow();
+    QWidget* window = inspector->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const DVDOID menu = DVDDiskInterface(*project).getDiskMenuID(0);
+    const struct {
+        const char* what;
+        DVDOID shown;
+    } steps[] = {{"slideshow", slideshow}, {"slide", slides[0]}, {"menu", menu}, {"slideshow again", slideshow}, {"other slide", slides[2]}};
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(folder);
+    for (const auto& step : steps) {
+        select(step.shown);
+        ASSERT_EQ(inspector->mainView()->oid(), step.shown) << step.what;
+        const QSize needed = window->layout() ? window->layout()->totalMinimumSize() : window->minimumSizeHint();
+        EXPECT_GE(window->height(), needed.height()) << step.what;
+        EXPECT_GE(window->width(), needed.width()) << step.what;
+        EXPECT_EQ(window->size(), window->sizeHint()) << step.what;
+        VEZIInspectorTabView* tabs = inspector->mainView()->tabView();
+        EXPECT_TRUE(tabs->isVisible()) << step.what;
+        EXPECT_GE(tabs->height(), tabs->minimumSizeHint().height()) << step.what;
+        EXPECT_GE(tabs->currentWidget()->height(), tabs->currentWidget()->minimumSizeHint().height()) << step.what;
+    }
+    select(slideshow);
+    EXPECT_TRUE(window->grab().save(QDir(folder).absoluteFilePath(QStringLiteral("inspector-slideshow-first-show.png"))));
+}
 
 TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFollowTheControls)
 {
@@ -473,6 +507,54 @@ TEST_F(SlideshowPanesTest, ASlidesDurationPauseAndOwnAudioAreEditedInItsTab)
     slide->audioPopupMenuWasDismissed();
     EXPECT_EQ(slide->audioClipID(), 0u);
     EXPECT_FALSE(DVDTrackInterface(*project).hasAudioAtSlideshowClip(slideshow, slides[2]));
+}
+
+// Each slide's own audio must suit the slideshow's audio stream: the first slide's clip sets the
+// format, so a clip of another bit rate chosen for a later slide is taken off again with the reason,
+// and one that matches stays.
+TEST_F(SlideshowPanesTest, ASlidesOwnAudioThatDoesNotMatchTheStreamIsRefusedWithItsReason)
+{
+    DVDSlideshowInterface(*project).setSlideShowAudioMode(slideshow, kSlideshowAudioClipPerSlide);
+    drainTurn();
+    DVDTrackInterface tracks(*project);
+    const DVDOID first = importAudio(tone("first.ac3", 2));
+    const DVDOID same = importAudio(tone("same.ac3", 2));
+    const DVDOID richer = importAudio(tone("richer.ac3", 2, "384k"));
+    ASSERT_TRUE(isValidOID(first) && isValidOID(same) && isValidOID(richer));
+    ASSERT_TRUE(tracks.associateAudioClipWithSlideshowClip(slideshow, slides[0], first));
+    drainTurn();
+
+    select(slides[1]);
+    auto* slide = pane<VEZIInspectorSlideViewModule>();
+    ASSERT_NE(slide, nullptr);
+    ASSERT_TRUE(slide->audioAssetPopUp()->isEnabled());
+    const auto chooseOwnAudio = [&](DVDOID asset) {
+        slide->audioPopupWillPopup();
+        ASSERT_TRUE(isValidOID(slide->audioClipID()));
+        ASSERT_TRUE(slide->audioAssetPopUp()->offersItemValue(asset));
+        ASSERT_TRUE(slide->audioAssetPopUp()->chooseItemValue(asset));
+        slide->audioPopupMenuWasDismissed();
+        drainTurn();
+    };
+    const uint64_t lengthBefore = DVDClipInterface(*project).getClipDuration(slides[1]);
+
+    const size_t alertsBefore = panels->alerts.size();
+    ASSERT_NO_FATAL_FAILURE(chooseOwnAudio(richer));
+    EXPECT_FALSE(tracks.hasAudioAtSlideshowClip(slideshow, slides[1])) << "the refused clip is gone, not left empty";
+    EXPECT_EQ(slide->audioClipID(), 0u);
+    ASSERT_EQ(panels->alerts.size(), alertsBefore + 1) << "one message for the refusal";
+    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Some of the dragged items could not be placed"));
+    EXPECT_FALSE(panels->alerts.back().message.isEmpty());
+    EXPECT_EQ(DVDClipInterface(*project).getClipDuration(slides[1]), lengthBefore) << "a refusal leaves the slide's length";
+    EXPECT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slides[0])) << "the first slide keeps its audio";
+
+    ASSERT_NO_FATAL_FAILURE(chooseOwnAudio(same));
+    EXPECT_EQ(panels->alerts.size(), alertsBefore + 1) << "a matching clip is taken without a message";
+    ASSERT_TRUE(tracks.hasAudioAssetAtSlideshowClip(slideshow, slides[1]));
+    const DVDOID kept = slide->audioClipID();
+    ASSERT_TRUE(isValidOID(kept)) << "the tab follows the clip made anew";
+    EXPECT_EQ(DVDClipInterface(*project).getClipAssetID(kept), same);
+    EXPECT_FALSE(slide->durationText()->isEnabled()) << "the slide lasts as long as its audio";
 }
 
 TEST_F(SlideshowPanesTest, TheAdvancedTabBindsThePrescriptAndTheRemoteKeys)

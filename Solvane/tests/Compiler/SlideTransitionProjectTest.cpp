@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 using namespace CompilerTest;
 
@@ -43,17 +44,29 @@ using CompilerTest::endTurn;
 using CompilerTest::hasTool;
 using CompilerTest::runMerged;
 
-// Frame n of the video (in presentation order) averaged down to one RGB pixel.
-QColor meanColour(const QString& vob, int n)
+// Every frame of the video (in presentation order) averaged down to one RGB pixel, from one decode by
+// ffmpeg; what ffmpeg reported about the stream goes to errors.
+struct DecodedColours {
+    std::vector<QColor> frames;
+    QString errors;
+    QColor at(int n) const { return n >= 0 && size_t(n) < frames.size() ? frames[size_t(n)] : QColor(); }
+};
+
+DecodedColours decodedColours(const QString& vob)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-vf",
-                                            QStringLiteral("select=eq(n\\,%1),scale=1:1:flags=area").arg(n),
-                                            "-vframes", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    if (!ffmpeg.waitForFinished(120000))
-        return {};
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-map", "0:v:0", "-vf", "scale=1:1:flags=area",
+                                            "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    DecodedColours decoded;
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        decoded.errors = QStringLiteral("ffmpeg failed: ") + QString::fromUtf8(ffmpeg.readAllStandardError());
+        return decoded;
+    }
+    decoded.errors = QString::fromUtf8(ffmpeg.readAllStandardError()).trimmed();
     const QByteArray rgb = ffmpeg.readAllStandardOutput();
-    return rgb.size() == 3 ? QColor(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])) : QColor();
+    for (qsizetype i = 0; i + 3 <= rgb.size(); i += 3)
+        decoded.frames.emplace_back(uint8_t(rgb[i]), uint8_t(rgb[i + 1]), uint8_t(rgb[i + 2]));
+    return decoded;
 }
 
 // The track "Slides" of red, green and blue pictures, two seconds each; the first slide's transition
@@ -140,12 +153,12 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
         EXPECT_NEAR(pts[n] - pts[n - 1], frame, frame / 4) << n;
     EXPECT_NEAR(pts[31] - pts[0], 2.0, frame / 2) << times.output.toStdString();
     EXPECT_NEAR(pts[32] - pts[0], 4.0, frame / 2) << times.output.toStdString();
-    const ToolRun errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
-    EXPECT_TRUE(errors.output.trimmed().isEmpty()) << errors.output.toStdString();
+    const DecodedColours decoded = decodedColours(vob);
+    EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+    EXPECT_EQ(decoded.frames.size(), 33u);
 
     // The pictures as they were; half way through the fade a mix of red and green, neither picture.
-    const QColor red = meanColour(vob, 0), mid = meanColour(vob, 16), green = meanColour(vob, 31),
-                 blue = meanColour(vob, 32);
+    const QColor red = decoded.at(0), mid = decoded.at(16), green = decoded.at(31), blue = decoded.at(32);
     ASSERT_TRUE(red.isValid() && mid.isValid() && green.isValid() && blue.isValid());
     EXPECT_GT(red.red(), 200);
     EXPECT_LT(red.green(), 50);
@@ -158,7 +171,7 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
     }
     EXPECT_LT(mid.blue(), 50) << mid.name().toStdString();
     // The fade runs one way: red falls and green rises from frame to frame.
-    const QColor early = meanColour(vob, 6), late = meanColour(vob, 26);
+    const QColor early = decoded.at(6), late = decoded.at(26);
     EXPECT_GT(early.red(), mid.red());
     EXPECT_LT(early.green(), mid.green());
     EXPECT_LT(late.red(), mid.red());
@@ -214,7 +227,7 @@ TEST_F(SlideTransitionProject, TheFadeTakesTheEndOfTheSlideAndALaterBuildReusesI
 namespace {
 
 // The track "Slides" of a red, a green, a blue and a white picture, two seconds each, every slide
-// with a one-second transition (the default cross-fade): with followed, the slideshow's transition
+// with a half-second transition (the default cross-fade): with followed, the slideshow's transition
 // that each slide follows (what a user gets), otherwise one of each slide's own.
 struct FourSlideDisc : CompilerTest::SlideTrackDisc {
     explicit FourSlideDisc(bool followed)
@@ -227,18 +240,20 @@ struct FourSlideDisc : CompilerTest::SlideTrackDisc {
             DVDTrackInterface tracks(p);
             tracks.setTrackTransitionMode(track, DVDTransition::kModeStill);
             endTurn();
-            transitions.setTransitionDuration(tracks.getTrackTransitionID(track), second);
+            transitions.setTransitionDuration(tracks.getTrackTransitionID(track), fade());
             endTurn();
         }
         for (const DVDOID slide : slides) {
             clips.setSlideTransitionMode(slide, followed ? DVDTransition::kModeSameAsParent : DVDTransition::kModeStill);
             endTurn();
             if (!followed) {
-                transitions.setTransitionDuration(clips.getSlideTransitionID(slide), second);
+                transitions.setTransitionDuration(clips.getSlideTransitionID(slide), fade());
                 endTurn();
             }
         }
     }
+    // Half a second: fifteen pictures to render and encode a fade.
+    uint64_t fade() const { return second / 2; }
 };
 
 // Every channel of the picture half way through a cross-fade lies half way between the two
@@ -284,20 +299,18 @@ protected:
         CCompileController controller(&source, target, nullptr, 0, rebuildAll ? 1 : 0);
         return runBuild(controller);
     }
-    // Each slide's picture for its first second, then the thirty pictures of its fade into the next
-    // slide (the last into the black after the slideshow): the middle one mixes the right two.
+    // Each slide's picture for its first one and a half seconds, then the fifteen pictures of its fade
+    // into the next slide (the last into the black after the slideshow): the middle one mixes the right
+    // two.
     void expectFourFades(const QString& vob)
     {
-        const ToolRun count = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams",
-                                                                     "v:0", "-show_entries", "stream=nb_read_frames",
-                                                                     "-of", "csv=p=0", vob});
-        EXPECT_EQ(count.output.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("124")) << count.output.toStdString();
-        const ToolRun errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
-        EXPECT_TRUE(errors.output.trimmed().isEmpty()) << errors.output.toStdString();
+        const DecodedColours decoded = decodedColours(vob);
+        EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+        EXPECT_EQ(decoded.frames.size(), 64u);
         const QColor colours[5] = {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black};
         for (int k = 0; k < 4; ++k) {
             SCOPED_TRACE(k);
-            const QColor still = meanColour(vob, 31 * k), mid = meanColour(vob, 31 * k + 16);
+            const QColor still = decoded.at(16 * k), mid = decoded.at(16 * k + 8);
             ASSERT_TRUE(still.isValid() && mid.isValid());
             EXPECT_TRUE(isMixOf(still, colours[k], colours[k])) << "the slide's own picture";
             EXPECT_TRUE(isMixOf(mid, colours[k], colours[k + 1]));
@@ -339,7 +352,7 @@ TEST_P(SlideTransitionPairs, EachFadeJoinsItsTwoPicturesFromItsOwnEncodeAndLater
     for (const DVDOID slide : disc.slides) {
         const DVDOID transition = DVDClipInterface(p).getSlideTransitionID(slide);
         ASSERT_TRUE(DVDTransitionInterface(p).isActualTransitionActive(transition));
-        ASSERT_EQ(DVDTransitionInterface(p).getActualEffectiveTransitionDuration(transition), disc.second);
+        ASSERT_EQ(DVDTransitionInterface(p).getActualEffectiveTransitionDuration(transition), disc.fade());
     }
     {
         VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
@@ -424,7 +437,8 @@ TEST_F(SlideTransitionProject, FadesBetweenTheSamePicturesShareOneEncodeThatAReb
     for (const DVDOID slide : disc.slides) {
         clips.setSlideTransitionMode(slide, DVDTransition::kModeStill);
         endTurn();
-        transitions.setTransitionDuration(clips.getSlideTransitionID(slide), disc.second);
+        // Half a second: each slide shows as one picture, then the fifteen of its fade.
+        transitions.setTransitionDuration(clips.getSlideTransitionID(slide), disc.second / 2);
         endTurn();
     }
     {
@@ -450,12 +464,12 @@ TEST_F(SlideTransitionProject, FadesBetweenTheSamePicturesShareOneEncodeThatAReb
     EXPECT_FALSE(rendered(3)) << "the first fade's encode is taken up, not made again under it";
 
     const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
-    const ToolRun errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
-    EXPECT_TRUE(errors.output.trimmed().isEmpty()) << errors.output.toStdString();
+    const DecodedColours decoded = decodedColours(vob);
+    EXPECT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
     const QColor colours[5] = {Qt::red, Qt::green, Qt::red, Qt::green, Qt::black};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const QColor mid = meanColour(vob, 31 * k + 16);
+        const QColor mid = decoded.at(16 * k + 8);
         ASSERT_TRUE(mid.isValid());
         EXPECT_TRUE(isMixOf(mid, colours[k], colours[k + 1]));
     }

@@ -169,15 +169,14 @@ TEST(HD_DVDMuxerSetup, AnyOtherRateByItsOwnValue)
     for (const Case& c : {Case{29.97, 900900, 3003}, Case{25.0, 1080000, 3600}, Case{30.0, 900000, 3000},
                           Case{23.976, 1126126, 3753}}) {
         SCOPED_TRACE(c.fps);
-        GeneralCallStruct call;
         HDSetupProgram p("HD_DVDMuxerSetup_rate.EVO");
         p.addVideo(0, c.fps, 30, 20000);
-        // The timing is set up before the first VOBU, whatever the run then makes of pictures that
-        // carry no bytes.
-        hdSetupRun(*p.muxer, call, 0);
+        // The timing is set up before the first VOBU, by the set-up the worker runs (a whole run over
+        // pictures that carry no bytes writes navigation packs until the VOB file is full; the run's
+        // own path is taken by the ffmpeg clips above).
+        ASSERT_EQ(p.setUp(), 0);
         EXPECT_EQ(p.muxer->GetTicksPerFrame(), c.ticks27);
         EXPECT_EQ(p.muxer->GetTicksPerFrameIn90kHz(), c.ticks90);
-        hdSetupEndRun(*p.muxer);
     }
     // No rate at all cannot be cut into frames.
     HDSetupProgram p("HD_DVDMuxerSetup_norate.EVO");

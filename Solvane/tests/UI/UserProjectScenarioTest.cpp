@@ -1,6 +1,6 @@
 // A user's project from start to disc, through the calls the window's commands end in: a new NTSC
-// project; a 20 s QuickTime movie (MPEG-4 video, AAC sound) that the project's encoder must encode,
-// and a 12 s MPEG-2 stream with its AC-3 sound beside it; a track each, chapters at 5, 10 and 15 s on
+// project; an 8 s QuickTime movie (MPEG-4 video, AAC sound) that the project's encoder must encode,
+// and a 6 s MPEG-2 stream with its AC-3 sound beside it; a track each, chapters at 2, 4 and 6 s on
 // the first; a still menu with three buttons (track 1, track 2, chapter 2 of track 1) that is also
 // first play and where each track's end and menu key lead. The project is saved, closed, opened
 // again from disk and built by the Build command's compiler entry with the encoder servers running.
@@ -39,6 +39,11 @@ namespace {
 
 constexpr uint32_t kChapterAndCell = 3;
 constexpr int32_t kSavedBitRate = 3000000;
+// The lengths of the movie, of the MPEG-2 stream and of the movie's chapters, in seconds: short, as the
+// movie is encoded under the sanitizers; chapters on whole half-second groups of pictures.
+constexpr int kMovieSeconds = 8;
+constexpr int kStreamSeconds = 6;
+constexpr int kChapterSeconds = 2;
 
 QRect buttonBox(int i)
 {
@@ -108,14 +113,17 @@ protected:
     {
         const auto file = [&](const char* name) { return media.filePath(QLatin1String(name)); };
         // A picture a little busy (noise over the test pattern), so that the encoder has use for its rate.
-        ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:duration=20,noise=alls=12:allf=t", "-f",
-                "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=20", "-c:v", "mpeg4", "-q:v", "4",
-                "-c:a", "aac", "-b:a", "128k", "-shortest", file("movie.mov")});
-        ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "360", "-c:v", "mpeg2video",
-                "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v", "3M", "-maxrate",
-                "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", file("second.m2v")});
-        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=12", "-ac", "2", "-c:a", "ac3",
-                "-b:a", "192k", file("second.ac3")});
+        const QString movieLength = QString::number(kMovieSeconds), streamLength = QString::number(kStreamSeconds);
+        ffmpeg({"-f", "lavfi", "-i",
+                "testsrc2=size=720x480:rate=30000/1001:duration=" + movieLength + ",noise=alls=12:allf=t", "-f",
+                "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + movieLength, "-c:v", "mpeg4",
+                "-q:v", "4", "-c:a", "aac", "-b:a", "128k", "-shortest", file("movie.mov")});
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
+                QString::number(kStreamSeconds * 30), "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop",
+                "-sc_threshold", "1000000000", "-b:v", "3M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
+                "-f", "mpeg2video", file("second.m2v")});
+        ffmpeg({"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=" + streamLength, "-ac", "2",
+                "-c:a", "ac3", "-b:a", "192k", file("second.ac3")});
         ffmpeg({"-f", "lavfi", "-i", "color=c=0x2060C0:size=720x480", "-frames:v", "1", file("background.png")});
         QImage overlay(720, 480, QImage::Format_ARGB32);
         overlay.fill(Qt::white);
@@ -173,7 +181,7 @@ protected:
             tracks.push_back(track);
         }
         std::vector<DVDOID> chapters;
-        for (const int at : {5, 10, 15}) {
+        for (const int at : {kChapterSeconds, 2 * kChapterSeconds, 3 * kChapterSeconds}) {
             chapters.push_back(trackOf.newTrackMarkerAt(tracks[0], at * second, kChapterAndCell));
             EXPECT_TRUE(isValidOID(chapters.back())) << at;
             endTurn();
@@ -258,7 +266,7 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     const QString videoTS = target.filePath(QStringLiteral("VIDEO_TS"));
     expectPlayableDisc(target.path());
 
-    // lsdvd: two titles of 20 and 12 s, the first with four chapters 5 s apart.
+    // lsdvd: two titles of 8 and 6 s, the first with four chapters 2 s apart.
     const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-c", target.path()});
     ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
     static const QRegularExpression titleLine(
@@ -269,9 +277,9 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
         titles.push_back({seconds(m, 2), m.captured(5).toInt()});
     }
     ASSERT_EQ(titles.size(), 2u) << listed.output.toStdString();
-    EXPECT_NEAR(titles[0].first, 20.0, 0.5) << listed.output.toStdString();
+    EXPECT_NEAR(titles[0].first, kMovieSeconds, 0.5) << listed.output.toStdString();
     EXPECT_EQ(titles[0].second, 4) << listed.output.toStdString();
-    EXPECT_NEAR(titles[1].first, 12.0, 0.5) << listed.output.toStdString();
+    EXPECT_NEAR(titles[1].first, kStreamSeconds, 0.5) << listed.output.toStdString();
     EXPECT_EQ(titles[1].second, 1) << listed.output.toStdString();
     static const QRegularExpression chapterLine(
         QStringLiteral("^\\s*Chapter: (\\d+), Length: (\\d+):(\\d+):([\\d.]+)"), QRegularExpression::MultilineOption);
@@ -280,13 +288,13 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
         chapterLengths.push_back(seconds(it.next(), 2));
     ASSERT_GE(chapterLengths.size(), 4u) << listed.output.toStdString();
     for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(chapterLengths[c], 5.0, 0.5) << "chapter " << c + 1 << "\n" << listed.output.toStdString();
+        EXPECT_NEAR(chapterLengths[c], kChapterSeconds, 0.5) << "chapter " << c + 1 << "\n" << listed.output.toStdString();
 
     // ffprobe: each title's VOB is as long as its title, with MPEG-2 video and its sound; the movie's
     // video keeps the saved bit rate.
     const QStringList vobs = QDir(videoTS).entryList({QStringLiteral("VTS_??_1.VOB")}, QDir::Files, QDir::Name);
     ASSERT_EQ(vobs.size(), 2) << vobs.join(QLatin1Char(' ')).toStdString();
-    const double lengths[2] = {20.0, 12.0};
+    const double lengths[2] = {kMovieSeconds, kStreamSeconds};
     for (int t = 0; t < 2; ++t) {
         const QString vob = QDir(videoTS).filePath(vobs[t]);
         const ToolRun streams = runMerged(QStringLiteral("ffprobe"),
@@ -309,7 +317,7 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     qint64 bytes = 0;
     for (const QString& size : packets.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         bytes += size.trimmed().toLongLong();
-    const double bitRate = double(bytes) * 8 / 20.0;
+    const double bitRate = double(bytes) * 8 / kMovieSeconds;
     EXPECT_GE(bitRate, 0.9 * kSavedBitRate) << "the movie's video came out at " << bitRate / 1e6
                                              << " Mbit/s; the project asks " << kSavedBitRate / 1e6;
 

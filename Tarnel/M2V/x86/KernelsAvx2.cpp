@@ -154,49 +154,38 @@ int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdi
     }
 }
 
-// 16 displacements of the 4x4 block: per block row, one multiple-SAD instruction compares the row's 4
-// bytes with the 8 windows starting at bytes 0..7 (low half) and, from a load 4 bytes further on with
-// the window offset 4, at bytes 8..15 (high half). Reads reference bytes 0..19 of each row.
-inline void sweepGroup(const __m256i curRows[4], const uint8_t* ref, ptrdiff_t refStride, int* out)
+// 16 displacements of a 4-wide block of Rows rows: per block row, one multiple-SAD instruction compares
+// the row's 4 bytes with the 8 windows starting at bytes 0..7 (low half) and, from a load 4 bytes further
+// on with the window offset 4, at bytes 8..15 (high half). Reads reference bytes 0..19 of each row.
+template <int Rows>
+inline void sweepGroup(const __m256i curRows[4], const uint8_t* ref, ptrdiff_t refStride, uint16_t* out)
 {
     __m256i acc = _mm256_setzero_si256();
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < Rows; ++j) {
         const __m256i r = load2x16(ref + j * refStride, 4);
         acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(r, curRows[j], 0x20));
     }
-    __m256i* o = reinterpret_cast<__m256i*>(out);
-    _mm256_storeu_si256(o, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(acc)));
-    _mm256_storeu_si256(o + 1, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(acc, 1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), acc);
 }
 
-void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
+template <int Rows>
+void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
 {
     __m256i curRows[4];
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < Rows; ++j) {
         int32_t v;
         __builtin_memcpy(&v, cur + j * curStride, 4);
         curRows[j] = _mm256_set1_epi32(v);
     }
-    int k = 0;
-    // A group reads 20 bytes a row; the caller guarantees count + 3.
-    for (; k + 17 <= count; k += 16)
-        sweepGroup(curRows, ref + k, refStride, out + k);
-    if (k < count) {
-        alignas(32) uint8_t rows[4][32] = {};
-        const int n = count - k + 3;
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < n; ++i)
-                rows[j][i] = ref[j * refStride + k + i];
-        alignas(32) int tail[16];
-        sweepGroup(curRows, rows[0], 32, tail);
-        for (int i = 0; i < count - k; ++i)
-            out[k + i] = tail[i];
-    }
+    // Whole groups of 16 displacements (the caller pads the reference rows and the output).
+    for (int k = 0; k < count; k += 16)
+        sweepGroup<Rows>(curRows, ref + k, refStride, out + k);
 }
 
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
-    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sad4x4Sweep,
+    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
+    sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>,
 };
 
 } // namespace

@@ -88,13 +88,14 @@ int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdi
     }
 }
 
-// 16 displacements at once: each of the 16 current pixels against 16 consecutive reference bytes, the
-// absolute differences summed in 16-bit lanes (at most 16 x 255).
-void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int* out)
+// 16 displacements at once: each of the block's 4 x Rows current pixels against 16 consecutive reference
+// bytes, the absolute differences summed in 16-bit lanes (at most 16 x 255).
+template <int Rows>
+void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, uint16_t* out)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i lo = zero, hi = zero;
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < Rows; ++j)
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_set1_epi8(char(cur[j * curStride + i]));
             const __m128i r = load16(ref + j * refStride + i);
@@ -103,35 +104,22 @@ void sweepGroup(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
             hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(d, zero));
         }
     __m128i* o = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(o, _mm_unpacklo_epi16(lo, zero));
-    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(lo, zero));
-    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(hi, zero));
+    _mm_storeu_si128(o, lo);
+    _mm_storeu_si128(o + 1, hi);
 }
 
-void sad4x4Sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int* out)
+template <int Rows>
+void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, uint16_t* out)
 {
-    int k = 0;
-    for (; k + 16 <= count; k += 16)
-        sweepGroup(cur, curStride, ref + k, refStride, out + k);
-    if (k < count) {
-        // The last displacements: their reference bytes (count - k + 3 per row) copied into a padded
-        // buffer, so that nothing past the caller's bytes is read.
-        alignas(16) uint8_t rows[4][32] = {};
-        const int n = count - k + 3;
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < n; ++i)
-                rows[j][i] = ref[j * refStride + k + i];
-        int tail[16];
-        sweepGroup(cur, curStride, rows[0], 32, tail);
-        for (int i = 0; i < count - k; ++i)
-            out[k + i] = tail[i];
-    }
+    // Whole groups of 16 displacements (the caller pads the reference rows and the output).
+    for (int k = 0; k < count; k += 16)
+        sweepGroup<Rows>(cur, curStride, ref + k, refStride, out + k);
 }
 
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
-    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sad4x4Sweep,
+    sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
+    sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>,
 };
 
 } // namespace

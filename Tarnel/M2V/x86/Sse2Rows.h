@@ -43,6 +43,70 @@ inline __m128i average4(__m128i a, __m128i b, __m128i c, __m128i d)
     return _mm_sub_epi8(_mm_avg_epu8(ab, cd), fix);
 }
 
+// The kernel table's sad_diagonal_16: SAD against the search's diagonal half-pel approximation.
+inline int sadDiagonal(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride,
+                       ptrdiff_t other, int rows)
+{
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* F = ref + r * refStride;
+        const uint8_t* G = F + other;
+        const __m128i hf = _mm_avg_epu8(load16(F), load16(F + 1));
+        const __m128i hg = _mm_avg_epu8(load16(G), load16(G + 1));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(load16(src + r * srcStride), _mm_avg_epu8(_mm_subs_epu8(hg, one), hf)));
+    }
+    return horizontalSad(acc);
+}
+
+// The kernel table's sad_half_pel_8: the eight half-pel neighbours' SADs from one pass over the rows.
+inline void sadHalfPel8(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i acc[8];
+    for (auto& a : acc)
+        a = _mm_setzero_si128();
+    for (int r = 0; r < rows; ++r) {
+        const __m128i s = load16(src[r]);
+        const uint8_t* A = ref[r];
+        const uint8_t* F = ref[r + 1];
+        const uint8_t* B = ref[r + 2];
+        const __m128i a = load16(A), f = load16(F), b = load16(B);
+        const __m128i fl = _mm_avg_epu8(load16(F - 1), f), fr = _mm_avg_epu8(f, load16(F + 1));
+        const __m128i al = _mm_avg_epu8(load16(A - 1), a), ar = _mm_avg_epu8(a, load16(A + 1));
+        const __m128i bl = _mm_avg_epu8(load16(B - 1), b), br = _mm_avg_epu8(b, load16(B + 1));
+        const __m128i p[8] = {_mm_avg_epu8(_mm_subs_epu8(al, one), fl), _mm_avg_epu8(a, f),
+                              _mm_avg_epu8(_mm_subs_epu8(ar, one), fr), fl, fr,
+                              _mm_avg_epu8(_mm_subs_epu8(bl, one), fl), _mm_avg_epu8(f, b),
+                              _mm_avg_epu8(_mm_subs_epu8(br, one), fr)};
+        for (int k = 0; k < 8; ++k)
+            acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(s, p[k]));
+    }
+    for (int k = 0; k < 8; ++k)
+        out[k] = horizontalSad(acc[k]);
+}
+
+// The full-pel SADs of a block of Rows rows around a centre, Heights vertical by five horizontal
+// displacements (the kernel table's sad_window_5x5 and sad_window_5x3): per source row, the reference rows
+// at five column offsets each.
+template <int Rows, int Heights>
+void sadWindow(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+{
+    __m128i acc[5 * Heights];
+    for (auto& a : acc)
+        a = _mm_setzero_si128();
+    for (int r = 0; r < Rows; ++r) {
+        const __m128i s = load16(src[r]);
+        for (int dy = 0; dy < Heights; ++dy) {
+            const uint8_t* row = ref[r + dy] - 2;
+            for (int dx = 0; dx < 5; ++dx)
+                acc[5 * dy + dx] = _mm_add_epi64(acc[5 * dy + dx], _mm_sad_epu8(s, load16(row + dx)));
+        }
+    }
+    for (int k = 0; k < 5 * Heights; ++k)
+        out[k] = horizontalSad(acc[k]);
+}
+
 // Row r of the half-pel prediction (halfX, halfY as template flags).
 template <int HX, int HY>
 inline __m128i predictRow(const uint8_t* a, ptrdiff_t below)

@@ -91,7 +91,7 @@ void coarseSweep(benchmark::State& state, const Kernels* k)
 {
     const Plane& p = plane();
     const int count = int(state.range(0));
-    std::vector<int> out(static_cast<size_t>(count));
+    std::vector<uint16_t> out(static_cast<size_t>(M2V::sweep_out_count(count)));
     int i = 0;
     for (auto _ : state) {
         k->sad_4x4_sweep(p.at(i & 63), kPitch, p.at((i + 7) & 63), kPitch, count, out.data());

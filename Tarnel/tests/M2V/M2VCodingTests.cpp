@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 using namespace M2V;
@@ -191,6 +193,33 @@ TEST(M2VQuantizer, InverseFollowsTheStandard)
     q.iquant_non_intra(l, r, 10);
     EXPECT_EQ(r[1], (7 * 16 * 10) >> 5);
     EXPECT_EQ(r[2], -((7 * 16 * 10) >> 5));
+
+    // Every level -2048..2047 against the standard's formulas, with weights over the whole range and
+    // quantisers from the finest to the coarsest: intra (|L| W q) >> 4, non-intra ((2|L| + 1) W q) >> 5
+    // (zero stays zero), both limited to 2047 and -2048.
+    for (int first : {1, 64, 128, 192}) {
+        uint8_t matrix[64];
+        for (int i = 0; i < 64; ++i)
+            matrix[i] = uint8_t(first + i);
+        const Quantizer weighted(false, matrix, matrix, 0, 0);
+        for (int scale : {1, 2, 8, 31, 62, 112})
+            for (int start = -2048; start < 2048; start += 64) {
+                for (int i = 0; i < 64; ++i)
+                    l[i] = int16_t(start + i);
+                auto expect = [&](int level, int product, int shift) {
+                    const int F = product >> shift;
+                    return level < 0 ? -std::min(F, 2048) : std::min(F, 2047);
+                };
+                weighted.iquant_intra(l, r, scale);
+                for (int i = 1; i < 64; ++i)
+                    ASSERT_EQ(r[i], expect(l[i], std::abs(l[i]) * matrix[i] * scale, 4))
+                        << "intra level " << l[i] << " weight " << int(matrix[i]) << " q " << scale;
+                weighted.iquant_non_intra(l, r, scale);
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(r[i], l[i] == 0 ? 0 : expect(l[i], (2 * std::abs(l[i]) + 1) * matrix[i] * scale, 5))
+                        << "non-intra level " << l[i] << " weight " << int(matrix[i]) << " q " << scale;
+            }
+    }
 }
 
 // Bits written by the coder for a hand-made macroblock, read back as a string of 0 and 1.

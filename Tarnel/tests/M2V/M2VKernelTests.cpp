@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,16 +120,96 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
                 ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
             }
-            // Coarse sweep: counts around the variants' group sizes, exactly count + 3 reference bytes a row.
+            // Diagonal approximation: F rows and their G rows above or below, 17 bytes each.
+            {
+                const int rows = 1 + int(rng() % 16);
+                const ptrdiff_t refStride = randomStride(rng, 17);
+                Block r(rows + 1, 17, refStride, rng);
+                Block s(rows, 16, randomStride(rng, 16), rng);
+                const bool above = rng() & 1; // G one stride before F, or after it
+                const uint8_t* F = above ? r.first + refStride : r.first;
+                const ptrdiff_t other = above ? -refStride : refStride;
+                ASSERT_EQ(k.sad_diagonal_16(s.first, s.stride, F, refStride, other, rows),
+                          ref.sad_diagonal_16(s.first, s.stride, F, refStride, other, rows))
+                    << "diagonal rows " << rows;
+            }
+            // Eight half-pel neighbours at once: each variant against the portable one, and the portable one
+            // against the single-neighbour kernels on the same rows (F the rows of the block, one row above
+            // and one below; 18 bytes a row from the column left of the block).
+            for (const int rows : {16, 8}) {
+                const ptrdiff_t refStride = randomStride(rng, 18);
+                Block r(rows + 2, 18, refStride, rng);
+                Block s(rows, 16, randomStride(rng, 16), rng);
+                std::vector<const uint8_t*> src, refRows;
+                for (int k = 0; k < rows; ++k)
+                    src.push_back(s.first + k * s.stride);
+                for (int k = 0; k < rows + 2; ++k)
+                    refRows.push_back(r.first + k * refStride + 1);
+                int o1[9], o2[9];
+                o1[8] = o2[8] = -7;
+                k.sad_half_pel_8(src.data(), refRows.data(), rows, o1);
+                ref.sad_half_pel_8(src.data(), refRows.data(), rows, o2);
+                ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours, " << rows << " rows";
+                ASSERT_EQ(o1[8], -7);
+                const uint8_t* F = refRows[1];
+                const int single[8] = {
+                    ref.sad_diagonal_16(s.first, s.stride, F - 1, refStride, -refStride, rows),
+                    ref.sad_hpel_16(s.first, s.stride, F - refStride, refStride, refStride, rows, 0, 1),
+                    ref.sad_diagonal_16(s.first, s.stride, F, refStride, -refStride, rows),
+                    ref.sad_hpel_16(s.first, s.stride, F - 1, refStride, refStride, rows, 1, 0),
+                    ref.sad_hpel_16(s.first, s.stride, F, refStride, refStride, rows, 1, 0),
+                    ref.sad_diagonal_16(s.first, s.stride, F - 1, refStride, refStride, rows),
+                    ref.sad_hpel_16(s.first, s.stride, F, refStride, refStride, rows, 0, 1),
+                    ref.sad_diagonal_16(s.first, s.stride, F, refStride, refStride, rows)};
+                for (int n = 0; n < 8; ++n)
+                    ASSERT_EQ(o2[n], single[n]) << "neighbour " << n << ", " << rows << " rows";
+            }
+            // Full-pel windows: 16 source rows against 20 reference rows (5 x 5) and 8 against 10 (5 x 3),
+            // each row an allocation of exactly the bytes it may read (16, and 20 from two before the centre
+            // column); every SAD also against the sum formed sample by sample.
+            for (const int rows : {16, 8}) {
+                const int heights = rows == 16 ? 5 : 3;
+                std::vector<std::unique_ptr<Block>> blocks;
+                auto newRow = [&](int width, int offset) {
+                    blocks.push_back(std::make_unique<Block>(1, width, width, rng));
+                    return static_cast<const uint8_t*>(blocks.back()->first + offset);
+                };
+                std::vector<const uint8_t*> src, refRows;
+                for (int r = 0; r < rows; ++r)
+                    src.push_back(newRow(16, 0));
+                for (int r = 0; r < rows + heights - 1; ++r)
+                    refRows.push_back(newRow(20, 2));
+                std::vector<int> o1(size_t(5 * heights + 1), -7), o2(o1);
+                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), refRows.data(), o1.data());
+                (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), o2.data());
+                ASSERT_EQ(o1, o2) << "window of " << rows << " rows";
+                ASSERT_EQ(o1.back(), -7) << "window of " << rows << " rows wrote past its SADs";
+                for (int dy = 0; dy < heights; ++dy)
+                    for (int dx = 0; dx < 5; ++dx) {
+                        int sum = 0;
+                        for (int r = 0; r < rows; ++r)
+                            for (int i = 0; i < 16; ++i)
+                                sum += std::abs(src[size_t(r)][i] - refRows[size_t(r + dy)][i + dx - 2]);
+                        ASSERT_EQ(o1[size_t(5 * dy + dx)], sum) << "window " << dx << "," << dy << " of " << rows;
+                    }
+            }
+            // Coarse sweep: counts around the variants' group sizes, exactly the padded reference bytes a row.
             {
                 const int count = 1 + int(rng() % 48);
                 Block c(4, 4, randomStride(rng, 4), rng);
-                Block r(4, count + 3, randomStride(rng, count + 3), rng);
-                std::vector<int> o1(size_t(count) + 1, -7), o2(size_t(count) + 1, -7);
-                k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.data());
-                ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.data());
-                ASSERT_EQ(o1, o2) << "count " << count;
-                ASSERT_EQ(o1.back(), -7) << "wrote past count";
+                const int width = sweep_row_bytes(count);
+                Block r(4, width, randomStride(rng, width), rng);
+                // Outputs in allocations of exactly the values a sweep may write; the first count compared.
+                const size_t n = size_t(sweep_out_count(count));
+                std::unique_ptr<uint16_t[]> o1(new uint16_t[n]), o2(new uint16_t[n]);
+                k.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o1.get());
+                ref.sad_4x4_sweep(c.first, c.stride, r.first, r.stride, count, o2.get());
+                ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "count " << count;
+                // The 4x2 form on two-row blocks of their own.
+                Block c2(2, 4, randomStride(rng, 4), rng), r2(2, width, randomStride(rng, width), rng);
+                k.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o1.get());
+                ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.get());
+                ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "4x2 count " << count;
             }
         }
     }

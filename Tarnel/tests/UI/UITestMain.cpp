@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -117,13 +116,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0 ||
                   std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
-    // Mesa unloads its software driver when a display closes; the allocations it never frees (see
-    // lsan.supp) are then reported against whichever library lies below the emptied addresses, where no
-    // suppression can name them. Kept loaded, they stay the driver's.
-    if (!listing)
-        for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
-            if (::access(driver, R_OK) == 0 && ::dlopen(driver, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE))
-                break;
     PrivateDisplay display;
     const bool own = !listing && !qEnvironmentVariableIsSet("VANTARO_SHARED_DISPLAY") && display.start();
     qputenv("QT_QPA_PLATFORM", own || haveLocalDisplay() ? "xcb" : "offscreen");

@@ -9,6 +9,7 @@
 #include <deque>
 #include <iostream>
 #include <map>
+#include <vector>
 
 using namespace VexoFake;
 
@@ -78,12 +79,18 @@ private:
             buffer = VexoVideoBuffer::bufferForImageDescription(description_);
             ++made_;
         }
+        // One row of each parity, copied into every row (this code is built unoptimised: a loop over
+        // every pixel costs more than the device's whole work).
         uint8_t* p = buffer->baseAddress();
+        const size_t rowBytes = buffer->rowBytes(), used = size_t(buffer->width()) * 2;
+        std::vector<uint8_t> rows[2];
+        for (int parity = 0; parity < 2; ++parity) {
+            rows[parity].assign(used, 128);
+            for (size_t x = 1; x < used; x += 2)
+                rows[parity][x] = uint8_t(lumaOf(n) + (markOddRows && parity));
+        }
         for (int y = 0; y < buffer->height(); ++y)
-            for (int x = 0; x < buffer->width(); ++x) {
-                p[size_t(y) * buffer->rowBytes() + size_t(x) * 2] = 128;
-                p[size_t(y) * buffer->rowBytes() + size_t(x) * 2 + 1] = uint8_t(lumaOf(n) + (markOddRows && y % 2));
-            }
+            std::memcpy(p + size_t(y) * rowBytes, rows[y % 2].data(), used);
         slot.setVideoBuffer(buffer);
         slot.setSrcFrameNumber(n);
         if (onSlot)

@@ -1,8 +1,8 @@
 // The export renderer's pictures for the compilers: the still per language (no overlay, opaque), the
 // overlay in the four export colours of its encoding (written as PNG and read back), the menu and
 // button thumbnails (a button past the menu's edge shows only its part on the menu), the frame-by-frame
-// path of the background export, and a 30 s motion menu encoded to MPEG-2 and read by ffprobe: its frame
-// count and the loop point's marker picture.
+// path of the background export, the frame count a 30 s motion menu asks of the encoder, and a 3 s one
+// encoded to MPEG-2 and read by ffprobe: its frame count and the loop point's marker picture.
 #include "MenuRendererTestFixture.h"
 
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
@@ -264,20 +264,25 @@ protected:
 
 } // namespace
 
-TEST_F(MenuBackgroundExport, AThirtySecondMotionMenuGives899FramesAndTheMarkerAtTheLoopPoint)
+TEST_F(MenuBackgroundExport, AThirtySecondMotionMenuAsksFor899FramesAndAShortOneEncodesThemWithTheMarkerAtTheLoopPoint)
 {
-    // 30 s in 27 MHz counts; the loop covers the last 20 s.
-    const uint64_t duration = 30ull * 27000000ull;
     DVDMenuInterface menus(*disc.project);
-    menus.setMenuMotionDuration(menu.menu, duration);
-    menus.setMenuLoopPoint(menu.menu, 10ull * 27000000ull);
-    Platform::EndOfTurnQueue::instance().drain();
-
-    auto exporter = VEZIMenuRenderer::initWithForExport();
-    exporter->setMenu(menu.menu, disc.project.get());
-    ASSERT_EQ(duration, exporter->duration());
-    ASSERT_EQ(20ull * 27000000ull, exporter->loopDuration());
+    const auto exportedMenu = [&](uint64_t duration, uint64_t loopPoint) {
+        menus.setMenuMotionDuration(menu.menu, duration);
+        menus.setMenuLoopPoint(menu.menu, loopPoint);
+        Platform::EndOfTurnQueue::instance().drain();
+        auto exporter = VEZIMenuRenderer::initWithForExport();
+        exporter->setMenu(menu.menu, disc.project.get());
+        return exporter;
+    };
     EncodingParams params = StandardMovieEncodingParams(true);
+
+    // 3 s with the loop over the last 2 s: 81,000,000 / 900,900 = 89.9 gives 89 frames and the loop
+    // point, 27,000,000 / 900,900 = 29.97, frame 29; both cut off as the 30 s menu's 899.1 and 299.7 are.
+    const uint64_t duration = 3ull * 27000000ull;
+    auto exporter = exportedMenu(duration, 27000000ull);
+    ASSERT_EQ(duration, exporter->duration());
+    ASSERT_EQ(2ull * 27000000ull, exporter->loopDuration());
     const QString out = path("background.m2v");
     int32_t lastTotal = 0;
     const MPEGProgressProc progress = [&](int32_t, int32_t, int32_t total) -> int16_t {
@@ -286,7 +291,7 @@ TEST_F(MenuBackgroundExport, AThirtySecondMotionMenuGives899FramesAndTheMarkerAt
     };
     ASSERT_EQ(0, exporter->exportBackgroundVideoWithParams(params, out, progress, 0));
     EXPECT_EQ(0u, exporter->exportDecoderRestarts()) << "the encoder asks for the frames in order";
-    EXPECT_EQ(899, lastTotal);
+    EXPECT_EQ(89, lastTotal);
     EXPECT_EQ(nullptr, exporter->exportState()->contextPixels()) << "the export's memory is freed";
 
     const QJsonObject probe = probeFrames(out);
@@ -294,21 +299,39 @@ TEST_F(MenuBackgroundExport, AThirtySecondMotionMenuGives899FramesAndTheMarkerAt
     EXPECT_EQ(stream.value("codec_name").toString(), "mpeg2video");
     EXPECT_EQ(stream.value("width").toInt(), 720);
     EXPECT_EQ(stream.value("height").toInt(), 480);
-    EXPECT_EQ(stream.value("nb_read_frames").toString().toInt(), 899);
+    EXPECT_EQ(stream.value("nb_read_frames").toString().toInt(), 89);
     const QJsonArray frames = probe.value("frames").toArray();
-    ASSERT_EQ(frames.size(), 899);
-    EXPECT_EQ(frames.at(299).toObject().value("pict_type").toString(), "I") << "the loop point starts a GOP";
+    ASSERT_EQ(frames.size(), 89);
+    EXPECT_EQ(frames.at(29).toObject().value("pict_type").toString(), "I") << "the loop point starts a GOP";
     EXPECT_EQ(frames.at(0).toObject().value("pict_type").toString(), "I");
 
-    // The decoded frames show the motion background: frame 100 carries the clip's frame number.
-    const QString picture = path("frame100.png");
-    ASSERT_TRUE(EncodingFixtures::ffmpeg({"-i", out, "-vf", "select=eq(n\\,100)", "-frames:v", "1", picture}));
+    // The decoded frames show the motion background, past the clip's own 45 frames too.
+    const QString picture = path("frame60.png");
+    ASSERT_TRUE(EncodingFixtures::ffmpeg({"-i", out, "-vf", "select=eq(n\\,60)", "-frames:v", "1", picture}));
     const QImage decoded(picture);
     ASSERT_FALSE(decoded.isNull());
     // Dark squares at luma 16 + 5n after the gamma step; the bright ones 40 steps higher: told apart.
     const QColor dark = decoded.pixelColor(20, 20);
     const QColor bright = decoded.pixelColor(65, 20);
     EXPECT_GT(bright.lightness(), dark.lightness() + 20) << "the checkerboard is in the exported frame";
+
+    // 30 s in 27 MHz counts, the loop over the last 20 s: 899 whole frames are asked of the encoder.
+    // Encoding them all takes a minute and a half under the sanitizers, so this export stops after
+    // the encoder has announced its count; the short menu above encodes every frame it asks for.
+    {
+        auto thirty = exportedMenu(30ull * 27000000ull, 10ull * 27000000ull);
+        ASSERT_EQ(30ull * 27000000ull, thirty->duration());
+        ASSERT_EQ(20ull * 27000000ull, thirty->loopDuration());
+        int32_t announced = 0;
+        const MPEGProgressProc stop = [&](int32_t, int32_t, int32_t total) -> int16_t {
+            announced = total;
+            return 1;
+        };
+        const QString stopped = path("thirty-seconds.m2v");
+        EXPECT_NE(0, thirty->exportBackgroundVideoWithParams(params, stopped, stop, 0));
+        EXPECT_EQ(899, announced);
+        EXPECT_FALSE(QFileInfo::exists(stopped));
+    }
 }
 
 TEST_F(MenuBackgroundExport, ALoopOverTheWholeMenuSetsNoMarkerAndAMissingFolderIsRefused)

@@ -142,6 +142,26 @@ TEST(DVDAssetImport, AddFindsOnceAndMakesTheRequestedKind)
     EXPECT_TRUE(error->description().contains("gone.zph")) << error->description().toStdString();
 }
 
+TEST(DVDAssetImport, AFileNoKindTakesIsRefusedWithOneErrorNamingIt)
+{
+    ImportFixture f;
+    const QString other = writeAssetFile(f.file("other.sub"));
+    const QString earlier = writeAssetFile(f.file("earlier.sub"));
+    DVDErrorContext::currentErrorContext().clear();
+    DVDOID first = 7, second = 7;
+    // A refusal of another file before this one does not stand for this one's.
+    f.main->newAssetWithFileName(earlier, 0, 0, &first, &second);
+    f.main->newAssetWithFileName(other, 0, 0, &first, &second);
+    EXPECT_EQ(first, kDVDInvalidChildOID);
+    const DVDErrorList& errors = DVDErrorContext::currentErrorContext().errors();
+    ASSERT_EQ(errors.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto* bad = dynamic_cast<const DVDBadAssetError*>(errors[i].get());
+        ASSERT_NE(bad, nullptr) << i;
+        EXPECT_EQ(bad->filename(), i == 0 ? "earlier.sub" : "other.sub");
+    }
+}
+
 TEST(DVDAssetImport, AddWithoutAPathAsksTheOpenPanelOrFailsWithAnError)
 {
     ImportFixture f;

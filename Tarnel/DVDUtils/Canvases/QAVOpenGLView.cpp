@@ -11,6 +11,20 @@ QAVOpenGLView::QAVOpenGLView(QWidget* parent) : QOpenGLWidget(parent)
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // Render threads make the widget's context current (one thread at a time, see the header).
     QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity, true);
+    // The window composes the widget's framebuffer on the GUI thread, from a context that shares it:
+    // a renderer must not draw into it meanwhile (the driver is not safe against that).
+    connect(this, &QOpenGLWidget::aboutToCompose, this, [this] {
+        if (holdsContext() || m_guiUses)
+            return;
+        m_contextLock.lock();
+        m_composing = true;
+    }, Qt::DirectConnection);
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (!m_composing)
+            return;
+        m_composing = false;
+        m_contextLock.unlock();
+    }, Qt::DirectConnection);
 }
 
 QAVRect QAVOpenGLView::viewFrame() const
@@ -66,11 +80,17 @@ void QAVOpenGLView::useContext(bool wait, Use use)
         return;
     }
     std::unique_lock lock(m_contextLock, std::defer_lock);
+    if (m_composing) { // a use while the window composes already holds the context
+        use();
+        return;
+    }
     if (wait)
         lock.lock();
     else if (!lock.try_lock())
         return;
+    m_guiUses = true;
     use();
+    m_guiUses = false;
     if (context() && QOpenGLContext::currentContext() == context())
         doneCurrent();
 }

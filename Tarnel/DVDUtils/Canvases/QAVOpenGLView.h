@@ -8,7 +8,8 @@
 // paints, resizes or reads its framebuffer back, after which it lets go of the context again. A
 // paint that comes while a renderer on another thread holds the context is skipped: the framebuffer
 // keeps the renderer's frame, and the renderer's doneViewContextCurrent asks for the repaint that
-// shows it.
+// shows it. The window's composition of the framebuffer (between aboutToCompose and frameSwapped, on
+// the GUI thread) holds it too, waiting for the renderer's frame to end.
 #pragma once
 
 #include "QAVRenderCanvas.h"
@@ -52,4 +53,6 @@ private:
 
     std::mutex m_contextLock;
     std::atomic<std::thread::id> m_holder{}; // the renderer's thread that holds the context
+    bool m_composing = false; // GUI thread only: the window composes and holds the context
+    bool m_guiUses = false;   // GUI thread only: a use of the widget's own holds it
 };

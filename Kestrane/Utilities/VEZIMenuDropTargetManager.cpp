@@ -25,6 +25,14 @@
 #include "VEZISlideShowDropTargetManager.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "Runtime/Bundle.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "VEZIShellPanels.h"
+#include "CoreUtils/QAVThemes/QAVStyle.h"
+#include "QAVAdditionsObjects.h"
+#include "VEZITableTexts.h"
+#include "VEZISelectionCollector.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectDocument.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -165,6 +173,29 @@ void menuDropShowAllBackgroundLayers(DVDMenuInterface& menus, DVDOID menu, bool 
         bits->set(i, visible);
     menus.setSelectedBackgroundLayers(menu, bits);
 }
+
+// The project document drops the notifications it would post (selection changes) while an action
+// creates and links several objects.
+class MenuDropNotificationsPause {
+public:
+    explicit MenuDropNotificationsPause(const VEZIProject* project)
+        : m_Document(project ? VEZIDocumentController::sharedDocumentController().projectDocumentForProject(project)
+                             : nullptr)
+    {
+        if (m_Document)
+            m_Document->stopProjectNotifications();
+    }
+    ~MenuDropNotificationsPause()
+    {
+        if (m_Document)
+            m_Document->startProjectNotifications();
+    }
+    MenuDropNotificationsPause(const MenuDropNotificationsPause&) = delete;
+    MenuDropNotificationsPause& operator=(const MenuDropNotificationsPause&) = delete;
+
+private:
+    VEZIProjectDocument* m_Document;
+};
 
 } // namespace
 
@@ -628,6 +659,12 @@ void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
     case A::setShape: setShape(); return;
     case A::createButtonWithShape: _createButtonWithShape(false); return;
     case A::createDropZoneWithShape: _createButtonWithShape(true); return;
+    case A::createButtons:
+    case A::createButtonsWithLink: {
+        const MenuDropNotificationsPause pause(m_Project);
+        _createButtonsWithLinks(action == A::createButtonsWithLink);
+        return;
+    }
     default:
         Platform::systemLog(QStringLiteral("VEZIMenuDropTargetManager: the drop action %1 is not available")
                                 .arg(actionName(action)));
@@ -741,6 +778,21 @@ void VEZIMenuDropTargetManager::showItemOnButton(DVDOID button, DVDOID item)
             buttons.setButtonContentAsset(button, background);
         return;
     }
+    case eDVDStory_CLASSID: {
+        // The story shows where its first entry starts.
+        DVDStoryInterface stories(*m_Project);
+        const DVDOID entry = stories.getStoryEntryID(item, 0);
+        if (!isValidOID(entry))
+            return;
+        uint64_t offset = 0;
+        const DVDOID asset = DVDTrackInterface(*m_Project).GetTrackMarkerClipAssetIDAndOffset(
+            stories.getStoryParentTrack(item), stories.getEntryMarkerRef(entry), &offset);
+        if (isValidOID(asset)) {
+            buttons.setButtonContentAsset(button, asset);
+            buttons.setButtonStartFrame(button, offset);
+        }
+        return;
+    }
     case eDVDPictureAsset_CLASSID:
     case eDVDVideoAsset_CLASSID: buttons.setButtonContentAsset(button, item); return;
     default: return;
@@ -757,15 +809,28 @@ DVDOID VEZIMenuDropTargetManager::_createButton(bool create, bool link, QRectF r
         return 0;
     DVDMenuInterface menus(*m_Project);
     DVDButtonInterface buttons(*m_Project);
-    const DVDOID item = draggedProjectItems().first().itemOID();
+    const VEZIProjectItem& first = draggedProjectItems().first();
+    const QRectF fitted = fittedIntoMenu(rect);
+    if (const QAVThemePtr theme = first.theme()) {
+        // A theme leads to a new menu in it; a single style or a drop zone makes nothing.
+        if (!link || first.isStyle() || dropZone)
+            return 0;
+        return linkButtonToNewThemeMenu(create, fitted, *theme);
+    }
+    const DVDOID item = first.itemOID();
     const int32_t itemClass = ui.getClassID(item);
     // Only items a button can show or lead to make a button: nothing is left behind for any other.
     const bool linkable = itemClass == eDVDTrack_CLASSID || itemClass == eDVDSlideShow_CLASSID ||
-                          itemClass == eDVDScript_CLASSID || itemClass == eDVDMenu_CLASSID;
+                          itemClass == eDVDScript_CLASSID || itemClass == eDVDMenu_CLASSID ||
+                          itemClass == eDVDStory_CLASSID;
     const bool showable = !link && (itemClass == eDVDPictureAsset_CLASSID || itemClass == eDVDVideoAsset_CLASSID);
     if (!isValidOID(item) || (!linkable && !showable))
         return 0;
-    const QRectF fitted = fittedIntoMenu(rect);
+    if (itemClass == eDVDStory_CLASSID && !isValidOID(DVDStoryInterface(*m_Project).getStoryEntryID(item, 0))) {
+        // A story without an entry has nowhere to start: no link, and no new button.
+        _runBadStoriesAlertPanel();
+        return 0;
+    }
     DVDOID button = m_SubTargetOID;
     if (create) {
         button = dropZone ? menus.createMenuDropZone(m_TargetOID) : menus.createMenuButton(m_TargetOID);
@@ -788,17 +853,99 @@ DVDOID VEZIMenuDropTargetManager::_createButton(bool create, bool link, QRectF r
     if (linkable) {
         if (create)
             _setButtonText(button, ui.getPropertyName(item));
-        _setButtonNameAndTarget(button, item);
-        if (itemClass == eDVDTrack_CLASSID || itemClass == eDVDSlideShow_CLASSID) {
-            // The disc comes back to this menu after the track, unless the track already goes elsewhere.
-            DVDTrackInterface tracks(*m_Project);
-            if (!isValidOID(tracks.getTrackEndTarget(item)))
-                tracks.setTrackEndTarget(item, button);
-            if (!isValidOID(tracks.getTrackMenuTarget(item, true)))
-                tracks.setTrackMenuTarget(item, button);
-        }
+        linkButtonToItem(button, item);
     }
     return button;
+}
+
+void VEZIMenuDropTargetManager::linkButtonToItem(DVDOID button, DVDOID item)
+{
+    _setButtonNameAndTarget(button, item);
+    // The disc comes back to the button after a track, slideshow or story, unless it already goes elsewhere.
+    switch (MethodsFromInterfaceLayer(*m_Project).getClassID(item)) {
+    case eDVDTrack_CLASSID:
+    case eDVDSlideShow_CLASSID: {
+        DVDTrackInterface tracks(*m_Project);
+        if (!isValidOID(tracks.getTrackEndTarget(item)))
+            tracks.setTrackEndTarget(item, button);
+        if (!isValidOID(tracks.getTrackMenuTarget(item, true)))
+            tracks.setTrackMenuTarget(item, button);
+        return;
+    }
+    case eDVDStory_CLASSID: {
+        DVDStoryInterface stories(*m_Project);
+        if (!isValidOID(stories.getStoryEndTarget(item, true)))
+            stories.setStoryEndTarget(item, button);
+        if (!isValidOID(stories.getStoryMenuTarget(item, true)))
+            stories.setStoryMenuTarget(item, button);
+        return;
+    }
+    default: return;
+    }
+}
+
+DVDOID VEZIMenuDropTargetManager::linkButtonToNewThemeMenu(bool create, QRectF fitted, const QAVTheme& theme)
+{
+    DVDMenuInterface menus(*m_Project);
+    VEZIPreventSelectionChangeNotifier selection;
+    selection.sendPreventSelectionChanges(true);
+    DVDOID button = m_SubTargetOID;
+    const DVDOID menu = menus.createMenu();
+    if (isValidOID(menu) && create)
+        button = newStyledButton(fitted);
+    if (!isValidOID(menu) || !isValidOID(button) ||
+        MethodsFromInterfaceLayer(*m_Project).getClassID(button) != eDVDButton_CLASSID) {
+        selection.sendPreventSelectionChanges(false);
+        return 0;
+    }
+    DVDThemeInterface(*m_Project).applyTheme(menu, theme);
+    menus.addCreatedMenu(menu, ~0u);
+    if (create) {
+        menus.addCreatedMenuButton(m_TargetOID, button, -1);
+        _setButtonText(button, menus.getPropertyName(menu));
+    }
+    _setButtonNameAndTarget(button, menu);
+    // The theme's way back from the new menu leads to this one.
+    const DVDOID up = _getSpecialButtonOID(menu, QStringLiteral("_UP_"));
+    if (isValidOID(up))
+        _setButtonNameAndTarget(up, m_TargetOID);
+    selection.sendPreventSelectionChanges(false);
+    return button;
+}
+
+DVDOID VEZIMenuDropTargetManager::newStyledButton(QRectF rect)
+{
+    DVDOID button = DVDMenuInterface(*m_Project).createMenuButton(m_TargetOID);
+    if (!isValidOID(button))
+        return button;
+    DVDButtonInterface buttons(*m_Project);
+    buttons.setButtonRect(button, rect);
+    if (const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_TargetOID, 103))
+        DVDThemeInterface(*m_Project).applyTheme(button, *style);
+    buttons.setButtonRect(button, QRectF(rect.topLeft(), buttons.getButtonRect(button).size()));
+    return button;
+}
+
+DVDOID VEZIMenuDropTargetManager::_getSpecialButtonOID(DVDOID menu, const QString& name) const
+{
+    if (!isValidOID(menu))
+        return kDVDInvalidChildOID;
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    for (uint32_t i = 0, count = menus.getNumMenuDVDButtons(menu); i < count; ++i) {
+        const DVDOID button = menus.getMenuDVDButtonID(menu, i);
+        if (buttons.getButtonName(button) == name)
+            return button;
+    }
+    return kDVDInvalidChildOID;
+}
+
+void VEZIMenuDropTargetManager::_runBadStoriesAlertPanel()
+{
+    VEZIShellPanels::shared().runAlert(VEZIAlert{tableText("DropTarget", "Connection failed."),
+                                                 tableText("DropTarget", "A story must have at least one entry before a "
+                                                                         "button can connect to the story."),
+                                                 {tableText("AppGeneral", "OK")}});
 }
 
 DVDOID VEZIMenuDropTargetManager::firstDraggedShape() const
@@ -829,7 +976,17 @@ void VEZIMenuDropTargetManager::replaceDraggedItemsBy(DVDOID element, int32_t dr
     m_DragType = dragType;
 }
 
-bool VEZIMenuDropTargetManager::_convertAssetsIntoElementsAndReportErrors()
+void VEZIMenuDropTargetManager::replaceDraggedItemsBy(const QList<DVDOID>& elements, int32_t dragType)
+{
+    QList<VEZIProjectItem> items;
+    for (DVDOID element : elements)
+        if (const auto item = VEZIProjectItem::projectItemFromOID(element, *m_Project))
+            items << *item;
+    setDraggedProjectItems(items);
+    m_DragType = dragType;
+}
+
+bool VEZIMenuDropTargetManager::_convertAssetsIntoElementsAndReportErrors(bool several)
 {
     if (!importForAction())
         return false;
@@ -850,6 +1007,18 @@ bool VEZIMenuDropTargetManager::_convertAssetsIntoElementsAndReportErrors()
             return false;
         [[fallthrough]];
     case eDT_GRAPHICS: {
+        if (several) {
+            QList<DVDOID> made;
+            for (int i = 0; i < draggedProjectItems().size(); ++i) {
+                const DVDOID menu = _createMenuFromGraphicAtIndex(i);
+                if (isValidOID(menu))
+                    made << menu;
+            }
+            if (made.isEmpty())
+                return false;
+            replaceDraggedItemsBy(made, eDT_MENUS);
+            return true;
+        }
         const DVDOID slideshow = _createSlideShowFromGraphics();
         if (!isValidOID(slideshow)) {
             VEZIShowRecordedErrors(dropTargetText(QStringLiteral("CreateSlideshowError")));
@@ -864,6 +1033,38 @@ bool VEZIMenuDropTargetManager::_convertAssetsIntoElementsAndReportErrors()
         if (!isValidOID(menu))
             return false;
         replaceDraggedItemsBy(menu, eDT_MENU);
+        return true;
+    }
+    case eDT_VIDEOS: {
+        if (!several)
+            return true;
+        DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+        const DVDErrorPtr noted = errors.currentError();
+        QList<DVDOID> made;
+        bool failed = false;
+        for (int i = 0; i < draggedProjectItems().size(); ++i) {
+            const DVDOID track = _createTrackFromProjectItem(i);
+            if (isValidOID(track))
+                made << track;
+            else
+                failed = true;
+        }
+        if (failed) {
+            // One error names what did not become a track; the tracks made keep their buttons.
+            errors.coalesceErrorsSinceError(noted.get(), DVDError::errorWithFormat(QStringLiteral("%@"),
+                                                                                 dropTargetText(QStringLiteral("CreateTracksError"))));
+            if (const DVDErrorPtr combined = errors.currentError()) {
+                QStringList lines{combined->message()};
+                for (const DVDErrorPtr& error : combined->coalescedErrors())
+                    if (error)
+                        lines << error->message();
+                DVDDialogManagerInterface::showError(lines.join(u'\n'));
+            }
+            errors.clear();
+        }
+        if (made.isEmpty())
+            return false;
+        replaceDraggedItemsBy(made, eDT_TRACKS);
         return true;
     }
     default: return true;
@@ -999,6 +1200,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 {
     if (!hasDraggedItems())
         return;
+    const MenuDropNotificationsPause pause(m_Project);
     const DVDOID shape = DVDDiskInterface(*m_Project).getDefaultShape();
     const uint32_t frame = openUndoFrame(QStringLiteral("Create Button"));
     const QSizeF size = isValidOID(shape) ? DVDAssetInterface(*m_Project).getButtonShapeBounds(shape) : QSizeF(180, 120);
@@ -1012,6 +1214,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 
 void VEZIMenuDropTargetManager::setLink()
 {
+    const MenuDropNotificationsPause pause(m_Project);
     if (hasDraggedItems() && _convertAssetsIntoElementsAndReportErrors())
         _createButton(false, true, QRectF(), false, 0, false);
 }
@@ -1056,4 +1259,114 @@ void VEZIMenuDropTargetManager::_createButtonWithShape(bool dropZone)
         menus.addCreatedMenuButton(m_TargetOID, button, -1);
     }
     closeUndoFrame(frame);
+}
+
+// ---- Several buttons ----
+
+bool VEZIMenuDropTargetManager::_runTooManyTracksAlertPanel()
+{
+    return VEZIShellPanels::shared().runAlert(
+               VEZIAlert{tableText("DropTarget", "TooManyTracks"), tableText("DropTarget", "GoAheadAndMakeTracks"),
+                         {tableText("DropTarget", "ContinueKey"), tableText("AppGeneral", "Cancel")}}) == 0;
+}
+
+bool VEZIMenuDropTargetManager::_runTooManyButtonsAlertPanel()
+{
+    return VEZIShellPanels::shared().runAlert(
+               VEZIAlert{tableText("DropTarget", "TooManyButtons"), tableText("DropTarget", "GoAheadAndMakeButtons"),
+                         {tableText("DropTarget", "ContinueKey"), tableText("AppGeneral", "Cancel")}}) == 0;
+}
+
+void VEZIMenuDropTargetManager::_createButtonsWithLinks(bool link)
+{
+    if (!hasDraggedItems() || !isValidOID(m_TargetOID))
+        return;
+    int count = draggedItemCount();
+    // Each video will become a track: the disc holds only so many tracks, stories and slideshows.
+    if (link && m_DragType == eDT_VIDEOS) {
+        const int onDisc = int(QAVAdditions::numberOfDiscTracksStoriesAndSlideshows(*m_Project));
+        if (count + onDisc > 99) {
+            if (!_runTooManyTracksAlertPanel())
+                return;
+            count = std::max(0, 99 - onDisc);
+            keepFirstDraggedItems(count);
+        }
+    }
+    DVDMenuInterface menus(*m_Project);
+    const DVDMenuSpecPtr spec = menus.getMenuSpec(m_TargetOID);
+    const int maxButtons = spec ? int(spec->maxButtonCount()) : 0;
+    const int onMenu = int(menus.getNumMenuDVDButtons(m_TargetOID));
+    if (maxButtons < count + onMenu) {
+        if (!_runTooManyButtonsAlertPanel())
+            return;
+        count = std::max(0, maxButtons - onMenu);
+        keepFirstDraggedItems(count);
+    }
+    if (count == 0)
+        return;
+    if (link) {
+        TSAssert(m_DragType == eDT_VIDEOS || m_DragType == eDT_GRAPHICS || m_DragType == eDT_TRACKS ||
+                 m_DragType == eDT_MENUS || m_DragType == eDT_SLIDESHOWS || m_DragType == eDT_STORIES);
+        const uint32_t frame = openUndoFrame(QStringLiteral("Create Buttons and Items"));
+        const bool convert = m_DragType == eDT_VIDEOS || m_DragType == eDT_GRAPHICS;
+        if (!convert || _convertAssetsIntoElementsAndReportErrors(true))
+            _createMultipleButtons(count, true);
+        closeUndoFrame(frame);
+    } else {
+        TSAssert(m_DragType == eDT_VIDEOS || m_DragType == eDT_GRAPHICS);
+        const uint32_t frame = openUndoFrame(QStringLiteral("Create Buttons"));
+        if (importForAction())
+            _createMultipleButtons(count, false);
+        closeUndoFrame(frame);
+    }
+}
+
+DVDOID VEZIMenuDropTargetManager::_createNewButtonOnTargetMenu(QPointF point)
+{
+    QSizeF size(120, 80);
+    if (const QAVThemePtr theme = DVDThemeInterface(*m_Project).getTheme(m_TargetOID, 103))
+        if (const auto style = std::dynamic_pointer_cast<QAVButtonStyle>(theme->getButtonStyle()))
+            size = style->getSize();
+    return newStyledButton(QRectF(point, size));
+}
+
+void VEZIMenuDropTargetManager::_createMultipleButtons(int count, bool link)
+{
+    const VEZIUserPreferences preferences;
+    const int32_t reading = preferences.getMenuAutoAssignButtonReading();
+    const bool navigation = preferences.getMenuAutoAssignNavigation();
+    if (!hasDraggedItems() || m_PayloadType != ePROJECT_ITEMS)
+        return;
+    DVDMenuInterface menus(*m_Project);
+    MethodsFromInterfaceLayer ui(*m_Project);
+    bool badStory = false;
+    const QList<VEZIProjectItem> items = draggedProjectItems();
+    for (int i = 0; i < std::min(count, int(items.size())); ++i) {
+        const DVDOID item = items[i].itemOID();
+        const int32_t itemClass = ui.getClassID(item);
+        const bool story = itemClass == eDVDStory_CLASSID;
+        // Only what a button can lead to (or, unlinked, show) gets one.
+        const bool usable = link ? (itemClass == eDVDTrack_CLASSID || itemClass == eDVDSlideShow_CLASSID ||
+                                    itemClass == eDVDMenu_CLASSID || story)
+                                 : (itemClass == eDVDVideoAsset_CLASSID || itemClass == eDVDPictureAsset_CLASSID);
+        if (!isValidOID(item) || !usable)
+            continue;
+        const DVDOID button = _createNewButtonOnTargetMenu(m_DropPoint + QPointF(10.0 * (i + 1), 10.0 * (i + 1)));
+        if (!isValidOID(button))
+            continue;
+        menus.addCreatedMenuButton(m_TargetOID, button, -1);
+        showItemOnButton(button, item);
+        if (!link)
+            continue;
+        _setButtonText(button, ui.getPropertyName(item));
+        // A story without an entry gets a button that leads nowhere, and the author is told once.
+        if (story && !isValidOID(DVDStoryInterface(*m_Project).getStoryEntryID(item, 0)))
+            badStory = true;
+        else
+            linkButtonToItem(button, item);
+    }
+    if (navigation)
+        menus.autoAssignButtonNavigation(m_TargetOID, reading, reading);
+    if (badStory)
+        _runBadStoriesAlertPanel();
 }

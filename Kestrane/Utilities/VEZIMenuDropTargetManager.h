@@ -8,6 +8,7 @@
 #include <vector>
 
 class VEZIDropTargetManager;
+class QAVTheme;
 class QPoint;
 
 // The drop actions a menu drop can run (one undo step each, 0.01 s after the drop returned).
@@ -106,12 +107,29 @@ private:
     void _setButtonText(DVDOID button, const QString& text);
     void _setButtonNameAndTarget(DVDOID button, DVDOID target);
     // Dropped assets become what a button can lead to: a video (with its audio) or an audio a track, a
-    // picture a menu, several pictures (or a folder of them) a slideshow. False when the action stops.
-    bool _convertAssetsIntoElementsAndReportErrors();
+    // picture a menu, several pictures (or a folder of them) a slideshow. With several, each of several
+    // videos becomes a track and each of several pictures a menu. False when the action stops.
+    bool _convertAssetsIntoElementsAndReportErrors(bool several = false);
     DVDOID _createTrackFromProjectItem(int index);
     DVDOID _getFirstTrackIfEmpty();
     DVDOID _createSlideShowFromGraphics();
     DVDOID _createMenuFromGraphicAtIndex(int index);
     void replaceDraggedItemsBy(DVDOID element, int32_t dragType);
+    void replaceDraggedItemsBy(const QList<DVDOID>& elements, int32_t dragType);
+    // The button leads to a new menu in the dropped theme, whose "_UP_" button leads back.
+    DVDOID linkButtonToNewThemeMenu(bool create, QRectF fitted, const QAVTheme& theme);
+    // A new button, not yet part of the menu, with the menu's default button style and its size.
+    DVDOID newStyledButton(QRectF rect);
+    // Name and target from the item; a track, slideshow or story without an end or menu target comes back
+    // to the button.
+    void linkButtonToItem(DVDOID button, DVDOID item);
+    DVDOID _getSpecialButtonOID(DVDOID menu, const QString& name) const;
+    static void _runBadStoriesAlertPanel();
+    // Several buttons at once, one per dropped item, stepping down from the drop point.
+    void _createButtonsWithLinks(bool link);
+    void _createMultipleButtons(int count, bool link);
+    DVDOID _createNewButtonOnTargetMenu(QPointF point);
+    static bool _runTooManyTracksAlertPanel();
+    static bool _runTooManyButtonsAlertPanel();
     DVDOID firstDraggedShape() const;
 };

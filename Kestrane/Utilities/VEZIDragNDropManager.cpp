@@ -297,6 +297,16 @@ int32_t VEZIDragNDropManager::determineDragTypeFromProjectItemArray(const QList<
         return eDT_AUDIO;
     if (mask & kDVDSubtitleClip_ProjectItem)
         return eDT_SUBTITLECLIP;
+    if (mask & kQAVTheme_ProjectItem)
+        return eDT_THEME;
+    if (mask & kQAVStyle_ProjectItem)
+        return eDT_LAYOUTSTYLE;
+    if (mask & kQAVButtonStyle_ProjectItem)
+        return eDT_BUTTONSTYLE;
+    if (mask & kQAVTextStyle_ProjectItem)
+        return eDT_TEXTSTYLE;
+    if (mask & kQAVDropZoneStyle_ProjectItem)
+        return eDT_DROPZONESTYLE;
     if (mask & kDVDAssetFolder_ProjectItem) {
         TSAssert(ui.isArray(oid));
         if (ui.getNumChildren(oid) == 0)

@@ -1099,7 +1099,8 @@ DVDOID VEZIMenuDropTargetManager::_createTrackFromProjectItem(int index)
                                                     QStringLiteral("ErrorMessages")));
         return kDVDInvalidChildOID;
     }
-    if (isNew)
+    // A new project's first track may not have its streams yet.
+    if (isNew || tracks.getNumTrackVideoStreams(track, false) == 0)
         tracks.createEmptyStreamsForTrack(track);
     const VEZIProjectItem& item = draggedProjectItems()[index];
     DVDOID video = 0, audio = 0;

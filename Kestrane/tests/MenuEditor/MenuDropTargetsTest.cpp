@@ -13,6 +13,9 @@
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDStoryInterface.h"
+#include "DataObjects/Menus/DVDMenu.h"
+#include "CoreUtils/QAVThemes/QAVTheme.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
@@ -323,4 +326,199 @@ TEST_F(MenuDropTargetsTest, AFileThatMakesNoMenuIsNamedInAnError)
     EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before);
     ASSERT_FALSE(panels->alerts.empty());
     EXPECT_TRUE(panels->alerts.back().message.contains(QStringLiteral("Notes.txt")));
+}
+
+// A story dropped on a menu: the new button leads to the story, shows where its first entry starts,
+// and the story comes back to it. A story without an entry makes no button, and the author is told
+// why. A theme chosen as "Create Button and Menu": a new menu in the theme, a button leading to it and
+// the theme's "_UP_" button leading back; one undo takes all of it.
+TEST_F(MenuDropTargetsTest, StoriesAndThemesGiveLinkedButtons)
+{
+    VEZIProject& project = *document->project();
+    ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(project, path("Tour.m2v"), 150));
+    DVDTrackInterface tracks(project);
+    DVDStoryInterface stories(project);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, 3 * 15 * 900900)));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(tracks.getNumTrackChapters(track), 2u);
+    const DVDOID story = tracks.newTrackStory(track);
+    const DVDOID empty = tracks.newTrackStory(track);
+    ASSERT_TRUE(isValidOID(story) && isValidOID(empty));
+    stories.setStoryName(story, QStringLiteral("Highlights"));
+    const DVDOID entry = stories.newStoryEntry(story, -1);
+    const DVDOID chapter = tracks.getTrackChapterID(track, 1);
+    stories.setEntryMarkerRef(entry, chapter);
+    const DVDOID menu = menus.newMenu(~0u);
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    const auto dragOf = [&](DVDOID oid) {
+        auto drag = std::make_unique<QMimeData>();
+        VEZIProjectItem::writeToMimeData(*drag, {*VEZIProjectItem::projectItemFromOID(oid, project)});
+        return drag;
+    };
+
+    ASSERT_TRUE(manager->performDefaultDragOperation(*dragOf(story), 0, QPointF(40, 40)));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 1u, 5000);
+    const DVDOID made = menus.getMenuButtonID(menu, 0);
+    EXPECT_EQ(buttons.getButtonTarget(made), story);
+    EXPECT_EQ(buttons.getButtonName(made), QStringLiteral("Highlights"));
+    EXPECT_EQ(stories.getStoryEndTarget(story, false), made);
+    EXPECT_EQ(stories.getStoryMenuTarget(story, false), made);
+    uint64_t offset = 0;
+    const DVDOID asset = tracks.GetTrackMarkerClipAssetIDAndOffset(track, chapter, &offset);
+    ASSERT_TRUE(isValidOID(asset));
+    EXPECT_EQ(buttons.getButtonContentAsset(made), asset);
+    EXPECT_GT(offset, 0u);
+    EXPECT_EQ(buttons.getButtonStartFrame(made), offset) << "the button shows where the story starts";
+
+    ASSERT_TRUE(manager->performDefaultDragOperation(*dragOf(empty), 0, QPointF(300, 40)));
+    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Connection failed."));
+    EXPECT_EQ(panels->alerts.back().buttons, QStringList{"OK"});
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 1u) << "no button for a story without an entry";
+
+    // A theme captured from a menu with a way up.
+    const DVDOID source = menus.newMenu(~0u);
+    for (const char* name : {"Play", "_UP_"}) {
+        const DVDOID b = menus.newMenuButton(source, -1);
+        buttons.setButtonName(b, QString::fromLatin1(name));
+        buttons.setButtonRect(b, QRectF(name[0] == 'P' ? 100 : 400, 300, 120, 60));
+    }
+    Platform::EndOfTurnQueue::instance().drain();
+    const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(
+        static_cast<DVDMenu*>(project.getObjectByID(source))->createThemeDictionary());
+    ASSERT_TRUE(theme);
+    QMimeData themeDrag;
+    VEZIProjectItem::writeToMimeData(themeDrag, {VEZIProjectItem::projectItemFromTheme(theme, false)});
+    ASSERT_EQ(VEZIDragNDropManager::determineDragTypeFromSender(themeDrag, project), eDT_THEME);
+    Platform::EndOfTurnQueue::instance().drain();
+    undo->endAutoGroup();
+    const uint32_t menusBefore = DVDDiskInterface(project).getNumDiskMenus();
+    VEZIDropTargetManager palette;
+    palette.setMouseButtonsProvider([] { return Qt::MouseButtons(Qt::LeftButton); });
+    manager->createDropTargetWindow(themeDrag, QPoint(300, 300), 0, QPointF(200, 200), &palette);
+    ASSERT_EQ(palette.targets().size(), 3u);
+    ASSERT_EQ(palette.targets()[2]->choice().mainText, QStringLiteral("Create Button and Menu"));
+    palette.targets()[2]->performDrop();
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 2u, 5000);
+    ASSERT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore + 1);
+    const DVDOID themed = menus.getDiskMenuID(menusBefore);
+    const DVDOID link = menus.getMenuButtonID(menu, 1);
+    EXPECT_EQ(buttons.getButtonTarget(link), themed);
+    // The theme's buttons came with it; its way up now leads back, named after this menu.
+    ASSERT_EQ(menus.getNumMenuDVDButtons(themed), 2u);
+    EXPECT_EQ(buttons.getButtonName(menus.getMenuDVDButtonID(themed, 0)), QStringLiteral("Play"));
+    const DVDOID up = menus.getMenuDVDButtonID(themed, 1);
+    EXPECT_EQ(buttons.getButtonTarget(up), menu);
+    EXPECT_EQ(buttons.getButtonName(up), MethodsFromInterfaceLayer(project).getPropertyName(menu));
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Button"));
+    undo->undo();
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 1u);
+    EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore);
+}
+
+// Several dropped items make several buttons: three videos chosen as "Create Buttons and Tracks"
+// become three tracks and three linked buttons stepping 10 pixels down from the drop point, one undo
+// step; pictures as "Create Buttons and Menus" become a menu each. A menu that has room for fewer
+// buttons asks once: Cancel makes nothing, Continue as many as fit.
+TEST_F(MenuDropTargetsTest, SeveralItemsMakeSeveralButtonsWithinTheMenusLimit)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    DVDTrackInterface tracks(project);
+    QList<VEZIProjectItem> videos, pictures;
+    for (int i = 0; i < 3; ++i) {
+        const QString movie = path(QStringLiteral("Clip%1.m2v").arg(i));
+        ASSERT_TRUE(MovieTestSupport::makeMPEG2(movie, 20));
+        DVDAsset* asset = MovieTestSupport::addParsedAsset(project, movie);
+        ASSERT_NE(asset, nullptr);
+        videos << *VEZIProjectItem::projectItemFromOID(asset->getID(), project);
+        QImage picture(720, 480, QImage::Format_RGB32);
+        picture.fill(QColor(60 * i, 40, 200));
+        const QString file = path(QStringLiteral("Page%1.png").arg(i));
+        ASSERT_TRUE(picture.save(file));
+        DVDOID still = 0, unused = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(file, &still, &unused, 0, 0, true);
+        ASSERT_TRUE(isValidOID(still));
+        pictures << *VEZIProjectItem::projectItemFromOID(still, project);
+    }
+    const DVDOID menu = menus.newMenu(~0u);
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    VEZIDropTargetManager palette;
+    palette.setMouseButtonsProvider([] { return Qt::MouseButtons(Qt::LeftButton); });
+    const auto choose = [&](const QList<VEZIProjectItem>& items, const QString& main, const QString& sub) {
+        QMimeData drag;
+        VEZIProjectItem::writeToMimeData(drag, items);
+        manager->createDropTargetWindow(drag, QPoint(300, 300), 0, QPointF(100, 100), &palette);
+        for (VEZIDropTargetView* target : palette.targets())
+            if (target->choice().mainText == main && target->choice().subText == sub) {
+                target->performDrop();
+                return true;
+            }
+        palette.destroyTargetWindow();
+        return false;
+    };
+    Platform::EndOfTurnQueue::instance().drain();
+    undo->endAutoGroup();
+    const uint32_t tracksBefore = tracks.getNumDiskTracks();
+
+    ASSERT_TRUE(choose(videos, QStringLiteral("Create Buttons and Tracks"), QStringLiteral("Connect to Tracks")));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 3u, 10000);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(panels->alerts.empty()) << "counts that fit ask nothing";
+    // The first video fills the project's empty first track.
+    EXPECT_EQ(tracks.getNumDiskTracks(), tracksBefore + 2);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const DVDOID button = menus.getMenuButtonID(menu, i);
+        const DVDOID track = buttons.getButtonTarget(button);
+        ASSERT_EQ(MethodsFromInterfaceLayer(project).getClassID(track), eDVDTrack_CLASSID);
+        EXPECT_EQ(tracks.getTrackName(track), QStringLiteral("Clip%1").arg(i));
+        EXPECT_EQ(buttons.getButtonRect(button).topLeft(), QPointF(110 + 10 * i, 110 + 10 * i));
+        EXPECT_EQ(tracks.getTrackEndTarget(track), menu);
+        EXPECT_TRUE(isValidOID(buttons.getButtonContentAsset(button)));
+    }
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Buttons and Items"));
+    undo->undo();
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 0u);
+    EXPECT_EQ(tracks.getNumDiskTracks(), tracksBefore);
+
+    const uint32_t menusBefore = DVDDiskInterface(project).getNumDiskMenus();
+    ASSERT_TRUE(choose(pictures, QStringLiteral("Create Buttons and Menus"), QString()));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 3u, 10000);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore + 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const DVDOID made = menus.getDiskMenuID(menusBefore + i);
+        EXPECT_EQ(menus.getMenuVideoAssetID(made), pictures[int(i)].itemOID());
+        EXPECT_EQ(buttons.getButtonTarget(menus.getMenuButtonID(menu, i)), made);
+    }
+    undo->undo();
+    EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore);
+
+    // Room for two more buttons only.
+    const uint32_t room = menus.getMenuSpec(menu)->maxButtonCount();
+    for (uint32_t i = 0; i + 2 < room; ++i)
+        ASSERT_TRUE(isValidOID(menus.newMenuButton(menu, -1)));
+    Platform::EndOfTurnQueue::instance().drain();
+    undo->endAutoGroup();
+    panels->answers = {1};
+    ASSERT_TRUE(choose(pictures, QStringLiteral("Create Buttons"), QString()));
+    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    QTest::qWait(50);
+    EXPECT_EQ(menus.getNumMenuDVDButtons(menu), room - 2) << "Cancel makes nothing";
+    panels->answers = {0};
+    ASSERT_TRUE(choose(pictures, QStringLiteral("Create Buttons"), QString()));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuDVDButtons(menu), room, 5000);
+    ASSERT_EQ(panels->alerts.size(), 2u);
+    EXPECT_EQ(panels->alerts[1].buttons, (QStringList{"Continue", "Cancel"}));
+    const DVDOID last = menus.getMenuDVDButtonID(menu, room - 1);
+    EXPECT_EQ(buttons.getButtonContentAsset(last), pictures[1].itemOID()) << "the first pictures, showing";
+    EXPECT_FALSE(isValidOID(buttons.getButtonTarget(last))) << "unlinked";
 }

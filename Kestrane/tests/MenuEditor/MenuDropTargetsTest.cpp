@@ -13,6 +13,8 @@
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/Menus/DVDMenu.h"
 #include "CoreUtils/QAVThemes/QAVTheme.h"
@@ -159,7 +161,8 @@ TEST_F(MenuDropTargetsTest, APlainDropOfAPictureSetsTheBackgroundAsOneUndoStep)
 // A 10-second track dropped near the menu's bottom-right corner: a 180 x 120 button moved inside the
 // menu, showing the track 4 seconds in, named after it and leading to it, and the track comes back to
 // it. Dropped on a button reading "Play", the button leads to the track and is named "Intro"; its text
-// stays. Each drop is one step to undo.
+// stays. Each drop is one step to undo. A clip that starts later in its movie than 4 s shows its own
+// start, and a button dropped near the top-left corner keeps its place.
 TEST_F(MenuDropTargetsTest, ATrackDroppedOnAMenuMakesALinkedButtonOrLinksTheButtonUnderIt)
 {
     VEZIProject& project = *document->project();
@@ -211,11 +214,32 @@ TEST_F(MenuDropTargetsTest, ATrackDroppedOnAMenuMakesALinkedButtonOrLinksTheButt
     EXPECT_EQ(menus.getNumMenuButtons(menu), 1u);
 
     // The button showed the frame 4 s in, as the model keeps a start frame (on a picture it can show).
+    const uint64_t second = DVDDiskInterface(project).getDVDTimePerSecond();
     const DVDOID probe = menus.newMenuButton(menus.newMenu(~0u), -1);
     buttons.setButtonContentAsset(probe, shown);
-    buttons.setButtonStartFrame(probe, 4 * DVDDiskInterface(project).getDVDTimePerSecond());
+    buttons.setButtonStartFrame(probe, 4 * second);
     EXPECT_EQ(startFrame, buttons.getButtonStartFrame(probe));
     EXPECT_GT(startFrame, 0u);
+
+    // A clip of 4.2 s that starts 5.5 s into its movie shows its own start; a drop near the top-left
+    // corner keeps its place.
+    const DVDOID clip = tracks.getTrackFirstVideoClip(track);
+    DVDClipInterface(project).setClipDuration(clip, second * 21 / 5);
+    auto* clipObject = dynamic_cast<DVDClip*>(MethodsFromInterfaceLayer(project).getDataObject(clip));
+    ASSERT_NE(clipObject, nullptr);
+    clipObject->setAssetOffset(second * 11 / 2);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_GT(DVDClipInterface(project).getClipDuration(clip), 4 * second);
+    const uint64_t clipStart = DVDClipInterface(project).getClipAssetOffset(clip);
+    ASSERT_GT(clipStart, 5 * second);
+    const uint32_t count = menus.getNumMenuButtons(menu);
+    ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF(5, 5)));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), count + 1, 5000);
+    const DVDOID corner = menus.getMenuButtonID(menu, count);
+    EXPECT_EQ(buttons.getButtonRect(corner), QRectF(5, 5, 180, 120));
+    buttons.setButtonStartFrame(probe, clipStart);
+    EXPECT_EQ(buttons.getButtonStartFrame(corner), buttons.getButtonStartFrame(probe)) << "the clip's own start";
+    EXPECT_NE(buttons.getButtonStartFrame(corner), startFrame);
 }
 
 // "Create Button and Menu" chosen in the palette for a picture: the picture becomes a new menu's
@@ -255,7 +279,7 @@ TEST_F(MenuDropTargetsTest, ThePalettesCreateButtonAndMenuMakesTheMenuAndItsButt
 
 // Linked buttons for dropped media: a video file fills the new project's empty first track, named
 // after the video, and the button leads to it; three pictures become a slideshow of three slides of
-// the default length, and the button leads to that.
+// the default length, and the button leads to that; 120 pictures are cut to 99 once the author agrees.
 TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButton)
 {
     VEZIProject& project = *document->project();
@@ -309,6 +333,35 @@ TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButt
     EXPECT_EQ(DVDStreamInterface(project).getNumStreamClips(stream), 3u);
     EXPECT_EQ(DVDStreamInterface(project).getStreamLength(stream),
               3 * VEZIDragNDropManager::defaultSlideDuration(project));
+
+    // 120 pictures for one slideshow: asked once; Cancel makes nothing, Continue a slideshow of the
+    // first 99, 5 seconds each (135,135,000 on an NTSC disc).
+    QList<VEZIProjectItem> many;
+    for (int i = 0; i < 120; ++i) {
+        const DVDOID clip = DVDStreamInterface(project).getStreamClipID(stream, uint32_t(i % 3));
+        many << *VEZIProjectItem::projectItemFromOID(DVDClipInterface(project).getClipAssetID(clip), project);
+    }
+    QMimeData manyDrag;
+    VEZIProjectItem::writeToMimeData(manyDrag, many);
+    const uint32_t showsBefore = tracks.getNumDiskSlideShows();
+    panels->answers = {1};
+    ASSERT_TRUE(choose(manyDrag, QStringLiteral("Create Button and Slideshow")));
+    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    QTest::qWait(50);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(tracks.getNumDiskSlideShows(), showsBefore) << "declined: no slideshow";
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 2u) << "and no button";
+    panels->answers = {0};
+    ASSERT_TRUE(choose(manyDrag, QStringLiteral("Create Button and Slideshow")));
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 3u, 10000);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(panels->alerts.size(), 2u) << "asked once for the drop";
+    ASSERT_EQ(DVDDiskInterface(project).getDVDTimePerSecond(), 27027000u);
+    const DVDOID cut = tracks.getTrackVideoStreamID(buttons.getButtonTarget(menus.getMenuButtonID(menu, 2)), 0);
+    ASSERT_EQ(DVDStreamInterface(project).getNumStreamClips(cut), 99u);
+    for (uint32_t i = 0; i < 99; i += 49)
+        EXPECT_EQ(DVDClipInterface(project).getClipDuration(DVDStreamInterface(project).getStreamClipID(cut, i)),
+                  135135000u);
 }
 
 // A file that is neither picture nor video makes no menu, and the author is told which file it was.

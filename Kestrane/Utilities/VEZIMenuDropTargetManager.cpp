@@ -161,10 +161,7 @@ bool VEZIMenuDropTargetManager::addMenuWithBackground(DVDOID asset)
     return true;
 }
 
-namespace {
-
-// Every layer of the menu's background shown or hidden.
-void menuDropShowAllBackgroundLayers(DVDMenuInterface& menus, DVDOID menu, bool visible)
+void VEZIMenuDropTargetManager::showAllBackgroundLayers(DVDMenuInterface& menus, DVDOID menu, bool visible)
 {
     const auto list = menus.getBackgroundLayerList(menu);
     const auto current = menus.getSelectedBackgroundLayers(menu);
@@ -173,6 +170,8 @@ void menuDropShowAllBackgroundLayers(DVDMenuInterface& menus, DVDOID menu, bool 
         bits->set(i, visible);
     menus.setSelectedBackgroundLayers(menu, bits);
 }
+
+namespace {
 
 // The project document drops the notifications it would post (selection changes) while an action
 // creates and links several objects.
@@ -659,6 +658,20 @@ void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
     case A::setShape: setShape(); return;
     case A::createButtonWithShape: _createButtonWithShape(false); return;
     case A::createDropZoneWithShape: _createButtonWithShape(true); return;
+    case A::setOverlay: setOverlay(); return;
+    case A::setAudio: setOrAddAudioAction(false); return;
+    case A::addAudio: setOrAddAudioAction(true); return;
+    case A::setVideoAndAudio: setVideoAndAudio(); return;
+    case A::createLayeredMenu: createLayeredMenu(); return;
+    case A::setLinkToLayeredMenu: setLinkToLayeredMenu(); return;
+    case A::applyTheme: applyThemeAction(false); return;
+    case A::applyThemeAddButtons: applyThemeAction(true); return;
+    case A::applyStyle: applyStyleAction(false); return;
+    case A::applyStyleAddButtons: applyStyleAction(true); return;
+    case A::applyStyleToButton: applyStyleToButton(); return;
+    case A::createButtonWithStyle: _createButtonWithStyle(true, false); return;
+    case A::createButtonAndSetDefaultStyle: _createButtonWithStyle(true, true); return;
+    case A::setDefaultStyle: _createButtonWithStyle(false, true); return;
     case A::createButtons:
     case A::createButtonsWithLink: {
         const MenuDropNotificationsPause pause(m_Project);
@@ -711,7 +724,7 @@ void VEZIMenuDropTargetManager::_setBackgroundMulti(bool changeLayers, bool laye
                 menus.setMenuVideoAssetID(m_TargetOID, asset);
         }
         if (changeLayers)
-            menuDropShowAllBackgroundLayers(menus, m_TargetOID, layersOn);
+            showAllBackgroundLayers(menus, m_TargetOID, layersOn);
     }
     closeUndoFrame(frame);
 }
@@ -1191,7 +1204,7 @@ DVDOID VEZIMenuDropTargetManager::_createMenuFromGraphicAtIndex(int index)
         menus.setMenuVideoAssetID(menu, picture);
         // A layered picture shows every layer.
         if (DVDAssetInterface(*m_Project).getLayerCountOfPictureAsset(picture) > 1)
-            menuDropShowAllBackgroundLayers(menus, menu, true);
+            showAllBackgroundLayers(menus, menu, true);
     }
     menus.addCreatedMenu(menu, ~0u);
     return menu;

@@ -9,6 +9,7 @@
 
 class VEZIDropTargetManager;
 class QAVTheme;
+class DVDMenuInterface;
 class QPoint;
 
 // The drop actions a menu drop can run (one undo step each, 0.01 s after the drop returned).
@@ -131,5 +132,23 @@ private:
     DVDOID _createNewButtonOnTargetMenu(QPointF point);
     static bool _runTooManyTracksAlertPanel();
     static bool _runTooManyButtonsAlertPanel();
+    // Actions that change the menu itself.
+    static void showAllBackgroundLayers(DVDMenuInterface& menus, DVDOID menu, bool visible);
+    void setOverlay();
+    void setOrAddAudioAction(bool add);
+    void _setOrAddAudio(bool add);
+    void setVideoAndAudio();
+    // A new layered menu at the end of the disc with the picture as background, every layer shown.
+    DVDOID newLayeredMenuWithPicture(DVDOID picture);
+    void _setButtonRectAndDefaultStyle(DVDOID button);
+    void createLayeredMenu();
+    void setLinkToLayeredMenu();
+    // The theme (or single style) of the first dropped item; none for other drops.
+    std::shared_ptr<QAVTheme> droppedTheme() const;
+    void applyThemeAction(bool addButtons);
+    void applyStyleAction(bool addButtons);
+    void applyStyleToButton();
+    // A new button, text object or drop zone in the dropped style, and/or the style as the menu's default.
+    void _createButtonWithStyle(bool create, bool makeDefault);
     DVDOID firstDraggedShape() const;
 };

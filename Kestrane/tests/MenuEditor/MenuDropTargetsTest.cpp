@@ -22,6 +22,8 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Runtime/UserDefaults.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 
 #include <QFile>
@@ -574,4 +576,73 @@ TEST_F(MenuDropTargetsTest, SeveralItemsMakeSeveralButtonsWithinTheMenusLimit)
     const DVDOID last = menus.getMenuDVDButtonID(menu, room - 1);
     EXPECT_EQ(buttons.getButtonContentAsset(last), pictures[1].itemOID()) << "the first pictures, showing";
     EXPECT_FALSE(isValidOID(buttons.getButtonTarget(last))) << "unlinked";
+}
+
+// Ten videos for linked buttons on a disc of 95 tracks: asked once; Cancel makes nothing, Continue 4
+// tracks and 4 buttons. With the automatic navigation off, the menu's buttons keep their links.
+TEST_F(MenuDropTargetsTest, SeveralVideosStayWithinTheDiscsTracksAndKeepTheNavigation)
+{
+    VEZIProject& project = *document->project();
+    ASSERT_NO_FATAL_FAILURE(MovieTestSupport::addMovieToFirstTrack(project, path("First.m2v"), 20));
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(path("Short.m2v"), 20));
+    DVDAsset* video = MovieTestSupport::addParsedAsset(project, path("Short.m2v"));
+    ASSERT_NE(video, nullptr);
+    DVDTrackInterface tracks(project);
+    DVDDiskInterface disc(project);
+    while (tracks.getNumDiskTracks() < 95) {
+        const DVDOID track = disc.createTrack();
+        ASSERT_TRUE(isValidOID(track));
+        tracks.createEmptyStreamsForTrack(track);
+        disc.addCreatedTrack(track, ~0u);
+    }
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = menus.newMenu(~0u);
+    const DVDOID left = menus.newMenuButton(menu, -1), right = menus.newMenuButton(menu, -1);
+    buttons.setButtonRect(left, QRectF(50, 300, 100, 50));
+    buttons.setButtonRect(right, QRectF(500, 300, 100, 50));
+    buttons.setButtonDown(left, right);
+    Platform::EndOfTurnQueue::instance().drain();
+    const auto links = [&] {
+        std::vector<DVDOID> all;
+        for (DVDOID b : {left, right})
+            all.insert(all.end(), {buttons.getButtonUp(b), buttons.getButtonDown(b), buttons.getButtonLeft(b),
+                                   buttons.getButtonRight(b)});
+        return all;
+    };
+    const std::vector<DVDOID> linked = links();
+    VEZIUserPreferences().setMenuAutoAssignNavigation(false);
+    QList<VEZIProjectItem> ten;
+    for (int i = 0; i < 10; ++i)
+        ten << *VEZIProjectItem::projectItemFromOID(video->getID(), project);
+    QMimeData drag;
+    VEZIProjectItem::writeToMimeData(drag, ten);
+    const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+    VEZIDropTargetManager palette;
+    palette.setMouseButtonsProvider([] { return Qt::MouseButtons(Qt::LeftButton); });
+    const auto chooseDefault = [&] {
+        manager->createDropTargetWindow(drag, QPoint(300, 300), 0, QPointF(100, 100), &palette);
+        ASSERT_FALSE(palette.targets().empty());
+        ASSERT_EQ(palette.targets()[0]->choice().mainText, QStringLiteral("Create Buttons and Tracks"));
+        palette.targets()[0]->performDrop();
+    };
+
+    panels->answers = {1};
+    ASSERT_NO_FATAL_FAILURE(chooseDefault());
+    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    QTest::qWait(50);
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("There is not room for a track for every item."));
+    EXPECT_EQ(tracks.getNumDiskTracks(), 95u);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 2u);
+    panels->answers = {0};
+    ASSERT_NO_FATAL_FAILURE(chooseDefault());
+    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 6u, 10000);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(panels->alerts.size(), 2u) << "asked once";
+    EXPECT_EQ(tracks.getNumDiskTracks(), 99u);
+    for (uint32_t i = 2; i < 6; ++i)
+        EXPECT_EQ(buttons.getButtonTarget(menus.getMenuButtonID(menu, i)), tracks.getDiskTrackID(93 + i));
+    EXPECT_EQ(links(), linked) << "the navigation was left alone";
+    EXPECT_EQ(buttons.getButtonDown(left), right);
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("DefaultMenuAutoAssignNavigation"));
 }

@@ -171,32 +171,19 @@ void VEZIMenuDropTargetManager::showAllBackgroundLayers(DVDMenuInterface& menus,
     menus.setSelectedBackgroundLayers(menu, bits);
 }
 
-namespace {
+VEZIMenuDropTargetManager::NotificationsPause::NotificationsPause(const VEZIProject* project)
+    : m_Document(project ? VEZIDocumentController::sharedDocumentController().projectDocumentForProject(project)
+                         : nullptr)
+{
+    if (m_Document)
+        m_Document->stopProjectNotifications();
+}
 
-// The project document drops the notifications it would post (selection changes) while an action
-// creates and links several objects.
-class MenuDropNotificationsPause {
-public:
-    explicit MenuDropNotificationsPause(const VEZIProject* project)
-        : m_Document(project ? VEZIDocumentController::sharedDocumentController().projectDocumentForProject(project)
-                             : nullptr)
-    {
-        if (m_Document)
-            m_Document->stopProjectNotifications();
-    }
-    ~MenuDropNotificationsPause()
-    {
-        if (m_Document)
-            m_Document->startProjectNotifications();
-    }
-    MenuDropNotificationsPause(const MenuDropNotificationsPause&) = delete;
-    MenuDropNotificationsPause& operator=(const MenuDropNotificationsPause&) = delete;
-
-private:
-    VEZIProjectDocument* m_Document;
-};
-
-} // namespace
+VEZIMenuDropTargetManager::NotificationsPause::~NotificationsPause()
+{
+    if (m_Document)
+        m_Document->startProjectNotifications();
+}
 
 // ---- Target kinds, default actions and the palette's choices ----
 
@@ -674,7 +661,7 @@ void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
     case A::setDefaultStyle: _createButtonWithStyle(false, true); return;
     case A::createButtons:
     case A::createButtonsWithLink: {
-        const MenuDropNotificationsPause pause(m_Project);
+        const NotificationsPause pause(m_Project);
         _createButtonsWithLinks(action == A::createButtonsWithLink);
         return;
     }
@@ -1214,7 +1201,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 {
     if (!hasDraggedItems())
         return;
-    const MenuDropNotificationsPause pause(m_Project);
+    const NotificationsPause pause(m_Project);
     const DVDOID shape = DVDDiskInterface(*m_Project).getDefaultShape();
     const uint32_t frame = openUndoFrame(QStringLiteral("Create Button"));
     const QSizeF size = isValidOID(shape) ? DVDAssetInterface(*m_Project).getButtonShapeBounds(shape) : QSizeF(180, 120);
@@ -1228,7 +1215,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 
 void VEZIMenuDropTargetManager::setLink()
 {
-    const MenuDropNotificationsPause pause(m_Project);
+    const NotificationsPause pause(m_Project);
     if (hasDraggedItems() && _convertAssetsIntoElementsAndReportErrors())
         _createButton(false, true, QRectF(), false, 0, false);
 }

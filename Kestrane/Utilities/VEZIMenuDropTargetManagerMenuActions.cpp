@@ -16,35 +16,11 @@
 #include "ErrorManagement/DVDErrorContext.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Runtime/Bundle.h"
-#include "VEZIDocumentController.h"
-#include "VEZIProjectDocument.h"
 #include "VEZIRecordedErrors.h"
 #include "VEZISelectionCollector.h"
 #include "VEZIVideoAudioPair.h"
 
 namespace {
-
-// The document drops its project notifications while a layered menu and its way in are made.
-class MenuActionsNotificationsPause {
-public:
-    explicit MenuActionsNotificationsPause(const VEZIProject* project)
-        : m_Document(project ? VEZIDocumentController::sharedDocumentController().projectDocumentForProject(project)
-                             : nullptr)
-    {
-        if (m_Document)
-            m_Document->stopProjectNotifications();
-    }
-    ~MenuActionsNotificationsPause()
-    {
-        if (m_Document)
-            m_Document->startProjectNotifications();
-    }
-    MenuActionsNotificationsPause(const MenuActionsNotificationsPause&) = delete;
-    MenuActionsNotificationsPause& operator=(const MenuActionsNotificationsPause&) = delete;
-
-private:
-    VEZIProjectDocument* m_Document;
-};
 
 // Outlines keep their selection while the layered menu is made.
 class MenuActionsSelectionHold {
@@ -191,7 +167,7 @@ void VEZIMenuDropTargetManager::_setButtonRectAndDefaultStyle(DVDOID button)
 
 void VEZIMenuDropTargetManager::createLayeredMenu()
 {
-    const MenuActionsNotificationsPause pause(m_Project);
+    const NotificationsPause pause(m_Project);
     if (!isValidOID(m_TargetOID) || !hasDraggedItems() || draggedItemCount() != 1)
         return;
     const uint32_t frame = openUndoFrame(QStringLiteral("Create Button and Layered Menu"));
@@ -219,7 +195,7 @@ void VEZIMenuDropTargetManager::createLayeredMenu()
 
 void VEZIMenuDropTargetManager::setLinkToLayeredMenu()
 {
-    const MenuActionsNotificationsPause pause(m_Project);
+    const NotificationsPause pause(m_Project);
     TSAssert(m_DragType == eDT_LAYEREDGRAPHIC && isValidOID(m_SubTargetOID));
     if (!hasDraggedItems() || !isValidOID(m_SubTargetOID))
         return;
@@ -318,16 +294,17 @@ void VEZIMenuDropTargetManager::_createButtonWithStyle(bool create, bool makeDef
     const auto placeAtDropPoint = [&](DVDOID object) {
         buttons.setButtonRect(object, QRectF(m_DropPoint, buttons.getButtonRect(object).size()));
     };
+    if (!create) {
+        // Button and text styles become the menu's default; other drops have no default to set.
+        if (makeDefault && (m_DragType == eDT_BUTTONSTYLE || m_DragType == eDT_TEXTSTYLE)) {
+            const uint32_t frame = openUndoFrame(QStringLiteral("Set Default Button Style"));
+            looks.applyTheme(m_TargetOID, *theme);
+            closeUndoFrame(frame);
+        }
+        return;
+    }
     switch (m_DragType) {
     case eDT_BUTTONSTYLE: {
-        if (!create) {
-            if (makeDefault) {
-                const uint32_t frame = openUndoFrame(QStringLiteral("Set Default Button Style"));
-                looks.applyTheme(m_TargetOID, *theme);
-                closeUndoFrame(frame);
-            }
-            return;
-        }
         const uint32_t frame = openUndoFrame(QStringLiteral("Create Button"));
         const DVDOID button = menus.createMenuButton(m_TargetOID);
         if (!isValidOID(button)) {
@@ -341,14 +318,6 @@ void VEZIMenuDropTargetManager::_createButtonWithStyle(bool create, bool makeDef
         return;
     }
     case eDT_TEXTSTYLE: {
-        if (!create) {
-            if (makeDefault) {
-                const uint32_t frame = openUndoFrame(QStringLiteral("Set Default Button Style"));
-                looks.applyTheme(m_TargetOID, *theme);
-                closeUndoFrame(frame);
-            }
-            return;
-        }
         const uint32_t frame = openUndoFrame(QStringLiteral("Create Text Object"));
         // The new text object is made in the dropped style; the menu's own default comes back after,
         // unless the dropped style is to be the default.
@@ -366,8 +335,6 @@ void VEZIMenuDropTargetManager::_createButtonWithStyle(bool create, bool makeDef
         return;
     }
     case eDT_DROPZONESTYLE: {
-        if (!create)
-            return;
         const uint32_t frame = openUndoFrame(QStringLiteral("Create Zone"));
         const DVDOID zone = menus.createMenuDropZone(m_TargetOID);
         const QAVStylePtr style = theme->getNthStyle(0);

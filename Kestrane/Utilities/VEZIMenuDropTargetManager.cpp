@@ -1183,9 +1183,14 @@ DVDOID VEZIMenuDropTargetManager::_createMenuFromGraphicAtIndex(int index)
     if (m_PayloadType != ePROJECT_ITEMS || index >= draggedProjectItems().size())
         return kDVDInvalidChildOID;
     DVDMenuInterface menus(*m_Project);
+    // Outlines keep their selection while the menu is made.
+    VEZIPreventSelectionChangeNotifier selection;
+    selection.sendPreventSelectionChanges(true);
     const DVDOID menu = menus.createMenu();
-    if (!isValidOID(menu))
+    if (!isValidOID(menu)) {
+        selection.sendPreventSelectionChanges(false);
         return menu;
+    }
     const DVDOID picture = draggedProjectItems()[index].itemOID();
     if (menus.getClassID(picture) == eDVDPictureAsset_CLASSID) {
         menus.setMenuVideoAssetID(menu, picture);
@@ -1194,6 +1199,7 @@ DVDOID VEZIMenuDropTargetManager::_createMenuFromGraphicAtIndex(int index)
             showAllBackgroundLayers(menus, menu, true);
     }
     menus.addCreatedMenu(menu, ~0u);
+    selection.sendPreventSelectionChanges(false);
     return menu;
 }
 

@@ -950,14 +950,17 @@ TEST_F(MenuEditorCommandsTest, AMovieFromTheBinHeldOverTheMenuBecomesAButtonAndT
         for (VEZIDropTargetView* target : palette->targets())
             shown << target->choice().mainText;
         QScreen* screen = QGuiApplication::primaryScreen();
+        // The screen, with the palette drawn at its place over it (the server may not have painted
+        // the new window yet); offscreen, the canvas's window stands for the screen.
         QImage screenshot = screen->grabWindow(0).toImage();
+        QPoint origin;
         if (screenshot.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen")) {
-            // Offscreen there is no screen to grab: the canvas's window with the palette drawn on it.
             screenshot = window->grab().toImage();
-            QPainter painter(&screenshot);
-            painter.drawPixmap(palette->window()->geometry().topLeft() - window->geometry().topLeft(),
-                               palette->window()->grab());
+            origin = window->geometry().topLeft();
         }
+        QPainter painter(&screenshot);
+        painter.drawPixmap(palette->window()->geometry().topLeft() - origin, palette->window()->grab());
+        painter.end();
         screenshot.save(out + QStringLiteral("/menu-drop-palette.png"));
         const int choice = int(shown.indexOf(QStringLiteral("Create Button and Track")));
         if (choice < 0) {

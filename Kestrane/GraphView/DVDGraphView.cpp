@@ -1387,6 +1387,10 @@ bool DVDGraphView::event(QEvent* event)
             QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
+    // Keys released while the window is not the active one, or the canvas is out of it, never
+    // come back: the held-key modes end.
+    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide)
+        setEditorModeState(0);
     return QWidget::event(event);
 }
 

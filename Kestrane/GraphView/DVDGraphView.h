@@ -341,6 +341,7 @@ private:
     void updateModeCursor();
     void endGesture();
     void initGestureTimers();
+    Qt::KeyboardModifiers gestureModifiers(const QMouseEvent& event) const;
     // A tile leaves the canvas: the gesture in progress forgets it (all tiles for none).
     void gestureForgetItem(QAVGraphTile* item);
     bool distributeSelection(bool horizontally);

@@ -54,7 +54,7 @@ bool gestureIsModifierKey(int key)
            key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
-Qt::KeyboardModifiers gestureModifiers(const QKeyEvent* event)
+Qt::KeyboardModifiers gestureKeyModifiers(const QKeyEvent* event)
 {
     return event->modifiers() & ~Qt::KeypadModifier;
 }
@@ -271,6 +271,7 @@ void DVDGraphView::mouseDoubleClickEvent(QMouseEvent* event)
                                                _gesture->kind != GestureKind::Pressing))
         return;
     setFocus(Qt::MouseFocusReason);
+    _holdTimer->stop();
     _clickedItem = itemAtPoint(convertPointFromWidget(event->position()));
     _gesture = std::make_unique<Gesture>();
     _gesture->kind = GestureKind::Pressing;
@@ -351,7 +352,7 @@ void DVDGraphView::startTracking(const QMouseEvent& event, QPointF initialWidget
     case 0: moveOrSelectItems(event, initialWidgetPoint); break;
     case kScrollMode:
         _gesture->kind = GestureKind::HandScroll;
-        _gesture->lastPoint = event.position();
+        _gesture->lastPoint = initialWidgetPoint;
         setCursor(KestraneTheme::cursor(kClosedHandCursor));
         if (up)
             endGesture();
@@ -425,6 +426,16 @@ void DVDGraphView::gestureForgetItem(QAVGraphTile* item)
 
 // ---- Selecting and moving ----
 
+// The keys held with a gesture's event: a drag's own, else those of the press it began with (a
+// drag event may come without them).
+Qt::KeyboardModifiers DVDGraphView::gestureModifiers(const QMouseEvent& event) const
+{
+    Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (event.type() == QEvent::MouseMove && _gesture && _gesture->press)
+        modifiers |= _gesture->press->modifiers();
+    return modifiers;
+}
+
 void DVDGraphView::moveOrSelectItems(const QMouseEvent& event, QPointF initialWidgetPoint)
 {
     const QPointF p = convertPointFromWidget(initialWidgetPoint);
@@ -433,7 +444,7 @@ void DVDGraphView::moveOrSelectItems(const QMouseEvent& event, QPointF initialWi
         beginMarquee(event, initialWidgetPoint);
         return;
     }
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const Qt::KeyboardModifiers modifiers = gestureModifiers(event);
     const bool extend = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
     if (extend && hit->isSelected()) {
         deselectItem(hit);
@@ -647,7 +658,7 @@ void DVDGraphView::beginMarquee(const QMouseEvent& event, QPointF initialWidgetP
         return;
     }
     g.kind = GestureKind::Marquee;
-    if (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+    if (gestureModifiers(event) & (Qt::ShiftModifier | Qt::ControlModifier))
         g.base = selectedItems();
     else
         deselectAll();
@@ -809,7 +820,7 @@ void DVDGraphView::keyPressEvent(QKeyEvent* event)
     if (_gesture && _gesture->kind == GestureKind::Moving && moveKey(event, true))
         return;
     const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = gestureModifiers(event);
+    const Qt::KeyboardModifiers modifiers = gestureKeyModifiers(event);
     if (gestureIsModifierKey(key)) {
         if (testEditorModeState(kZoomInMode | kZoomOutMode))
             resetZoomStateForModifierFlags(key == Qt::Key_Alt ? modifiers | Qt::AltModifier : modifiers);
@@ -877,7 +888,7 @@ void DVDGraphView::keyReleaseEvent(QKeyEvent* event)
     if (_gesture && _gesture->kind == GestureKind::Moving && moveKey(event, false))
         return;
     const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = gestureModifiers(event);
+    const Qt::KeyboardModifiers modifiers = gestureKeyModifiers(event);
     if (!event->isAutoRepeat()) {
         if (gestureIsModifierKey(key)) {
             if (testEditorModeState(kZoomInMode | kZoomOutMode))

@@ -12,7 +12,7 @@
 //   keys 0x110900 indexes 1-9, panel 0x040900, navigation wheel 0x070900 and stream labels 0x080900
 //   (below); the graph overview's
 //   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
-//   cursors 0, 6, 10, 11 and 18-21 (6 also the graph canvas's zoom in, with 7 zoom out and 8 no further zoom)
+//   cursors 0, 6, 10, 11 and 18-21 (6 also the graph canvas's zoom in, with 7 zoom out and 8 no further zoom);
 //   the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
 //   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the Connections tab's icons and split buttons (below).
 #pragma once

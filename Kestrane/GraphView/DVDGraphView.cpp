@@ -403,8 +403,8 @@ void DVDGraphView::editItem(QAVGraphTile* item, bool select)
     _editingItem = item;
     _editor = item->editInView(*this, select);
     if (_editor) {
-        // Return and a click elsewhere commit; Escape aborts; Tab and Backtab commit and leave the
-        // keys with the canvas.
+        // A click elsewhere commits (the keys go where the click put them); the canvas's filter
+        // takes Return, Tab and Escape.
         connect(_editor, &QLineEdit::editingFinished, this, [this] { endEditing(); });
         _editor->installEventFilter(this);
     }

@@ -225,9 +225,11 @@ bool DVDGraphView::eventFilter(QObject* watched, QEvent* event)
             setFocus(Qt::OtherFocusReason);
             return true;
         }
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        // Return, Enter, Tab and Backtab commit; the keys stay with the canvas (and the key does
+        // not reach it as a key of its own).
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter) {
             endEditing();
-            setFocus(Qt::TabFocusReason);
+            setFocus(key == Qt::Key_Tab || key == Qt::Key_Backtab ? Qt::TabFocusReason : Qt::OtherFocusReason);
             return true;
         }
     }

@@ -844,9 +844,13 @@ bool DVDGraphView::updateFrameAndBoundsForVisibleRect(QRectF visible, bool scale
     const bool changed = bounds != _bounds || frame != _frame;
     if (changed)
         setFrameAndBounds(frame, bounds);
-    // A new scale draws everything anew, whether the frame changed or not.
-    if (scaleChanged)
+    // A new scale draws everything anew, whether the frame changed or not; a zoom mode's cursor
+    // says whether it can zoom further.
+    if (scaleChanged) {
         setNeedsDisplay();
+        if (_editorModeState != 0)
+            updateModeCursor();
+    }
     if (visible.topLeft() != _visibleOrigin) {
         scrollToPoint(visible.topLeft());
     } else if ((changed || scaleChanged) && !_printing) {

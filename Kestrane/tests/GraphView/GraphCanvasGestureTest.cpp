@@ -7,7 +7,9 @@
 
 #include "GraphView/QAVGraphTile.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QDragMoveEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -344,6 +346,7 @@ TEST_F(GraphCanvasGestureTest, EditorModeCombinationsAndTheirCursors)
         canvas->deselectAll();
         canvas->setEditorModeState(c.mode);
         EXPECT_EQ(canvas->cursorIDForEditorMode(), c.cursor) << c.mode;
+        EXPECT_EQ(canvas->cursor().shape(), c.cursor ? Qt::BitmapCursor : Qt::ArrowCursor) << c.mode;
         const QRectF visible = canvas->visibleRect();
         const QPoint m = at(menu);
         dragFromTo(m, m + QPoint(40, 30));
@@ -447,4 +450,39 @@ TEST_F(GraphCanvasGestureTest, KeysSetTheModesZoomLockAndEditTitles)
     // Without an anchor Return only beeps.
     canvas->deselectAll();
     EXPECT_FALSE(canvas->insertNewline());
+}
+
+TEST_F(GraphCanvasGestureTest, OutsideDragHighlightsTheTileUnderItAndAsksOncePerPlace)
+{
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    canvas->setAcceptDrops(true);
+    const auto send = [&](QEvent::Type type, QPoint point) {
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(canvas, &enter);
+            return enter.isAccepted();
+        }
+        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+        return move.isAccepted();
+    };
+    EXPECT_TRUE(send(QEvent::DragEnter, at(menu)));
+    EXPECT_EQ(canvas->dropTarget(), menu);
+    EXPECT_TRUE(menu->isDropTarget());
+    const int asked = module->dropValidations;
+    // Hovering without moving repeats the answer without asking again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(send(QEvent::DragMove, at(menu)));
+    EXPECT_EQ(module->dropValidations, asked);
+    // Over another tile the highlight follows; over the empty canvas it goes.
+    EXPECT_TRUE(send(QEvent::DragMove, at(scenes)));
+    EXPECT_EQ(canvas->dropTarget(), scenes);
+    EXPECT_FALSE(menu->isDropTarget());
+    EXPECT_FALSE(send(QEvent::DragMove, empty()));
+    EXPECT_EQ(canvas->dropTarget(), nullptr);
+    EXPECT_EQ(module->dropValidations, asked + 2);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(canvas, &leave);
+    EXPECT_FALSE(scenes->isDropTarget());
 }

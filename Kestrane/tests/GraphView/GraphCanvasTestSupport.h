@@ -52,6 +52,12 @@ public:
     {
         moves.emplace_back(item, location);
     }
+    // Drags from outside: tiles take them, the empty canvas does not; the questions are counted.
+    Qt::DropAction graphViewValidateDrop(DVDGraphView*, const QMimeData&, QAVGraphTile* item) override
+    {
+        ++dropValidations;
+        return item ? Qt::CopyAction : Qt::IgnoreAction;
+    }
     // Tiles dragged out of the canvas: their titles, one a line.
     bool graphViewWriteItems(DVDGraphView*, const std::vector<QAVGraphTile*>& tiles, QMimeData& data) override
     {
@@ -94,6 +100,7 @@ public:
     std::vector<QRectF> invalidated, drawn;
     std::vector<std::pair<QAVGraphTile*, QPointF>> moves;
     std::vector<QAVGraphTile*> written;
+    int dropValidations = 0;
     int selectionChanges = 0;
     int windowMoves = 0;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/UserDefaults.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Utilities/KestraneTheme.h"
+#include "Utilities/QAVViewAdditions.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -57,17 +58,6 @@ bool gestureIsModifierKey(int key)
 Qt::KeyboardModifiers gestureKeyModifiers(const QKeyEvent* event)
 {
     return event->modifiers() & ~Qt::KeypadModifier;
-}
-
-// The characters of a key, as typed without Ctrl.
-QString gestureKeyCharacters(const QKeyEvent* event)
-{
-    QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint()) {
-        const int key = event->key();
-        text = key > 0 && key < 0x110000 && QChar::isPrint(char32_t(key)) ? QString(QChar(char16_t(key))) : QString();
-    }
-    return text.toLower();
 }
 
 QString gestureShortCutKey(const QString& key)
@@ -830,7 +820,7 @@ void DVDGraphView::keyPressEvent(QKeyEvent* event)
     }
     if (modifiers & Qt::ControlModifier) {
         // The zoom shortcuts.
-        const QString c = gestureKeyCharacters(event);
+        const QString c = QAVAdditions::charactersIgnoringModifiers(*event);
         const QString zoomInKey = gestureShortCutKey(QStringLiteral("ZoomInShortCutKey"));
         const QString zoomOutKey = gestureShortCutKey(QStringLiteral("ZoomOutShortCutKey"));
         const bool zoomIn = (!zoomInKey.isEmpty() && c.startsWith(zoomInKey)) || c.startsWith(QLatin1Char('+')) ||

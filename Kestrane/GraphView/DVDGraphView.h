@@ -308,7 +308,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -329,7 +328,7 @@ private:
     void beginMarquee(const QMouseEvent& event, QPointF initialWidgetPoint);
     void marqueeTo(QPointF widgetPoint);
     void endMarquee();
-    void beginMove(std::vector<QAVGraphTile*> tiles, QAVGraphTile* clicked, QPointF initialWidgetPoint);
+    void beginMove(std::vector<QAVGraphTile*> tiles, QPointF initialWidgetPoint);
     void moveTo(QPointF widgetPoint);
     void moveStep(QPointF widgetPoint);
     void endMove(QPointF widgetPoint);

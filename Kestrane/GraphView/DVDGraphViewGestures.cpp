@@ -200,12 +200,6 @@ void DVDGraphView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
-bool DVDGraphView::focusNextPrevChild(bool next)
-{
-    // Tab belongs to the label editor while a title is edited.
-    return _editor ? false : QWidget::focusNextPrevChild(next);
-}
-
 bool DVDGraphView::eventFilter(QObject* watched, QEvent* event)
 {
     if (_editor && watched == _editor && event->type() == QEvent::KeyPress) {
@@ -267,6 +261,7 @@ void DVDGraphView::mouseDoubleClickEvent(QMouseEvent* event)
     _clickedItem = itemAtPoint(convertPointFromWidget(event->position()));
     _gesture = std::make_unique<Gesture>();
     _gesture->kind = GestureKind::Pressing;
+    _gesture->press.reset(event->clone());
     _gesture->pressPoint = _gesture->lastPoint = event->position();
     startTracking(*event, event->position());
 }
@@ -473,7 +468,7 @@ void DVDGraphView::moveOrSelectItems(const QMouseEvent& event, QPointF initialWi
             dragOutFromPoint(initialWidgetPoint);
         return;
     }
-    beginMove(std::move(tiles), hit, initialWidgetPoint);
+    beginMove(std::move(tiles), initialWidgetPoint);
     if (!_gesture)
         return;
     if (event.type() == QEvent::MouseButtonRelease)
@@ -482,7 +477,7 @@ void DVDGraphView::moveOrSelectItems(const QMouseEvent& event, QPointF initialWi
         moveTo(event.position());
 }
 
-void DVDGraphView::beginMove(std::vector<QAVGraphTile*> tiles, QAVGraphTile*, QPointF initialWidgetPoint)
+void DVDGraphView::beginMove(std::vector<QAVGraphTile*> tiles, QPointF initialWidgetPoint)
 {
     Gesture& g = *_gesture;
     g.kind = GestureKind::Moving;

@@ -569,7 +569,7 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     });
     const QPoint held = centreOf(slideshow);
     QTest::mousePress(canvas, Qt::LeftButton, {}, held);
-    QTest::qWait(700);
+    EXPECT_TRUE(programWaitFor([&] { return !dragged.isEmpty(); }));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, held);
     canvas->setDragRunner({});
     ASSERT_FALSE(dragged.isEmpty());

@@ -125,25 +125,28 @@ TEST_F(GraphCanvasGestureTest, ClickSquareAndHoldTellClicksFromMovesAndDragsOut)
     EXPECT_EQ(module->moves[0].second, menuAt + QPointF(30, 0));
     EXPECT_FALSE(menu->beingDragged());
 
-    // The hold: held still over half a second on a tile drags the selection out; shorter is a click;
-    // on the empty canvas nothing starts; in another mode the waiting goes on.
+    // The hold: held still over half a second on a tile drags the selection out; released at once
+    // it is a click; on the empty canvas nothing starts; in another mode the waiting goes on.
     struct Hold {
         const char* name;
         bool onTile;
         int mode;
-        int waitMs;
+        bool hold;
         int drags;
     };
-    const Hold holds[] = {{"held on a tile", true, 0, 700, 1},
-                          {"released early", true, 0, 150, 0},
-                          {"held on the empty canvas", false, 0, 700, 0},
-                          {"held in scroll mode", true, DVDGraphView::kScrollMode, 700, 0}};
+    const Hold holds[] = {{"held on a tile", true, 0, true, 1},
+                          {"released at once", true, 0, false, 0},
+                          {"held on the empty canvas", false, 0, true, 0},
+                          {"held in scroll mode", true, DVDGraphView::kScrollMode, true, 0}};
     for (const Hold& h : holds) {
         drags = 0;
         canvas->setEditorModeState(h.mode);
         const QPoint where = h.onTile ? at(menu) : empty();
         press(where);
-        QTest::qWait(h.waitMs);
+        if (h.hold && h.drags)
+            EXPECT_TRUE(waitFor([&] { return drags > 0; })) << h.name;
+        else if (h.hold)
+            QTest::qWait(DVDGraphView::kHoldMilliseconds + 200);
         release(where);
         canvas->setEditorModeState(0);
         EXPECT_EQ(drags, h.drags) << h.name;

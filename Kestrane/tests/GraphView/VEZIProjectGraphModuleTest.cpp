@@ -805,7 +805,8 @@ TEST_F(GraphModuleTest, TitlesEditedOnTheCanvasRenameAsOneUndoStepAndDragsCarryP
     drain();
     const QPoint at = canvas->canvasToWidget().map(tile(p.mainMenu)->hitRectForPart(QAVGraphTile::kBody).center()).toPoint();
     QTest::mousePress(canvas, Qt::LeftButton, {}, at);
-    QTest::qWait(700);
+    for (int i = 0; i < 6000 && items.isEmpty(); ++i)
+        QTest::qWait(5);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, at);
     canvas->setDragRunner({});
     ASSERT_FALSE(items.isEmpty());

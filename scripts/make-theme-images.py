@@ -386,11 +386,10 @@ def overview_images():
                                             (line(9, 4, 4, 9, 1.6), WHITE)])
     out["overview-backdrop"] = render(8, 8, [(rect(0, 0, 8, 8), (70, 72, 80, 255)),
                                              (lambda x, y: (int(x) + int(y)) % 8 == 0, (96, 98, 108, 255))])
-    # Cursors: 0 an arrow, 6 a cross for drawing, 10 an open hand (a square frame with grip dots), 11
+    # Cursors: 0 an arrow, 10 an open hand (a square frame with grip dots), 11
     # a closed hand, 18-21 two-headed arrows: vertical, horizontal, rising, falling.
     arrow = polygon([(1, 1), (1, 13), (4.5, 10), (7, 15), (9, 14), (6.5, 9), (11, 9)])
     out["cursor-0"] = render(16, 16, [(arrow, WHITE), (minus(arrow, polygon([(2, 3), (2, 11), (4.8, 8.6), (7.4, 13.6), (7.8, 13.4), (5.3, 8.2), (9, 8.2)])), DARK)])
-    out["cursor-6"] = render(16, 16, [(rect(7.5, 1, 8.5, 15), DARK), (rect(1, 7.5, 15, 8.5), DARK)])
     out["cursor-10"] = render(16, 16, [(minus(rect(2, 2, 14, 14), rect(4, 4, 12, 12)), DARK), (circle(8, 8, 1.5), DARK)])
     out["cursor-11"] = render(16, 16, [(minus(rect(2, 2, 14, 14), rect(4, 4, 12, 12)), DARK), (rect(6, 6, 10, 10), DARK)])
     def two_headed(x0, y0, x1, y1):
@@ -405,6 +404,31 @@ def overview_images():
     out["cursor-19"] = render(16, 16, two_headed(1, 8, 15, 8))
     out["cursor-20"] = render(16, 16, two_headed(2, 14, 14, 2))
     out["cursor-21"] = render(16, 16, two_headed(2, 2, 14, 14))
+    return out
+
+
+def magnifier(sign):
+    """A magnifying glass with a plus (zoom in), a minus (zoom out) or nothing (no further zoom)."""
+    shapes = [(circle(6.5, 6.5, 5.5), WHITE), (minus(circle(6.5, 6.5, 5.5), circle(6.5, 6.5, 4.2)), DARK),
+              (line(10.5, 10.5, 15, 15, 2.2), DARK)]
+    if sign in ("+", "-"):
+        shapes.append((rect(4, 6, 9, 7), DARK))
+    if sign == "+":
+        shapes.append((rect(6, 4, 7, 9), DARK))
+    return shapes
+
+
+def graph_canvas_images():
+    """The graph canvas's zoom cursors (6 zoom in, 7 zoom out, 8 no further zoom; 6 is also the
+    overview's cursor for drawing a new frame) and the count badges of a drag of tiles, one width
+    for up to two, three, four and five digits."""
+    out = {}
+    out["cursor-6"] = render(16, 16, magnifier("+"))
+    out["cursor-7"] = render(16, 16, magnifier("-"))
+    out["cursor-8"] = render(16, 16, magnifier(""))
+    red = (214, 48, 40, 255)
+    for name, width in (("badge1&2", 22), ("badge3", 28), ("badge4", 34), ("badge5", 40)):
+        out[name] = render(width, 20, [(rounded(0, 0, width, 20, 10), WHITE), (rounded(1.5, 1.5, width - 1.5, 18.5, 8.5), red)])
     return out
 
 
@@ -578,7 +602,7 @@ def main():
         sys.exit("usage: make-theme-images.py [output folder]  (default Kestrane/Resources/Theme)")
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in list(images().items()) + list(simulator_images().items()) + list(knob_images().items()) + list(ruler_images().items()):
+    for name, image in list(images().items()) + list(simulator_images().items()) + list(graph_canvas_images().items()) + list(knob_images().items()) + list(ruler_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

@@ -119,14 +119,7 @@ DVDGraphView::DVDGraphView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
-}
-
-DVDGraphView::~DVDGraphView()
-{
-    TSAssert(_editingItem == nullptr);
-    abortEditing();
-    for (const auto& item : _items)
-        item->setToolTipTag(0);
+    initGestureTimers();
 }
 
 QAVGraphScrollView* DVDGraphView::enclosingScrollView() const
@@ -146,8 +139,7 @@ void DVDGraphView::setItems(TileList items)
         _dropTarget->setIsDropTarget(false);
     _dropTarget = nullptr;
     _clickedItem = nullptr;
-    _moveOrigin.reset();
-    _movedFrom.clear();
+    gestureForgetItem(nullptr);
     deselectAll();
     _lastSelectedItem = nullptr;
     _lastAddedItem = nullptr;
@@ -258,7 +250,7 @@ void DVDGraphView::removeItem(QAVGraphTile* item)
         _lastAddedItem = nullptr;
     if (_clickedItem == item)
         _clickedItem = nullptr;
-    std::erase_if(_movedFrom, [item](const auto& moved) { return moved.first == item; });
+    gestureForgetItem(item);
     if (_dropTarget == item) {
         item->setIsDropTarget(false);
         _dropTarget = nullptr;
@@ -407,10 +399,15 @@ void DVDGraphView::editItem(QAVGraphTile* item, bool select)
     endEditing();
     if (!item || !isItemDisplayed(item))
         return;
+    setFocus(Qt::OtherFocusReason);
     _editingItem = item;
     _editor = item->editInView(*this, select);
-    if (_editor)
+    if (_editor) {
+        // A click elsewhere commits (the keys go where the click put them); the canvas's filter
+        // takes Return, Tab and Escape.
         connect(_editor, &QLineEdit::editingFinished, this, [this] { endEditing(); });
+        _editor->installEventFilter(this);
+    }
     setNeedsDisplayForItem(item);
 }
 
@@ -419,28 +416,52 @@ void DVDGraphView::endEditing()
     finishEditing(true);
 }
 
-void DVDGraphView::abortEditing()
+bool DVDGraphView::abortEditing()
 {
+    const bool editing = _editor != nullptr;
     finishEditing(false);
+    return editing;
+}
+
+bool DVDGraphView::insertNewline()
+{
+    if (!_lastSelectedItem || !isItemDisplayed(_lastSelectedItem)) {
+        Glaze::beep();
+        return false;
+    }
+    editItem(_lastSelectedItem, true);
+    return true;
 }
 
 void DVDGraphView::finishEditing(bool storeTitle)
 {
-    if (!_editingItem)
+    if (!_editingItem || _isEndingEditing)
         return;
+    _isEndingEditing = true;
     QAVGraphTile* item = _editingItem;
     QLineEdit* editor = _editor;
+    const bool hadFocus = editor && editor->hasFocus();
     _editingItem = nullptr;
     _editor = nullptr;
     if (editor) {
         disconnect(editor, nullptr, this, nullptr);
-        if (storeTitle)
-            item->setTitle(editor->text());
+        editor->removeEventFilter(this);
+        const QString title = editor->text();
+        if (storeTitle && !title.isEmpty() && title != item->title() &&
+            !(_delegate && _delegate->graphViewRenameItem(this, item, title)))
+            item->setTitle(title);
     }
     item->endEditing(editor);
-    if (editor)
+    if (editor) {
+        editor->hide();
         editor->deleteLater();
+    }
+    updateContentBounds();
     setNeedsDisplayForItem(item);
+    // The keys stay with the canvas when they were with the editor.
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    _isEndingEditing = false;
 }
 
 // ---- Selection ----
@@ -823,9 +844,13 @@ bool DVDGraphView::updateFrameAndBoundsForVisibleRect(QRectF visible, bool scale
     const bool changed = bounds != _bounds || frame != _frame;
     if (changed)
         setFrameAndBounds(frame, bounds);
-    // A new scale draws everything anew, whether the frame changed or not.
-    if (scaleChanged)
+    // A new scale draws everything anew, whether the frame changed or not; a zoom mode's cursor
+    // says whether it can zoom further.
+    if (scaleChanged) {
         setNeedsDisplay();
+        if (_editorModeState != 0)
+            updateModeCursor();
+    }
     if (visible.topLeft() != _visibleOrigin) {
         scrollToPoint(visible.topLeft());
     } else if ((changed || scaleChanged) && !_printing) {
@@ -1366,6 +1391,10 @@ bool DVDGraphView::event(QEvent* event)
             QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
+    // Keys released while the window is not the active one, or the canvas is out of it, never
+    // come back: the held-key modes end.
+    if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide)
+        setEditorModeState(0);
     return QWidget::event(event);
 }
 
@@ -1410,196 +1439,4 @@ void DVDGraphView::endDocument()
         return;
     setFrameAndBounds(_printSavedFrame, _printSavedBounds);
     _printing = false;
-}
-
-// ---- Mouse, keys, menus and drops ----
-
-void DVDGraphView::mousePressEvent(QMouseEvent* event)
-{
-    setFocus(Qt::MouseFocusReason);
-    const QPointF point = convertPointFromWidget(event->position());
-    QAVGraphTile* item = itemAtPoint(point);
-    _clickedItem = item;
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (auto* group = dynamic_cast<QAVGraphGroupTile*>(item); group && !_isLocked && group->pointInGroupResize(point)) {
-        group->mouseDown(*event, *this);
-        return;
-    }
-    const bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    if (!item) {
-        if (!toggle)
-            deselectAll();
-        return;
-    }
-    if (item->mouseDown(point, 1, event->modifiers(), *this))
-        return;
-    if (toggle) {
-        if (item->isSelected()) {
-            setItemSelected(item, false);
-        } else {
-            selectItem(item, true);
-        }
-        if (_delegate)
-            _delegate->graphViewSelectionDidChange(this);
-        return;
-    }
-    if (!item->isSelected()) {
-        selectItem(item, false);
-        if (_delegate)
-            _delegate->graphViewSelectionDidChange(this);
-    }
-    if (_isLocked)
-        return;
-    // Tiles of a moved group go with it.
-    _moveOrigin = point;
-    _movedFrom.clear();
-    const auto addMoved = [this](QAVGraphTile* tile) {
-        if (std::none_of(_movedFrom.begin(), _movedFrom.end(), [tile](const auto& m) { return m.first == tile; }))
-            _movedFrom.emplace_back(tile, tile->location());
-    };
-    for (QAVGraphTile* selected : selectedItems()) {
-        addMoved(selected);
-        if (auto* group = dynamic_cast<QAVGraphGroupTile*>(selected))
-            for (QAVGraphTile* member : group->getChildren())
-                addMoved(member);
-    }
-}
-
-void DVDGraphView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!_moveOrigin || !(event->buttons() & Qt::LeftButton))
-        return;
-    QPointF delta = convertPointFromWidget(event->position()) - *_moveOrigin;
-    delta = QPointF(std::rint(delta.x()), std::rint(delta.y()));
-    if (_snapsToGrid)
-        delta = constrainPointToGrid(delta);
-    _isDraggingItems = true;
-    for (const auto& [tile, from] : _movedFrom)
-        moveItemToLocation(tile, from + delta);
-    updateContentBounds();
-}
-
-void DVDGraphView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !_moveOrigin)
-        return;
-    _moveOrigin.reset();
-    const bool dragged = _isDraggingItems;
-    _isDraggingItems = false;
-    const auto moved = std::move(_movedFrom);
-    _movedFrom.clear();
-    if (!dragged)
-        return;
-    for (const auto& [tile, from] : moved) {
-        if (tile->location() == from)
-            continue;
-        removeToolTipForItem(tile);
-        addToolTipForItem(tile);
-        if (_delegate)
-            _delegate->graphViewDidMoveItem(this, tile, tile->location());
-    }
-}
-
-void DVDGraphView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const QPointF point = convertPointFromWidget(event->position());
-    if (QAVGraphTile* item = itemAtPoint(point))
-        item->mouseDown(point, 2, event->modifiers(), *this);
-}
-
-void DVDGraphView::keyPressEvent(QKeyEvent* event)
-{
-    QAVGraphTile* under = itemAtPoint(convertPointFromWidget(mapFromGlobal(QCursor::pos())));
-    if (_delegate && _delegate->graphViewKeyWasPressed(this, *event, under))
-        return;
-    switch (event->key()) {
-    case Qt::Key_Up: nudgeSelectionInDirection(0); return;
-    case Qt::Key_Down: nudgeSelectionInDirection(1); return;
-    case Qt::Key_Left: nudgeSelectionInDirection(2); return;
-    case Qt::Key_Right: nudgeSelectionInDirection(3); return;
-    default: break;
-    }
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && _delegate) {
-        _delegate->graphViewDelete(this);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void DVDGraphView::keyReleaseEvent(QKeyEvent* event)
-{
-    if (_delegate)
-        _delegate->graphViewKeyWasReleased(this, *event);
-    QWidget::keyReleaseEvent(event);
-}
-
-void DVDGraphView::contextMenuEvent(QContextMenuEvent* event)
-{
-    QAVGraphTile* item = itemAtPoint(convertPointFromWidget(event->pos()));
-    _clickedItem = item;
-    if (item && !item->isSelected()) {
-        selectItem(item, false);
-        if (_delegate)
-            _delegate->graphViewSelectionDidChange(this);
-    }
-    if (!_delegate)
-        return;
-    QMenu menu(this);
-    if (QMenu* shown = _delegate->graphViewWillDisplayMenu(this, &menu, item); shown && !shown->isEmpty())
-        shown->exec(event->globalPos());
-}
-
-void DVDGraphView::setDropTargetItem(QAVGraphTile* item)
-{
-    if (_dropTarget == item)
-        return;
-    if (_dropTarget) {
-        _dropTarget->setIsDropTarget(false);
-        setNeedsDisplayForItem(_dropTarget);
-    }
-    _dropTarget = item;
-    if (item) {
-        item->setIsDropTarget(true);
-        setNeedsDisplayForItem(item);
-    }
-}
-
-void DVDGraphView::dragEnterEvent(QDragEnterEvent* event)
-{
-    dragMoveEvent(event);
-}
-
-void DVDGraphView::dragMoveEvent(QDragMoveEvent* event)
-{
-    QAVGraphTile* item = itemAtPoint(convertPointFromWidget(event->position()));
-    const Qt::DropAction action =
-        _delegate ? _delegate->graphViewValidateDrop(this, *event->mimeData(), item) : Qt::IgnoreAction;
-    // A tile that refuses the drag leaves it to the empty canvas only when nothing is under it.
-    setDropTargetItem(action != Qt::IgnoreAction ? item : nullptr);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-}
-
-void DVDGraphView::dragLeaveEvent(QDragLeaveEvent*)
-{
-    setDropTargetItem(nullptr);
-}
-
-void DVDGraphView::dropEvent(QDropEvent* event)
-{
-    const QPointF point = convertPointFromWidget(event->position());
-    QAVGraphTile* item = itemAtPoint(point);
-    setDropTargetItem(nullptr);
-    const bool taken = _delegate && _delegate->graphViewAcceptDrop(this, *event->mimeData(), point, item);
-    if (taken) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
 }

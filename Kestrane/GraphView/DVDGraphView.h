@@ -24,15 +24,19 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class DVDGraphViewDelegate;
+class DVDGraphViewZoomTarget;
 class QAVGraphConnection;
 class QAVGraphScrollView;
+class QDrag;
 class QLineEdit;
+class QTimer;
 
 // The redraw-rate count of the "DVDGraphViewLogFPS" debug default: passes are counted for 2 whole
 // seconds of the clock; the first pass after that answers the line to log (none for the very first
@@ -96,13 +100,52 @@ public:
     void setSnapsToGrid(bool snaps) { _snapsToGrid = snaps; }
     bool snapsToGrid() const { return _snapsToGrid; }
     QAVGraphTile* editingItem() const { return _editingItem; }
+    // The editor of the title in editing (none when no title is edited).
+    QLineEdit* currentEditor() const { return _editor; }
     QAVGraphTile* dropTarget() const { return _dropTarget; }
     QAVGraphTile* lastAddedItem() const { return _lastAddedItem; }
     void setProposedContentBounds(const QRectF& rect) { _proposedContentBounds = rect; }
     QRectF proposedContentBounds() const { return _proposedContentBounds; }
-    // Title editing: ends (storing the text) or aborts the editing in progress.
+    // Title editing: ends (storing the text through the delegate) or aborts the editing in
+    // progress; abortEditing answers whether a title was being edited.
     void endEditing();
-    void abortEditing();
+    bool abortEditing();
+    // Return: edits the anchor's title with its text selected (a beep without an anchor).
+    bool insertNewline();
+
+    // ---- Editor modes: bits of the keys held; only 0, 1, 2 and 4 act on a press ----
+    enum EditorMode : int { kScrollMode = 1, kZoomInMode = 2, kZoomOutMode = 4 };
+    int editorModeState() const { return _editorModeState; }
+    void setEditorModeState(int state);
+    void resetEditorModeState(int bits) { setEditorModeState(_editorModeState | bits); }
+    void clearEditorModeState(int bits) { setEditorModeState(_editorModeState & ~bits); }
+    bool testEditorModeState(int bits) const { return (_editorModeState & bits) != 0; }
+    // Zoom out with Alt among the flags, else zoom in; the scroll bit stays.
+    void resetZoomStateForModifierFlags(Qt::KeyboardModifiers flags);
+    // The theme cursor of the mode: 6 zoom in, 7 zoom out, 8 no further zoom, 10 open hand; 0 for
+    // the ordinary cursor.
+    int cursorIDForEditorMode() const;
+    // The lock and grid toggles of the "l" key and the menus (the delegate keeps the setting).
+    void toggleLock();
+    void toggleGrid();
+
+    // ---- Presses ----
+    static constexpr int kHoldMilliseconds = 500;
+    static constexpr int kAutoscrollMilliseconds = 100;
+    // Whether point is still a click of the press at press (widget units, y down): the 10 x 10
+    // square from 5 units left of and below the press up to but not including 5 right and above.
+    static bool isInClickSquare(QPointF press, QPointF point);
+    bool isDraggingItems() const { return _isDraggingItems; }
+    // The tiles under widgetPoint dragged out of the view (the selection when the tile is selected)
+    // as project items; false when no tile is there or the delegate writes nothing.
+    bool dragOutFromPoint(QPointF widgetPoint);
+    // The drag's picture of count tiles: item drawn selected and faded, with a badge of the count
+    // from two on; hotSpot receives where widgetPoint falls on it.
+    QImage dragImageForItem(QAVGraphTile* item, int count, QPointF widgetPoint, QPoint* hotSpot);
+    // The resource name of the count badge ("badge1&2" up to 99 ... "badge5"); empty below 2.
+    static QString badgeNameForCount(int count);
+    // Runs a drag out (tests answer it themselves; the platform's drag otherwise).
+    void setDragRunner(std::function<Qt::DropAction(QDrag&)> runner) { _dragRunner = std::move(runner); }
 
     // ---- Selection ----
     void selectItem(QAVGraphTile* item, bool extend);
@@ -264,6 +307,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -274,6 +319,30 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct Gesture;
+    enum class GestureKind { None, Pressing, Moving, Marquee, HandScroll, Zooming, Ignored };
+    // The press state machine: waiting for the click, the drag or the hold; then the dispatch by mode.
+    void startTracking(const QMouseEvent& event, QPointF initialWidgetPoint);
+    void pressWasHeld();
+    void moveOrSelectItems(const QMouseEvent& event, QPointF initialWidgetPoint);
+    void beginMarquee(const QMouseEvent& event, QPointF initialWidgetPoint);
+    void marqueeTo(QPointF widgetPoint);
+    void endMarquee();
+    void beginMove(std::vector<QAVGraphTile*> tiles, QPointF initialWidgetPoint);
+    void moveTo(QPointF widgetPoint);
+    void moveStep(QPointF widgetPoint);
+    void endMove(QPointF widgetPoint);
+    void periodicStep();
+    bool moveKey(QKeyEvent* event, bool down);
+    double leftAutoscrollEdge() const;
+    void scrollLeftEdgeBy(double x);
+    void startZoomTracking(const QMouseEvent& event, QPointF initialWidgetPoint);
+    void updateModeCursor();
+    void endGesture();
+    void initGestureTimers();
+    Qt::KeyboardModifiers gestureModifiers(const QMouseEvent& event) const;
+    // A tile leaves the canvas: the gesture in progress forgets it (all tiles for none).
+    void gestureForgetItem(QAVGraphTile* item);
     bool distributeSelection(bool horizontally);
     void addToolTipForItem(QAVGraphTile* item);
     void removeToolTipForItem(QAVGraphTile* item);
@@ -310,9 +379,6 @@ private:
     QAVGraphTile* _dropTarget = nullptr;
     void setDropTargetItem(QAVGraphTile* item);
     QAVGraphTile* _clickedItem = nullptr;
-    // A drag of the selected tiles: where it started (canvas units) and their locations then.
-    std::optional<QPointF> _moveOrigin;
-    std::vector<std::pair<QAVGraphTile*, QPointF>> _movedFrom;
     // Frame (pixels) and bounds (canvas units) of the canvas, y up; the visible area's origin.
     QRectF _frame;
     QRectF _bounds;
@@ -321,4 +387,17 @@ private:
     int32_t _nextToolTipTag = 1;
     QRectF _printSavedFrame, _printSavedBounds;
     bool _fullRedrawPending = false;
+    int _editorModeState = 0;
+    bool _isEndingEditing = false;
+    std::unique_ptr<Gesture> _gesture;
+    // The hold of a press, and the autoscroll steps of a move or a marquee.
+    QTimer* _holdTimer = nullptr;
+    QTimer* _periodicTimer = nullptr;
+    // The last zoom tracking (kept until the next: it ends inside its own event handling).
+    std::unique_ptr<DVDGraphViewZoomTarget> _zoomTarget;
+    std::unique_ptr<QAVTrackingLoop> _zoomLoop;
+    // An outside drag: where it was last asked about and the answer.
+    std::optional<QPointF> _lastDragPoint;
+    Qt::DropAction _lastDragAction = Qt::IgnoreAction;
+    std::function<Qt::DropAction(QDrag&)> _dragRunner;
 };

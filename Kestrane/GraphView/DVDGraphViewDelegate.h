@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
 class DVDGraphView;
 class QAVGraphTile;
 class QKeyEvent;
@@ -44,4 +46,17 @@ public:
     virtual void graphViewDelete(DVDGraphView*) {}
     // The tile of the disc's first-play item, if it has one.
     virtual QAVGraphTile* graphViewStartupItem(DVDGraphView*) { return nullptr; }
+    // Writes tiles (dragged out of the canvas) into data as project items; false: no drag.
+    virtual bool graphViewWriteItems(DVDGraphView*, const std::vector<QAVGraphTile*>&, QMimeData&) { return false; }
+    // Whether the selected tiles may join a group.
+    virtual bool graphViewCanSelectionBeGrouped(DVDGraphView*) { return false; }
+    // Moved tiles were let go over group (a group tile that takes them): their places and their
+    // joining the group reach the model as one step. False when not handled: the canvas then
+    // reports the moves one by one.
+    virtual bool graphViewDroppedTilesOnGroup(DVDGraphView*, const std::vector<QAVGraphTile*>&, QAVGraphTile*) { return false; }
+    // A title edited on the canvas; false when not handled (the tile then renames its object).
+    virtual bool graphViewRenameItem(DVDGraphView*, QAVGraphTile*, const QString&) { return false; }
+    // The lock and grid toggles; false when not handled (the canvas then flips its own state).
+    virtual bool graphViewToggleLock(DVDGraphView*) { return false; }
+    virtual bool graphViewToggleGrid(DVDGraphView*) { return false; }
 };

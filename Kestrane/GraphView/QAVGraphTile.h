@@ -81,6 +81,7 @@ public:
     void setIsDropTarget(bool target) { _flags.isDropTarget = target; }
     bool beingDragged() const { return _flags.beingDragged; }
     void beginDrag() { _flags.beingDragged = true; }
+    void endDrag() { _flags.beingDragged = false; }
     bool isStartupItem() const { return _flags.isStartupItem; }
     void setStartupItem(bool startup) { _flags.isStartupItem = startup; }
     bool isWideAspect() const { return _flags.isWideAspect; }

@@ -29,6 +29,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "QuadSplit/VEZIQuadSplitView.h"
@@ -1467,6 +1468,59 @@ void VEZIProjectGraphModule::graphViewDidMoveItem(DVDGraphView*, QAVGraphTile* i
     m_flags.ignoreProjectItemChanges = true;
     DVDViewInfoInterface(*project()).setViewScreenPosition(item->oid(), location);
     m_flags.ignoreProjectItemChanges = false;
+}
+
+bool VEZIProjectGraphModule::graphViewWriteItems(DVDGraphView*, const std::vector<QAVGraphTile*>& tiles, QMimeData& data)
+{
+    VEZIProject* proj = project();
+    if (!proj)
+        return false;
+    QList<VEZIProjectItem> items;
+    for (QAVGraphTile* tile : tiles)
+        if (const auto item = VEZIProjectItem::projectItemFromOID(tile->oid(), *proj))
+            items << *item;
+    if (items.isEmpty())
+        return false;
+    const std::optional<QByteArray> bytes = Platform::dataFromPropertyList(
+        VEZIProjectItem::propertyListRepresentationFromArray(items), Platform::PropertyListFormat::Binary);
+    if (!bytes)
+        return false;
+    data.setData(VEZIDragDropProjectItemsPboardType, *bytes);
+    return true;
+}
+
+bool VEZIProjectGraphModule::graphViewDroppedTilesOnGroup(DVDGraphView* view, const std::vector<QAVGraphTile*>& tiles,
+                                                          QAVGraphTile* target)
+{
+    auto* group = dynamic_cast<QAVGraphGroupTile*>(target);
+    VEZIProject* proj = project();
+    if (!group || !proj)
+        return false;
+    // Their places and their joining the group are one step; the area grows to hold them.
+    GraphUndoFrame step(proj, graphString(QStringLiteral("GroupMenuTitle")));
+    for (auto it = tiles.rbegin(); it != tiles.rend(); ++it)
+        graphViewDidMoveItem(view, *it, (*it)->location());
+    addTilesToGroup(tiles, group);
+    const QSizeF needed = group->calcMinGroupSize();
+    const QSizeF now = group->groupSize();
+    const QSizeF size(std::max(needed.width(), now.width()), std::max(needed.height(), now.height()));
+    if (size != now)
+        DVDViewInfoInterface(*proj).setViewSize(group->oid(), QPointF(size.width(), size.height()));
+    if (m_canvas) {
+        m_canvas->updateContentBounds();
+        m_canvas->setNeedsDisplay();
+    }
+    return true;
+}
+
+bool VEZIProjectGraphModule::graphViewRenameItem(DVDGraphView*, QAVGraphTile* item, const QString& title)
+{
+    VEZIProject* proj = project();
+    if (!proj || !item)
+        return false;
+    GraphUndoFrame step(proj, graphString(QStringLiteral("RenameTileActionName")));
+    item->setTitle(title);
+    return true;
 }
 
 bool VEZIProjectGraphModule::graphViewKeyWasPressed(DVDGraphView*, QKeyEvent& event, QAVGraphTile* item)

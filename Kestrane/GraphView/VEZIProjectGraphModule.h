@@ -183,6 +183,20 @@ public:
     bool graphViewAcceptDrop(DVDGraphView* view, const QMimeData& drag, QPointF point, QAVGraphTile* item) override;
     void graphViewDelete(DVDGraphView*) override { deleteSelection(); }
     QAVGraphTile* graphViewStartupItem(DVDGraphView*) override { return startupItem(); }
+    bool graphViewWriteItems(DVDGraphView* view, const std::vector<QAVGraphTile*>& tiles, QMimeData& data) override;
+    bool graphViewCanSelectionBeGrouped(DVDGraphView*) override { return canSelectionBeGrouped(); }
+    bool graphViewDroppedTilesOnGroup(DVDGraphView* view, const std::vector<QAVGraphTile*>& tiles, QAVGraphTile* target) override;
+    bool graphViewRenameItem(DVDGraphView* view, QAVGraphTile* item, const QString& title) override;
+    bool graphViewToggleLock(DVDGraphView*) override
+    {
+        lockSelection();
+        return true;
+    }
+    bool graphViewToggleGrid(DVDGraphView*) override
+    {
+        toggleSnapToGrid();
+        return true;
+    }
     void dropManagerDidAddItems(const Platform::Notification& note) override;
 
 private:

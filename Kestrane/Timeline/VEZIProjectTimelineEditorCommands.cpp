@@ -17,6 +17,7 @@
 #include "Timeline/VEZISubViewContainer.h"
 #include "Timeline/VEZITimeBaseHelper.h"
 #include "Timeline/VEZIVideoStreamView.h"
+#include "Utilities/QAVViewAdditions.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIShellPanels.h"
 
@@ -32,12 +33,7 @@ namespace {
 // The characters of a key event without its modifiers, lower-cased.
 QString timelineCommandCharacters(const QKeyEvent* event)
 {
-    QString text = event->text();
-    if (text.isEmpty() || !text.at(0).isPrint()) {
-        const int key = event->key();
-        text = key > 0 && key < 0x110000 && QChar::isPrint(char32_t(key)) ? QString(QChar(char16_t(key))) : QString();
-    }
-    return text.toLower();
+    return QAVAdditions::charactersIgnoringModifiers(*event);
 }
 
 bool timelineCommandMatches(const QString& characters, const QString& shortcut)

@@ -80,6 +80,10 @@ void fill(Glaze::Theme& theme)
         const bool arrow = cursorID == 0;
         theme.setCursor(cursorID, load(QStringLiteral("cursor-%1").arg(cursorID)), arrow ? QPoint(1, 1) : QPoint(8, 8));
     }
+    // The graph canvas's magnifiers point with the lens's centre: 6 zoom in (also the overview's),
+    // 7 zoom out, 8 no further zoom.
+    for (int cursorID : kGraphZoomCursors)
+        theme.setCursor(cursorID, load(QStringLiteral("cursor-%1").arg(cursorID)), QPoint(6, 6));
     for (int index : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 24, 26, 27, 28, 29, 31, 33})
         theme.setImage(kOutlineImages, index, load(QStringLiteral("outline-%1").arg(index)));
     for (int index : kConnectionIconIndexes)

@@ -12,7 +12,8 @@
 //   keys 0x110900 indexes 1-9, panel 0x040900, navigation wheel 0x070900 and stream labels 0x080900
 //   (below); the graph overview's
 //   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
-//   cursors 0, 6, 10, 11 and 18-21; the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
+//   cursors 0, 6, 10, 11 and 18-21 (6 also the graph canvas's zoom in, with 7 zoom out and 8 no further zoom);
+//   the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
 //   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the Connections tab's icons and split buttons (below).
 #pragma once
 
@@ -59,6 +60,8 @@ inline constexpr int kResizeRightCursor = 17;
 // 11 dragging it, 18 and 19 vertical and horizontal resizing, 20 along the rising diagonal (top-right,
 // bottom-left), 21 along the falling one.
 inline constexpr int kOverviewCursors[] = {0, 6, 10, 11, 18, 19, 20, 21};
+// The graph canvas's zoom cursors: 6 zoom in, 7 zoom out, 8 no further zoom (its hands are 10 and 11).
+inline constexpr int kGraphZoomCursors[] = {6, 7, 8};
 inline constexpr uint32_t kSimulatorBevel = 0x1B0900;
 // The Connections tab: the icons of objects, lists and fixed targets (element 2, part 20) by
 // image index (1 disc, 2 menus, 3 menu, 4 tracks and stories, 5 track, 6 story, 7 tracks, 8 slide,

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
@@ -328,6 +329,16 @@ void drawAtPoint(QPainter* painter, const QString& text, QPointF point, QSizeF s
     painter->setClipRect(QRectF(point, size), Qt::IntersectClip);
     drawLayoutManagerAtPointWithSize(*painter, layout, point);
     painter->restore();
+}
+
+QString charactersIgnoringModifiers(const QKeyEvent& event)
+{
+    QString text = event.text();
+    if (text.isEmpty() || !text.at(0).isPrint()) {
+        const int key = event.key();
+        text = key > 0 && key < 0x110000 && QChar::isPrint(char32_t(key)) ? QString(QChar(char16_t(key))) : QString();
+    }
+    return text.toLower();
 }
 
 } // namespace QAVAdditions

@@ -23,6 +23,7 @@ class QAction;
 class QFileDialog;
 class QHeaderView;
 class QIcon;
+class QKeyEvent;
 class QPainter;
 class QToolBar;
 class QTreeView;
@@ -125,5 +126,9 @@ struct TextAttributes {
 // the bold system font at 9 points in the control text colour.
 void drawAtPoint(QPainter* painter, const QString& text, QPointF point, QSizeF size,
                  const std::optional<TextAttributes>& attributes = std::nullopt);
+
+// The characters of a key as typed without the command modifier, lower case: its text, else the
+// printable character of its key code (Ctrl turns the text into a control character); empty for none.
+QString charactersIgnoringModifiers(const QKeyEvent& event);
 
 } // namespace QAVAdditions

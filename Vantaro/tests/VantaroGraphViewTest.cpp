@@ -6,7 +6,8 @@
 // over a script is refused; the new track is simulated from its tile's menu; the contextual menu
 // makes a menu the first play. With small tiles and locked, the project is saved, plistutil reads
 // the graph's four saved settings, and opened again the graph has the same zoom, centre, tile size,
-// lock, tile positions and group. Pictures of the window go to the test output folder.
+// lock, tile positions and group. An author also arranges the graph by mouse, keys and the automatic
+// layout (below). Pictures of the window go to the test output folder.
 #include "ProgramWindowFixture.h"
 #include "ProgramTestLoop.h"
 
@@ -26,11 +27,15 @@
 #include "SimulatorModule/SimulatorModule.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "Runtime/PropertyList.h"
+#include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QDrag>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QImage>
 #include <QMainWindow>
@@ -160,6 +165,50 @@ protected:
         return movie;
     }
 
+    // A track, a slideshow (as the program's Add Slideshow makes it), two menus whose buttons link
+    // the items, and a script.
+    void makeProject()
+    {
+        VEZIProject& project = *document->project();
+        DVDDiskInterface disc(project);
+        MethodsFromInterfaceLayer ui(project);
+        track = disc.getDiskTrackID(0);
+        ui.setPropertyName(track, QStringLiteral("Feature"));
+        // The slideshow as the program's Add Slideshow command makes it (with its empty streams).
+        VEZIDocumentCommands(*document, workspace).addSlideshow();
+        ASSERT_EQ(disc.getNumDiskSlideShows(), 1u);
+        slideshow = disc.getDiskSlideShowID(0);
+        ui.setPropertyName(slideshow, QStringLiteral("Holiday"));
+        mainMenu = disc.newMenu(~0u);
+        ui.setPropertyName(mainMenu, QStringLiteral("Main Menu"));
+        scenesMenu = disc.newMenu(~0u);
+        ui.setPropertyName(scenesMenu, QStringLiteral("Scenes"));
+        script = disc.newScript(~0u);
+        ui.setPropertyName(script, QStringLiteral("Start"));
+        DVDMenuInterface menus(project);
+        const DVDOID play = menus.newMenuButton(mainMenu, -1);
+        ui.setSingleChoiceProperty(play, QStringLiteral("JumpWhenActivated"), track);
+        const DVDOID slides = menus.newMenuButton(mainMenu, -1);
+        ui.setSingleChoiceProperty(slides, QStringLiteral("JumpWhenActivated"), slideshow);
+        const DVDOID back = menus.newMenuButton(scenesMenu, -1);
+        ui.setSingleChoiceProperty(back, QStringLiteral("JumpWhenActivated"), mainMenu);
+        programRunLoop();
+    }
+    // Spreads the tiles in rows of three as an author would have them, and fits them in.
+    void spreadTiles()
+    {
+        DVDGraphView* canvas = graph()->canvas();
+        std::vector<DVDOID> order;
+        for (const auto& tile : canvas->items())
+            order.push_back(tile->oid());
+        for (size_t i = 0; i < order.size(); ++i)
+            DVDViewInfoInterface(*document->project())
+                .setViewScreenPosition(order[i], QPointF(80 + 200.0 * (i % 3), -80 - 180.0 * (i / 3)));
+        programRunLoop();
+        canvas->zoomToFit();
+        programRunLoop();
+    }
+
     DVDOID track = 0, mainMenu = 0, scenesMenu = 0, slideshow = 0, script = 0;
 };
 
@@ -167,29 +216,9 @@ protected:
 
 TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
 {
+    ASSERT_NO_FATAL_FAILURE(makeProject());
     VEZIProject& project = *document->project();
     DVDDiskInterface disc(project);
-    MethodsFromInterfaceLayer ui(project);
-    track = disc.getDiskTrackID(0);
-    ui.setPropertyName(track, QStringLiteral("Feature"));
-    // The slideshow as the program's Add Slideshow command makes it (with its empty streams).
-    VEZIDocumentCommands(*document, workspace).addSlideshow();
-    ASSERT_EQ(disc.getNumDiskSlideShows(), 1u);
-    slideshow = disc.getDiskSlideShowID(0);
-    ui.setPropertyName(slideshow, QStringLiteral("Holiday"));
-    mainMenu = disc.newMenu(~0u);
-    ui.setPropertyName(mainMenu, QStringLiteral("Main Menu"));
-    scenesMenu = disc.newMenu(~0u);
-    ui.setPropertyName(scenesMenu, QStringLiteral("Scenes"));
-    script = disc.newScript(~0u);
-    ui.setPropertyName(script, QStringLiteral("Start"));
-    DVDMenuInterface menus(project);
-    const DVDOID play = menus.newMenuButton(mainMenu, -1);
-    ui.setSingleChoiceProperty(play, QStringLiteral("JumpWhenActivated"), track);
-    const DVDOID slides = menus.newMenuButton(mainMenu, -1);
-    ui.setSingleChoiceProperty(slides, QStringLiteral("JumpWhenActivated"), slideshow);
-    const DVDOID back = menus.newMenuButton(scenesMenu, -1);
-    ui.setSingleChoiceProperty(back, QStringLiteral("JumpWhenActivated"), mainMenu);
     programRunLoop();
 
     DVDGraphView* canvas = showGraph();
@@ -455,4 +484,163 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
     ASSERT_NE(reopenedGroup, nullptr);
     EXPECT_EQ(reopenedGroup->getChildren().size(), 2u);
     shot("vantaro-graph-reopened.png");
+}
+
+// The author arranges the graph by hand: a click, a Shift-click, a marquee, a tile dragged to a new
+// place, the selection held and dragged out to another part of the window, the arrow keys, a title
+// typed in place and the automatic layout; each change undoes. The project saved and opened again
+// has the tiles where they were left. Pictures go to the test output folder.
+TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReopensIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    DVDGraphView* canvas = showGraph();
+    ASSERT_NE(canvas, nullptr);
+    VEZIProjectGraphModule* g = graph();
+    spreadTiles();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    canvas->setFocus();
+    VEZIProject& project = *document->project();
+    DVDViewInfoInterface views(project);
+    const auto stored = [&](DVDOID oid) { return views.getViewScreenPosition(oid); };
+    const auto widgetPoint = [&](QPointF p) { return canvas->canvasToWidget().map(p).toPoint(); };
+
+    // Click, then Shift-click.
+    clickTile(mainMenu);
+    EXPECT_EQ(canvasSelection(), QSet<DVDOID>{mainMenu});
+    clickTile(script, Qt::ShiftModifier);
+    EXPECT_EQ(canvasSelection(), (QSet<DVDOID>{mainMenu, script}));
+    EXPECT_EQ(documentSelection(), (QSet<DVDOID>{mainMenu, script}));
+
+    // A marquee from the empty canvas above the track down over it and across to the slideshow.
+    QAVGraphTile* trackTile = g->itemWithOID(track);
+    QAVGraphTile* slidesTile = g->itemWithOID(slideshow);
+    const QRectF both = trackTile->drawingBounds().united(slidesTile->drawingBounds());
+    canvas->scrollRectToVisibleCenter(both);
+    programRunLoop(50);
+    const QPoint from = widgetPoint(QPointF(both.left() - 15, both.bottom() + 15));
+    ASSERT_EQ(canvas->itemAtPoint(canvas->convertPointFromWidget(from)), nullptr) << "the marquee starts on empty canvas";
+    const QPoint to = widgetPoint(QPointF(both.right() - 10, both.center().y()));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, from + (to - from) / 2);
+    QTest::mouseMove(canvas, to);
+    programRunLoop(50);
+    shot("vantaro-graph-marquee.png");
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    programRunLoop(50);
+    // What the marquee met: the track, the slideshow and the new project's first menu between them.
+    const QRectF marquee = QRectF(canvas->convertPointFromWidget(from), QSizeF(1, 1))
+                               .united(QRectF(canvas->convertPointFromWidget(to), QSizeF(1, 1)));
+    QSet<DVDOID> met;
+    for (const auto& tile : canvas->items())
+        if (tile->intersectsRect(marquee))
+            met.insert(tile->oid());
+    EXPECT_TRUE(met.contains(track) && met.contains(slideshow) && !met.contains(scenesMenu)) << met.size();
+    EXPECT_EQ(canvasSelection(), met);
+    EXPECT_EQ(documentSelection(), met);
+
+    // The selection dragged by the track 60 pixels right and 40 down: the project has their new places;
+    // one undo puts both back.
+    const QPointF trackAt = stored(track), slidesAt = stored(slideshow);
+    const QPoint grab = centreOf(track);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(canvas, grab + QPoint(30, 20));
+    QTest::mouseMove(canvas, grab + QPoint(60, 40));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, grab + QPoint(60, 40));
+    programRunLoop();
+    const double z = canvas->zoomValue();
+    EXPECT_NEAR(stored(track).x() - trackAt.x(), 60 / z, 1.0);
+    EXPECT_NEAR(stored(track).y() - trackAt.y(), -40 / z, 1.0);
+    EXPECT_EQ(stored(slideshow) - slidesAt, stored(track) - trackAt) << "the selection moves together";
+    shot("vantaro-graph-moved.png");
+    undo();
+    EXPECT_EQ(stored(track), trackAt);
+    EXPECT_EQ(stored(slideshow), slidesAt);
+    EXPECT_EQ(trackTile->location(), trackAt);
+
+    // Held still for half a second, the selection is dragged out as project items.
+    QByteArray dragged;
+    QSize picture;
+    canvas->setDragRunner([&](QDrag& drag) {
+        dragged = drag.mimeData()->data(VEZIDragDropProjectItemsPboardType);
+        picture = drag.pixmap().size();
+        drag.pixmap().toImage().save(QDir(programTestOutputFolder()).absoluteFilePath(QStringLiteral("vantaro-graph-drag.png")));
+        return Qt::CopyAction;
+    });
+    const QPoint held = centreOf(slideshow);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, held);
+    EXPECT_TRUE(programWaitFor([&] { return !dragged.isEmpty(); }));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, held);
+    canvas->setDragRunner({});
+    ASSERT_FALSE(dragged.isEmpty());
+    const std::optional<QVariant> plist = Platform::propertyListFromData(dragged);
+    ASSERT_TRUE(plist.has_value());
+    const QList<DVDOID> items = VEZIProjectItem::oidsFromPropertyListRepresentation(*plist, project);
+    EXPECT_EQ(QSet<DVDOID>(items.begin(), items.end()), met);
+    EXPECT_GT(picture.width(), int(slidesTile->drawingBounds().width())) << "with its count badge";
+    EXPECT_EQ(stored(slideshow), slidesAt) << "a drag out moves nothing";
+
+    // The arrow keys nudge the script right; one undo takes the nudges of the turn back.
+    clickTile(script);
+    const QPointF scriptAt = stored(script);
+    const double step = std::rint(1.0 / canvas->zoomValue());
+    QTest::keyClick(canvas, Qt::Key_Right);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    programRunLoop();
+    EXPECT_EQ(stored(script), scriptAt + QPointF(2 * step, 0));
+    undo();
+    EXPECT_EQ(stored(script), scriptAt);
+
+    // Return edits the scenes menu's title in place; Return commits; undo brings the old name back.
+    clickTile(scenesMenu);
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_NE(canvas->currentEditor(), nullptr);
+    QTest::keyClicks(canvas->currentEditor(), QStringLiteral("Chapters"));
+    programRunLoop(50);
+    shot("vantaro-graph-rename.png");
+    QTest::keyClick(canvas->currentEditor(), Qt::Key_Return);
+    programRunLoop();
+    EXPECT_EQ(MethodsFromInterfaceLayer(project).getPropertyName(scenesMenu), QStringLiteral("Chapters"));
+    EXPECT_EQ(g->itemWithOID(scenesMenu)->title(), QStringLiteral("Chapters"));
+    undo();
+    EXPECT_EQ(MethodsFromInterfaceLayer(project).getPropertyName(scenesMenu), QStringLiteral("Scenes"));
+
+    // The automatic layout moves the tiles around the first tile; undo restores every place; run
+    // again, it is what is saved.
+    canvas->deselectAll();
+    std::map<DVDOID, QPointF> before;
+    for (const auto& tile : canvas->items())
+        before[tile->oid()] = stored(tile->oid());
+    g->runGraphAction(QStringLiteral("autoLayout:"));
+    programRunLoop();
+    int moved = 0;
+    for (const auto& tile : canvas->items()) {
+        EXPECT_EQ(stored(tile->oid()), tile->location()) << tile->title().toStdString();
+        moved += tile->location() != before[tile->oid()];
+    }
+    EXPECT_GE(moved, 3);
+    shot("vantaro-graph-layout.png");
+    undo();
+    for (const auto& tile : canvas->items())
+        EXPECT_EQ(stored(tile->oid()), before[tile->oid()]) << tile->title().toStdString();
+    g->runGraphAction(QStringLiteral("autoLayout:"));
+    programRunLoop();
+
+    // Saved and opened again: every tile where it was left.
+    std::map<QString, QPointF> locations;
+    for (const auto& tile : canvas->items())
+        locations[tile->title()] = tile->location();
+    ASSERT_TRUE(document->saveDocumentAs());
+    const QString bundle = document->fileName();
+    ASSERT_NO_FATAL_FAILURE(quit());
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}));
+    canvas = showGraph();
+    ASSERT_NE(canvas, nullptr);
+    programRunLoop(300);
+    ASSERT_EQ(canvas->items().size(), locations.size());
+    for (const auto& tile : canvas->items()) {
+        ASSERT_TRUE(locations.count(tile->title())) << tile->title().toStdString();
+        EXPECT_EQ(tile->location(), locations[tile->title()]) << tile->title().toStdString();
+    }
+    shot("vantaro-graph-arranged-reopened.png");
 }

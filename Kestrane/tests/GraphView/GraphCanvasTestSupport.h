@@ -9,7 +9,9 @@
 #include "GraphView/DVDGraphViewDelegate.h"
 #include "GraphView/QAVGraphScrollView.h"
 
+#include <QMimeData>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 namespace graph_test {
@@ -50,6 +52,22 @@ public:
     {
         moves.emplace_back(item, location);
     }
+    // Drags from outside: tiles take them, the empty canvas does not; the questions are counted.
+    Qt::DropAction graphViewValidateDrop(DVDGraphView*, const QMimeData&, QAVGraphTile* item) override
+    {
+        ++dropValidations;
+        return item ? Qt::CopyAction : Qt::IgnoreAction;
+    }
+    // Tiles dragged out of the canvas: their titles, one a line.
+    bool graphViewWriteItems(DVDGraphView*, const std::vector<QAVGraphTile*>& tiles, QMimeData& data) override
+    {
+        QStringList titles;
+        for (QAVGraphTile* tile : tiles)
+            titles << tile->title();
+        data.setText(titles.join(QLatin1Char('\n')));
+        written = tiles;
+        return true;
+    }
 
     std::shared_ptr<QAVGraphTile> make(DVDOID oid, QPointF location = {})
     {
@@ -81,6 +99,8 @@ public:
     DVDGraphView* canvas;
     std::vector<QRectF> invalidated, drawn;
     std::vector<std::pair<QAVGraphTile*, QPointF>> moves;
+    std::vector<QAVGraphTile*> written;
+    int dropValidations = 0;
     int selectionChanges = 0;
     int windowMoves = 0;
 };

@@ -23,6 +23,10 @@
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QAction>
+#include <QDrag>
+#include <QMimeData>
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/PropertyList.h"
 #include <map>
 #include <functional>
 #include <QLineF>
@@ -708,6 +712,118 @@ TEST_F(GraphModuleTest, ArrowKeysNudgeTheSelection)
     EXPECT_FALSE(canvas->nudgeSelectionInDirection(3));
     EXPECT_EQ(tile(p.script)->location(), script);
     graph->lockSelection();
+}
+
+// Spreads the tiles in rows of four, 220 x 200 units apart.
+void spreadGraphTiles(DVDGraphView* canvas, VEZIProject& project)
+{
+    DVDViewInfoInterface views(project);
+    int i = 0;
+    for (const auto& t : canvas->items())
+        if (!dynamic_cast<QAVGraphGroupTile*>(t.get())) {
+            views.setViewScreenPosition(t->oid(), QPointF(220.0 * (i % 4), -200.0 * (i / 4)));
+            ++i;
+        }
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+TEST_F(GraphModuleTest, TilesLetGoOverAGroupJoinItWithTheirPlacesAsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    spreadGraphTiles(canvas, proj());
+    select({p.script});
+    graph->group();
+    drain();
+    QAVGraphGroupTile* group = dynamic_cast<QAVGraphGroupTile*>(tile(tile(p.script)->groupOID()));
+    ASSERT_NE(group, nullptr);
+    DVDViewInfoInterface views(proj());
+    QAVGraphTile* scenes = tile(p.scenesMenu);
+    const QPointF scenesBefore = scenes->location();
+    canvas->setZoomValue(0.5);
+    canvas->scrollRectToVisibleCenter(group->calcGroupRect().united(scenes->drawingBounds()));
+    drain();
+    select({p.scenesMenu});
+    const QTransform toWidget = canvas->canvasToWidget();
+    const QRectF area = group->calcGroupRect();
+    const QPoint from = toWidget.map(scenes->hitRectForPart(QAVGraphTile::kBody).center()).toPoint();
+    // Let go over the group's area, clear of its member.
+    QPointF inside(area.right() - 20, area.bottom() - 20);
+    for (double y = area.bottom() - 20; y > area.top() + 10; y -= 10)
+        if (!tile(p.script)->drawingBounds().adjusted(-5, -5, 5, 5).contains(QPointF(area.right() - 20, y))) {
+            inside = QPointF(area.right() - 20, y);
+            break;
+        }
+    const QPoint to = toWidget.map(inside).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, from + (to - from) / 2);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    drain();
+    EXPECT_NE(scenes->location(), scenesBefore);
+    EXPECT_EQ(scenes->groupOID(), group->oid()) << "the tile joined the group it was let go over";
+    EXPECT_EQ(views.getViewGroupID(p.scenesMenu), group->oid());
+    EXPECT_EQ(views.getViewScreenPosition(p.scenesMenu), scenes->location()) << "its place reached the project";
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoActionName(), graph->graphString(QStringLiteral("GroupMenuTitle")));
+    // One undo takes it out of the group and back to where it was.
+    undoStep();
+    EXPECT_EQ(views.getViewGroupID(p.scenesMenu), 0u);
+    EXPECT_EQ(views.getViewScreenPosition(p.scenesMenu), scenesBefore);
+    EXPECT_EQ(scenes->location(), scenesBefore);
+    EXPECT_EQ(scenes->groupOID(), 0u);
+}
+
+TEST_F(GraphModuleTest, TitlesEditedOnTheCanvasRenameAsOneUndoStepAndDragsCarryProjectItems)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    spreadGraphTiles(canvas, proj());
+    QWidget* window = canvas->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    select({p.track});
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Return);
+    ASSERT_NE(canvas->currentEditor(), nullptr);
+    QTest::keyClicks(canvas->currentEditor(), QStringLiteral("Feature"));
+    QTest::keyClick(canvas->currentEditor(), Qt::Key_Return);
+    drain();
+    EXPECT_EQ(canvas->currentEditor(), nullptr);
+    EXPECT_EQ(MethodsFromInterfaceLayer(proj()).getPropertyName(p.track), QStringLiteral("Feature"));
+    EXPECT_EQ(tile(p.track)->title(), QStringLiteral("Feature"));
+    EXPECT_TRUE(canvas->hasFocus()) << "Return leaves the keys with the canvas";
+    EXPECT_EQ(undo()->getKorrelUndoManager()->undoActionName(), graph->graphString(QStringLiteral("RenameTileActionName")));
+    undoStep();
+    EXPECT_NE(MethodsFromInterfaceLayer(proj()).getPropertyName(p.track), QStringLiteral("Feature"));
+
+    // A press held on a selected tile drags the selection out as project items.
+    select({p.mainMenu, p.scenesMenu});
+    QByteArray items;
+    canvas->setDragRunner([&](QDrag& drag) {
+        items = drag.mimeData()->data(VEZIDragDropProjectItemsPboardType);
+        return Qt::CopyAction;
+    });
+    canvas->scrollRectToVisibleCenter(tile(p.mainMenu)->drawingBounds());
+    drain();
+    const QPoint at = canvas->canvasToWidget().map(tile(p.mainMenu)->hitRectForPart(QAVGraphTile::kBody).center()).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 6000 && items.isEmpty(); ++i)
+        QTest::qWait(5);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, at);
+    canvas->setDragRunner({});
+    ASSERT_FALSE(items.isEmpty());
+    const std::optional<QVariant> plist = Platform::propertyListFromData(items);
+    ASSERT_TRUE(plist.has_value());
+    QList<DVDOID> oids = VEZIProjectItem::oidsFromPropertyListRepresentation(*plist, proj());
+    std::sort(oids.begin(), oids.end());
+    QList<DVDOID> expected{p.mainMenu, p.scenesMenu};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(oids, expected);
+
+    // "l" locks through the module (undoable), and unlocks.
+    QTest::keyClick(canvas, Qt::Key_L);
+    EXPECT_TRUE(canvas->isLocked());
+    EXPECT_TRUE(graph->isGraphViewLocked());
+    undoStep();
+    EXPECT_FALSE(canvas->isLocked());
 }
 
 } // namespace

@@ -34,6 +34,12 @@ class CDVDClass;
 class CVmgi;
 class CDVDMuxer;
 class CCloseCaptionParser;
+class CCompileIntegrity;
+class CStdFile;
+class DVDVideoAsset;
+namespace JacketPictures {
+struct Host;
+}
 class CVobDataCache;
 class CVobuTable;
 class DVDAsset;
@@ -214,6 +220,9 @@ public:
     uint32_t GenerateDummyVMGMVideo(CVmgi& vmgi);
     // One jacket picture size as a one-picture program stream in "JACKET_P".
     uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, unsigned short width, unsigned short height);
+    // The engine run of one jacket picture's parsed still into the open file.
+    uint32_t MuxJacketStill(const std::shared_ptr<DVDVideoAsset>& still, CStdFile& file, bool& stopped);
+    JacketPictures::Host JacketHost();
     // ---- Buttons over a track's video (CCompileControllerMovieHighlight.cpp) ----
     // Feeds the multiplexer the highlight record of cell cellIndex of title set vts's track when its
     // marker carries buttons shown by a subtitle; 1 when a button calls a manager menu PGC, else 0.
@@ -231,6 +240,8 @@ protected:
 
 private:
     void InitMembers();
+    // The shared checks over this build's project, map and marker repair choice.
+    CCompileIntegrity Integrity();
 
     CDVDMapper mDVDMapper;
     QString mTargetDir;

@@ -46,26 +46,14 @@ uint32_t CHDDVDRenderedMenuCompiler::Mux(const QString& folder, CHDVobuTable& ta
             if (const uint32_t status = AttachMenuAudioAsset(sound, &muxer))
                 return status;
 
-        // The intro cell from the first picture; a two-cell menu's loop cell from the picture at which the
-        // renderer began the loop.
-        muxer.m_ChapterFrameList.push_back(0);
-        muxer.m_ChapterSubtitleFlagList.push_back(0);
-        muxer.SetAPSType(0, 0);
-        muxer.m_UOPArray[0] = mProject->getMenuUOPs(mMenuID) & 0x10;
-        uint64_t subDuration = 0;
-        if (motion) {
-            if (mProject->isMenu2Cell(mMenuID, languageIndex)) {
-                muxer.m_ChapterFrameList.push_back(mRender.LoopStartFrame(mMenuID));
-                muxer.m_ChapterSubtitleFlagList.push_back(0);
-                muxer.SetAPSType(0, 1);
-            }
-            subDuration = rendered.getAssetDuration();
-        }
-        if (sound && sound->getDuration() >= subDuration)
-            subDuration = sound->getDuration();
+        // A two-cell menu's loop cell from the picture at which the renderer began the loop.
+        const bool loops = motion && mProject->isMenu2Cell(mMenuID, languageIndex);
+        AddMenuCells(muxer, loops ? std::optional(mRender.LoopStartFrame(mMenuID)) : std::nullopt);
+        const uint64_t subDuration = motion ? rendered.getAssetDuration() : 0;
+        const uint64_t duration = sound && sound->getDuration() >= subDuration ? sound->getDuration() : subDuration;
         if (const uint32_t status = SetMenuPCI(&muxer))
             return status;
-        if (const uint32_t status = SetMenuSubPicture(&muxer, subDuration, languageIndex))
+        if (const uint32_t status = SetMenuSubPicture(&muxer, duration, languageIndex))
             return status;
         if (const uint32_t status = GenerateGRU(&muxer))
             return status;

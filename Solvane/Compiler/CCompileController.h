@@ -13,6 +13,8 @@
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CEncodeCheckSum.h"
+#include "Compiler/CompileIntegrity.h"
+#include "Compiler/JacketPictures.h"
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/CompileBuildThread.h"
 #include "Compiler/CompileProgress.h"
@@ -34,6 +36,8 @@ class CDVDClass;
 class CVmgi;
 class CDVDMuxer;
 class CCloseCaptionParser;
+class CStdFile;
+class DVDVideoAsset;
 class CVobDataCache;
 class CVobuTable;
 class DVDAsset;
@@ -74,22 +78,22 @@ public:
     static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
     static constexpr uint32_t ENCODER_PROTECTED_ERROR = 0xC10200A8u;
     // Integrity checks.
-    static constexpr uint32_t COMP_AUDIO_NOT_COMPATIBLE = 0x4103002Bu;
-    static constexpr uint32_t COMP_ILLEGAL_MARKER_LOG_MSG = 0x41030037u;
-    static constexpr uint32_t COMP_MENU_INCOMPATIBLE_LOG_MSG = 0x41030041u;
+    static constexpr uint32_t COMP_AUDIO_NOT_COMPATIBLE = CCompileIntegrity::COMP_AUDIO_NOT_COMPATIBLE;
+    static constexpr uint32_t COMP_ILLEGAL_MARKER_LOG_MSG = CCompileIntegrity::COMP_ILLEGAL_MARKER_LOG_MSG;
+    static constexpr uint32_t COMP_MENU_INCOMPATIBLE_LOG_MSG = CCompileIntegrity::COMP_MENU_INCOMPATIBLE_LOG_MSG;
     static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
-    static constexpr uint32_t COMP_TOO_MANY_CHAPTERS_ERR = 0xC1030009u;
-    static constexpr uint32_t COMP_CHAPTER_END_LIMIT_ERR = 0xC1030011u;
-    static constexpr uint32_t COMP_ANGLE_CHAPTER_LIMIT = 0xC1030017u;
-    static constexpr uint32_t COMP_INVALID_MARKER_IN_MOVIE = 0xC103001Eu;
-    static constexpr uint32_t COMP_EMPTY_PLAYLIST_ERR = 0xC1030022u;
+    static constexpr uint32_t COMP_TOO_MANY_CHAPTERS_ERR = CCompileIntegrity::COMP_TOO_MANY_CHAPTERS_ERR;
+    static constexpr uint32_t COMP_CHAPTER_END_LIMIT_ERR = CCompileIntegrity::COMP_CHAPTER_END_LIMIT_ERR;
+    static constexpr uint32_t COMP_ANGLE_CHAPTER_LIMIT = CCompileIntegrity::COMP_ANGLE_CHAPTER_LIMIT;
+    static constexpr uint32_t COMP_INVALID_MARKER_IN_MOVIE = CCompileIntegrity::COMP_INVALID_MARKER_IN_MOVIE;
+    static constexpr uint32_t COMP_EMPTY_PLAYLIST_ERR = CCompileIntegrity::COMP_EMPTY_PLAYLIST_ERR;
     static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
-    static constexpr uint32_t COMP_MENU_VTS_MISMATCH = 0xC103002Du;
-    static constexpr uint32_t COMP_MAX_PTT_EXCEEDED = 0xC103002Fu;
-    static constexpr uint32_t COMP_DUPLICATE_LANGUAGES_ERR = 0xC1030030u;
-    static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
-    static constexpr uint32_t COMP_INVALID_MARKER_POSITION = 0xC1030034u;
-    static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = 0xC1030035u;
+    static constexpr uint32_t COMP_MENU_VTS_MISMATCH = CCompileIntegrity::COMP_MENU_VTS_MISMATCH;
+    static constexpr uint32_t COMP_MAX_PTT_EXCEEDED = CCompileIntegrity::COMP_MAX_PTT_EXCEEDED;
+    static constexpr uint32_t COMP_DUPLICATE_LANGUAGES_ERR = CCompileIntegrity::COMP_DUPLICATE_LANGUAGES_ERR;
+    static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = CCompileIntegrity::COMP_NO_ASSET_IN_CLIP;
+    static constexpr uint32_t COMP_INVALID_MARKER_POSITION = CCompileIntegrity::COMP_INVALID_MARKER_POSITION;
+    static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = CCompileIntegrity::COMP_INVALID_MIXANGLE_MARKER_POS;
     static constexpr uint32_t COMP_PGC_LIMIT_ERR = 0xC1030010u;
 
     // CleanDirectory modes besides a title-set index 0-98.
@@ -202,11 +206,11 @@ public:
 
     // ---- Stand-in VOBs and jacket pictures (CCompileControllerJacket.cpp) ----
     static constexpr uint32_t COMP_WRITING_N_LOG_MSG = 0x41030016u;
-    static constexpr uint32_t COMP_JACKET_FOLDER = 0x41030030u;
-    static constexpr uint32_t COMP_JACKET_SMALL = 0x41030031u;
-    static constexpr uint32_t COMP_JACKET_MEDIUM = 0x41030032u;
-    static constexpr uint32_t COMP_JACKET_LARGE = 0x41030033u;
-    static constexpr uint32_t COMP_MENU_STILL_ERR = 0xC103000Eu;
+    static constexpr uint32_t COMP_JACKET_FOLDER = JacketPictures::COMP_JACKET_FOLDER;
+    static constexpr uint32_t COMP_JACKET_SMALL = JacketPictures::COMP_JACKET_SMALL;
+    static constexpr uint32_t COMP_JACKET_MEDIUM = JacketPictures::COMP_JACKET_MEDIUM;
+    static constexpr uint32_t COMP_JACKET_LARGE = JacketPictures::COMP_JACKET_LARGE;
+    static constexpr uint32_t COMP_MENU_STILL_ERR = JacketPictures::COMP_MENU_STILL_ERR;
     // Copies the still resource of the project's TV system into folder as the VOB of the domain
     // (0 manager menus, 1 title-set menus, 2 titles) of title set index + 1; 0 or COMP_FILE_ERR.
     uint32_t GenerateDummyVOB(const QString& folder, unsigned long titleSetIndex, uint32_t domain);
@@ -214,6 +218,9 @@ public:
     uint32_t GenerateDummyVMGMVideo(CVmgi& vmgi);
     // One jacket picture size as a one-picture program stream in "JACKET_P".
     uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, unsigned short width, unsigned short height);
+    // The engine run of one jacket picture's parsed still into the open file.
+    uint32_t MuxJacketStill(const std::shared_ptr<DVDVideoAsset>& still, CStdFile& file, bool& stopped);
+    JacketPictures::Host JacketHost();
     // ---- Buttons over a track's video (CCompileControllerMovieHighlight.cpp) ----
     // Feeds the multiplexer the highlight record of cell cellIndex of title set vts's track when its
     // marker carries buttons shown by a subtitle; 1 when a button calls a manager menu PGC, else 0.
@@ -231,6 +238,8 @@ protected:
 
 private:
     void InitMembers();
+    // The shared checks over this build's project, map and marker repair choice.
+    CCompileIntegrity Integrity();
 
     CDVDMapper mDVDMapper;
     QString mTargetDir;

@@ -6,11 +6,10 @@
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/DummyVob.h"
+#include "Compiler/JacketPictures.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
-#include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
-#include "DVDUtils/StillEncoding/MpegStillEncoder.h"
 #include "Muxer/DVDMuxer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -18,28 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
 #include <thread>
-
-namespace {
-
-struct JacketSize {
-    const char* name;
-    unsigned short width, height;
-    uint32_t message;
-};
-
-constexpr JacketSize kNTSCJackets[3] = {{"J00___5S.MP2", 96, 64, CCompileController::COMP_JACKET_SMALL},
-                                        {"J00___5M.MP2", 176, 112, CCompileController::COMP_JACKET_MEDIUM},
-                                        {"J00___5L.MP2", 720, 480, CCompileController::COMP_JACKET_LARGE}};
-constexpr JacketSize kPALJackets[3] = {{"J00___6S.MP2", 96, 80, CCompileController::COMP_JACKET_SMALL},
-                                       {"J00___6M.MP2", 176, 144, CCompileController::COMP_JACKET_MEDIUM},
-                                       {"J00___6L.MP2", 720, 576, CCompileController::COMP_JACKET_LARGE}};
-
-// How long the still's parse may take before the picture counts as unreadable.
-constexpr auto kParseWaitLimit = std::chrono::seconds(60);
-
-} // namespace
 
 uint32_t CCompileController::GenerateDummyVOB(const QString& folder, unsigned long titleSetIndex, uint32_t domain)
 {
@@ -75,113 +53,45 @@ uint32_t CCompileController::GenerateDummyVMGMVideo(CVmgi& vmgi)
     return 0;
 }
 
+JacketPictures::Host CCompileController::JacketHost()
+{
+    return {mProject, this, mTargetDir, [this] { return StopRequested(); }};
+}
+
 uint32_t CCompileController::CreateJacketPictures()
 {
-    const DVDOID picture = mProject->getJacketPicture();
-    if (picture == 0)
-        return 0;
-    SendMessageCode(COMP_JACKET_FOLDER);
-    QDir folder(QDir(mTargetDir).filePath(QStringLiteral("JACKET_P")));
-    if (folder.exists() && !folder.removeRecursively())
-        return COMP_FILE_ERR;
-    if (!QDir().mkpath(folder.path()))
-        return COMP_FILE_ERR;
-    const JacketSize* sizes = mProject->isNTSC() ? kNTSCJackets : kPALJackets;
-    uint32_t status = 0;
-    for (int i = 0; i < 3; ++i) {
-        SendMessageCode(sizes[i].message);
-        status = MuxJacketPicture(picture, QString::fromLatin1(sizes[i].name), sizes[i].width, sizes[i].height);
-        if (status != 0)
-            return status;
-        if (i < 2 && StopRequested())
-            return 0;
-    }
-    return status;
+    return JacketPictures::CreateAll(JacketHost(), [this](auto&&... run) { return MuxJacketStill(run...); });
 }
 
 uint32_t CCompileController::MuxJacketPicture(DVDOID picture, const QString& fileName, unsigned short width,
                                               unsigned short height)
 {
-    const QDir folder(QDir(mTargetDir).filePath(QStringLiteral("JACKET_P")));
-    const QString still = folder.filePath(QStringLiteral("TEMP.VBS"));
-    const QString output = folder.filePath(fileName);
-    const bool ntsc = mProject->isNTSC();
-    // A picture that is not finished (a failure or a stop) leaves neither the output nor the still.
-    bool finished = false;
-    struct Cleanup {
-        const QString& still;
-        const QString& output;
-        const bool& finished;
-        ~Cleanup()
-        {
-            QFile::remove(still);
-            if (!finished)
-                QFile::remove(output);
-        }
-    } cleanup{still, output, finished};
+    return JacketPictures::MuxOne(JacketHost(), picture, fileName, width, height,
+                                  [this](auto&&... run) { return MuxJacketStill(run...); });
+}
 
-    // The still's asset needs a project to live in; a build without an open project lends it one.
-    std::shared_ptr<DVDProject> ownProject;
-    DVDProject* project = mProject->dvdProject();
-    if (!project) {
-        ownProject = DVDProject::createProject();
-        project = ownProject.get();
-    }
-    try {
-        CVobuTable table(ntsc ? kTimeCode2997 : kTimeCode25);
-        const std::shared_ptr<Platform::Image> image = mProject->getPictureAssetScaleImage(
-            picture, width, height, mProject->getMenuDefaultBackgroundColor(), false, false);
-        if (!image)
-            throw CStdException(int32_t(COMP_MENU_STILL_ERR));
-        if (MpegStillEncoder::doEncodeWithKolvarVariant(image, still, width, height, ntsc, false, false) != 0)
-            throw CStdException(int32_t(COMP_MENU_STILL_ERR));
-        auto asset = std::dynamic_pointer_cast<DVDVideoAsset>(DVDAsset::createAsset(project, nullptr, still));
-        if (!asset)
-            throw CStdException(int32_t(COMP_MENU_STILL_ERR));
-        asset->removeFilesOnRelease(true);
-        const auto parseUntil = std::chrono::steady_clock::now() + kParseWaitLimit;
-        while (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-            if (StopRequested())
-                return 0;
-            if (asset->getParsingLevel() == 0 || std::chrono::steady_clock::now() > parseUntil) {
-                SetSupplementalErrorString(fileName);
-                throw CStdException(int32_t(COMP_MENU_STILL_ERR));
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            asset->doParse();
+uint32_t CCompileController::MuxJacketStill(const std::shared_ptr<DVDVideoAsset>& still, CStdFile& file, bool& stopped)
+{
+    CVobuTable table(mProject->isNTSC() ? kTimeCode2997 : kTimeCode25);
+    CDVDMuxer muxer;
+    muxer.AttachVobuTable(&table);
+    muxer.SetSplit1GBVobFile(0);
+    if (const int32_t attached = muxer.AttachVideoInput(still.get(), 0, 0, 0x7FFFFFFFFFFFFFFFull, 0))
+        return uint32_t(attached);
+    muxer.m_nFirstVOBIDNum = 1;
+    muxer.AttachOutputFile(&file, 0);
+    if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1))
+        return uint32_t(started);
+    for (;;) {
+        const tModuleStatus status = muxer.GetStatus();
+        if (status == kModuleStatusFinished)
+            return 0;
+        if (status == kModuleStatusFailed)
+            return uint32_t(muxer.m_nLastError);
+        if (StopRequested()) {
+            stopped = true;
+            muxer.Stop();
         }
-
-        CStdFile file(QFile::encodeName(output).constData(), CStdFile::kModeCreateTruncate);
-        if (!file.IsOpen())
-            throw CStdException(int32_t(COMP_FILE_ERR));
-        bool stopped = false;
-        {
-            CDVDMuxer muxer;
-            muxer.AttachVobuTable(&table);
-            muxer.SetSplit1GBVobFile(0);
-            if (const int32_t attached = muxer.AttachVideoInput(asset.get(), 0, 0, 0x7FFFFFFFFFFFFFFFull, 0))
-                throw CStdException(attached);
-            muxer.m_nFirstVOBIDNum = 1;
-            muxer.AttachOutputFile(&file, 0);
-            if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1))
-                throw CStdException(started);
-            for (;;) {
-                const tModuleStatus status = muxer.GetStatus();
-                if (status == kModuleStatusFinished)
-                    break;
-                if (status == kModuleStatusFailed)
-                    throw CStdException(muxer.m_nLastError);
-                if (StopRequested()) {
-                    stopped = true;
-                    muxer.Stop();
-                }
-                std::this_thread::yield();
-            }
-        }
-        file.Close();
-        finished = !stopped;
-    } catch (CStdException& e) {
-        return uint32_t(e.ErrorCode());
+        std::this_thread::yield();
     }
-    return 0;
 }

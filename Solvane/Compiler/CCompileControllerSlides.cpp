@@ -6,6 +6,7 @@
 #include "Compiler/CCompileController.h"
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/CEncodeCheckSum.h"
+#include "Compiler/CompileIntegrity.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
@@ -114,28 +115,6 @@ uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAs
 
 uint32_t CCompileController::ExemptTransitionEncodedFiles(unsigned long vts)
 {
-    const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
-    TSAssert(track && "trackID");
-    const DVDOID stream =
-        track ? mProject->getTrackVideoStreamID(track, mProject->getTrackVideoStreamByUsedIndex(track, 0)) : 0;
-    TSAssert(stream && "videoStreamID");
-    if (!stream)
-        return 0;
     CDVDTransitionGenerator generator(mProject, &mDVDMapper, &TransitionCheckSums(), false, nullptr, nullptr, nullptr);
-    for (uint32_t j = 0, clips = mProject->getNumStreamClips(stream); j < clips; ++j) {
-        const DVDOID clip = mProject->getStreamClipID(stream, j);
-        TSAssert(clip && "clipID");
-        const DVDOID asset = mProject->getClipAssetID(clip);
-        if (!asset)
-            return COMP_NO_ASSET_IN_CLIP;
-        if (mProject->getAssetType(asset) != DVDAsset::eASSETTYPE_PICTURE)
-            continue;
-        const DVDOID transition = mProject->getSlideTransitionID(clip);
-        if (!transition || !mProject->isActualTransitionActive(transition) ||
-            mProject->getActualEffectiveTransitionDuration(transition) == 0)
-            continue;
-        if (const uint32_t status = generator.UpdateEncodeTable(mVideoTSPath, transition, 0))
-            return status;
-    }
-    return 0;
+    return Integrity().ExemptTransitionEncodedFiles(vts, generator, mVideoTSPath);
 }

@@ -50,4 +50,11 @@ public:
 
 protected:
     CRenderedMenuEncoder mRender;
+
+private:
+    template <auto ProgressRecord, class Compiler>
+    friend CRenderedMenuEncoder::Host RenderedMenuHost(Compiler& compiler, DVDCompileProject* project);
+    template <class Compiler, class Multiplex>
+    friend uint32_t MuxRenderedMenu(Compiler& compiler, const QString& folder, uint8_t languageIndex,
+                                    Multiplex&& multiplex);
 };

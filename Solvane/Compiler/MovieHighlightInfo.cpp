@@ -24,20 +24,21 @@ double FrameRate(bool ntsc)
 
 } // namespace
 
+ButtonRect RectOf(const Button& b, uint32_t maxCoordinate)
+{
+    if (b.invisible)
+        return {2, 3, 2, 3};
+    const int64_t x = int64_t(b.x), y = int64_t(b.y);
+    const int64_t w = int64_t(b.width), h = int64_t(b.height);
+    const int64_t endY = y + h - 1;
+    const int64_t top = maxCoordinate;
+    return {uint32_t(std::clamp<int64_t>(x, 0, top)), uint32_t(std::clamp<int64_t>(x + w - 1, 0, top)),
+            uint32_t(y <= 1 ? 2 : std::min<int64_t>(y, top)), uint32_t(endY <= 1 ? 2 : std::min<int64_t>(endY, top))};
+}
+
 void FillButtonEntry(uint8_t* e, const Button& b, uint32_t index)
 {
-    uint32_t sx, ex, sy, ey;
-    if (b.invisible) {
-        sx = 2, ex = 3, sy = 2, ey = 3;
-    } else {
-        const int64_t x = int64_t(b.x), y = int64_t(b.y);
-        const int64_t w = int64_t(b.width), h = int64_t(b.height);
-        const int64_t endY = y + h - 1;
-        sx = uint32_t(std::clamp<int64_t>(x, 0, 1023));
-        ex = uint32_t(std::clamp<int64_t>(x + w - 1, 0, 1023));
-        sy = uint32_t(y <= 1 ? 2 : std::min<int64_t>(y, 1023));
-        ey = uint32_t(endY <= 1 ? 2 : std::min<int64_t>(endY, 1023));
-    }
+    const auto [sx, ex, sy, ey] = RectOf(b, 1023);
     const uint32_t colour = (b.group + 1) & 3;
     e[0] = uint8_t(colour << 6 | sx >> 4);
     e[1] = uint8_t((sx & 0xF) << 4 | ex >> 8);
@@ -45,11 +46,10 @@ void FillButtonEntry(uint8_t* e, const Button& b, uint32_t index)
     e[3] = uint8_t((b.autoAction ? 1u : 0u) << 6 | sy >> 4);
     e[4] = uint8_t((sy & 0xF) << 4 | ey >> 8);
     e[5] = uint8_t(ey);
-    const auto neighbour = [index](int32_t id) { return uint8_t(((id < 0 ? int32_t(index) : id) + 1) & 0x7F); };
-    e[6] = neighbour(b.up);
-    e[7] = neighbour(b.down);
-    e[8] = neighbour(b.left);
-    e[9] = neighbour(b.right);
+    e[6] = NeighbourNumber(b.up, index, 0x7F);
+    e[7] = NeighbourNumber(b.down, index, 0x7F);
+    e[8] = NeighbourNumber(b.left, index, 0x7F);
+    e[9] = NeighbourNumber(b.right, index, 0x7F);
     std::memcpy(e + 10, b.command.data(), 8);
 }
 
@@ -147,8 +147,10 @@ bool SubtitleCovers(const DVDCompileProject& project, DVDOID track, uint64_t tim
 } // namespace
 
 bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16_t vts, uint16_t cellIndex,
-              Cell& cell, bool& callsManager)
+              Cell& cell, bool& callsManager, CommandBuilder command)
 {
+    if (!command)
+        command = &MovieButtonCommand<CPGCI>;
     callsManager = false;
     const DVDOID track = mapper.GetTrackIDForVTS(uint8_t(vts));
     TSAssert(track && "trackID");
@@ -172,6 +174,7 @@ bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16
     cell = Cell{};
     cell.aspect = project.getTrackAspectRatio(track);
     cell.ntsc = project.isNTSC();
+    cell.hd = project.isHD(track);
     cell.markerPos = position;
     cell.cellLength = end > position ? end - position : 0;
     cell.still = project.getMarkerStillTime(marker) != 0;
@@ -201,7 +204,7 @@ bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16
         b.down = layoutOf(project.getButtonDown(id));
         b.left = layoutOf(project.getButtonLeft(id));
         b.right = layoutOf(project.getButtonRight(id));
-        b.command = MovieButtonCommand<CPGCI>(mapper, id, vts, cellIndex, i, callsManager);
+        b.command = command(mapper, id, vts, cellIndex, i, callsManager);
         cell.buttons.push_back(b);
     }
     return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Compiler/CPGCI.h"
+#include "DataObjects/DVDObjectID.h"
 #include "Muxer/MuxerDefs.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ struct Button {
 struct Cell {
     uint32_t aspect = 0;          // 0 4:3, 1 16:9 letterbox, 2 16:9 pan-scan, 3 both
     bool ntsc = true;
+    bool hd = false;              // the track's resolution is high definition
     uint64_t markerPos = 0;       // DVD time
     uint64_t cellLength = 0;      // DVD time
     bool still = false;
@@ -56,6 +58,18 @@ uint32_t CellFrames(bool ntsc, uint64_t length);
 // control time of the cell when the highlight ends with the subtitle, or the cell's end.
 uint32_t EndPTM(const Cell& cell);
 
+// A button's rectangle on the frame, coordinates clamped to 0..maxCoordinate: y raised to 2 below line
+// 2; an invisible button at (2, 2)-(3, 3).
+struct ButtonRect {
+    uint32_t sx, ex, sy, ey;
+};
+ButtonRect RectOf(const Button& button, uint32_t maxCoordinate);
+// The 1-based number of a neighbour by its layout id; a negative id (none) gives the button's own.
+inline uint8_t NeighbourNumber(int32_t id, uint32_t index, uint8_t mask)
+{
+    return uint8_t(((id < 0 ? int32_t(index) : id) + 1) & mask);
+}
+
 // One 18-byte BTNI entry of button number index (0-based): colour number group + 1, the rectangle
 // (y raised to 2 below line 2), auto action, the neighbours' numbers (own number for none) and the command.
 void FillButtonEntry(uint8_t* entry, const Button& button, uint32_t index);
@@ -68,7 +82,10 @@ uint32_t BuildPCI(const Cell& cell, PCI_STRUCT& pci);
 // feed (no track, not a button-highlight cell, no subtitle clip at the cell's start, no buttons).
 // Button commands come from the mapper: a chapter of this very title is a link to its program,
 // any other target a call of the manager menu PGC kept for the button (callsManager is then set).
+// The command setters are the disc's own (MovieButtonCommand<CPGCI> or <CHDPGCI>).
+using CommandBuilder = NAV_CMD (*)(const CDVDMapper& mapper, DVDOID button, uint16_t title, uint16_t cellIndex,
+                                   uint32_t buttonIndex, bool& callsManager);
 bool ReadCell(const DVDCompileProject& project, const CDVDMapper& mapper, uint16_t vts, uint16_t cellIndex,
-              Cell& cell, bool& callsManager);
+              Cell& cell, bool& callsManager, CommandBuilder command = nullptr);
 
 } // namespace MovieHighlight

@@ -14,11 +14,13 @@
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDChecksumInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -168,6 +170,18 @@ void CRenderedMenuEncoder::MakeRenderedMenuCheckSum(const QString& folder, DVDOI
     if (!params.isEmpty())
         mCheckSum->SetEncodedPrmFileName(
             QFileInfo(QDir(params).filePath(name + QStringLiteral(".par"))).absoluteFilePath());
+}
+
+uint32_t CRenderedMenuEncoder::LoopStartFrame(DVDOID menu) const
+{
+    if (!mRenderedAsset)
+        return 0;
+    const uint64_t menuDuration = mHost.project->getMenuMotionDuration(menu);
+    DVDProject* project = dvd();
+    const uint64_t loop = project ? onModelThread(project, [&](DVDProject& p) {
+        return DVDMenuInterface(p).getMenuLoopDuration(menu);
+    }) : 0;
+    return uint32_t(std::max(mRenderedAsset->getFrameNumAtScr(menuDuration > loop ? menuDuration - loop : 0), 0));
 }
 
 // ---- Rendering ------------------------------------------------------------------------------------------

@@ -99,6 +99,10 @@ public:
     // The field order the background is encoded with: 2 top field first, 3 bottom field first.
     int16_t BackgroundFieldOrder(DVDOID menu, uint8_t languageIndex) const;
 
+    // The picture of the last rendering at which a two-cell menu's loop cell begins: the renderer starts
+    // the loop its loop duration before the end of the motion.
+    uint32_t LoopStartFrame(DVDOID menu) const;
+
     bool IsPersistentEncodeUpToDate() const;
     const CEncodeCheckSum* CurrentCheckSum() const { return mCheckSum.get(); }
     // The last rendering's asset (none once released) and overlay.

@@ -200,10 +200,6 @@ uint32_t CHDCompileController::WriteLayoutInfoFile()
     return RefuseStepNotAvailable("layout file");
 }
 
-uint32_t CHDCompileController::CreateJacketPictures()
-{
-    return RefuseStepNotAvailable("jacket pictures");
-}
 
 // ---- Progress ----
 

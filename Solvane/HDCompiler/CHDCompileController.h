@@ -28,7 +28,11 @@
 #include <memory>
 #include <vector>
 
+class CCompileIntegrity;
 class CEncodeCheckSumTable;
+class CHDDVDMuxer;
+class CStdFile;
+class DVDVideoAsset;
 class CHDVmgi;
 class CHDVobDataCache;
 class CHDVtsi;
@@ -88,6 +92,32 @@ public:
     // this project's builds wrote that no record of this build's tables names.
     void RemoveUnusedIntermediateFiles();
 
+    // ---- Integrity checks (the pre-compile step's; the per-track ones take a 0-based title-set index) ----
+    // The shared checks (Compiler/CompileIntegrity.h) over the HD map; their status codes are
+    // CCompileIntegrity's.
+    uint32_t CheckPlayerIntegrity();
+    uint32_t CheckLanguageIntegrity();
+    uint32_t CheckMenuCompileIntegrity();
+    uint32_t CheckMovieClipAssets(unsigned long vts);
+    uint32_t AdjustMovieCompileIntegrity(unsigned long vts);
+    uint32_t CheckMovieCompileIntegrity(unsigned long vts);
+    uint32_t CheckMovieMinimumMarkerDistance(unsigned long vts);
+    uint32_t CheckMovieAudioIntegrity(unsigned long vts);
+    // Keeps the encoded slide transitions of the title set's movie from the write phase's clearing out.
+    uint32_t ExemptTransitionEncodedFiles(unsigned long vts);
+
+    // ---- Movies ----
+    // Feeds the highlight record of cell cellIndex of title set vts's track (with an empty PCI and GCI
+    // record, keyed by the cell's number) when its marker shows buttons over a subtitle clip; usesVMGMJump
+    // is set when a button's command calls the manager menus. 0, or 0xC103000A (nothing fed) for more
+    // buttons than the track's aspect leaves room for.
+    uint32_t InsertMovieHighlightInfo(CHDDVDMuxer* muxer, uint16_t vts, uint16_t cellIndex, uint8_t& usesVMGMJump);
+    // One colour set in HD order (HDMovieHighlight::ConvertColorSet); 1.
+    static uint32_t ConvertToHDColorSet(const uint8_t* colorSet, uint8_t* hdColorSet);
+
+    // One jacket picture size as a one-picture program stream in "JACKET_P" (see CreateJacketPictures).
+    uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, uint16_t width, uint16_t height);
+
     // ---- Progress ----
     // The weighted plan of the build; called once, by the pre-compile step. Returns 0.
     uint32_t SetupProgressManager();
@@ -145,6 +175,9 @@ protected:
     bool mNeedsParse = false;
 
 private:
+    CCompileIntegrity Integrity();
+    // The engine run of one jacket picture's parsed still into the open file.
+    uint32_t MuxJacketStill(const std::shared_ptr<DVDVideoAsset>& still, CStdFile& file, bool& stopped);
     // Claims the one HD build slot for this controller; false when another controller's build holds it.
     bool ClaimBuildSlot();
     void ReleaseBuildSlot();

@@ -57,6 +57,19 @@ uint32_t CHDDVDMotionMenuCompiler::AttachMenuVideoAsset(DVDOID assetID, CHDDVDMu
     return uint32_t(muxer->AttachVideoInput(mMenuVideo, 0, 0, kHDMotionMenuNoEnd, 0));
 }
 
+void CHDDVDMotionMenuCompiler::AddMenuCells(CHDDVDMuxer& muxer, std::optional<uint32_t> loopFrame) const
+{
+    muxer.m_ChapterFrameList.push_back(0);
+    muxer.m_ChapterSubtitleFlagList.push_back(0);
+    muxer.SetAPSType(0, 0);
+    muxer.m_UOPArray[0] = mProject->getMenuUOPs(mMenuID) & 0x10;
+    if (loopFrame) {
+        muxer.m_ChapterFrameList.push_back(*loopFrame);
+        muxer.m_ChapterSubtitleFlagList.push_back(0);
+        muxer.SetAPSType(0, 1);
+    }
+}
+
 uint32_t CHDDVDMotionMenuCompiler::Mux(const QString& folder, CHDVobuTable& table, unsigned char languageIndex)
 {
     const QString path = MakeVTSMenuFileName(folder, mInfo->vtsIndex);
@@ -73,16 +86,10 @@ uint32_t CHDDVDMotionMenuCompiler::Mux(const QString& folder, CHDVobuTable& tabl
             if (const uint32_t status = AttachMenuAudioAsset(sound, &muxer))
                 return status;
 
-        // The intro cell from the first picture; with a loop point the loop cell from its picture.
-        muxer.m_ChapterFrameList.push_back(0);
-        muxer.m_ChapterSubtitleFlagList.push_back(0);
-        muxer.SetAPSType(0, 0);
-        muxer.m_UOPArray[0] = mProject->getMenuUOPs(mMenuID) & 0x10;
-        if (mProject->isMenu2Cell(mMenuID, languageIndex)) {
-            muxer.m_ChapterFrameList.push_back(MotionMenuLoopFrame(*mProject, mMenuID, mMenuVideo.get()));
-            muxer.m_ChapterSubtitleFlagList.push_back(0);
-            muxer.SetAPSType(0, 1);
-        }
+        // With a loop point the loop cell from its picture.
+        AddMenuCells(muxer, mProject->isMenu2Cell(mMenuID, languageIndex)
+                                ? std::optional(MotionMenuLoopFrame(*mProject, mMenuID, mMenuVideo.get()))
+                                : std::nullopt);
         if (const uint32_t status = FeedMenuStreamRecords(&muxer, languageIndex))
             return status;
         muxer.AttachVobuTable(&table);

@@ -13,6 +13,7 @@
 #include "HDCompiler/CHDDVDMenuCompiler.h"
 
 #include <memory>
+#include <optional>
 
 class DVDAsset;
 class DVDVirtualVideoAsset;
@@ -32,6 +33,10 @@ public:
     const DVDVirtualVideoAsset* MenuVideo() const { return mMenuVideo.get(); }
 
 protected:
+    // The menu's cells in the engine: the intro cell from the first picture and, given a loop frame, the
+    // loop cell from that picture; the menu's user operations.
+    void AddMenuCells(CHDDVDMuxer& muxer, std::optional<uint32_t> loopFrame) const;
+
     // What the engine reads lives as long as the compiler (or the next language).
     std::shared_ptr<DVDVirtualVideoAsset> mMenuVideo;
     std::shared_ptr<DVDAsset> mMenuAudioSource;

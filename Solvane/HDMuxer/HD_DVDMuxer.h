@@ -498,7 +498,8 @@ public:
     // slot `stream`), its end and duration, and its times in the writer. A VOBU of whole GOPs: before
     // a boundary less than 0.4 s ahead everything up to it, before one less than 1.2 s ahead the
     // first group of at least 0.4 s, else GOPs until 0.4 s. CAN_T_DETERMINE_VOBU_LENGTH_ERR when an
-    // audio-only angle has no audio left to pace it.
+    // audio-only angle has no audio left to pace it, or when no picture of moving video fits (its GOPs
+    // cannot be walked): such a VOBU would not move the run on.
     int32_t DetermineVOBULength(unsigned long& stream, long& count, uint8_t& audioOnly);
     // Measures GOP `gopIndex` - 1 (whose first picture is `current`) up to the next one (into
     // `next`): its pictures, the VOBU's end time, the header-inclusive size of a later GOP's first

@@ -182,6 +182,10 @@ int32_t CHD_DVDMuxer::DetermineVOBULength(unsigned long& stream, long& count, ui
         return 0;
     }
 
+    // A VOBU of moving pictures that takes none of them leaves the run where it is: it would write
+    // navigation packs without end (pictures whose GOPs cannot be walked, for one).
+    if (count == 0)
+        return CAN_T_DETERMINE_VOBU_LENGTH_ERR;
     m_pVOBFile->SetPCI_VOBU_SPTM(d.pts, count == 1 ? 1 : 0);
     m_pVOBFile->SetCurrVOBUSize(uint32_t(count));
     MuxerAssertOrThrow(w.duration, kHDMuxerVOBUSource);

@@ -10,23 +10,23 @@
 
 namespace {
 
-constexpr uint64_t kToEnd = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kHDListToEnd = 0x7FFFFFFFFFFFFFFFull;
 
-struct Attach {
+struct HDAttach {
     int asset;
     uint16_t track;
     uint64_t start;
 };
 
-struct ProgramCase {
+struct HDProgramCase {
     const char* name;
-    std::vector<Attach> attaches;
+    std::vector<HDAttach> attaches;
     uint16_t angles;
     std::vector<int> assetOfAngle;   // which asset each angle of the program reads
     std::vector<uint64_t> startOfAngle;
 };
 
-class HDInputAssetListProgram : public ::testing::TestWithParam<ProgramCase> {
+class HDInputAssetListProgram : public ::testing::TestWithParam<HDProgramCase> {
 protected:
     std::vector<std::shared_ptr<DVDAsset>> assets{std::make_shared<DVDAsset>(), std::make_shared<DVDAsset>(),
                                                   std::make_shared<DVDAsset>(), std::make_shared<DVDAsset>()};
@@ -34,10 +34,10 @@ protected:
 
 TEST_P(HDInputAssetListProgram, AnglesOfTheCurrentProgram)
 {
-    const ProgramCase& c = GetParam();
+    const HDProgramCase& c = GetParam();
     CHDInputAssetList list;
-    for (const Attach& a : c.attaches)
-        EXPECT_EQ(list.Add(assets[a.asset].get(), a.start, 0, kToEnd, a.track), 0);
+    for (const HDAttach& a : c.attaches)
+        EXPECT_EQ(list.Add(assets[a.asset].get(), a.start, 0, kHDListToEnd, a.track), 0);
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), c.angles);
     for (uint16_t t = 0; t < c.assetOfAngle.size(); ++t) {
         EXPECT_EQ(list.GetCurrVideoInputAsset(t), assets[c.assetOfAngle[t]].get()) << "track " << t;
@@ -54,27 +54,27 @@ TEST_P(HDInputAssetListProgram, AnglesOfTheCurrentProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HDInputAssetListProgram,
-    ::testing::Values(ProgramCase{"OneTrack", {{0, 0, 0}}, 1, {0}, {0}},
+    ::testing::Values(HDProgramCase{"OneTrack", {{0, 0, 0}}, 1, {0}, {0}},
                       // Track 2 is missing: track 3 is not taken.
-                      ProgramCase{"GapAfterTrack1", {{0, 0, 0}, {1, 1, 0}, {2, 3, 0}}, 2, {0, 1}, {0, 0}},
+                      HDProgramCase{"GapAfterTrack1", {{0, 0, 0}, {1, 1, 0}, {2, 3, 0}}, 2, {0, 1}, {0, 0}},
                       // The earliest input of a track is taken.
-                      ProgramCase{"EarliestOnTrack1", {{0, 0, 0}, {2, 1, 1000}, {1, 1, 0}}, 2, {0, 1}, {0, 0}},
+                      HDProgramCase{"EarliestOnTrack1", {{0, 0, 0}, {2, 1, 1000}, {1, 1, 0}}, 2, {0, 1}, {0, 0}},
                       // A second input at the same start is dropped; the first stays.
-                      ProgramCase{"RepeatedStartDropped", {{0, 0, 500}, {3, 0, 500}}, 1, {0}, {500}},
+                      HDProgramCase{"RepeatedStartDropped", {{0, 0, 500}, {3, 0, 500}}, 1, {0}, {500}},
                       // Two angles, GetStartSCR(5) answers all ones.
-                      ProgramCase{"TwoAngles", {{0, 0, 0}, {1, 1, 27000}}, 2, {0, 1}, {0, 27000}}),
-    [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+                      HDProgramCase{"TwoAngles", {{0, 0, 0}, {1, 1, 27000}}, 2, {0, 1}, {0, 27000}}),
+    [](const ::testing::TestParamInfo<HDProgramCase>& info) { return info.param.name; });
 
 TEST(HDInputAssetList, NoTrackZeroGivesNoProgramUntilOneIsAdded)
 {
     auto asset = std::make_shared<DVDAsset>();
     CHDInputAssetList list;
-    EXPECT_EQ(list.Add(asset.get(), 0, 0, kToEnd, 1), 0);
+    EXPECT_EQ(list.Add(asset.get(), 0, 0, kHDListToEnd, 1), 0);
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), 0);
     EXPECT_EQ(list.GetCurrVideoInputAsset(0), nullptr);
     // The program is prepared at the next query once track 0 has an input.
     auto first = std::make_shared<DVDAsset>();
-    EXPECT_EQ(list.Add(first.get(), 0, 0, kToEnd, 0), 0);
+    EXPECT_EQ(list.Add(first.get(), 0, 0, kHDListToEnd, 0), 0);
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), 2);
     EXPECT_EQ(list.GetCurrVideoInputAsset(0), first.get());
     EXPECT_EQ(list.GetCurrVideoInputAsset(1), asset.get());
@@ -85,9 +85,9 @@ TEST(HDInputAssetList, LaterInputOfATrackStaysFiledAfterThePick)
     std::vector<std::shared_ptr<DVDAsset>> assets{std::make_shared<DVDAsset>(), std::make_shared<DVDAsset>(),
                                                   std::make_shared<DVDAsset>()};
     CHDInputAssetList list;
-    list.Add(assets[0].get(), 0, 0, kToEnd, 0);
-    list.Add(assets[1].get(), 0, 0, kToEnd, 1);
-    list.Add(assets[2].get(), 1000, 0, kToEnd, 1);
+    list.Add(assets[0].get(), 0, 0, kHDListToEnd, 0);
+    list.Add(assets[1].get(), 0, 0, kHDListToEnd, 1);
+    list.Add(assets[2].get(), 1000, 0, kHDListToEnd, 1);
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), 2);
     // The program is chosen once: a further query does not take the input at 1000.
     EXPECT_EQ(list.GetNumAnglesInCurrProgram(), 2);
@@ -99,7 +99,7 @@ TEST(HDInputAssetList, RefusedAdds)
 {
     auto asset = std::make_shared<DVDAsset>();
     CHDInputAssetList list;
-    EXPECT_EQ(list.Add(asset.get(), 0, 0, kToEnd, 9), int32_t(0xC1010001));
+    EXPECT_EQ(list.Add(asset.get(), 0, 0, kHDListToEnd, 9), int32_t(0xC1010001));
     HD_TRACK_INPUT_DESC desc;
     desc.trackID = 9;
     desc.pAsset = asset.get();
@@ -107,7 +107,7 @@ TEST(HDInputAssetList, RefusedAdds)
     EXPECT_EQ(list.Add(nullptr), int32_t(0xC1010001));
     int32_t code = 0;
     try {
-        list.Add(asset.get(), 0, 1, kToEnd, 0);
+        list.Add(asset.get(), 0, 1, kHDListToEnd, 0);
     } catch (CStdException& e) {
         code = e.ErrorCode();
     }

@@ -16,6 +16,7 @@
 #include "Muxer/MuxerClockRules.h"
 #include "Support/CDVDProgressManager.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,8 +72,8 @@ bool hdSetupWaitFor(CHD_DVDMuxer& muxer, std::initializer_list<tModuleStatus> st
 }
 
 // Starts a run that holds after its set-up (a pause point at 0 stops it at its first picture); the
-// status it reached: 6 once set up, 5 when the set-up failed. In-memory pictures carry no bytes: such
-// a run fails reading its first video pack right after the set-up, which counts as set up.
+// status it reached: 6 once set up, 5 when the set-up failed. A run that fails reading its first
+// video pack right after the set-up counts as set up.
 tModuleStatus hdSetupRun(CHD_DVDMuxer& muxer, GeneralCallStruct& call, uint8_t trim)
 {
     muxer.PauseAt(0);
@@ -172,8 +173,8 @@ TEST(HD_DVDMuxerSetup, AnyOtherRateByItsOwnValue)
         HDSetupProgram p("HD_DVDMuxerSetup_rate.EVO");
         p.addVideo(0, c.fps, 30, 20000);
         // The timing is set up before the first VOBU, by the set-up the worker runs (a whole run over
-        // pictures that carry no bytes writes navigation packs until the VOB file is full; the run's
-        // own path is taken by the ffmpeg clips above).
+        // these pictures fails at its first VOBU, see below; the run's own path is taken by the
+        // ffmpeg clips above).
         ASSERT_EQ(p.setUp(), 0);
         EXPECT_EQ(p.muxer->GetTicksPerFrame(), c.ticks27);
         EXPECT_EQ(p.muxer->GetTicksPerFrameIn90kHz(), c.ticks90);
@@ -182,6 +183,31 @@ TEST(HD_DVDMuxerSetup, AnyOtherRateByItsOwnValue)
     HDSetupProgram p("HD_DVDMuxerSetup_norate.EVO");
     p.addVideo(0, 0.0, 30, 20000);
     EXPECT_EQ(p.setUp(), INVALID_FRAME_RATE);
+}
+
+TEST(HD_DVDMuxerSetup, PicturesWhoseGOPsCannotBeWalkedFailTheRunAtItsFirstVOBU)
+{
+    // Thirty in-memory pictures without GOP descriptors: no VOBU can take a picture, and the run fails
+    // at its first VOBU (held there by the pause point or not) instead of writing navigation packs
+    // until the VOB is full.
+    GeneralCallStruct call; // before the multiplexer: its worker calls back until it is joined
+    HDSetupProgram p("HD_DVDMuxerSetup_unreadable.EVO");
+    p.addVideo(0, 29.97, 30, 20000);
+    p.muxer->PauseAt(0);
+    ASSERT_EQ(p.muxer->Mux(&call, 0, 0), 0);
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        const tModuleStatus s = p.muxer->GetStatus();
+        ended = s == kModuleStatusFailed || s == kModuleStatusFinished;
+        if (!ended && QFileInfo(QString::fromStdString(p.path)).size() > (4 << 20))
+            break; // a run that goes on writing: stopped below rather than left to fill the volume
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(p.muxer->GetStatus(), kModuleStatusFailed);
+    EXPECT_EQ(p.muxer->GetRunResult(), CAN_T_DETERMINE_VOBU_LENGTH_ERR);
+    hdSetupEndRun(*p.muxer);
+    EXPECT_LT(QFileInfo(QString::fromStdString(p.path)).size(), 64 * 2048);
 }
 
 TEST(HD_DVDMuxerSetup, InitialDelayCoversTheFirstPacks)

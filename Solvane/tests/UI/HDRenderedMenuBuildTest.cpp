@@ -7,22 +7,17 @@
 // stays). An export stopped halfway leaves nothing under a checksum name, and a still that cannot be
 // encoded fails the menu with the encoder's status, naming the menu and the language.
 // Needs a GUI application object for the text, hence a window test.
-#include "../Compiler/CompilerTestSupport.h"
+#include "RenderedMenuBuildFixture.h"
+
 #include "../Compiler/MenuTransitionTestSupport.h"
 #include "../Compiler/NavCommandMachine.h"
-#include "../Compiler/ToolProcess.h"
 #include "../HDCompiler/HDMenuTestSupport.h"
 
-#include "../../../Tarnel/tests/DVDUtils/MenuRenderer/MenuRendererTestProject.h"
 #include "../../../Tarnel/tests/DVDUtils/MenuRenderer/TransitionTestSupport.h"
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
-#include "../../../Tarnel/tests/DataObjects/Menus/MenuTestSupport.h"
 
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "DVDStandard/DVDResolutionNames.h"
-#include "DataObjects/DVDVideoAsset.h"
-#include "DataObjects/adapter/DVDAssetInterface.h"
-#include "Graphics/HeadlessGLContext.h"
 #include "HDCompiler/CHDDVDMapper.h"
 #include "HDCompiler/CHDDVDRenderedMenuCompiler.h"
 #include "HDDVDMuxer/HDVobuTable.h"
@@ -87,28 +82,20 @@ struct HDHalfwayStop {
     }
 };
 
-class HDRenderedMenuBuild : public LogFixture {
+class HDRenderedMenuBuild : public RenderedMenuBuildFixture<TransitionProject> {
 protected:
+    HDRenderedMenuBuild() : RenderedMenuBuildFixture("HVDVD_TS") {}
+
+    void prepareDisc() override { ASSERT_TRUE(DVDDiskInterface(*disc.project).setDVDStandardVersion(2)); }
     void SetUp() override
     {
-        LogFixture::SetUp();
-        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
-            GTEST_SKIP() << "ffmpeg/ffprobe missing";
-        Platform::HeadlessGLContext probe(16, 16);
-        if (!probe.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        pictures = makeTestPictures(QDir(media.path()));
-        ASSERT_TRUE(pictures.made);
-        ASSERT_TRUE(DVDDiskInterface(*disc.project).setDVDStandardVersion(2));
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
+        RenderedMenuBuildFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         DVDMenuInterface menus(*disc.project);
         menus.setMenuResolution(menu.menu, DVDResolution1920x1080at2997i);
         Platform::EndOfTurnQueue::instance().drain();
         ASSERT_EQ(menus.getMenuSpec(menu.menu)->width(), 1920u);
-        ASSERT_TRUE(menus.isMenuRenderedInAnyLanguage(menu.menu));
-        name = menus.getMenuName(menu.menu);
 
         // The title set: a track and the model's menu, in two disc languages.
         DVDCompileProjectInMemory::Object object;
@@ -145,12 +132,6 @@ protected:
         }
         source.addTitleSet({track}, {menu.menu});
     }
-    void TearDown() override
-    {
-        qunsetenv("ZEPHRON_MODULES_DIR");
-        LogFixture::TearDown();
-    }
-
     // The title-set menu step as a build runs it; the controller is kept for the write phase.
     uint32_t build(uint8_t rebuildAll)
     {
@@ -160,12 +141,6 @@ protected:
             return status;
         return controller->CompileVTSMenus(0);
     }
-    int logged(uint32_t code) const
-    {
-        const QString text = messageText(code, name);
-        const QStringList lines = log->texts();
-        return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
-    }
     // One language mapped for a compiler driven directly; the "HVDVD_TS" folder it builds into (empty
     // when it could not be made).
     QString mapAlone(CHDDVDMapper& mapper)
@@ -173,11 +148,6 @@ protected:
         source.languages = 1;
         const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
         return mapper.BuildMap(&source, 1, 0) == 0 && QDir().mkpath(folder) ? folder : QString();
-    }
-    QString renderFolder() const { return target.filePath(QStringLiteral("HVDVD_TS/Render Data")); }
-    QStringList renders() const
-    {
-        return QDir(renderFolder()).entryList({QStringLiteral("*.M2V")}, QDir::Files, QDir::Name);
     }
     QString evo() const { return target.filePath(QStringLiteral("HVDVD_TS/HV001M01.EVO")); }
     QString probe(const QString& file, const char* entries) const
@@ -189,19 +159,8 @@ protected:
     // Half a second of NTSC test pattern under the menu, which then moves for that half second.
     void makeMotionMenu()
     {
-        const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
-        ASSERT_EQ(runTool(QStringLiteral("ffmpeg"),
-                          {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
-                           "-frames:v", "30", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate",
-                           "8M", "-bufsize", "1835k", "-aspect", "4:3", clipPath})
-                      .exitCode,
-                  0);
-        DVDOID clip = 0, second = 0;
-        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
-        DVDVideoAsset* object = isValidOID(clip) ? DVDAssetInterface(*disc.project).videoAssetObj(clip) : nullptr;
-        ASSERT_NE(object, nullptr) << std::hex << clip << " " << second;
-        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            object->doParse();
+        const DVDOID clip = motionClip(30);
+        ASSERT_NE(clip, 0u);
         DVDMenuInterface menus(*disc.project);
         menus.setMenuVideoAssetID(menu.menu, clip);
         menus.setMenuMotionStart(menu.menu, 0);
@@ -213,14 +172,6 @@ protected:
         source.menuPictureFacts[menu.menu].background = clip;
     }
 
-    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
-                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
-    QTemporaryDir media;
-    QTemporaryDir target;
-    TestPictures pictures;
-    TransitionProject disc{true, 27027000}; // a model with a one-second transition
-    TestMenu menu;
-    QString name;
     DVDOID track = 0;
     HDRenderedMenuSource source{disc.project.get(), disc.transition};
     std::unique_ptr<HDMenuStepController> controller;

@@ -5,18 +5,12 @@
 // after the build, while a file of the render folder that no build of this project wrote stays. A
 // motion menu with a loop point plays an intro cell and a loop cell that links back to its start.
 // Needs a GUI application object for the text, hence a window test.
-#include "../Compiler/CompilerTestSupport.h"
-#include "../Compiler/ToolProcess.h"
+#include "RenderedMenuBuildFixture.h"
 
-#include "../../../Tarnel/tests/DVDUtils/MenuRenderer/MenuRendererTestProject.h"
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
-#include "../../../Tarnel/tests/DataObjects/Menus/MenuTestSupport.h"
 
 #include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/DVDProjectCompileSource.h"
-#include "DataObjects/DVDVideoAsset.h"
-#include "DataObjects/adapter/DVDAssetInterface.h"
-#include "Graphics/HeadlessGLContext.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -30,29 +24,9 @@ using namespace menu_render_test;
 
 namespace {
 
-class RenderedMenuBuild : public LogFixture {
+class RenderedMenuBuild : public RenderedMenuBuildFixture<DiscFixture> {
 protected:
-    void SetUp() override
-    {
-        LogFixture::SetUp();
-        if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
-            GTEST_SKIP() << "ffmpeg/ffprobe missing";
-        Platform::HeadlessGLContext probe(16, 16);
-        if (!probe.valid())
-            GTEST_SKIP() << "no headless OpenGL context";
-        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-        pictures = makeTestPictures(QDir(media.path()));
-        ASSERT_TRUE(pictures.made);
-        menu = buildTestMenu(*disc.project, pictures.background, pictures.shape, pictures.contents);
-        ASSERT_TRUE(menu.error.isEmpty()) << menu.error.toStdString();
-        ASSERT_TRUE(DVDMenuInterface(*disc.project).isMenuRenderedInAnyLanguage(menu.menu));
-        name = DVDMenuInterface(*disc.project).getMenuName(menu.menu);
-    }
-    void TearDown() override
-    {
-        qunsetenv("ZEPHRON_MODULES_DIR");
-        LogFixture::TearDown();
-    }
+    RenderedMenuBuild() : RenderedMenuBuildFixture("VIDEO_TS") {}
 
     uint32_t build(uint8_t rebuildAll)
     {
@@ -61,47 +35,9 @@ protected:
         CCompileController controller(&source, target.path(), nullptr, 0, rebuildAll);
         return runBuild(controller);
     }
-    bool logged(uint32_t code) const
-    {
-        const QString text = messageText(code, name);
-        const QStringList lines = log->texts();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
-    }
-    QString renderFolder() const { return target.filePath(QStringLiteral("VIDEO_TS/Render Data")); }
-    QStringList renders() const
-    {
-        return QDir(renderFolder()).entryList({QStringLiteral("*.M2V")}, QDir::Files, QDir::Name);
-    }
     QString vob() const { return target.filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB")); }
-    // 3 s of NTSC test pattern (GOPs of 15, no B pictures) as a parsed asset of the bin; 0 when it
-    // could not be made.
-    DVDOID motionBackground()
-    {
-        const QString clipPath = media.filePath(QStringLiteral("motion.m2v"));
-        if (runTool(QStringLiteral("ffmpeg"),
-                    {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v",
-                     "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
-                     "1835k", "-aspect", "4:3", clipPath})
-                .exitCode != 0)
-            return 0;
-        DVDOID clip = 0, second = 0;
-        DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipPath, &clip, &second, 0, 0, false);
-        DVDVideoAsset* object = isValidOID(clip) ? DVDAssetInterface(*disc.project).videoAssetObj(clip) : nullptr;
-        if (!object)
-            return 0;
-        for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            object->doParse();
-        return clip;
-    }
-
-    ScopedDefaults defaults{{{QStringLiteral("DefaultMenuCanvasBGColor"), QVariant()},
-                             {QStringLiteral("VEZIEnableButtonAlphaChannel"), QVariant()}}};
-    QTemporaryDir media;
-    QTemporaryDir target;
-    TestPictures pictures;
-    DiscFixture disc;
-    TestMenu menu;
-    QString name;
+    // 3 s of motion background.
+    DVDOID motionBackground() { return motionClip(90); }
 };
 
 const QRegularExpression kCheckSumName(QStringLiteral("^[0-9A-F]{1,16}\\.M2V$"));

@@ -86,7 +86,10 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
         return;
     }
 
-    const int64_t divisor = 100;
+    // B pictures take intra only where the prediction is far worse still: an intra macroblock with the
+    // intra matrix at a B picture's coarse quantiser is visibly worse than its prediction error coded
+    // (C^2/100 cost 0.1-0.15 dB of luma PSNR at the same rate against C^2/200; C^2/400 gained nothing more).
+    const int64_t divisor = 200;
     const int64_t Cb = bwd_frame_mv->cost;
     const int64_t Fb = interlaced && fieldMotion ? fieldCost(bwd_field_mv) : kNone;
     if (!p.forwardReference) {

@@ -122,7 +122,7 @@ public:
     float pic_rate;
     int avg_rate, max_rate, scale_mode, vbv_size, vbv_start, vbv_floor = 18350;
     float overhead_total = 0, weighted_x = 0, cur_quant = 2, bytes_per_frame;
-    float k_p = 1.1f, k_b = 1.5f;
+    float k_p = 1.1f, k_b = 1.2f; // B pictures: 1.2 (1.5 starved them against I and P)
     int rounds = 0; // allocation rounds of the last VBRBitAllocation
 
 private:

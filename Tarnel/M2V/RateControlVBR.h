@@ -65,7 +65,7 @@ protected:
     double bank_cur_saved = 0, hist_saved[8] = {};
     float q_retry = 2, q_ref_saved = 2, bank_size = 0, bank_cap[3] = {1, 1, 1}, bank_cap_cur = 1;
     int fade_run = 0, gop_attempt = 0, n_p = 0, n_b = 0;
-    float k_p = 1, k_b = 2, q_cur = 2, q_min = 2, q_max = 62;
+    float k_p = 1, k_b = 1.4f, q_cur = 2, q_min = 2, q_max = 62; // k_b 1.4 (TM5's; 2 starved B pictures)
     bool retrying = false, q_from_vbv = false;
     int class_ = 0;
     unsigned gopFirst_ = 0;

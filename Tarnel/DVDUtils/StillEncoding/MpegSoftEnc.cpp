@@ -256,18 +256,32 @@ void CMpegSyntaxWriter::PutDC(int difference, int component)
         WriteBits(uint32_t(difference > 0 ? difference : difference + (1 << size) - 1), size);
 }
 
-void CMpegSyntaxWriter::PutAC(int run, int level, int intraVlcFormat)
+namespace {
+
+const M2V::RunTable* runTables(int intraVlcFormat)
 {
-    const M2V::RunTable* tables = intraVlcFormat ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs();
+    return intraVlcFormat ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs();
+}
+
+// A run/level pair with the tables of the picture's intra_vlc_format (looked up once per block by the caller).
+inline void putRunLevel(CMpegSyntaxWriter& writer, const M2V::RunTable* tables, int run, int level)
+{
     const int magnitude = std::abs(level);
     if (run < 32 && magnitude >= 1 && magnitude <= tables[run].largestLevel) {
         const M2V::VlcCode& code = tables[run].levels[magnitude - 1];
-        WriteBits(code.code | (level < 0 ? 1u : 0u), code.length);
+        writer.WriteBits(code.code | (level < 0 ? 1u : 0u), code.length);
         return;
     }
-    WriteBits(1, 6);
-    WriteBits(uint32_t(run), 6);
-    WriteBits(uint32_t(level) & 0xFFF, 12);
+    writer.WriteBits(1, 6);
+    writer.WriteBits(uint32_t(run), 6);
+    writer.WriteBits(uint32_t(level) & 0xFFF, 12);
+}
+
+} // namespace
+
+void CMpegSyntaxWriter::PutAC(int run, int level, int intraVlcFormat)
+{
+    putRunLevel(*this, runTables(intraVlcFormat), run, level);
 }
 
 uint32_t CMpegSyntaxWriter::Frame2Tc(uint32_t frame) const
@@ -444,11 +458,12 @@ void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, ui
     m_Writer.PutDC(levels[0] - predictor, component);
     // Straight from one non-zero level to the next: scan position k is bit 63 - k of the mask.
     nonZero &= ~(uint64_t(1) << 63);
+    const M2V::RunTable* tables = runTables(m_IntraVlcFormat);
     int previous = 0;
     while (nonZero) {
         const int k = std::countl_zero(nonZero);
         nonZero &= ~(uint64_t(1) << (63 - k));
-        m_Writer.PutAC(k - previous - 1, levels[kZigZagScanIndex[k]], m_IntraVlcFormat);
+        putRunLevel(m_Writer, tables, k - previous - 1, levels[kZigZagScanIndex[k]]);
         previous = k;
     }
     if (m_IntraVlcFormat)

@@ -309,9 +309,11 @@ CMpegSoftEnc::~CMpegSoftEnc()
 {
     ClearMBBufDQs();
     ClearQuantBufDQs();
-    m_Writer.DetachOutputFile();
-    if (m_OwnFile)
+    // A caller's file may be closed by now (every stream ends flushed, with its end code); our own is not.
+    if (m_OwnFile) {
+        m_Writer.DetachOutputFile();
         std::fclose(m_OwnFile);
+    }
 }
 
 void CMpegSoftEnc::SetQuantScale(int scale)

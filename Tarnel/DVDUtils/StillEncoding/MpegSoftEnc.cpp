@@ -476,8 +476,10 @@ void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, ui
 
 bool CMpegSoftEnc::CreateOutputFile(const char* path)
 {
-    if (m_OwnFile)
+    if (m_OwnFile) {
+        m_Writer.DetachOutputFile();
         std::fclose(m_OwnFile);
+    }
     m_OwnFile = path ? std::fopen(path, "wb") : nullptr;
     m_Writer.AttachOutputFile(m_OwnFile);
     return m_OwnFile != nullptr;

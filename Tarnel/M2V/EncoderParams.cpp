@@ -85,7 +85,7 @@ void EncoderParams::setRDOptMode(RDOptMode mode)
     else if (mode == 1)
         impl_->rdFlags = 0x12000000;
     else if (mode == 2 || mode == 3)
-        impl_->rdFlags = 0x16000000;
+        impl_->rdFlags = 0x14000000; // full search and DCT; each trial coded in full, not estimated
 }
 
 void EncoderParams::setMarkers(const MarkerInfo* markers, unsigned long count)

@@ -16,6 +16,10 @@ namespace M2V {
 namespace {
 
 constexpr int64_t kNone = INT_MAX;
+// Field prediction only where it beats frame prediction by more than a third: a field macroblock carries two
+// vectors and their field selects, and its lower SAD came from that freedom more often than from the
+// picture (with 0.85 interlaced coding lost 0.1-0.16 dB of luma PSNR at the same rate).
+constexpr double kFieldGain = 0.65;
 
 // Chooses among bidirectional, forward and backward by cost; returns the type and its cost.
 int bestOfThree(int64_t bi, int64_t fwd, int64_t bwd, int biType, int fwdType, int bwdType, int64_t& cost)
@@ -76,7 +80,7 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
         const int64_t Ff = fieldMotion ? fieldCost(fwd_field_mv) : kNone;
         if (V < sq(Cf) / 120 && V < sq(Ff) / 120)
             return;
-        if (double(Ff) >= 0.85 * double(Cf)) {
+        if (double(Ff) >= kFieldGain * double(Cf)) {
             mb_type = kMBForward;
             dct_type = 0;
         } else {
@@ -86,13 +90,16 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
         return;
     }
 
-    const int64_t divisor = 100;
+    // B pictures take intra only where the prediction is far worse still: an intra macroblock with the
+    // intra matrix at a B picture's coarse quantiser is visibly worse than its prediction error coded
+    // (C^2/100 cost 0.1-0.15 dB of luma PSNR at the same rate against C^2/200; C^2/400 gained nothing more).
+    const int64_t divisor = 200;
     const int64_t Cb = bwd_frame_mv->cost;
     const int64_t Fb = interlaced && fieldMotion ? fieldCost(bwd_field_mv) : kNone;
     if (!p.forwardReference) {
         if (V < sq(Cb) / divisor && (!interlaced || V < sq(Fb) / divisor))
             return;
-        if (interlaced && double(Fb) < 0.85 * double(Cb)) {
+        if (interlaced && double(Fb) < kFieldGain * double(Cb)) {
             mb_type = kMBBackward | kMBFieldMotion;
             dct_type = 1;
         } else {
@@ -122,7 +129,7 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
     const int fieldType = bestOfThree(averageOf(predictors[2], predictors[3]), Ff, Fb,
                                       kMBForward | kMBBackward | kMBFieldMotion, kMBForward | kMBFieldMotion,
                                       kMBBackward | kMBFieldMotion, fieldCostBest);
-    if (double(fieldCostBest) < 0.85 * double(frameCost)) {
+    if (double(fieldCostBest) < kFieldGain * double(frameCost)) {
         mb_type = fieldType;
         dct_type = 1;
     }

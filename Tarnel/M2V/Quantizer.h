@@ -44,6 +44,8 @@ public:
     static const uint8_t alternate_non_intra_quantizer_matrix[64];
 
     const uint8_t* scan() const { return scan_; }
+    // Non-zero levels of a block (raster order) as scan positions, laid out as BlockMask::bits().
+    uint64_t nonZeroInScanOrder(const int16_t* levels) const { return maskOf(levels); }
     bool mpeg1Levels() const { return mpeg1_levels; }
     int intraDcPrecision() const { return intra_dc_precision; }
     int intraWeight(int i) const { return intra_matrix[i]; }
@@ -79,6 +81,10 @@ private:
     int16_t nonIntraLimit_[116][64];
     // Non-intra quantiser step per scale and position: the reciprocal of weight x scale in 1/2^15.
     int16_t nonIntraStep_[116][64];
+    // Intra quantiser step per scale and position (the reciprocal of weight x scale in 1/2^15), and whether
+    // every intra weight is at least 3 (smaller ones wrap their reciprocal, which only the scalar path follows).
+    int16_t intraStep_[116][64];
+    bool intraStepsPositive_ = true;
 };
 
 // quantiser_scale_code of a quantiser_scale value.

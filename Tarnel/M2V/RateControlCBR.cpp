@@ -430,10 +430,11 @@ double SequenceRC_CBR::init_pict_normal(const CBRFrameInfo& rec, double T, doubl
         q = (S || U || T >= 1.2 * O) ? c : (M < 0 ? c : M);
         if (!R(3)) {
             q = std::clamp(q, 0.9 * c, 1.1 * c);
+            // At least 1.2 x the I and 1.1 x the P quantiser (1.2 x P starved the B pictures).
             if (q < 1.2 * b && !R(1))
                 q = 1.2 * b;
-            if (q < 1.2 * d && !R(2))
-                q = 1.2 * d;
+            if (q < 1.1 * d && !R(2))
+                q = 1.1 * d;
         }
         break;
     default:
@@ -514,7 +515,8 @@ double SequenceRC_CBR::alloc_frame_bits(const CBRFrameInfo& rec, float x, const 
     double bb = last_[2].index >= 0 ? last_[2].complexity : 0.2 * a;
     double l = last_[3].index >= 0 ? last_[3].complexity : 0.3 * a;
     if (last_[2].index >= 0) {
-        bb *= 0.5;
+        // B pictures weighted 0.8 (0.5 left them 1.3 dB below ffmpeg's B pictures at the same rate).
+        bb *= 0.8;
         p *= 0.9;
         l *= 0.7;
         bb = std::max(bb, a / 20);

@@ -21,6 +21,9 @@ double rnd(double x) { return std::floor(x + 0.5); }
 
 constexpr unsigned kFeatureNoGopRateCheck = 0x20000;
 constexpr float kUnsetEstimate = -1234.5677f;
+// A B picture is coded at least this much coarser than the last I and P pictures (1.5 left B pictures
+// 2-3 dB below the reference pictures at the same rate).
+constexpr double kBOverReference = 1.2;
 
 double pictureRateOf(const EncoderParamsImpl& st)
 {
@@ -753,9 +756,9 @@ float SequenceRC_VBR2_Pass2::begin_picture(Picture& picture)
                     q = modelOrFallback(2.0, qB);
                     if (!fade) {
                         if (have_last[0])
-                            q = std::max(q, 1.5 * qI);
+                            q = std::max(q, kBOverReference * qI);
                         if (have_last[1])
-                            q = std::max(q, 1.5 * qP);
+                            q = std::max(q, kBOverReference * qP);
                         q = std::max(q, 0.9 * qB);
                     } else {
                         q = std::max(q, double(f.target_q));

@@ -352,7 +352,8 @@ void SequenceRC_VBR1::end_picture_commit(Picture& picture)
     // The corrections move every class's reference by similar steps, so a B reference that starts far above
     // the I/P one would drift to many times it while I and P sink to the finest quantiser. B pictures are
     // held to a band above the I/P reference instead (the ratio of a well-balanced GOP).
-    q_ref_class[2] = std::clamp(q_ref_class[2], q_ref_class[0], 1.5f * q_ref_class[0]);
+    // 1.2 times at most: with 1.5 the B pictures came out 2.5 dB below the P pictures.
+    q_ref_class[2] = std::clamp(q_ref_class[2], q_ref_class[0], 1.2f * q_ref_class[0]);
     fade_run = picture.fade != 0 ? fade_run + 1 : 0;
     retrying = q_from_vbv = false;
 }

@@ -65,7 +65,7 @@ protected:
     double bank_cur_saved = 0, hist_saved[8] = {};
     float q_retry = 2, q_ref_saved = 2, bank_size = 0, bank_cap[3] = {1, 1, 1}, bank_cap_cur = 1;
     int fade_run = 0, gop_attempt = 0, n_p = 0, n_b = 0;
-    float k_p = 1, k_b = 2, q_cur = 2, q_min = 2, q_max = 62;
+    float k_p = 1, k_b = 1.4f, q_cur = 2, q_min = 2, q_max = 62; // k_b 1.4 (TM5's; 2 starved B pictures)
     bool retrying = false, q_from_vbv = false;
     int class_ = 0;
     unsigned gopFirst_ = 0;
@@ -122,7 +122,7 @@ public:
     float pic_rate;
     int avg_rate, max_rate, scale_mode, vbv_size, vbv_start, vbv_floor = 18350;
     float overhead_total = 0, weighted_x = 0, cur_quant = 2, bytes_per_frame;
-    float k_p = 1.1f, k_b = 1.5f;
+    float k_p = 1.1f, k_b = 1.2f; // B pictures: 1.2 (1.5 starved them against I and P)
     int rounds = 0; // allocation rounds of the last VBRBitAllocation
 
 private:

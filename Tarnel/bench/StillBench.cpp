@@ -2,11 +2,13 @@
 // MPEG-2 encoder coding the same picture intra-only at the same fixed quantiser, measured in the same
 // run as processor time (user + system), which a busy machine disturbs less than wall time. ffmpeg's
 // figure is (time for N + 1 pictures − time for 1) ÷ N (N ten times the still count), so its start-up does not count.
+// Both pictures are then decoded by ffmpeg and their luma PSNR against the source printed.
 #include "BenchSupport.h"
 #include "DVDUtils/StillEncoding/MpegSoftEnc.h"
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,23 @@ double secondsOf(const std::string& command)
     if (std::system(command.c_str()) != 0)
         return -1;
     return cpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+// Luma PSNR of a stream's first picture, decoded by ffmpeg, against the source (0 when it cannot be decoded).
+double lumaPsnrOf(const std::string& stream, const std::string& decoded, const std::vector<uint8_t>& source, size_t lumaBytes)
+{
+    if (std::system(("ffmpeg -v error -y -i '" + stream + "' -frames:v 1 -f rawvideo -pix_fmt yuv420p '" + decoded + "'").c_str()) != 0)
+        return 0;
+    std::vector<uint8_t> picture(lumaBytes);
+    std::ifstream in(decoded, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(picture.data()), std::streamsize(picture.size())))
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < lumaBytes; ++i) {
+        const double d = double(picture[i]) - double(source[i]);
+        sum += d * d;
+    }
+    return sum > 0 ? 10 * std::log10(255.0 * 255.0 * double(lumaBytes) / sum) : 99.99;
 }
 
 } // namespace
@@ -76,7 +95,14 @@ int main(int argc, char** argv)
     const int peerCount = 10 * count;
     const double one = ffmpeg(1), many = ffmpeg(peerCount + 1);
     const double peer = (many - one) / peerCount;
-    std::printf("CMpegSoftEnc  %.2f ms a still (%zu bytes)\nffmpeg        %.2f ms a picture\nratio         %.2f\n",
-                ours * 1000, bytes, peer * 1000, peer > 0 ? ours / peer : 0.0);
+    const std::string theirs = dir + "/still-bench-ffmpeg.m2v", decoded = dir + "/still-bench-decoded.yuv";
+    const bool peerPicture = std::system(("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 720x480 -i '" + yuv +
+                                          "' -frames:v 1 -c:v mpeg2video -g 1 -qscale:v 8 -f mpeg2video '" + theirs + "'")
+                                             .c_str()) == 0;
+    const double oursPsnr = lumaPsnrOf(out, decoded, frame, 720 * 480);
+    const double peerPsnr = peerPicture ? lumaPsnrOf(theirs, decoded, frame, 720 * 480) : 0;
+    std::printf("CMpegSoftEnc  %.2f ms a still (%zu bytes), luma PSNR %.2f dB\nffmpeg        %.2f ms a picture, luma PSNR %.2f dB\n"
+                "ratio         %.2f\n",
+                ours * 1000, bytes, oursPsnr, peer * 1000, peerPsnr, peer > 0 ? ours / peer : 0.0);
     return 0;
 }

@@ -1,12 +1,18 @@
 #include "DVDUtils/StillEncoding/MpegSoftEnc.h"
 
+#include "M2V/Kernels.h"
+#include "M2V/Quantizer.h"
 #include "M2V/ScanTables.h"
 #include "M2V/VlcTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const uint8_t CMpegSoftEnc::kDefaultIntraQuantMatrix[64] = {
     8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
@@ -25,30 +31,76 @@ void CMpegSyntaxWriter::Init(CMpegSoftEnc* owner)
 
 void CMpegSyntaxWriter::InitWriteBits()
 {
-    m_BitsLeft = 8;
+    m_Bits = 0;
+    m_Held = 0;
     m_BytesWritten = 0;
-    m_Current = 0;
     m_WriteFailed = false;
+    m_Pending = 0;
+}
+
+void CMpegSyntaxWriter::AttachOutputFile(FILE* file)
+{
+    Flush();
+    m_File = file;
+}
+
+void CMpegSyntaxWriter::DetachOutputFile()
+{
+    Flush();
+    m_File = nullptr;
+}
+
+void CMpegSyntaxWriter::Flush()
+{
+    Drain();
+    WriteBlock();
+}
+
+void CMpegSyntaxWriter::WriteBlock()
+{
+    if (m_Pending == 0)
+        return;
+    if (!m_File || std::fwrite(m_Block, 1, m_Pending, m_File) != m_Pending)
+        m_WriteFailed = true;
+    m_Pending = 0;
+}
+
+void CMpegSyntaxWriter::Drain()
+{
+    // Locals: stores into the byte block may alias any member, so the loop keeps its state out of them.
+    const uint64_t bits = m_Bits;
+    int held = m_Held;
+    size_t pending = m_Pending;
+    const size_t bytes = size_t(held / 8);
+    while (held >= 8) {
+        if (pending == sizeof m_Block) {
+            m_Pending = pending;
+            WriteBlock();
+            pending = 0;
+        }
+        held -= 8;
+        m_Block[pending++] = uint8_t(bits >> held);
+    }
+    m_Held = held;
+    m_Pending = pending;
+    m_BytesWritten += bytes;
 }
 
 void CMpegSyntaxWriter::WriteBits(uint32_t value, int count)
 {
-    for (int bit = count - 1; bit >= 0; --bit) {
-        m_Current = uint8_t((m_Current << 1) | ((value >> bit) & 1));
-        if (--m_BitsLeft == 0) {
-            if (!m_File || std::fputc(m_Current, m_File) == EOF)
-                m_WriteFailed = true;
-            ++m_BytesWritten;
-            m_BitsLeft = 8;
-            m_Current = 0;
-        }
-    }
+    // Fewer than 32 bits are held, so 32 more always fit.
+    const uint64_t bits = count >= 32 ? value : value & ((uint32_t(1) << count) - 1);
+    m_Bits = (m_Bits << count) | bits;
+    m_Held += count;
+    if (m_Held >= 32)
+        Drain();
 }
 
 void CMpegSyntaxWriter::AlignBits()
 {
-    if (m_BitsLeft != 8)
-        WriteBits(0, m_BitsLeft);
+    if (m_Held % 8)
+        WriteBits(0, 8 - m_Held % 8);
+    Flush();
 }
 
 void CMpegSyntaxWriter::PutStartCode(uint32_t code)
@@ -196,10 +248,7 @@ void CMpegSyntaxWriter::PutMBType(int pictureCodingType, int macroblockType)
 
 void CMpegSyntaxWriter::PutDC(int difference, int component)
 {
-    const int magnitude = std::abs(difference);
-    int size = 0;
-    while ((magnitude >> size) != 0)
-        ++size;
+    const int size = int(std::bit_width(unsigned(std::abs(difference))));
     const M2V::VlcCode& code =
         component == 0 ? M2V::dct_dc_size_luminance_table[size] : M2V::dct_dc_size_chrominance_table[size];
     WriteBits(code.code, code.length);
@@ -207,18 +256,32 @@ void CMpegSyntaxWriter::PutDC(int difference, int component)
         WriteBits(uint32_t(difference > 0 ? difference : difference + (1 << size) - 1), size);
 }
 
-void CMpegSyntaxWriter::PutAC(int run, int level, int intraVlcFormat)
+namespace {
+
+const M2V::RunTable* runTables(int intraVlcFormat)
 {
-    const M2V::RunTable* tables = intraVlcFormat ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs();
+    return intraVlcFormat ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs();
+}
+
+// A run/level pair with the tables of the picture's intra_vlc_format (looked up once per block by the caller).
+inline void putRunLevel(CMpegSyntaxWriter& writer, const M2V::RunTable* tables, int run, int level)
+{
     const int magnitude = std::abs(level);
     if (run < 32 && magnitude >= 1 && magnitude <= tables[run].largestLevel) {
         const M2V::VlcCode& code = tables[run].levels[magnitude - 1];
-        WriteBits(code.code | (level < 0 ? 1u : 0u), code.length);
+        writer.WriteBits(code.code | (level < 0 ? 1u : 0u), code.length);
         return;
     }
-    WriteBits(1, 6);
-    WriteBits(uint32_t(run), 6);
-    WriteBits(uint32_t(level) & 0xFFF, 12);
+    writer.WriteBits(1, 6);
+    writer.WriteBits(uint32_t(run), 6);
+    writer.WriteBits(uint32_t(level) & 0xFFF, 12);
+}
+
+} // namespace
+
+void CMpegSyntaxWriter::PutAC(int run, int level, int intraVlcFormat)
+{
+    putRunLevel(*this, runTables(intraVlcFormat), run, level);
 }
 
 uint32_t CMpegSyntaxWriter::Frame2Tc(uint32_t frame) const
@@ -246,8 +309,11 @@ CMpegSoftEnc::~CMpegSoftEnc()
 {
     ClearMBBufDQs();
     ClearQuantBufDQs();
-    if (m_OwnFile)
+    // A caller's file may be closed by now (every stream ends flushed, with its end code); our own is not.
+    if (m_OwnFile) {
+        m_Writer.DetachOutputFile();
         std::fclose(m_OwnFile);
+    }
 }
 
 void CMpegSoftEnc::SetQuantScale(int scale)
@@ -314,6 +380,9 @@ void CMpegSoftEnc::Init()
     m_IntraDCPrecision = 2;
     m_DCReset = kPredResetValue[m_IntraDCPrecision];
     std::copy(std::begin(kDefaultIntraQuantMatrix), std::end(kDefaultIntraQuantMatrix), m_IntraMatrix);
+    // The matrix and the DC precision never change: one quantiser serves every still.
+    static const M2V::Quantizer quantizer(false, kDefaultIntraQuantMatrix, kDefaultIntraQuantMatrix, 2, 0);
+    m_Quantizer = &quantizer;
     m_Writer.Init(this);
 }
 
@@ -324,76 +393,54 @@ void CMpegSoftEnc::StoreYUVBufPtrs(const uint8_t* y, const uint8_t* cb, const ui
     m_Planes[2] = cr;
 }
 
-void CMpegSoftEnc::InitFdct()
+void CMpegSoftEnc::Fdct(const uint8_t* block, int stride, int16_t* out) const
 {
-    for (int x = 0; x < 8; ++x)
-        for (int u = 0; u < 8; ++u)
-            m_DctTable[x][u] = std::cos((2 * x + 1) * u * std::numbers::pi / 16.0);
-}
-
-void CMpegSoftEnc::Fdct(const uint8_t* block, int stride, double* out) const
-{
-    // Separable form of F(u, v) = s(u, v) Σx Σy f(x, y) T[x][u] T[y][v]; out is row v, column u.
-    double rows[8][8]; // rows[y][u]
+    // The samples as they are (no level shift), through the encoder's forward transform.
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 8; ++y) {
+        const __m128i line = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + size_t(y) * size_t(stride)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * y), _mm_unpacklo_epi8(line, zero));
+    }
+#else
     for (int y = 0; y < 8; ++y) {
         const uint8_t* line = block + size_t(y) * size_t(stride);
-        for (int u = 0; u < 8; ++u) {
-            double sum = 0;
-            for (int x = 0; x < 8; ++x)
-                sum += line[x] * m_DctTable[x][u];
-            rows[y][u] = sum;
-        }
+        for (int x = 0; x < 8; ++x)
+            out[8 * y + x] = line[x];
     }
-    for (int v = 0; v < 8; ++v) {
-        for (int u = 0; u < 8; ++u) {
-            double sum = 0;
-            for (int y = 0; y < 8; ++y)
-                sum += rows[y][u] * m_DctTable[y][v];
-            const double s = (u == 0 && v == 0) ? 0.125 : (u == 0 || v == 0) ? 0.1767766952966369 : 0.25;
-            out[v * 8 + u] = s * sum;
-        }
-    }
+#endif
+    M2V::kernels().fdct(out);
 }
 
 void CMpegSoftEnc::BlockFDCT(int component, size_t offset)
 {
     const int stride = int(component == 0 ? m_Width : m_ChromaWidth);
-    CoefficientBlock block;
+    CoefficientBlock& block = m_Transformed[component].emplace_back();
     Fdct(m_Planes[component] + offset, stride, block.data());
-    m_Transformed[component].push_back(block);
 }
 
-void CMpegSoftEnc::ReadMBs_N_FDCT()
+void CMpegSoftEnc::ReadMBs_N_FDCT(uint32_t row)
 {
-    const size_t macroblocks = size_t(m_MBRows) * m_MBColumns;
-    for (int component = 0; component < 3; ++component) {
-        const size_t blocks = component == 0 ? 4 * macroblocks : macroblocks;
-        m_Transformed[component].reserve(m_Transformed[component].size() + blocks);
-        m_Quantised[component].reserve(m_Quantised[component].size() + blocks);
-    }
-    for (uint32_t y = 0; y < m_MBRows * 16; y += 16) {
-        for (uint32_t x = 0; x < m_MBColumns * 16; x += 16) {
-            BlockFDCT(0, size_t(y) * m_Width + x);
-            BlockFDCT(0, size_t(y) * m_Width + x + 8);
-            BlockFDCT(0, size_t(y + 8) * m_Width + x);
-            BlockFDCT(0, size_t(y + 8) * m_Width + x + 8);
-            const size_t chroma = size_t(y / 2) * m_ChromaWidth + x / 2;
-            BlockFDCT(1, chroma);
-            BlockFDCT(2, chroma);
-        }
+    const uint32_t y = row * 16;
+    for (uint32_t x = 0; x < m_MBColumns * 16; x += 16) {
+        BlockFDCT(0, size_t(y) * m_Width + x);
+        BlockFDCT(0, size_t(y) * m_Width + x + 8);
+        BlockFDCT(0, size_t(y + 8) * m_Width + x);
+        BlockFDCT(0, size_t(y + 8) * m_Width + x + 8);
+        const size_t chroma = size_t(y / 2) * m_ChromaWidth + x / 2;
+        BlockFDCT(1, chroma);
+        BlockFDCT(2, chroma);
     }
 }
 
 void CMpegSoftEnc::Quant_Intra(const CoefficientBlock& block, int component)
 {
-    LevelBlock levels;
-    levels[0] = int32_t((block[0] + 1) / 2); // intra_dc_precision 2: a 10-bit DC
-    for (int i = 1; i < 64; ++i) {
-        const int a = m_IntraMatrix[i] * m_QuantScale;
-        const double level = std::floor((16 * block[i] + double(a / 2)) / a);
-        levels[i] = int32_t(std::clamp(level, -2047.0, 2047.0));
-    }
-    m_Quantised[component].push_back(levels);
+    // The encoder's intra quantiser: DC (F + 1) / 2 (10-bit DC), AC levels limited so that no
+    // reconstructed coefficient leaves -2047..2047.
+    LevelBlock& levels = m_Quantised[component].emplace_back();
+    M2V::BlockMask mask;
+    m_Quantizer->quant_intra(block.data(), levels.data(), m_QuantScale, &mask);
+    m_NonZero[component].push_back(mask.bits());
 }
 
 int32_t CMpegSoftEnc::GetPrevDCCoeff(size_t index, int component, bool reset) const
@@ -405,16 +452,21 @@ int32_t CMpegSoftEnc::GetPrevDCCoeff(size_t index, int component, bool reset) co
 
 void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, int component)
 {
+    PutIntraBlock(predictor, levels, m_Quantizer->nonZeroInScanOrder(levels.data()), component);
+}
+
+void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component)
+{
     m_Writer.PutDC(levels[0] - predictor, component);
-    int run = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int32_t level = levels[kZigZagScanIndex[k]];
-        if (level == 0) {
-            ++run;
-            continue;
-        }
-        m_Writer.PutAC(run, level, m_IntraVlcFormat);
-        run = 0;
+    // Straight from one non-zero level to the next: scan position k is bit 63 - k of the mask.
+    nonZero &= ~(uint64_t(1) << 63);
+    const M2V::RunTable* tables = runTables(m_IntraVlcFormat);
+    int previous = 0;
+    while (nonZero) {
+        const int k = std::countl_zero(nonZero);
+        nonZero &= ~(uint64_t(1) << (63 - k));
+        putRunLevel(m_Writer, tables, k - previous - 1, levels[kZigZagScanIndex[k]]);
+        previous = k;
     }
     if (m_IntraVlcFormat)
         m_Writer.WriteBits(0x6, 4);
@@ -424,8 +476,10 @@ void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, in
 
 bool CMpegSoftEnc::CreateOutputFile(const char* path)
 {
-    if (m_OwnFile)
+    if (m_OwnFile) {
+        m_Writer.DetachOutputFile();
         std::fclose(m_OwnFile);
+    }
     m_OwnFile = path ? std::fopen(path, "wb") : nullptr;
     m_Writer.AttachOutputFile(m_OwnFile);
     return m_OwnFile != nullptr;
@@ -433,18 +487,16 @@ bool CMpegSoftEnc::CreateOutputFile(const char* path)
 
 void CMpegSoftEnc::ClearMBBufDQs()
 {
-    for (auto& queue : m_Transformed) {
+    for (auto& queue : m_Transformed)
         queue.clear();
-        queue.shrink_to_fit();
-    }
 }
 
 void CMpegSoftEnc::ClearQuantBufDQs()
 {
-    for (auto& queue : m_Quantised) {
+    for (auto& queue : m_Quantised)
         queue.clear();
-        queue.shrink_to_fit();
-    }
+    for (auto& queue : m_NonZero)
+        queue.clear();
 }
 
 bool CMpegSoftEnc::I_FrameOnlyEncode()
@@ -460,23 +512,26 @@ bool CMpegSoftEnc::I_FrameOnlyEncode()
     m_Writer.PutPictHdr();
     m_Writer.PutPictCodeExt();
 
-    InitFdct();
-    ClearMBBufDQs();
-    ClearQuantBufDQs();
-    ReadMBs_N_FDCT();
-
-    size_t next[3] = {0, 0, 0};
+    // Transform and code a slice (one macroblock row) at a time: its blocks stay in the cache, and the DC
+    // predictors restart with every slice, so they never reach back into an earlier row's blocks.
+    const size_t rowBlocks[3] = {4 * size_t(m_MBColumns), m_MBColumns, m_MBColumns};
+    for (int component = 0; component < 3; ++component) {
+        m_Transformed[component].reserve(rowBlocks[component]);
+        m_Quantised[component].reserve(rowBlocks[component]);
+        m_NonZero[component].reserve(rowBlocks[component]);
+    }
     for (uint32_t row = 0; row < m_MBRows; ++row) {
+        ClearMBBufDQs();
+        ClearQuantBufDQs();
+        ReadMBs_N_FDCT(row);
         m_Writer.PutSliceHdr(row);
+        size_t next[3] = {0, 0, 0};
         for (uint32_t column = 0; column < m_MBColumns; ++column) {
             const bool sliceStart = column == 0;
             for (int component = 0; component < 3; ++component) {
                 const int count = component == 0 ? 4 : 1;
-                for (int b = 0; b < count; ++b) {
+                for (int b = 0; b < count; ++b)
                     Quant_Intra(m_Transformed[component][next[component] + size_t(b)], component);
-                    // The transformed block is no longer needed once quantised.
-                    m_Transformed[component][next[component] + size_t(b)] = CoefficientBlock{};
-                }
             }
             uint32_t increment = 1;
             m_Writer.PutMBAddrInc(increment);
@@ -486,14 +541,17 @@ bool CMpegSoftEnc::I_FrameOnlyEncode()
                 for (int b = 0; b < count; ++b) {
                     const size_t index = next[component] + size_t(b);
                     const bool reset = sliceStart && b == 0;
-                    PutIntraBlock(GetPrevDCCoeff(index, component, reset), m_Quantised[component][index], component);
+                    PutIntraBlock(GetPrevDCCoeff(index, component, reset), m_Quantised[component][index],
+                                  m_NonZero[component][index], component);
                 }
                 next[component] += size_t(count);
             }
         }
     }
     m_Writer.PutSeqEnd();
+    m_Writer.Flush();
     ClearMBBufDQs();
+    ClearQuantBufDQs();
     if (std::fflush(m_Writer.OutputFile()) != 0)
         return false;
     return !m_Writer.WriteFailed();

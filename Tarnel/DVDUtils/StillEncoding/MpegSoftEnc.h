@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <vector>
 
+namespace M2V {
+class Quantizer;
+}
+
 class CMpegSoftEnc;
 
 struct MPEG_SOFT_ENC_PARAM_STRUCT {
@@ -38,14 +42,19 @@ public:
 
     void Init(CMpegSoftEnc* owner);
     void InitWriteBits();
-    void AttachOutputFile(FILE* file) { m_File = file; }
-    void DetachOutputFile() { m_File = nullptr; }
+    // Both hand the bytes still buffered to the file they belong to first.
+    void AttachOutputFile(FILE* file);
+    void DetachOutputFile();
     FILE* OutputFile() const { return m_File; }
 
-    // The low count bits of value (count up to 32), most significant first.
+    // The low count bits of value (count up to 32), most significant first. Completed bytes are collected
+    // and go to the file in blocks: at every byte alignment (each start code) and when the block is full.
     void WriteBits(uint32_t value, int count);
+    // Pads to a byte with zero bits and hands every completed byte to the file.
     void AlignBits();
-    uint64_t BitCounts() const { return 8 * m_BytesWritten + uint64_t(8 - m_BitsLeft); }
+    // Hands the completed bytes to the file.
+    void Flush();
+    uint64_t BitCounts() const { return 8 * m_BytesWritten + uint64_t(m_Held); }
     // Whether a byte could not be written.
     bool WriteFailed() const { return m_WriteFailed; }
 
@@ -69,12 +78,18 @@ public:
 private:
     void PutStartCode(uint32_t code);
 
-    int m_BitsLeft = 8;
+    // Moves the held bits' whole bytes into the block; writes the block to the file.
+    void Drain();
+    void WriteBlock();
+
+    uint64_t m_Bits = 0; // the last m_Held bits written, not yet in whole bytes of the block
+    int m_Held = 0; // below 32 between calls
     uint64_t m_BytesWritten = 0;
-    uint8_t m_Current = 0;
     CMpegSoftEnc* m_Owner = nullptr;
     FILE* m_File = nullptr;
     bool m_WriteFailed = false;
+    size_t m_Pending = 0;
+    uint8_t m_Block[4096];
 };
 
 class CMpegSoftEnc {
@@ -85,8 +100,9 @@ public:
     static const int32_t kPredResetValue[4];
     static const double kFrameRate[9];
 
-    using CoefficientBlock = std::array<double, 64>;
-    using LevelBlock = std::array<int32_t, 64>;
+    // Coefficients of the M2V encoder's forward transform (no level shift: the DC is 8 x the block's mean).
+    using CoefficientBlock = std::array<int16_t, 64>;
+    using LevelBlock = std::array<int16_t, 64>;
 
     explicit CMpegSoftEnc(int quantScale);
     virtual ~CMpegSoftEnc();
@@ -106,10 +122,10 @@ public:
     bool I_FrameOnlyEncode();
 
     void StoreYUVBufPtrs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr);
-    void InitFdct();
     void BlockFDCT(int component, size_t offset);
-    void Fdct(const uint8_t* block, int stride, double* out) const;
-    void ReadMBs_N_FDCT();
+    void Fdct(const uint8_t* block, int stride, int16_t* out) const;
+    // The transform pass over one macroblock row (a slice): its blocks are appended to the queues.
+    void ReadMBs_N_FDCT(uint32_t row);
     void Quant_Intra(const CoefficientBlock& block, int component);
     int32_t GetPrevDCCoeff(size_t index, int component, bool reset) const;
     void PutIntraBlock(int32_t predictor, const LevelBlock& levels, int component);
@@ -123,6 +139,8 @@ public:
 
 private:
     friend class CMpegSyntaxWriter;
+
+    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component);
 
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -140,10 +158,11 @@ private:
     int m_QuantScaleCode = 8;
     int m_QuantScale = 16;
     uint8_t m_IntraMatrix[64] = {};
-    double m_DctTable[8][8] = {};
+    const M2V::Quantizer* m_Quantizer = nullptr; // the M2V encoder's intra quantiser with m_IntraMatrix
     FILE* m_OwnFile = nullptr;
     std::vector<CoefficientBlock> m_Transformed[3];
     std::vector<LevelBlock> m_Quantised[3];
+    std::vector<uint64_t> m_NonZero[3]; // per quantised block: its non-zero levels in scan order (BlockMask::bits)
     CMpegSyntaxWriter m_Writer;
 
     // Stream settings.

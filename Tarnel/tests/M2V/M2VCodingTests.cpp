@@ -177,6 +177,53 @@ TEST(M2VQuantizer, LevelsRoundingAndLimits)
         EXPECT_EQ(quantizer_scale_code(1, quantizer_scale_value(1, code)), code);
 }
 
+// Intra levels: N = 16 |c| + W d (d = (3 q + 4) / 8) times the step T = (reciprocal of W x r + 2^14) >> 15
+// (r = (32768 + q) / 2q), rounded, at most 32767 and one less when L W q exceeds N; then limited so that the
+// reconstruction stays inside -2047..2047 (MPEG-1: 255), with the coefficient's sign; the DC follows the
+// precision. The eight-at-a-time path must give exactly these levels: random coefficients biased to small
+// values and extremes, several matrices, every quantiser scale.
+TEST(M2VQuantizer, IntraLevelsFollowTheStepArithmetic)
+{
+    std::mt19937 random(1139);
+    uint8_t rising[64], still[64];
+    for (int i = 0; i < 64; ++i) {
+        rising[i] = uint8_t(8 + 4 * i - (i > 60 ? 8 : 0));
+        still[i] = i == 0 ? 8 : 4;
+    }
+    struct Case {
+        const uint8_t* matrix;
+        bool mpeg1;
+        int precision;
+    };
+    const Case cases[] = {{nullptr, false, 0}, {rising, false, 1}, {still, false, 2}, {nullptr, true, 0}};
+    alignas(16) int16_t c[64], l[64];
+    for (const Case& k : cases) {
+        const Quantizer quantizer(k.mpeg1, k.matrix, nullptr, k.precision, 0);
+        for (int q = 1; q <= 112; ++q)
+            for (int round = 0; round < 40; ++round) {
+                for (int i = 0; i < 64; ++i) {
+                    const int kind = int(random() % 8);
+                    c[i] = int16_t(kind == 0 ? -32768 : kind == 1 ? 32767 : kind < 5 ? int(random() % 81) - 40
+                                                                                   : int(random() % 65536) - 32768);
+                }
+                BlockMask mask;
+                quantizer.quant_intra(c, l, q, &mask);
+                for (int i = 1; i < 64; ++i) {
+                    const int W = quantizer.intraWeight(i), a = c[i] == -32768 ? 32767 : std::abs(int(c[i]));
+                    const int T = std::min(32767, (int16_t((65536 + W) / W) * ((32768 + q) / (2 * q)) + 16384) >> 15);
+                    const int N = 16 * a + W * ((3 * q + 4) / 8);
+                    int L = std::min(32767, int((int64_t(N) * T + 16384) >> 15));
+                    if (L * q * W > N)
+                        --L;
+                    L = std::min({L, k.mpeg1 ? 255 : 2047, (2047 * 16 + 15) / (W * q)});
+                    ASSERT_EQ(l[i], c[i] < 0 ? -L : L) << "q " << q << " position " << i << " coefficient " << c[i];
+                }
+                const int m = (std::abs(int(c[0])) + (4 >> k.precision)) >> (3 - k.precision);
+                ASSERT_EQ(l[0], c[0] < 0 ? -m : m);
+            }
+    }
+}
+
 TEST(M2VQuantizer, InverseFollowsTheStandard)
 {
     Quantizer q(false, nullptr, nullptr, 0, 0);

@@ -296,7 +296,7 @@ TEST(M2VMotion, RateDistortionDecisionLowersTheCost)
     for (int y = 48; y < 96; ++y) // a noisy band that motion cannot predict
         for (int x = 0; x < w; ++x)
             second[size_t(y) * w + size_t(x)] = uint8_t(std::clamp(int(second[size_t(y) * w + size_t(x)]) + int(rng() % 41) - 20, 0, 255));
-    const int q = 8, lambda = int(double(q) * q / 6.0 + 0.5);
+    const int q = 8, lambda = get_lambda(q); // the weight the encoder decides with
     struct Result {
         int64_t cost;
         size_t bytes;

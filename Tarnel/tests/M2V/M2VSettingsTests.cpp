@@ -51,7 +51,7 @@ TEST(M2VEncoderParams, SettersValidateTheirArguments)
     EXPECT_EQ(p.impl().motionFlags, 0x7c0000u);
     p.setRDOptMode(2);
     p.setRDOptMode(4);
-    EXPECT_EQ(p.impl().rdFlags, 0x16000000u);
+    EXPECT_EQ(p.impl().rdFlags, 0x14000000u);
 }
 
 TEST(M2VEncoderParams, SettingsLogOfDefaultsAndMarkers)

@@ -139,8 +139,8 @@ TEST(MpegSoftEnc, LevelsBeyondTheRangeAreClampedAndEscaped)
     CMpegSoftEnc encoder(2);
     CMpegSoftEnc::CoefficientBlock block{};
     block[0] = 1024;
-    block[1] = 1e6;
-    block[8] = -1e6;
+    block[1] = 32767;
+    block[8] = -32768;
     block[2] = 40; // 16 × 40 / (4 × 2) = 80
     encoder.Quant_Intra(block, 0);
     const auto& levels = encoder.QuantQueue(0).back();

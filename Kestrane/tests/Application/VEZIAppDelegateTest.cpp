@@ -234,7 +234,7 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
     for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
         if (!a->isSeparator())
             file << a->text();
-    EXPECT_EQ(file, (QStringList{"New", "Open…", "Open Recent", "Close", "Save", "Save As…", "Revert", "Quit"}));
+    EXPECT_EQ(file, (QStringList{"New", "Open…", "Open Recent", "Close", "Save", "Save As…", "Revert", "Print…", "Quit"}));
     // New makes a project; Close closes it (not edited: nothing is asked).
     delegate->menuWithTag(kFileMenuTag)->actions().first()->trigger();
     ASSERT_NE(controller().currentDocument(), nullptr);

@@ -69,7 +69,7 @@ std::vector<PrintedPage> PrintOperation::paginate(const QRectF& area, const Prin
     std::vector<PrintedPage> pages;
     const double w = std::max(0.0, area.width()), h = std::max(0.0, area.height());
     if (w <= 0 || h <= 0) {
-        pages.push_back(PrintedPage{1, QRectF(), QRectF(room.topLeft(), QSizeF()), 1.0});
+        pages.push_back(PrintedPage{1, QRectF(), QRectF(room.topLeft(), QSizeF(0, 0)), 1.0});
         return pages;
     }
     double scale = 1.0;

@@ -118,7 +118,7 @@ TEST(GraphPrintingPagination, PagesCoverTheAreaAtFullSizeOrFitOnOne)
         {{0, 0, 468, 648}, true, 1, 1.0, {72, 72, 468, 648}},          // exactly one page
         {{0, 0, 468.0000001, 648}, true, 1, 1.0, {72, 72, 468, 648}},  // a rounding sliver needs no page
         {{-50, 20, 100, 50}, true, 1, 1.0, {256, 371, 100, 50}},       // smaller: centred
-        {{0, 0, 1500, 1000}, false, 1, 0.312, {72, 228, 468, 312}},    // fit: scaled down, centred
+        {{0, 0, 1500, 1000}, false, 1, 0.312, {72, 240, 468, 312}},    // fit: scaled down, centred
         {{0, 0, 100, 50}, false, 1, 1.0, {256, 371, 100, 50}},         // fit never scales up
         {{0, 0, 0, 0}, true, 1, 1.0, {72, 72, 0, 0}},                  // empty graph: one empty page
     };

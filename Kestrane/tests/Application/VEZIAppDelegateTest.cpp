@@ -242,6 +242,11 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
         if (a->text() == "Close")
             a->trigger();
     EXPECT_EQ(controller().currentDocument(), nullptr);
+    // Print goes to the project window's workspace: without a project nothing answers it.
+    emit delegate->menuWithTag(kFileMenuTag)->aboutToShow();
+    for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
+        if (NorvActionName(a) == QLatin1String("print:"))
+            EXPECT_FALSE(a->isEnabled());
 }
 
 // With the debugging notification centre installed, the launch appends the "Debug" menu.

@@ -2,6 +2,7 @@
 // and the fixture graph printed through the project's Print command to PDF in both modes, read back
 // with poppler's pdfinfo and pdftotext; File > Print with the accessory in the print dialog.
 #include "../WorkspaceTestSupport.h"
+#include "GraphModuleTestSupport.h"
 #include "GraphTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -255,13 +256,7 @@ protected:
             QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) are not installed";
         WorkspaceFixture::SetUp();
-        Platform::UserDefaults::standard().registerDefaults(
-            {{VEZIGraphViewTileDisplayFlagsPref, qlonglong(0xFFFFFFFF)}, {VEZIGraphViewConnectionDisplayModePref, 2},
-             {VEZIGraphViewConnectionMask, 7}});
-        VEZIProjectGraphModule::registerModuleClass();
-        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
-        classes.insert(VEZIProjectGraphModuleClassName, QVariantMap{{"Tag", 108}, {"Quadrant", "TopLeftQuadrant"}});
-        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        graph_test::registerGraphModuleForWorkspaces();
         p = graph_test::makeGraphProject(*document->project());
         graph_test::drain();
         makeWorkspace(fourTabWorkspace({QVariantMap{{"Class", VEZIProjectGraphModuleClassName}}}));

@@ -234,6 +234,11 @@ void VEZIProjectWorkspaceModule::registerDocumentCommands()
             if (m_observedDocument)
                 (VEZIDocumentCommands(*m_observedDocument, this).*command)();
         });
+    // File > Print prints the project's graph.
+    registerAction(QStringLiteral("print:"), [this](QObject*) {
+        if (m_observedDocument)
+            VEZIDocumentCommands(*m_observedDocument, this).printShowingPrintPanel(true);
+    });
     registerAction(QStringLiteral("exportScript:"), [this](QObject*) {
         if (m_observedDocument)
             VEZIDocumentCommands(*m_observedDocument, this).exportScript();

@@ -479,11 +479,15 @@ void VEZIAppDelegate::buildMenus()
             controller().revertDocumentToSaved(document);
     });
     m_fileMenu->addSeparator();
+    // The project window's workspace prints the project's graph.
+    addChainItem(m_fileMenu, QStringLiteral("Print…"), QStringLiteral("print:"), QKeySequence::Print);
+    m_fileMenu->addSeparator();
     item = m_fileMenu->addAction(QStringLiteral("Quit"), [this] {
         if (applicationShouldTerminate())
             QCoreApplication::quit();
     });
     item->setShortcut(QKeySequence::Quit);
+    QObject::connect(m_fileMenu, &QMenu::aboutToShow, m_fileMenu, [this] { validateMenu(m_fileMenu); });
 
     buildEditMenu();
 

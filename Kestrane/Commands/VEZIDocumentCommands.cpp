@@ -26,6 +26,11 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellPanels.h"
+#include "GraphView/DVDGraphView.h"
+#include "GraphView/DVDGraphViewPrinting.h"
+#include "GraphView/QAVPrintAccessory.h"
+#include "GraphView/VEZIProjectGraphModule.h"
+#include <QPrinter>
 
 #include <QAction>
 #include <QFileInfo>
@@ -521,7 +526,65 @@ void VEZIDocumentCommands::stopPlayback(VEZIProjectDocument& document)
     }
 }
 
-// ---- Printing settings ----
+// ---- Printing the project graph ----
+
+namespace {
+QPrinter* g_sharedPrinter = nullptr;
+
+void deleteSharedPrinter()
+{
+    delete g_sharedPrinter;
+    g_sharedPrinter = nullptr;
+}
+} // namespace
+
+QPrinter& VEZIDocumentCommands::sharedPrinter()
+{
+    if (!g_sharedPrinter) {
+        g_sharedPrinter = new QPrinter(QPrinter::HighResolution);
+        qAddPostRoutine(deleteSharedPrinter);
+    }
+    return *g_sharedPrinter;
+}
+
+std::shared_ptr<VEZIDocumentCommands::PrintInfo> VEZIDocumentCommands::printInfo()
+{
+    auto info = std::make_shared<PrintInfo>();
+    info->horizontallyCentered = info->verticallyCentered = true;
+    _updatePrintInfoFromDefaults(*info);
+    return info;
+}
+
+bool VEZIDocumentCommands::printShowingPrintPanel(bool showPanels)
+{
+    VEZIProjectWorkspaceModule* space = workspace();
+    auto* graph = space ? dynamic_cast<VEZIProjectGraphModule*>(space->moduleWithClass(VEZIProjectGraphModuleClassName, true))
+                        : nullptr;
+    DVDGraphView* canvas = graph && graph->view() ? graph->canvas() : nullptr;
+    if (!canvas) {
+        VEZIShellPanels::shared().beep();
+        return false;
+    }
+    canvas->endEditing();
+    QPrinter& printer = sharedPrinter();
+    const std::shared_ptr<PrintInfo> info = printInfo();
+    // The paper the printer has now, so that full size knows how small the margins may be.
+    info->takePageFromPrinter(printer);
+    QAVPrintAccessory& accessory = QAVPrintAccessory::sharedInstance();
+    accessory.setPrintInfo(info);
+    DVDGraphViewPrinting printable(*canvas);
+    Glaze::PrintOperation operation(printable, info, &printer);
+    operation.setShowsPrintPanel(showPanels);
+    operation.setAccessoryView(accessory.accessoryView());
+    QWidget* window = space->view() ? space->view()->window() : nullptr;
+    const bool printed = operation.runOperation(window);
+    accessory.setPrintInfo(nullptr);
+    _savePrintInfoToDefaults(*info);
+    if (!printed && !operation.errorString().isEmpty())
+        VEZIShellPanels::shared().runAlert(VEZIAlert{VEZIProjectDocument::appGeneral(QStringLiteral("PrintFailedTitle")), operation.errorString(),
+                                                     {VEZIProjectDocument::appGeneral(QStringLiteral("OK"))}});
+    return printed;
+}
 
 void VEZIDocumentCommands::_updatePrintInfoFromDefaults(PrintInfo& info)
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "Glaze/GlazePrinting.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 
 class NorvModule;
 class QAction;
+class QPrinter;
 class VEZIProjectDocument;
 class VEZIProjectWorkspaceModule;
 class VEZIWorkspaceTemplate;
@@ -74,14 +76,19 @@ public:
     // The simulate item's title names the class of what would be simulated; enabled for a valid id.
     bool validateSimulateItem(QAction* item, DVDOID oid);
 
-    // ---- Printing settings ("QAVPaginationMode": 2 automatic, anything else fit to page) ----
-    struct PrintInfo {
-        bool horizontalAutomatic = false;
-        bool verticalAutomatic = false;
-        QVariantMap dictionary;
-    };
+    // ---- Printing the project graph ("QAVPaginationMode": 2 automatic, anything else fit to page) ----
+    using PrintInfo = Glaze::PrintInfo;
+    // The workspace's graph (made, out of sight, when the workspace has none) printed with a fresh
+    // printInfo() on the shared printer, the shared accessory in the print dialog when showPanels;
+    // the choices go back to the user defaults afterwards. False when nothing was printed (an alert
+    // tells why, unless the dialog was cancelled).
+    bool printShowingPrintPanel(bool showPanels);
+    // Centred both ways, with the user's pagination and options.
+    static std::shared_ptr<PrintInfo> printInfo();
     static void _updatePrintInfoFromDefaults(PrintInfo& info);
     static void _savePrintInfoToDefaults(const PrintInfo& info);
+    // Where prints go; it keeps the author's choices of printer and paper for the next print.
+    static QPrinter& sharedPrinter();
 
     // ---- Validation ----
     // Whether the command named by action ("addTrack:", "exportScript:" ...) is enabled.

@@ -268,6 +268,8 @@ public:
     void beginDocument();
     void endDocument();
     bool isPrinting() const { return _printing; }
+    // The shared page view draws the page's border (its number); painter in paper points, y down.
+    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize);
 
     // ---- What tiles ask ----
     uint32_t connectionMask() const override { return _connectionMask; }

@@ -2,6 +2,7 @@
 // following model changes (once per complex change), the selection both ways, groups, flags, first
 // play, the settings saved with the project and the user's settings.
 #include "../WorkspaceTestSupport.h"
+#include "GraphModuleTestSupport.h"
 #include "GraphTestSupport.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -42,14 +43,7 @@ protected:
     void SetUp() override
     {
         WorkspaceFixture::SetUp();
-        // The program registers these from its interface defaults: every tile and link shown.
-        Platform::UserDefaults::standard().registerDefaults(
-            {{VEZIGraphViewTileDisplayFlagsPref, qlonglong(0xFFFFFFFF)}, {VEZIGraphViewConnectionDisplayModePref, 2},
-             {VEZIGraphViewConnectionMask, 7}});
-        VEZIProjectGraphModule::registerModuleClass();
-        QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
-        classes.insert(VEZIProjectGraphModuleClassName, QVariantMap{{"Tag", 108}, {"Quadrant", "TopLeftQuadrant"}});
-        VEZIProjectWorkspaceModule::setModuleClassDictionary(classes);
+        graph_test::registerGraphModuleForWorkspaces();
         p = graph_test::makeGraphProject(*document->project());
         secondStory = DVDTrackInterface(*document->project()).newTrackStory(p.track);
         MethodsFromInterfaceLayer(*document->project()).setPropertyName(secondStory, QStringLiteral("Long Cut"));

@@ -112,7 +112,7 @@ QWidget* VEZISceneIndexLayoutController::makeTab(const QString& identifier, QScr
                                                                  : "SourceAll";
         auto* button = new QPushButton(sceneIndexText(key), tab);
         button->setCheckable(true);
-        button->setObjectName(QString::fromLatin1(key));
+        button->setObjectName(identifier + QString::fromLatin1(key));
         sources->addButton(button, location);
         row->addWidget(button);
     }

@@ -4,7 +4,9 @@
 #include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
+#include "Commands/VEZIBuildCommands.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/Menus/DVDMenu.h"
@@ -19,6 +21,10 @@
 #include "Utilities/VEZIMenuDropTargetManager.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
@@ -61,7 +67,7 @@ protected:
         const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(
             static_cast<DVDMenu*>(project->getObjectByID(source))->createThemeDictionary());
         QImage thumbnail(120, 80, QImage::Format_RGB32);
-        thumbnail.fill(QColor(40 + 30 * buttonNames.size(), 90, 160));
+        thumbnail.fill(QColor(60, 90 + 10 * int(buttonNames.size()), 160));
         QAVThemeManager& manager = QAVThemeManager::getSharedThemeManager();
         EXPECT_EQ(manager.saveAndAddThemeToThemeManager(theme, name, thumbnail, false, false),
                   QAVThemeManager::kSaveSucceeded);
@@ -363,4 +369,67 @@ TEST_F(MenuSceneIndexTest, AnEmptyMenuBecomesTheFirstPageAndCancelMakesNothing)
         EXPECT_FALSE(isValidOID(special(page, "_UP_"))) << "the index is the menu itself: no way up";
     for (uint32_t i = 0; i < menus.getNumMenuButtons(menu); ++i)
         EXPECT_NE(buttons.getButtonTarget(menus.getMenuButtonID(menu, i)), menu) << "no link button";
+}
+
+// Built into a VIDEO_TS, the index reads back through libdvdread as three more menus with their
+// buttons: the first page 6 chapters, "_NEXT_" and "_UP_"; the second 6 and all three; the last 2,
+// "_PREV_" and "_UP_". lsdvd reads the title with its 14 chapters. The window, as the author saw it,
+// goes to a picture.
+TEST_F(MenuSceneIndexTest, TheBuiltDiscHoldsTheIndexPages)
+{
+#ifndef KESTRANE_MENU_COLOUR_READ_CHECK
+    GTEST_SKIP() << "libdvdread is not available";
+#else
+    VEZIUserPreferences().setRenderingState(0);
+    VEZIBuildCommands::setEntryFactory(nullptr); // the installation's own compiler
+    ASSERT_TRUE(sixPerPage());
+    const DVDOID track = trackWithChapters(14);
+    DVDDiskInterface(*project).setDiskName(QStringLiteral("Chapters"));
+    ASSERT_TRUE(DVDDiskInterface(*project).deleteLanguage(language2)) << "one disc language for the build";
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    const DVDOID menu = DVDDiskInterface(*project).getDiskMenuID(0);
+    const DVDOID play = menus.newMenuButton(menu, -1);
+    buttons.setButtonName(play, QStringLiteral("Play"));
+    buttons.setButtonRect(play, QRectF(60, 60, 160, 60));
+    buttons.setButtonTarget(play, track);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output");
+    QDir().mkpath(shots);
+    answerLayoutWindow("ThemeSourceProject", 0, true, shots + QStringLiteral("/scene-index-layout.png"));
+    ASSERT_NO_FATAL_FAILURE(chooseInPalette(menu, track, QStringLiteral("Create Button and Chapter Index")));
+    ASSERT_EQ(DVDDiskInterface(*project).getNumDiskMenus(), 4u);
+
+    const QString target = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->filePanelResults.push_back({{target}, target});
+    panels->alerts.clear();
+    VEZIBuildCommands(*document).build();
+    QStringList said;
+    for (const VEZIAlert& alert : panels->alerts)
+        said << alert.title + QStringLiteral(": ") + alert.message;
+    ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"))) << said.join(" / ").toStdString();
+
+    QProcess reader;
+    reader.start(QStringLiteral(KESTRANE_MENU_COLOUR_READ_CHECK), {target});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+    ASSERT_EQ(reader.exitCode(), 0) << out.toStdString() << reader.readAllStandardError().toStdString();
+    QList<int> counts;
+    const QRegularExpression hli(QStringLiteral("^hli \\d+ \\d+ \\d+ \\d+ btn_ns (\\d+) "), QRegularExpression::MultilineOption);
+    for (auto it = hli.globalMatch(out); it.hasNext();)
+        counts << it.next().captured(1).toInt();
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (QList<int>{2, 4, 8, 9})) << out.toStdString();
+
+    if (QStandardPaths::findExecutable(QStringLiteral("lsdvd")).isEmpty())
+        return;
+    QProcess lsdvd;
+    lsdvd.start(QStringLiteral("lsdvd"), {target});
+    ASSERT_TRUE(lsdvd.waitForFinished(30000));
+    const QString listing = QString::fromUtf8(lsdvd.readAllStandardOutput());
+    EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
+    EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("Title: 01.*Chapters: 14")))) << listing.toStdString();
+#endif
 }

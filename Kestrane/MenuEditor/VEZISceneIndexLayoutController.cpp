@@ -241,32 +241,32 @@ void VEZISceneIndexLayoutController::reloadMatrix(QScrollArea* scrollView, VEZIC
     scrollView->update();
 }
 
-void VEZISceneIndexLayoutController::changeThemeSource(QObject* sender)
+std::optional<int32_t> VEZISceneIndexLayoutController::sourceLocation(QObject* sender, const char* selector) const
 {
     auto* group = qobject_cast<QButtonGroup*>(sender);
     if (!group) {
-        logSceneIndexProblem(this, "changeThemeSource:", "[sender isKindOfClass:NSMatrix]");
-        return;
+        logSceneIndexProblem(this, selector, "[sender isKindOfClass:NSMatrix]");
+        return std::nullopt;
     }
-    const int32_t location = group->checkedId();
-    if (location == m_ThemeSourceLocation)
+    return group->checkedId();
+}
+
+void VEZISceneIndexLayoutController::changeThemeSource(QObject* sender)
+{
+    const std::optional<int32_t> location = sourceLocation(sender, "changeThemeSource:");
+    if (!location || *location == m_ThemeSourceLocation)
         return;
-    m_ThemeSourceLocation = location;
+    m_ThemeSourceLocation = *location;
     _setTheme(nullptr);
     _reloadThemeMatrixData();
 }
 
 void VEZISceneIndexLayoutController::changeLayoutSource(QObject* sender)
 {
-    auto* group = qobject_cast<QButtonGroup*>(sender);
-    if (!group) {
-        logSceneIndexProblem(this, "changeLayoutSource:", "[sender isKindOfClass:NSMatrix]");
+    const std::optional<int32_t> location = sourceLocation(sender, "changeLayoutSource:");
+    if (!location || *location == m_LayoutSourceLocation)
         return;
-    }
-    const int32_t location = group->checkedId();
-    if (location == m_LayoutSourceLocation)
-        return;
-    m_LayoutSourceLocation = location;
+    m_LayoutSourceLocation = *location;
     _setTheme(nullptr);
     _refreshCurrentStyleArray();
     _reloadLayoutMatrixData();

@@ -14,6 +14,7 @@
 #include "Palettes/VEZIContentMatrix.h"
 
 #include <QDialog>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -75,6 +76,8 @@ private:
     bool matrixWriteCellsToPasteboard(VEZIContentMatrix& matrix, const QList<int>& cells) override;
     void matrixDoubleAction(VEZIContentMatrix& matrix) override;
 
+    // The location the checked button of a source row names; none (logged) for another sender.
+    std::optional<int32_t> sourceLocation(QObject* sender, const char* selector) const;
     void _setupButtons();
     void _refreshCurrentStyleArray();
     void _reloadThemeMatrixData();

@@ -371,6 +371,36 @@ TEST_F(MenuSceneIndexTest, AnEmptyMenuBecomesTheFirstPageAndCancelMakesNothing)
         EXPECT_NE(buttons.getButtonTarget(menus.getMenuButtonID(menu, i)), menu) << "no link button";
 }
 
+// Dropped on a button: that button leads to the first page; "Create Chapter Index Set Asset" shows the
+// track's first video on it, "Create Chapter Index" leaves it without a picture. No new button is made.
+TEST_F(MenuSceneIndexTest, ADropOnAButtonMakesItTheLinkWithOrWithoutThePicture)
+{
+    ASSERT_TRUE(sixPerPage());
+    const DVDOID track = trackWithChapters(3);
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    DVDTrackInterface tracks(*project);
+    const DVDOID menu = DVDDiskInterface(*project).getDiskMenuID(0);
+    const DVDOID button = menus.newMenuButton(menu, -1);
+    buttons.setButtonRect(button, QRectF(100, 100, 160, 60));
+    Platform::EndOfTurnQueue::instance().drain();
+    for (const char* choice : {"Create Chapter Index", "Create Chapter Index Set Asset"}) {
+        SCOPED_TRACE(choice);
+        const uint32_t menusBefore = DVDDiskInterface(*project).getNumDiskMenus();
+        windowRuns = 0;
+        answerLayoutWindow("ThemeSourceProject", 0, true);
+        ASSERT_NO_FATAL_FAILURE(chooseInPalette(menu, track, QString::fromLatin1(choice), button));
+        ASSERT_EQ(DVDDiskInterface(*project).getNumDiskMenus(), menusBefore + 1);
+        const DVDOID page = menus.getDiskMenuID(menusBefore);
+        EXPECT_EQ(normalButtons(page).size(), 3u);
+        EXPECT_EQ(menus.getNumMenuButtons(menu), 1u) << "the button dropped on is the link";
+        EXPECT_EQ(buttons.getButtonTarget(button), page);
+        EXPECT_EQ(buttons.getButtonTarget(special(page, "_UP_")), menu);
+        const bool withPicture = QByteArray(choice).endsWith("Set Asset");
+        EXPECT_EQ(buttons.getButtonContentAsset(button), withPicture ? tracks.getTrackFirstVideoAsset(track) : 0);
+    }
+}
+
 // Built into a VIDEO_TS, the index reads back through libdvdread as three more menus with their
 // buttons: the first page 6 chapters, "_NEXT_" and "_UP_"; the second 6 and all three; the last 2,
 // "_PREV_" and "_UP_". lsdvd reads the title with its 14 chapters. The window, as the author saw it,

@@ -401,6 +401,48 @@ TEST_F(MenuSceneIndexTest, ADropOnAButtonMakesItTheLinkWithOrWithoutThePicture)
     }
 }
 
+// A video from the bin: it fills the empty first track, which comes back to the menu, and its one
+// chapter gets a page of one button; one undo takes the page, the link and the track's video.
+TEST_F(MenuSceneIndexTest, ADroppedVideoBecomesTheTrackItIndexes)
+{
+    ASSERT_TRUE(sixPerPage());
+    ASSERT_TRUE(MovieTestSupport::makeMPEG2(path("Walk.m2v"), 45));
+    DVDAsset* video = MovieTestSupport::addParsedAsset(*project, path("Walk.m2v"));
+    ASSERT_NE(video, nullptr);
+    DVDTrackInterface tracks(*project);
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    const DVDOID menu = DVDDiskInterface(*project).getDiskMenuID(0);
+    const DVDOID play = menus.newMenuButton(menu, -1);
+    Platform::EndOfTurnQueue::instance().drain();
+    KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
+    undo->endAutoGroup();
+    const uint32_t menusBefore = DVDDiskInterface(*project).getNumDiskMenus();
+
+    answerLayoutWindow("ThemeSourceProject", 0, true);
+    ASSERT_NO_FATAL_FAILURE(chooseInPalette(menu, video->getID(), QStringLiteral("Create Button and Chapter Index")));
+    EXPECT_EQ(tracks.getNumDiskTracks(), 1u) << "the empty first track takes the video";
+    EXPECT_EQ(tracks.getTrackFirstVideoAsset(track), video->getID());
+    EXPECT_EQ(tracks.getTrackEndTarget(track), menu);
+    ASSERT_EQ(DVDDiskInterface(*project).getNumDiskMenus(), menusBefore + 1);
+    const DVDOID page = menus.getDiskMenuID(menusBefore);
+    ASSERT_EQ(normalButtons(page).size(), 1u);
+    EXPECT_EQ(buttons.getButtonTarget(normalButtons(page)[0]), tracks.getTrackChapterMarkerArray(track).at(0));
+    EXPECT_FALSE(isValidOID(special(page, "_NEXT_")) || isValidOID(special(page, "_PREV_")));
+    ASSERT_EQ(menus.getNumMenuButtons(menu), 2u);
+    EXPECT_EQ(buttons.getButtonTarget(menus.getMenuButtonID(menu, 1)), page);
+
+    Platform::EndOfTurnQueue::instance().drain();
+    undo->endAutoGroup();
+    undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(DVDDiskInterface(*project).getNumDiskMenus(), menusBefore);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), 1u);
+    EXPECT_EQ(menus.getMenuButtonID(menu, 0), play);
+    EXPECT_FALSE(isValidOID(tracks.getTrackFirstVideoAsset(track))) << "the track is empty again";
+}
+
 // Built into a VIDEO_TS, the index reads back through libdvdread as three more menus with their
 // buttons: the first page 6 chapters, "_NEXT_" and "_UP_"; the second 6 and all three; the last 2,
 // "_PREV_" and "_UP_". lsdvd reads the title with its 14 chapters. The window, as the author saw it,

@@ -208,6 +208,9 @@ TEST_F(MenuSceneIndexTest, TheLayoutWindowListsUsableThemesAndKeepsItsFrame)
     EXPECT_EQ(matrix->cellAtIndex(0)->title(), QStringLiteral("Six"));
     EXPECT_EQ(matrix->cellAtIndex(0)->width(), VEZIContentMatrix::cellSide());
     EXPECT_EQ(VEZIContentMatrix::cellSide(), 66);
+    VEZIUserPreferences().setContentPaletteImageSize(1);
+    EXPECT_EQ(VEZIContentMatrix::cellSide(), 106) << "large images";
+    VEZIUserPreferences().setContentPaletteImageSize(0);
     EXPECT_FALSE(sheet.okButton()->isEnabled()) << "nothing chosen yet";
 
     QTest::mouseClick(matrix, Qt::LeftButton, {}, matrix->cellAtIndex(0)->geometry().center());

@@ -659,6 +659,8 @@ void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
     case A::createButtonWithStyle: _createButtonWithStyle(true, false); return;
     case A::createButtonAndSetDefaultStyle: _createButtonWithStyle(true, true); return;
     case A::setDefaultStyle: _createButtonWithStyle(false, true); return;
+    case A::createSceneIndex: createSceneIndex(); return;
+    case A::createSceneIndexWithoutThumbnail: createSceneIndexWithoutThumbnail(); return;
     case A::createButtons:
     case A::createButtonsWithLink: {
         const NotificationsPause pause(m_Project);

@@ -165,4 +165,14 @@ private:
     // A new button, text object or drop zone in the dropped style, and/or the style as the menu's default.
     void _createButtonWithStyle(bool create, bool makeDefault);
     DVDOID firstDraggedShape() const;
+    // Chapter indexes.
+    void createSceneIndex();
+    void createSceneIndexWithoutThumbnail();
+    // Asks for the layout, makes the track of a dropped video and builds the pages, as one undo step.
+    void _createSceneIndex(bool setAsset, bool useExistingMenu);
+    // The pages (first first), their links and the link button on the dropped-on menu.
+    QList<DVDOID> _createSceneIndexWithTheme(const QAVTheme& theme, int32_t itemCount, bool setAsset,
+                                            bool useExistingMenu);
+    // The menu's buttons whose names do not begin and end with "_", in index order.
+    std::vector<DVDOID> _normalButtons(DVDOID menu) const;
 };

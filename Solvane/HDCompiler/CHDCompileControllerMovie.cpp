@@ -417,9 +417,10 @@ QString CHDCompileController::DummyEVOName(uint32_t domain, uint32_t titleSet)
 {
     if (domain == kHDVMGMenuDomain)
         return QStringLiteral("HV000M02.EVO");
-    return QStringLiteral("HV%1%201.EVO")
-        .arg(titleSet + 1, 3, 10, QLatin1Char('0'))
-        .arg(domain == kHDMenuDomain ? QLatin1Char('M') : QLatin1Char('T'));
+    return QStringLiteral("HV%1%2")
+               .arg(titleSet + 1, 3, 10, QLatin1Char('0'))
+               .arg(domain == kHDMenuDomain ? QLatin1Char('M') : QLatin1Char('T')) +
+           QStringLiteral("01.EVO");
 }
 
 QString CHDCompileController::DummyResourceFolder() const

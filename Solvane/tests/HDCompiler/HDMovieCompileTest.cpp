@@ -199,6 +199,21 @@ TEST_F(HDMovieCompile, TrackBuildsATitleEVOThatFFmpegReadsAndASecondRunReusesIt)
         HDMovieController controller(&project, target.path(), resources.path());
         ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
         ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
+        // Every VOBU the engine listed starts with a navigation pack (pack header, then the system
+        // header) at its sector of the EVO; the tables are built from these sectors.
+        CHDVobuTable table;
+        ASSERT_EQ(controller.VobDataCache().GetVOBTable(0, table, false), 0u);
+        ASSERT_GT(table.GetNumVobus(), 1u);
+        QFile file(evo);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        EXPECT_EQ(qint64(all.size()), qint64(table.GetTotalBlocks()) * 2048);
+        for (uint32_t k = 0; k < table.GetNumVobus(); ++k) {
+            const qint64 at = qint64(table.GetVobuStartBlock(k)) * 2048;
+            ASSERT_LT(at + 18, all.size()) << k;
+            EXPECT_EQ(all.mid(int(at), 4), QByteArray("\x00\x00\x01\xBA", 4)) << k;
+            EXPECT_EQ(all.mid(int(at) + 14, 4), QByteArray("\x00\x00\x01\xBB", 4)) << k;
+        }
         // The cache as the write phase leaves it.
         ASSERT_EQ(controller.VobDataCache().Write(), 0u);
     }

@@ -5,10 +5,10 @@
 // still of its resolution, and so does the menu domain of a title set without menus.
 #include "HDCompiler/CHDCompileController.h"
 
+#include "Compiler/CVobuTable.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
-#include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "HDCompiler/CHDVmgi.h"
@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr uint64_t kHDMovieClock = 27000000;
 constexpr uint64_t kHDMovieNoEnd = 0x7FFFFFFFFFFFFFFFull;
 constexpr int32_t kHDMovieVideoKind = 1;
 constexpr int32_t kHDMoviePictureKind = 3;
@@ -44,29 +43,6 @@ constexpr uint32_t kHDPreparingSubtitles = 0x4103002Cu;
 constexpr uint32_t kHDFieldReversalLogMsg = 0x4103003Bu;
 constexpr uint32_t kHDMuxingSkippedLogMsg = 0x4103003Cu;
 constexpr uint32_t kHDNoAltPreconTargetLogMsg = 0x41030042u;
-
-// Frames per second of a time-code format.
-double HDMovieFrameRate(uint32_t format)
-{
-    switch (format) {
-    case 2: case 3: return 30.0;
-    case 4: return 25.0;
-    case 5: return 24.0;
-    case 6: case 7: return 60000.0 / 1001.0;
-    case 8: case 9: return 60.0;
-    case 10: return 50.0;
-    default: return 30000.0 / 1001.0;
-    }
-}
-
-// Whole seconds of a length in the track's own time code.
-int64_t HDMovieSeconds(uint64_t length, uint32_t format)
-{
-    const double frames = HDMovieFrameRate(format) * double(length) / double(kHDMovieClock) + 0.49;
-    CTimeCode time{ETimeCodeFormat(format)};
-    time.SetFromTotalFrames(int64_t(frames));
-    return time.GetTotalSeconds();
-}
 
 [[noreturn]] void HDMovieThrow(uint32_t code)
 {
@@ -140,8 +116,8 @@ uint32_t CHDCompileController::CompileMovieStreams()
                 mProject->isDiskGlobalRating()
                     ? CHDPtlMait::GetIDFld(uint8_t(mProject->getDiskRatingLevel()), mProject->isDiskTempParentalCheck())
                     : CHDPtlMait::GetIDFld(uint8_t(mProject->getTrackRatingLevel(track)), false);
-            const bool shortTitle =
-                HDMovieSeconds(mProject->getTrackLength(track), mProject->getTrackTimeCodeFormat(track)) <= 1;
+            const bool shortTitle = CVobuTable::WholeSeconds(mProject->getTrackLength(track),
+                                                             ETimeCodeFormat(mProject->getTrackTimeCodeFormat(track))) <= 1;
             const uint16_t playlists = mMapper.GetNumPlaylistsInMovie(uint16_t(v));
             for (uint16_t j = 0; j < playlists; ++j) {
                 const uint16_t title = mMapper.GetTitleIndex(uint16_t(v), j);

@@ -26,33 +26,9 @@
 
 namespace {
 
-constexpr uint64_t kCCompileControllerMovieClock = 27000000;
 constexpr uint64_t kNoEnd = 0x7FFFFFFFFFFFFFFFull;
 constexpr int32_t kVideoAssetKind = 1;
 constexpr int32_t kPictureAssetKind = 3;
-
-// Frames per second of a time-code format.
-double FrameRate(uint32_t format)
-{
-    switch (format) {
-    case 2: case 3: return 30.0;
-    case 4: return 25.0;
-    case 5: return 24.0;
-    case 6: case 7: return 60000.0 / 1001.0;
-    case 8: case 9: return 60.0;
-    case 10: return 50.0;
-    default: return 30000.0 / 1001.0;
-    }
-}
-
-// A title shorter than two seconds of its own time code.
-bool IsShortTitle(uint64_t length, uint32_t format)
-{
-    const double frames = FrameRate(format) * double(length) / double(kCCompileControllerMovieClock) + 0.49;
-    CTimeCode time{ETimeCodeFormat(format)};
-    time.SetFromTotalFrames(int64_t(frames));
-    return time.GetTotalSeconds() < 2;
-}
 
 [[noreturn]] void Throw(uint32_t code)
 {
@@ -165,7 +141,8 @@ uint32_t CCompileController::CompileMovieStreams()
                                           ? CPtlMait::GetIDFld(uint8_t(mProject->getDiskRatingLevel()),
                                                                mProject->isDiskTempParentalCheck())
                                           : CPtlMait::GetIDFld(uint8_t(mProject->getTrackRatingLevel(track)), false);
-            const bool shortTitle = IsShortTitle(mProject->getTrackLength(track), mProject->getTrackTimeCodeFormat(track));
+            const bool shortTitle = CVobuTable::WholeSeconds(mProject->getTrackLength(track),
+                                                             ETimeCodeFormat(mProject->getTrackTimeCodeFormat(track))) < 2;
             // Angles as the player counts them: used video streams that have clips.
             uint32_t angles = 0;
             for (uint32_t i = 0, n = mProject->getNumTrackVideoStreams(track, true); i < n; ++i) {

@@ -2,6 +2,7 @@
 
 #include "Compiler/VobuTableChunk.h"
 #include "CoreUtils/ToolSupport/CArchiver.h"
+#include "CoreUtils/ToolSupport/CTimeCode.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <algorithm>
@@ -69,6 +70,13 @@ uint64_t CVobuTable::SCRToFrames(uint64_t scr, ETimeCodeFormat format)
 {
     const uint64_t n = uint64_t(FrameRate(format) * double(scr) / 27000000.0 + 0.49);
     return throughTimeCode(n, format);
+}
+
+int64_t CVobuTable::WholeSeconds(uint64_t scr, ETimeCodeFormat format)
+{
+    CTimeCode time{format};
+    time.SetFromTotalFrames(int64_t(FrameRate(format) * double(scr) / 27000000.0 + 0.49));
+    return time.GetTotalSeconds();
 }
 
 bool CVobuTable::Reserve(uint32_t count)

@@ -83,6 +83,9 @@ public:
     static uint64_t FramesToSCR(uint64_t frames, ETimeCodeFormat format);
     static uint64_t SCRToFrames(uint64_t scr, ETimeCodeFormat format);
     static double FrameRate(ETimeCodeFormat format);
+    // Whole seconds of a 27 MHz length in the format's own time code (its frames, rounded as
+    // (rate × length + 0.49), through CTimeCode).
+    static int64_t WholeSeconds(uint64_t scr, ETimeCodeFormat format);
 
 private:
     const Entry& entry(uint32_t i) const;

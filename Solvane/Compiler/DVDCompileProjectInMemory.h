@@ -507,6 +507,8 @@ public:
     std::map<DVDOID, uint64_t> streamLengths;      // 0 or absent: the track's length
     std::map<DVDOID, uint32_t> compatibilityFlags; // by track
     std::map<DVDOID, QString> line21Files;         // by track
+    // The disc standard the media files are read for: 1 DVD-Video, 2 HD DVD (high-definition video).
+    int32_t discStandardVersion = 1;
     uint32_t getStreamContinuity(DVDOID stream) const override;
     uint64_t getStreamLength(DVDOID stream) const override;
     uint32_t getTrackCompatibilityFlags(DVDOID track) const override;
@@ -519,6 +521,8 @@ public:
     bool hasTrackMedia() const override { return !assetFiles.empty(); }
 
 private:
+    // The project the media assets are made in, on first use, for discStandardVersion.
+    DVDProject* AssetOwner() const;
     mutable std::shared_ptr<DVDProject> mAssetOwner;
     mutable std::map<DVDOID, std::shared_ptr<DVDAsset>> mLoadedAssets;
 public:

@@ -1,6 +1,7 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
 
@@ -34,6 +35,20 @@ uint32_t DVDCompileProjectInMemory::getTrackCompatibilityFlags(DVDOID track) con
     return it == compatibilityFlags.end() ? 0 : it->second;
 }
 
+DVDProject* DVDCompileProjectInMemory::AssetOwner() const
+{
+    if (!mAssetOwner) {
+        mAssetOwner = DVDProject::createProject();
+        if (discStandardVersion != 1) {
+            if (!mAssetOwner->getDisk())
+                mAssetOwner->createNewEmptyDisk();
+            if (DVDDisk* disk = mAssetOwner->getDisk())
+                disk->setDVDStandardVersion(discStandardVersion);
+        }
+    }
+    return mAssetOwner.get();
+}
+
 std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::getObjectPtr(DVDOID asset) const
 {
     const auto loaded = mLoadedAssets.find(asset);
@@ -42,9 +57,7 @@ std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::getObjectPtr(DVDOID asset) 
     const auto file = assetFiles.find(asset);
     if (file == assetFiles.end())
         return nullptr;
-    if (!mAssetOwner)
-        mAssetOwner = DVDProject::createProject();
-    std::shared_ptr<DVDAsset> made = DVDAsset::createAsset(mAssetOwner.get(), nullptr, file->second);
+    std::shared_ptr<DVDAsset> made = DVDAsset::createAsset(AssetOwner(), nullptr, file->second);
     if (!made)
         return nullptr;
     // Parsed here, level by level, so the build finds it parsed.

@@ -60,9 +60,7 @@ std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::convertPictureToMpegStill(D
             return nullptr;
         }
     }
-    if (!mAssetOwner)
-        mAssetOwner = DVDProject::createProject();
-    std::shared_ptr<DVDAsset> still = DVDAsset::createAsset(mAssetOwner.get(), nullptr, path);
+    std::shared_ptr<DVDAsset> still = DVDAsset::createAsset(AssetOwner(), nullptr, path);
     if (!still)
         return nullptr;
     status = 0;

@@ -28,9 +28,12 @@
 #include <memory>
 #include <vector>
 
+enum _EAssetProcessState : int32_t;
 class CCompileIntegrity;
 class CEncodeCheckSumTable;
 class CHDDVDMuxer;
+class CHDVobuTable;
+class DVDResolutionSpec;
 class CStdFile;
 class DVDVideoAsset;
 class CHDVmgi;
@@ -55,6 +58,15 @@ public:
     static constexpr uint32_t COMP_GENERAL_ERR = 0xC1030002u;
     static constexpr uint32_t COMP_FILE_ERR = 0xC1030005u;
     static constexpr uint32_t COMP_NO_DISK_SPACE = 0xC1030025u;
+    static constexpr uint32_t COMP_NO_VIDEO_IN_1ST_TRACK_ERR = 0xC1030016u;
+    static constexpr uint32_t COMP_ANGLE_CHAPTER_LIMIT = 0xC1030017u;
+    static constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
+    static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
+    static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
+    static constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
+
+    // The domains a stand-in EVO can fill.
+    enum : uint32_t { kHDVMGMenuDomain = 0, kHDMenuDomain = 1, kHDTitleDomain = 2 };
 
     // The project outlives the controller.
     CHDCompileController(DVDCompileProject* project, const QString& targetDir, const GeneralCallStruct* call,
@@ -107,6 +119,29 @@ public:
     uint32_t ExemptTransitionEncodedFiles(unsigned long vts);
 
     // ---- Movies ----
+    // Every title set's title EVO (multiplexed, reused from the build cache, or the stand-in still), its
+    // information tables from the VOBU table, then the title search pointers. 0 also after a stop (the
+    // build ends as cancelled); a title set whose tables fail to compile ends the step with that failure
+    // once every title set has been through.
+    uint32_t CompileMovieStreams();
+    // One title set's track: the stand-in menu EVO for a set without menus, then the title EVO reused
+    // when the cache vouches for it, else its old title EVOs removed and the track multiplexed.
+    uint32_t MuxEntireMovie(const QString& folder, CHDVobuTable& table, unsigned long vts, uint16_t& firstVOBID);
+    // Multiplexes the track into "HVnnnT01.EVO" (nnn from evoNumber, or vts when it is negative) on the
+    // engine's thread while this thread polls every 100 ms, reports progress and feeds the subtitles. A
+    // stop request stops the engine and answers 0 once it has ended.
+    uint32_t MuxMovie(const QString& folder, CHDVobuTable& table, unsigned long vts, uint16_t& firstVOBID,
+                      uint64_t startOffset, uint8_t spOffset, int16_t evoNumber);
+    // The angles as virtual video assets and per chapter its first frame, second-angle presence,
+    // highlights and user operations. Failures are thrown (CStdException); the caption parser is unused.
+    uint32_t AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint16_t vts, class CHDCloseCaptionParser* ccParser);
+    // Copies the stand-in still of title set v's resolution into folder as the domain's EVO and fills the
+    // table to match it. COMP_FILE_ERR, naming the resource, when the resource is missing or not of the
+    // length the table describes; the EVO is then not written.
+    uint32_t GenerateDummyVOB(const QString& folder, uint32_t v, uint32_t domain, const DVDResolutionSpec* spec,
+                              CHDVobuTable* table);
+    // "HV000M02.EVO" for the manager menus, else "HVnnnM01.EVO" or "HVnnnT01.EVO" (nnn = titleSet + 1).
+    static QString DummyEVOName(uint32_t domain, uint32_t titleSet);
     // Feeds the highlight record of cell cellIndex of title set vts's track (with an empty PCI and GCI
     // record, keyed by the cell's number) when its marker shows buttons over a subtitle clip; usesVMGMJump
     // is set when a button's command calls the manager menus. 0, or 0xC103000A (nothing fed) for more
@@ -161,6 +196,8 @@ protected:
     // free bytes.
     virtual void BuildThreadStarted() {}
     virtual uint64_t DiskFreeBytes(const char* path) const;
+    // Where the stand-in still EVOs are read from: the Solvane bundle's resources.
+    virtual QString DummyResourceFolder() const;
     // Logs that the named step cannot be carried out by this version and answers 0xC1030002.
     uint32_t RefuseStepNotAvailable(const char* step);
 

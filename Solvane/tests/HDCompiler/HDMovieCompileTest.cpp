@@ -1,0 +1,282 @@
+// The HD movie compile: a track of ffmpeg-made 1080i MPEG-2 video and AC-3 audio multiplexed into its
+// title EVO by the HD engine (read back by ffprobe and ffmpeg), reused from the build cache on a second
+// run, stopped mid-run as a cancel; the angle and chapter limit; the stand-in still EVOs and their
+// failures.
+#include "../Compiler/CompilerTestSupport.h"
+#include "../Compiler/ToolProcess.h"
+#include "../Muxer/MuxerClipFixtures.h"
+
+#include "CoreUtils/ToolSupport/CStdException.h"
+#include "HDCompiler/CHDCompileController.h"
+#include "HDCompiler/CHDVobDataCache.h"
+#include "HDDVDMuxer/DVDMultiplexer.h"
+#include "HDDVDMuxer/HDVobuTable.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace CompilerTest;
+
+namespace {
+
+// A controller that reads the stand-in still EVOs from a folder of the test's.
+class HDMovieController : public CHDCompileController {
+public:
+    HDMovieController(DVDCompileProject* project, const QString& target, QString resources)
+        : CHDCompileController(project, target, nullptr, 0), mResources(std::move(resources))
+    {
+    }
+    QString DummyResourceFolder() const override { return mResources; }
+
+private:
+    QString mResources;
+};
+
+// A log that asks the controller to stop once the named line arrives.
+class StopAtLineLog : public RecordingLog {
+public:
+    void logString(const QString& text, int32_t log, int32_t flag) override
+    {
+        RecordingLog::logString(text, log, flag);
+        if (controller && text == stopLine)
+            controller->SignalStop();
+    }
+    CHDCompileController* controller = nullptr;
+    QString stopLine;
+};
+
+void hdMovieSetTrackSpec(DVDCompileProjectInMemory& project, DVDOID track, uint32_t width, uint32_t height, double rate)
+{
+    project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
+        width, height, 1, rate, 48, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
+}
+
+void hdMovieSetMenuSpec(DVDCompileProjectInMemory& project, uint32_t v, uint32_t width, uint32_t height, double rate)
+{
+    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
+        std::make_shared<DVDMenuSpec>(width, height, 1, rate, 48, nullptr, nullptr);
+}
+
+// Bytes that differ from block to block, `blocks` blocks long.
+QByteArray hdMovieStandIn(uint32_t blocks)
+{
+    QByteArray bytes(int(blocks * 2048), '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i / 2048 * 7 + i) & 0xFF);
+    return bytes;
+}
+
+uint32_t hdAttachVideo(CHDCompileController& controller, uint16_t vts)
+{
+    CHDDVDMuxer muxer;
+    try {
+        return controller.AttachMovieVideoToMuxer(&muxer, vts, nullptr);
+    } catch (CStdException& e) {
+        return uint32_t(e.ErrorCode());
+    }
+}
+
+QString hdMovieRun(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    return runMerged(program, arguments, exitCode);
+}
+
+class HDMovieCompile : public LogFixture {
+protected:
+    DVDCompileProjectInMemory project;
+    QTemporaryDir media;
+    QTemporaryDir target;
+    QTemporaryDir resources;
+
+    // A 1080i NTSC track of two chapters over 60 frames of MPEG-2 video with one AC-3 stream.
+    DVDOID addHDMediaTrack()
+    {
+        const QString m2v = media.filePath(QStringLiteral("movie.m2v"));
+        const QString ac3 = media.filePath(QStringLiteral("movie.ac3"));
+        EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=1920x1080:rate=30000/1001", "-frames:v", "60", "-c:v", "mpeg2video",
+                                     "-g", "12", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
+                                     "8M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "16:9", "-f", "mpeg2video",
+                                     m2v.toStdString()}),
+                  0);
+        EXPECT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "2.002", "ac3", {"-b:a", "192k"}), 0);
+        const DVDOID track = addTrack(project, 2, 1, 27027000ull);
+        auto* object = project.object(track);
+        const DVDOID videoClip = project.add({});
+        object->videoStreams[0].clips.push_back({videoClip, 0, 0, false});
+        project.assetFiles[videoClip] = m2v;
+        const DVDOID audioClip = project.add({});
+        object->audioStreams.push_back({project.add({}), true, {{audioClip, 0, 0, false}}});
+        project.assetFiles[audioClip] = ac3;
+        hdMovieSetTrackSpec(project, track, 1920, 1080, kFrameRate_2997i);
+        project.discStandardVersion = 2;
+        return track;
+    }
+
+    // The stand-in stills the project's title sets take, of their stated lengths.
+    void writeStandIns()
+    {
+        writeFile(resources.filePath(QStringLiteral("HD_still_ntsc_1080i.dat")), hdMovieStandIn(92));
+        writeFile(resources.filePath(QStringLiteral("HD_still_ntsc_720p.dat")), hdMovieStandIn(88));
+    }
+};
+
+} // namespace
+
+TEST_F(HDMovieCompile, AnglesTimesChaptersAboveTwoHundredFiftyFiveAreRefused)
+{
+    struct {
+        uint32_t angles, chapters;
+        bool refused;
+    } const table[] = {{3, 85, false}, {3, 86, true}};
+    for (const auto& row : table) {
+        DVDCompileProjectInMemory p;
+        const DVDOID track = addTrack(p, row.chapters);
+        for (uint32_t a = 1; a < row.angles; ++a)
+            p.object(track)->videoStreams.push_back({p.add({}), true, {}});
+        p.addTitleSet({track});
+        CHDCompileController controller(&p, target.path(), nullptr, 0);
+        ASSERT_EQ(controller.Mapper().BuildMap(&p, 1, 0), 0u);
+        const uint32_t status = hdAttachVideo(controller, 0);
+        if (row.refused)
+            EXPECT_EQ(status, CHDCompileController::COMP_ANGLE_CHAPTER_LIMIT) << row.angles << " x " << row.chapters;
+        else // past the limit, the empty streams are what stops it
+            EXPECT_EQ(status, CHDCompileController::COMP_NO_VIDEO_IN_1ST_TRACK_ERR) << row.angles << " x " << row.chapters;
+    }
+}
+
+TEST_F(HDMovieCompile, StandInStillEVOsAreWholeCopiesOrFailNamingTheResource)
+{
+    struct {
+        uint32_t domain, titleSet;
+        const char* name;
+    } const names[] = {{2, 4, "HV005T01.EVO"}, {1, 0, "HV001M01.EVO"}, {0, 7, "HV000M02.EVO"}};
+    for (const auto& row : names)
+        EXPECT_EQ(CHDCompileController::DummyEVOName(row.domain, row.titleSet).toStdString(), row.name);
+
+    project.addTitleSet({addTrack(project, 1)}, addMenus(project, 1));
+    hdMovieSetMenuSpec(project, 0, 1280, 720, kFrameRate_5994p);
+    HDMovieController controller(&project, target.path(), resources.path());
+    ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+    const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
+    const QString resource = resources.filePath(QStringLiteral("HD_still_ntsc_720p.dat"));
+    const auto spec = controller.Mapper().GetResolutionSpecForDummyVOB(0);
+
+    // Missing, then one block short: nothing is written and the log names the resource.
+    CHDVobuTable table(kTimeCode60);
+    EXPECT_EQ(controller.GenerateDummyVOB(folder, 0, 0, spec.get(), &table), CHDCompileController::COMP_FILE_ERR);
+    writeFile(resource, hdMovieStandIn(87));
+    EXPECT_EQ(controller.GenerateDummyVOB(folder, 0, 0, spec.get(), &table), CHDCompileController::COMP_FILE_ERR);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/HV000M02.EVO")));
+
+    const QByteArray standIn = hdMovieStandIn(88);
+    writeFile(resource, standIn);
+    CHDVobuTable filled(kTimeCode60);
+    EXPECT_EQ(controller.GenerateDummyVOB(folder, 0, 0, spec.get(), &filled), 0u);
+    QFile copy(folder + QStringLiteral("/HV000M02.EVO"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == standIn);
+    EXPECT_EQ(filled.GetNumVobus(), 4u);
+    EXPECT_EQ(filled.GetTotalBlocks(), 88u);
+    EXPECT_TRUE(buildLog().contains(messageText(0x41030016u, QStringLiteral("HV000M02.EVO"))));
+}
+
+TEST_F(HDMovieCompile, TrackBuildsATitleEVOThatFFmpegReadsAndASecondRunReusesIt)
+{
+    if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    ASSERT_TRUE(media.isValid() && target.isValid() && resources.isValid());
+    project.diskName = QStringLiteral("HD MOVIE");
+    project.addTitleSet({addHDMediaTrack()});
+    project.addTitleSet({}, addMenus(project, 1));
+    hdMovieSetMenuSpec(project, 1, 1280, 720, kFrameRate_5994p);
+    writeStandIns();
+    const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
+    const QString evo = folder + QStringLiteral("/HV001T01.EVO");
+
+    {
+        HDMovieController controller(&project, target.path(), resources.path());
+        ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+        ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
+        // Every VOBU the engine listed starts with a navigation pack (pack header, then the system
+        // header) at its sector of the EVO; the tables are built from these sectors.
+        CHDVobuTable table;
+        ASSERT_EQ(controller.VobDataCache().GetVOBTable(0, table, false), 0u);
+        ASSERT_GT(table.GetNumVobus(), 1u);
+        QFile file(evo);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        EXPECT_EQ(qint64(all.size()), qint64(table.GetTotalBlocks()) * 2048);
+        for (uint32_t k = 0; k < table.GetNumVobus(); ++k) {
+            const qint64 at = qint64(table.GetVobuStartBlock(k)) * 2048;
+            ASSERT_LT(at + 18, all.size()) << k;
+            EXPECT_EQ(all.mid(int(at), 4), QByteArray("\x00\x00\x01\xBA", 4)) << k;
+            EXPECT_EQ(all.mid(int(at) + 14, 4), QByteArray("\x00\x00\x01\xBB", 4)) << k;
+        }
+        // The cache as the write phase leaves it.
+        ASSERT_EQ(controller.VobDataCache().Write(), 0u);
+    }
+    const QStringList lines = log->texts();
+    EXPECT_TRUE(lines.contains(messageText(0x4103000Du, 1, QStringLiteral("Movie")))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(messageText(0x41030014u, QStringLiteral("HV001T01.EVO"))));
+    // The menu-less first set got a stand-in menu EVO, the track-less second a stand-in title EVO.
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/HV001M01.EVO")).size(), 92 * 2048);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/HV002T01.EVO")).size(), 88 * 2048);
+
+    int code = 0;
+    const QString frames = hdMovieRun(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+         QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames,width,height"),
+         QStringLiteral("-of"), QStringLiteral("csv=p=0"), evo},
+        &code);
+    EXPECT_EQ(code, 0) << frames.toStdString();
+    EXPECT_TRUE(frames.trimmed().startsWith(QLatin1String("1920,1080,60"))) << frames.toStdString();
+    const QString streams = hdMovieRun(QStringLiteral("ffprobe"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("stream=codec_name"), QStringLiteral("-of"),
+                                        QStringLiteral("csv=p=0"), evo});
+    EXPECT_TRUE(streams.contains(QLatin1String("mpeg2video"))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QLatin1String("ac3"))) << streams.toStdString();
+    const QString errors = hdMovieRun(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                 QStringLiteral("-i"), evo, QStringLiteral("-f"),
+                                                                 QStringLiteral("null"), QStringLiteral("-")});
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+
+    // A second run keeps the title EVO the cache vouches for.
+    const QDateTime written = QFileInfo(evo).lastModified();
+    QFile first(evo);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    log->clear();
+    {
+        HDMovieController controller(&project, target.path(), resources.path());
+        ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+        ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
+    }
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(evo).lastModified(), written);
+    QFile second(evo);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(second.readAll() == bytes);
+}
+
+TEST_F(HDMovieCompile, AStopWhileTheEngineRunsEndsTheStepAsCancelled)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    ASSERT_TRUE(media.isValid() && target.isValid() && resources.isValid());
+    project.addTitleSet({addHDMediaTrack()});
+    writeStandIns();
+    auto stopLog = std::make_shared<StopAtLineLog>();
+    OZR::theContext()->setTextReporter(stopLog);
+    HDMovieController controller(&project, target.path(), resources.path());
+    ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+    stopLog->controller = &controller;
+    stopLog->stopLine = messageText(0x41030014u, QStringLiteral("HV001T01.EVO"));
+    EXPECT_EQ(controller.CompileMovieStreams(), 0u);
+    EXPECT_TRUE(controller.StopRequested());
+    const QStringList lines = stopLog->texts();
+    EXPECT_TRUE(lines.contains(stopLog->stopLine)) << lines.join('\n').toStdString();
+}

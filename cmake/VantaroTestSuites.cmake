@@ -58,8 +58,11 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   set(vantaro_group_filter "")
   set(vantaro_group_size 0)
   set(vantaro_group_count 0)
-  # Adds one test running the given suites (names joined by "+", filter by ":") with cases cases.
-  macro(vantaro_add_suites_test names filter cases cost)
+  # Adds one test running the given suites (names joined by "+", filter by ":") with cases cases. processors:
+  # the test slots it takes. scripts/test.sh runs more tests at once than there are cores, as most tests
+  # spend much of their time waiting (for their X server, timers, the encoder servers and tools they start);
+  # the suites of the costs file are the long, busy ones and take two slots, so they do not pile up on the cores.
+  macro(vantaro_add_suites_test names filter cases cost processors)
     set(name "${vantaro_program_name}/${names}")
     # A hang is what the time limit catches: the cases together, generously.
     math(EXPR timeout "600 + 300 * (${cases} - 1)")
@@ -69,12 +72,12 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
     string(APPEND vantaro_script
       "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen "
-      "TIMEOUT ${timeout} COST ${cost})\n")
+      "TIMEOUT ${timeout} COST ${cost} PROCESSORS ${processors})\n")
   endmacro()
   macro(vantaro_flush_group)
     if(vantaro_group_size GREATER 0)
       vantaro_add_suites_test("${vantaro_group_names}" "${vantaro_group_filter}" ${vantaro_group_count}
-                              ${vantaro_group_count})
+                              ${vantaro_group_count} 1)
     endif()
     set(vantaro_group_names "")
     set(vantaro_group_filter "")
@@ -86,7 +89,7 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
     if(vantaro_suite AND vantaro_count GREATER 0)
       if(DEFINED "vantaro_cost_${vantaro_suite}")
         vantaro_add_suites_test("${vantaro_suite}" "${vantaro_suite}.*" ${vantaro_count}
-                                "${vantaro_cost_${vantaro_suite}}")
+                                "${vantaro_cost_${vantaro_suite}}" 2)
       else()
         math(EXPR vantaro_after "${vantaro_group_count} + ${vantaro_count}")
         if(vantaro_group_size GREATER 0 AND (vantaro_group_size GREATER_EQUAL vantaro_group_suites

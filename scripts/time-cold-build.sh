@@ -30,7 +30,7 @@ run() {
   # The machine may be shared: the processor time of everything the run started (user + system)
   # is printed too, as it depends little on what else runs.
   ( cd "$dir" && CI=true CCACHE_DIR="$work/ccache" taskset -c "$cores" bash .ci/run 2>&1 </dev/null
-    rc=$?; times | tail -n 1 >"$work/$name.cpu"; exit $rc ) |
+    rc=$?; times >"$work/$name.times"; tail -n 1 "$work/$name.times" >"$work/$name.cpu"; exit $rc ) |
     while IFS= read -r line; do printf '%s %s\n' "$(date +%s)" "$line"; done >"$log" || rc=$?
   end=$(date +%s)
   built=$(grep -m1 ' Test project ' "$log" | cut -d' ' -f1 || true)

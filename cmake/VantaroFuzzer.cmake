@@ -35,10 +35,13 @@ function(vantaro_add_fuzzer name)
   set(fuzz_out ${CMAKE_BINARY_DIR}/bin/${name})
   get_target_property(fuzz_qt_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
   list(TRANSFORM fuzz_qt_includes PREPEND -I)
+  set(fuzz_sources ${FZ_SOURCES})
+  set(fuzz_driver)
   if(VANTARO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # The whole build is clang's: the fuzzer links clang's sanitizer runtimes like every test program.
     set(fuzz_compile -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-    set(fuzz_link ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzerSanitizerDefaults.cc)
+    set(fuzz_link ${fuzz_compile})
+    list(APPEND fuzz_sources ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzerSanitizerDefaults.cc)
   elseif(VANTARO_SANITIZE)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                     OUTPUT_VARIABLE gcc_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -47,20 +50,38 @@ function(vantaro_add_fuzzer name)
     # clang's own sanitizer runtimes stay out (-fno-sanitize-link-runtime); the fuzzer's driver is linked
     # by hand, and g++'s runtimes come first on the command line so that they load first.
     set(fuzz_compile -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                     -fno-sanitize=vptr,function -fno-sanitize-link-runtime ${gcc_asan} ${gcc_ubsan})
-    set(fuzz_link ${clang_resource_dir}/lib/linux/libclang_rt.fuzzer-x86_64.a)
+                     -fno-sanitize=vptr,function)
+    set(fuzz_link ${fuzz_compile} -fno-sanitize-link-runtime ${gcc_asan} ${gcc_ubsan})
+    set(fuzz_driver ${clang_resource_dir}/lib/linux/libclang_rt.fuzzer-x86_64.a)
   else()
     set(fuzz_compile -fsanitize=fuzzer,address,undefined)
-    set(fuzz_link)
+    set(fuzz_link ${fuzz_compile})
   endif()
+  # Each source is compiled on its own through the compiler cache (a warm build then only links the
+  # fuzzer), into a folder of the fuzzer's own.
+  set(fuzz_objects)
+  set(fuzz_index 0)
+  foreach(src IN LISTS fuzz_sources)
+    get_filename_component(src_name ${src} NAME_WE)
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.fuzz/${fuzz_index}-${src_name}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CCACHE_PROGRAM} ${VANTARO_CLANGXX} -std=c++20 -g1 -O1 -fPIC ${fuzz_compile} -DQT_CORE_LIB
+              ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform ${FZ_INCLUDES}
+              -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
+              -ffile-prefix-map=${CMAKE_BINARY_DIR}=.
+              -c ${src} -o ${obj}
+      DEPENDS ${src}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      COMMENT "Compiling ${src_name} for the fuzzer ${name}"
+      VERBATIM)
+    list(APPEND fuzz_objects ${obj})
+    math(EXPR fuzz_index "${fuzz_index} + 1")
+  endforeach()
   add_custom_command(OUTPUT ${fuzz_out}
-    COMMAND ${VANTARO_CLANGXX} -std=c++20 -g1 -O1 -fPIC ${fuzz_compile} -DQT_CORE_LIB
-            ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform ${FZ_INCLUDES}
-            -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
-            ${FZ_SOURCES} -o ${fuzz_out} ${fuzz_link} ${FZ_LINK_ARGS}
-    DEPENDS ${FZ_SOURCES} ${fuzz_link} Tarnel ${FZ_LIBRARIES}
+    COMMAND ${VANTARO_CLANGXX} ${fuzz_link} ${fuzz_objects} -o ${fuzz_out} ${fuzz_driver} ${FZ_LINK_ARGS}
+    DEPENDS ${fuzz_objects} ${fuzz_driver} Tarnel ${FZ_LIBRARIES}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    COMMENT "Building the fuzzer ${name} with clang"
+    COMMENT "Linking the fuzzer ${name}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${fuzz_out})
   add_dependencies(${name} Tarnel PlatformRuntime ${FZ_LIBRARIES})

@@ -11,8 +11,8 @@
 #
 # Set before inclusion: vantaro_suite_grouping (OFF: one suite per test), vantaro_suite_program (the test
 # program) and vantaro_suite_costs (a file of
-# "<suite> <seconds>" lines: the suites known to take long run first, each in a process of its own; the others
-# follow by size).
+# "<suite> <seconds> [<test slots>]" lines: the suites known to take long run first, each in a process of its own,
+# taking two test slots unless the line says otherwise; the others follow by size).
 # The list is kept beside the program and made again when the program, the costs or this file change.
 
 get_filename_component(vantaro_program_name "${vantaro_suite_program}" NAME)
@@ -39,8 +39,11 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   if(EXISTS "${vantaro_suite_costs}")
     file(STRINGS "${vantaro_suite_costs}" vantaro_cost_lines REGEX "^[^#]")
     foreach(line IN LISTS vantaro_cost_lines)
-      if(line MATCHES "^([^ ]+) +([0-9]+)")
+      if(line MATCHES "^([^ ]+) +([0-9]+)( +([0-9]+))?")
         set("vantaro_cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+        if(CMAKE_MATCH_4)
+          set("vantaro_slots_${CMAKE_MATCH_1}" "${CMAKE_MATCH_4}")
+        endif()
       endif()
     endforeach()
   endif()
@@ -58,8 +61,12 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   set(vantaro_group_filter "")
   set(vantaro_group_size 0)
   set(vantaro_group_count 0)
-  # Adds one test running the given suites (names joined by "+", filter by ":") with cases cases.
-  macro(vantaro_add_suites_test names filter cases cost)
+  # Adds one test running the given suites (names joined by "+", filter by ":") with cases cases. processors:
+  # the test slots it takes. scripts/test.sh runs more tests at once than there are cores, as most tests
+  # spend much of their time waiting (for their X server, timers, the encoder servers and tools they start);
+  # the suites of the costs file are the long ones and take two slots (or the number its line gives: one for a
+  # long suite that mostly waits), so that the busy ones do not pile up on the cores.
+  macro(vantaro_add_suites_test names filter cases cost processors)
     set(name "${vantaro_program_name}/${names}")
     # A hang is what the time limit catches: the cases together, generously.
     math(EXPR timeout "600 + 300 * (${cases} - 1)")
@@ -69,12 +76,12 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
     string(APPEND vantaro_script
       "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen "
-      "TIMEOUT ${timeout} COST ${cost})\n")
+      "TIMEOUT ${timeout} COST ${cost} PROCESSORS ${processors})\n")
   endmacro()
   macro(vantaro_flush_group)
     if(vantaro_group_size GREATER 0)
       vantaro_add_suites_test("${vantaro_group_names}" "${vantaro_group_filter}" ${vantaro_group_count}
-                              ${vantaro_group_count})
+                              ${vantaro_group_count} 1)
     endif()
     set(vantaro_group_names "")
     set(vantaro_group_filter "")
@@ -85,8 +92,12 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   macro(vantaro_flush_suite)
     if(vantaro_suite AND vantaro_count GREATER 0)
       if(DEFINED "vantaro_cost_${vantaro_suite}")
+        set(vantaro_slots 2)
+        if(DEFINED "vantaro_slots_${vantaro_suite}")
+          set(vantaro_slots "${vantaro_slots_${vantaro_suite}}")
+        endif()
         vantaro_add_suites_test("${vantaro_suite}" "${vantaro_suite}.*" ${vantaro_count}
-                                "${vantaro_cost_${vantaro_suite}}")
+                                "${vantaro_cost_${vantaro_suite}}" ${vantaro_slots})
       else()
         math(EXPR vantaro_after "${vantaro_group_count} + ${vantaro_count}")
         if(vantaro_group_size GREATER 0 AND (vantaro_group_size GREATER_EQUAL vantaro_group_suites

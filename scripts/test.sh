@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite with leak checking. Window tests run under Xvfb.
-# VANTARO_JOBS sets how many compile jobs and tests run at once (default: every processor).
+# VANTARO_JOBS sets how many compile jobs run at once (default: every processor); VANTARO_TEST_JOBS the test slots
+# (default: three for each compile job). Most tests spend much of their time waiting (their X server, timers,
+# the encoder servers and tools they start), so the cores would idle with one test per core; the long, busy
+# suites (scripts/test-costs.txt) take two slots each (cmake/VantaroTestSuites.cmake).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTARO_TEST_BUILD_DIR:-$root/build/test}
 export VANTARO_JOBS=${VANTARO_JOBS:-$(nproc)}
+test_jobs=${VANTARO_TEST_JOBS:-$((3 * VANTARO_JOBS))}
 "$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARO_SANITIZE=ON -DVANTARO_BUILD_TESTS=ON
 # The sanitizer options (leak checking with its suppressions in lsan.supp) are built into the test programs
 # themselves (Platform/tests/TestHome.cpp), so ctest run by hand in the build folder answers the same.
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-xvfb-run -a ctest --output-on-failure --parallel "$VANTARO_JOBS" --timeout 600 "$@"
+xvfb-run -a ctest --output-on-failure --parallel "$test_jobs" --timeout 600 "$@"

@@ -3,7 +3,8 @@
 #   cold: a fresh clone, a fresh build folder and an empty compiler cache;
 #   warm: a second fresh clone in another folder, with the cache the cold run filled (a new CI
 #         checkout on a machine that has built before).
-# Prints the build and test times of each run; the logs stay in the work folder it names.
+# Prints the build and test times of each run; the logs (the run's output, ninja's and ctest's logs) stay in the
+# work folder it names.
 # Usage: scripts/time-cold-build.sh [commit (default HEAD)] [cold|warm|both (default both)]
 # VANTARO_TIME_CORES picks the cores (default 0,1); VANTARO_TIME_DIR the work folder (default a new one
 # under /tmp); a warm-only run needs VANTARO_TIME_DIR of an earlier cold run.
@@ -29,7 +30,7 @@ run() {
   # The machine may be shared: the processor time of everything the run started (user + system)
   # is printed too, as it depends little on what else runs.
   ( cd "$dir" && CI=true CCACHE_DIR="$work/ccache" taskset -c "$cores" bash .ci/run 2>&1 </dev/null
-    rc=$?; times | tail -n 1 >"$work/$name.cpu"; exit $rc ) |
+    rc=$?; times >"$work/$name.times"; tail -n 1 "$work/$name.times" >"$work/$name.cpu"; exit $rc ) |
     while IFS= read -r line; do printf '%s %s\n' "$(date +%s)" "$line"; done >"$log" || rc=$?
   end=$(date +%s)
   built=$(grep -m1 ' Test project ' "$log" | cut -d' ' -f1 || true)
@@ -43,6 +44,9 @@ run() {
   tail -n 3 "$log" | cut -d' ' -f2-
   CCACHE_DIR="$work/ccache" ccache -s 2>/dev/null | grep -E 'Hits|Misses' | head -n 2 || true
   CCACHE_DIR="$work/ccache" ccache -z >/dev/null 2>&1 || true
+  # Kept for the per-step and per-test times: ninja's log (start and end of every step) and ctest's.
+  cp "$dir/build/test/.ninja_log" "$work/$name.ninja_log" 2>/dev/null || true
+  cp "$dir/build/test/Testing/Temporary/LastTest.log" "$work/$name.LastTest.log" 2>/dev/null || true
   rm -rf "$dir/build"
 }
 

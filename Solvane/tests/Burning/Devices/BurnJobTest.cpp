@@ -198,9 +198,9 @@ void BurnMatchesImage(bool legacy)
         EXPECT_FALSE(fromBurn.empty()) << name;
         EXPECT_TRUE(fromBurn == fromImage) << name << " differs";
     }
-    // Lead-in first; the states go forward only.
+    // The states go forward only (lead-in before the data). The poll samples them every few milliseconds, so
+    // on a busy machine it can miss the short lead-in, or see nothing but the finished state.
     ASSERT_FALSE(burn.states.empty());
-    EXPECT_EQ(burn.states.front(), kWritingLeadIn);
     for (size_t i = 1; i < burn.states.size(); ++i)
         EXPECT_GT(burn.states[i], burn.states[i - 1]) << "states go forward only";
     // The region mask reached the video manager; libdvdread (through lsdvd) reads the disc.

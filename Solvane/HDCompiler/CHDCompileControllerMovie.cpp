@@ -183,9 +183,16 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
     const QString fileName =
         QStringLiteral("HV%1T01.EVO").arg((evoNumber >= 0 ? long(evoNumber) : long(vts)) + 1, 3, 10, QLatin1Char('0'));
     const QString path = QDir(folder).filePath(fileName);
-    auto stopEngine = [&muxer] {
+    // A stop that reaches the engine before its worker took the start never runs a session: the worker stays
+    // waiting for a start the stop took back, so its status never becomes finished.
+    auto engineEnded = [&muxer] {
+        const tModuleStatus status = muxer.GetStatus();
+        return status == kModuleStatusFinished || status == kModuleStatusFailed ||
+               (status == kModuleStatusNone && muxer.IsInWait());
+    };
+    auto stopEngine = [&muxer, &engineEnded] {
         muxer.Stop();
-        while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed)
+        while (!engineEnded())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     try {
@@ -247,6 +254,8 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
                 break;
             if (status == kModuleStatusFailed)
                 HDMovieThrow(uint32_t(muxer.GetLastError() ? muxer.GetLastError() : int32_t(COMP_GENERAL_ERR)));
+            if (stopped && engineEnded())
+                break;
             if (StopRequested() && !stopped) {
                 muxer.Stop();
                 stopped = true;

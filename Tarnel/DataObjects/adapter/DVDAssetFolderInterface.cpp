@@ -308,8 +308,11 @@ bool DVDAssetFolderInterface::parseUsedAssets(const ProgressCallback& callback) 
         }
         progress = total.progress();
         if (progress >= 0.95f) {
-            if (isUsedAssetParseFinished())
+            // The data left was read before the parser finished its last asset: finished is whole.
+            if (isUsedAssetParseFinished()) {
+                progress = 1.f;
                 break;
+            }
         } else {
             result = true;
         }

@@ -97,10 +97,11 @@ void VEZIMenuDropTargetManager::_setOrAddAudio(bool add)
         while (menus.getNumMenuAudioAssets(m_TargetOID) != 0)
             if (!menus.removeMenuAudioAsset(m_TargetOID, 0))
                 break;
+    // The same words as the menu's playback tab, which refuses audio the same way.
     const QString refused = Platform::Bundle::named(QStringLiteral("Kestrane"))
                                 .localizedString(QStringLiteral("AddAudioErrorKeyMenu"),
                                                  QStringLiteral("AddAudioErrorKeyMenu"),
-                                                 QStringLiteral("PropertyInspector"));
+                                                 QStringLiteral("MenuPlaybackTab"));
     for (const VEZIProjectItem& item : draggedProjectItems())
         if (menus.getClassID(item.itemOID()) == eDVDAudioAsset_CLASSID &&
             !menus.addMenuAudioAsset(m_TargetOID, item.itemOID()))

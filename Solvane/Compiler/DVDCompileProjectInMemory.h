@@ -107,6 +107,12 @@ public:
     std::vector<DVDOID> languageIDs;
 
     QString getDiskName() const override { return diskName; }
+    QString diskProviderID;
+    uint32_t diskRegionCode = 0xBF;
+    uint32_t diskSide = 0;
+    QString getDiskProviderID() const override { return diskProviderID; }
+    uint32_t getDiskRegionCode() const override { return diskRegionCode; }
+    uint32_t getDiskSide() const override { return diskSide; }
     uint64_t getDiskSize() const override { return diskSize; }
     bool isNTSC() const override { return ntsc; }
     uint32_t getNumDiskLanguages() const override { return languages ? languages : 1; }

@@ -172,11 +172,6 @@ uint32_t CHDCompileController::DoEncodeAndParse()
     return RefuseStepNotAvailable("encoding and parsing");
 }
 
-uint32_t CHDCompileController::DoCompileAndMux()
-{
-    return RefuseStepNotAvailable("compiling and multiplexing");
-}
-
 uint32_t CHDCompileController::DoLink()
 {
     return RefuseStepNotAvailable("linking");

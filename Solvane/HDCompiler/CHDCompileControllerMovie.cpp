@@ -61,11 +61,7 @@ uint32_t CHDCompileController::CompileMovieStreams()
         return status;
     mVobDataCache->SetNumVobs(uint8_t(numVts));
     // The title-set tables: those the earlier steps made, the others now.
-    if (mVtsi.size() < numVts)
-        mVtsi.resize(numVts);
-    for (auto& vtsi : mVtsi)
-        if (!vtsi)
-            vtsi = std::make_unique<CHDVtsi>();
+    MakeTitleSetTables();
 
     uint32_t compileFailure = 0;
     for (uint32_t v = 0; v < numVts; ++v) {

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,7 +20,9 @@
 #include <vector>
 
 // The controller's title-set menu step over a project numbered and given its title-set tables as
-// the pre-compile and navigation steps leave them.
+// the pre-compile and navigation steps leave them. The stand-in still EVOs (the manager menu's, a
+// title set's without menus) are read from a folder of the test's, one file of the stated length per
+// resolution the project uses.
 class HDMenuStepController : public CHDCompileController {
 public:
     using CHDCompileController::CHDCompileController;
@@ -27,6 +30,13 @@ public:
     {
         if (const uint32_t status = mMapper.BuildMap(mProject, 1, 0))
             return status;
+        for (uint32_t v = 0; v < mMapper.GetNumVTS(); ++v) {
+            QFile standIn(QDir(mStandIns.path()).filePath(mMapper.GetDummyVOBDefaultFileName(v)));
+            if (!standIn.exists() && (!standIn.open(QIODevice::WriteOnly) ||
+                                      standIn.write(QByteArray(qsizetype(mMapper.GetDummyVOBDefaultLength(v)) * 2048,
+                                                               '\0')) < 0))
+                return COMP_FILE_ERR;
+        }
         const uint16_t units = uint16_t(mProject->getNumDiskLanguages());
         for (uint32_t v = 0; v < mMapper.GetNumVTS(); ++v) {
             auto vtsi = std::make_unique<CHDVtsi>();
@@ -39,6 +49,12 @@ public:
         return QDir().mkpath(HDVideoFolder()) ? 0 : COMP_FILE_ERR;
     }
     CHDVtsi& vtsi(uint32_t v) { return *mVtsi[v]; }
+
+protected:
+    QString DummyResourceFolder() const override { return mStandIns.path(); }
+
+private:
+    QTemporaryDir mStandIns;
 };
 
 // The navigation packs of a menu EVO: their count, and their blocks.

@@ -110,9 +110,6 @@ public:
     uint32_t CompileVTSMenus(uint8_t vtsIndex);
     // The manager menu's stand-in EVO "HV000M02.EVO" and the VMG tables that describe it.
     uint32_t GenerateDummyVMGMVideo();
-    // The menu VOBU table's time-code format of a menu frame rate (compared exactly; 11 for a rate
-    // without a format of its own).
-    static ETimeCodeFormat MenuVobuTimeCodeFormat(double frameRate);
 
     // ---- Navigation PGCs (the compile step's, CHDCompileControllerNavigation.cpp) ----
     // The first-play PGC: a jump to the first-play target, or through title set 0's setup PGC in every

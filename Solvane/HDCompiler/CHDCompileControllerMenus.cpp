@@ -24,25 +24,6 @@ constexpr uint32_t COMP_MENU_PGC_LOG_MSG_HD = 0x4103000Fu;
 constexpr uint32_t COMP_NO_MENUS_EXIST_LOG_MSG_HD = 0x41030027u;
 } // namespace
 
-ETimeCodeFormat CHDCompileController::MenuVobuTimeCodeFormat(double frameRate)
-{
-    if (frameRate == 24.0)
-        return kTimeCode24;
-    if (frameRate == 25.0)
-        return kTimeCode25;
-    if (frameRate == 30000.0 / 1001.0)
-        return kTimeCode2997;
-    if (frameRate == 30.0)
-        return kTimeCode30;
-    if (frameRate == 50.0)
-        return kTimeCode50;
-    if (frameRate == 60000.0 / 1001.0)
-        return kTimeCode5994;
-    if (frameRate == 60.0)
-        return kTimeCode60;
-    return ETimeCodeFormat(11); // no format of its own: counted as 29.97 frames a second
-}
-
 namespace {
 
 // The frame rate of title set v's menus (they share one): the title set's menu spec, else that of
@@ -70,9 +51,9 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
     const CHDDVDMenuTransitionMapper& transitions = mMapper.TransitionMapper();
 
     // The title set's menus share one frame rate, and so one time-code format.
-    const ETimeCodeFormat format = numMenus > 0 ? MenuVobuTimeCodeFormat(hdMenuFrameRate(*mProject, mMapper, vtsIndex))
-                                   : mProject->isNTSC() ? kTimeCode2997
-                                                        : kTimeCode25;
+    ETimeCodeFormat format = mProject->isNTSC() ? kTimeCode2997 : kTimeCode25;
+    if (numMenus > 0)
+        format = CHDDVDMenuCompiler::MenuVobuTimeCodeFormat(hdMenuFrameRate(*mProject, mMapper, vtsIndex));
     CHDVobuTable vobus(format);
 
     HDMenuCompilerInfoStruct info;
@@ -162,8 +143,9 @@ uint32_t CHDCompileController::CompileVTSMenus(uint8_t vtsIndex)
 
 uint32_t CHDCompileController::GenerateDummyVMGMVideo()
 {
-    const ETimeCodeFormat format = mMapper.GetNumVTSMenus(0) > 0 ? MenuVobuTimeCodeFormat(hdMenuFrameRate(*mProject, mMapper, 0))
-                                                                 : mMapper.GetDummyVOBDefaultTimecodeFormat(0);
+    const ETimeCodeFormat format = mMapper.GetNumVTSMenus(0) > 0
+                                       ? CHDDVDMenuCompiler::MenuVobuTimeCodeFormat(hdMenuFrameRate(*mProject, mMapper, 0))
+                                       : mMapper.GetDummyVOBDefaultTimecodeFormat(0);
     CHDVobuTable vobus(format);
     if (const uint32_t status = GenerateDummyVOB(mHDVideoFolder, 0, kHDVMGMenuDomain,
                                                  mMapper.GetResolutionSpecForDummyVOB(0).get(), &vobus))

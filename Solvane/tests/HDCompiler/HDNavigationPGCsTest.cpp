@@ -6,8 +6,8 @@
 #include "../Compiler/NavCommandMachine.h"
 #include "HDMenuTestSupport.h"
 
-#include "Compiler/CScriptAssemblerOpcodes.h"
 #include "HDCompiler/CHDCompileController.h"
+#include "HDCompiler/CHDDVDMenuCompiler.h"
 #include "HDCompiler/CHDPGCI.h"
 #include "HDCompiler/CHDVmgi.h"
 #include "HDCompiler/CHDVtsi.h"
@@ -41,11 +41,10 @@ public:
 void hdNavMenuSpecs(DVDCompileProjectInMemory& project)
 {
     for (uint32_t v = 0; v < project.titleSets.size(); ++v)
-        project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
-            std::make_shared<DVDMenuSpec>(1920, 1080, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
+        HDMenuSetTitleSetSpec(project, v, 1920, 1080);
 }
 
-// Where a walk through the built chains ends: "title N", "vtsm V pgc P", "vmgm pgc P" or a failure.
+// Where a walk through the controller's chains ends (NavTest::walkChains).
 struct HDNavWalker {
     HDNavController& controller;
     Machine machine;
@@ -54,37 +53,30 @@ struct HDNavWalker {
     {
         machine.hd = true;
         const CHDDVDMapper& mapper = controller.Mapper();
-        for (int hop = 0; hop < 32; ++hop) {
-            CHDPGCI* chain = domain == 0 ? controller.vmgmPGC(pgc - 1)
-                             : vts >= 1 && vts <= mapper.GetNumVTS() ? controller.vtsmPGC(vts - 1, pgc - 1)
-                                                                      : nullptr;
-            const std::string place =
-                (domain == 0 ? "vmgm pgc " : "vtsm " + std::to_string(vts) + " pgc ") + std::to_string(pgc);
+        auto commandsOf = [this, &mapper](int inDomain, uint32_t inVts,
+                                          uint32_t inPgc) -> std::optional<std::vector<uint64_t>> {
+            CHDPGCI* chain = inDomain == 0 ? controller.vmgmPGC(inPgc - 1)
+                             : inVts >= 1 && inVts <= mapper.GetNumVTS() ? controller.vtsmPGC(inVts - 1, inPgc - 1)
+                                                                          : nullptr;
             if (!chain)
-                return "missing " + place;
-            const std::vector<uint64_t> commands = pre(*chain);
-            if (commands.empty())
-                return place;
-            const Machine::Exit exit = machine.run(commands);
-            switch (exit.form) {
-            case kLinkPGCN: pgc = exit.target; break;
-            case kJumpSSVMGMPGC:
-            case kCallSSVMGMPGC:
-                domain = 0;
-                pgc = exit.target;
-                break;
-            case kJumpSSVTSM:
-                domain = 1;
-                vts = exit.target;
-                pgc = mapper.GetRootMenuPGC(vts - 1) + 1;
-                break;
-            case kJumpTT: return "title " + std::to_string(exit.target);
-            case kNop:
-            case kBreak: return place;
-            default: return "stopped at form " + std::string(Spec(exit.form).name) + " in " + place;
-            }
+                return std::nullopt;
+            return pre(*chain);
+        };
+        return walkChains(machine, domain, vts, pgc, commandsOf,
+                          [&mapper](uint32_t titleSet) { return mapper.GetRootMenuPGC(titleSet - 1) + 1; });
+    }
+
+    // From the first-play PGC.
+    std::string fromFirstPlay()
+    {
+        machine.hd = true;
+        const Machine::Exit exit = machine.run(pre(controller.Vmgi().mVmgiMat.mFirstPlayPGC));
+        switch (exit.form) {
+        case kJumpSSVMGMPGC: return from(0, 0, exit.target);
+        case kJumpSSVTSM: return from(1, exit.target, controller.Mapper().GetRootMenuPGC(exit.target - 1) + 1);
+        case kJumpTT: return "title " + std::to_string(exit.target);
+        default: return "first play ends with form " + std::string(Spec(exit.form).name);
         }
-        return "no end after 32 program chains";
     }
 };
 
@@ -101,23 +93,11 @@ protected:
     }
 };
 
-// A script of `length` commands that each add 1 to the author's register 1.
-void hdNavFillScript(DVDCompileProjectInMemory& project, DVDOID script, int length)
-{
-    CAbstractScriptCmd add;
-    add.m_Type = CAbstractScriptCmd::kSetGPRM;
-    add.m_Arg1 = MakeVirtualRegIDFromParts(1, 16, 0);
-    add.m_OPType = kOpSetAdd;
-    add.m_Arg2.m_ArgType = NavArgument::kImmediate;
-    add.m_Arg2.m_Immediate = 1;
-    for (int i = 0; i < length; ++i)
-        project.addScriptCommand(script, add);
-}
-
 } // namespace
 
 // 50 title sets (and titles) fill one movie, menu and command-sequence relay; the 51st takes a second
-// of each. Every title is reached from the T16 router through the relays.
+// of each. Every title is reached from the T16 router through the relays, and first play reaches the
+// last title set's script.
 TEST_F(HDNavigation, RelaysServeFiftyTitlesAndTitleSetsEach)
 {
     for (const uint32_t titleSets : {50u, 51u}) {
@@ -126,6 +106,7 @@ TEST_F(HDNavigation, RelaysServeFiftyTitlesAndTitleSetsEach)
         for (uint32_t v = 0; v < titleSets; ++v)
             p.addTitleSet({}, {}, 1);
         hdNavMenuSpecs(p);
+        p.startupAction = p.titleSets.back().scriptIDs[0];
         QTemporaryDir dir;
         HDNavController controller(&p, dir.path(), nullptr, 1);
         ASSERT_EQ(controller.precompile(), 0u);
@@ -141,11 +122,13 @@ TEST_F(HDNavigation, RelaysServeFiftyTitlesAndTitleSetsEach)
         }
         for (uint32_t t = 0; t < mapper.GetNumTitles(); ++t)
             EXPECT_EQ(walkToTarget(controller, CDVDMapper::kTargetTitle, t), "title " + std::to_string(t + 1));
-        for (uint32_t c : {0u, 49u, titleSets - 1}) {
-            const std::string place = "vtsm " + std::to_string(mapper.GetCmdSeqVTSNum(c) + 1) + " pgc " +
-                                      std::to_string(mapper.GetVTSCmdSeqPGC(c) + 1);
-            EXPECT_EQ(walkToTarget(controller, CDVDMapper::kTargetCmdSeq, c), place) << "command sequence " << c;
-        }
+        auto cmdSeqPlace = [&](uint32_t c) {
+            return "vtsm " + std::to_string(mapper.GetCmdSeqVTSNum(c) + 1) + " pgc " +
+                   std::to_string(mapper.GetVTSCmdSeqPGC(c) + 1);
+        };
+        for (uint32_t c : {0u, 49u, titleSets - 1})
+            EXPECT_EQ(walkToTarget(controller, CDVDMapper::kTargetCmdSeq, c), cmdSeqPlace(c)) << "command sequence " << c;
+        EXPECT_EQ((HDNavWalker{controller, {}}.fromFirstPlay()), cmdSeqPlace(titleSets - 1));
     }
 }
 
@@ -196,7 +179,7 @@ TEST_F(HDNavigation, AScriptOfMoreThan128CommandsFailsTheStepByName)
         p.addTitleSet({}, {}, 1);
         p.addTitleSet({}, {}, 1);
         hdNavMenuSpecs(p);
-        hdNavFillScript(p, p.titleSets[0].scriptIDs[0], length);
+        addIncrementCommands(p, p.titleSets[0].scriptIDs[0], length);
         QTemporaryDir dir;
         HDNavController controller(&p, dir.path(), nullptr, 1);
         ASSERT_EQ(controller.precompile(), 0u);
@@ -338,5 +321,5 @@ TEST(HDNavigationFormats, MenuFrameRatesGiveTheirTimeCodeFormats)
                                             {50.0, 10},          {60000.0 / 1001.0, 6}, {60.0, 8},
                                             {24000.0 / 1001.0, 11}, {29.97, 11}};
     for (const auto& [rate, format] : rates)
-        EXPECT_EQ(int(CHDCompileController::MenuVobuTimeCodeFormat(rate)), format) << rate;
+        EXPECT_EQ(int(CHDDVDMenuCompiler::MenuVobuTimeCodeFormat(rate)), format) << rate;
 }

@@ -18,30 +18,31 @@ namespace {
 constexpr int kTrellisTableLevels = 40; // the largest level any run/level code of either table has
 constexpr int kTrellisEscapeBits = 24;  // MPEG-2 escape: 6 bits escape, 6 run, 12 level
 
-// Code lengths by table (0: the non-intra table, 1: the other intra table), run and level (1..40; longer
-// runs and larger levels take the escape), and how many bits a shorter run can cost more than a longer
-// one for the same level (the slack of the pruning below).
+// Code lengths by table (0: the non-intra table, 1: the other intra table), run and level (1..40, and 41
+// for every larger level: the escape), and how many bits a shorter run can cost more than a longer one for
+// the same level (the slack of the pruning below; 0 for both tables).
 struct TrellisCodeLengths {
-    uint8_t bits[2][64][kTrellisTableLevels + 1];
+    uint8_t bits[2][64][kTrellisTableLevels + 2];
     int slack[2];
     TrellisCodeLengths()
     {
         for (int t = 0; t < 2; ++t) {
             const RunTable* tables = t ? dct_tab1_runtabs() : dct_tab0_runtabs();
-            for (int run = 0; run < 64; ++run)
-                for (int level = 1; level <= kTrellisTableLevels; ++level)
+            for (int run = 0; run < 64; ++run) {
+                bits[t][run][0] = 0;
+                for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
                     bits[t][run][level] = uint8_t(run < 32 && level <= tables[run].largestLevel
                                                       ? tables[run].levels[level - 1].length
                                                       : kTrellisEscapeBits);
+            }
             int most = 0;
-            for (int level = 1; level <= kTrellisTableLevels; ++level)
+            for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
                 for (int shorter = 0; shorter < 64; ++shorter)
                     for (int longer = shorter + 1; longer < 64; ++longer)
                         most = std::max(most, bits[t][shorter][level] - bits[t][longer][level]);
             slack[t] = most;
         }
     }
-    int of(int table, int run, int level) const { return level <= kTrellisTableLevels ? bits[table][run][level] : kTrellisEscapeBits; }
 };
 
 const TrellisCodeLengths& trellisCodeLengths()
@@ -66,6 +67,7 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
     const int table = Intra && intraVlc1 ? 1 : 0;
     const int eob = table ? 4 : 2;
     const int64_t slack = int64_t(lambda) * lengths.slack[table];
+    const uint8_t(*rows)[kTrellisTableLevels + 2] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
 
@@ -93,12 +95,15 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         const int lowest = std::max(1, L0 - 1);
         for (int L = L0; L >= lowest; --L) {
             const int r = Intra ? (L * wq) >> 4 : ((2 * L + 1) * wq) >> 5;
-            const int64_t distortion = int64_t(r - a) * (r - a) - int64_t(a) * a;
+            int64_t distortion = int64_t(r - a) * (r - a) - int64_t(a) * a;
+            // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is
+            // one bit shorter.
+            if (!Intra && i == 0 && L == 1)
+                distortion -= lambda;
+            const int column = std::min(L, kTrellisTableLevels + 1);
             for (int s = 0; s < survivorCount; ++s) {
                 const int j = survivors[s];
-                const int run = i - j;
-                const int codeBits = !Intra && j == 0 && run == 0 && L == 1 ? 2 : lengths.of(table, run, L);
-                const int64_t cost = score[j] + int64_t(lambda) * codeBits + distortion;
+                const int64_t cost = score[j] + int64_t(lambda) * rows[i - j][column] + distortion;
                 if (cost < bestScore) {
                     bestScore = cost;
                     bestFrom = j;
@@ -112,9 +117,10 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         chosen[node] = int16_t(bestLevel);
         // A node whose score exceeds the new one by more than the slack can never be a cheaper start for a
         // later coefficient or the end of the block.
+        // With no slack a node of equal score is no cheaper start either.
         int kept = 0;
         for (int s = 0; s < survivorCount; ++s)
-            if (score[survivors[s]] <= bestScore + slack)
+            if (score[survivors[s]] - bestScore < slack + (slack > 0))
                 survivors[kept++] = survivors[s];
         survivorCount = kept;
         survivors[survivorCount++] = node;

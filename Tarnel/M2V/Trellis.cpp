@@ -66,49 +66,65 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
     const TrellisCodeLengths& lengths = trellisCodeLengths();
     const int table = Intra && intraVlc1 ? 1 : 0;
     const int eob = table ? 4 : 2;
-    const int64_t slack = int64_t(lambda) * lengths.slack[table];
+    // Scores fit 32 bits: magnitudes are taken below 2^12, so a block's squared error stays below 2^30, and
+    // lambda x bits (lambda below 2^13, at most 64 codes of 24 bits) below 2^24.
+    const int slack = lambda * lengths.slack[table];
     const uint8_t(*rows)[kTrellisTableLevels + 2] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
 
-    // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet).
-    int64_t score[65];
+    // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet). The
+    // survivors, the nodes a later run may start from, are kept in the order they were made.
+    int score[65];
     int8_t from[65];
     int16_t chosen[65];
-    int survivors[65];
+    int8_t survivors[65];
     int survivorCount = 0;
     score[start] = 0;
-    survivors[survivorCount++] = start;
+    survivors[survivorCount++] = int8_t(start);
 
-    uint64_t bits = mask->bits();
-    if (Intra)
-        bits &= ~(uint64_t(1) << 63); // the DC level is coded apart
+    const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
+    uint64_t bits = acBits;
     while (bits) {
         const int i = std::countl_zero(bits);
         bits &= ~(uint64_t(1) << (63 - i));
         const int pos = scan_[i];
-        const int a = std::abs(int(c[pos]));
+        const int a = std::min(std::abs(int(c[pos])), 4095); // the transform's range; keeps the sums in 32 bits
         const int L0 = std::abs(int(l[pos]));
         const int wq = W[pos] * q;
-        int64_t bestScore = INT64_MAX;
-        int bestFrom = start, bestLevel = L0;
-        const int lowest = std::max(1, L0 - 1);
-        for (int L = L0; L >= lowest; --L) {
+        // The squared error of a level against that of a zero: the same whichever node precedes it, so the
+        // cheapest predecessor is found on the code bits alone.
+        auto distortion = [&](int L) {
             const int r = Intra ? (L * wq) >> 4 : ((2 * L + 1) * wq) >> 5;
-            int64_t distortion = int64_t(r - a) * (r - a) - int64_t(a) * a;
-            // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is
-            // one bit shorter.
-            if (!Intra && i == 0 && L == 1)
-                distortion -= lambda;
-            const int column = std::min(L, kTrellisTableLevels + 1);
+            return (r - a) * (r - a) - a * a;
+        };
+        auto cheapest = [&](int L, int& node) {
+            const uint8_t column = uint8_t(std::min(L, kTrellisTableLevels + 1));
+            int best = INT_MAX;
             for (int s = 0; s < survivorCount; ++s) {
                 const int j = survivors[s];
-                const int64_t cost = score[j] + int64_t(lambda) * rows[i - j][column] + distortion;
-                if (cost < bestScore) {
-                    bestScore = cost;
-                    bestFrom = j;
-                    bestLevel = L;
+                const int cost = score[j] + lambda * rows[i - j][column];
+                if (cost < best) {
+                    best = cost;
+                    node = j;
                 }
+            }
+            return best;
+        };
+        int bestFrom = start;
+        int bestScore = cheapest(L0, bestFrom) + distortion(L0);
+        // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is one
+        // bit shorter.
+        if (!Intra && i == 0 && L0 == 1)
+            bestScore -= lambda;
+        int bestLevel = L0;
+        if (L0 > 1) {
+            int lowerFrom = start;
+            const int lower = cheapest(L0 - 1, lowerFrom) + distortion(L0 - 1) - (!Intra && i == 0 && L0 == 2 ? lambda : 0);
+            if (lower < bestScore) {
+                bestScore = lower;
+                bestFrom = lowerFrom;
+                bestLevel = L0 - 1;
             }
         }
         const int node = i + 1;
@@ -116,48 +132,43 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         from[node] = int8_t(bestFrom);
         chosen[node] = int16_t(bestLevel);
         // A node whose score exceeds the new one by more than the slack can never be a cheaper start for a
-        // later coefficient or the end of the block.
-        // With no slack a node of equal score is no cheaper start either.
-        int kept = 0;
-        for (int s = 0; s < survivorCount; ++s)
-            if (score[survivors[s]] - bestScore < slack + (slack > 0))
-                survivors[kept++] = survivors[s];
-        survivorCount = kept;
-        survivors[survivorCount++] = node;
+        // later coefficient or the end of the block (with no slack, neither can one of equal score). The
+        // survivors' scores rise in their order, so the dominated ones are the last.
+        while (survivorCount > 0 && score[survivors[survivorCount - 1]] - bestScore >= slack + (slack > 0))
+            --survivorCount;
+        survivors[survivorCount++] = int8_t(node);
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
     // its zero levels' error being the baseline).
-    int64_t bestEnd = Intra ? score[start] + int64_t(lambda) * eob : 0;
+    int bestEnd = Intra ? score[start] + lambda * eob : 0;
     int bestNode = start;
     for (int s = 0; s < survivorCount; ++s) {
         const int j = survivors[s];
         if (j == start)
             continue;
-        const int64_t cost = score[j] + int64_t(lambda) * eob;
+        const int cost = score[j] + lambda * eob;
         if (cost < bestEnd) {
             bestEnd = cost;
             bestNode = j;
         }
     }
 
-    // Clear the AC levels and write back the chosen path.
-    const int16_t dc = l[0];
-    uint64_t coded = mask->bits();
-    if (Intra)
-        coded &= ~(uint64_t(1) << 63);
-    while (coded) {
-        const int i = std::countl_zero(coded);
-        coded &= ~(uint64_t(1) << (63 - i));
-        l[scan_[i]] = 0;
-    }
+    // Write back the chosen path and clear the levels left out.
+    uint64_t kept = 0;
     for (int node = bestNode; node != start; node = from[node]) {
         const int pos = scan_[node - 1];
         l[pos] = int16_t(c[pos] < 0 ? -chosen[node] : chosen[node]);
+        kept |= uint64_t(1) << (64 - node);
     }
-    if (Intra)
-        l[0] = dc;
-    mask->setBits(maskOf(l));
+    for (uint64_t dropped = acBits & ~kept; dropped;) {
+        const int i = std::countl_zero(dropped);
+        dropped &= ~(uint64_t(1) << (63 - i));
+        l[scan_[i]] = 0;
+    }
+    if (Intra && l[0] != 0)
+        kept |= uint64_t(1) << 63;
+    mask->setBits(kept);
     if (Intra)
         return 1;
     return bestNode != start;

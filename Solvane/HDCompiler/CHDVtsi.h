@@ -92,6 +92,8 @@ public:
     // Where the compile reports a failure by name; none, the status alone.
     CDVDCompileMessenger* mMessenger = nullptr;
 
+    CHDVtsPgcit& TitlePGCs() { return mVtsPgcit; }
+
     CHDPTTSrpt mPTTSrpt;
     CHDVtsPgcit mVtsPgcit;
     CHDVtsmPgciUT mVtsmPgciUT;

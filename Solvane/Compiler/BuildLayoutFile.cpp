@@ -36,10 +36,10 @@ uint64_t FileSize(const QString& folder, const QString& name)
     return file.IsOpen() ? file.Size() : kNoFile;
 }
 
-uint32_t LocateInVolume(const VolumeFiles& files, uint32_t numTitleSets,
-                        const std::function<uint64_t(const QString&)>& fileSize, long long offset,
-                        unsigned long long& fileOffset, QString* fileName)
+uint32_t LocateInVolume(const Volume& volume, long long offset, unsigned long long& fileOffset, QString* fileName)
 {
+    const VolumeFiles& files = volume.files;
+    const auto fileSize = [&volume](const QString& name) { return FileSize(volume.folder, name); };
     uint64_t manager = 0;
     for (const char* name : files.manager) {
         const uint64_t size = fileSize(QString::fromLatin1(name));
@@ -69,7 +69,7 @@ uint32_t LocateInVolume(const VolumeFiles& files, uint32_t numTitleSets,
         }
         return within(name, size) ? Found::kInside : Found::kPast;
     };
-    for (uint32_t n = 1; n <= numTitleSets; ++n) {
+    for (uint32_t n = 1; n <= volume.numTitleSets; ++n) {
         for (const auto& [name, required] : {std::pair{QString::asprintf(files.infoFormat, n), true},
                                              std::pair{QString::asprintf(files.menuFormat, n), files.menuRequired}}) {
             const Found found = step(name, required);
@@ -118,7 +118,7 @@ uint32_t PrintFileData(const QString& path, long long offset, FILE* out)
     return 0;
 }
 
-void PrintDump(const FormatterDocument* document, const LocateFunction& locate, const QString& folder, FILE* out)
+void PrintDump(const FormatterDocument* document, const Volume& volume, FILE* out)
 {
     const CLayerbreakArray* candidates = document ? document->record()->layerbreakArray() : nullptr;
     const std::string asterisks(91, '*');
@@ -129,12 +129,12 @@ void PrintDump(const FormatterDocument* document, const LocateFunction& locate, 
         const tLayerbreakRecord& record = candidates->GetRecord(r);
         unsigned long long fileOffset = 0;
         QString fileName;
-        if (locate((long long)record.block * kSectorSize, fileOffset, &fileName) != 0)
+        if (LocateInVolume(volume, (long long)record.block * kSectorSize, fileOffset, &fileName) != 0)
             continue;
         std::fprintf(out, "\nBreak #%d : %s:%s\t File:%s\t ByteOffset:%lld \t BlockOffset:%lld\n", int(r),
                      record.trackName.toUtf8().constData(), record.name.toUtf8().constData(),
                      fileName.toUtf8().constData(), (long long)fileOffset, (long long)(fileOffset / kSectorSize));
-        PrintFileData(QDir(folder).filePath(fileName), (long long)fileOffset, out);
+        PrintFileData(QDir(volume.folder).filePath(fileName), (long long)fileOffset, out);
     }
     std::fprintf(out, "%s\n", asterisks.c_str());
     std::fprintf(out, "*************************--------Layer Break Dump End----------****************************\n");
@@ -171,9 +171,21 @@ std::optional<QString> VolumeExcess(FormatterDocument& document, FormatterDocume
     return ExcessText(document.record()->discBlockCount(), capacity);
 }
 
-Outcome WriteThroughDocument(const FormatterProjectInfo& info, const std::function<void(FormatterDocument&)>& fill)
+bool Write(CDVDCompileMessenger& messenger, const DVDCompileProject& project, const QString& buildFolder, bool isHD,
+           const std::function<void(FormatterDocument&)>& fill)
 {
-    Outcome outcome;
+    FormatterProjectInfo info;
+    project.getFormatterProjectInfo(info);
+    if (info.diskName.isEmpty())
+        info.diskName = project.getDiskName();
+    // The document measures and writes into the folder this build made.
+    info.lastBuildPath = buildFolder;
+    info.logProject = &project;
+    if (isHD)
+        info.dvdStandardVersion = 2;
+
+    bool written = true;
+    QString path;
     // The formatter document belongs to the main thread.
     Platform::performOnMainThread(
         [&] {
@@ -185,15 +197,18 @@ Outcome WriteThroughDocument(const FormatterProjectInfo& info, const std::functi
             registry.setShouldCreateUI(createUI);
             if (!document)
                 return;
-            outcome.opened = true;
             document->setWithUI(false);
             document->setFromProject(info);
             fill(*document);
-            outcome.path = document->layoutFilePath();
-            outcome.written = document->close();
+            path = document->layoutFilePath();
+            written = document->close();
         },
         true);
-    return outcome;
+    if (!written)
+        messenger.SendMessageString(
+            CDVDCompileMessenger::GetLocString(QStringLiteral("Layout File Not Written")),
+            Platform::FormatArgList{Platform::FormatArg(QDir::toNativeSeparators(path))});
+    return written;
 }
 
 } // namespace BuildLayoutFile

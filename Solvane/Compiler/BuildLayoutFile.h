@@ -4,15 +4,15 @@
 // break position falls among the volume folder's files, and the diagnostic dump of the candidates.
 // The two builds differ only in their folder's file names (VolumeFiles) and their table classes.
 //
-//     const BuildLayoutFile::Outcome outcome = BuildLayoutFile::WriteThroughDocument(info, [&](FormatterDocument& doc) {
+//     BuildLayoutFile::Write(messenger, project, buildFolder, isHD, [&](FormatterDocument& doc) {
 //         BuildLayoutFile::AddCandidates(doc, project, vmgLastSector, titleSets, isHD);
 //         if (const auto excess = BuildLayoutFile::VolumeExcess(doc, callersDocument)) ...warn
 //     });
-//     if (!outcome.written) ...report outcome.path
 //
 // Included by the builds' layout steps and their tests only: it brings the formatter document in.
 #pragma once
 
+#include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/DVDCompileProject.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "UDFBridge/UI/FormatterDocument.h"
@@ -46,25 +46,28 @@ struct VolumeFiles {
 extern const VolumeFiles kVideoTSFiles;
 extern const VolumeFiles kHVDVDTSFiles;
 
+// A built volume folder: its file names, where it is and how many title sets it holds.
+struct Volume {
+    const VolumeFiles& files;
+    QString folder;
+    uint32_t numTitleSets;
+};
+
 // The size of folder/name; kNoFile when that is no file.
 uint64_t FileSize(const QString& folder, const QString& name);
 
-// Finds the file that the volume byte offset lies in, walking numTitleSets title sets with the
-// sizes fileSize answers: 0 with its name and the offset within it; kNotInVolume for an offset in
-// the manager's files or past the last title set, for a missing file that must exist (fileName
-// then names it), and without a name output.
-uint32_t LocateInVolume(const VolumeFiles& files, uint32_t numTitleSets,
-                        const std::function<uint64_t(const QString&)>& fileSize, long long offset,
-                        unsigned long long& fileOffset, QString* fileName);
+// Finds the file of the volume that the byte offset lies in: 0 with its name and the offset within
+// it; kNotInVolume for an offset in the manager's files or past the last title set, for a missing
+// file that must exist (fileName then names it), and without a name output.
+uint32_t LocateInVolume(const Volume& volume, long long offset, unsigned long long& fileOffset, QString* fileName);
 
 // Prints 128 bytes of the file from offset as 8 lines of "%04X: ", 16 × "%02X " and the 16 bytes
 // as text ("." for what is not printable). 0, or the read failure (nothing printed).
 uint32_t PrintFileData(const QString& path, long long offset, FILE* out);
 
-// The dump of the document's candidates: each one that locate places in a file of the folder, with
-// the bytes there (PrintFileData); the others are left out.
-using LocateFunction = std::function<uint32_t(long long offset, unsigned long long& fileOffset, QString* fileName)>;
-void PrintDump(const FormatterDocument* document, const LocateFunction& locate, const QString& folder, FILE* out);
+// The dump of the document's candidates: each one that lies in a file of the volume, with the
+// bytes there (PrintFileData); the others are left out.
+void PrintDump(const FormatterDocument* document, const Volume& volume, FILE* out);
 
 // How much the document's volume exceeds the disc ("%3.1f" megabytes), or nothing when it fits.
 // The medium is the build's formatter document's (given) when there is one, else the document's; a
@@ -77,14 +80,12 @@ uint32_t VolumeCapacity(uint32_t mediaBlocks, bool recordable, uint32_t freeSect
 // (blocks - capacity) / 512 megabytes as "%3.1f"; nothing when the blocks fit.
 std::optional<QString> ExcessText(uint32_t blocks, uint32_t capacity);
 
-struct Outcome {
-    bool opened = false;  // false: no document could be made
-    bool written = true;  // false: closing failed to write the layout file
-    QString path;         // where closing writes it; empty when it writes none
-};
-// Opens a windowless formatter document on the main thread (waiting for it), fills it from info,
-// lets fill add to it, and closes it, which writes the layout file.
-Outcome WriteThroughDocument(const FormatterProjectInfo& info, const std::function<void(FormatterDocument&)>& fill);
+// The layout file of the build in buildFolder: a windowless formatter document opened on the main
+// thread (the caller waits), filled from the project with that folder as its input, given to fill,
+// and closed, which writes the layout file. A failed write is logged through the messenger
+// ("Layout File Not Written"); answers whether the file was written.
+bool Write(CDVDCompileMessenger& messenger, const DVDCompileProject& project, const QString& buildFolder, bool isHD,
+           const std::function<void(FormatterDocument&)>& fill);
 
 // Adds one layer-break candidate per chapter cell of PGC 1 of every title set with a track (the
 // further angles of an angle block give none), the first flagged marker in title-set order as the

@@ -42,6 +42,12 @@ uint32_t numTitleSetsIn(const QString& videoTSPath)
     return uint32_t(uint8_t(vmgi[0x3E])) << 8 | uint8_t(vmgi[0x3F]);
 }
 
+// The built VIDEO_TS folder as the break positions are placed in it.
+BuildLayoutFile::Volume videoTSVolume(const QString& videoTSPath)
+{
+    return {BuildLayoutFile::kVideoTSFiles, videoTSPath, numTitleSetsIn(videoTSPath)};
+}
+
 } // namespace
 
 void CCompileController::AddLayerbreakCandidates(FormatterDocument& document, const DVDCompileProject& project,
@@ -88,24 +94,12 @@ uint32_t CCompileController::WriteLayoutInfoFile(const char*)
         titleSets.push_back(titleSet);
     }
 
-    FormatterProjectInfo info;
-    mProject->getFormatterProjectInfo(info);
-    if (info.diskName.isEmpty())
-        info.diskName = mProject->getDiskName();
-    // The document measures and writes into the folder this build made.
-    info.lastBuildPath = mTargetDir;
-    info.logProject = mProject;
-
-    const BuildLayoutFile::Outcome outcome = BuildLayoutFile::WriteThroughDocument(info, [&](FormatterDocument& document) {
+    BuildLayoutFile::Write(*this, *mProject, mTargetDir, false, [&](FormatterDocument& document) {
         AddLayerbreakCandidates(document, *mProject, vmgLastSector, titleSets);
         if (VEZIUserPreferences().dumpLayerBreakInfo())
             DumpLayerBreakInfo(&document);
         CheckLayoutVolumeFits(document);
     });
-    if (!outcome.written)
-        SendMessageString(
-            GetLocString(QStringLiteral("Layout File Not Written")),
-            Platform::FormatArgList{Platform::FormatArg(QDir::toNativeSeparators(outcome.path))});
     return 0;
 }
 
@@ -116,9 +110,7 @@ uint64_t CCompileController::GetVideoTSFileSize(const QString& name)
 
 uint32_t CCompileController::GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName)
 {
-    return BuildLayoutFile::LocateInVolume(
-        BuildLayoutFile::kVideoTSFiles, numTitleSetsIn(mVideoTSPath),
-        [this](const QString& name) { return GetVideoTSFileSize(name); }, offset, fileOffset, fileName);
+    return BuildLayoutFile::LocateInVolume(videoTSVolume(mVideoTSPath), offset, fileOffset, fileName);
 }
 
 uint32_t CCompileController::DumpLayerBreakFileData(const QString& name, long long offset, FILE* out)
@@ -128,10 +120,5 @@ uint32_t CCompileController::DumpLayerBreakFileData(const QString& name, long lo
 
 void CCompileController::DumpLayerBreakInfo(FormatterDocument* document, FILE* out)
 {
-    BuildLayoutFile::PrintDump(
-        document,
-        [this](long long offset, unsigned long long& fileOffset, QString* fileName) {
-            return GetBreakFileLoaction(offset, fileOffset, fileName);
-        },
-        mVideoTSPath, out);
+    BuildLayoutFile::PrintDump(document, videoTSVolume(mVideoTSPath), out);
 }

@@ -22,6 +22,12 @@ struct HDLayoutTitleSet {
     DVDOID track = 0;
 };
 
+// The built HVDVD_TS folder, with a title set per title set of the map, as break positions are placed in it.
+BuildLayoutFile::Volume hdLayoutVolume(const QString& folder, const CHDDVDMapper& mapper)
+{
+    return {BuildLayoutFile::kHVDVDTSFiles, folder, mapper.GetNumVTS()};
+}
+
 } // namespace
 
 uint32_t CHDCompileController::WriteLayoutInfoFile()
@@ -37,26 +43,12 @@ uint32_t CHDCompileController::WriteLayoutInfoFile()
         }
     }
 
-    FormatterProjectInfo info;
-    mProject->getFormatterProjectInfo(info);
-    if (info.diskName.isEmpty())
-        info.diskName = mProject->getDiskName();
-    // The document measures and writes into the HVDVD_TS folder this build made.
-    info.dvdStandardVersion = 2;
-    info.lastBuildPath = mTargetDir;
-    info.logProject = mProject;
-
-    const BuildLayoutFile::Outcome outcome =
-        BuildLayoutFile::WriteThroughDocument(info, [&](FormatterDocument& document) {
-            BuildLayoutFile::AddCandidates(document, *mProject, vmgLastSector, titleSets, true);
-            if (VEZIUserPreferences().dumpLayerBreakInfo())
-                DumpLayerBreakInfo(&document);
-            CheckLayoutVolumeFits(document);
-        });
-    if (!outcome.written)
-        SendMessageString(
-            GetLocString(QStringLiteral("Layout File Not Written")),
-            Platform::FormatArgList{Platform::FormatArg(QDir::toNativeSeparators(outcome.path))});
+    BuildLayoutFile::Write(*this, *mProject, mTargetDir, true, [&](FormatterDocument& document) {
+        BuildLayoutFile::AddCandidates(document, *mProject, vmgLastSector, titleSets, true);
+        if (VEZIUserPreferences().dumpLayerBreakInfo())
+            DumpLayerBreakInfo(&document);
+        CheckLayoutVolumeFits(document);
+    });
     return 0;
 }
 
@@ -74,9 +66,7 @@ uint64_t CHDCompileController::GetVideoTSFileSize(const QString& name)
 uint32_t CHDCompileController::GetBreakFileLoaction(long long offset, unsigned long long& fileOffset,
                                                    QString* fileName)
 {
-    return BuildLayoutFile::LocateInVolume(
-        BuildLayoutFile::kHVDVDTSFiles, mMapper.GetNumVTS(),
-        [this](const QString& name) { return GetVideoTSFileSize(name); }, offset, fileOffset, fileName);
+    return BuildLayoutFile::LocateInVolume(hdLayoutVolume(mHDVideoFolder, mMapper), offset, fileOffset, fileName);
 }
 
 uint32_t CHDCompileController::DumpLayerBreakFileData(const QString& name, long long offset, FILE* out)
@@ -86,10 +76,5 @@ uint32_t CHDCompileController::DumpLayerBreakFileData(const QString& name, long 
 
 void CHDCompileController::DumpLayerBreakInfo(FormatterDocument* document, FILE* out)
 {
-    BuildLayoutFile::PrintDump(
-        document,
-        [this](long long offset, unsigned long long& fileOffset, QString* fileName) {
-            return GetBreakFileLoaction(offset, fileOffset, fileName);
-        },
-        mHDVideoFolder, out);
+    BuildLayoutFile::PrintDump(document, hdLayoutVolume(mHDVideoFolder, mMapper), out);
 }

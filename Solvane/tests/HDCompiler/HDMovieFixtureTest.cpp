@@ -1,5 +1,5 @@
 // HD movies end to end on small ffmpeg-made fixtures: tracks of chapters with two audio streams,
-// subtitles and a second angle, NTSC 1080i and PAL 720p, multiplexed into title EVOs that ffprobe and
+// subtitles and a second angle, NTSC 1080i, PAL 720p and NTSC 720p, multiplexed into title EVOs that ffprobe and
 // ffmpeg read, whose cell and VOBU address tables (read back by our independent HD reader) point at
 // navigation packs, and that a second build keeps. Pictures in an HD track: the still of the track's
 // form follows the movie video as an expanded still and is what the title shows at its end.
@@ -269,6 +269,16 @@ TEST_F(HDMovieFixture, PAL720pWithTwoAudioStreamsAndSubtitles)
     GTEST_SKIP() << "the HD reader is not built";
 #endif
     CheckForm({"PAL 720p", false, 1280, 720, "50/1", 50.0, 540000ull, 25, 1});
+}
+
+TEST_F(HDMovieFixture, NTSC720pWithTwoAnglesAudioStreamsAndSubtitles)
+{
+    if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+#ifndef SOLVANE_HD_IFO_READ_CHECK
+    GTEST_SKIP() << "the HD reader is not built";
+#endif
+    CheckForm({"NTSC 720p", true, 1280, 720, "60000/1001", 60000.0 / 1001.0, 450450ull, 30, 2});
 }
 
 TEST_F(HDMovieFixture, APictureAfterTheMovieIsAnHDStillThatEndsTheTitle)

@@ -403,6 +403,8 @@ public:
     bool isDiskGlobalRating() const override { return diskGlobalRating; }
     uint32_t getTrackRatingLevel(DVDOID track) const override { return titleFact(track).ratingLevel; }
     std::shared_ptr<DVDTrackSpec> getTrackSpec(DVDOID track) const override { return titleFact(track).trackSpec; }
+    // A track of more than 30 frames a second (720p) counts in 59.94 or 50 frames a second.
+    uint32_t getTrackTimeCodeFormat(DVDOID track) const override;
     bool getLine21TopFieldSwitch(DVDOID track) const override { return titleFact(track).line21Top; }
     bool getLine21BottomFieldSwitch(DVDOID track) const override { return titleFact(track).line21Bottom; }
     std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID titleSet) const override;

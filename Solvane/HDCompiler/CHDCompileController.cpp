@@ -190,11 +190,6 @@ void CHDCompileController::RemoveUnusedIntermediateFiles()
     CDVDTransitionGenerator::RemoveUnusedIntermediateFiles(project, mHDVideoFolder, *mTransitionCheckSums);
 }
 
-uint32_t CHDCompileController::WriteLayoutInfoFile()
-{
-    return RefuseStepNotAvailable("layout file");
-}
-
 
 // ---- Progress ----
 

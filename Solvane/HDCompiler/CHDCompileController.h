@@ -25,6 +25,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -178,6 +179,21 @@ public:
     uint32_t InsertMovieHighlightInfo(CHDDVDMuxer* muxer, uint16_t vts, uint16_t cellIndex, uint8_t& usesVMGMJump);
     // One colour set in HD order (HDMovieHighlight::ConvertColorSet); 1.
     static uint32_t ConvertToHDColorSet(const uint8_t* colorSet, uint8_t* hdColorSet);
+
+    // ---- The layout file (CHDCompileControllerLayout.cpp) ----
+    static constexpr uint32_t COMP_WRITING_LAYOUT_INFO_LOG_MSG = 0x4103001Du;
+    static constexpr uint32_t COMP_PROJ_TOO_LARGE_LOG_MSG = 0x4103003Fu;
+    static constexpr uint32_t GENERAL_ERR = 0xC10C0003u;
+    // Warns (0x4103003F) when the built volume does not fit the disc or the recordable medium.
+    void CheckLayoutVolumeFits(FormatterDocument& document);
+    // The layer-break candidates with the bytes at each ("VEZIDumpLayerBreakInfo").
+    void DumpLayerBreakInfo(FormatterDocument* document, FILE* out = stdout);
+    // The HVDVD_TS file that a volume byte offset lies in, and the offset within it; GENERAL_ERR
+    // for an offset in the manager's files or in no file, or for a missing IFO, menu EVO or BUP.
+    uint32_t GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName);
+    // The size of the HVDVD_TS file; all ones when there is none.
+    uint64_t GetVideoTSFileSize(const QString& name);
+    uint32_t DumpLayerBreakFileData(const QString& name, long long offset, FILE* out = stdout);
 
     // One jacket picture size as a one-picture program stream in "JACKET_P" (see CreateJacketPictures).
     uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, uint16_t width, uint16_t height);

@@ -89,14 +89,15 @@ protected:
     QTemporaryDir target;
     QTemporaryDir resources;
 
-    // A 1080i NTSC track of two chapters over 60 frames of MPEG-2 video with one AC-3 stream.
+    // A 1080i NTSC track of two chapters over 60 frames of MPEG-2 video with one AC-3 stream. The second
+    // chapter (frame 30) starts a GOP, as the build's marker checks see to.
     DVDOID addHDMediaTrack()
     {
         const QString m2v = media.filePath(QStringLiteral("movie.m2v"));
         const QString ac3 = media.filePath(QStringLiteral("movie.ac3"));
         EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "testsrc=size=1920x1080:rate=30000/1001", "-frames:v", "60", "-c:v", "mpeg2video",
-                                     "-g", "12", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
+                                     "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
                                      "8M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "16:9", "-f", "mpeg2video",
                                      m2v.toStdString()}),
                   0);

@@ -4,6 +4,7 @@
 // built chains from the T16 router to every title and command sequence.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/NavCommandMachine.h"
+#include "../Compiler/ToolProcess.h"
 #include "HDMenuTestSupport.h"
 
 #include "HDCompiler/CHDCompileController.h"
@@ -11,6 +12,7 @@
 #include "HDCompiler/CHDPGCI.h"
 #include "HDCompiler/CHDVmgi.h"
 #include "HDCompiler/CHDVtsi.h"
+#include "Runtime/Bundle.h"
 
 #include <QFileInfo>
 
@@ -35,6 +37,17 @@ public:
     }
     CHDPGCI* vmgmPGC(uint32_t pgc) { return Vmgi().mVmgmPgciUT.GetPGCI(0, uint16_t(pgc)); }
     CHDPGCI* vtsmPGC(uint32_t v, uint32_t pgc, uint16_t lu = 0) { return vtsi(v).mVtsmPgciUT.GetPGCI(lu, uint16_t(pgc)); }
+};
+
+// The compile step as a build runs it, with the stand-in stills of the Solvane bundle.
+class HDNavBundleController : public CHDCompileController {
+public:
+    using CHDCompileController::CHDCompileController;
+    uint32_t precompile()
+    {
+        mIsPrecompiled = true;
+        return mMapper.BuildMap(mProject, 1, 0);
+    }
 };
 
 // Every title set gets a 1080i NTSC menu spec: the resolution of its stand-in stills.
@@ -270,6 +283,35 @@ TEST_F(HDNavigation, TitleSetsWithoutMenusGetTheStandInMenuAndTheManagerItsVideo
         EXPECT_EQ(vmgi.mVmgmCAdt.EntryStart(0), 0u);
         EXPECT_EQ(vmgi.mVmgmVobuAdmap.mNumVobus, CHDDVDMapper::kHDDummyVobus);
     }
+}
+
+// A build's stand-ins are the bundle's stills, copied whole: the manager's menu video and the menu EVO of
+// a title set without menus, which ffprobe reads as the still's 1080i picture.
+TEST_F(HDNavigation, TheStandInsOfABuildAreTheBundlesStills)
+{
+    project.addTitleSet();
+    hdNavMenuSpecs(project);
+    HDNavBundleController controller(&project, target.path(), nullptr, 1);
+    ASSERT_EQ(controller.precompile(), 0u);
+    ASSERT_EQ(controller.DoCompileAndMux(), 0u) << buildLog().toStdString();
+    QFile still(QDir(Platform::Bundle::named(QStringLiteral("Solvane")).resourcePath())
+                    .filePath(controller.Mapper().GetDummyVOBDefaultFileName(0)));
+    ASSERT_TRUE(still.open(QIODevice::ReadOnly)) << still.fileName().toStdString();
+    const QByteArray bytes = still.readAll();
+    for (const char* name : {"HV000M02.EVO", "HV001M01.EVO"}) {
+        QFile evo(controller.HDVideoFolder() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(evo.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(evo.readAll() == bytes) << name;
+    }
+    if (!hasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    const QString probe =
+        runMerged(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                   QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,width,height"),
+                   QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                   controller.HDVideoFolder() + QStringLiteral("/HV000M02.EVO")});
+    EXPECT_TRUE(probe.startsWith(QStringLiteral("mpeg2video,1920,1080"))) << probe.toStdString();
 }
 
 // The manager's header: the provider identifier (the disc name's first 32 bytes without one), the

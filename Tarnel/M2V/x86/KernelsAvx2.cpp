@@ -182,10 +182,78 @@ void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_
         sweepGroup<Rows>(curRows, ref + k, refStride, out + k);
 }
 
+// Rows at p and q in one register (p low, q high).
+inline __m256i loadPair(const uint8_t* p, const uint8_t* q)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p)), load16(q), 1);
+}
+
+// Sum of the four 64-bit lanes of a psadbw accumulator.
+inline int horizontalSadPair(__m256i acc)
+{
+    return horizontalSad(_mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
+}
+
+// The window SADs with two block rows per register, one vertical displacement at a time (five accumulators
+// and the block's rows stay in registers).
+template <int Rows, int Heights>
+void sadWindowPairs(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+{
+    __m256i s[Rows / 2];
+    for (int r = 0; r < Rows; r += 2)
+        s[r / 2] = loadPair(src[r], src[r + 1]);
+    for (int dy = 0; dy < Heights; ++dy) {
+        __m256i acc[5];
+        for (auto& a : acc)
+            a = _mm256_setzero_si256();
+        for (int r = 0; r < Rows; r += 2) {
+            const uint8_t* p = ref[r + dy] - 2;
+            const uint8_t* q = ref[r + 1 + dy] - 2;
+            for (int dx = 0; dx < 5; ++dx)
+                acc[dx] = _mm256_add_epi64(acc[dx], _mm256_sad_epu8(s[r / 2], loadPair(p + dx, q + dx)));
+        }
+        for (int dx = 0; dx < 5; ++dx)
+            out[5 * dy + dx] = horizontalSadPair(acc[dx]);
+    }
+}
+
+// The eight half-pel neighbours' SADs (as sadHalfPel8) with two block rows per register.
+void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    if (rows & 1) {
+        sadHalfPel8(src, ref, rows, out);
+        return;
+    }
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i acc[8];
+    for (auto& a : acc)
+        a = _mm256_setzero_si256();
+    for (int r = 0; r < rows; r += 2) {
+        const __m256i s = loadPair(src[r], src[r + 1]);
+        const uint8_t* A0 = ref[r];
+        const uint8_t* F0 = ref[r + 1];
+        const uint8_t* B0 = ref[r + 2];
+        const uint8_t* B1 = ref[r + 3];
+        // Lines A, F, B of row r in the low half, of row r + 1 (A = F0, F = B0, B = B1) in the high half.
+        const __m256i a = loadPair(A0, F0), f = loadPair(F0, B0), b = loadPair(B0, B1);
+        const __m256i fl = _mm256_avg_epu8(loadPair(F0 - 1, B0 - 1), f), fr = _mm256_avg_epu8(f, loadPair(F0 + 1, B0 + 1));
+        const __m256i al = _mm256_avg_epu8(loadPair(A0 - 1, F0 - 1), a), ar = _mm256_avg_epu8(a, loadPair(A0 + 1, F0 + 1));
+        const __m256i bl = _mm256_avg_epu8(loadPair(B0 - 1, B1 - 1), b), br = _mm256_avg_epu8(b, loadPair(B0 + 1, B1 + 1));
+        const __m256i p[8] = {_mm256_avg_epu8(_mm256_subs_epu8(al, one), fl), _mm256_avg_epu8(a, f),
+                              _mm256_avg_epu8(_mm256_subs_epu8(ar, one), fr), fl, fr,
+                              _mm256_avg_epu8(_mm256_subs_epu8(bl, one), fl), _mm256_avg_epu8(f, b),
+                              _mm256_avg_epu8(_mm256_subs_epu8(br, one), fr)};
+        for (int k = 0; k < 8; ++k)
+            acc[k] = _mm256_add_epi64(acc[k], _mm256_sad_epu8(s, p[k]));
+    }
+    for (int k = 0; k < 8; ++k)
+        out[k] = horizontalSadPair(acc[k]);
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
-    sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>,
+    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>,
 };
 
 } // namespace

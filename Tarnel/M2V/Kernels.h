@@ -76,6 +76,8 @@ struct Kernels {
     // The same for a 16x8 field block and vertical displacements -1 .. 1: src 8 rows, ref 10 rows from one
     // above the centre's first row to one below its last; out[5 (dy + 1) + dx + 2].
     void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    // fdct of two blocks (the AVX2 variant transforms them side by side).
+    void (*fdct_pair)(int16_t* a, int16_t* b);
 };
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

@@ -274,8 +274,9 @@ void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     const unsigned key = unsigned(mb_type * 2) | (6u << 16) | unsigned(dct_type);
     if (key != residual_key) {
         compute_residual(source, residual);
-        for (auto& block : residual)
-            kernels().fdct(block);
+        const Kernels& k = kernels();
+        for (int b = 0; b < 6; b += 2)
+            k.fdct_pair(residual[b], residual[b + 1]);
         residual_key = key;
     }
     alignas(16) int16_t levels[6][64];

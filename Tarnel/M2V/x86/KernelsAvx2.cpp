@@ -250,10 +250,46 @@ void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int 
         out[k] = horizontalSadPair(acc[k]);
 }
 
+// Two blocks' forward transforms side by side: block a in the low halves, block b in the high ones.
+struct Avx2Lanes {
+    using V = __m256i;
+    static V adds(V a, V b) { return _mm256_adds_epi16(a, b); }
+    static V subs(V a, V b) { return _mm256_subs_epi16(a, b); }
+    template <int N> static V shl(V a) { return _mm256_slli_epi16(a, N); }
+    static V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    static V set1(int16_t v) { return _mm256_set1_epi16(v); }
+    static V set1x32(int v) { return _mm256_set1_epi32(v); }
+    static V madd(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    template <int N> static V sar32(V a) { return _mm256_srai_epi32(a, N); }
+    static V packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+    static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+    static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+    static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    static V widen(__m128i a) { return _mm256_broadcastsi128_si256(a); }
+};
+
+void fdctPairAvx2(int16_t* a, int16_t* b)
+{
+    __m256i x[8];
+    for (int i = 0; i < 8; ++i)
+        x[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * i))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i)), 1);
+    fdctLanes<Avx2Lanes>(x);
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * i), _mm256_castsi256_si128(x[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 8 * i), _mm256_extracti128_si256(x[i], 1));
+    }
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
-    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>,
+    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
 };
 
 } // namespace

@@ -225,18 +225,29 @@ TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
     for (const Kernels* variant : available_kernels()) {
         if (variant == &ref)
             continue;
+        // Each trial's block is also transformed in a pair with the previous trial's input.
+        alignas(16) int16_t previous[64] = {}, previousOut[64] = {};
+        ref.fdct(previousOut);
         for (int trial = 0; trial < 20000; ++trial) {
             const auto& range = ranges[trial % 3];
             std::uniform_int_distribution<int> value(range[0], range[1]);
-            alignas(16) int16_t a[64], b[64];
+            alignas(16) int16_t input[64], a[64], b[64], pairFirst[64], pairSecond[64];
             for (int i = 0; i < 64; ++i) {
                 const int pick = int(rng() % 8);
-                a[i] = int16_t(pick == 0 ? range[0] : pick == 1 ? range[1] : value(rng));
+                input[i] = int16_t(pick == 0 ? range[0] : pick == 1 ? range[1] : value(rng));
             }
-            std::memcpy(b, a, sizeof a);
+            std::memcpy(a, input, sizeof a);
+            std::memcpy(b, input, sizeof a);
+            std::memcpy(pairFirst, input, sizeof a);
+            std::memcpy(pairSecond, previous, sizeof a);
             ref.fdct(a);
             variant->fdct(b);
             ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << variant->name << " trial " << trial;
+            variant->fdct_pair(pairFirst, pairSecond);
+            ASSERT_EQ(std::memcmp(a, pairFirst, sizeof a), 0) << variant->name << " pair, trial " << trial;
+            ASSERT_EQ(std::memcmp(previousOut, pairSecond, sizeof a), 0) << variant->name << " pair, trial " << trial;
+            std::memcpy(previous, input, sizeof a);
+            std::memcpy(previousOut, a, sizeof a);
         }
     }
 }

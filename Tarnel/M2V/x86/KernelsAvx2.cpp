@@ -286,10 +286,41 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
     }
 }
 
+// The coarse search rows with the sweep's groups of 16 costed while they are in a register: saturating
+// sums with the horizontal terms (padding 32767), their unsigned minimum, and each row's least through
+// the minimum-position instruction.
+template <int Rows>
+void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep, ptrdiff_t refStride,
+                int count, int rows, const int16_t* horizontal, uint16_t* sads, ptrdiff_t sadStride, int* least)
+{
+    __m256i curRows[4];
+    for (int j = 0; j < Rows; ++j) {
+        int32_t v;
+        __builtin_memcpy(&v, cur + j * curStride, 4);
+        curRows[j] = _mm256_set1_epi32(v);
+    }
+    for (int i = 0; i < rows; ++i) {
+        const uint8_t* r = ref + i * refStep;
+        uint16_t* out = sads + i * sadStride;
+        __m256i m = _mm256_set1_epi16(-1);
+        for (int k = 0; k < count; k += 16) {
+            __m256i acc = _mm256_setzero_si256();
+            for (int j = 0; j < Rows; ++j)
+                acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(load2x16(r + k + j * refStride, 4), curRows[j], 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), acc);
+            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + k));
+            m = _mm256_min_epu16(m, _mm256_adds_epi16(acc, h));
+        }
+        const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        least[i] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
+    }
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
+    coarseRows<4>, coarseRows<2>,
 };
 
 } // namespace

@@ -266,11 +266,67 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
     // Each row's least SAD + horizontal term, then its vertical term, and the overall least.
     rowsFn(cur, curStride, ref, refStep, refStride, np, n, horizontalCost, sads, stride, rowLeast);
     int best = kNoCost;
+    CoarseBest b{-1, 0, 0};
+#if defined(__SSE2__)
+    // Four rows at a time: the vertical terms 4 |qStep i - ay| added, the overall least; then the rows that
+    // hold it from the comparison's mask, and in each the largest p of that cost (eight at a time from the
+    // top; the padding's 32767 never equals a cost).
+    {
+        __m128i least = _mm_set1_epi32(kNoCost);
+        const __m128i step = _mm_set1_epi32(4 * qStep), target = _mm_set1_epi32(4 * ay);
+        __m128i q4 = _mm_setr_epi32(0, 4 * qStep, 8 * qStep, 12 * qStep);
+        const int whole = n & ~3;
+        for (int i = 0; i < whole; i += 4) {
+            const __m128i d = _mm_sub_epi32(q4, target);
+            const __m128i sign = _mm_srai_epi32(d, 31);
+            __m128i* at = reinterpret_cast<__m128i*>(rowLeast + i);
+            const __m128i v = _mm_add_epi32(_mm_loadu_si128(at), _mm_sub_epi32(_mm_xor_si128(d, sign), sign));
+            _mm_storeu_si128(at, v);
+            const __m128i lower = _mm_cmplt_epi32(v, least);
+            least = _mm_or_si128(_mm_and_si128(lower, v), _mm_andnot_si128(lower, least));
+            q4 = _mm_add_epi32(q4, _mm_slli_epi32(step, 2));
+        }
+        alignas(16) int lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+        best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        for (int i = whole; i < n; ++i) {
+            rowLeast[i] += 4 * std::abs(qStep * i - ay);
+            best = std::min(best, rowLeast[i]);
+        }
+        b.cost = best;
+        const __m128i want = _mm_set1_epi32(best);
+        auto searchRow = [&](int i) {
+            const uint16_t* row = sads + size_t(i) * size_t(stride);
+            const __m128i rest = _mm_set1_epi16(int16_t(best - 4 * std::abs(qStep * i - ay)));
+            for (int g = (np - 1) & ~7; g >= std::max(b.p, 0) - 7 && g >= 0; g -= 8) {
+                const __m128i cost = _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + g)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + g)));
+                const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(cost, rest));
+                if (mask) {
+                    const int p = g + (31 - __builtin_clz(unsigned(mask))) / 2;
+                    if (p >= b.p) {
+                        b.p = p;
+                        b.q = qStep * i;
+                    }
+                    return;
+                }
+            }
+        };
+        for (int i = 0; i < whole; i += 4) {
+            int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowLeast + i)), want)));
+            for (; hits; hits &= hits - 1)
+                searchRow(i + __builtin_ctz(unsigned(hits)));
+        }
+        for (int i = whole; i < n; ++i)
+            if (rowLeast[i] == best)
+                searchRow(i);
+    }
+#else
     for (int i = 0; i < n; ++i) {
         rowLeast[i] += 4 * std::abs(qStep * i - ay);
         best = std::min(best, rowLeast[i]);
     }
-    CoarseBest b{-1, 0, best};
+    b.cost = best;
     for (int i = 0; i < n; ++i) {
         if (rowLeast[i] != best)
             continue;
@@ -283,6 +339,7 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
                 break;
             }
     }
+#endif
     return b;
 }
 

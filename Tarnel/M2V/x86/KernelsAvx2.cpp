@@ -217,37 +217,26 @@ void sadWindowPairs(const uint8_t* const* src, const uint8_t* const* ref, int* o
     }
 }
 
-// The eight half-pel neighbours' SADs (as sadHalfPel8) with two block rows per register.
+// Two rows a register for the kernels written over row lanes (Sse2Rows.h).
+struct Avx2RowLanes {
+    using V = __m256i;
+    static constexpr int step = 2;
+    static V rows(const uint8_t* const* p, int r, ptrdiff_t off) { return loadPair(p[r] + off, p[r + 1] + off); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V ones() { return _mm256_set1_epi8(1); }
+    static V avg(V a, V b) { return _mm256_avg_epu8(a, b); }
+    static V subsu(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V sadAdd(V acc, V a, V b) { return _mm256_add_epi64(acc, _mm256_sad_epu8(a, b)); }
+    static int total(V acc) { return horizontalSadPair(acc); }
+};
+
+// The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
 void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
 {
-    if (rows & 1) {
+    if (rows & 1)
         sadHalfPel8(src, ref, rows, out);
-        return;
-    }
-    const __m256i one = _mm256_set1_epi8(1);
-    __m256i acc[8];
-    for (auto& a : acc)
-        a = _mm256_setzero_si256();
-    for (int r = 0; r < rows; r += 2) {
-        const __m256i s = loadPair(src[r], src[r + 1]);
-        const uint8_t* A0 = ref[r];
-        const uint8_t* F0 = ref[r + 1];
-        const uint8_t* B0 = ref[r + 2];
-        const uint8_t* B1 = ref[r + 3];
-        // Lines A, F, B of row r in the low half, of row r + 1 (A = F0, F = B0, B = B1) in the high half.
-        const __m256i a = loadPair(A0, F0), f = loadPair(F0, B0), b = loadPair(B0, B1);
-        const __m256i fl = _mm256_avg_epu8(loadPair(F0 - 1, B0 - 1), f), fr = _mm256_avg_epu8(f, loadPair(F0 + 1, B0 + 1));
-        const __m256i al = _mm256_avg_epu8(loadPair(A0 - 1, F0 - 1), a), ar = _mm256_avg_epu8(a, loadPair(A0 + 1, F0 + 1));
-        const __m256i bl = _mm256_avg_epu8(loadPair(B0 - 1, B1 - 1), b), br = _mm256_avg_epu8(b, loadPair(B0 + 1, B1 + 1));
-        const __m256i p[8] = {_mm256_avg_epu8(_mm256_subs_epu8(al, one), fl), _mm256_avg_epu8(a, f),
-                              _mm256_avg_epu8(_mm256_subs_epu8(ar, one), fr), fl, fr,
-                              _mm256_avg_epu8(_mm256_subs_epu8(bl, one), fl), _mm256_avg_epu8(f, b),
-                              _mm256_avg_epu8(_mm256_subs_epu8(br, one), fr)};
-        for (int k = 0; k < 8; ++k)
-            acc[k] = _mm256_add_epi64(acc[k], _mm256_sad_epu8(s, p[k]));
-    }
-    for (int k = 0; k < 8; ++k)
-        out[k] = horizontalSadPair(acc[k]);
+    else
+        sadHalfPel8Lanes<Avx2RowLanes>(src, ref, rows, out);
 }
 
 // Two blocks' forward transforms side by side: block a in the low halves, block b in the high ones.

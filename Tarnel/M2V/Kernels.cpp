@@ -225,10 +225,17 @@ void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out
         }
 }
 
+void fdctPairRef(int16_t* a, int16_t* b)
+{
+    fdct_vec(a);
+    fdct_vec(b);
+}
+
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
-    sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>,
+    sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
+    coarse_rows_by_sweep<sweepRef<4>>, coarse_rows_by_sweep<sweepRef<2>>,
 };
 
 const Kernels& chooseKernels()

@@ -76,7 +76,37 @@ struct Kernels {
     // The same for a 16x8 field block and vertical displacements -1 .. 1: src 8 rows, ref 10 rows from one
     // above the centre's first row to one below its last; out[5 (dy + 1) + dx + 2].
     void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    // fdct of two blocks (the AVX2 variant transforms them side by side).
+    void (*fdct_pair)(int16_t* a, int16_t* b);
+    // Coarse search rows: for each of `rows` rows i, the 4x4 (4x2) sweep of `count` displacements of the
+    // block at `cur` against the reference at ref + i x refStep into sads + i x sadStride (as
+    // sad_4x4_sweep / sad_4x2_sweep: readable bytes and room as there, and a row's surplus values may land
+    // in the next row, which its own sweep then overwrites), and least[i] = the least sads[p] + horizontal[p]
+    // over p < count. `horizontal` holds sweep_out_count(count) values, those from count on 32767, and
+    // every sum below count stays under 32767.
+    void (*coarse_rows_4x4)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+                            ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
+                            ptrdiff_t sadStride, int* least);
+    void (*coarse_rows_4x2)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+                            ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
+                            ptrdiff_t sadStride, int* least);
 };
+
+// coarse_rows_4x4 / 4x2 of the variants without a fused form: their sweep, then each row's least cost.
+template <void (*Sweep)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*)>
+void coarse_rows_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+                          ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
+                          ptrdiff_t sadStride, int* least)
+{
+    for (int i = 0; i < rows; ++i) {
+        uint16_t* out = sads + i * sadStride;
+        Sweep(cur, curStride, ref + i * refStep, refStride, count, out);
+        int m = 32767;
+        for (int p = 0; p < count; ++p)
+            m = m < out[p] + horizontal[p] ? m : out[p] + horizontal[p];
+        least[i] = m;
+    }
+}
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.
 constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; }

@@ -125,10 +125,19 @@ alignas(16) constexpr uint8_t kLevelShiftRow[16] = {128, 128, 128, 128, 128, 128
 alignas(16) constexpr uint8_t kZeroRow[16] = {};
 
 // The rounded mean of two predictions' line, in `row`.
+inline void averageInto(const uint8_t* a, const uint8_t* b, uint8_t* row)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_avg_epu8(loadRow(a), loadRow(b)));
+#else
+    for (int i = 0; i < 16; ++i)
+        row[i] = uint8_t((a[i] + b[i] + 1) >> 1);
+#endif
+}
+
 inline const uint8_t* averageRow(const uint8_t* a, const uint8_t* b, int line, uint8_t* row)
 {
-    for (int i = 0; i < 16; ++i)
-        row[i] = uint8_t((a[16 * line + i] + b[16 * line + i] + 1) >> 1);
+    averageInto(a + 16 * line, b + 16 * line, row);
     return row;
 }
 
@@ -191,8 +200,7 @@ void Macroblock::copy_b_predictor(const uint8_t* a, const uint8_t* b, uint8_t* d
 {
     const int P = pitch();
     for (int line = 0; line < 24; ++line)
-        for (int i = 0; i < 16; ++i)
-            destination[line * P + i] = uint8_t((a[16 * line + i] + b[16 * line + i] + 1) >> 1);
+        averageInto(a + 16 * line, b + 16 * line, destination + line * P);
 }
 
 Macroblock::Prediction Macroblock::prediction() const
@@ -266,8 +274,9 @@ void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     const unsigned key = unsigned(mb_type * 2) | (6u << 16) | unsigned(dct_type);
     if (key != residual_key) {
         compute_residual(source, residual);
-        for (auto& block : residual)
-            kernels().fdct(block);
+        const Kernels& k = kernels();
+        for (int b = 0; b < 6; b += 2)
+            k.fdct_pair(residual[b], residual[b + 1]);
         residual_key = key;
     }
     alignas(16) int16_t levels[6][64];

@@ -280,8 +280,8 @@ int64_t Macroblock::estimate_rd(const Quantizer& quantizer, MacroblockContext& c
     const unsigned key = unsigned(mb_type * 2) | (4u << 16) | unsigned(dct_type);
     if (key != residual_key) {
         compute_residual(source, residual);
-        for (int b = 0; b < 4; ++b)
-            kernels().fdct(residual[b]);
+        for (int b = 0; b < 4; b += 2)
+            kernels().fdct_pair(residual[b], residual[b + 1]);
         residual_key = key;
     }
     alignas(16) int16_t levels[6][64];

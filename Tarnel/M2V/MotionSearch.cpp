@@ -214,13 +214,14 @@ struct CoarseBest {
     int p, q, cost;
 };
 
-using SweepFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*);
+using CoarseRowsFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, ptrdiff_t, int, int, const int16_t*,
+                              uint16_t*, ptrdiff_t, int*);
 
 // The coarse search's choice among np x n candidates: SADs of the block at `cur` against the reference
 // blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| + |q - ay|) with
 // q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with the largest q
 // (the order of a scan over p, then q, that keeps the last of equal costs).
-CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
                       ptrdiff_t refStride, int np, int n, int qStep, int ax, int ay)
 {
     // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
@@ -228,30 +229,28 @@ CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, co
     // may write sweep_out_count(np) values, past its row into the next one (swept after it) or, for the
     // last row, into the room after the table.
     const int stride = (np + 7) & ~7;
+    const int swept = sweep_out_count(np);
     thread_local std::vector<uint16_t> table;
     thread_local std::vector<int16_t> horizontal;
     thread_local std::vector<int> rowBest;
-    const size_t tableSize = size_t(stride) * size_t(n - 1) + size_t(sweep_out_count(np));
+    const size_t tableSize = size_t(stride) * size_t(n - 1) + size_t(swept);
     if (table.size() < tableSize)
         table.resize(tableSize);
-    if (horizontal.size() < size_t(stride))
-        horizontal.resize(size_t(stride));
+    if (horizontal.size() < size_t(swept))
+        horizontal.resize(size_t(swept));
     if (rowBest.size() < size_t(n))
         rowBest.resize(size_t(n));
     uint16_t* const sads = table.data();
     int16_t* const horizontalCost = horizontal.data();
     int* const rowLeast = rowBest.data();
-    for (int i = 0; i < n; ++i)
-        sweep(cur, curStride, ref + i * refStep, refStride, np, sads + size_t(i) * size_t(stride));
-    // Costs in place of the SADs, row by row in 16 bits (a SAD is at most 4080, the distance terms stay
-    // far below the rest of the range), each row's minimum and the overall one. The padding of a row gets
-    // the largest cost, which never wins.
+    // The horizontal distance terms (a SAD is at most 4080, the distance terms stay far below the rest of
+    // the 16-bit range); the padding gets the largest cost, which never wins.
 #if defined(__SSE2__)
     {
         const __m128i a = _mm_set1_epi16(int16_t(ax)), limit = _mm_set1_epi16(int16_t(np));
         const __m128i largest = _mm_set1_epi16(32767);
         __m128i pos = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int p = 0; p < stride; p += 8) {
+        for (int p = 0; p < swept; p += 8) {
             const __m128i d = _mm_max_epi16(_mm_sub_epi16(pos, a), _mm_sub_epi16(a, pos));
             const __m128i inside = _mm_cmplt_epi16(pos, limit);
             const __m128i cost =
@@ -261,51 +260,86 @@ CoarseBest coarseBest(SweepFn sweep, const uint8_t* cur, ptrdiff_t curStride, co
         }
     }
 #else
-    for (int p = 0; p < stride; ++p)
+    for (int p = 0; p < swept; ++p)
         horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
 #endif
-    int16_t* costs = reinterpret_cast<int16_t*>(sads);
+    // Each row's least SAD + horizontal term, then its vertical term, and the overall least.
+    rowsFn(cur, curStride, ref, refStep, refStride, np, n, horizontalCost, sads, stride, rowLeast);
     int best = kNoCost;
-    for (int i = 0; i < n; ++i) {
-        int16_t* row = costs + size_t(i) * size_t(stride);
-        const int dy = 4 * std::abs(qStep * i - ay);
-        int least;
+    CoarseBest b{-1, 0, 0};
 #if defined(__SSE2__)
-        const __m128i vy = _mm_set1_epi16(int16_t(dy));
-        __m128i m = _mm_set1_epi16(32767);
-        for (int p = 0; p < stride; p += 8) {
-            __m128i* at = reinterpret_cast<__m128i*>(row + p);
-            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + p));
-            const __m128i cost = _mm_adds_epi16(_mm_adds_epi16(_mm_loadu_si128(at), h), vy);
-            _mm_storeu_si128(at, cost);
-            m = _mm_min_epi16(m, cost);
+    // Four rows at a time: the vertical terms 4 |qStep i - ay| added, the overall least; then the rows that
+    // hold it from the comparison's mask, and in each the largest p of that cost (eight at a time from the
+    // top; the padding's 32767 never equals a cost).
+    {
+        __m128i least = _mm_set1_epi32(kNoCost);
+        const __m128i step = _mm_set1_epi32(4 * qStep), target = _mm_set1_epi32(4 * ay);
+        __m128i q4 = _mm_setr_epi32(0, 4 * qStep, 8 * qStep, 12 * qStep);
+        const int whole = n & ~3;
+        for (int i = 0; i < whole; i += 4) {
+            const __m128i d = _mm_sub_epi32(q4, target);
+            const __m128i sign = _mm_srai_epi32(d, 31);
+            __m128i* at = reinterpret_cast<__m128i*>(rowLeast + i);
+            const __m128i v = _mm_add_epi32(_mm_loadu_si128(at), _mm_sub_epi32(_mm_xor_si128(d, sign), sign));
+            _mm_storeu_si128(at, v);
+            const __m128i lower = _mm_cmplt_epi32(v, least);
+            least = _mm_or_si128(_mm_and_si128(lower, v), _mm_andnot_si128(lower, least));
+            q4 = _mm_add_epi32(q4, _mm_slli_epi32(step, 2));
         }
-        m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
-        m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
-        m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
-        least = int16_t(_mm_cvtsi128_si32(m));
-#else
-        least = kNoCost;
-        for (int p = 0; p < np; ++p) {
-            row[p] = int16_t(row[p] + horizontalCost[p] + dy);
-            least = std::min<int>(least, row[p]);
+        alignas(16) int lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+        best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        for (int i = whole; i < n; ++i) {
+            rowLeast[i] += 4 * std::abs(qStep * i - ay);
+            best = std::min(best, rowLeast[i]);
         }
-#endif
-        rowLeast[i] = least;
-        best = std::min(best, least);
+        b.cost = best;
+        const __m128i want = _mm_set1_epi32(best);
+        auto searchRow = [&](int i) {
+            const uint16_t* row = sads + size_t(i) * size_t(stride);
+            const __m128i rest = _mm_set1_epi16(int16_t(best - 4 * std::abs(qStep * i - ay)));
+            for (int g = (np - 1) & ~7; g >= std::max(b.p, 0) - 7 && g >= 0; g -= 8) {
+                const __m128i cost = _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + g)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + g)));
+                const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(cost, rest));
+                if (mask) {
+                    const int p = g + (31 - __builtin_clz(unsigned(mask))) / 2;
+                    if (p >= b.p) {
+                        b.p = p;
+                        b.q = qStep * i;
+                    }
+                    return;
+                }
+            }
+        };
+        for (int i = 0; i < whole; i += 4) {
+            int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowLeast + i)), want)));
+            for (; hits; hits &= hits - 1)
+                searchRow(i + __builtin_ctz(unsigned(hits)));
+        }
+        for (int i = whole; i < n; ++i)
+            if (rowLeast[i] == best)
+                searchRow(i);
     }
-    CoarseBest b{-1, 0, best};
+#else
+    for (int i = 0; i < n; ++i) {
+        rowLeast[i] += 4 * std::abs(qStep * i - ay);
+        best = std::min(best, rowLeast[i]);
+    }
+    b.cost = best;
     for (int i = 0; i < n; ++i) {
         if (rowLeast[i] != best)
             continue;
-        const int16_t* row = costs + size_t(i) * size_t(stride);
+        const uint16_t* row = sads + size_t(i) * size_t(stride);
+        const int rest = best - 4 * std::abs(qStep * i - ay);
         for (int p = np - 1; p >= std::max(b.p, 0); --p)
-            if (row[p] == best) {
+            if (row[p] + horizontalCost[p] == rest) {
                 b.p = p;
                 b.q = qStep * i;
                 break;
             }
     }
+#endif
     return b;
 }
 
@@ -323,7 +357,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    const CoarseBest b = coarseBest(kernels().sad_4x4_sweep, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
+    const CoarseBest b = coarseBest(kernels().coarse_rows_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
                                     ref.stride(), ref.stride(), np, nq, 1, ax, ay);
     const int bestP = b.p, bestQ = b.q, best = b.cost;
     const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
@@ -351,7 +385,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     coarseVectors(left, leftVectors);
     for (int k = 0; k < 4; ++k) {
         const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        const CoarseBest b = coarseBest(kernels().sad_4x2_sweep, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
+        const CoarseBest b = coarseBest(kernels().coarse_rows_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
                                         ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), 2 * ref.stride(), np,
                                         nq / 2, 2, ax, ay);
         out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));

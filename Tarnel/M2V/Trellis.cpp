@@ -18,20 +18,21 @@ namespace {
 constexpr int kTrellisTableLevels = 40; // the largest level any run/level code of either table has
 constexpr int kTrellisEscapeBits = 24;  // MPEG-2 escape: 6 bits escape, 6 run, 12 level
 
-// Code lengths by table (0: the non-intra table, 1: the other intra table), run and level (1..40, and 41
-// for every larger level: the escape), and how many bits a shorter run can cost more than a longer one for
-// the same level (the slack of the pruning below; 0 for both tables).
+// Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 for every
+// larger level: the escape) and run, and how many bits a shorter run can cost more than a longer one for the
+// same level (the slack of the pruning below; 0 for both tables). A level's lengths lie together, so the
+// search reads one row per level it tries.
 struct TrellisCodeLengths {
-    uint8_t bits[2][64][kTrellisTableLevels + 2];
+    uint8_t bits[2][kTrellisTableLevels + 2][64];
     int slack[2];
     TrellisCodeLengths()
     {
         for (int t = 0; t < 2; ++t) {
             const RunTable* tables = t ? dct_tab1_runtabs() : dct_tab0_runtabs();
             for (int run = 0; run < 64; ++run) {
-                bits[t][run][0] = 0;
+                bits[t][0][run] = 0;
                 for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
-                    bits[t][run][level] = uint8_t(run < 32 && level <= tables[run].largestLevel
+                    bits[t][level][run] = uint8_t(run < 32 && level <= tables[run].largestLevel
                                                       ? tables[run].levels[level - 1].length
                                                       : kTrellisEscapeBits);
             }
@@ -39,7 +40,7 @@ struct TrellisCodeLengths {
             for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
                 for (int shorter = 0; shorter < 64; ++shorter)
                     for (int longer = shorter + 1; longer < 64; ++longer)
-                        most = std::max(most, bits[t][shorter][level] - bits[t][longer][level]);
+                        most = std::max(most, bits[t][level][shorter] - bits[t][level][longer]);
             slack[t] = most;
         }
     }
@@ -69,19 +70,20 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
     // Scores fit 32 bits: magnitudes are taken below 2^12, so a block's squared error stays below 2^30, and
     // lambda x bits (lambda below 2^13, at most 64 codes of 24 bits) below 2^24.
     const int slack = lambda * lengths.slack[table];
-    const uint8_t(*rows)[kTrellisTableLevels + 2] = lengths.bits[table];
+    const uint8_t(*columns)[64] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
 
     // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet). The
-    // survivors, the nodes a later run may start from, are kept in the order they were made.
-    int score[65];
+    // survivors, the nodes a later run may start from, are kept in the order they were made, with their
+    // scores beside them.
     int8_t from[65];
     int16_t chosen[65];
     int8_t survivors[65];
+    int survivorScore[65];
     int survivorCount = 0;
-    score[start] = 0;
-    survivors[survivorCount++] = int8_t(start);
+    survivors[survivorCount] = int8_t(start);
+    survivorScore[survivorCount++] = 0;
 
     const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
     uint64_t bits = acBits;
@@ -92,62 +94,72 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         const int a = std::min(std::abs(int(c[pos])), 4095); // the transform's range; keeps the sums in 32 bits
         const int L0 = std::abs(int(l[pos]));
         const int wq = W[pos] * q;
-        // The squared error of a level against that of a zero: the same whichever node precedes it, so the
-        // cheapest predecessor is found on the code bits alone.
+        // The squared error of a level against that of a zero, (r - a)^2 - a^2: the same whichever node
+        // precedes it, so the cheapest predecessor is found on the code bits alone.
         auto distortion = [&](int L) {
             const int r = Intra ? (L * wq) >> 4 : ((2 * L + 1) * wq) >> 5;
-            return (r - a) * (r - a) - a * a;
+            return r * (r - 2 * a);
         };
-        auto cheapest = [&](int L, int& node) {
-            const uint8_t column = uint8_t(std::min(L, kTrellisTableLevels + 1));
-            int best = INT_MAX;
-            for (int s = 0; s < survivorCount; ++s) {
-                const int j = survivors[s];
-                const int cost = score[j] + lambda * rows[i - j][column];
-                if (cost < best) {
-                    best = cost;
-                    node = j;
-                }
-            }
-            return best;
-        };
-        int bestFrom = start;
-        int bestScore = cheapest(L0, bestFrom) + distortion(L0);
         // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is one
         // bit shorter.
-        if (!Intra && i == 0 && L0 == 1)
-            bestScore -= lambda;
-        int bestLevel = L0;
+        const bool firstOfNonIntra = !Intra && i == 0;
+        const uint8_t* keep = columns[std::min(L0, kTrellisTableLevels + 1)];
+        int bestFrom = start, bestScore = INT_MAX, bestLevel = L0;
         if (L0 > 1) {
-            int lowerFrom = start;
-            const int lower = cheapest(L0 - 1, lowerFrom) + distortion(L0 - 1) - (!Intra && i == 0 && L0 == 2 ? lambda : 0);
-            if (lower < bestScore) {
-                bestScore = lower;
+            // The level as it is and one less, priced against every survivor in one pass.
+            const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
+            int lowerFrom = start, lowerScore = INT_MAX;
+            for (int s = 0; s < survivorCount; ++s) {
+                const int run = i - survivors[s];
+                const int k = survivorScore[s] + lambda * keep[run];
+                const int d = survivorScore[s] + lambda * lower[run];
+                if (k < bestScore) {
+                    bestScore = k;
+                    bestFrom = survivors[s];
+                }
+                if (d < lowerScore) {
+                    lowerScore = d;
+                    lowerFrom = survivors[s];
+                }
+            }
+            bestScore += distortion(L0);
+            lowerScore += distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+            if (lowerScore < bestScore) {
+                bestScore = lowerScore;
                 bestFrom = lowerFrom;
                 bestLevel = L0 - 1;
             }
+        } else {
+            for (int s = 0; s < survivorCount; ++s) {
+                const int k = survivorScore[s] + lambda * keep[i - survivors[s]];
+                if (k < bestScore) {
+                    bestScore = k;
+                    bestFrom = survivors[s];
+                }
+            }
+            bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
         }
         const int node = i + 1;
-        score[node] = bestScore;
         from[node] = int8_t(bestFrom);
         chosen[node] = int16_t(bestLevel);
         // A node whose score exceeds the new one by more than the slack can never be a cheaper start for a
         // later coefficient or the end of the block (with no slack, neither can one of equal score). The
         // survivors' scores rise in their order, so the dominated ones are the last.
-        while (survivorCount > 0 && score[survivors[survivorCount - 1]] - bestScore >= slack + (slack > 0))
+        while (survivorCount > 0 && survivorScore[survivorCount - 1] - bestScore >= slack + (slack > 0))
             --survivorCount;
-        survivors[survivorCount++] = int8_t(node);
+        survivors[survivorCount] = int8_t(node);
+        survivorScore[survivorCount++] = bestScore;
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
     // its zero levels' error being the baseline).
-    int bestEnd = Intra ? score[start] + lambda * eob : 0;
+    int bestEnd = Intra ? lambda * eob : 0;
     int bestNode = start;
     for (int s = 0; s < survivorCount; ++s) {
         const int j = survivors[s];
         if (j == start)
             continue;
-        const int cost = score[j] + lambda * eob;
+        const int cost = survivorScore[s] + lambda * eob;
         if (cost < bestEnd) {
             bestEnd = cost;
             bestNode = j;

@@ -182,10 +182,134 @@ void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_
         sweepGroup<Rows>(curRows, ref + k, refStride, out + k);
 }
 
+// Rows at p and q in one register (p low, q high).
+inline __m256i loadPair(const uint8_t* p, const uint8_t* q)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p)), load16(q), 1);
+}
+
+// Sum of the four 64-bit lanes of a psadbw accumulator.
+inline int horizontalSadPair(__m256i acc)
+{
+    return horizontalSad(_mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
+}
+
+// The window SADs with two block rows per register, one vertical displacement at a time (five accumulators
+// and the block's rows stay in registers).
+template <int Rows, int Heights>
+void sadWindowPairs(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+{
+    __m256i s[Rows / 2];
+    for (int r = 0; r < Rows; r += 2)
+        s[r / 2] = loadPair(src[r], src[r + 1]);
+    for (int dy = 0; dy < Heights; ++dy) {
+        __m256i acc[5];
+        for (auto& a : acc)
+            a = _mm256_setzero_si256();
+        for (int r = 0; r < Rows; r += 2) {
+            const uint8_t* p = ref[r + dy] - 2;
+            const uint8_t* q = ref[r + 1 + dy] - 2;
+            for (int dx = 0; dx < 5; ++dx)
+                acc[dx] = _mm256_add_epi64(acc[dx], _mm256_sad_epu8(s[r / 2], loadPair(p + dx, q + dx)));
+        }
+        for (int dx = 0; dx < 5; ++dx)
+            out[5 * dy + dx] = horizontalSadPair(acc[dx]);
+    }
+}
+
+// Two rows a register for the kernels written over row lanes (Sse2Rows.h).
+struct Avx2RowLanes {
+    using V = __m256i;
+    static constexpr int step = 2;
+    static V rows(const uint8_t* const* p, int r, ptrdiff_t off) { return loadPair(p[r] + off, p[r + 1] + off); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V ones() { return _mm256_set1_epi8(1); }
+    static V avg(V a, V b) { return _mm256_avg_epu8(a, b); }
+    static V subsu(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V sadAdd(V acc, V a, V b) { return _mm256_add_epi64(acc, _mm256_sad_epu8(a, b)); }
+    static int total(V acc) { return horizontalSadPair(acc); }
+};
+
+// The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
+void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    if (rows & 1)
+        sadHalfPel8(src, ref, rows, out);
+    else
+        sadHalfPel8Lanes<Avx2RowLanes>(src, ref, rows, out);
+}
+
+// Two blocks' forward transforms side by side: block a in the low halves, block b in the high ones.
+struct Avx2Lanes {
+    using V = __m256i;
+    static V adds(V a, V b) { return _mm256_adds_epi16(a, b); }
+    static V subs(V a, V b) { return _mm256_subs_epi16(a, b); }
+    template <int N> static V shl(V a) { return _mm256_slli_epi16(a, N); }
+    static V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    static V set1(int16_t v) { return _mm256_set1_epi16(v); }
+    static V set1x32(int v) { return _mm256_set1_epi32(v); }
+    static V madd(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    template <int N> static V sar32(V a) { return _mm256_srai_epi32(a, N); }
+    static V packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V lo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+    static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+    static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+    static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    static V widen(__m128i a) { return _mm256_broadcastsi128_si256(a); }
+};
+
+void fdctPairAvx2(int16_t* a, int16_t* b)
+{
+    __m256i x[8];
+    for (int i = 0; i < 8; ++i)
+        x[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * i))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i)), 1);
+    fdctLanes<Avx2Lanes>(x);
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * i), _mm256_castsi256_si128(x[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 8 * i), _mm256_extracti128_si256(x[i], 1));
+    }
+}
+
+// The coarse search rows with the sweep's groups of 16 costed while they are in a register: saturating
+// sums with the horizontal terms (padding 32767), their unsigned minimum, and each row's least through
+// the minimum-position instruction.
+template <int Rows>
+void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep, ptrdiff_t refStride,
+                int count, int rows, const int16_t* horizontal, uint16_t* sads, ptrdiff_t sadStride, int* least)
+{
+    __m256i curRows[4];
+    for (int j = 0; j < Rows; ++j) {
+        int32_t v;
+        __builtin_memcpy(&v, cur + j * curStride, 4);
+        curRows[j] = _mm256_set1_epi32(v);
+    }
+    for (int i = 0; i < rows; ++i) {
+        const uint8_t* r = ref + i * refStep;
+        uint16_t* out = sads + i * sadStride;
+        __m256i m = _mm256_set1_epi16(-1);
+        for (int k = 0; k < count; k += 16) {
+            __m256i acc = _mm256_setzero_si256();
+            for (int j = 0; j < Rows; ++j)
+                acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(load2x16(r + k + j * refStride, 4), curRows[j], 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), acc);
+            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + k));
+            m = _mm256_min_epu16(m, _mm256_adds_epi16(acc, h));
+        }
+        const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        least[i] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
+    }
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
-    sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>,
+    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
+    coarseRows<4>, coarseRows<2>,
 };
 
 } // namespace

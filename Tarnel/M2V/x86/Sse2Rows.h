@@ -59,31 +59,50 @@ inline int sadDiagonal(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* r
     return horizontalSad(acc);
 }
 
-// The kernel table's sad_half_pel_8: the eight half-pel neighbours' SADs from one pass over the rows.
-inline void sadHalfPel8(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+// Byte-row operations of one register type, for kernels written once for 16-byte rows (Sse2RowLanes: a
+// register holds one row) and, in the AVX2 file, for two rows a register. `rows(p, r, off)` loads the
+// row(s) from p[r] (and p[r + 1]) at byte offset off; `step` rows go in one register.
+struct Sse2RowLanes {
+    using V = __m128i;
+    static constexpr int step = 1;
+    static V rows(const uint8_t* const* p, int r, ptrdiff_t off) { return load16(p[r] + off); }
+    static V zero() { return _mm_setzero_si128(); }
+    static V ones() { return _mm_set1_epi8(1); }
+    static V avg(V a, V b) { return _mm_avg_epu8(a, b); }
+    static V subsu(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V sadAdd(V acc, V a, V b) { return _mm_add_epi64(acc, _mm_sad_epu8(a, b)); }
+    static int total(V acc) { return horizontalSad(acc); }
+};
+
+// The kernel table's sad_half_pel_8: the eight half-pel neighbours' SADs from one pass over the rows
+// (`rows` a multiple of L::step).
+template <class L>
+inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
 {
-    const __m128i one = _mm_set1_epi8(1);
-    __m128i acc[8];
+    using V = typename L::V;
+    const V one = L::ones();
+    V acc[8];
     for (auto& a : acc)
-        a = _mm_setzero_si128();
-    for (int r = 0; r < rows; ++r) {
-        const __m128i s = load16(src[r]);
-        const uint8_t* A = ref[r];
-        const uint8_t* F = ref[r + 1];
-        const uint8_t* B = ref[r + 2];
-        const __m128i a = load16(A), f = load16(F), b = load16(B);
-        const __m128i fl = _mm_avg_epu8(load16(F - 1), f), fr = _mm_avg_epu8(f, load16(F + 1));
-        const __m128i al = _mm_avg_epu8(load16(A - 1), a), ar = _mm_avg_epu8(a, load16(A + 1));
-        const __m128i bl = _mm_avg_epu8(load16(B - 1), b), br = _mm_avg_epu8(b, load16(B + 1));
-        const __m128i p[8] = {_mm_avg_epu8(_mm_subs_epu8(al, one), fl), _mm_avg_epu8(a, f),
-                              _mm_avg_epu8(_mm_subs_epu8(ar, one), fr), fl, fr,
-                              _mm_avg_epu8(_mm_subs_epu8(bl, one), fl), _mm_avg_epu8(f, b),
-                              _mm_avg_epu8(_mm_subs_epu8(br, one), fr)};
+        a = L::zero();
+    for (int r = 0; r < rows; r += L::step) {
+        // Lines A (above), F (the block's row) and B (below) of the reference.
+        const V s = L::rows(src, r, 0);
+        const V a = L::rows(ref, r, 0), f = L::rows(ref, r + 1, 0), b = L::rows(ref, r + 2, 0);
+        const V fl = L::avg(L::rows(ref, r + 1, -1), f), fr = L::avg(f, L::rows(ref, r + 1, 1));
+        const V al = L::avg(L::rows(ref, r, -1), a), ar = L::avg(a, L::rows(ref, r, 1));
+        const V bl = L::avg(L::rows(ref, r + 2, -1), b), br = L::avg(b, L::rows(ref, r + 2, 1));
+        const V p[8] = {L::avg(L::subsu(al, one), fl), L::avg(a, f), L::avg(L::subsu(ar, one), fr), fl, fr,
+                        L::avg(L::subsu(bl, one), fl), L::avg(f, b), L::avg(L::subsu(br, one), fr)};
         for (int k = 0; k < 8; ++k)
-            acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(s, p[k]));
+            acc[k] = L::sadAdd(acc[k], s, p[k]);
     }
     for (int k = 0; k < 8; ++k)
-        out[k] = horizontalSad(acc[k]);
+        out[k] = L::total(acc[k]);
+}
+
+inline void sadHalfPel8(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+{
+    sadHalfPel8Lanes<Sse2RowLanes>(src, ref, rows, out);
 }
 
 // The full-pel SADs of a block of Rows rows around a centre, Heights vertical by five horizontal

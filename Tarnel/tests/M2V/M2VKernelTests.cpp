@@ -211,6 +211,42 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.get());
                 ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "4x2 count " << count;
             }
+            // Coarse rows (sweeps of successive reference rows with each row's least cost), 4x4 and 4x2:
+            // exactly the rows and padded bytes they may read, a table of exactly the room they may
+            // write, horizontal terms up to 4 x 128 and 32767 in the padding.
+            for (const int blockRows : {4, 2}) {
+                const int count = 1 + int(rng() % 48), rows = 1 + int(rng() % 9);
+                const int width = sweep_row_bytes(count), stride = (count + 7) & ~7;
+                const ptrdiff_t refStride = randomStride(rng, width);
+                Block c(blockRows, 4, randomStride(rng, 4), rng);
+                Block r(rows + blockRows - 1, width, refStride, rng);
+                std::vector<int16_t> horizontal(size_t(sweep_out_count(count)), 32767);
+                for (int p = 0; p < count; ++p)
+                    horizontal[size_t(p)] = int16_t(4 * (rng() % 129));
+                const size_t room = size_t(stride) * size_t(rows - 1) + size_t(sweep_out_count(count));
+                std::unique_ptr<uint16_t[]> t1(new uint16_t[room]), t2(new uint16_t[room]);
+                std::vector<int> l1(static_cast<size_t>(rows), 0), l2(l1);
+                const auto fn = blockRows == 4 ? k.coarse_rows_4x4 : k.coarse_rows_4x2;
+                const auto fnRef = blockRows == 4 ? ref.coarse_rows_4x4 : ref.coarse_rows_4x2;
+                fn(c.first, c.stride, r.first, refStride, refStride, count, rows, horizontal.data(), t1.get(), stride,
+                   l1.data());
+                fnRef(c.first, c.stride, r.first, refStride, refStride, count, rows, horizontal.data(), t2.get(), stride,
+                      l2.data());
+                ASSERT_EQ(l1, l2) << "coarse rows 4x" << blockRows << " count " << count;
+                for (int i = 0; i < rows; ++i) {
+                    const uint16_t* a = t1.get() + i * stride;
+                    ASSERT_TRUE(std::equal(a, a + count, t2.get() + i * stride)) << "coarse row " << i;
+                    std::vector<uint16_t> single(size_t(sweep_out_count(count)));
+                    (blockRows == 4 ? ref.sad_4x4_sweep : ref.sad_4x2_sweep)(c.first, c.stride, r.first + i * refStride,
+                                                                           refStride, count, single.data());
+                    int least = 32767;
+                    for (int p = 0; p < count; ++p) {
+                        ASSERT_EQ(a[p], single[size_t(p)]) << "coarse row " << i << " displacement " << p;
+                        least = std::min(least, a[p] + horizontal[size_t(p)]);
+                    }
+                    ASSERT_EQ(l1[size_t(i)], least) << "coarse row " << i;
+                }
+            }
         }
     }
 }
@@ -225,18 +261,29 @@ TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
     for (const Kernels* variant : available_kernels()) {
         if (variant == &ref)
             continue;
+        // Each trial's block is also transformed in a pair with the previous trial's input.
+        alignas(16) int16_t previous[64] = {}, previousOut[64] = {};
+        ref.fdct(previousOut);
         for (int trial = 0; trial < 20000; ++trial) {
             const auto& range = ranges[trial % 3];
             std::uniform_int_distribution<int> value(range[0], range[1]);
-            alignas(16) int16_t a[64], b[64];
+            alignas(16) int16_t input[64], a[64], b[64], pairFirst[64], pairSecond[64];
             for (int i = 0; i < 64; ++i) {
                 const int pick = int(rng() % 8);
-                a[i] = int16_t(pick == 0 ? range[0] : pick == 1 ? range[1] : value(rng));
+                input[i] = int16_t(pick == 0 ? range[0] : pick == 1 ? range[1] : value(rng));
             }
-            std::memcpy(b, a, sizeof a);
+            std::memcpy(a, input, sizeof a);
+            std::memcpy(b, input, sizeof a);
+            std::memcpy(pairFirst, input, sizeof a);
+            std::memcpy(pairSecond, previous, sizeof a);
             ref.fdct(a);
             variant->fdct(b);
             ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << variant->name << " trial " << trial;
+            variant->fdct_pair(pairFirst, pairSecond);
+            ASSERT_EQ(std::memcmp(a, pairFirst, sizeof a), 0) << variant->name << " pair, trial " << trial;
+            ASSERT_EQ(std::memcmp(previousOut, pairSecond, sizeof a), 0) << variant->name << " pair, trial " << trial;
+            std::memcpy(previous, input, sizeof a);
+            std::memcpy(previousOut, a, sizeof a);
         }
     }
 }

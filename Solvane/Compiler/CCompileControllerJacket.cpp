@@ -6,6 +6,7 @@
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/DummyVob.h"
+#include "Compiler/EnginePoll.h"
 #include "Compiler/JacketPictures.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -16,8 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <thread>
 
 uint32_t CCompileController::GenerateDummyVOB(const QString& folder, unsigned long titleSetIndex, uint32_t domain)
 {
@@ -82,16 +81,9 @@ uint32_t CCompileController::MuxJacketStill(const std::shared_ptr<DVDVideoAsset>
     muxer.AttachOutputFile(&file, 0);
     if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1))
         return uint32_t(started);
-    for (;;) {
-        const tModuleStatus status = muxer.GetStatus();
-        if (status == kModuleStatusFinished)
-            return 0;
-        if (status == kModuleStatusFailed)
-            return uint32_t(muxer.m_nLastError);
-        if (StopRequested()) {
-            stopped = true;
-            muxer.Stop();
-        }
-        std::this_thread::yield();
-    }
+    // A still's run is short: the build thread only yields between two looks.
+    const EngineRunEnd run = PollEngineRun(muxer, {}, nullptr, [this] { return StopRequested(); }, nullptr);
+    if (run.stopped)
+        stopped = true;
+    return run.code;
 }

@@ -9,6 +9,7 @@
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DummyVob.h"
+#include "Compiler/EnginePoll.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "CoreUtils/ToolSupport/CTimeCode.h"
@@ -272,44 +273,19 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             Throw(uint32_t(started));
         SendMessageCodeWithArgs(COMP_MUXING_N_LOG_MSG, eCompilerInformationMessage, fileName);
 
-        bool stopSent = false;
-        uint32_t lastProgress = 0xFFFFFFFFu;
-        for (;;) {
-            const tModuleStatus status = muxer.GetStatus();
-            if (status == kModuleStatusFinished)
-                break;
-            if (status == kModuleStatusFailed)
-                Throw(uint32_t(muxer.m_nLastError ? muxer.m_nLastError : int32_t(COMP_GENERAL_ERR)));
-            if (!StopRequested() || stopSent) {
-                const uint32_t progress = std::min<uint32_t>(muxer.GetProgress(), 100);
-                if (progress != lastProgress) {
-                    lastProgress = progress;
-                    if (const uint32_t reported = UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0)) {
-                        // The multiplexer must end before its inputs go away.
-                        muxer.Stop();
-                        muxer.WaitForFinishMux(0xFFFFFFFFu);
-                        Throw(reported);
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            } else {
-                muxer.GetProgress();
-                muxer.Stop();
-                stopSent = true;
-            }
-            if (const int32_t fed = feeder->DoFeed(10)) {
-                muxer.Stop();
-                muxer.WaitForFinishMux(0xFFFFFFFFu);
-                Throw(uint32_t(fed));
-            }
-        }
+        const EngineRunEnd run = PollEngineRun(
+            muxer, {.period = std::chrono::milliseconds(100), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
+            [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
+            [this] { return StopRequested(); }, [&feeder] { return uint32_t(feeder->DoFeed(10)); });
+        if (run.code)
+            Throw(run.code);
         feeder.reset();
         if (!StopRequested())
             UpdateProgessDlg(eProgressPhaseMuxing, track, 100, 0);
         out->Close();
         SendMessageCode(COMP_DONE_LOG_MSG);
         firstVOBID = muxer.m_nFirstVOBIDNum;
-        return stopSent ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
+        return run.stopped ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
     } catch (CStdException& e) {
         feeder.reset();
         return uint32_t(e.ErrorCode());

@@ -4,6 +4,7 @@
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CVobuTable.h"
+#include "Compiler/EnginePoll.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDAudioAsset.h"
@@ -185,26 +186,9 @@ uint32_t CDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CDVDMuxer*
 
 uint32_t WaitForMenuMuxer(CDVDMuxer& muxer, MenuCompilerInfoStruct* info)
 {
-    uint32_t last = 0xFFFFFFFFu;
-    for (;;) {
-        const tModuleStatus status = muxer.GetStatus();
-        if (status == kModuleStatusFinished)
-            return 0;
-        if (status == kModuleStatusFailed)
-            return uint32_t(muxer.m_nLastError ? muxer.m_nLastError : int32_t(CDVDMenuCompiler::COMP_INTERNAL_ERR));
-        const uint32_t progress = muxer.GetProgress();
-        if (progress != last && info && info->progressCall.callback) {
-            last = progress;
-            info->progressCall.progress = progress;
-            if (const uint32_t result = info->progressCall.callback(&info->progressCall)) {
-                // The multiplexer ends before its inputs go away.
-                muxer.Stop();
-                muxer.WaitForFinishMux(0xFFFFFFFFu);
-                return result;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return PollEngineRun(muxer, {.period = std::chrono::milliseconds(10), .failedCode = CDVDMenuCompiler::COMP_INTERNAL_ERR},
+                         ReportToCallback(info ? &info->progressCall : nullptr), nullptr, nullptr)
+        .code;
 }
 
 uint32_t MuxMenuVOBFile(CDVDMuxer& muxer, std::unique_ptr<CStdFile>& out, const QString& path,

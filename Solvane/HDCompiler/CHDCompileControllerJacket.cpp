@@ -3,6 +3,7 @@
 #include "HDCompiler/CHDCompileController.h"
 
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/EnginePoll.h"
 #include "Compiler/JacketPictures.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDVideoAsset.h"
@@ -10,7 +11,6 @@
 #include "HDDVDMuxer/HDVobuTable.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -46,16 +46,9 @@ uint32_t CHDCompileController::MuxJacketStill(const std::shared_ptr<DVDVideoAsse
     muxer.AttachOutputFile(&file, 0);
     if (const int32_t started = muxer.Mux(nullptr, mMuxRefCon, 1))
         return uint32_t(started);
-    for (;;) {
-        const tModuleStatus status = muxer.GetStatus();
-        if (status == kModuleStatusFinished)
-            return 0;
-        if (status == kModuleStatusFailed)
-            return uint32_t(muxer.GetLastError());
-        if (StopRequested()) {
-            stopped = true;
-            muxer.Stop();
-        }
-        std::this_thread::sleep_for(kHDJacketPoll);
-    }
+    const EngineRunEnd run =
+        PollEngineRun(muxer, {.period = kHDJacketPoll}, nullptr, [this] { return StopRequested(); }, nullptr);
+    if (run.stopped)
+        stopped = true;
+    return run.code;
 }

@@ -8,6 +8,7 @@
 
 #include "Compiler/CVobuTable.h"
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/EnginePoll.h"
 #include "Compiler/SlideClips.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -183,18 +184,6 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
     const QString fileName =
         QStringLiteral("HV%1T01.EVO").arg((evoNumber >= 0 ? long(evoNumber) : long(vts)) + 1, 3, 10, QLatin1Char('0'));
     const QString path = QDir(folder).filePath(fileName);
-    // A stop that reaches the engine before its worker took the start never runs a session: the worker stays
-    // waiting for a start the stop took back, so its status never becomes finished.
-    auto engineEnded = [&muxer] {
-        const tModuleStatus status = muxer.GetStatus();
-        return status == kModuleStatusFinished || status == kModuleStatusFailed ||
-               (status == kModuleStatusNone && muxer.IsInWait());
-    };
-    auto stopEngine = [&muxer, &engineEnded] {
-        muxer.Stop();
-        while (!engineEnded())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
     try {
         const uint32_t numAudio = mProject->getNumTrackAudioStreams(track, true);
         muxer.AttachVobuTable(&table);
@@ -246,36 +235,13 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
             HDMovieThrow(uint32_t(started));
         SendMessageCodeWithArgs(kHDMuxingNLogMsg, eCompilerInformationMessage, fileName);
 
-        bool stopped = false;
-        uint32_t last = 0;
-        for (;;) {
-            const tModuleStatus status = muxer.GetStatus();
-            if (status == kModuleStatusFinished)
-                break;
-            if (status == kModuleStatusFailed)
-                HDMovieThrow(uint32_t(muxer.GetLastError() ? muxer.GetLastError() : int32_t(COMP_GENERAL_ERR)));
-            if (stopped && engineEnded())
-                break;
-            if (StopRequested() && !stopped) {
-                muxer.Stop();
-                stopped = true;
-            } else {
-                const uint32_t progress = std::min<uint32_t>(muxer.GetProgress(), 100);
-                if (progress != last) {
-                    if (const uint32_t reported = UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0)) {
-                        // The engine ends before its inputs and its output go away.
-                        stopEngine();
-                        HDMovieThrow(reported);
-                    }
-                    last = progress;
-                }
-                std::this_thread::sleep_for(kHDMoviePoll);
-            }
-            if (const int32_t fed = feeder->DoFeed(10)) {
-                stopEngine();
-                HDMovieThrow(uint32_t(fed));
-            }
-        }
+        // A stopped run counts as done here: the callers look at the stop request themselves.
+        const EngineRunEnd run = PollEngineRun(
+            muxer, {.period = kHDMoviePoll, .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100, .progressReported = 0},
+            [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
+            [this] { return StopRequested(); }, [&feeder] { return uint32_t(feeder->DoFeed(10)); });
+        if (run.code)
+            HDMovieThrow(run.code);
         if (!StopRequested())
             UpdateProgessDlg(eProgressPhaseMuxing, track, 100, 0);
         feeder.reset();

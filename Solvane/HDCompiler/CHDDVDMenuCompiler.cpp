@@ -2,6 +2,7 @@
 
 #include "Compiler/CDVDLayeredMenuCompiler.h"
 #include "Compiler/CDVDMenuCompiler.h"
+#include "Compiler/EnginePoll.h"
 #include "Compiler/MenuCompileSteps.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -367,26 +368,10 @@ uint32_t CHDDVDMenuCompiler::AttachMenuAudioAsset(DVDAudioAsset* asset, CHDDVDMu
 
 uint32_t WaitForHDMenuMuxer(CHDDVDMuxer& muxer, HDMenuCompilerInfoStruct* info)
 {
-    uint32_t last = 0xFFFFFFFFu;
-    for (;;) {
-        const tModuleStatus status = muxer.GetStatus();
-        if (status == kModuleStatusFinished)
-            return 0;
-        if (status == kModuleStatusFailed)
-            return muxer.GetLastError() ? uint32_t(muxer.GetLastError()) : CHDDVDMenuCompiler::COMP_INTERNAL_ERR;
-        const uint32_t progress = muxer.GetProgress();
-        if (progress != last && info && info->callStruct.callback) {
-            last = progress;
-            info->callStruct.progress = progress;
-            if (const uint32_t result = info->callStruct.callback(&info->callStruct)) {
-                // The engine ends its run before its inputs go away.
-                muxer.Stop();
-                muxer.WaitForIdleMode();
-                return result;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return PollEngineRun(muxer,
+                         {.period = std::chrono::milliseconds(10), .failedCode = CHDDVDMenuCompiler::COMP_INTERNAL_ERR},
+                         ReportToCallback(info ? &info->callStruct : nullptr), nullptr, nullptr)
+        .code;
 }
 
 uint32_t RunHDMenuMux(CHDDVDMuxer& muxer, const QString& path, HDMenuCompilerInfoStruct& info, uint32_t refCon,

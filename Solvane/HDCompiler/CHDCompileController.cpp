@@ -162,30 +162,9 @@ uint32_t CHDCompileController::RefuseStepNotAvailable(const char* step)
     return COMP_GENERAL_ERR;
 }
 
-uint32_t CHDCompileController::PreCompile()
-{
-    return RefuseStepNotAvailable("pre-compile");
-}
-
-uint32_t CHDCompileController::DoEncodeAndParse()
-{
-    return RefuseStepNotAvailable("encoding and parsing");
-}
-
 uint32_t CHDCompileController::DoCompileAndMux()
 {
     return RefuseStepNotAvailable("compiling and multiplexing");
-}
-
-uint32_t CHDCompileController::DoLink()
-{
-    return RefuseStepNotAvailable("linking");
-}
-
-uint32_t CHDCompileController::DoWrite()
-{
-    RemoveUnusedIntermediateFiles();
-    return RefuseStepNotAvailable("writing the information files");
 }
 
 void CHDCompileController::RemoveUnusedIntermediateFiles()

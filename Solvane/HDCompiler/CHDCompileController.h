@@ -24,12 +24,14 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 enum _EAssetProcessState : int32_t;
 class CCompileIntegrity;
+class CDVDClass;
 class CEncodeCheckSumTable;
 class CHDDVDMuxer;
 class CHDVobuTable;
@@ -64,6 +66,17 @@ public:
     static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
     static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
     static constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
+    static constexpr uint32_t COMP_TOO_MANY_MOVIES_ERR = 0xC103000Bu;
+    static constexpr uint32_t COMP_TOO_MANY_MENUS_ERR = 0xC103000Cu;
+    static constexpr uint32_t COMP_NEEDS_MOVIE = 0xC1030013u;
+    static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
+    static constexpr uint32_t COMP_URLS_BUT_NO_TEXT_INFO_LOG_MSG = 0x4103002Du;
+    static constexpr uint32_t PARSING_ERR = 0xC1070003u;
+    static constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
+    static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
+    // The most titles and disc menus a build takes.
+    static constexpr uint32_t kMaxTitles = 99;
+    static constexpr uint32_t kMaxDiskMenus = 10000;
 
     // The domains a stand-in EVO can fill.
     enum : uint32_t { kHDVMGMenuDomain = 0, kHDMenuDomain = 1, kHDTitleDomain = 2 };
@@ -95,6 +108,14 @@ public:
     virtual uint32_t DoWrite();
     virtual uint32_t WriteLayoutInfoFile();
     virtual uint32_t CreateJacketPictures();
+    // Prepares HVDVD_TS: removed whole when everything is rebuilt; else emptied but for the title EVOs
+    // and title-set menu EVOs while the VOB data cache holds records, and then the title EVOs of every
+    // title set the cache does not vouch for go. The folder exists afterwards; 0xC1030005 when not.
+    uint32_t CleanVideoTS();
+    // mode: -2 everything (and the folder), -1 all but the title and title-set menu EVOs, n (0-98) the
+    // title EVOs of title set n+1 and everything that is not an EVO. 0 when the folder is gone;
+    // 0xC1030005 when it stays (always for modes other than -2) or an entry cannot be removed.
+    uint32_t CleanDirectory(const QString& folder, int8_t mode);
     // The menus of one title set (in sorted order, each through its menu compiler) into the title set's
     // menu EVO, then its menu cell address table, menu VOBU map and menu sector count. 0x41030008 when a
     // stop was asked for between two menus; a compiler's status; 0xC1030002 naming the step for what
@@ -190,6 +211,8 @@ public:
     void SetProgressSheet(ModalProgressDisplay* sheet) { mProgress->SetDisplay(sheet); }
     void SetFormatterDoc(FormatterDocument* doc) { mFormatterDocument = doc; }
     void SetFixMarkers(bool fix) { mFixMarkers = fix; }
+    // How long the movie compile waits for an asset another thread still parses.
+    void SetParseWaitLimit(std::chrono::milliseconds limit) { mParseWaitLimit = limit; }
 
 protected:
     // Hooks for tests: the build thread has started (before its first stop test); the volume's
@@ -198,6 +221,9 @@ protected:
     virtual uint64_t DiskFreeBytes(const char* path) const;
     // Where the stand-in still EVOs are read from: the Solvane bundle's resources.
     virtual QString DummyResourceFolder() const;
+    // Writes the table into HVDVD_TS under both names, each through a temporary file; the first
+    // failure names its file.
+    uint32_t WriteInformationFiles(const QString& ifoName, const QString& bupName, CDVDClass& table);
     // Logs that the named step cannot be carried out by this version and answers 0xC1030002.
     uint32_t RefuseStepNotAvailable(const char* step);
 
@@ -226,6 +252,7 @@ private:
     bool mFixMarkers = false;
     bool mMadeTarget = false;
     uint32_t mMuxRefCon = 0;
+    std::chrono::milliseconds mParseWaitLimit{std::chrono::minutes(10)};
     FormatterDocument* mFormatterDocument = nullptr;
     std::unique_ptr<CompileProgress> mProgress; // the plan and the reports to the progress display
     CompileBuildThread mRun;                    // the build state, the stop request and the done event

@@ -6,6 +6,7 @@
 #include "HDCompiler/CHDCompileController.h"
 
 #include "Compiler/CVobuTable.h"
+#include "Compiler/CompileAssetPhase.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -347,11 +348,9 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
                 TSAssert(false && "videoAsset");
                 HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
             }
-            while (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-                if (StopRequested())
-                    return COMP_BUILD_CANCELLED_LOG_MSG;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            if (const uint32_t parsed = CompileAssetPhase::WaitForParse(*asset, *this, [this] { return StopRequested(); },
+                                                                        mParseWaitLimit))
+                return parsed;
             const uint64_t from = mProject->getClipAssetStartGopID(clip);
             const uint64_t to = mProject->getClipAssetAdjustedEndGopID(clip);
             if (to != mProject->getClipAssetEndGopID(clip))

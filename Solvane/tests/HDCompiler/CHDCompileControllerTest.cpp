@@ -289,15 +289,17 @@ TEST_F(HDBuildTest, StepsNotAvailableYetFailTheBuildByName)
     CHDCompileController controller(&project, target(), nullptr, 0);
     EXPECT_EQ(runHDBuild(controller), kHDGeneral);
     EXPECT_EQ(controller.Status(), 5u);
+    EXPECT_TRUE(controller.IsPrecompiled());
     const QStringList texts = log->texts();
-    ASSERT_EQ(texts.size(), 5);
+    ASSERT_GE(texts.size(), 5);
     EXPECT_EQ(texts[0], messageText(kHDStarting, QStringLiteral("REAL")));
-    EXPECT_EQ(texts[1], Platform::stringWithFormat(CDVDCompileMessenger::GetLocString(
-                                                       QStringLiteral("HDCompiler Step Not Available")),
-                                                   QStringLiteral("pre-compile")));
-    EXPECT_TRUE(texts[1].contains(QLatin1String("pre-compile"))) << texts[1].toStdString();
-    EXPECT_EQ(texts[2], messageText(kHDGeneral));
-    EXPECT_EQ(texts[4], messageText(kHDCancelled));
+    const QString refusal = Platform::stringWithFormat(
+        CDVDCompileMessenger::GetLocString(QStringLiteral("HDCompiler Step Not Available")),
+        QStringLiteral("compiling and multiplexing"));
+    EXPECT_TRUE(refusal.contains(QLatin1String("compiling and multiplexing"))) << refusal.toStdString();
+    EXPECT_EQ(texts[texts.size() - 4], refusal);
+    EXPECT_EQ(texts[texts.size() - 3], messageText(kHDGeneral));
+    EXPECT_EQ(texts.last(), messageText(kHDCancelled));
 }
 
 TEST_F(HDBuildTest, OneHDBuildAtATime)

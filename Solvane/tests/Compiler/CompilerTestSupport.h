@@ -278,6 +278,17 @@ inline void writeFile(const QString& path, const QByteArray& bytes = QByteArray(
     file.write(bytes);
 }
 
+// An earlier build's output folder: the files named, an empty sub-folder "EMPTY" and a sub-folder
+// "FULL" with a file in it.
+inline void writeOutputFolderFixture(const QString& folder, const QStringList& files)
+{
+    QDir().mkpath(folder + QStringLiteral("/EMPTY"));
+    QDir().mkpath(folder + QStringLiteral("/FULL"));
+    writeFile(folder + QStringLiteral("/FULL/inside"));
+    for (const QString& name : files)
+        writeFile(folder + QLatin1Char('/') + name);
+}
+
 inline QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);

@@ -83,15 +83,6 @@ const QStringList kHDFixtureFiles = {
     QStringLiteral("Disc.layout"),
 };
 
-void makeHDFixture(const QString& folder)
-{
-    QDir().mkpath(folder + QStringLiteral("/EMPTY"));
-    QDir().mkpath(folder + QStringLiteral("/FULL"));
-    writeFile(folder + QStringLiteral("/FULL/inside"));
-    for (const QString& name : kHDFixtureFiles)
-        writeFile(folder + QLatin1Char('/') + name);
-}
-
 void hdPhaseMenuSpec(DVDCompileProjectInMemory& project, uint32_t v)
 {
     project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
@@ -187,7 +178,7 @@ TEST_F(HDBuildPhases, CleanDirectoryKeepsExactlyTheEVOsOfItsMode)
     PhaseController controller(&p, target.path());
     for (const auto& row : table) {
         QTemporaryDir folder;
-        makeHDFixture(folder.path());
+        writeOutputFolderFixture(folder.path(), kHDFixtureFiles);
         EXPECT_EQ(controller.CleanDirectory(folder.path(), row.mode), row.result) << int(row.mode);
         EXPECT_EQ(entries(folder.path()), row.remaining) << int(row.mode);
     }

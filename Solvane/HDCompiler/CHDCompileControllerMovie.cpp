@@ -157,10 +157,8 @@ uint32_t CHDCompileController::MuxEntireMovie(const QString& folder, CHDVobuTabl
         return mVobDataCache->GetVOBTable(uint8_t(vts), table, false);
     }
     // The title EVOs an earlier build left for this title set go first: a shorter movie makes fewer.
-    const QDir dir(folder);
-    for (const QString& old : dir.entryList({QStringLiteral("HV%1T*.EVO").arg(vts + 1, 3, 10, QLatin1Char('0'))},
-                                            QDir::Files))
-        QFile::remove(dir.filePath(old));
+    // (The cleaning removes a folder it leaves empty.)
+    CleanDirectory(folder, int8_t(vts));
     if (!QDir().mkpath(folder)) {
         SetSupplementalErrorString(folder);
         return COMP_FILE_ERR;

@@ -123,7 +123,7 @@ TEST_F(HDEntryTest, ABuildOfThisVersionEndsAsAFailureThatNamesTheMissingStep)
     EXPECT_EQ(texts.first(), messageText(0x41030005, QStringLiteral("HD_SHEET")));
     EXPECT_TRUE(texts.contains(Platform::stringWithFormat(
         CDVDCompileMessenger::GetLocString(QStringLiteral("HDCompiler Step Not Available")),
-        QStringLiteral("pre-compile"))));
+        QStringLiteral("compiling and multiplexing"))));
     EXPECT_EQ(texts.last(), messageText(kHDEntryCancelled));
     EXPECT_FALSE(texts.contains(messageText(0x41030007)));
 }

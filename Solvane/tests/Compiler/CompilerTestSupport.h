@@ -249,14 +249,22 @@ inline void expectPlayableBuild(const CCompileController& controller)
         expectPlayableDisc(QFileInfo(controller.VideoTSPath()).absolutePath());
 }
 
-// Starts the build and serves the main thread's hand-offs until it has finished; the status code. A
-// disc the build wrote is checked as a player takes it (expectPlayableDisc).
-inline uint32_t runBuild(CCompileController& controller)
+// Starts a controller's build thread and serves the main thread's hand-offs until it has finished;
+// the status code.
+template <class Controller>
+uint32_t runThreadBuild(Controller& controller)
 {
     EXPECT_EQ(controller.StartBuild(0), 0u);
     while (!controller.WaitFinished(0.005))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const uint32_t status = controller.Stop();
+    return controller.Stop();
+}
+
+// The DVD-Video build on its thread (runThreadBuild); a disc the build wrote is checked as a player
+// takes it (expectPlayableDisc).
+inline uint32_t runBuild(CCompileController& controller)
+{
+    const uint32_t status = runThreadBuild(controller);
     if (status == 0)
         expectPlayableBuild(controller);
     return status;

@@ -8,6 +8,8 @@
 #include "HDTestFiles.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
@@ -91,4 +93,17 @@ inline HDTest::ReaderResult HDMenuWriteAndReadIFO(CHDVtsi& vtsi, const char* rea
     if (vtsi.PreCompile() != 0 || vtsi.WriteFiles(dir.path(), 1) != 0)
         return {};
     return HDTest::ReadBack(reader, "vtsi", dir.filePath(QStringLiteral("HV001I01.IFO")), 0);
+}
+
+// A white overlay of the size with a 4-pixel black frame round each button rectangle.
+inline QImage HDMenuFramedBoxes(int width, int height, const std::vector<QRect>& boxes)
+{
+    QImage overlay(width, height, QImage::Format_ARGB32);
+    overlay.fill(qRgb(255, 255, 255));
+    for (const QRect& r : boxes)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (y < r.top() + 4 || y > r.bottom() - 4 || x < r.left() + 4 || x > r.right() - 4)
+                    overlay.setPixel(x, y, qRgb(0, 0, 0));
+    return overlay;
 }

@@ -15,6 +15,7 @@
 #include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/CompileIntegrity.h"
 #include "Compiler/JacketPictures.h"
+#include "Compiler/SlideClips.h"
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/CompileBuildThread.h"
 #include "Compiler/CompileProgress.h"
@@ -359,10 +360,7 @@ public:
     // ---- Slides in a track: pictures placed as stills ----
     // What one angle's clip loop carries from clip to clip: whether moving video was appended last,
     // and the time at which a still that follows it begins (0: none).
-    struct SlideAppendState {
-        bool afterMotion = false;
-        uint64_t pendingStillPoint = 0;
-    };
+    using SlideAppendState = SlideClips::State;
     // Appends the picture of a clip to the angle as a still that shows for the clip's expansion
     // duration. 0, COMP_BUILD_CANCELLED_LOG_MSG when stopped, or the converter's status; failed
     // appends are thrown (CStdException).
@@ -371,6 +369,9 @@ public:
     // After an append: a still that begins after moving video is told to the multiplexer by its
     // frame number in the angle.
     static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
+    // The project, the stop request, the parse-wait limit, the multiplexer and the transition generator
+    // of this controller, for the shared slide code.
+    SlideClips::Host SlideHost(CDVDMuxer* muxer);
 
 public:
     // ---- Encodes of rendered menus and transitions ----

@@ -36,13 +36,7 @@ uint32_t CCompileController::AddLintrelItemURL(CTxtDtTitleUnit* unit, const char
 
 uint32_t CCompileController::RefuseTextData(const char* key, const QString& name)
 {
-    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
-                               .localizedString(QString::fromLatin1(key), QStringLiteral(""),
-                                                QStringLiteral("CompilerNonLegacyErrors"));
-    const Platform::FormatArgList args{Platform::FormatArg(name)};
-    DVDInterThreadMessenger::SendMessageStringForProject(mProject, format, &args, eCompilerErrorMessage);
-    SetSupplementalErrorString(name);
-    return COMP_GENERAL_ERR;
+    return TextDataFill::LogRefusal(*this, mProject)(key, name);
 }
 
 uint32_t CCompileController::SetupDVDTextData(CTxtDtMg& txtDtMg)

@@ -51,6 +51,9 @@ public:
     // ---- Disc ----
     virtual QString getDiskName() const = 0;
     virtual QString getDiskProviderID() const { return {}; }
+    // The regions the disc plays in (bit n-1 for region n; 0xBF: regions 1-6 and 8) and its side (0 or 1).
+    virtual uint32_t getDiskRegionCode() const { return 0xBF; }
+    virtual uint32_t getDiskSide() const { return 0; }
     virtual uint64_t getDiskSize() const = 0;
     virtual bool isNTSC() const = 0;
     uint64_t getDVDTimePerSecond() const { return isNTSC() ? 27027000u : 27000000u; }

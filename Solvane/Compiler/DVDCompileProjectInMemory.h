@@ -107,6 +107,12 @@ public:
     std::vector<DVDOID> languageIDs;
 
     QString getDiskName() const override { return diskName; }
+    QString diskProviderID;
+    uint32_t diskRegionCode = 0xBF;
+    uint32_t diskSide = 0;
+    QString getDiskProviderID() const override { return diskProviderID; }
+    uint32_t getDiskRegionCode() const override { return diskRegionCode; }
+    uint32_t getDiskSide() const override { return diskSide; }
     uint64_t getDiskSize() const override { return diskSize; }
     bool isNTSC() const override { return ntsc; }
     uint32_t getNumDiskLanguages() const override { return languages ? languages : 1; }
@@ -397,6 +403,8 @@ public:
     bool isDiskGlobalRating() const override { return diskGlobalRating; }
     uint32_t getTrackRatingLevel(DVDOID track) const override { return titleFact(track).ratingLevel; }
     std::shared_ptr<DVDTrackSpec> getTrackSpec(DVDOID track) const override { return titleFact(track).trackSpec; }
+    // A track of more than 30 frames a second (720p) counts in 59.94 or 50 frames a second.
+    uint32_t getTrackTimeCodeFormat(DVDOID track) const override;
     bool getLine21TopFieldSwitch(DVDOID track) const override { return titleFact(track).line21Top; }
     bool getLine21BottomFieldSwitch(DVDOID track) const override { return titleFact(track).line21Bottom; }
     std::shared_ptr<DVDMenuSpec> videoTitleSetMenuSpec(DVDOID titleSet) const override;

@@ -3,6 +3,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -43,6 +44,24 @@ QString DVDProjectCompileSource::getDiskName() const
 QString DVDProjectCompileSource::getDiskProviderID() const
 {
     return ask<DVDDiskInterface>(&DVDDiskInterface::getDiskProviderID);
+}
+
+uint32_t DVDProjectCompileSource::getDiskRegionCode() const
+{
+    return onMainThread([](DVDProject& project) -> uint32_t {
+        const std::shared_ptr<DVDBitset> regions = DVDDiskInterface(project).getDiskRegionCode();
+        return regions ? regions->get32BitValue() : 0xBFu;
+    });
+}
+
+uint32_t DVDProjectCompileSource::getDiskSide() const
+{
+    return ask<DVDDiskInterface>(&DVDDiskInterface::getDiskSide);
+}
+
+bool DVDProjectCompileSource::isDiskAbstractVTSAllocation() const
+{
+    return ask<DVDDiskInterface>(&DVDDiskInterface::isDiskAbstractVTSAllocation);
 }
 
 uint64_t DVDProjectCompileSource::getDiskSize() const

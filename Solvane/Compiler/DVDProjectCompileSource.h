@@ -27,6 +27,9 @@ public:
     // ---- Disc ----
     QString getDiskName() const override;
     QString getDiskProviderID() const override;
+    uint32_t getDiskRegionCode() const override;
+    uint32_t getDiskSide() const override;
+    bool isDiskAbstractVTSAllocation() const override;
     uint64_t getDiskSize() const override;
     // The disc's size after every part's size has been counted again (what the free-space test
     // of a build compares).

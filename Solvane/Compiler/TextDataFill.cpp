@@ -1,6 +1,9 @@
 #include "Compiler/TextDataFill.h"
 
+#include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
+#include "Compiler/DVDInterThreadMessenger.h"
+#include "Runtime/Bundle.h"
 #include "Compiler/DVDCompileProject.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -174,4 +177,17 @@ uint32_t TextDataFill::Fill(CTxtDtMg& txtDtMg, const DVDCompileProject& project,
     if (txtDtMg.PreCompile() == CTxtDtLu::kUnitTooLarge)
         return refuse("Text_Data_Too_Large", diskName);
     return 0;
+}
+
+TextDataFill::Refuse TextDataFill::LogRefusal(CDVDCompileMessenger& messenger, DVDCompileProject* project)
+{
+    return [&messenger, project](const char* key, const QString& name) -> uint32_t {
+        const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                                   .localizedString(QString::fromLatin1(key), QStringLiteral(""),
+                                                    QStringLiteral("CompilerNonLegacyErrors"));
+        const Platform::FormatArgList args{Platform::FormatArg(name)};
+        DVDInterThreadMessenger::SendMessageStringForProject(project, format, &args, eCompilerErrorMessage);
+        messenger.SetSupplementalErrorString(name);
+        return 0xC1030002u; // COMP_GENERAL_ERR
+    };
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+class CDVDCompileMessenger;
 class CDVDMapper;
 class DVDCompileProject;
 
@@ -25,6 +26,10 @@ using AddLink = std::function<uint32_t(CTxtDtTitleUnit& unit, const std::string&
                                        uint16_t number, uint16_t chapter)>;
 // Stops the build with the message key, naming what holds the text; answers the status to return.
 using Refuse = std::function<uint32_t(const char* key, const QString& name)>;
+
+// The build's refusal: the key's text of the "CompilerNonLegacyErrors" table as an error in the build
+// log, the name as the supplemental string; answers 0xC1030002.
+Refuse LogRefusal(CDVDCompileMessenger& messenger, DVDCompileProject* project);
 
 enum class MenuOrder { kSortedMenus, kDiscMenus };
 

@@ -162,21 +162,11 @@ uint32_t CHDCompileController::RefuseStepNotAvailable(const char* step)
     return COMP_GENERAL_ERR;
 }
 
-uint32_t CHDCompileController::DoCompileAndMux()
-{
-    return RefuseStepNotAvailable("compiling and multiplexing");
-}
-
 void CHDCompileController::RemoveUnusedIntermediateFiles()
 {
     DVDProject* project = mProject ? mProject->dvdProject() : nullptr;
     CRenderedMenuEncoder::RemoveUnusedIntermediateFiles(project, mHDVideoFolder, mMenuCheckSums.get());
     CDVDTransitionGenerator::RemoveUnusedIntermediateFiles(project, mHDVideoFolder, *mTransitionCheckSums);
-}
-
-uint32_t CHDCompileController::WriteLayoutInfoFile()
-{
-    return RefuseStepNotAvailable("layout file");
 }
 
 

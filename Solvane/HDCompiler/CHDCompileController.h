@@ -26,10 +26,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 enum _EAssetProcessState : int32_t;
+enum E_HDNavDomain : int32_t;
+template <class Kind>
+class TNavigationPGCs;
+struct HDNavKind;
+class CHDPGCI;
 class CCompileIntegrity;
 class CDVDClass;
 class CEncodeCheckSumTable;
@@ -77,6 +83,8 @@ public:
     // The most titles and disc menus a build takes.
     static constexpr uint32_t kMaxTitles = 99;
     static constexpr uint32_t kMaxDiskMenus = 10000;
+    static constexpr uint32_t COMP_INVALID_REGION = 0xC1030024u;
+    static constexpr uint32_t COMP_TOO_MANY_CMDS = 0xC1030021u;
 
     // The domains a stand-in EVO can fill.
     enum : uint32_t { kHDVMGMenuDomain = 0, kHDMenuDomain = 1, kHDTitleDomain = 2 };
@@ -117,10 +125,32 @@ public:
     // 0xC1030005 when it stays (always for modes other than -2) or an entry cannot be removed.
     uint32_t CleanDirectory(const QString& folder, int8_t mode);
     // The menus of one title set (in sorted order, each through its menu compiler) into the title set's
-    // menu EVO, then its menu cell address table, menu VOBU map and menu sector count. 0x41030008 when a
-    // stop was asked for between two menus; a compiler's status; 0xC1030002 naming the step for what
-    // this version cannot build yet (the dummy menu VOB).
+    // menu EVO, then its menu cell address table, menu VOBU map and menu sector count; a title set
+    // without menus gets the stand-in menu EVO and one menu cell. The routers of every title set are
+    // installed first; title set 0 also makes the manager's stand-in menu video. 0x41030008 when a stop
+    // was asked for between two menus; a compiler's status; a stand-in EVO's failure.
     uint32_t CompileVTSMenus(uint8_t vtsIndex);
+    // The manager menu's stand-in EVO "HV000M02.EVO" and the VMG tables that describe it.
+    uint32_t GenerateDummyVMGMVideo();
+
+    // ---- Navigation PGCs (the compile step's, CHDCompileControllerNavigation.cpp) ----
+    // The first-play PGC: a jump to the first-play target, or through title set 0's setup PGC in every
+    // language when the target sets streams. 0 (a project without target only warns).
+    uint32_t CompileFirstPlay();
+    // The VMGM title PGC's jump and the relays; 0.
+    uint32_t CompileTitlePGC();
+    uint32_t InstallVMGMRelayPGCs();
+    // The assembled scripts of title set v's command-sequence PGCs in every language; 0 or
+    // COMP_TOO_MANY_CMDS (logged by the script's name) for a script past a command area's 128 slots.
+    uint32_t CompileCmdSeqPGCs(uint8_t vtsIndex);
+    // The commands of one script in the PGC's pre (preCommands set) or post area; the number of
+    // commands assembled (0 when nothing was installed, above 128 when they do not fit).
+    uint32_t InstallNavCmdSequence(CHDPGCI* pgc, uint8_t vtsIndex, uint64_t scriptID, E_HDNavDomain domain,
+                                   uint8_t preCommands, uint64_t preScriptTarget);
+    // The menu and command-sequence routers of every title set in every language; 0.
+    uint32_t InstallVTSRouterPGCs();
+    uint32_t CompileTmpParentalPGCs();
+    uint32_t CompileVMGMTargetPGCs();
     // The write phase's clearing out of the render folders: the rendered-menu and transition encodes
     // this project's builds wrote that no record of this build's tables names.
     void RemoveUnusedIntermediateFiles();
@@ -170,6 +200,21 @@ public:
     uint32_t InsertMovieHighlightInfo(CHDDVDMuxer* muxer, uint16_t vts, uint16_t cellIndex, uint8_t& usesVMGMJump);
     // One colour set in HD order (HDMovieHighlight::ConvertColorSet); 1.
     static uint32_t ConvertToHDColorSet(const uint8_t* colorSet, uint8_t* hdColorSet);
+
+    // ---- The layout file (CHDCompileControllerLayout.cpp) ----
+    static constexpr uint32_t COMP_WRITING_LAYOUT_INFO_LOG_MSG = 0x4103001Du;
+    static constexpr uint32_t COMP_PROJ_TOO_LARGE_LOG_MSG = 0x4103003Fu;
+    static constexpr uint32_t GENERAL_ERR = 0xC10C0003u;
+    // Warns (0x4103003F) when the built volume does not fit the disc or the recordable medium.
+    void CheckLayoutVolumeFits(FormatterDocument& document);
+    // The layer-break candidates with the bytes at each ("VEZIDumpLayerBreakInfo").
+    void DumpLayerBreakInfo(FormatterDocument* document, FILE* out = stdout);
+    // The HVDVD_TS file that a volume byte offset lies in, and the offset within it; GENERAL_ERR
+    // for an offset in the manager's files or in no file, or for a missing IFO, menu EVO or BUP.
+    uint32_t GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName);
+    // The size of the HVDVD_TS file; all ones when there is none.
+    uint64_t GetVideoTSFileSize(const QString& name);
+    uint32_t DumpLayerBreakFileData(const QString& name, long long offset, FILE* out = stdout);
 
     // One jacket picture size as a one-picture program stream in "JACKET_P" (see CreateJacketPictures).
     uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, uint16_t width, uint16_t height);
@@ -239,6 +284,10 @@ protected:
 
 private:
     CCompileIntegrity Integrity();
+    // The navigation PGC builder over this build's VMG and title-set tables.
+    TNavigationPGCs<HDNavKind> Navigation();
+    // One title-set table per title set of the map (those the pre-compile step made are kept).
+    void MakeTitleSetTables();
     // The engine run of one jacket picture's parsed still into the open file.
     uint32_t MuxJacketStill(const std::shared_ptr<DVDVideoAsset>& still, CStdFile& file, bool& stopped);
     // Claims the one HD build slot for this controller; false when another controller's build holds it.

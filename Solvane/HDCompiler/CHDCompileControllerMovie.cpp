@@ -2,12 +2,14 @@
 // engine on the engine's own thread while the build thread polls it every 100 ms, reports progress and
 // feeds the subtitles; the VOBU table it fills drives the title set's tables. Title sets whose EVO the
 // build cache vouches for are not multiplexed again; a title set without a track gets the stand-in
-// still of its resolution, and so does the menu domain of a title set without menus.
+// still of its resolution, and so does the menu domain of a title set without menus. Pictures in a
+// track are stills of the track's form, as in a DVD-Video movie (Compiler/SlideClips.h).
 #include "HDCompiler/CHDCompileController.h"
 
 #include "Compiler/CVobuTable.h"
 #include "Compiler/CompileAssetPhase.h"
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/SlideClips.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDVideoAsset.h"
@@ -15,11 +17,13 @@
 #include "HDCompiler/CHDVmgi.h"
 #include "HDCompiler/CHDVmgiTables.h"
 #include "HDCompiler/CHDVobDataCache.h"
+#include "HDCompiler/CHDDVDTransitionGenerator.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDDVDMuxer/DVDMultiplexer.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
 #include "Support/HDSubPictureFeeder.h"
 
 #include <QDir>
@@ -62,11 +66,7 @@ uint32_t CHDCompileController::CompileMovieStreams()
         return status;
     mVobDataCache->SetNumVobs(uint8_t(numVts));
     // The title-set tables: those the earlier steps made, the others now.
-    if (mVtsi.size() < numVts)
-        mVtsi.resize(numVts);
-    for (auto& vtsi : mVtsi)
-        if (!vtsi)
-            vtsi = std::make_unique<CHDVtsi>();
+    MakeTitleSetTables();
 
     uint32_t compileFailure = 0;
     for (uint32_t v = 0; v < numVts; ++v) {
@@ -302,6 +302,27 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
     if (uint64_t(angles) * markers.size() > 255)
         HDMovieThrow(COMP_ANGLE_CHAPTER_LIMIT);
     const int32_t tvSystem = mProject->isNTSC() ? 2 : 1;
+    const uint32_t aspect = mProject->getTrackAspectRatio(track);
+
+    // Pictures in the track become stills of the track's form and slide transitions are rendered at HD
+    // rates, as the DVD-Video compile does (Compiler/SlideClips.h).
+    SlideClips::Host slideHost;
+    slideHost.project = mProject;
+    slideHost.stopRequested = [this] { return StopRequested(); };
+    slideHost.nameFailure = [this](const QString& name) { SetSupplementalErrorString(name); };
+    slideHost.expandedStill = [muxer](uint32_t frame) { muxer->AddExpandedStillInfo(frame); };
+    slideHost.renderTransition = [this](DVDOID transition, uint32_t clipIndex, bool wide) {
+        const QString logText = Platform::stringWithFormat(
+            GetLocString(QStringLiteral("DVDCompiler SlideTransitionLogMsg")), GetSupplementalErrorString(),
+            int(clipIndex + 1));
+        GeneralCallStruct progress = ProgressCallStruct();
+        CHDDVDTransitionGenerator generator(mProject, &mMapper, mTransitionCheckSums.get(), mRebuildAll, nullptr,
+                                            &progress, &logText);
+        std::shared_ptr<DVDVideoAsset> rendered;
+        if (generator.GenerateTransitionAsset(mHDVideoFolder, transition, 0, wide, &rendered) != 0)
+            rendered.reset();
+        return rendered;
+    };
 
     std::shared_ptr<DVDVirtualVideoAsset> reference;
     uint64_t firstLen = 0;
@@ -330,16 +351,19 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
         if (a == 0)
             reference = angle;
         bool formatChecked = false;
+        SlideClips::State slides;
         for (uint32_t c = 0; c < clips; ++c) {
             const DVDOID clip = mProject->getStreamClipID(stream, c);
             TSAssert(clip && "clipID");
             const DVDOID assetId = mProject->getClipAssetID(clip);
             if (!assetId)
                 HDMovieThrow(COMP_NO_ASSET_IN_CLIP);
+            const uint64_t clipStart = mProject->getClipStartTime(clip);
             if (mProject->getAssetType(assetId) == kHDMoviePictureKind) {
-                // Slides in an HD movie need the HD still conversion and transition rendering.
-                SetSupplementalErrorString(mProject->getTrackName(track));
-                return RefuseStepNotAvailable("still pictures in a movie");
+                if (const uint32_t status = SlideClips::Append(slideHost, *angle, slides,
+                                                               {track, clip, c, clipStart, aspect != 0, aspect == 2}))
+                    return status;
+                continue;
             }
             std::shared_ptr<DVDAsset> asset = mProject->getObjectPtr(assetId);
             if (!asset) {
@@ -361,9 +385,11 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
                 if (video->getAssetFormat() == 5) // H.264
                     angle->setAssetFormat(5);
             }
-            const uint64_t at = std::max(mProject->getClipStartTime(clip), angle->getDuration());
+            const uint64_t at = std::max(clipStart, angle->getDuration());
             if (angle->appendDVDVideoAsset(video, from, to, at, 0) != 0)
                 HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
+            slides.afterMotion = true;
+            SlideClips::ReportExpandedStill(slideHost, *angle, slides);
             if (StopRequested())
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }

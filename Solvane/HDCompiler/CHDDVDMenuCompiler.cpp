@@ -68,21 +68,34 @@ QString CHDDVDMenuCompiler::MakeVTSMenuFileName(const QString& folder, unsigned 
     return QDir(folder).filePath(QString::asprintf("HV%03luM01.EVO", vtsIndex + 1));
 }
 
+namespace {
+// A menu rate without a time-code format of its own.
+constexpr ETimeCodeFormat kHDNoMenuTimeCodeFormat = ETimeCodeFormat(11);
+} // namespace
+
 ETimeCodeFormat CHDDVDMenuCompiler::MenuTimeCodeFormat(double rate)
+{
+    const ETimeCodeFormat format = MenuVobuTimeCodeFormat(rate);
+    return format == kHDNoMenuTimeCodeFormat ? kTimeCode2997 : format;
+}
+
+ETimeCodeFormat CHDDVDMenuCompiler::MenuVobuTimeCodeFormat(double rate)
 {
     if (rate == 24.0)
         return kTimeCode24;
     if (rate == 25.0)
         return kTimeCode25;
+    if (rate == 30000.0 / 1001.0)
+        return kTimeCode2997;
     if (rate == 30.0)
         return kTimeCode30;
     if (rate == 50.0)
         return kTimeCode50;
-    if (rate == 60.0)
-        return kTimeCode60;
     if (rate == 60000.0 / 1001.0)
         return kTimeCode5994;
-    return kTimeCode2997; // 30000/1001, and every rate without a format of its own
+    if (rate == 60.0)
+        return kTimeCode60;
+    return kHDNoMenuTimeCodeFormat;
 }
 
 namespace {

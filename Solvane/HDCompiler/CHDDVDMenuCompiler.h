@@ -188,6 +188,9 @@ public:
     // The time-code format of a menu frame rate: 24 → 5, 25 → 4, 29.97 → 0, 30 → 2, 50 → 10,
     // 59.94 → 6, 60 → 8; any other rate counts as 29.97.
     static ETimeCodeFormat MenuTimeCodeFormat(double frameRate);
+    // The same for a title set's menu VOBU table, where a rate without a format of its own gives 11
+    // (which the VOBU table and the time codes count as 29.97).
+    static ETimeCodeFormat MenuVobuTimeCodeFormat(double frameRate);
     // The PGC's playback time: the duration (27 MHz) as whole frames of the format, rounded at 0.51.
     static void SetPGCPlaybackTime(CHDPGCI& pgc, uint64_t duration, ETimeCodeFormat format);
     // The 90 kHz time of the last frame of a loop of `duration` (27 MHz) in the format.

@@ -92,6 +92,9 @@ public:
     // Where the compile reports a failure by name; none, the status alone.
     CDVDCompileMessenger* mMessenger = nullptr;
 
+    // The title PGC table, by the name the DVD-Video title set gives it.
+    CHDVtsPgcit& TitlePGCs() { return mVtsPgcit; }
+
     CHDPTTSrpt mPTTSrpt;
     CHDVtsPgcit mVtsPgcit;
     CHDVtsmPgciUT mVtsmPgciUT;

@@ -69,14 +69,17 @@ CDVDMultiplexer::~CDVDMultiplexer()
 
 int32_t CDVDMultiplexer::ThreadLoop()
 {
-    SetStatus(kModuleStatusNone);
+    // The status is the constructor's (none) or already a started or stopped run's: a worker that begins
+    // after a Run or a Stop must not overwrite it.
     for (;;) {
         if (IsThreadExitCalled())
             break;
         WaitForStartEv();
-        ResetStartEv();
         if (IsThreadExitCalled())
             break;
+        // A stop that came before the worker took the start has ended that run already.
+        if (!TakeStart())
+            continue;
         RunSession();
     }
     if (GetStatus() != kModuleStatusFailed)

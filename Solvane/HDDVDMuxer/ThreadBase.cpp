@@ -83,11 +83,17 @@ void CThreadBase::Run()
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_pStopEv->reset();
     m_pStartEv->set();
+    if (m_Thread.joinable() && !m_bThreadExit && !m_bThreadEnded && m_eStatus != kModuleStatusFailed)
+        m_eStatus = kModuleStatusRunning;
 }
 
 void CThreadBase::Stop()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_pStartEv->isSet() && m_eStatus == kModuleStatusRunning) {
+        m_eStatus = kModuleStatusFinished;
+        m_bLastRunStopped = true;
+    }
     m_pStartEv->reset();
     m_pPauseEv->reset();
     m_pStopEv->set();
@@ -115,6 +121,15 @@ void CThreadBase::ResetStopEv()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_pStopEv->reset();
+}
+
+bool CThreadBase::TakeStart()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_pStartEv->isSet())
+        return false;
+    m_pStartEv->reset();
+    return true;
 }
 
 bool CThreadBase::IsStopCalled()

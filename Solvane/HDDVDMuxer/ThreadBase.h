@@ -39,13 +39,18 @@ public:
     // as the last error and the thread-exit and thread-ended flags set.
     static int32_t Process(CThreadBase* self);
 
-    // Resets the stop event, then sets the start event.
+    // Resets the stop event, then sets the start event. A worker that can take it counts as running from
+    // here on, so a poll right after Run never reads the status of the run before.
     void Run();
-    // Resets the start and pause events, then sets the stop event.
+    // Resets the start and pause events, then sets the stop event. A start the worker has not taken yet is
+    // taken back and its run ends at once as stopped (status 2), so a poll for the end never waits on a run
+    // that will not happen.
     void Stop();
     void Pause();
     void Resume();
     void ResetStartEv();
+    // The worker's side of Run: takes the start event if it is still set (false when Stop took it back).
+    bool TakeStart();
     void ResetStopEv();
     bool IsStopCalled();
     // Waits without limit for the start event; false at once when the events are gone.

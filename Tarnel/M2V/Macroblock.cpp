@@ -134,6 +134,13 @@ inline const uint8_t* averageRow(const uint8_t* a, const uint8_t* b, int line, u
 
 } // namespace
 
+int trellis_lambda(const Picture& picture, int quant)
+{
+    // The mode decision's weight (q^2 / 3) at the macroblock's own quantiser; MPEG-1 streams keep the
+    // plain quantiser (their escape codes and level limits differ).
+    return picture.isMpeg1 ? 0 : get_lambda(quant);
+}
+
 int Macroblock::pitch() const { return 16 * picture->mbWidth; }
 
 void Macroblock::get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const
@@ -265,14 +272,20 @@ void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     }
     alignas(16) int16_t levels[6][64];
     BlockMask masks[6];
+    const int trellisLambda = trellis_lambda(*picture, quant);
     if (mb_type & kMBIntra) {
-        for (int b = 0; b < 6; ++b)
-            quantizer.quant_intra(residual[b], levels[b], quant, &masks[b]);
+        for (int b = 0; b < 6; ++b) {
+            if (trellisLambda)
+                quantizer.trellis_intra(residual[b], levels[b], quant, &masks[b], trellisLambda, picture->intraVlcFormat);
+            else
+                quantizer.quant_intra(residual[b], levels[b], quant, &masks[b]);
+        }
         cbp = 63;
     } else {
         cbp = 0;
         for (int b = 0; b < 6; ++b)
-            cbp = cbp * 2 | quantizer.quant_non_intra(residual[b], levels[b], quant, &masks[b]);
+            cbp = cbp * 2 | (trellisLambda ? quantizer.trellis_non_intra(residual[b], levels[b], quant, &masks[b], trellisLambda)
+                                           : quantizer.quant_non_intra(residual[b], levels[b], quant, &masks[b]));
         if (cbp != 0) {
             mb_type |= kMBPattern;
         } else if (skip_available && check_for_skip(ctx)) {

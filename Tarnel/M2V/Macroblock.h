@@ -11,6 +11,10 @@ namespace M2V {
 class Picture;
 class MacroblockWriter;
 
+// The weight of a bit against squared error in the rate-distortion optimised quantisation of a
+// macroblock at quantiser scale quant; 0 where the plain quantiser serves.
+int trellis_lambda(const Picture& picture, int quant);
+
 // Macroblock type flags.
 constexpr int kMBIntra = 0x01, kMBPattern = 0x02, kMBBackward = 0x04, kMBForward = 0x08, kMBQuant = 0x10,
               kMBSkipped = 0x20, kMBFieldMotion = 0x80;

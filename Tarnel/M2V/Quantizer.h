@@ -31,6 +31,13 @@ public:
     // Non-intra quantisation that adds the estimated squared error to *distortion.
     int quant_non_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* m, int* distortion) const;
 
+    // Rate-distortion optimised quantisation: the plain quantiser's levels, each kept, lowered by one or
+    // zeroed so that squared error + lambda x bits of the run/level codes is least over the block
+    // (intraVlc1: intra blocks use the second coefficient table). Outputs and results as quant_intra /
+    // quant_non_intra. MPEG-1 levels, or lambda 0, keep the plain quantiser.
+    int trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda, bool intraVlc1) const;
+    int trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda) const;
+
     void iquant_intra(const int16_t* levels, int16_t* coefficients, int q) const;
     void iquant_non_intra(const int16_t* levels, int16_t* coefficients, int q) const;
 
@@ -54,6 +61,7 @@ public:
 private:
     template <bool Alt> static int quantIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
     template <bool Alt> static int quantNonIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
+    template <bool Intra> int trellis(const int16_t*, int16_t*, int, BlockMask*, int, bool) const;
     uint64_t maskOf(const int16_t* levels) const;
     void loadLimits();
 

@@ -32,6 +32,7 @@ struct Options {
     int ccbrFirst = -1, ccbrLast = -1;
     bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
     bool goals = false;
+    int rd = 0;
 };
 
 void usage()
@@ -61,6 +62,7 @@ void usage()
                  "                 PSNR and SSIM, and the ratios of speed and of processor time\n"
                  "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
+                 "  --rd N         rate-distortion setting 0..3\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
 
@@ -90,6 +92,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--goals") o.goals = true;
         else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
+        else if (a == "--rd") o.rd = std::atoi(next().c_str());
         else if (a == "-v") o.verbose = true;
         else return false;
     }
@@ -702,6 +705,7 @@ int main(int argc, char** argv)
     params.setNonIntraQuantMatrix(o.matrix);
     if (o.noMasking)
         params.setFeatureFlags(0x10000);
+    params.setRDOptMode(M2V::RDOptMode(o.rd));
     int threads = 0;
     size_t ourBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();

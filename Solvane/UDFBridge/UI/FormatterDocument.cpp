@@ -194,9 +194,15 @@ QString FormatterDocument::layoutFilePath() const
     if (mWasCanceled || r.inputPath().isEmpty() || !mWeHaveLegitProjectInfo ||
         (mVIDEO_TSFolderPresent && mHVDVD_TSFolderPresent))
         return {};
-    QString name = r.projectName();
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QLatin1Char('.') + CDVDFormatter::FormattingString("NimbrelStrLayoutExtension");
+    // The project name names a file in the volume folder and nothing else: only its last path
+    // component counts, one that names no file gives the default name, and the layout extension
+    // always ends it (so that "Vol.2" is found again as "Vol.2.layout").
+    QString name = QFileInfo(r.projectName()).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = CDVDFormatter::FormattingString("NimbrelStrDefaultProjectName");
+    const QString extension = CDVDFormatter::FormattingString("NimbrelStrLayoutExtension");
+    if (QFileInfo(name).suffix() != extension)
+        name += QLatin1Char('.') + extension;
     const QString folder = QDir(r.inputPath()).filePath(isProjectHD() ? QStringLiteral("HVDVD_TS") : QStringLiteral("VIDEO_TS"));
     return QDir(folder).filePath(name);
 }

@@ -187,15 +187,7 @@ TEST(NavigationPGCs, AScriptOfMoreThan128CommandsFailsTheBuild)
     for (const int length : {128, 129}) {
         NavFixture f;
         f.project.addTitleSet({addTrack(f.project, 1)}, addMenus(f.project, 1), 1);
-        const DVDOID script = f.project.titleSets[0].scriptIDs[0];
-        CAbstractScriptCmd add;
-        add.m_Type = CAbstractScriptCmd::kSetGPRM;
-        add.m_Arg1 = MakeVirtualRegIDFromParts(1, 16, 0);
-        add.m_OPType = kOpSetAdd;
-        add.m_Arg2.m_ArgType = NavArgument::kImmediate;
-        add.m_Arg2.m_Immediate = 1;
-        for (int i = 0; i < length; ++i)
-            f.project.addScriptCommand(script, add);
+        addIncrementCommands(f.project, f.project.titleSets[0].scriptIDs[0], length);
         ASSERT_EQ(f.Map(), 0u);
         const uint32_t status = f.Nav().CompileCmdSeqPGCs(0, 1);
         CPGCI* pgc = f.vtsm[0]->GetPGCI(0, uint16_t(f.mapper.GetVTSCmdSeqPGC(0)));

@@ -26,48 +26,29 @@ struct Walker {
 
     std::string from(int domain, uint32_t vts, uint32_t pgc)
     {
-        for (int hop = 0; hop < 32; ++hop) {
-            CPGCI* chain = domain == 0 ? disc.vmgm->GetPGCI(0, uint16_t(pgc - 1))
-                           : vts >= 1 && vts <= disc.vtsi.size() ? disc.vtsi[vts - 1]->MenuPGCs().GetPGCI(0, uint16_t(pgc - 1))
-                                                                  : nullptr;
+        auto commandsOf = [this](int inDomain, uint32_t inVts, uint32_t inPgc) -> std::optional<std::vector<uint64_t>> {
+            CPGCI* chain = inDomain == 0 ? disc.vmgm->GetPGCI(0, uint16_t(inPgc - 1))
+                           : inVts >= 1 && inVts <= disc.vtsi.size()
+                               ? disc.vtsi[inVts - 1]->MenuPGCs().GetPGCI(0, uint16_t(inPgc - 1))
+                               : nullptr;
             if (!chain)
-                return "missing pgc " + std::to_string(pgc) + " in " + (domain == 0 ? "vmgm" : "vtsm " + std::to_string(vts));
+                return std::nullopt;
             std::vector<uint64_t> commands = pre(*chain);
-            if (domain == 1 && pgc == mapper.GetRootMenuPGC(vts - 1) + 1 && commands.empty()) {
+            if (inDomain == 1 && inPgc == mapper.GetRootMenuPGC(inVts - 1) + 1 && commands.empty()) {
                 // The root menu's entry commands belong to the title set's own compile; the relays
                 // hand over in GPRM 1 and 2 what those commands pass on to the routers.
                 CPGCI entry;
-                const uint32_t v = vts - 1;
+                const uint32_t v = inVts - 1;
                 entry.InstallVTSMRootKeyCmds(mapper.GetVTSNumMenuRouterPGCs(v) ? mapper.GetVTSMenuRouterPGC(v, 0) : 0,
                                              mapper.GetVTSNumCmdSeqRouterPGCs(v) ? mapper.GetVTSCmdSeqRouterPGC(v, 0) : 0,
                                              mapper.GetVTSFPSetupPGC(v));
                 // Its four lines; the key routers that follow them set the area's count.
                 commands = area(entry.mCmdt.mPre, 4);
             }
-            if (commands.empty())
-                return (domain == 0 ? "vmgm pgc " : "vtsm " + std::to_string(vts) + " pgc ") + std::to_string(pgc);
-            const Machine::Exit exit = machine.run(commands);
-            switch (exit.form) {
-            case kLinkPGCN: pgc = exit.target; break;
-            case kJumpSSVMGMPGC:
-            case kCallSSVMGMPGC:
-                domain = 0;
-                pgc = exit.target;
-                break;
-            case kJumpSSVTSM:
-                domain = 1;
-                vts = exit.target;
-                pgc = mapper.GetRootMenuPGC(vts - 1) + 1;
-                break;
-            case kJumpTT: return "title " + std::to_string(exit.target);
-            case kExit: return "exit";
-            case kLinkSIns: return "resume";
-            case kNop:
-            case kBreak: return (domain == 0 ? "vmgm pgc " : "vtsm " + std::to_string(vts) + " pgc ") + std::to_string(pgc);
-            default: return "stopped at form " + std::string(Spec(exit.form).name);
-            }
-        }
-        return "no end after 32 program chains";
+            return commands;
+        };
+        return walkChains(machine, domain, vts, pgc, commandsOf,
+                          [this](uint32_t titleSet) { return mapper.GetRootMenuPGC(titleSet - 1) + 1; });
     }
 };
 

@@ -123,6 +123,19 @@ inline void fillStubProject(DVDCompileProjectInMemory& project, uint32_t emptyTi
     }
 }
 
+// `count` commands at the end of the script, each adding 1 to the author's register 1.
+inline void addIncrementCommands(DVDCompileProjectInMemory& project, DVDOID script, int count)
+{
+    CAbstractScriptCmd add;
+    add.m_Type = CAbstractScriptCmd::kSetGPRM;
+    add.m_Arg1 = MakeVirtualRegIDFromParts(1, 16, 0);
+    add.m_OPType = kOpSetAdd;
+    add.m_Arg2.m_ArgType = NavArgument::kImmediate;
+    add.m_Arg2.m_Immediate = 1;
+    for (int i = 0; i < count; ++i)
+        project.addScriptCommand(script, add);
+}
+
 // `count` new menus named "<prefix> 1" ...
 inline std::vector<DVDOID> addMenus(DVDCompileProjectInMemory& project, uint32_t count,
                                     const QString& prefix = QStringLiteral("Menu"))

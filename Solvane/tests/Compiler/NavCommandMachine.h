@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,5 +159,45 @@ struct Machine {
         return {};
     }
 };
+
+// Where a walk through program chains ends, starting at PGC pgc (1-based) of a domain (0 the VMGM, 1 the
+// menus of title set vts, 1-based): "title N", "vtsm V pgc P", "vmgm pgc P", "exit", "resume" or a failure
+// text. commandsOf(domain, vts, pgc) gives a chain's pre-commands (std::nullopt for a missing chain);
+// rootOf(vts) the 1-based PGC that a jump into a title set's menus enters.
+template <class CommandsOf, class RootOf>
+std::string walkChains(Machine& machine, int domain, uint32_t vts, uint32_t pgc, CommandsOf&& commandsOf,
+                       RootOf&& rootOf)
+{
+    for (int hop = 0; hop < 32; ++hop) {
+        const std::string place =
+            (domain == 0 ? "vmgm pgc " : "vtsm " + std::to_string(vts) + " pgc ") + std::to_string(pgc);
+        const std::optional<std::vector<uint64_t>> commands = commandsOf(domain, vts, pgc);
+        if (!commands)
+            return "missing pgc " + std::to_string(pgc) + " in " + (domain == 0 ? "vmgm" : "vtsm " + std::to_string(vts));
+        if (commands->empty())
+            return place;
+        const Machine::Exit exit = machine.run(*commands);
+        switch (exit.form) {
+        case kLinkPGCN: pgc = exit.target; break;
+        case kJumpSSVMGMPGC:
+        case kCallSSVMGMPGC:
+            domain = 0;
+            pgc = exit.target;
+            break;
+        case kJumpSSVTSM:
+            domain = 1;
+            vts = exit.target;
+            pgc = rootOf(vts);
+            break;
+        case kJumpTT: return "title " + std::to_string(exit.target);
+        case kExit: return "exit";
+        case kLinkSIns: return "resume";
+        case kNop:
+        case kBreak: return place;
+        default: return "stopped at form " + std::string(Spec(exit.form).name);
+        }
+    }
+    return "no end after 32 program chains";
+}
 
 } // namespace NavTest

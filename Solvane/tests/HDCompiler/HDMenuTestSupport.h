@@ -3,6 +3,7 @@
 // menu PGC of a title set's information file.
 #pragma once
 
+#include "Compiler/DVDCompileProjectInMemory.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDTestFiles.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QRect>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,7 +23,9 @@
 #include <vector>
 
 // The controller's title-set menu step over a project numbered and given its title-set tables as
-// the pre-compile and navigation steps leave them.
+// the pre-compile and navigation steps leave them. The stand-in still EVOs (the manager menu's, a
+// title set's without menus) are read from a folder of the test's, one file of the stated length per
+// resolution the project uses.
 class HDMenuStepController : public CHDCompileController {
 public:
     using CHDCompileController::CHDCompileController;
@@ -29,6 +33,13 @@ public:
     {
         if (const uint32_t status = mMapper.BuildMap(mProject, 1, 0))
             return status;
+        for (uint32_t v = 0; v < mMapper.GetNumVTS(); ++v) {
+            QFile standIn(QDir(mStandIns.path()).filePath(mMapper.GetDummyVOBDefaultFileName(v)));
+            if (!standIn.exists() && (!standIn.open(QIODevice::WriteOnly) ||
+                                      standIn.write(QByteArray(qsizetype(mMapper.GetDummyVOBDefaultLength(v)) * 2048,
+                                                               '\0')) < 0))
+                return COMP_FILE_ERR;
+        }
         const uint16_t units = uint16_t(mProject->getNumDiskLanguages());
         for (uint32_t v = 0; v < mMapper.GetNumVTS(); ++v) {
             auto vtsi = std::make_unique<CHDVtsi>();
@@ -41,7 +52,22 @@ public:
         return QDir().mkpath(HDVideoFolder()) ? 0 : COMP_FILE_ERR;
     }
     CHDVtsi& vtsi(uint32_t v) { return *mVtsi[v]; }
+
+protected:
+    QString DummyResourceFolder() const override { return mStandIns.path(); }
+
+private:
+    QTemporaryDir mStandIns;
 };
+
+// Title set v's menu spec, whose resolution the stand-in stills of the title set and of the manager
+// (title set 0) take.
+inline void HDMenuSetTitleSetSpec(DVDCompileProjectInMemory& project, uint32_t v, uint32_t width = 720,
+                                  uint32_t height = 480, double rate = 30000.0 / 1001.0)
+{
+    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
+        std::make_shared<DVDMenuSpec>(width, height, 1, rate, 48, nullptr, nullptr);
+}
 
 // The navigation packs of a menu EVO: their count, and their blocks.
 inline uint32_t HDMenuNavPacks(const QByteArray& evo, std::vector<uint32_t>* blocks = nullptr)

@@ -18,7 +18,8 @@ inline void SetTrackSpec(DVDCompileProjectInMemory& project, DVDOID track, uint3
 }
 
 // A 1080i NTSC track of two chapters over 60 frames of MPEG-2 video with one AC-3 stream, its media
-// made in mediaFolder; the project reads its media for an HD disc.
+// made in mediaFolder; the project reads its media for an HD disc. The second chapter (frame 30) starts
+// a GOP, as the build's marker checks see to.
 inline DVDOID AddMediaTrack(DVDCompileProjectInMemory& project, const QString& mediaFolder,
                             const QString& name = QStringLiteral("Movie"))
 {
@@ -26,7 +27,7 @@ inline DVDOID AddMediaTrack(DVDCompileProjectInMemory& project, const QString& m
     const QString ac3 = QDir(mediaFolder).filePath(name + QStringLiteral(".ac3"));
     EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                  "testsrc=size=1920x1080:rate=30000/1001", "-frames:v", "60", "-c:v", "mpeg2video",
-                                 "-g", "12", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
+                                 "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
                                  "8M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "16:9", "-f", "mpeg2video",
                                  m2v.toStdString()}),
               0);

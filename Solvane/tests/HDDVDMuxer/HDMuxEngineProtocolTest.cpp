@@ -30,7 +30,9 @@ bool Eventually(const std::function<bool()>& condition)
 // A worker whose mux run is a script: status 1 while it runs, 2 after it unless it set another.
 class ScriptedWorker : public CThreadBase {
 public:
-    explicit ScriptedWorker(std::function<void(ScriptedWorker&)> script) : m_Script(std::move(script))
+    // With a gate, the worker does not reach its wait for the start until the gate opens.
+    explicit ScriptedWorker(std::function<void(ScriptedWorker&)> script, const std::atomic<bool>* gate = nullptr)
+        : m_Script(std::move(script)), m_Gate(gate)
     {
         SetStatus(kModuleStatusNone);
         CreateWorkerThread();
@@ -41,10 +43,14 @@ public:
         for (;;) {
             if (IsThreadExitCalled())
                 break;
+            if (m_Gate)
+                while (!m_Gate->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             WaitForStartEv();
-            ResetStartEv();
             if (IsThreadExitCalled())
                 break;
+            if (!TakeStart())
+                continue;
             SetStatus(kModuleStatusRunning);
             m_Script(*this);
             if (GetStatus() == kModuleStatusRunning)
@@ -57,6 +63,7 @@ public:
 
 private:
     std::function<void(ScriptedWorker&)> m_Script;
+    const std::atomic<bool>* m_Gate;
 };
 
 TEST(HDMuxEngineProtocolTest, NewFrontsWaitIdleAndCloseWithoutARun)
@@ -115,12 +122,48 @@ TEST(HDMuxEngineProtocolTest, WaitForIdleModeReturnsAtOnceWhenIdleAndAfterTheRun
 
     // A worker that waits is woken: the pause and stop events are set for it.
     std::atomic<int> woke{-1};
-    ScriptedWorker waiting([&](ScriptedWorker& self) { woke = self.WaitForPause(600) ? 1 : 0; });
+    std::atomic<bool> inScript{false};
+    ScriptedWorker waiting([&](ScriptedWorker& self) {
+        inScript = true;
+        woke = self.WaitForPause(600) ? 1 : 0;
+    });
     waiting.Run();
-    ASSERT_TRUE(Eventually([&] { return waiting.IsInWait() && waiting.GetStatus() == kModuleStatusRunning; }));
+    ASSERT_TRUE(Eventually([&] { return inScript && waiting.IsInWait(); }));
     EXPECT_EQ(waiting.WaitForIdleMode(), 0);
     EXPECT_EQ(woke, 1);
     EXPECT_TRUE(waiting.IsStopCalled());
+}
+
+TEST(HDMuxEngineProtocolTest, AStopBeforeTheWorkerTakesTheStartEndsThatRunAsStopped)
+{
+    std::atomic<bool> gate{false};
+    ScriptedWorker w([](ScriptedWorker&) {}, &gate);
+    // Started: running at once, before the worker has taken the start.
+    w.Run();
+    EXPECT_EQ(w.GetStatus(), kModuleStatusRunning);
+    // Stopped before the worker took it: the run is over and will not happen.
+    w.Stop();
+    EXPECT_EQ(w.GetStatus(), kModuleStatusFinished);
+    EXPECT_TRUE(w.WasLastRunStopped());
+    EXPECT_EQ(w.WaitForIdleMode(), 0);
+    gate = true;
+    ASSERT_TRUE(Eventually([&] { return w.IsInWait(); }));
+    EXPECT_EQ(w.runs, 0);
+    // The next start runs.
+    w.Run();
+    ASSERT_TRUE(Eventually([&] { return w.runs == 1; }));
+    EXPECT_EQ(w.GetStatus(), kModuleStatusFinished);
+
+    // The engine itself: however the stop and the worker's start interleave, a poll for the end ends.
+    for (int i = 0; i < 200; ++i) {
+        CHDDVDMuxer hd;
+        ASSERT_EQ(hd.Mux(nullptr, 0, 1), 0);
+        hd.Stop();
+        ASSERT_TRUE(Eventually([&] {
+            const tModuleStatus status = hd.GetStatus();
+            return status == kModuleStatusFinished || status == kModuleStatusFailed;
+        })) << "run " << i << " never ended";
+    }
 }
 
 TEST(HDMuxEngineProtocolTest, AnExceptionInTheLoopFailsWithItsCodeAndEndsTheWorker)

@@ -404,6 +404,112 @@ TEST(M2VVLC, IntraDcAndCountingMatchesWriting)
     }
 }
 
+// The rate-distortion optimised quantiser against every choice it has: for blocks of up to seven non-zero
+// plain levels, each level kept, lowered by one or zeroed (3^7 blocks), priced with the real coder's bits
+// (VLC<CountBits>) and the squared error of the inverse quantiser's coefficients. The quantiser's block
+// must cost exactly the least of them, with levels drawn from those choices and a mask that matches.
+// Non-intra blocks of the P picture (table zero, the short first code, a block left out costs no bits),
+// intra blocks with either coefficient table, both scans, a rising matrix, levels past the escape.
+TEST(M2VQuantizer, TrellisFindsTheCheapestChoiceOfLevels)
+{
+    struct Case {
+        PictureCodingType type;
+        int intraVlc, alternate, q;
+    };
+    const Case cases[] = {{kPictureP, 0, 0, 4},  {kPictureP, 0, 1, 12}, {kPictureP, 0, 0, 40},
+                          {kPictureI, 0, 0, 6},  {kPictureI, 1, 0, 16}, {kPictureI, 1, 1, 30}};
+    std::mt19937 random(139);
+    for (const Case& k : cases) {
+        VlcFixture fx(k.type);
+        fx.picture->intraVlcFormat = uint8_t(k.intraVlc);
+        fx.picture->alternateScan = uint8_t(k.alternate);
+        const bool intra = k.type == kPictureI;
+        const Quantizer quantizer(false, nullptr, Quantizer::alternate_non_intra_quantizer_matrix, 0, k.alternate);
+        const uint8_t* scan = k.alternate ? alternate_scan_table : zig_zag_scan_table;
+        const int lambda = get_lambda(k.q);
+        alignas(16) int16_t c[64], plain[64], levels[6][64] = {}, rebuilt[64];
+        // Squared error of the AC (intra) or all (non-intra) coefficients plus lambda x the block's bits.
+        auto cost = [&](const int16_t* l, uint64_t maskBits) {
+            int64_t error = 0;
+            if (intra)
+                quantizer.iquant_intra(l, rebuilt, k.q);
+            else
+                quantizer.iquant_non_intra(l, rebuilt, k.q);
+            for (int i = intra ? 1 : 0; i < 64; ++i)
+                error += int64_t(rebuilt[i] - c[i]) * (rebuilt[i] - c[i]);
+            std::copy(l, l + 64, levels[0]);
+            BlockMask masks[6];
+            masks[0].setBits(maskBits);
+            int bits = 0;
+            VLC<CountBits> counter(bits, *fx.picture);
+            int32_t dc[3] = {0, 0, 0};
+            if (intra)
+                counter.put_intra_blocks(levels, 1, masks, dc);
+            else if (maskBits)
+                counter.put_non_intra_blocks(levels, 1, masks, 0x20);
+            return error + int64_t(lambda) * bits;
+        };
+        for (int trial = 0; trial < 150; ++trial) {
+            std::fill(c, c + 64, int16_t(0));
+            c[0] = int16_t(int(random() % 2001) - 1000);
+            const int count = 1 + int(random() % 6); // with the DC coefficient at most seven
+            for (int n = 0; n < count; ++n) {
+                // Mostly a few steps, now and then far past the escape; small ones stay in the dead zone.
+                // Half of them among the first scan positions, where short runs and the first code matter.
+                const int pos = random() % 2 ? scan[random() % 10] : int(random() % 64);
+                const int kind = int(random() % 10);
+                const int step = k.q;
+                const int magnitude = kind == 0 ? step * (40 + int(random() % 30)) : kind < 3 ? int(random() % step)
+                                                                                             : step * (1 + int(random() % 4)) + int(random() % step);
+                c[pos] = int16_t(random() % 2 ? -magnitude : magnitude);
+            }
+            BlockMask mask;
+            if (intra)
+                quantizer.quant_intra(c, plain, k.q, &mask);
+            else
+                quantizer.quant_non_intra(c, plain, k.q, &mask);
+            std::vector<int> coded;
+            for (int i = intra ? 1 : 0; i < 64; ++i)
+                if (plain[scan[i]] != 0)
+                    coded.push_back(scan[i]);
+            ASSERT_LE(coded.size(), 7u);
+
+            alignas(16) int16_t chosen[64];
+            BlockMask chosenMask;
+            const int any = intra ? quantizer.trellis_intra(c, chosen, k.q, &chosenMask, lambda, k.intraVlc)
+                                  : quantizer.trellis_non_intra(c, chosen, k.q, &chosenMask, lambda);
+            ASSERT_EQ(chosenMask.bits(), quantizer.nonZeroInScanOrder(chosen));
+            const uint64_t acBits = chosenMask.bits() & (intra ? ~(uint64_t(1) << 63) : ~uint64_t(0));
+            EXPECT_EQ(any, intra ? 1 : int(acBits != 0));
+            if (intra)
+                EXPECT_EQ(chosen[0], plain[0]);
+            for (int i = intra ? 1 : 0; i < 64; ++i) {
+                const int L = plain[i], T = chosen[i];
+                ASSERT_TRUE(T == 0 || T == L || T == L - (L > 0 ? 1 : -1)) << "position " << i;
+            }
+
+            int64_t best = INT64_MAX;
+            int total = 1;
+            for (size_t n = 0; n < coded.size(); ++n)
+                total *= 3;
+            alignas(16) int16_t candidate[64];
+            for (int choice = 0; choice < total; ++choice) {
+                std::copy(plain, plain + 64, candidate);
+                int rest = choice;
+                for (int pos : coded) {
+                    const int option = rest % 3;
+                    rest /= 3;
+                    const int L = plain[pos];
+                    candidate[pos] = int16_t(option == 0 ? L : option == 1 ? L - (L > 0 ? 1 : -1) : 0);
+                }
+                best = std::min(best, cost(candidate, quantizer.nonZeroInScanOrder(candidate)));
+            }
+            ASSERT_EQ(cost(chosen, chosenMask.bits()), best)
+                << "type " << k.type << " table " << k.intraVlc << " scan " << k.alternate << " q " << k.q << " trial " << trial;
+        }
+    }
+}
+
 TEST(M2VSourceBuffer, StatisticsAndImports)
 {
     // 2vuy interlaced 32x32: grey picture, then horizontal stripes.

@@ -218,6 +218,28 @@ TEST_F(FormatterDocumentTest, ClosingWritesTheLayoutFileUnlessCancelledOrBothFol
     }
 }
 
+// The record's project name (as a layout file read back may carry it) names a file in the volume
+// folder and nothing else.
+TEST_F(FormatterDocumentTest, TheLayoutFileStaysInTheVolumeFolderWhateverTheProjectName)
+{
+    const QString build = buildFolder();
+    FormatterProjectInfo info;
+    info.projectPath = QStringLiteral("/projects/Trip.vproj");
+    info.lastBuildPath = build;
+    FormatterDocument doc;
+    doc.setFromProject(info);
+    const struct {
+        const char* projectName;
+        const char* file;
+    } cases[] = {{"../../outside", "outside.layout"},   {"/etc/x.layout", "x.layout"}, {"sub/..", "Untitled Project.layout"},
+                 {"", "Untitled Project.layout"},       {"Vol.2", "Vol.2.layout"}, {"Ready.layout", "Ready.layout"}};
+    for (const auto& c : cases) {
+        doc.record()->setProjectName(QString::fromLatin1(c.projectName));
+        EXPECT_EQ(doc.layoutFilePath(), build + QStringLiteral("/VIDEO_TS/") + QString::fromLatin1(c.file))
+            << c.projectName;
+    }
+}
+
 TEST_F(FormatterDocumentTest, LayoutFilesAreTriedOldestFirstAndAnUnreadableOneChangesNothing)
 {
     const QString build = buildFolder();

@@ -155,13 +155,6 @@ uint32_t CHDCompileController::CheckDiskFreeSpace()
         &mMadeTarget);
 }
 
-uint32_t CHDCompileController::RefuseStepNotAvailable(const char* step)
-{
-    DVDInterThreadMessenger::SendMessageStringWithArgsForProject(
-        mProject, GetLocString(QStringLiteral("HDCompiler Step Not Available")), QString::fromLatin1(step));
-    return COMP_GENERAL_ERR;
-}
-
 void CHDCompileController::RemoveUnusedIntermediateFiles()
 {
     DVDProject* project = mProject ? mProject->dvdProject() : nullptr;

@@ -5,8 +5,7 @@
 // and parse, compile and multiplex, link, write, layout file, jacket pictures. Every step reports
 // into the build log. The thread, its state, the stop request, the done event, the progress plan
 // and the end of the build are the DVD-Video controller's (CompileBuildThread, CompileProgress,
-// CDVDCompileMessenger::SendBuildEnd). A step this version cannot carry out yet says so in the log
-// and fails the build: an HD build never ends as successful without having done its work.
+// CDVDCompileMessenger::SendBuildEnd).
 //
 // One HD build runs at a time: the asset encoder's and parser's reports reach the controller whose
 // build runs through a class-wide pointer, so a second controller's start is refused while one runs.
@@ -269,8 +268,6 @@ protected:
     // Writes the table into HVDVD_TS under both names, each through a temporary file; the first
     // failure names its file.
     uint32_t WriteInformationFiles(const QString& ifoName, const QString& bupName, CDVDClass& table);
-    // Logs that the named step cannot be carried out by this version and answers 0xC1030002.
-    uint32_t RefuseStepNotAvailable(const char* step);
 
     CHDDVDMapper mMapper;
     std::unique_ptr<CHDVmgi> mVmgi;

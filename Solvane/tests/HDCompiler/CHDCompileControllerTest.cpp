@@ -273,26 +273,6 @@ TEST_F(HDBuildTest, FreeSpaceCountsTheEarlierHVDVDTSAndFailsOneByteShort)
     EXPECT_EQ(impossible.CheckDiskFreeSpace(), 0xC1030005u);
 }
 
-TEST_F(HDBuildTest, StepsNotAvailableYetFailTheBuildByName)
-{
-    project.diskName = QStringLiteral("REAL");
-    fillStubProject(project, 1);
-    CHDCompileController controller(&project, target(), nullptr, 0);
-    EXPECT_EQ(runThreadBuild(controller), kHDGeneral);
-    EXPECT_EQ(controller.Status(), 5u);
-    EXPECT_TRUE(controller.IsPrecompiled());
-    const QStringList texts = log->texts();
-    ASSERT_GE(texts.size(), 5);
-    EXPECT_EQ(texts[0], messageText(kHDStarting, QStringLiteral("REAL")));
-    const QString refusal = Platform::stringWithFormat(
-        CDVDCompileMessenger::GetLocString(QStringLiteral("HDCompiler Step Not Available")),
-        QStringLiteral("compiling and multiplexing"));
-    EXPECT_TRUE(refusal.contains(QLatin1String("compiling and multiplexing"))) << refusal.toStdString();
-    EXPECT_EQ(texts[texts.size() - 4], refusal);
-    EXPECT_EQ(texts[texts.size() - 3], messageText(kHDGeneral));
-    EXPECT_EQ(texts.last(), messageText(kHDCancelled));
-}
-
 TEST_F(HDBuildTest, OneHDBuildAtATime)
 {
     fillStubProject(project, 1);

@@ -2,6 +2,7 @@
 // modal progress sheet, the sheet's Cancel, and the answers without a controller.
 #include "../Compiler/CompilerTestSupport.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
 
 #include <QFileInfo>
@@ -108,6 +109,9 @@ TEST_F(HDEntryTest, ABuildThroughTheEntryWritesTheVolumeFolderAndEndsAsSuccessfu
     auto project = std::make_shared<DVDCompileProjectInMemory>();
     project->diskName = QStringLiteral("HD_SHEET");
     fillStubProject(*project, 1);
+    // The menu format the stand-in stills of the title set and the manager take.
+    project->titleSetMenuSpecs[project->videoTitleSetAtIndex(0)] =
+        std::make_shared<DVDMenuSpec>(720, 480, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
     auto compiler = CompilerInterface::createByClassName(QStringLiteral("HDDVDCompilerInterface"));
     auto* hd = static_cast<HDDVDCompilerInterface*>(compiler.get());
     hd->setParentWindow(&window);

@@ -633,18 +633,8 @@ TEST(HDMenuBuild, StillAndLayeredMenusBuildIntoAnEVOThatDecodes)
         rects.emplace_back(60 + 300 * (b % 2), 60 + 120 * (b / 2), 240, 80);
     const QImage boxes = HDMenuFramedBoxes(720, 480, rects);
     std::vector<DVDOID> buttons;
-    for (int b = 0; b < 6; ++b) {
-        const QRect& r = rects[size_t(b)];
-        DVDCompileProjectInMemory::Object button;
-        button.classID = eDVDButton_CLASSID;
-        button.target = b % 2 ? menus[1] : track;
-        buttons.push_back(project.add(button));
-        auto& facts = project.movieButtons[buttons.back()];
-        facts.bounds[0] = r.x();
-        facts.bounds[1] = r.y();
-        facts.bounds[2] = r.width();
-        facts.bounds[3] = r.height();
-    }
+    for (int b = 0; b < 6; ++b)
+        buttons.push_back(HDMenuAddButton(project, b % 2 ? menus[1] : track, rects[size_t(b)]));
     project.pictures[background] = picture;
     project.pictures[overlay] = boxes;
     project.object(menus[0])->buttonIDs = buttons;

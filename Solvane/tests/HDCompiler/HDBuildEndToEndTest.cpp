@@ -57,18 +57,8 @@ protected:
         for (size_t b = 0; b < targets.size(); ++b)
             rects.emplace_back(60, 60 + 120 * int(b), 240, 80);
         std::vector<DVDOID> buttons;
-        for (size_t b = 0; b < targets.size(); ++b) {
-            const QRect& r = rects[b];
-            DVDCompileProjectInMemory::Object button;
-            button.classID = eDVDButton_CLASSID;
-            button.target = targets[b];
-            buttons.push_back(project.add(button));
-            auto& facts = project.movieButtons[buttons.back()];
-            facts.bounds[0] = r.x();
-            facts.bounds[1] = r.y();
-            facts.bounds[2] = r.width();
-            facts.bounds[3] = r.height();
-        }
+        for (size_t b = 0; b < targets.size(); ++b)
+            buttons.push_back(HDMenuAddButton(project, targets[b], rects[b]));
         project.pictures[background] = picture;
         project.pictures[overlay] = HDMenuFramedBoxes(720, 480, rects);
         project.object(menu)->buttonIDs = buttons;

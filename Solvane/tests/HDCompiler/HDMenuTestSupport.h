@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Compiler/DVDCompileProjectInMemory.h"
+#include "DataObjects/DVDConstantStrings.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDTestFiles.h"
@@ -132,4 +133,19 @@ inline QImage HDMenuFramedBoxes(int width, int height, const std::vector<QRect>&
                 if (y < r.top() + 4 || y > r.bottom() - 4 || x < r.left() + 4 || x > r.right() - 4)
                     overlay.setPixel(x, y, qRgb(0, 0, 0));
     return overlay;
+}
+
+// A new button of the project that leads to target and covers the rectangle; its id.
+inline DVDOID HDMenuAddButton(DVDCompileProjectInMemory& project, DVDOID target, const QRect& r)
+{
+    DVDCompileProjectInMemory::Object button;
+    button.classID = eDVDButton_CLASSID;
+    button.target = target;
+    const DVDOID id = project.add(button);
+    auto& facts = project.movieButtons[id];
+    facts.bounds[0] = r.x();
+    facts.bounds[1] = r.y();
+    facts.bounds[2] = r.width();
+    facts.bounds[3] = r.height();
+    return id;
 }

@@ -4,12 +4,12 @@
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/CEncodeCheckSum.h"
 #include "Compiler/CPGCI.h"
+#include "Compiler/CompileAssetPhase.h"
 #include "Compiler/CompileSteps.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
-#include "Runtime/Bundle.h"
 #include "Runtime/FileAccess.h"
 #include "Runtime/NotificationCenter.h"
 
@@ -187,12 +187,7 @@ uint32_t CCompileController::Reset()
 uint32_t CCompileController::PreCompile()
 {
     TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
-    SendMessageCode(COMP_INIT_LOG_MSG);
-    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
-    const QString beginning = bundle.localizedString(QStringLiteral("Beginning_Precompile_Project_Named"),
-                                                     QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
-    if (!beginning.isEmpty())
-        DVDInterThreadMessenger::SendMessageStringWithArgsForProject(mProject, beginning, mProject->getDiskName());
+    CompileAssetPhase::SendBeginning(*mProject, *this);
 
     mNeedsEncode = !mProject->isUsedAssetEncodeFinished();
     mNeedsParse = !mProject->isUsedAssetParseFinished();
@@ -216,8 +211,8 @@ uint32_t CCompileController::PreCompile()
 
     if (mNeedsParse) {
         SendMessageCode(COMP_PARSING_LOG_MSG);
-        if (!mProject->parseUsedAssets(&CCompileController::ExtEncodeProgressUpdate))
-            return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+        if (const uint32_t result = CompileAssetPhase::ParseUsedAssets(*mProject, &CCompileController::ExtEncodeProgressUpdate))
+            return result;
     }
 
     if (const uint32_t result = CheckLanguageIntegrity())
@@ -246,30 +241,11 @@ uint32_t CCompileController::PreCompile()
 uint32_t CCompileController::DoEncodeAndParse()
 {
     TSAssert(mIsPrecompiled && "mIsPrecompiled");
-    if (mNeedsEncode) {
-        UpdateProgessDlg(eProgressPhaseEncoding, 0, 0, 0);
-        SendMessageCode(COMP_ENCODING_LOG_MSG);
-        QString failedFile;
-        const int32_t result = mProject->encodeUsedAssetsWithCallback(&CCompileController::ExtEncodeProgressUpdate,
-                                                                      &failedFile);
-        if (result != 0) {
-            if (!failedFile.isEmpty())
-                SetSupplementalErrorString(failedFile);
-            switch (result) {
-            case -128: return COMP_BUILD_CANCELLED_LOG_MSG;
-            case -34: return ENCODER_DISK_FULL_ERROR;
-            case -2126: return ENCODER_PROTECTED_ERROR;
-            default: return ENCODER_GENERAL_ERROR;
-            }
-        }
-    }
-    if (mProject->isUsedAssetParseFinished())
-        return 0;
-    UpdateProgessDlg(eProgressPhaseParsing, 0, 0, 0);
-    SendMessageCode(COMP_PARSING_LOG_MSG);
-    if (mProject->parseUsedAssets(nullptr))
-        return 0;
-    return mProject->checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+    return CompileAssetPhase::EncodeAndParse(
+        *mProject, *this, mNeedsEncode, &CCompileController::ExtEncodeProgressUpdate,
+        [this](EProgressPhaseType phase) { UpdateProgessDlg(phase, 0, 0, 0); },
+        // A protected source has a status of its own in the DVD-Video build.
+        [](int32_t result) { return result == -2126 ? ENCODER_PROTECTED_ERROR : 0u; });
 }
 
 // DoCompileAndMux: CCompileControllerMovie.cpp.

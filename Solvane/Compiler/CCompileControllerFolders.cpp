@@ -4,24 +4,21 @@
 
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/CompileTargetSpace.h"
+#include "Compiler/OutputFolderCleaning.h"
 #include "Compiler/DVDCompileProject.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 
 #include <QFile>
-#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-constexpr size_t kMaxEntryPath = 1023;
 
 std::string fsPath(const QString& path)
 {
@@ -34,17 +31,10 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
-{
-    return (type == FTW_DP ? ::rmdir(path) : ::unlink(path)) == 0 ? 0 : -1;
-}
-
 // Removes a folder with everything in it, without following links; true when it is gone.
 bool removeTree(const std::string& path)
 {
-    if (!exists(path))
-        return true;
-    return ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 && !exists(path);
+    return OutputFolder::RemoveTree(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 bool makeFolder(const std::string& path)
@@ -84,22 +74,6 @@ bool linkTree(const std::string& from, const std::string& to)
         }
     }
     return true;
-}
-
-// How an entry of VIDEO_TS is kept or removed, by its exact (case-sensitive) name.
-enum class VobKind { MenuVOB, TitleVOB, VolumeMenuVOB, Other };
-
-VobKind classify(const std::string& path, std::string& base)
-{
-    std::string folder, extension;
-    CStdFile::SplitPath(path.c_str(), folder, base, extension);
-    if (extension != "VOB")
-        return VobKind::Other;
-    if (base.size() == 8 && base.compare(0, 4, "VTS_") == 0)
-        return base[7] == '0' ? VobKind::MenuVOB : VobKind::TitleVOB;
-    if (base.compare(0, 8, "VIDEO_TS") == 0)
-        return VobKind::VolumeMenuVOB;
-    return VobKind::Other;
 }
 
 } // namespace
@@ -203,84 +177,14 @@ uint32_t CCompileController::CleanVideoTS()
 {
     // Title VOBs of an earlier build are kept while the VOB data cache describes them (it is read
     // here, before the cleaning removes it); the movie compile cleans each title set it remakes.
-    const bool full = mRebuildAll || VobDataCache().GetNumEntries() == 0;
-    const std::string videoTS = fsPath(mVideoTSPath);
-    if (exists(videoTS)) {
-        if (mRebuildAll) {
-            if (!removeTree(videoTS))
-                return COMP_FILE_ERR;
-        } else if (CleanDirectory(mVideoTSPath, full ? kCleanAll : kCleanAllButTitleVOBs) != 0 && full) {
-            // The folder could not go as a whole: clean it title set by title set. (Keeping the
-            // title VOBs always leaves the folder, and the title sets cleaning them would undo it.)
-            for (int n = 0; n <= 98; ++n)
-                CleanDirectory(mVideoTSPath, int8_t(n));
-        }
-    }
-    if (!exists(videoTS) && !makeFolder(videoTS))
-        return COMP_FILE_ERR;
-    return 0;
+    // (Keeping the title VOBs always leaves the folder, and the title sets cleaning them would undo
+    // it: only a full cleaning that could not remove the folder goes on title set by title set.)
+    const bool selective = !mRebuildAll && VobDataCache().GetNumEntries() != 0;
+    return OutputFolder::Clean(mVideoTSPath, mRebuildAll, selective, OutputFolder::kDVDNames,
+                               [selective](int) { return selective; });
 }
 
 uint32_t CCompileController::CleanDirectory(const QString& folder, int8_t mode)
 {
-    const std::string path = fsPath(folder);
-    if (::rmdir(path.c_str()) == 0)
-        return 0;
-    if (errno == ENOENT)
-        return 0;
-    if (errno != ENOTEMPTY && errno != EEXIST)
-        return COMP_FILE_ERR;
-
-    // The whole listing first: removing entries while reading the folder may hide others.
-    struct Entry {
-        std::string name;
-        bool directory;
-    };
-    std::vector<Entry> entries;
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir)
-        return COMP_FILE_ERR;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        bool directory = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat info;
-            directory = ::lstat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        }
-        entries.push_back({name, directory});
-    }
-    ::closedir(dir);
-
-    const std::string titleSetPrefix = mode >= 0 ? QStringLiteral("VTS_%1").arg(mode + 1, 2, 10, QLatin1Char('0')).toStdString()
-                                                 : std::string();
-    for (const Entry& entry : entries) {
-        const std::string full = path + "/" + entry.name;
-        if (full.size() > kMaxEntryPath)
-            return COMP_FILE_ERR;
-        bool goes = true;
-        if (mode != kCleanAll) {
-            std::string base;
-            const VobKind kind = classify(full, base);
-            if (mode == kCleanAllButTitleVOBs)
-                goes = kind != VobKind::TitleVOB;
-            else if (kind == VobKind::TitleVOB)
-                goes = base.compare(0, 6, titleSetPrefix) == 0;
-            else
-                goes = kind == VobKind::Other;
-        }
-        if (!goes)
-            continue;
-        if (entry.directory)
-            ::rmdir(full.c_str()); // only an empty folder goes
-        else if (::unlink(full.c_str()) != 0)
-            return COMP_FILE_ERR;
-    }
-
-    if (mode != kCleanAll)
-        return COMP_FILE_ERR; // the folder stays: the caller goes on per title set
-    if (::rmdir(path.c_str()) == 0 || errno == ENOENT)
-        return 0;
-    return COMP_FILE_ERR;
+    return OutputFolder::CleanDirectory(folder, mode, OutputFolder::kDVDNames);
 }

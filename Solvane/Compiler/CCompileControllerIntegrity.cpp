@@ -71,26 +71,5 @@ uint32_t CCompileController::CheckMovieAudioIntegrity(unsigned long vts)
 
 uint32_t CCompileController::CheckTitleSetIntegrity()
 {
-    for (uint32_t v = 0; v < mDVDMapper.GetNumVTS(); ++v) {
-        const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(v));
-        if (!track) {
-            if (mDVDMapper.GetNumVTSMenus(v) == 0 && mDVDMapper.GetNumVTSCmdSeqs(v) == 0)
-                SendMessageCodeWithArgs(COMP_EMPTY_VTS_LOG_MSG, eCompilerWarningMessage, QString::number(v + 1));
-            continue;
-        }
-        SetSupplementalErrorString(mProject->getTrackName(track));
-        if (mProject->getNumTrackVideoStreams(track, true) == 0)
-            return COMP_NO_VIDEO_ASSET_ERR;
-        if (const uint32_t result = CheckMovieClipAssets(v))
-            return result;
-        if (const uint32_t result = mProject->CheckTrackAngleIntegrity(track))
-            return result;
-        if (const uint32_t result = AdjustMovieCompileIntegrity(v))
-            return result;
-        if (const uint32_t result = CheckMovieCompileIntegrity(v))
-            return result;
-        if (const uint32_t result = CheckMovieAudioIntegrity(v))
-            return result;
-    }
-    return 0;
+    return Integrity().CheckTitleSetIntegrity();
 }

@@ -8,6 +8,7 @@
 #include "Compiler/CSubPictureFeeder.h"
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/CVobuTable.h"
+#include "Compiler/CompileAssetPhase.h"
 #include "Compiler/DummyVob.h"
 #include "Compiler/EnginePoll.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
@@ -59,18 +60,7 @@ uint32_t CCompileController::CompileTitleSetMenus(unsigned long vts)
 
 uint32_t CCompileController::WaitForAssetParse(DVDAsset& asset)
 {
-    const auto until = std::chrono::steady_clock::now() + mParseWaitLimit;
-    while (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        if (StopRequested())
-            return COMP_BUILD_CANCELLED_LOG_MSG;
-        if (std::chrono::steady_clock::now() >= until) {
-            // The log names the asset that never finished.
-            SetSupplementalErrorString(asset.getAssetFileName());
-            return PARSING_ERR;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+    return CompileAssetPhase::WaitForParse(asset, *this, [this] { return StopRequested(); }, mParseWaitLimit);
 }
 
 uint32_t CCompileController::DoCompileAndMux()

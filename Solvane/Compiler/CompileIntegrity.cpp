@@ -268,3 +268,30 @@ uint32_t CCompileIntegrity::ExemptTransitionEncodedFiles(unsigned long vts, CDVD
     }
     return 0;
 }
+
+uint32_t CCompileIntegrity::CheckTitleSetIntegrity()
+{
+    for (uint32_t v = 0; v < mDVDMapper.GetNumVTS(); ++v) {
+        const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(v));
+        if (!track) {
+            if (mDVDMapper.GetNumVTSMenus(v) == 0 && mDVDMapper.GetNumVTSCmdSeqs(v) == 0)
+                mMessenger.SendMessageCodeWithArgs(COMP_EMPTY_VTS_LOG_MSG, eCompilerWarningMessage,
+                                                   QString::number(v + 1));
+            continue;
+        }
+        mMessenger.SetSupplementalErrorString(mProject->getTrackName(track));
+        if (mProject->getNumTrackVideoStreams(track, true) == 0)
+            return COMP_NO_VIDEO_ASSET_ERR;
+        if (const uint32_t result = CheckMovieClipAssets(v))
+            return result;
+        if (const uint32_t result = mProject->CheckTrackAngleIntegrity(track))
+            return result;
+        if (const uint32_t result = AdjustMovieCompileIntegrity(v))
+            return result;
+        if (const uint32_t result = CheckMovieCompileIntegrity(v))
+            return result;
+        if (const uint32_t result = CheckMovieAudioIntegrity(v))
+            return result;
+    }
+    return 0;
+}

@@ -37,6 +37,8 @@ public:
     static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
     static constexpr uint32_t COMP_INVALID_MARKER_POSITION = 0xC1030034u;
     static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = 0xC1030035u;
+    static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
+    static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
 
     // All borrowed; fixMarkers: the marker checks repair instead of failing.
     CCompileIntegrity(DVDCompileProject* project, const CDVDMapper& mapper, CDVDCompileMessenger& messenger,
@@ -59,6 +61,10 @@ public:
     uint32_t CheckMovieMinimumMarkerDistance(unsigned long vts);
     // Always 0: warns when an NTSC track has used audio but none in PCM, AC-3 or movie-file audio.
     uint32_t CheckMovieAudioIntegrity(unsigned long vts);
+    // Every title set in order: one with a track needs a used video stream and passes the clip-asset,
+    // angle, marker, movie and audio checks (the first failure, naming the track); one without track,
+    // menus and command sequences is logged as a warning with its 1-based number, and the check goes on.
+    uint32_t CheckTitleSetIntegrity();
     // Enters the encoded slide transitions of the track's first used video stream as still in use, so
     // that the write phase keeps them; a clip without asset answers COMP_NO_ASSET_IN_CLIP.
     uint32_t ExemptTransitionEncodedFiles(unsigned long vts, CDVDTransitionGenerator& generator, const QString& folder);

@@ -155,34 +155,6 @@ uint32_t CHDCompileController::CheckDiskFreeSpace()
         &mMadeTarget);
 }
 
-uint32_t CHDCompileController::RefuseStepNotAvailable(const char* step)
-{
-    DVDInterThreadMessenger::SendMessageStringWithArgsForProject(
-        mProject, GetLocString(QStringLiteral("HDCompiler Step Not Available")), QString::fromLatin1(step));
-    return COMP_GENERAL_ERR;
-}
-
-uint32_t CHDCompileController::PreCompile()
-{
-    return RefuseStepNotAvailable("pre-compile");
-}
-
-uint32_t CHDCompileController::DoEncodeAndParse()
-{
-    return RefuseStepNotAvailable("encoding and parsing");
-}
-
-uint32_t CHDCompileController::DoLink()
-{
-    return RefuseStepNotAvailable("linking");
-}
-
-uint32_t CHDCompileController::DoWrite()
-{
-    RemoveUnusedIntermediateFiles();
-    return RefuseStepNotAvailable("writing the information files");
-}
-
 void CHDCompileController::RemoveUnusedIntermediateFiles()
 {
     DVDProject* project = mProject ? mProject->dvdProject() : nullptr;

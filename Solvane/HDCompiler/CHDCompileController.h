@@ -5,8 +5,7 @@
 // and parse, compile and multiplex, link, write, layout file, jacket pictures. Every step reports
 // into the build log. The thread, its state, the stop request, the done event, the progress plan
 // and the end of the build are the DVD-Video controller's (CompileBuildThread, CompileProgress,
-// CDVDCompileMessenger::SendBuildEnd). A step this version cannot carry out yet says so in the log
-// and fails the build: an HD build never ends as successful without having done its work.
+// CDVDCompileMessenger::SendBuildEnd).
 //
 // One HD build runs at a time: the asset encoder's and parser's reports reach the controller whose
 // build runs through a class-wide pointer, so a second controller's start is refused while one runs.
@@ -24,6 +23,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -36,6 +36,7 @@ class TNavigationPGCs;
 struct HDNavKind;
 class CHDPGCI;
 class CCompileIntegrity;
+class CDVDClass;
 class CEncodeCheckSumTable;
 class CHDDVDMuxer;
 class CHDVobuTable;
@@ -70,6 +71,17 @@ public:
     static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
     static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = 0xC1030031u;
     static constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
+    static constexpr uint32_t COMP_TOO_MANY_MOVIES_ERR = 0xC103000Bu;
+    static constexpr uint32_t COMP_TOO_MANY_MENUS_ERR = 0xC103000Cu;
+    static constexpr uint32_t COMP_NEEDS_MOVIE = 0xC1030013u;
+    static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
+    static constexpr uint32_t COMP_URLS_BUT_NO_TEXT_INFO_LOG_MSG = 0x4103002Du;
+    static constexpr uint32_t PARSING_ERR = 0xC1070003u;
+    static constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
+    static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
+    // The most titles and disc menus a build takes.
+    static constexpr uint32_t kMaxTitles = 99;
+    static constexpr uint32_t kMaxDiskMenus = 10000;
     static constexpr uint32_t COMP_INVALID_REGION = 0xC1030024u;
     static constexpr uint32_t COMP_TOO_MANY_CMDS = 0xC1030021u;
 
@@ -103,6 +115,14 @@ public:
     virtual uint32_t DoWrite();
     virtual uint32_t WriteLayoutInfoFile();
     virtual uint32_t CreateJacketPictures();
+    // Prepares HVDVD_TS: removed whole when everything is rebuilt; else emptied but for the title EVOs
+    // and title-set menu EVOs while the VOB data cache holds records, and then the title EVOs of every
+    // title set the cache does not vouch for go. The folder exists afterwards; 0xC1030005 when not.
+    uint32_t CleanVideoTS();
+    // mode: -2 everything (and the folder), -1 all but the title and title-set menu EVOs, n (0-98) the
+    // title EVOs of title set n+1 and everything that is not an EVO. 0 when the folder is gone;
+    // 0xC1030005 when it stays (always for modes other than -2) or an entry cannot be removed.
+    uint32_t CleanDirectory(const QString& folder, int8_t mode);
     // The menus of one title set (in sorted order, each through its menu compiler) into the title set's
     // menu EVO, then its menu cell address table, menu VOBU map and menu sector count; a title set
     // without menus gets the stand-in menu EVO and one menu cell. The routers of every title set are
@@ -235,6 +255,8 @@ public:
     void SetProgressSheet(ModalProgressDisplay* sheet) { mProgress->SetDisplay(sheet); }
     void SetFormatterDoc(FormatterDocument* doc) { mFormatterDocument = doc; }
     void SetFixMarkers(bool fix) { mFixMarkers = fix; }
+    // How long the movie compile waits for an asset another thread still parses.
+    void SetParseWaitLimit(std::chrono::milliseconds limit) { mParseWaitLimit = limit; }
 
 protected:
     // Hooks for tests: the build thread has started (before its first stop test); the volume's
@@ -243,8 +265,9 @@ protected:
     virtual uint64_t DiskFreeBytes(const char* path) const;
     // Where the stand-in still EVOs are read from: the Solvane bundle's resources.
     virtual QString DummyResourceFolder() const;
-    // Logs that the named step cannot be carried out by this version and answers 0xC1030002.
-    uint32_t RefuseStepNotAvailable(const char* step);
+    // Writes the table into HVDVD_TS under both names, each through a temporary file; the first
+    // failure names its file.
+    uint32_t WriteInformationFiles(const QString& ifoName, const QString& bupName, CDVDClass& table);
 
     CHDDVDMapper mMapper;
     std::unique_ptr<CHDVmgi> mVmgi;
@@ -275,6 +298,7 @@ private:
     bool mFixMarkers = false;
     bool mMadeTarget = false;
     uint32_t mMuxRefCon = 0;
+    std::chrono::milliseconds mParseWaitLimit{std::chrono::minutes(10)};
     FormatterDocument* mFormatterDocument = nullptr;
     std::unique_ptr<CompileProgress> mProgress; // the plan and the reports to the progress display
     CompileBuildThread mRun;                    // the build state, the stop request and the done event

@@ -7,6 +7,7 @@
 #include "HDCompiler/CHDCompileController.h"
 
 #include "Compiler/CVobuTable.h"
+#include "Compiler/CompileAssetPhase.h"
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/EnginePoll.h"
 #include "Compiler/SlideClips.h"
@@ -157,10 +158,8 @@ uint32_t CHDCompileController::MuxEntireMovie(const QString& folder, CHDVobuTabl
         return mVobDataCache->GetVOBTable(uint8_t(vts), table, false);
     }
     // The title EVOs an earlier build left for this title set go first: a shorter movie makes fewer.
-    const QDir dir(folder);
-    for (const QString& old : dir.entryList({QStringLiteral("HV%1T*.EVO").arg(vts + 1, 3, 10, QLatin1Char('0'))},
-                                            QDir::Files))
-        QFile::remove(dir.filePath(old));
+    // (The cleaning removes a folder it leaves empty.)
+    CleanDirectory(folder, int8_t(vts));
     if (!QDir().mkpath(folder)) {
         SetSupplementalErrorString(folder);
         return COMP_FILE_ERR;
@@ -337,11 +336,9 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
                 TSAssert(false && "videoAsset");
                 HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
             }
-            while (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-                if (StopRequested())
-                    return COMP_BUILD_CANCELLED_LOG_MSG;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            if (const uint32_t parsed = CompileAssetPhase::WaitForParse(*asset, *this, [this] { return StopRequested(); },
+                                                                        mParseWaitLimit))
+                return parsed;
             const uint64_t from = mProject->getClipAssetStartGopID(clip);
             const uint64_t to = mProject->getClipAssetAdjustedEndGopID(clip);
             if (to != mProject->getClipAssetEndGopID(clip))

@@ -15,11 +15,7 @@ const QStringList kFixtureFiles = {
 
 void makeFixture(const QString& folder)
 {
-    QDir().mkpath(folder + QStringLiteral("/EMPTY"));
-    QDir().mkpath(folder + QStringLiteral("/FULL"));
-    writeFile(folder + QStringLiteral("/FULL/inside"));
-    for (const QString& name : kFixtureFiles)
-        writeFile(folder + QLatin1Char('/') + name);
+    writeOutputFolderFixture(folder, kFixtureFiles);
 }
 
 class CleanTest : public LogFixture {

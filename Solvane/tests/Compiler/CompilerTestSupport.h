@@ -262,14 +262,22 @@ inline void expectPlayableBuild(const CCompileController& controller)
         expectPlayableDisc(QFileInfo(controller.VideoTSPath()).absolutePath());
 }
 
-// Starts the build and serves the main thread's hand-offs until it has finished; the status code. A
-// disc the build wrote is checked as a player takes it (expectPlayableDisc).
-inline uint32_t runBuild(CCompileController& controller)
+// Starts a controller's build thread and serves the main thread's hand-offs until it has finished;
+// the status code.
+template <class Controller>
+uint32_t runThreadBuild(Controller& controller)
 {
     EXPECT_EQ(controller.StartBuild(0), 0u);
     while (!controller.WaitFinished(0.005))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const uint32_t status = controller.Stop();
+    return controller.Stop();
+}
+
+// The DVD-Video build on its thread (runThreadBuild); a disc the build wrote is checked as a player
+// takes it (expectPlayableDisc).
+inline uint32_t runBuild(CCompileController& controller)
+{
+    const uint32_t status = runThreadBuild(controller);
     if (status == 0)
         expectPlayableBuild(controller);
     return status;
@@ -289,6 +297,17 @@ inline void writeFile(const QString& path, const QByteArray& bytes = QByteArray(
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
+}
+
+// An earlier build's output folder: the files named, an empty sub-folder "EMPTY" and a sub-folder
+// "FULL" with a file in it.
+inline void writeOutputFolderFixture(const QString& folder, const QStringList& files)
+{
+    QDir().mkpath(folder + QStringLiteral("/EMPTY"));
+    QDir().mkpath(folder + QStringLiteral("/FULL"));
+    writeFile(folder + QStringLiteral("/FULL/inside"));
+    for (const QString& name : files)
+        writeFile(folder + QLatin1Char('/') + name);
 }
 
 inline QStringList entries(const QString& folder)

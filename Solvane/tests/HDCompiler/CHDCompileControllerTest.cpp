@@ -69,15 +69,6 @@ private:
     }
 };
 
-template <class Controller>
-uint32_t runHDBuild(Controller& controller)
-{
-    EXPECT_EQ(controller.StartBuild(0), 0u);
-    while (!controller.WaitFinished(0.005))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return controller.Stop();
-}
-
 class HDBuildTest : public LogFixture {
 protected:
     QString target() const { return dir.path() + QStringLiteral("/out"); }
@@ -166,7 +157,7 @@ TEST_F(HDBuildTest, StubProjectRunsEveryStepInOrderAndSucceeds)
     StubHDController controller(&project, target() + QStringLiteral("/"));
     EXPECT_EQ(controller.HDVideoFolder(), target() + QStringLiteral("/HVDVD_TS"));
     EXPECT_EQ(QString::fromUtf8(controller.TargetDirPath()), target());
-    EXPECT_EQ(runHDBuild(controller), 0u);
+    EXPECT_EQ(runThreadBuild(controller), 0u);
     EXPECT_EQ(controller.Status(), 2u);
     EXPECT_EQ(controller.ran, kAllHDSteps);
     EXPECT_TRUE(QDir(target()).exists()); // made by the free-space test
@@ -179,7 +170,7 @@ TEST_F(HDBuildTest, StubProjectRunsEveryStepInOrderAndSucceeds)
     EXPECT_EQ(controller.Reset(), 0u);
     EXPECT_EQ(controller.Status(), 0u);
     EXPECT_FALSE(controller.IsPrecompiled());
-    EXPECT_EQ(runHDBuild(controller), 0u);
+    EXPECT_EQ(runThreadBuild(controller), 0u);
     EXPECT_EQ(controller.ran.size(), 2 * kAllHDSteps.size());
 }
 
@@ -218,7 +209,7 @@ TEST_F(HDBuildTest, StopsFailuresAndTheirOrder)
             controller.answers[row.failingStep] = row.failure;
         if (!row.stoppingStep.empty())
             controller.actions[row.stoppingStep] = [&controller] { EXPECT_FALSE(controller.SignalStop()); };
-        EXPECT_EQ(runHDBuild(controller), row.end) << row.what;
+        EXPECT_EQ(runThreadBuild(controller), row.end) << row.what;
         EXPECT_EQ(controller.Status(), row.status) << row.what;
         EXPECT_EQ(controller.ran, row.ran) << row.what;
         QStringList texts = log->texts();
@@ -239,7 +230,7 @@ TEST_F(HDBuildTest, StopBeforeTheFirstStepLogsOnlyTheCancel)
     EXPECT_EQ(controller.Status(), 1u);
     EXPECT_FALSE(controller.SignalStop());
     controller.gate.release();
-    EXPECT_EQ(runHDBuild(controller), 0u);
+    EXPECT_EQ(runThreadBuild(controller), 0u);
     EXPECT_EQ(controller.Status(), 4u);
     EXPECT_TRUE(controller.ran.empty());
     EXPECT_EQ(log->texts(), QStringList{messageText(kHDCancelled)});
@@ -268,7 +259,7 @@ TEST_F(HDBuildTest, FreeSpaceCountsTheEarlierHVDVDTSAndFailsOneByteShort)
     project.diskName = QStringLiteral("FULL");
     StubHDController full(&project, target());
     full.freeBytes = 0;
-    EXPECT_EQ(runHDBuild(full), kHDNoDiskSpace);
+    EXPECT_EQ(runThreadBuild(full), kHDNoDiskSpace);
     EXPECT_EQ(full.Status(), 5u);
     EXPECT_TRUE(full.ran.empty());
     const std::vector<LogLine> lines = log->lines();
@@ -280,24 +271,6 @@ TEST_F(HDBuildTest, FreeSpaceCountsTheEarlierHVDVDTSAndFailsOneByteShort)
     // A target that cannot be made.
     StubHDController impossible(&project, dir.path() + QStringLiteral("/missing/parent"));
     EXPECT_EQ(impossible.CheckDiskFreeSpace(), 0xC1030005u);
-}
-
-TEST_F(HDBuildTest, StepsNotAvailableYetFailTheBuildByName)
-{
-    project.diskName = QStringLiteral("REAL");
-    fillStubProject(project, 1);
-    CHDCompileController controller(&project, target(), nullptr, 0);
-    EXPECT_EQ(runHDBuild(controller), kHDGeneral);
-    EXPECT_EQ(controller.Status(), 5u);
-    const QStringList texts = log->texts();
-    ASSERT_EQ(texts.size(), 5);
-    EXPECT_EQ(texts[0], messageText(kHDStarting, QStringLiteral("REAL")));
-    EXPECT_EQ(texts[1], Platform::stringWithFormat(CDVDCompileMessenger::GetLocString(
-                                                       QStringLiteral("HDCompiler Step Not Available")),
-                                                   QStringLiteral("pre-compile")));
-    EXPECT_TRUE(texts[1].contains(QLatin1String("pre-compile"))) << texts[1].toStdString();
-    EXPECT_EQ(texts[2], messageText(kHDGeneral));
-    EXPECT_EQ(texts[4], messageText(kHDCancelled));
 }
 
 TEST_F(HDBuildTest, OneHDBuildAtATime)
@@ -315,9 +288,9 @@ TEST_F(HDBuildTest, OneHDBuildAtATime)
     EXPECT_EQ(log->texts(),
               QStringList{CDVDCompileMessenger::GetLocString(QStringLiteral("HDCompiler Another Build Running"))});
     first.gate.release();
-    EXPECT_EQ(runHDBuild(first), 0u);
+    EXPECT_EQ(runThreadBuild(first), 0u);
     EXPECT_EQ(CHDCompileController::compileControllerPtr(), &second);
-    EXPECT_EQ(runHDBuild(second), 0u);
+    EXPECT_EQ(runThreadBuild(second), 0u);
     EXPECT_EQ(second.Status(), 2u);
 }
 

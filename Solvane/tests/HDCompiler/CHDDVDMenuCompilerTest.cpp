@@ -628,25 +628,13 @@ TEST(HDMenuBuild, StillAndLayeredMenusBuildIntoAnEVOThatDecodes)
     const DVDOID overlay = project.add({});
     QImage picture(720, 480, QImage::Format_ARGB32);
     picture.fill(qRgb(30, 60, 120));
-    QImage boxes(720, 480, QImage::Format_ARGB32);
-    boxes.fill(qRgb(255, 255, 255));
+    std::vector<QRect> rects;
+    for (int b = 0; b < 6; ++b)
+        rects.emplace_back(60 + 300 * (b % 2), 60 + 120 * (b / 2), 240, 80);
+    const QImage boxes = HDMenuFramedBoxes(720, 480, rects);
     std::vector<DVDOID> buttons;
-    for (int b = 0; b < 6; ++b) {
-        const QRect r(60 + 300 * (b % 2), 60 + 120 * (b / 2), 240, 80);
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (y < r.top() + 4 || y > r.bottom() - 4 || x < r.left() + 4 || x > r.right() - 4)
-                    boxes.setPixel(x, y, qRgb(0, 0, 0));
-        DVDCompileProjectInMemory::Object button;
-        button.classID = eDVDButton_CLASSID;
-        button.target = b % 2 ? menus[1] : track;
-        buttons.push_back(project.add(button));
-        auto& facts = project.movieButtons[buttons.back()];
-        facts.bounds[0] = r.x();
-        facts.bounds[1] = r.y();
-        facts.bounds[2] = r.width();
-        facts.bounds[3] = r.height();
-    }
+    for (int b = 0; b < 6; ++b)
+        buttons.push_back(HDMenuAddButton(project, b % 2 ? menus[1] : track, rects[size_t(b)]));
     project.pictures[background] = picture;
     project.pictures[overlay] = boxes;
     project.object(menus[0])->buttonIDs = buttons;

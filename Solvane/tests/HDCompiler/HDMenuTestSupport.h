@@ -4,11 +4,14 @@
 #pragma once
 
 #include "Compiler/DVDCompileProjectInMemory.h"
+#include "DataObjects/DVDConstantStrings.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDTestFiles.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -117,4 +120,32 @@ inline HDTest::ReaderResult HDMenuWriteAndReadIFO(CHDVtsi& vtsi, const char* rea
     if (vtsi.PreCompile() != 0 || vtsi.WriteFiles(dir.path(), 1) != 0)
         return {};
     return HDTest::ReadBack(reader, "vtsi", dir.filePath(QStringLiteral("HV001I01.IFO")), 0);
+}
+
+// A white overlay of the size with a 4-pixel black frame round each button rectangle.
+inline QImage HDMenuFramedBoxes(int width, int height, const std::vector<QRect>& boxes)
+{
+    QImage overlay(width, height, QImage::Format_ARGB32);
+    overlay.fill(qRgb(255, 255, 255));
+    for (const QRect& r : boxes)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (y < r.top() + 4 || y > r.bottom() - 4 || x < r.left() + 4 || x > r.right() - 4)
+                    overlay.setPixel(x, y, qRgb(0, 0, 0));
+    return overlay;
+}
+
+// A new button of the project that leads to target and covers the rectangle; its id.
+inline DVDOID HDMenuAddButton(DVDCompileProjectInMemory& project, DVDOID target, const QRect& r)
+{
+    DVDCompileProjectInMemory::Object button;
+    button.classID = eDVDButton_CLASSID;
+    button.target = target;
+    const DVDOID id = project.add(button);
+    auto& facts = project.movieButtons[id];
+    facts.bounds[0] = r.x();
+    facts.bounds[1] = r.y();
+    facts.bounds[2] = r.width();
+    facts.bounds[3] = r.height();
+    return id;
 }

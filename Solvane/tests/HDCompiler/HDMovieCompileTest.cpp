@@ -4,7 +4,7 @@
 // failures.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/ToolProcess.h"
-#include "../Muxer/MuxerClipFixtures.h"
+#include "HDMovieTestSupport.h"
 
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "HDCompiler/CHDCompileController.h"
@@ -46,12 +46,6 @@ public:
     QString stopLine;
 };
 
-void hdMovieSetTrackSpec(DVDCompileProjectInMemory& project, DVDOID track, uint32_t width, uint32_t height, double rate)
-{
-    project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
-        width, height, 1, rate, 48, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
-}
-
 void hdMovieSetMenuSpec(DVDCompileProjectInMemory& project, uint32_t v, uint32_t width, uint32_t height, double rate)
 {
     project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
@@ -89,31 +83,7 @@ protected:
     QTemporaryDir target;
     QTemporaryDir resources;
 
-    // A 1080i NTSC track of two chapters over 60 frames of MPEG-2 video with one AC-3 stream. The second
-    // chapter (frame 30) starts a GOP, as the build's marker checks see to.
-    DVDOID addHDMediaTrack()
-    {
-        const QString m2v = media.filePath(QStringLiteral("movie.m2v"));
-        const QString ac3 = media.filePath(QStringLiteral("movie.ac3"));
-        EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=1920x1080:rate=30000/1001", "-frames:v", "60", "-c:v", "mpeg2video",
-                                     "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
-                                     "8M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "16:9", "-f", "mpeg2video",
-                                     m2v.toStdString()}),
-                  0);
-        EXPECT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "2.002", "ac3", {"-b:a", "192k"}), 0);
-        const DVDOID track = addTrack(project, 2, 1, 27027000ull);
-        auto* object = project.object(track);
-        const DVDOID videoClip = project.add({});
-        object->videoStreams[0].clips.push_back({videoClip, 0, 0, false});
-        project.assetFiles[videoClip] = m2v;
-        const DVDOID audioClip = project.add({});
-        object->audioStreams.push_back({project.add({}), true, {{audioClip, 0, 0, false}}});
-        project.assetFiles[audioClip] = ac3;
-        hdMovieSetTrackSpec(project, track, 1920, 1080, kFrameRate_2997i);
-        project.discStandardVersion = 2;
-        return track;
-    }
+    DVDOID addHDMediaTrack() { return HDMovieTest::AddMediaTrack(project, media.path()); }
 
     // The stand-in stills the project's title sets take, of their stated lengths.
     void writeStandIns()

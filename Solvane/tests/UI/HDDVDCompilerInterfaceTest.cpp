@@ -2,8 +2,10 @@
 // modal progress sheet, the sheet's Cancel, and the answers without a controller.
 #include "../Compiler/CompilerTestSupport.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -102,11 +104,14 @@ TEST_F(HDEntryTest, MadeByClassNameAndAnswersWithoutAController)
     EXPECT_TRUE(empty->getSupplementalErrorString2().isNull());
 }
 
-TEST_F(HDEntryTest, ABuildOfThisVersionEndsAsAFailureThatNamesTheMissingStep)
+TEST_F(HDEntryTest, ABuildThroughTheEntryWritesTheVolumeFolderAndEndsAsSuccessful)
 {
     auto project = std::make_shared<DVDCompileProjectInMemory>();
     project->diskName = QStringLiteral("HD_SHEET");
     fillStubProject(*project, 1);
+    // The menu format the stand-in stills of the title set and the manager take.
+    project->titleSetMenuSpecs[project->videoTitleSetAtIndex(0)] =
+        std::make_shared<DVDMenuSpec>(720, 480, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
     auto compiler = CompilerInterface::createByClassName(QStringLiteral("HDDVDCompilerInterface"));
     auto* hd = static_cast<HDDVDCompilerInterface*>(compiler.get());
     hd->setParentWindow(&window);
@@ -115,17 +120,15 @@ TEST_F(HDEntryTest, ABuildOfThisVersionEndsAsAFailureThatNamesTheMissingStep)
     EXPECT_TRUE(hd->controller()->FixMarkers());
     EXPECT_EQ(hd->controller()->HDVideoFolder(), dir.path() + QStringLiteral("/disc/HVDVD_TS"));
 
-    EXPECT_EQ(compiler->doBuild(), kHDEntryGeneral);
-    EXPECT_EQ(compiler->getStatus(), 5u);
+    EXPECT_EQ(compiler->doBuild(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(compiler->getStatus(), 2u);
     EXPECT_EQ(hd->progressSheet(), nullptr);
     const QStringList texts = log->texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(), messageText(0x41030005, QStringLiteral("HD_SHEET")));
-    EXPECT_TRUE(texts.contains(Platform::stringWithFormat(
-        CDVDCompileMessenger::GetLocString(QStringLiteral("HDCompiler Step Not Available")),
-        QStringLiteral("pre-compile"))));
-    EXPECT_EQ(texts.last(), messageText(kHDEntryCancelled));
-    EXPECT_FALSE(texts.contains(messageText(0x41030007)));
+    EXPECT_EQ(texts.last(), messageText(0x41030007));
+    for (const char* name : {"HV000I01.IFO", "HV000I01.BUP", "HV001I01.IFO", "HV001I01.BUP"})
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/disc/HVDVD_TS/") + QLatin1String(name))) << name;
 }
 
 TEST_F(HDEntryTest, CancelOnTheSheetStopsReportsFromTwoThreadsAndShowsProgressUntilThen)

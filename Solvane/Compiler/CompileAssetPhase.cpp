@@ -1,0 +1,79 @@
+#include "Compiler/CompileAssetPhase.h"
+
+#include "Compiler/CDVDCompileMessenger.h"
+#include "Compiler/DVDCompileProject.h"
+#include "Compiler/DVDInterThreadMessenger.h"
+#include "DataObjects/DVDAsset.h"
+#include "Runtime/Bundle.h"
+
+#include <thread>
+
+namespace CompileAssetPhase {
+
+void SendBeginning(DVDCompileProject& project, CDVDCompileMessenger& messenger)
+{
+    messenger.SendMessageCode(COMP_INIT_LOG_MSG);
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const QString beginning = bundle.localizedString(QStringLiteral("Beginning_Precompile_Project_Named"),
+                                                     QStringLiteral(""), QStringLiteral("CompilerNonLegacyErrors"));
+    if (!beginning.isEmpty())
+        DVDInterThreadMessenger::SendMessageStringWithArgsForProject(&project, beginning, project.getDiskName());
+}
+
+uint32_t ParseUsedAssets(DVDCompileProject& project, ProgressCallback callback)
+{
+    if (project.parseUsedAssets(callback))
+        return 0;
+    return project.checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+}
+
+uint32_t EncodeStatus(int32_t result, const std::function<uint32_t(int32_t)>& extraCode)
+{
+    if (result == kEncodeCancelled)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
+    if (result == kEncodeDiskFull)
+        return ENCODER_DISK_FULL_ERROR;
+    if (extraCode)
+        if (const uint32_t code = extraCode(result))
+            return code;
+    return ENCODER_GENERAL_ERROR;
+}
+
+uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messenger, bool needsEncode,
+                        ProgressCallback callback, const std::function<void(EProgressPhaseType)>& reportPhase,
+                        const std::function<uint32_t(int32_t)>& extraCode)
+{
+    if (needsEncode) {
+        reportPhase(eProgressPhaseEncoding);
+        messenger.SendMessageCode(COMP_ENCODING_LOG_MSG);
+        QString failedFile;
+        if (const int32_t result = project.encodeUsedAssetsWithCallback(callback, &failedFile)) {
+            if (!failedFile.isEmpty())
+                messenger.SetSupplementalErrorString(failedFile);
+            return EncodeStatus(result, extraCode);
+        }
+    }
+    if (project.isUsedAssetParseFinished())
+        return 0;
+    reportPhase(eProgressPhaseParsing);
+    messenger.SendMessageCode(COMP_PARSING_LOG_MSG);
+    return ParseUsedAssets(project, nullptr);
+}
+
+uint32_t WaitForParse(const DVDAsset& asset, CDVDCompileMessenger& messenger,
+                      const std::function<bool()>& stopRequested, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
+        if (stopRequested())
+            return COMP_BUILD_CANCELLED_LOG_MSG;
+        if (std::chrono::steady_clock::now() >= until) {
+            messenger.SetSupplementalErrorString(asset.getAssetFileName());
+            return PARSING_ERR;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+} // namespace CompileAssetPhase

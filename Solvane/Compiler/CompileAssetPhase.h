@@ -1,0 +1,59 @@
+// The steps of a build that deal with the project's used assets, shared by the DVD-Video and the
+// HD DVD controllers: the opening lines of the pre-compile step, the parsing of what is not parsed
+// yet, the encode-and-parse step with the encoder's results turned into status codes, and the wait
+// for an asset that another thread still parses.
+#pragma once
+
+#include "Support/CDVDProgressManager.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class CDVDCompileMessenger;
+class DVDAsset;
+class DVDCompileProject;
+enum _EAssetProcessState : int32_t;
+
+namespace CompileAssetPhase {
+
+using ProgressCallback = int16_t (*)(_EAssetProcessState state, float percent);
+
+constexpr uint32_t COMP_INIT_LOG_MSG = 0x41030001u;
+constexpr uint32_t COMP_BUILD_CANCELLED_LOG_MSG = 0x41030008u;
+constexpr uint32_t COMP_ENCODING_LOG_MSG = 0x41030010u;
+constexpr uint32_t COMP_PARSING_LOG_MSG = 0x41030011u;
+constexpr uint32_t PARSING_ERR = 0xC1070003u;
+constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
+constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
+
+// The encoder's answers that have a status of their own.
+constexpr int32_t kEncodeCancelled = -128;
+constexpr int32_t kEncodeDiskFull = -34;
+
+// COMP_INIT_LOG_MSG, then the localised "Beginning_Precompile_Project_Named" line with the disc name
+// when the bundle has one.
+void SendBeginning(DVDCompileProject& project, CDVDCompileMessenger& messenger);
+
+// Parses the used assets: 0; PARSING_ERR when the project reports a parser error; else the parse was
+// stopped (COMP_BUILD_CANCELLED_LOG_MSG).
+uint32_t ParseUsedAssets(DVDCompileProject& project, ProgressCallback callback);
+
+// The encoder's non-zero result as a status: cancelled, disk full, or a general encoder failure;
+// extraCode maps the results a build tells apart besides those (0: none).
+uint32_t EncodeStatus(int32_t result, const std::function<uint32_t(int32_t)>& extraCode = {});
+
+// The encode-and-parse step: when needsEncode, reports the encoding phase, logs it and encodes with
+// callback (a failure names the file concerned as the supplemental string); then, unless every used
+// asset is parsed, reports the parsing phase, logs it and parses without progress.
+uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messenger, bool needsEncode,
+                        ProgressCallback callback, const std::function<void(EProgressPhaseType)>& reportPhase,
+                        const std::function<uint32_t(int32_t)>& extraCode = {});
+
+// Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
+// COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's
+// file as the supplemental string, once limit has passed without the parse ending.
+uint32_t WaitForParse(const DVDAsset& asset, CDVDCompileMessenger& messenger,
+                      const std::function<bool()>& stopRequested, std::chrono::milliseconds limit);
+
+} // namespace CompileAssetPhase

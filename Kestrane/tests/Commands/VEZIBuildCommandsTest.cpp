@@ -249,14 +249,16 @@ TEST_F(BuildCommandsTest, CancelledPanelAndMissingEntriesClaimNothing)
     EXPECT_NE(panels->alerts[0].message, message(0x41030007));
     EXPECT_TRUE(headings.isEmpty());
 
-    // The installation's own HD DVD compiler runs under the command; a step this version cannot
-    // carry out yet ends the build as a failure, which the command shows (never a success).
+    // The installation's own HD DVD compiler runs under the command; this document's track has no
+    // video, so its checks end the build as a failure, which the command shows (never a success).
     panels->alerts.clear();
     VEZIBuildCommands::setEntryFactory(nullptr);
     chooseTarget();
     VEZIBuildCommands(*document).build();
     ASSERT_EQ(panels->alerts.size(), 1u);
-    EXPECT_TRUE(panels->alerts[0].message.contains(message(0xC1030002))) << panels->alerts[0].message.toStdString();
+    EXPECT_NE(panels->alerts[0].message, message(0x41030007));
+    EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("Untitled Track")))
+        << panels->alerts[0].message.toStdString();
     EXPECT_FALSE(headings.isEmpty());
 }
 

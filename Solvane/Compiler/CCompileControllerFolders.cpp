@@ -176,12 +176,12 @@ void CCompileController::DiscardStagedOutput()
 uint32_t CCompileController::CleanVideoTS()
 {
     // Title VOBs of an earlier build are kept while the VOB data cache describes them (it is read
-    // here, before the cleaning removes it); the movie compile cleans each title set it remakes.
-    // (Keeping the title VOBs always leaves the folder, and the title sets cleaning them would undo
-    // it: only a full cleaning that could not remove the folder goes on title set by title set.)
+    // here, before the cleaning removes it) and their title set is still in the map; whether they are
+    // up to date takes the track checksums, so the movie compile cleans each title set it remakes.
     const bool selective = !mRebuildAll && VobDataCache().GetNumEntries() != 0;
+    const int titleSets = int(mDVDMapper.GetNumVTS());
     return OutputFolder::Clean(mVideoTSPath, mRebuildAll, selective, OutputFolder::kDVDNames,
-                               [selective](int) { return selective; });
+                               [selective, titleSets](int n) { return selective && n < titleSets; });
 }
 
 uint32_t CCompileController::CleanDirectory(const QString& folder, int8_t mode)

@@ -1,5 +1,7 @@
 #include "CompilerTestSupport.h"
 
+#include "Compiler/CVobDataCache.h"
+
 using namespace CompilerTest;
 
 namespace {
@@ -89,4 +91,30 @@ TEST_F(CleanTest, PreparationEmptiesVideoTSAndRecreatesAudioTS)
                   rebuildAll ? QStringList() : QStringList{"FULL"})
             << rebuildAll;
     }
+}
+
+// With the VOB data cache of an earlier build the title VOBs of the title sets still in the project
+// stay for the movie compile to judge; those of a title set the project no longer has go with the
+// menus and the information files.
+TEST_F(CleanTest, ACachedRebuildKeepsTheTitleVOBsOfItsTitleSetsOnly)
+{
+    fillStubProject(project, 0, 1);
+    QTemporaryDir target;
+    const QString videoTS = target.path() + QStringLiteral("/VIDEO_TS");
+    QDir().mkpath(videoTS);
+    for (const char* name :
+         {"VIDEO_TS.IFO", "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_02_0.VOB", "VTS_02_1.VOB", "VTS_02_2.VOB"})
+        writeFile(videoTS + QLatin1Char('/') + QLatin1String(name));
+    {
+        CVobuTable table{kTimeCode2997};
+        table.AppendVobu(0, 0, 1, 1, 1);
+        table.SetTotalBlocks(1);
+        CVobDataCache cache(&project, videoTS, false);
+        ASSERT_EQ(cache.SetVOBTableAndChecksum(0, table, 0x1111), 0u);
+        ASSERT_EQ(cache.Write(), 0u);
+    }
+    CCompileController controller(&project, target.path(), nullptr, 0, 0);
+    ASSERT_EQ(controller.PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(controller.Mapper().GetNumVTS(), 1u);
+    EXPECT_EQ(entries(videoTS), QStringList{QStringLiteral("VTS_01_1.VOB")});
 }

@@ -1,8 +1,11 @@
 // A whole HD DVD build through the controller's own thread: a project with menus, a movie, a script,
 // two languages and two title sets becomes an "HVDVD_TS" that our HD reader walks table by table and
 // PGC by PGC, whose title sets start where the ones before them end, whose every IFO has an equal
-// backup, and whose UDF 2.50 image udfinfo reads; a second build reuses the multiplexed movie.
+// backup, whose written chains lead from first play and the target router to every menu, script and
+// title, whose layout file the formatter document reads back, and whose UDF 2.50 image udfinfo
+// reads; a second build reuses the multiplexed movie.
 #include "../Compiler/CompilerTestSupport.h"
+#include "../Compiler/NavCommandMachine.h"
 #include "HDMenuTestSupport.h"
 #include "HDMovieTestSupport.h"
 
@@ -11,31 +14,122 @@
 #include "Support/FileRef.h"
 #include "UDFBridge/BlockSink.h"
 #include "UDFBridge/UDFBuilder.h"
+#include "UDFBridge/UI/FormatterDocument.h"
+#include "UDFBuilder/Formatter/CDVDFormatter.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
+
 using namespace CompilerTest;
+using namespace NavTest;
 
 namespace {
 
+// The pre-commands of every program chain an information file holds, as our HD reader prints them:
+// "first play", "menu.L.P" (language unit L, PGC P from 1) and "title.P". The manager's listing
+// numbers its menu PGCs from 0, a title set's from 1.
+using HDE2EChains = std::map<std::string, std::vector<uint64_t>>;
+HDE2EChains hdE2EChains(const QStringList& lines, bool menusFromZero)
+{
+    static const QRegularExpression head(QStringLiteral("^(menu\\.\\d+|title)\\.(\\d+) category "));
+    HDE2EChains chains;
+    std::string current;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = head.match(line);
+        if (line.startsWith(QLatin1String("first_play ")) && line != QLatin1String("first_play 0")) {
+            current = "first play";
+            chains[current];
+        } else if (match.hasMatch()) {
+            const bool fromZero = menusFromZero && match.captured(1) != QLatin1String("title");
+            const uint32_t pgc = match.captured(2).toUInt() + (fromZero ? 1 : 0);
+            current = match.captured(1).toStdString() + "." + std::to_string(pgc);
+            chains[current];
+        } else if (line.contains(QLatin1String(".sector "))) {
+            current.clear();
+        } else if (!current.empty() && line.startsWith(QLatin1String("pre_command_"))) {
+            const QStringList bytes = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            EXPECT_EQ(bytes.size(), 9) << line.toStdString();
+            uint64_t word = 0;
+            for (qsizetype b = 1; b < bytes.size(); ++b)
+                word = word << 8 | bytes[b].toUInt(nullptr, 16);
+            chains[current].push_back(word);
+        }
+    }
+    return chains;
+}
+
+// Where a walk through the written chains of the first language ends (NavTest::walkChains).
+struct HDE2EWalker {
+    const HDE2EChains& manager;
+    const std::vector<HDE2EChains>& titleSets;
+    CHDDVDMapper& mapper;
+    Machine machine;
+
+    std::string from(int domain, uint32_t vts, uint32_t pgc)
+    {
+        machine.hd = true;
+        auto commandsOf = [this](int inDomain, uint32_t inVts, uint32_t inPgc) -> std::optional<std::vector<uint64_t>> {
+            if (inDomain != 0 && (inVts < 1 || inVts > titleSets.size()))
+                return std::nullopt;
+            const HDE2EChains& chains = inDomain == 0 ? manager : titleSets[inVts - 1];
+            const auto chain = chains.find("menu.0." + std::to_string(inPgc));
+            if (chain == chains.end())
+                return std::nullopt;
+            return chain->second;
+        };
+        return walkChains(machine, domain, vts, pgc, commandsOf,
+                          [this](uint32_t titleSet) { return mapper.GetRootMenuPGC(titleSet - 1) + 1; });
+    }
+
+    std::string fromFirstPlay()
+    {
+        machine.hd = true;
+        const auto firstPlay = manager.find("first play");
+        if (firstPlay == manager.end())
+            return "no first-play PGC";
+        const Machine::Exit exit = machine.run(firstPlay->second);
+        switch (exit.form) {
+        case kJumpSSVMGMPGC: return from(0, 0, exit.target);
+        case kJumpSSVTSM: return from(1, exit.target, mapper.GetRootMenuPGC(exit.target - 1) + 1);
+        case kJumpTT: return "title " + std::to_string(exit.target);
+        default: return "first play ends with form " + std::string(Spec(exit.form).name);
+        }
+    }
+};
+
 class HDEndToEnd : public LogFixture {
 protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        FormatterDocument::setDeviceListSource([](std::vector<CFormatterDevice*>&) {});
+    }
+    void TearDown() override
+    {
+        FormatterDocument::setDeviceListSource(nullptr);
+        LogFixture::TearDown();
+    }
+
     QTemporaryDir media;
     QTemporaryDir target;
     DVDCompileProjectInMemory project;
+    DVDOID movie = 0;
 
     // Title set 1: the movie and a still menu of two buttons (play the movie, go to the other menu);
-    // title set 2: a still menu that plays the movie and a script. Two disc languages; the disc starts
-    // with the first menu.
+    // title set 2: a still menu that plays the movie and a script. Two disc languages; first play opens
+    // the menu of title set 2.
     void makeFixture()
     {
         project.diskName = QStringLiteral("HD_E2E");
         project.addLanguage(QStringLiteral("English"), uint16_t('e' << 8 | 'n'));
         project.addLanguage(QStringLiteral("French"), uint16_t('f' << 8 | 'r'));
-        const DVDOID track = HDMovieTest::AddMediaTrack(project, media.path());
+        const DVDOID track = movie = HDMovieTest::AddMediaTrack(project, media.path());
         const std::vector<DVDOID> first = addMenus(project, 1, QStringLiteral("Main"));
         const std::vector<DVDOID> second = addMenus(project, 1, QStringLiteral("Extras"));
         addStillMenu(first[0], {track, second[0]}, qRgb(30, 60, 120));
@@ -45,6 +139,7 @@ protected:
         HDMenuSetTitleSetSpec(project, 0);
         HDMenuSetTitleSetSpec(project, 1);
         project.titleTarget = first[0];
+        project.startupAction = second[0];
     }
 
     void addStillMenu(DVDOID menu, const std::vector<DVDOID>& targets, QRgb colour)
@@ -76,12 +171,10 @@ TEST_F(HDEndToEnd, FixtureBuildsIntoACompleteHVDVDTSThatReadersWalkAndASecondBui
     ASSERT_TRUE(media.isValid() && target.isValid());
     makeFixture();
     const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
-    {
-        CHDCompileController controller(&project, target.path(), nullptr, 0);
-        ASSERT_EQ(runThreadBuild(controller), 0u)
-            << buildLog().toStdString() << "\n" << controller.GetSupplementalErrorString().toStdString();
-        EXPECT_EQ(controller.Status(), CHDCompileController::kStatusFinished);
-    }
+    auto firstBuild = std::make_unique<CHDCompileController>(&project, target.path(), nullptr, 0);
+    ASSERT_EQ(runThreadBuild(*firstBuild), 0u)
+        << buildLog().toStdString() << "\n" << firstBuild->GetSupplementalErrorString().toStdString();
+    EXPECT_EQ(firstBuild->Status(), CHDCompileController::kStatusFinished);
     const QStringList files = entries(folder);
     for (const char* name : {"HV000I01.IFO", "HV000I01.BUP", "HV001I01.IFO", "HV001I01.BUP", "HV001M01.EVO",
                              "HV001T01.EVO", "HV002I01.IFO", "HV002I01.BUP", "HV002M01.EVO", "HV002T01.EVO"})
@@ -119,6 +212,63 @@ TEST_F(HDEndToEnd, FixtureBuildsIntoACompleteHVDVDTSThatReadersWalkAndASecondBui
         ASSERT_GT(lastSector, 0) << v;
         start += lastSector + 1;
     }
+
+    // The written chains, read back, lead from first play to the menu of title set 2, and from the
+    // target router through the relays and the title sets' routers to every menu, script and title.
+    CHDDVDMapper& mapper = firstBuild->Mapper();
+    ASSERT_EQ(mapper.GetNumVTS(), 2u);
+    const HDE2EChains managerChains = hdE2EChains(vmg.lines, true);
+    std::vector<HDE2EChains> titleSetChains;
+    for (uint32_t v = 1; v <= 2; ++v) {
+        const HDTest::ReaderResult vts =
+            HDTest::ReadBack(SOLVANE_HD_IFO_READ_CHECK, "vtsi", folder + QLatin1Char('/') + CHDVtsi::IfoName(v), 0);
+        titleSetChains.push_back(hdE2EChains(vts.lines, false));
+    }
+    auto menuPlace = [&](uint32_t m) {
+        return "vtsm " + std::to_string(mapper.GetMenuVTSNum(m) + 1) + " pgc " +
+               std::to_string(mapper.GetVTSMenuPGC(m) + 1);
+    };
+    ASSERT_EQ(mapper.GetNumMenus(), 2u);
+    const uint32_t extras = mapper.GetMenuVTSNum(0) == 1 ? 0 : 1;
+    EXPECT_EQ((HDE2EWalker{managerChains, titleSetChains, mapper, {}}.fromFirstPlay()), menuPlace(extras));
+    const uint16_t router = CDVDMapper::GetVMGMT16RouterPGC() + 1;
+    auto walkTo = [&](uint16_t kind, uint32_t number) {
+        HDE2EWalker walker{managerChains, titleSetChains, mapper, {}};
+        walker.machine.g[2] = CDVDMapper::EncodeTarget16Value(kind, uint16_t(number), 0);
+        return walker.from(0, 0, router);
+    };
+    for (uint32_t m = 0; m < mapper.GetNumMenus(); ++m)
+        EXPECT_EQ(walkTo(CDVDMapper::kTargetMenu, m), menuPlace(m)) << "menu " << m;
+    ASSERT_EQ(mapper.GetTotalCmdSeqs(), 1u);
+    EXPECT_EQ(walkTo(CDVDMapper::kTargetCmdSeq, 0), "vtsm " + std::to_string(mapper.GetCmdSeqVTSNum(0) + 1) + " pgc " +
+                                                       std::to_string(mapper.GetVTSCmdSeqPGC(0) + 1));
+    ASSERT_EQ(mapper.GetNumTitles(), 2u);
+    for (uint32_t t = 0; t < mapper.GetNumTitles(); ++t)
+        EXPECT_EQ(walkTo(CDVDMapper::kTargetTitle, t), "title " + std::to_string(t + 1)) << "title " << t;
+
+    // The layout file, read back by the formatter document, has one candidate per chapter of the movie,
+    // the first at the start of title set 1.
+    EXPECT_TRUE(files.contains(QStringLiteral("HD_E2E.layout"))) << files.join(' ').toStdString();
+    {
+        FormatterDocument reader;
+        ASSERT_TRUE(reader._doReadLayoutFile(target.path(), false));
+        const CLayerbreakArray& read = *reader.record()->layerbreakArray();
+        const std::vector<DVDOID>& markers = project.object(movie)->markers;
+        ASSERT_EQ(read.size(), markers.size());
+        uint32_t previous = 0;
+        for (size_t i = 0; i < read.size(); ++i) {
+            const tLayerbreakRecord& r = read.GetRecord(i);
+            EXPECT_EQ(r.name, project.object(markers[i])->name) << i;
+            EXPECT_EQ(r.trackName, QStringLiteral("Movie")) << i;
+            EXPECT_TRUE(r.isHD) << i;
+            if (i == 0)
+                EXPECT_EQ(r.block, uint32_t(HDMenuReaderField(vmg.lines, QStringLiteral("last_sector_vmg")) + 1));
+            else
+                EXPECT_GT(r.block, previous) << i;
+            previous = r.block;
+        }
+    }
+    firstBuild.reset();
 
     // The landed image builder makes a UDF 2.50 image of the target folder, and udfinfo reads it.
     if (!DiscTest::FindTool("udfinfo").empty()) {

@@ -39,6 +39,20 @@ function(vantaro_skip_unity reason)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# vantaro_hand_tool(<target>...)
+# Tools and benchmarks that are run by hand and by no test: the default build (and so the test command) leaves
+# them out, `ninja tools` builds all of them, `ninja <name>` one. A tool that a test runs is not one of these:
+# its test's suite depends on it, which builds it with the tests.
+function(vantaro_hand_tool)
+  if(NOT TARGET tools)
+    add_custom_target(tools)
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_dependencies(tools ${target})
+  endforeach()
+endfunction()
+
 # vantaro_precompile_common_headers(<target> [more headers...])
 # Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones.
 # Headers are named in angle brackets only, so that the precompiled header is the same in every checkout.

@@ -39,10 +39,31 @@ function(vantaro_skip_unity reason)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# vantaro_hand_tool(<target>...)
+# Tools and benchmarks that are run by hand and by no test: the default build (and so the test command) leaves
+# them out, `ninja tools` builds all of them, `ninja <name>` one. A tool that a test runs is not one of these:
+# its test's suite depends on it, which builds it with the tests.
+function(vantaro_hand_tool)
+  if(NOT TARGET tools)
+    add_custom_target(tools)
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    add_dependencies(tools ${target})
+  endforeach()
+endfunction()
+
 # vantaro_precompile_common_headers(<target> [more headers...])
 # Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones.
-# Headers are named in angle brackets only, so that the precompiled header is the same in every checkout.
+# Headers are named in angle brackets only. A library compiled in unity batches gets none: a batch parses
+# those headers once anyway (Tarnel's first batch took 17.2 processor seconds with the precompiled header and
+# 17.0 without), and a precompiled header keeps the compiler cache from serving a clone in another folder:
+# the header records its own absolute path, which every compile that uses it then hashes (docs/build.md).
 function(vantaro_precompile_common_headers target)
+  get_target_property(pch_target_type ${target} TYPE)
+  if(VANTARO_UNITY AND NOT pch_target_type STREQUAL "EXECUTABLE")
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <QString> <QStringList> <QByteArray> <QVariant> <QVariantMap> <QHash> <QList> <QDateTime>
     <algorithm> <cstdint> <functional> <map> <memory> <mutex> <string> <vector>

@@ -10,6 +10,8 @@
 // folder (`ctest -R X`, or a test binary by hand) answers as the test command does: the options below are
 // the process's defaults, and the same options are put into the environment for the tools a test starts.
 // Options set in the environment still win.
+#include <QThread>
+
 #include <climits>
 #include <dlfcn.h>
 #include <cstdlib>
@@ -111,6 +113,14 @@ public:
         for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
             if (::access(driver, R_OK) == 0 && ::dlopen(driver, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE))
                 break;
+        // Qt takes the first thread that asks for its thread data for the main thread. In the program that is
+        // main(), which makes the application object before any other thread runs; a test may start a
+        // thread that reaches Qt first (a drawing thread while the main thread draws too, on a busy
+        // machine). That thread's data then stood for the main thread's, and once it was freed after the
+        // thread ended, the real main thread's own thread data was left unreferenced: the leak check
+        // reported it at exit (CompositorTest's drawing thread with EncoderManagers' application objects
+        // in one process). Asking here, before main(), makes the main thread Qt's in every test program.
+        QThread::currentThread();
     }
     ~TestHome()
     {

@@ -11,7 +11,7 @@
 #include <QImageReader>
 
 namespace {
-const bool kRegistered = DVDAssetCluster::add(
+const bool kPatchAssetRegistered = DVDAssetCluster::add(
     {QStringLiteral("DVDAsset"), 0, QStringLiteral("DVDPatchAsset"),
      [](DVDProject* project, Tarnelobject* parent, const QString& path) -> std::shared_ptr<DVDAsset> {
          return DVDPatchAsset::createAsset(project, parent, path);

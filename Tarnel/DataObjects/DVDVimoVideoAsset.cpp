@@ -23,7 +23,7 @@
 
 namespace {
 
-const bool kRegistered = DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 2, QStringLiteral("DVDVimoVideoAsset"),
+const bool kVimoVideoAssetRegistered = DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 2, QStringLiteral("DVDVimoVideoAsset"),
                                                [](DVDProject* project, Tarnelobject* parent, const QString& path) {
                                                    return DVDVimoVideoAsset::createAsset(project, parent, path);
                                                },

@@ -1,6 +1,8 @@
 #include "Runtime/MainThread.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <thread>
@@ -91,6 +93,36 @@ TEST(MainThread, WorkerHandsOffToTheMainThread)
     worker.join();
     EXPECT_FALSE(workerSawMain);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// What Qt told the message handler while an application object was made (TestProcessMainThread).
+QStringList g_testProcessQtMessages;
+
+// A thread that reaches Qt before the main thread has asked it anything, and leaves an object of its own
+// behind (the global thread pool, as an image conversion does), does not become Qt's main thread in a
+// test program: an application object made afterwards on the main thread takes it for the main thread
+// (Qt warns otherwise), and the main thread keeps its own Qt thread data when the application object
+// deletes that pool (had the other thread been taken for the main thread, the main thread's data would be
+// dropped then and reported as leaked at exit).
+TEST(TestProcessMainThread, AThreadReachingQtFirstLeavesTheMainThreadQts)
+{
+    std::thread first([] { QThreadPool::globalInstance(); });
+    first.join();
+    QThread* const mainThread = QThread::currentThread();
+    g_testProcessQtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { g_testProcessQtMessages << text; });
+    {
+        int argc = 1;
+        char arg0[] = "test";
+        char* argv[] = {arg0, nullptr};
+        QCoreApplication app(argc, argv);
+        EXPECT_EQ(app.thread(), mainThread);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(QThread::currentThread(), mainThread);
+    for (const QString& text : g_testProcessQtMessages)
+        EXPECT_FALSE(text.contains(QStringLiteral("main() thread"))) << text.toStdString();
 }
 
 } // namespace

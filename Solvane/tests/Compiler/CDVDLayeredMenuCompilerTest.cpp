@@ -309,7 +309,7 @@ TEST_F(LayeredMenuBuild, MenuCellsShowEachButtonStateAndLeadWhereTheButtonsSay)
     // ffmpeg decodes five pictures, one per cell in order, each showing its button state.
     const QString frames = media.filePath(QStringLiteral("f%03d.png"));
     int exit = -1;
-    const QString decoded = runMerged(QStringLiteral("ffmpeg"),
+    const QString decoded = runToolMerged(QStringLiteral("ffmpeg"),
                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
                                        QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-fps_mode"),
                                        QStringLiteral("passthrough"), frames},
@@ -425,7 +425,7 @@ TEST_F(LayeredMenuBuild, APlayerMovingOverTheButtonsShowsEachSelectedCellAndTheA
     // the disc starts at the menu.
     const QString m2v = media.filePath(QStringLiteral("title.m2v"));
     int exit = -1;
-    const QString made = runMerged(
+    const QString made = runToolMerged(
         QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "30", "-c:v",
          "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
@@ -444,7 +444,7 @@ TEST_F(LayeredMenuBuild, APlayerMovingOverTheButtonsShowsEachSelectedCellAndTheA
     // The menu opens on button 1 selected; each move jumps to the cell that shows the button it
     // reaches selected; activating button 1 shows its activated cell, whose command then runs the
     // button's action: the title.
-    const QString played = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+    const QString played = runToolMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
                                      {"--keys", "down,down,down,up,up,up,activate,end", dir.path()}, &exit);
     ASSERT_EQ(exit, 0) << played.toStdString();
     static const QRegularExpression place(

@@ -416,12 +416,12 @@ TEST_F(StillMenuBuild, ThreeButtonMenuDecodesAndCarriesItsHighlights)
     EXPECT_FALSE(QFileInfo::exists(videoTs(QStringLiteral("TEMP.VBS"))));
 
     // ffprobe sees the still and the overlay stream 0x20; ffmpeg decodes both without a message.
-    const QString streams = runMerged(QStringLiteral("ffprobe"),
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"),
                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                                  QStringLiteral("stream=codec_name,id"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
     EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video"))) << streams.toStdString();
     EXPECT_TRUE(streams.contains(QStringLiteral("dvd_subtitle,0x20"))) << streams.toStdString();
-    const QString errors = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
+    const QString errors = runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
                                                           QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"),
                                                           QStringLiteral("null"), QStringLiteral("-")});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
@@ -430,7 +430,7 @@ TEST_F(StillMenuBuild, ThreeButtonMenuDecodesAndCarriesItsHighlights)
     // background outside.
     const QString png = media.filePath(QStringLiteral("overlay.png"));
     int exit = -1;
-    const QString decoded = runMerged(QStringLiteral("ffmpeg"),
+    const QString decoded = runToolMerged(QStringLiteral("ffmpeg"),
                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                                  QStringLiteral("-palette"), QStringLiteral("000000,000000,000000,ffffff,000000,000000,000000,000000,"
                                                                             "000000,000000,000000,000000,000000,000000,000000,000000"),
@@ -504,7 +504,7 @@ TEST_F(StillMenuBuild, MenuAudioFillsTheMenuDuration)
     ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
 
     const QString vob = videoTs(QStringLiteral("VTS_01_0.VOB"));
-    const QString packets = runMerged(QStringLiteral("ffprobe"),
+    const QString packets = runToolMerged(QStringLiteral("ffprobe"),
                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a"),
                                  QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"),
                                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
@@ -514,7 +514,7 @@ TEST_F(StillMenuBuild, MenuAudioFillsTheMenuDuration)
     const double last = rows.back().section(QLatin1Char(','), 0, 0).toDouble() +
                         rows.back().section(QLatin1Char(','), 1, 1).toDouble();
     EXPECT_NEAR(last - first, 4.0, 0.1) << packets.toStdString();
-    const QString errors = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
+    const QString errors = runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
                                                           QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-f"),
                                                           QStringLiteral("null"), QStringLiteral("-")});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();

@@ -149,7 +149,7 @@ protected:
     {
         const QString m2v = media.filePath(QStringLiteral("title.m2v"));
         int exit = -1;
-        const QString made = runMerged(QStringLiteral("ffmpeg"),
+        const QString made = runToolMerged(QStringLiteral("ffmpeg"),
                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
                                         QStringLiteral("-frames:v"), QStringLiteral("30"), QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
@@ -168,7 +168,7 @@ protected:
     {
         const QString ac3 = media.filePath(QStringLiteral("transition.ac3"));
         int exit = -1;
-        const QString made = runMerged(QStringLiteral("ffmpeg"),
+        const QString made = runToolMerged(QStringLiteral("ffmpeg"),
                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"),
                                         QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("ac3"),
@@ -185,7 +185,7 @@ protected:
         QString errors;
         const QDir folder(videoTs(QString()));
         for (const QString& vob : folder.entryList({QStringLiteral("*.VOB")}, QDir::Files)) {
-            const QString said = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+            const QString said = runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
                                                                       folder.filePath(vob), QStringLiteral("-f"), QStringLiteral("null"),
                                                                       QStringLiteral("-")});
             if (!said.trimmed().isEmpty())
@@ -220,11 +220,11 @@ TEST_F(MenuTransitionDisc, ButtonsPlayTheirSharedTransitionBeforeTheTitle)
 
     // The menu VOB holds the still menu and the 30 frames of the transition, and decodes cleanly.
     const QString vob = videoTs(QStringLiteral("VTS_01_0.VOB"));
-    const QString errors = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
+    const QString errors = runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), vob,
                                                                 QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"),
                                                                 QStringLiteral("null"), QStringLiteral("-")});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
-    const QString frames = runMerged(QStringLiteral("ffprobe"),
+    const QString frames = runToolMerged(QStringLiteral("ffprobe"),
                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
                                       QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                       QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
@@ -328,7 +328,7 @@ TEST_F(MenuTransitionDisc, LibdvdnavPassesThroughEachButtonsTransitionIntoTheTit
         int code = -1;
         const QString keys = QStringLiteral("activate:%1,end").arg(button);
         const QString played =
-            runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--keys"), keys, dir.path()}, &code);
+            runToolMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--keys"), keys, dir.path()}, &code);
         EXPECT_EQ(code, 0) << played.toStdString();
         const QStringList lines = played.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList expected = {QStringLiteral("landed domain=VTSM vts=1 "), QStringLiteral("key activate:%1").arg(button),
@@ -366,7 +366,7 @@ TEST_F(MenuTransitionDisc, ATransitionWithAudioGivesTheMenuDomainItsAudioStream)
     addTitleVideo();
     addTransitionAudio();
     ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    const QString streams = runMerged(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                                                                  QStringLiteral("stream=codec_name,channels"), QStringLiteral("-of"),
                                                                  QStringLiteral("csv=p=0"), videoTs(QStringLiteral("VTS_01_0.VOB"))});
     EXPECT_TRUE(streams.contains(QStringLiteral("ac3,2"))) << streams.toStdString();

@@ -269,13 +269,13 @@ TEST_F(MotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("VIDEO_TS/TEMP.VBS"))));
 
     // ffprobe: MPEG-2 video and AC-3 audio, both about the motion duration long.
-    const QString streams = runMerged(QStringLiteral("ffprobe"),
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"),
                                       {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of",
                                        "csv=p=0", vob});
     EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video,video"))) << streams.toStdString();
     EXPECT_TRUE(streams.contains(QStringLiteral("ac3,audio"))) << streams.toStdString();
     for (const char* kind : {"v", "a"}) {
-        const QString packets = runMerged(QStringLiteral("ffprobe"),
+        const QString packets = runToolMerged(QStringLiteral("ffprobe"),
                                           {"-v", "error", "-select_streams", QString::fromLatin1(kind), "-show_entries",
                                            "packet=pts_time,duration_time", "-of", "csv=p=0", vob});
         const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint64_t kIntegritySecond = 27027000ull; // NTSC
 constexpr uint64_t kIntegrityFrame = 900900ull;
-constexpr uint32_t kSuccess = 0x41030007;
+constexpr uint32_t kIntegritySuccess = 0x41030007;
 constexpr uint32_t kMarkersRepaired = 0x41030037;
 
 class IntegrityTest : public LogFixture {
@@ -271,5 +271,5 @@ TEST_F(IntegrityTest, AnEmptyTitleSetOnlyWarns)
     const QString noMenus = messageText(0x41030027);
     EXPECT_EQ(lines(1), (QStringList{messageText(CCompileController::COMP_EMPTY_VTS_LOG_MSG, QStringLiteral("2")),
                                      noMenus, noMenus, noMenus}));
-    EXPECT_EQ(log->texts().last(), messageText(kSuccess));
+    EXPECT_EQ(log->texts().last(), messageText(kIntegritySuccess));
 }

@@ -35,7 +35,7 @@ using Object = DVDCompileProjectInMemory::Object;
 
 namespace {
 
-constexpr uint64_t kSecond = 27027000ull; // NTSC
+constexpr uint64_t kCompileSourceSecond = 27027000ull; // NTSC
 constexpr uint32_t kChapterAndCell = 3;
 constexpr uint32_t kCellOnly = 2;
 
@@ -131,7 +131,7 @@ struct ModelProject {
             tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
             endTurn();
             for (const auto& [seconds, kind] : places)
-                EXPECT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, seconds * kSecond, kind))) << seconds;
+                EXPECT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, seconds * kCompileSourceSecond, kind))) << seconds;
             endTurn();
             titles.push_back(track);
         }
@@ -173,7 +173,7 @@ struct MemoryProject {
             Object track;
             track.classID = DVDCompileProject::kTrackClassID;
             track.name = QStringLiteral("Track %1").arg(t + 1);
-            track.duration = 10 * kSecond;
+            track.duration = 10 * kCompileSourceSecond;
             track.videoStreams.push_back({project.add({}), true, {}});
             for (const DVDOID m : model.markers[t]) {
                 Object marker;

@@ -19,7 +19,7 @@ namespace {
 
 QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
-    return runMerged(program, arguments, exitCode);
+    return runToolMerged(program, arguments, exitCode);
 }
 
 class MovieCompile : public LogFixture {

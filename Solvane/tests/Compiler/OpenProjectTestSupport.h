@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CompilerTestSupport.h"
+#include "ToolProcess.h"
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -18,11 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace CompilerTest {
-
-inline bool hasTool(const char* name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
 
 // A logged build of a project whose media ffmpeg makes and whose disc ffprobe checks: skipped
 // without them.

@@ -190,7 +190,7 @@ TEST_F(StopEndAction, APlayerStopsAtTheEndOfTheSecondTitle)
     }
 
     int code = -1;
-    const QString second = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--title"), QStringLiteral("2"), dir.path()}, &code);
+    const QString second = runToolMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--title"), QStringLiteral("2"), dir.path()}, &code);
     EXPECT_EQ(code, 0) << second.toStdString();
     const QStringList lines = second.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("stop"))) << second.toStdString();
@@ -198,7 +198,7 @@ TEST_F(StopEndAction, APlayerStopsAtTheEndOfTheSecondTitle)
         EXPECT_FALSE(line.startsWith(QLatin1String("landed"))) << second.toStdString();
 
     // The first title still plays on into the second.
-    const QString firstRun = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--title"), QStringLiteral("1"), dir.path()}, &code);
+    const QString firstRun = runToolMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--title"), QStringLiteral("1"), dir.path()}, &code);
     EXPECT_EQ(code, 0) << firstRun.toStdString();
     EXPECT_TRUE(firstRun.contains(QRegularExpression(QStringLiteral("^landed domain=VTS vts=2 title=2 chapter=1 "),
                                                      QRegularExpression::MultilineOption)))

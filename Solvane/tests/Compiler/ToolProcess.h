@@ -16,7 +16,7 @@ inline bool hasTool(const char* name)
 }
 
 // Runs the program for at most two minutes; its merged output, and its exit code when asked.
-inline QString runMerged(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+inline QString runToolMerged(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);

@@ -87,10 +87,10 @@ TEST_F(HDMenuTransitionBuild, ButtonsShareOneTransitionVOBAndPassThroughTheirOwn
     const QString evo = controller.HDVideoFolder() + QStringLiteral("/HV001M01.EVO");
     int decoded = -1;
     const QString errors =
-        runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo, "-map", "0:v", "-f", "null", "-"}, &decoded);
+        runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo, "-map", "0:v", "-f", "null", "-"}, &decoded);
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
-    const QString frames = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0",
+    const QString frames = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", evo});
     EXPECT_GE(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 31) << frames.toStdString();
 

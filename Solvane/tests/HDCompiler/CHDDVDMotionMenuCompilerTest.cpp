@@ -214,12 +214,12 @@ TEST_F(HDMotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
 
     // ffprobe: MPEG-2 video and AC-3 audio, both about the motion duration long; ffmpeg decodes all.
     const QString streams =
-        runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "csv=p=0", evo});
+        runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "csv=p=0", evo});
     EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video,video"))) << streams.toStdString();
     EXPECT_TRUE(streams.contains(QStringLiteral("ac3,audio"))) << streams.toStdString();
     int decoded = -1;
     const QString decode =
-        runMerged(QStringLiteral("ffmpeg"), {"-hide_banner", "-v", "error", "-i", evo, "-f", "null", "-"}, &decoded);
+        runToolMerged(QStringLiteral("ffmpeg"), {"-hide_banner", "-v", "error", "-i", evo, "-f", "null", "-"}, &decoded);
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(decode.trimmed().isEmpty()) << decode.toStdString();
     struct Packet {
@@ -228,7 +228,7 @@ TEST_F(HDMotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
     };
     std::vector<Packet> video;
     for (const char* kind : {"v", "a"}) {
-        const QString packets = runMerged(QStringLiteral("ffprobe"),
+        const QString packets = runToolMerged(QStringLiteral("ffprobe"),
                                           {"-v", "error", "-select_streams", QString::fromLatin1(kind), "-show_entries",
                                            "packet=pts_time,duration_time,pos", "-of", "csv=p=0", evo});
         const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -14,7 +14,7 @@ using namespace HDTest;
 
 namespace {
 
-std::shared_ptr<DVDAudioSpec> audioSpec(int32_t format, uint32_t rate, uint64_t bits, uint64_t channels,
+std::shared_ptr<DVDAudioSpec> vtsiMatAudioSpec(int32_t format, uint32_t rate, uint64_t bits, uint64_t channels,
                                         uint64_t bitRate = 0)
 {
     _AudioAttributes a;
@@ -70,7 +70,7 @@ TEST(HDVtsiMat, AudioAttributes)
     mat.SetVTSAudioType(0, 5, 2, 96000, 24);
     mat.SetVTSAudioTrackLanguage(0, 0x7FFF);
     mat.SetVTSAudioTrackLanguage(1, 0);
-    mat.SetVTSAudioAttributes(2, audioSpec(7, 48000, 16, 2).get(), 0x6672); // AC-3 stereo, "fr"
+    mat.SetVTSAudioAttributes(2, vtsiMatAudioSpec(7, 48000, 16, 2).get(), 0x6672); // AC-3 stereo, "fr"
     struct Row {
         uint8_t stream;
         std::vector<uint8_t> bytes;
@@ -91,7 +91,7 @@ TEST(HDVtsiMat, VideoAndSubpictureAttributes)
 {
     // 1920 x 1080 interlaced at 29.97, 16:9 letterbox, H.264, line-21 top switch.
     auto track = std::make_shared<DVDTrackSpec>(1920, 1080, 1, 30000.0 / 1001, 36,
-                                                std::vector<std::shared_ptr<DVDAudioSpec>>{audioSpec(6, 48000, 16, 2)},
+                                                std::vector<std::shared_ptr<DVDAudioSpec>>{vtsiMatAudioSpec(6, 48000, 16, 2)},
                                                 std::make_shared<H264HDCodecSpec>());
     const uint16_t languages[1] = {0x656E};
     CHDVtsiMat mat;
@@ -144,7 +144,7 @@ TEST(HDVtsiMat, MenuAttributes)
     }
 
     // A menu with AC-3 audio: one stream, which a spec of other channels or bit rate does not match.
-    auto ac3 = audioSpec(7, 48000, 16, 2, 192000);
+    auto ac3 = vtsiMatAudioSpec(7, 48000, 16, 2, 192000);
     auto menu = std::make_shared<DVDMenuSpec>(720, 480, 0, 30000.0 / 1001, 36, ac3, nullptr);
     CHDVtsiMat mat;
     EXPECT_TRUE(mat.CheckVTSMAudioMatch(0, ac3.get())); // no menu audio yet
@@ -152,9 +152,9 @@ TEST(HDVtsiMat, MenuAttributes)
     EXPECT_EQ(mat.Field16(CHDVtsiMat::kVTSMNumAudio), 1);
     EXPECT_EQ(bytesAt(mat, CHDVtsiMat::kVTSMVideo, 3), (std::vector<uint8_t>{0x20, 0x0C, 0x50}));
     EXPECT_TRUE(mat.CheckVTSMAudioMatch(0, ac3.get()));
-    EXPECT_FALSE(mat.CheckVTSMAudioMatch(0, audioSpec(7, 48000, 16, 6, 192000).get()));
-    EXPECT_FALSE(mat.CheckVTSMAudioMatch(0, audioSpec(7, 48000, 16, 2, 448000).get()));
-    EXPECT_FALSE(mat.CheckVTSMAudioMatch(0, audioSpec(6, 48000, 16, 2).get()));
+    EXPECT_FALSE(mat.CheckVTSMAudioMatch(0, vtsiMatAudioSpec(7, 48000, 16, 6, 192000).get()));
+    EXPECT_FALSE(mat.CheckVTSMAudioMatch(0, vtsiMatAudioSpec(7, 48000, 16, 2, 448000).get()));
+    EXPECT_FALSE(mat.CheckVTSMAudioMatch(0, vtsiMatAudioSpec(6, 48000, 16, 2).get()));
 
     // The reset clears the menu audio and the HD subpicture bits and restores the defaults.
     mat.ClearVTSM();

@@ -73,7 +73,7 @@ uint32_t hdAttachVideo(CHDCompileController& controller, uint16_t vts)
 
 QString hdMovieRun(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
-    return runMerged(program, arguments, exitCode);
+    return runToolMerged(program, arguments, exitCode);
 }
 
 class HDMovieCompile : public LogFixture {

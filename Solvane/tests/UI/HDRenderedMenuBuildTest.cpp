@@ -153,7 +153,7 @@ protected:
     QString evo() const { return target.filePath(QStringLiteral("HVDVD_TS/HV001M01.EVO")); }
     QString probe(const QString& file, const char* entries) const
     {
-        return runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+        return runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                                      QString::fromLatin1(entries), "-of", "csv=p=0", file})
             .trimmed();
     }
@@ -192,7 +192,7 @@ TEST_F(HDRenderedMenuBuild, AStillMenuIsRenderedInHDTakenUpAgainAndReplacedWhenI
                         .startsWith(QStringLiteral("mpeg2video,1920,1080")));
     int decoded = -1;
     const QString errors =
-        runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
+        runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
     QFile evoFile(evo());
@@ -275,7 +275,7 @@ TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLea
     const QString rendered = QDir(renderFolder()).filePath(files[0]);
     EXPECT_TRUE(probe(rendered, "stream=codec_name,width,height").startsWith(QStringLiteral("mpeg2video,1920,1080")));
     // The sequence header carries the maximum rate in units of 400 bits per second: 27,000,000.
-    const QString headers = runMerged(QStringLiteral("ffmpeg"), {"-hide_banner", "-i", rendered, "-c", "copy", "-bsf:v",
+    const QString headers = runToolMerged(QStringLiteral("ffmpeg"), {"-hide_banner", "-i", rendered, "-c", "copy", "-bsf:v",
                                                                  "trace_headers", "-f", "null", "-"});
     const QRegularExpressionMatch rate =
         QRegularExpression(QStringLiteral("bit_rate_value\\s+[01]+ = (\\d+)")).match(headers);
@@ -283,10 +283,10 @@ TEST_F(HDRenderedMenuBuild, AMotionMenuIsEncodedAtTheHDRatesAndAStoppedExportLea
     EXPECT_EQ(rate.captured(1).toLongLong() * 400, 27000000);
     int decoded = -1;
     const QString errors =
-        runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
+        runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
-    const QString counted = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams",
+    const QString counted = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams",
                                                                   "v:0", "-show_entries", "stream=nb_read_frames", "-of",
                                                                   "csv=p=0", rendered});
     EXPECT_NEAR(counted.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 15, 1) << counted.toStdString();
@@ -332,7 +332,7 @@ TEST_F(HDRenderedMenuBuild, ARenderedMotionMenuWithTwoTransitionsBuildsNavigates
     // ffmpeg decodes the menu and the transition VOB; the buttons lead through their own transition PGC.
     int decoded = -1;
     const QString errors =
-        runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
+        runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", evo(), "-map", "0:v", "-f", "null", "-"}, &decoded);
     EXPECT_EQ(decoded, 0);
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
     CHDVtsi& vtsi = controller->vtsi(0);

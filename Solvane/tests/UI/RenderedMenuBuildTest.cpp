@@ -54,11 +54,11 @@ TEST_F(RenderedMenuBuild, AStillMenuIsRenderedOnceTakenUpAgainAndReplacedWhenItC
     const QString rendered = QDir(renderFolder()).filePath(first[0]);
 
     // The menu VOB: the rendered still and the overlay; libdvdread reads the menu PGC.
-    const QString streams = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
                                                                   "stream=codec_name", "-of", "csv=p=0", vob()});
     EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video"))) << streams.toStdString();
     EXPECT_TRUE(streams.contains(QStringLiteral("dvd_subtitle"))) << streams.toStdString();
-    const QString errors = runMerged(QStringLiteral("ffmpeg"),
+    const QString errors = runToolMerged(QStringLiteral("ffmpeg"),
                                      {"-v", "error", "-i", vob(), "-map", "0:v", "-f", "null", "-"});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
 #ifdef SOLVANE_VTSI_READ_CHECK
@@ -113,12 +113,12 @@ TEST_F(RenderedMenuBuild, AMotionMenuRendersItsBackgroundOverTheMotionDuration)
     const QStringList files = renders();
     ASSERT_EQ(files.size(), 1);
     // The render holds the motion duration's frames; the menu VOB plays them.
-    const QString frames = runMerged(QStringLiteral("ffprobe"),
+    const QString frames = runToolMerged(QStringLiteral("ffprobe"),
                                      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                       "stream=nb_read_frames", "-of", "csv=p=0",
                                       QDir(renderFolder()).filePath(files[0])});
     EXPECT_NEAR(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 59, 1) << frames.toStdString();
-    const QString packets = runMerged(QStringLiteral("ffprobe"),
+    const QString packets = runToolMerged(QStringLiteral("ffprobe"),
                                       {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time",
                                        "-of", "csv=p=0", vob()});
     const QStringList rows = packets.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -170,11 +170,11 @@ TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsL
     const QStringList files = renders();
     ASSERT_EQ(files.size(), 1);
     const QString rendered = QDir(renderFolder()).filePath(files[0]);
-    const QString frames = runMerged(QStringLiteral("ffprobe"),
+    const QString frames = runToolMerged(QStringLiteral("ffprobe"),
                                      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                       "stream=nb_read_frames", "-of", "csv=p=0", rendered});
     EXPECT_NEAR(frames.trimmed().section(QLatin1Char(','), 0, 0).toInt(), 59, 1) << frames.toStdString();
-    const QString errors = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob(), "-f", "null", "-"});
+    const QString errors = runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob(), "-f", "null", "-"});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
 
 #ifdef SOLVANE_VTSI_READ_CHECK
@@ -207,7 +207,7 @@ TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsL
         << "LinkTopC\n" << out.toStdString();
 
     // The loop cell's first video picture is the render's frame 30, one second after its first.
-    const QString packets = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
+    const QString packets = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v", "-show_entries",
                                                                   "packet=pts_time,pos", "-of", "csv=p=0", vob()});
     const qint64 loopByte = qint64(loop.captured(1).toUInt()) * 2048;
     double first = -1, atLoop = -1;

@@ -14,7 +14,7 @@ namespace {
 
 const std::string OutputPinName = "Output";
 
-enum : unsigned long { kRequestStopLoop = 0, kRequestRunLoop = 1, kRequestExit = 2 };
+enum : unsigned long { kRequestStopLoop = 0, kRequestRunLoop = 1, kVideoTestRequestExit = 2 };
 
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kRed = 0xFFFF0000;
@@ -89,11 +89,11 @@ int VideoTestSourceOutputPin::activate()
     return callWorker(kRequestRunLoop);
 }
 
-int VideoTestSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_allocator, kRequestExit); }
+int VideoTestSourceOutputPin::deactivate() { return MPLStopSourceWorker(*this, m_allocator, kVideoTestRequestExit); }
 
 int VideoTestSourceOutputPin::threadProc()
 {
-    return serveRequests(kRequestExit, kRequestRunLoop, [this] { process(); });
+    return serveRequests(kVideoTestRequestExit, kRequestRunLoop, [this] { process(); });
 }
 
 int VideoTestSourceOutputPin::setPositions(int64_t position, EMPLTimeFormat format)

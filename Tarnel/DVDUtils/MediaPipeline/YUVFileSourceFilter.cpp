@@ -9,7 +9,7 @@ static MPLFilterRegistration<YUVFileSourceFilter> myYUVSourceRegistration("YUVFi
 
 namespace {
 enum : unsigned long { kYUVRequestNone = 0, kYUVRequestStream = 1, kYUVRequestExit = 2 };
-constexpr uint32_t kOpenForReading = 0x15;
+constexpr uint32_t kYUVFileOpenForReading = 0x15;
 } // namespace
 
 YUVFileSourceOutputPin::~YUVFileSourceOutputPin()
@@ -22,7 +22,7 @@ YUVFileSourceOutputPin::~YUVFileSourceOutputPin()
 int YUVFileSourceOutputPin::setFileName(const std::string& name)
 {
     MPLFile* file = MPLFile::NewFile(name.c_str());
-    if (const int result = file->Open(name.c_str(), kOpenForReading)) {
+    if (const int result = file->Open(name.c_str(), kYUVFileOpenForReading)) {
         delete file;
         return result;
     }

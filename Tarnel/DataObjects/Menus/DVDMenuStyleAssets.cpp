@@ -16,12 +16,12 @@
 
 namespace {
 
-const QString kNotSet = QStringLiteral("notset");
+const QString kStyleAssetsNotSet = QStringLiteral("notset");
 const QString kData = QStringLiteral("Data");
 const QString kName = QStringLiteral("Name");
 const QString kLocalName = QStringLiteral("LocalName");
-const QString kAutoFill = QStringLiteral("ButtonTextStyle_AutoFillText");
-const QString kAutoFillArchived = QStringLiteral("ButtonTextStyle_AutoFillTextArchived");
+const QString kStyleAssetsAutoFill = QStringLiteral("ButtonTextStyle_AutoFillText");
+const QString kStyleAssetsAutoFillArchived = QStringLiteral("ButtonTextStyle_AutoFillTextArchived");
 const QString kPlacement = QStringLiteral("LayoutStyle_ButtonPlacement");
 const QString kButtonAssets = QStringLiteral("LayoutStyle_ButtonAssets");
 const QString kLayoutAutoFill = QStringLiteral("LayoutStyle_AutoFillText");
@@ -31,7 +31,7 @@ const QString kDropZones = QStringLiteral("MenuStyle_DropZones");
 
 bool isUsablePath(const QString& path)
 {
-    return !path.isEmpty() && path.compare(kNotSet, Qt::CaseInsensitive) != 0;
+    return !path.isEmpty() && path.compare(kStyleAssetsNotSet, Qt::CaseInsensitive) != 0;
 }
 
 // The list under the setting's own key (the setting's value is a dictionary holding it).
@@ -137,13 +137,13 @@ QString textOfValue(const QVariant& data, bool isRTF)
 // dictionary changed.
 bool localizeAutoFillIn(QVariantMap& fragment, const LabelTable& labels)
 {
-    const QString key = fragment.contains(kAutoFillArchived) ? kAutoFillArchived
-                        : fragment.contains(kAutoFill)        ? kAutoFill
+    const QString key = fragment.contains(kStyleAssetsAutoFillArchived) ? kStyleAssetsAutoFillArchived
+                        : fragment.contains(kStyleAssetsAutoFill)        ? kStyleAssetsAutoFill
                                                               : QString();
     if (key.isNull() || fragment.value(key).typeId() != QMetaType::QVariantMap)
         return false;
     QVariantMap value = fragment.value(key).toMap();
-    const QString text = textOfValue(value.value(kData), key == kAutoFill);
+    const QString text = textOfValue(value.value(kData), key == kStyleAssetsAutoFill);
     if (text.isEmpty())
         return false;
     const QString translated = labels.translate(text);
@@ -181,11 +181,11 @@ void addLocalNames(const QAVStyle& style, const QString& key, const LabelTable& 
 
 void localizeTextSetting(const QAVStyle& style, const LabelTable& labels)
 {
-    QAVStyleSettingPtr setting = style.findSettingByPersistentName(kAutoFillArchived);
-    QString key = kAutoFillArchived;
+    QAVStyleSettingPtr setting = style.findSettingByPersistentName(kStyleAssetsAutoFillArchived);
+    QString key = kStyleAssetsAutoFillArchived;
     if (!setting) {
-        setting = style.findSettingByPersistentName(kAutoFill);
-        key = kAutoFill;
+        setting = style.findSettingByPersistentName(kStyleAssetsAutoFill);
+        key = kStyleAssetsAutoFill;
     }
     if (!setting)
         return;

@@ -34,11 +34,11 @@ using namespace DVDStyleSettingSupport;
 
 namespace {
 
-const char* const kAssertSource = "DataObjects/DVDMenuTheme";
-const QString kStandard = QStringLiteral("DVDStandard");
+const char* const kThemeCaptureAssertSource = "DataObjects/DVDMenuTheme";
+const QString kThemeCaptureStandard = QStringLiteral("DVDStandard");
 const QString kDVDMenuThemeCaptureNotSet = QStringLiteral("notset");
-const QString kRepLocFormat = QStringLiteral("RepLocFormat");
-const QString kPath = QStringLiteral("Path");
+const QString kThemeCaptureRepLocFormat = QStringLiteral("RepLocFormat");
+const QString kThemeCapturePath = QStringLiteral("Path");
 const QString kDVDMenuThemeCaptureData = QStringLiteral("Data");
 const QString kDVDMenuThemeCaptureName = QStringLiteral("Name");
 const QString kAutoFillKeys[] = {QStringLiteral("ButtonTextStyle_AutoFillTextArchived"),
@@ -59,14 +59,14 @@ QString flagString(uint32_t flag)
 // The flag masked by the dictionary's "DVDStandard" when it holds a string.
 uint32_t masked(uint32_t flag, const QVariant& dictionary)
 {
-    const QVariant standard = dictionary.toMap().value(kStandard);
+    const QVariant standard = dictionary.toMap().value(kThemeCaptureStandard);
     return standard.typeId() == QMetaType::QString ? QAVTheme::dvdStandardFlag(flag, standard.toString()) : flag;
 }
 
 QString finalFlag(uint32_t flag)
 {
     if (flag == 0)
-        DVDModelAssertText("dvdStandardFlag", kAssertSource);
+        DVDModelAssertText("dvdStandardFlag", kThemeCaptureAssertSource);
     return flagString(flag);
 }
 
@@ -89,9 +89,9 @@ QVariantMap pictureValue(const DVDMenu* menu, DVDOID id, int32_t layersNr, const
     const QString path = asset ? asset->getAssetFileName() : QString();
     *found = path.isEmpty() ? nullptr : asset;
     if (!*found)
-        return {{kRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kPath, kDVDMenuThemeCaptureNotSet}};
-    return {{kRepLocFormat, QAVStyleSetting::createAssetRefRep(path)},
-            {kPath, path},
+        return {{kThemeCaptureRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kThemeCapturePath, kDVDMenuThemeCaptureNotSet}};
+    return {{kThemeCaptureRepLocFormat, QAVStyleSetting::createAssetRefRep(path)},
+            {kThemeCapturePath, path},
             {QStringLiteral("Layers"), propertyString(menu, layersNr)}};
 }
 
@@ -109,17 +109,17 @@ QString audioPath(const DVDMenu* menu, uint32_t index)
 {
     const DVDOID id = menu->getAudioAssetIDAtIndex(index);
     if (id == 0) {
-        DVDModelAssertText("audioAssetID", kAssertSource);
+        DVDModelAssertText("audioAssetID", kThemeCaptureAssertSource);
         return QString();
     }
     const DVDAsset* asset = assetOf(menu, id);
     if (!asset) {
-        DVDModelAssertText("audioAsset", kAssertSource);
+        DVDModelAssertText("audioAsset", kThemeCaptureAssertSource);
         return QString();
     }
     const QString path = asset->getAssetFileName();
     if (path.isEmpty())
-        DVDModelAssertText("audioPath", kAssertSource);
+        DVDModelAssertText("audioPath", kThemeCaptureAssertSource);
     return path;
 }
 
@@ -193,11 +193,11 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
     if (audioCount > 0) {
         const QString path = audioPath(menu, 0);
         storeSetting(QStringLiteral("MenuStyle_AudioAsset"),
-                     QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetRefRep(path.isEmpty() ? QString() : path)},
+                     QVariantMap{{kThemeCaptureRepLocFormat, QAVStyleSetting::createAssetRefRep(path.isEmpty() ? QString() : path)},
                                  {kDVDMenuThemeCaptureData, path.isEmpty() ? kDVDMenuThemeCaptureNotSet : path}});
     } else {
         storeSetting(QStringLiteral("MenuStyle_AudioAsset"),
-                     QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kDVDMenuThemeCaptureData, kDVDMenuThemeCaptureNotSet}});
+                     QVariantMap{{kThemeCaptureRepLocFormat, QAVStyleSetting::createAssetRefRep(QString())}, {kDVDMenuThemeCaptureData, kDVDMenuThemeCaptureNotSet}});
     }
     QStringList audioPaths;
     for (uint32_t i = 0; i < audioCount; ++i) {
@@ -205,7 +205,7 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
         audioPaths << (path.isEmpty() ? kDVDMenuThemeCaptureNotSet : path);
     }
     storeSetting(QStringLiteral("MenuStyle_MultipleAudioAsset"),
-                 QVariantMap{{kRepLocFormat, QAVStyleSetting::createAssetArrayRefRep(audioPaths)},
+                 QVariantMap{{kThemeCaptureRepLocFormat, QAVStyleSetting::createAssetArrayRefRep(audioPaths)},
                              {kDVDMenuThemeCaptureData, QVariant(audioPaths)}});
 
     const DVDAsset* overlay = nullptr;
@@ -241,10 +241,10 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
         }
     }
     storeSetting(QStringLiteral("MenuStyle_TextFields"),
-                 QVariantMap{{kRepLocFormat, QAVStyleSetting::createNTextObjctRep(uint32_t(texts.size()))},
+                 QVariantMap{{kThemeCaptureRepLocFormat, QAVStyleSetting::createNTextObjctRep(uint32_t(texts.size()))},
                              {QStringLiteral("MenuStyle_TextFields"), texts}});
     storeSetting(QStringLiteral("MenuStyle_DropZones"),
-                 QVariantMap{{kRepLocFormat, QAVStyleSetting::createNDropZoneRep(uint32_t(zones.size()))},
+                 QVariantMap{{kThemeCaptureRepLocFormat, QAVStyleSetting::createNDropZoneRep(uint32_t(zones.size()))},
                              {QStringLiteral("MenuStyle_DropZones"), zones}});
 
     storeSetting(QStringLiteral("MenuStyle_AspectRatio"),
@@ -266,7 +266,7 @@ void QAVMenuStyle::updateWithMenu(DVDMenu* menu)
     const QVariantMap transition = QAVStyleSetting::getTransitionSettingDictionary(menu->getTransition());
     flag = masked(flag, transition);
     storeSetting(QStringLiteral("MenuStyle_Transition"), transition);
-    storeSetting(kStandard, finalFlag(flag));
+    storeSetting(kThemeCaptureStandard, finalFlag(flag));
 }
 
 QVariantMap QAVMenuStyle::getColorSettings(const DVDMenu* menu)
@@ -323,7 +323,7 @@ QVariantMap QAVGuideStyle::guideSettingOfMenu(const DVDMenu* menu)
                 entries << QVariantMap{{QStringLiteral("Offset"), guide->getOffset()},
                                        {QStringLiteral("Type"), guide->isHorizontal() ? QStringLiteral("H")
                                                                                       : QStringLiteral("V")}};
-    return {{kRepLocFormat, QAVStyleSetting::createNGuidesRep(uint32_t(entries.size()))},
+    return {{kThemeCaptureRepLocFormat, QAVStyleSetting::createNGuidesRep(uint32_t(entries.size()))},
             {QStringLiteral("GuideStyle_GuideSetting"), entries}};
 }
 
@@ -384,7 +384,7 @@ void QAVLayoutStyle::updateWithMenu(DVDMenu* menu)
         transitions << transitionLook;
     }
     storeSetting(QStringLiteral("LayoutStyle_ButtonPlacement"),
-                 QVariantMap{{kRepLocFormat, QAVStyleSetting::createNButtonRep(count)},
+                 QVariantMap{{kThemeCaptureRepLocFormat, QAVStyleSetting::createNButtonRep(count)},
                              {QStringLiteral("LayoutStyle_ButtonPlacement"), placements}});
 
     const int32_t aspect = menu->getAspectRatio();
@@ -413,7 +413,7 @@ void QAVLayoutStyle::updateWithMenu(DVDMenu* menu)
                  QVariantMap{{QStringLiteral("LayoutStyle_Transition"), transitions}});
     storeSetting(QStringLiteral("GuideStyle_GuideSetting"), QAVGuideStyle::guideSettingOfMenu(menu));
     storeSetting(QStringLiteral("MenuStyle_Resolution"), menu->getResolution());
-    storeSetting(kStandard, finalFlag(flag));
+    storeSetting(kThemeCaptureStandard, finalFlag(flag));
 }
 
 QString QAVLayoutStyle::getButtonName(uint64_t oid, const Tarnelobject* buttonFolder)
@@ -443,7 +443,7 @@ QString QAVLayoutStyle::generateAssettListRep(const QVariantList& entries)
                                  .toMap()
                                  .value(kButtonAsset)
                                  .toMap()
-                                 .value(kPath)
+                                 .value(kThemeCapturePath)
                                  .toString();
         names << (path == kDVDMenuThemeCaptureNotSet || path.isEmpty() ? QStringLiteral("-") : QFileInfo(path).fileName());
     }
@@ -548,9 +548,9 @@ QVariantMap DVDMenu::createStyleDict(const QString& styleName, const QVariantMap
     QVariantMap wrapped{{QStringLiteral("Type"), QStringLiteral("Style")},
                         {QStringLiteral("Styles"), QVariantMap{{styleName, dictionary}}},
                         {QStringLiteral("Format"), formatIsNTSC(this) ? QStringLiteral("NTSC") : QStringLiteral("PAL")}};
-    const QVariant standard = dictionary.value(kStandard);
+    const QVariant standard = dictionary.value(kThemeCaptureStandard);
     if (standard.typeId() == QMetaType::QString)
-        wrapped.insert(kStandard, standard);
+        wrapped.insert(kThemeCaptureStandard, standard);
     return wrapped;
 }
 
@@ -616,7 +616,7 @@ QVariantMap DVDMenu::createThemeDictionary()
     return {{QStringLiteral("Styles"), styles},
             {QStringLiteral("Type"), QStringLiteral("Theme")},
             {QStringLiteral("Format"), formatIsNTSC(this) ? QStringLiteral("NTSC") : QStringLiteral("PAL")},
-            {kStandard, finalFlag(flag)}};
+            {kThemeCaptureStandard, finalFlag(flag)}};
 }
 
 std::shared_ptr<QAVTheme> DVDMenu::getThemeDictionaryOfType(int32_t type)

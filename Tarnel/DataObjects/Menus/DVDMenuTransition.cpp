@@ -47,7 +47,7 @@ const QString kDVDMenuTransitionRepLocFormat = QStringLiteral("RepLocFormat");
 const QString kDVDMenuTransitionStandard = QStringLiteral("DVDStandard");
 const QString kSDOnly = QStringLiteral("DVDStandard_SD_only");
 const QString kHDOnly = QStringLiteral("DVDStandard_HD_only");
-const QString kSDOrHD = QStringLiteral("DVDStandard_SD_or_HD");
+const QString kTransitionSDOrHD = QStringLiteral("DVDStandard_SD_or_HD");
 
 const QString kModeKey = QStringLiteral("TransitionStyle_Mode");
 const QString kDurationKey = QStringLiteral("TransitionStyle_Duration");
@@ -154,7 +154,7 @@ uint64_t DVDMenuTransition::getTransitionModeFromRep(const QString& text)
 QVariantMap DVDMenuTransition::createTransitionAssetDictionary(uint64_t assetID) const
 {
     const auto noPath = [](const QString& path) {
-        return QVariantMap{{kDVDMenuTransitionPath, path}, {kDVDMenuTransitionRepLocFormat, repLocFormat(QString())}, {kDVDMenuTransitionStandard, kSDOrHD}};
+        return QVariantMap{{kDVDMenuTransitionPath, path}, {kDVDMenuTransitionRepLocFormat, repLocFormat(QString())}, {kDVDMenuTransitionStandard, kTransitionSDOrHD}};
     };
     if (assetID == kSolidColorMedia)
         return noPath(kColorPath);
@@ -162,11 +162,11 @@ QVariantMap DVDMenuTransition::createTransitionAssetDictionary(uint64_t assetID)
                                                             : nullptr;
     if (!asset)
         return noPath(kDVDMenuTransitionNotSet);
-    QString standard = kSDOrHD;
+    QString standard = kTransitionSDOrHD;
     if (const auto* video = dynamic_cast<const DVDVideoAsset*>(asset))
         if (const auto* follower = dynamic_cast<const DVDStandardVersionFollowerP*>(video)) {
             const bool sd = !follower->forbidsStandardVersion(1), hd = !follower->forbidsStandardVersion(2);
-            standard = sd && !hd ? kSDOnly : !sd ? kHDOnly : kSDOrHD;
+            standard = sd && !hd ? kSDOnly : !sd ? kHDOnly : kTransitionSDOrHD;
         }
     const QString path = asset->getAssetFileName();
     return {{kDVDMenuTransitionPath, path}, {kDVDMenuTransitionRepLocFormat, repLocFormat(path)}, {kDVDMenuTransitionStandard, standard}};
@@ -230,7 +230,7 @@ QVariantMap DVDMenuTransition::createTransitionStyleSettingDictionary() const
     }
     // Assets that rule out both standards: reported, and written as fit for either.
     DVDModelAssert(flags != 0, kThemeSource);
-    d.insert(kDVDMenuTransitionStandard, flags == 1 ? kSDOnly : flags == 2 ? kHDOnly : kSDOrHD);
+    d.insert(kDVDMenuTransitionStandard, flags == 1 ? kSDOnly : flags == 2 ? kHDOnly : kTransitionSDOrHD);
     return d;
 }
 

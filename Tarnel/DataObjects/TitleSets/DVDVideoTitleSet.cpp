@@ -24,7 +24,7 @@ const QString VTSMenuPropertyNumberKey = QStringLiteral("VTSMenuPropertyNumberKe
 
 namespace {
 constexpr const char* kDVDVideoTitleSetSource = "DataObjects/DVDVideoTitleSet";
-constexpr int32_t kSizeNr = 124;
+constexpr int32_t kVideoTitleSetSizeNr = 124;
 const QString kAttributesName = QStringLiteral("VTSSpecAttributes");
 const QString kAutoCreatedName = QStringLiteral("VTSAutoCreated");
 const QString kDomainSizeName = QStringLiteral("VTSMenuDomainSize");
@@ -144,7 +144,7 @@ void DVDVideoTitleSet::observeMenuChanges()
                                this,
                                [this](const Platform::Notification& n) {
                                    const auto m = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
-                                   if (!m || m->getPropertyNameNr() != kSizeNr)
+                                   if (!m || m->getPropertyNameNr() != kVideoTitleSetSizeNr)
                                        return;
                                    const DVDOID source = n.userInfo.value(QStringLiteral("NotificationSrcKey")).toULongLong();
                                    Tarnelobject* menu = getProject() ? getProject()->getObjectByID(source) : nullptr;
@@ -153,7 +153,7 @@ void DVDVideoTitleSet::observeMenuChanges()
                                    Platform::NotificationCenter::defaultCenter().postNotification(
                                        VTSMenuPropertyChangeNotification, nullptr,
                                        {{VTSMenuObjectKey, QVariant::fromValue<void*>(menu)},
-                                        {VTSMenuPropertyNumberKey, kSizeNr}});
+                                        {VTSMenuPropertyNumberKey, kVideoTitleSetSizeNr}});
                                },
                                eMESSAGE_PROPERTY_CHANGED, eDVDMenu_CLASSID) != 0;
     }
@@ -162,7 +162,7 @@ void DVDVideoTitleSet::observeMenuChanges()
 void DVDVideoTitleSet::menuPropertyChanged(const Platform::Notification& notification)
 {
     const auto* menu = static_cast<const Tarnelobject*>(notification.userInfo.value(VTSMenuObjectKey).value<void*>());
-    if (menu && notification.userInfo.value(VTSMenuPropertyNumberKey).toInt() == kSizeNr && containsItem(menu))
+    if (menu && notification.userInfo.value(VTSMenuPropertyNumberKey).toInt() == kVideoTitleSetSizeNr && containsItem(menu))
         updateMenuDomainSize();
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kMaxPathUnits = 1024;
-constexpr size_t kMaxFSRepBytes = 1025;
+constexpr size_t kPathUtilitiesMaxFSRepBytes = 1025;
 constexpr size_t kMaxFSRepBytesExists = 1026;
 constexpr int kMaxLinksFollowed = 33;
 
@@ -197,7 +197,7 @@ bool _NorvResolveSymlinksInPath(char16_t* chars, uint32_t* length, uint32_t capa
     if (*length == 0)
         return false;
     std::string path;
-    if (!toFSRep(chars, *length, kMaxFSRepBytes, path))
+    if (!toFSRep(chars, *length, kPathUtilitiesMaxFSRepBytes, path))
         return false;
 
     int linksFollowed = 0;
@@ -240,9 +240,9 @@ bool _NorvResolveSymlinksInPath(char16_t* chars, uint32_t* length, uint32_t capa
                 if (cacheable)
                     cache.map->emplace(prefix, prefix);
             } else {
-                char buffer[kMaxFSRepBytes + 1];
+                char buffer[kPathUtilitiesMaxFSRepBytes + 1];
                 const ssize_t got = readlink(prefix.c_str(), buffer, sizeof buffer);
-                if (got <= 0 || size_t(got) > kMaxFSRepBytes)
+                if (got <= 0 || size_t(got) > kPathUtilitiesMaxFSRepBytes)
                     return false;
                 target.assign(buffer, size_t(got));
                 if (cacheable)
@@ -265,7 +265,7 @@ bool _NorvResolveSymlinksInPath(char16_t* chars, uint32_t* length, uint32_t capa
         } else {
             newPath = path.substr(0, pos) + target + path.substr(compEnd);
         }
-        if (newPath.size() > kMaxFSRepBytes)
+        if (newPath.size() > kPathUtilitiesMaxFSRepBytes)
             return false;
         path = std::move(newPath);
     }
@@ -299,7 +299,7 @@ bool _NorvStandardizePath(char16_t* chars, uint32_t* length, uint32_t capacity)
     // of the link's target.
     if (findDotDot(p) >= 0) {
         std::u16string copy = p.substr(0, kMaxPathUnits);
-        std::u16string work(kMaxFSRepBytes * 2, u'\0');
+        std::u16string work(kPathUtilitiesMaxFSRepBytes * 2, u'\0');
         std::copy(copy.begin(), copy.end(), work.begin());
         uint32_t len = uint32_t(copy.size());
         if (_NorvResolveSymlinksInPath(work.data(), &len, uint32_t(work.size()))) {

@@ -7,7 +7,7 @@
 namespace {
 
 std::mutex g_mutex;
-QHash<QString, NorvInterfaceFile::Builder>& registry()
+QHash<QString, NorvInterfaceFile::Builder>& interfaceFileRegistry()
 {
     static QHash<QString, NorvInterfaceFile::Builder> r;
     return r;
@@ -18,13 +18,13 @@ QHash<QString, NorvInterfaceFile::Builder>& registry()
 void NorvInterfaceFile::registerInterface(const QString& name, Builder builder)
 {
     std::lock_guard lock(g_mutex);
-    registry().insert(name, std::move(builder));
+    interfaceFileRegistry().insert(name, std::move(builder));
 }
 
 bool NorvInterfaceFile::isRegistered(const QString& name)
 {
     std::lock_guard lock(g_mutex);
-    return registry().contains(name);
+    return interfaceFileRegistry().contains(name);
 }
 
 bool NorvInterfaceFile::load(const QString& name, void* owner)
@@ -32,7 +32,7 @@ bool NorvInterfaceFile::load(const QString& name, void* owner)
     Builder builder;
     {
         std::lock_guard lock(g_mutex);
-        builder = registry().value(name);
+        builder = interfaceFileRegistry().value(name);
     }
     if (!builder)
         return false;

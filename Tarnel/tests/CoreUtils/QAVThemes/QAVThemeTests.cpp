@@ -22,7 +22,7 @@ QVariantMap data(const QVariant& value)
     return {{"Data", value}};
 }
 
-QVariantMap pathValue(const QString& path)
+QVariantMap themePathValue(const QString& path)
 {
     return {{"Path", path}};
 }
@@ -276,11 +276,11 @@ TEST(QAVTheme, SelfContainedSaveCopiesMediaUnderFreeNames)
     ASSERT_TRUE(writeThemeFile(dir.filePath("one/b"), "plain"));
     ASSERT_TRUE(writeThemeFile(dir.filePath("two/b"), "plain too"));
     const QVariantMap styles{
-        {"StyleName_Button", QVariantMap{{"ButtonZoneStyle_Asset", pathValue(dir.filePath("one/a.jpg"))},
+        {"StyleName_Button", QVariantMap{{"ButtonZoneStyle_Asset", themePathValue(dir.filePath("one/a.jpg"))},
                                          {"ButtonZoneStyle_Shape", QVariantMap{{"ShapeType", "ShapeTypeShape"},
                                                                                {"Path", dir.filePath("one/b")}}}}},
-        {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", pathValue(dir.filePath("two/a.jpg"))},
-                                       {"MenuStyle_Overlay", pathValue(dir.filePath("two/b"))},
+        {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", themePathValue(dir.filePath("two/a.jpg"))},
+                                       {"MenuStyle_Overlay", themePathValue(dir.filePath("two/b"))},
                                        {"MenuStyle_AudioAsset", data("notset")},
                                        {"MenuStyle_FieldFlag", data(true)}}}};
     const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(description("Media", styles));
@@ -321,7 +321,7 @@ TEST(QAVTheme, FailedSaveLeavesObjectAndFolderAsTheyWere)
     QTemporaryDir dir;
     Errors::clear();
     const QVariantMap styles{
-        {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", pathValue(dir.filePath("gone.jpg"))},
+        {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", themePathValue(dir.filePath("gone.jpg"))},
                                        {"MenuStyle_FieldFlag", data(true)}}}};
     const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(description("Before", styles));
     theme->getMenuStyle()->setCheckStateOfSetting(1, false);
@@ -350,9 +350,9 @@ TEST(QAVTheme, PathsLeavingTheBundleAreRefused)
     ASSERT_TRUE(QFile::link(dir.filePath("secret.txt"), bundle + "/Contents/Resources/link.jpg"));
     ASSERT_TRUE(writeThemeFile(dir.filePath("own.jpg"), "own"));
     const QVariantMap styles{
-        {"StyleName_Button", QVariantMap{{"ButtonZoneStyle_Asset", pathValue("Contents/Resources/../../secret.txt")}}},
-        {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", pathValue("Contents/Resources/link.jpg")},
-                                       {"MenuStyle_Overlay", pathValue("Contents/Resources/ok.jpg")},
+        {"StyleName_Button", QVariantMap{{"ButtonZoneStyle_Asset", themePathValue("Contents/Resources/../../secret.txt")}}},
+        {"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", themePathValue("Contents/Resources/link.jpg")},
+                                       {"MenuStyle_Overlay", themePathValue("Contents/Resources/ok.jpg")},
                                        {"MenuStyle_AudioAsset", data(dir.filePath("own.jpg"))}}}};
     ASSERT_TRUE(writeBundle(bundle, description("Sly", styles)));
 

@@ -78,7 +78,7 @@ struct ImportFixture : InterfaceFixture {
     uint64_t frame = 0;
 };
 
-constexpr uint64_t S = 27000000;
+constexpr uint64_t kImporterSecond = 27000000;
 
 TEST(SubtitleImporter, ScriptLineGivesTimesLinesAndBoldRun)
 {
@@ -87,8 +87,8 @@ TEST(SubtitleImporter, ScriptLineGivesTimesLinesAndBoldRun)
                                                             "01:00:05:10,01:00:08:00, Hello|^Bworld^B\r\n");
     EXPECT_EQ(f.import(path), 0) << f.importer.messages().join(u'\n').toStdString();
     ASSERT_EQ(f.clips(), 1u);
-    EXPECT_EQ(f.start(0), 3605 * S + 10 * f.frame);
-    EXPECT_EQ(f.length(0), 3608 * S - (3605 * S + 10 * f.frame));
+    EXPECT_EQ(f.start(0), 3605 * kImporterSecond + 10 * f.frame);
+    EXPECT_EQ(f.length(0), 3608 * kImporterSecond - (3605 * kImporterSecond + 10 * f.frame));
     const DVDStyledText text = f.props.getSubPropAttribString(f.info(0));
     EXPECT_EQ(text.string(), QStringLiteral(" Hello\nworld"));
     EXPECT_FALSE(f.fontAt(0, 1).bold());
@@ -116,7 +116,7 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
              EXPECT_FALSE(f.fontAt(0, 1).bold());
          }},
         {"semicolons read as colons", "$TapeOffset = FALSE\n00;00;05;10,00;00;06;00,x\n", 0, 1,
-         [](ImportFixture& f) { EXPECT_EQ(f.start(0), 5 * S + 10 * f.frame); }},
+         [](ImportFixture& f) { EXPECT_EQ(f.start(0), 5 * kImporterSecond + 10 * f.frame); }},
         {"seven digits fail", "$TapeOffset = FALSE\n00:00:05:1,00:00:06:00,x\n", STIMPORT_NO_SUBTITLES_FOUND, 0,
          [](ImportFixture& f) {
              ASSERT_FALSE(f.importer.messages().isEmpty());
@@ -192,7 +192,7 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
                  EXPECT_TRUE(all.contains(QLatin1String(what))) << what << "\n" << all.toStdString();
          }},
         {"the last label of a day still reads", "$TapeOffset = FALSE\n23:59:58:00,23:59:59:24,x\n", 0, 1,
-         [](ImportFixture& f) { EXPECT_EQ(f.length(0), S + 24 * f.frame); }},
+         [](ImportFixture& f) { EXPECT_EQ(f.length(0), kImporterSecond + 24 * f.frame); }},
         {"a range-checked line among good ones keeps the status",
          "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n00:00:02:00,00:00:99:00,b\n", STIMPORT_SOME_SUBTITLES_FOUND, 1,
          nullptr},
@@ -228,8 +228,8 @@ TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)
          "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
          0, 1,
          [](ImportFixture& f) {
-             EXPECT_EQ(f.start(0), 5 * S);
-             EXPECT_EQ(f.length(0), 2 * S + 12 * f.frame);
+             EXPECT_EQ(f.start(0), 5 * kImporterSecond);
+             EXPECT_EQ(f.length(0), 2 * kImporterSecond + 12 * f.frame);
              const DVDOID i = f.info(0);
              EXPECT_TRUE(f.props.getSubPropIsBitmap(i));
              EXPECT_EQ(QFileInfo(f.props.getSubPropBitmapFileName(i)).fileName(), QStringLiteral("sub0001.tif"));
@@ -271,7 +271,7 @@ TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)
                  << all.toStdString();
              EXPECT_TRUE(all.contains(QStringLiteral("line 3: line skipped (0x41060001): picture \"wide.png\" is 1921x8")))
                  << all.toStdString();
-             EXPECT_EQ(f.start(0), 7 * S);
+             EXPECT_EQ(f.start(0), 7 * kImporterSecond);
          }},
     };
     for (const Case& c : cases) {
@@ -476,7 +476,7 @@ TEST(SubtitleImporter, TapeTimesCountFromTheVideoStartTimeCode)
     for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
         asset->doParse();
     ASSERT_TRUE(f.placeAsset(f.track->getVideoStream(0), asset.get(), 0));
-    const uint64_t hour = 3600 * S;
+    const uint64_t hour = 3600 * kImporterSecond;
     ASSERT_EQ(DVDTrackInterface(*f.project).getTrackTapeOffsetSCR(f.track->getID()), hour);
 
     struct Case {
@@ -485,11 +485,11 @@ TEST(SubtitleImporter, TapeTimesCountFromTheVideoStartTimeCode)
         uint64_t start, length;
     } cases[] = {
         // Tape times (the default) are moved back by the hour the video starts at.
-        {"tape times", "01:00:05:10,01:00:08:00,Hello\n", 5 * S + 10 * f.frame,
-         2 * S + 15 * f.frame},
+        {"tape times", "01:00:05:10,01:00:08:00,Hello\n", 5 * kImporterSecond + 10 * f.frame,
+         2 * kImporterSecond + 15 * f.frame},
         // With the offset off the times are the track's own.
-        {"track times", "$TapeOffset = FALSE\n00:00:05:10,00:00:08:00,Hello\n", 5 * S + 10 * f.frame,
-         2 * S + 15 * f.frame},
+        {"track times", "$TapeOffset = FALSE\n00:00:05:10,00:00:08:00,Hello\n", 5 * kImporterSecond + 10 * f.frame,
+         2 * kImporterSecond + 15 * f.frame},
     };
     for (const Case& c : cases) {
         const int32_t status = f.import(f.write(QStringLiteral("tape.stl"), c.script));

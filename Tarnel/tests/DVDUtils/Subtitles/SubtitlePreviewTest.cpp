@@ -27,7 +27,7 @@ using namespace track_test;
 
 namespace {
 
-constexpr uint64_t kNTSCFrame = 900900;
+constexpr uint64_t kPreviewNTSCFrame = 900900;
 
 // The overlay layer's pixels (premultiplied ARGB, top row first).
 QImage overlayPixels(const VEZISubtitleEditorCompositor& preview)
@@ -91,7 +91,7 @@ TEST(SubtitlePreview, ImportedSubtitleShowsAtItsFadeStepAndUndoTakesItAway)
     Platform::EndOfTurnQueue::instance().drain();
     ASSERT_EQ(subtitles->numberOfClips(), 1u);
     const DVDClip* imported = subtitles->getClip(0);
-    EXPECT_EQ(imported->getStartTime(), 30 * kNTSCFrame);
+    EXPECT_EQ(imported->getStartTime(), 30 * kPreviewNTSCFrame);
 
     QAVRenderCanvasRef canvas = currentHeadlessCanvas();
     if (!canvas)
@@ -102,7 +102,7 @@ TEST(SubtitlePreview, ImportedSubtitleShowsAtItsFadeStepAndUndoTakesItAway)
     ASSERT_EQ(preview.streamInfo().m_SubtitleStreamID, subtitles->getID());
 
     // One frame into the fade-in.
-    const uint64_t at = 31 * kNTSCFrame;
+    const uint64_t at = 31 * kPreviewNTSCFrame;
     preview.beginScrubbing();
     preview.setCurrentTime(at);
     const QImage frame = settledPreviewPicture(preview, QPoint(360, 100)); // above the subtitle
@@ -190,7 +190,7 @@ TEST(SubtitlePreview, HiddenStreamLeavesANonForcedSubtitleOut)
     VEZISubtitleEditorCompositor preview;
     preview.setProject(f.project.get());
     preview.setOID(f.track->getID(), 0);
-    preview.setCurrentTime(40 * kNTSCFrame);
+    preview.setCurrentTime(40 * kPreviewNTSCFrame);
     EXPECT_EQ(preview.getSubtitleClip(), subtitles->getClip(0)->getID());
     EXPECT_EQ(preview.subtitleParams().mSubtitleStreamSwitchTime, subtitles->getClip(0)->getStartTime() +
                                                                       subtitles->getClip(0)->getDurationForInterface());
@@ -201,7 +201,7 @@ TEST(SubtitlePreview, HiddenStreamLeavesANonForcedSubtitleOut)
     EXPECT_EQ(coveredPixels(overlayPixels(preview), 0, 480), 0);
     // Before the subtitle nothing is current, and the lookup comes again at its start.
     preview.hideSubtitleStream(false);
-    preview.setCurrentTime(5 * kNTSCFrame);
+    preview.setCurrentTime(5 * kPreviewNTSCFrame);
     EXPECT_EQ(preview.getSubtitleProperty(), 0u);
     EXPECT_EQ(preview.subtitleParams().mSubtitleStreamSwitchTime, subtitles->getClip(0)->getStartTime());
 }

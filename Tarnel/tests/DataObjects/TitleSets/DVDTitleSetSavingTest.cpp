@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QVariantMap sub(const QVariantMap& disc, const char* name)
+QVariantMap savedTitleSetSub(const QVariantMap& disc, const char* name)
 {
     return disc.value("Sub").toMap().value(name).toMap();
 }
@@ -56,7 +56,7 @@ TEST(DVDVideoTitleSetSaving, TwoSetsScriptsAndRegistersSaveReopenAndUndo)
 
     // The records, read by plistutil.
     const QVariantMap disc = plistutilRead(bundle + "/Contents/Resources/ObjectDataB").toMap().value("Disk").toMap();
-    const QVariantMap folder = sub(disc, "Video Title Sets");
+    const QVariantMap folder = savedTitleSetSub(disc, "Video Title Sets");
     EXPECT_EQ(folder.value("Class").toString(), "VideoTitleSetFolder");
     const QVariantList sets = folder.value("Children").toList();
     ASSERT_EQ(sets.size(), 2);
@@ -65,8 +65,8 @@ TEST(DVDVideoTitleSetSaving, TwoSetsScriptsAndRegistersSaveReopenAndUndo)
     EXPECT_TRUE(set.value("Properties").toMap().contains("VTSSpecAttributes"));
     EXPECT_EQ(set.value("Sub").toMap().value("VTSTrackFolder").toMap().value("Children").toList().size(), 1);
     EXPECT_EQ(set.value("Sub").toMap().value("VTSScriptFolder").toMap().value("Children").toList().size(), 1);
-    EXPECT_EQ(sub(disc, "Scripts").value("Class").toString(), "ScriptFolder");
-    EXPECT_EQ(sub(disc, "RegisterSet").value("Class").toString(), "RegisterSet");
+    EXPECT_EQ(savedTitleSetSub(disc, "Scripts").value("Class").toString(), "ScriptFolder");
+    EXPECT_EQ(savedTitleSetSub(disc, "RegisterSet").value("Class").toString(), "RegisterSet");
 
     // Reopened: the same records, the members found again, the register usage counted again.
     TitleSetFixture again;
@@ -77,7 +77,7 @@ TEST(DVDVideoTitleSetSaving, TwoSetsScriptsAndRegistersSaveReopenAndUndo)
     again.disk = again.project->getDisk();
     const QVariantMap reopened = again.disk->saveToDictionary();
     for (const char* name : {"Video Title Sets", "Scripts", "RegisterSet", "Tracks"})
-        EXPECT_EQ(savedText(sub(reopened, name)), savedText(sub(before, name))) << name;
+        EXPECT_EQ(savedText(savedTitleSetSub(reopened, name)), savedText(savedTitleSetSub(before, name))) << name;
     DVDVideoTitleSet* b = again.set(1);
     ASSERT_NE(b, nullptr);
     auto* tracks = dynamic_cast<DVDTrackArray*>(again.disk->getDVDTrackArray());

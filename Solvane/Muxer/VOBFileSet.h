@@ -4,6 +4,7 @@
 // and its HD copy both write through it; each names its own source in the assertion log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

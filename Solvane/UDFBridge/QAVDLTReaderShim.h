@@ -10,6 +10,7 @@
 
 class CFormatterDevice;
 class FormatterProgress;
+class QString;
 class QWidget;
 
 class QAVDLTReaderShim : public CWritingActionsTarget {

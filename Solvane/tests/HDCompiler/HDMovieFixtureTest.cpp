@@ -57,7 +57,7 @@ struct HDFixtureForm {
 
 QString hdFixtureRun(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
-    return runMerged(program, arguments, exitCode);
+    return runToolMerged(program, arguments, exitCode);
 }
 
 // ffprobe's entries of the file's streams (`select`: all of them when empty), one line a stream.

@@ -306,7 +306,7 @@ TEST_F(HDNavigation, TheStandInsOfABuildAreTheBundlesStills)
     if (!hasTool("ffprobe"))
         GTEST_SKIP() << "ffprobe missing";
     const QString probe =
-        runMerged(QStringLiteral("ffprobe"),
+        runToolMerged(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                    QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,width,height"),
                    QStringLiteral("-of"), QStringLiteral("csv=p=0"),

@@ -31,7 +31,7 @@ QString hdStandInResource(const char* file)
 
 QString hdStandInProbe(const QString& path, const char* entries)
 {
-    return runMerged(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+    return runToolMerged(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
                                                  QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                                                  QStringLiteral("-show_entries"), QLatin1String(entries),
                                                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
@@ -77,7 +77,7 @@ TEST(HDStandInEvo, EachHasTheBlocksVOBUsAndPicturesOfItsRow)
             continue;
         // The sequence header's size and rate, read from the elementary stream ffmpeg takes out.
         int code = -1;
-        const QString stream = runMerged(
+        const QString stream = runToolMerged(
             QStringLiteral("sh"),
             {QStringLiteral("-c"),
              QStringLiteral("ffmpeg -v error -i \"$0\" -c copy -f mpeg2video - | ffprobe -v error -show_entries "
@@ -95,7 +95,7 @@ TEST(HDStandInEvo, EachHasTheBlocksVOBUsAndPicturesOfItsRow)
                             times[k - 1].section(QLatin1Char(','), 0, 0).toDouble(),
                         row.framesPerVobu / row.fps, 0.002)
                 << k;
-        const QString errors = runMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"),
+        const QString errors = runToolMerged(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"),
                                                                     QStringLiteral("-i"), file.fileName(),
                                                                     QStringLiteral("-f"), QStringLiteral("null"),
                                                                     QStringLiteral("-")});

@@ -550,7 +550,6 @@ QPrinter& VEZIDocumentCommands::sharedPrinter()
 std::shared_ptr<VEZIDocumentCommands::PrintInfo> VEZIDocumentCommands::printInfo()
 {
     auto info = std::make_shared<PrintInfo>();
-    info->horizontallyCentered = info->verticallyCentered = true;
     _updatePrintInfoFromDefaults(*info);
     return info;
 }

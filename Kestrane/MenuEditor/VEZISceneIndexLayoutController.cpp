@@ -276,10 +276,7 @@ void VEZISceneIndexLayoutController::matrixSelectionDidChange(VEZIContentMatrix&
 {
     if (&matrix != m_ThemeContentMatrix && &matrix != m_LayoutContentMatrix)
         return;
-    int row = -1, column = -1;
-    if (!matrix.getRowColumnOfCell(&row, &column, matrix.selectedCell()))
-        row = column = -1;
-    _getThemeAtIndex(row * matrix.numberOfColumns() + column, &matrix == m_LayoutContentMatrix);
+    _getThemeAtIndex(matrix.indexOfCell(matrix.selectedCell()), &matrix == m_LayoutContentMatrix);
 }
 
 bool VEZISceneIndexLayoutController::matrixWriteCellsToPasteboard(VEZIContentMatrix&, const QList<int>&)

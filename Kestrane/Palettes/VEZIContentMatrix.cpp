@@ -247,7 +247,7 @@ void VEZIContentScrollDocumentView::fitToSubviews()
     QSize least(0, 0);
     for (QWidget* view : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const auto* matrix = dynamic_cast<VEZIContentMatrix*>(view);
-        const int right = matrix && matrix->autoresizesWithSuperview() ? view->x() + VEZIContentMatrix::cellSide()
+        const int right = matrix && matrix->autoresizesWithSuperview() ? view->x() + matrix->side()
                                                                        : view->geometry().right() + 1;
         least = least.expandedTo(QSize(right, view->geometry().bottom() + 1));
     }

@@ -59,6 +59,8 @@ public:
     int numberOfCells() const { return int(m_Cells.size()); }
     int numberOfRows() const;
     int numberOfColumns() const { return m_Columns; }
+    // The side of a cell, fixed when the matrix was made.
+    int side() const { return m_Side; }
     VEZIContentImageCell* cellAtIndex(int index) const;
     int indexOfCell(const VEZIContentImageCell* cell) const;
     // Row and column of the cell; false when it is not one of the matrix's.

@@ -275,6 +275,7 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
     SlideClips::Host slideHost;
     slideHost.project = mProject;
     slideHost.stopRequested = [this] { return StopRequested(); };
+    slideHost.parseWaitLimit = mParseWaitLimit;
     slideHost.nameFailure = [this](const QString& name) { SetSupplementalErrorString(name); };
     slideHost.expandedStill = [muxer](uint32_t frame) { muxer->AddExpandedStillInfo(frame); };
     slideHost.renderTransition = [this](DVDOID transition, uint32_t clipIndex, bool wide) {

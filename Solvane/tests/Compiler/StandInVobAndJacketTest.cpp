@@ -93,28 +93,25 @@ protected:
     QString target;
 };
 
+// The two still resources: TV system, blocks, frames shown, 90 kHz ticks a frame, picture size.
+struct StillResourceRow {
+    bool ntsc;
+    uint32_t blocks, frames, ticksPerFrame;
+    const char* size;
+};
+constexpr StillResourceRow kStillResourceRows[] = {{true, 57, 14, 3003, "720,480"}, {false, 77, 15, 3600, "720,576"}};
+
 } // namespace
 
-// Each resource is one VOBU of VOB 1, cell 1 with exactly the stated blocks, showing one black
-// picture for the stated frames.
-TEST(StillResource, OneVOBUOfTheStatedBlocksAndFramesWithOnePicture)
+// Each resource is one VOBU of VOB 1, cell 1 with exactly the stated blocks, showing its picture for
+// the stated frames.
+TEST(StillResource, OneVOBUOfTheStatedBlocksAndFrames)
 {
-    struct Row {
-        bool ntsc;
-        uint32_t blocks, frames, ticksPerFrame;
-        const char* size;
-    };
-    for (const Row& r : {Row{true, 57, 14, 3003, "720,480"}, Row{false, 77, 15, 3600, "720,576"}}) {
+    for (const StillResourceRow& r : kStillResourceRows) {
         SCOPED_TRACE(r.ntsc ? "NTSC" : "PAL");
         const QString resource = DummyVob::ResourcePath(r.ntsc);
         ASSERT_TRUE(QFileInfo::exists(resource)) << resource.toStdString();
         EXPECT_EQ(QFileInfo(resource).size(), qint64(r.blocks) * 2048);
-
-        if (haveFFmpeg()) {
-            EXPECT_EQ(probe(resource, "stream=codec_name,width,height,nb_read_frames"),
-                      std::string("mpeg2video,") + r.size + ",1");
-            EXPECT_TRUE(decodesSilently(resource));
-        }
 #ifdef SOLVANE_VOBU_WALK_CHECK
         std::vector<Nav> navs;
         uint32_t packs = 0;
@@ -128,6 +125,21 @@ TEST(StillResource, OneVOBUOfTheStatedBlocksAndFramesWithOnePicture)
         EXPECT_EQ(navs[0].cell, 1u);
         EXPECT_EQ(navs[0].e - navs[0].s, r.frames * r.ticksPerFrame) << text;
 #endif
+    }
+}
+
+// ffprobe finds one picture of the TV system's size in each resource, and ffmpeg decodes it silently.
+TEST(StillResource, FFmpegReadsOnePictureOfTheTVSystemsSize)
+{
+    if (!haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    for (const StillResourceRow& r : kStillResourceRows) {
+        SCOPED_TRACE(r.ntsc ? "NTSC" : "PAL");
+        const QString resource = DummyVob::ResourcePath(r.ntsc);
+        ASSERT_TRUE(QFileInfo::exists(resource)) << resource.toStdString();
+        EXPECT_EQ(probe(resource, "stream=codec_name,width,height,nb_read_frames"),
+                  std::string("mpeg2video,") + r.size + ",1");
+        EXPECT_TRUE(decodesSilently(resource));
     }
 }
 

@@ -1,7 +1,7 @@
 // The HD movie compile: a track of ffmpeg-made 1080i MPEG-2 video and AC-3 audio multiplexed into its
 // title EVO by the HD engine (read back by ffprobe and ffmpeg), reused from the build cache on a second
-// run, stopped mid-run as a cancel; the angle and chapter limit; the stand-in still EVOs and their
-// failures.
+// run, stopped mid-run as a cancel that builds nothing after it; the angle and chapter limit; the
+// stand-in still EVOs and their failures.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/ToolProcess.h"
 #include "HDMovieTestSupport.h"
@@ -233,13 +233,29 @@ TEST_F(HDMovieCompile, TrackBuildsATitleEVOThatFFmpegReadsAndASecondRunReusesIt)
     EXPECT_TRUE(second.readAll() == bytes);
 }
 
+// A stop while the first title set's engine runs ends the step there: the second title set is not
+// begun. The same project without the stop builds both, so a run that ignored the stop shows.
 TEST_F(HDMovieCompile, AStopWhileTheEngineRunsEndsTheStepAsCancelled)
 {
     if (!hasTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg missing";
     ASSERT_TRUE(media.isValid() && target.isValid() && resources.isValid());
     project.addTitleSet({addHDMediaTrack()});
+    project.addTitleSet({HDMovieTest::AddMediaTrack(project, media.path(), QStringLiteral("Second"))});
     writeStandIns();
+    const QString secondBegins = messageText(0x4103000Du, 2, QStringLiteral("Second"));
+    const QString secondMuxing = messageText(0x41030014u, QStringLiteral("HV002T01.EVO"));
+
+    {
+        QTemporaryDir unstopped;
+        ASSERT_TRUE(unstopped.isValid());
+        HDMovieController controller(&project, unstopped.path(), resources.path());
+        ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+        ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
+        EXPECT_TRUE(log->texts().contains(secondMuxing)) << buildLog().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(unstopped.filePath(QStringLiteral("HVDVD_TS/HV002T01.EVO"))));
+    }
+
     auto stopLog = std::make_shared<StopAtLineLog>();
     OZR::theContext()->setTextReporter(stopLog);
     HDMovieController controller(&project, target.path(), resources.path());
@@ -250,4 +266,7 @@ TEST_F(HDMovieCompile, AStopWhileTheEngineRunsEndsTheStepAsCancelled)
     EXPECT_TRUE(controller.StopRequested());
     const QStringList lines = stopLog->texts();
     EXPECT_TRUE(lines.contains(stopLog->stopLine)) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.contains(secondBegins)) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.contains(secondMuxing));
+    EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("HVDVD_TS/HV002T01.EVO"))));
 }

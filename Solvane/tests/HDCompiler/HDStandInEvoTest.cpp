@@ -38,22 +38,22 @@ QString hdStandInProbe(const QString& path, const char* entries)
         .trimmed();
 }
 
+const HDStandInRow kHDStandInRows[] = {
+    {"HD_still_ntsc.dat", 11, 15, 66, 90, 6, "mpeg2video,720,480,30000/1001", 30000.0 / 1001.0},
+    {"HD_still_pal.dat", 11, 12, 72, 72, 6, "mpeg2video,720,576,25/1", 25.0},
+    {"HD_still_ntsc_1080i.dat", 23, 15, 92, 60, 4, "mpeg2video,1920,1080,30000/1001", 30000.0 / 1001.0},
+    {"HD_still_pal_1080i.dat", 22, 12, 88, 48, 4, "mpeg2video,1920,1080,25/1", 25.0},
+    {"HD_still_ntsc_720p.dat", 22, 30, 88, 120, 4, "mpeg2video,1280,720,60000/1001", 60000.0 / 1001.0},
+    {"HD_still_pal_720p.dat", 21, 24, 84, 96, 4, "mpeg2video,1280,720,50/1", 50.0},
+};
+
 class HDStandInBuild : public LogFixture {};
 
 } // namespace
 
-TEST(HDStandInEvo, EachHasTheBlocksVOBUsAndPicturesOfItsRow)
+TEST(HDStandInEvo, EachHasTheBlocksAndVOBUsOfItsRow)
 {
-    const HDStandInRow rows[] = {
-        {"HD_still_ntsc.dat", 11, 15, 66, 90, 6, "mpeg2video,720,480,30000/1001", 30000.0 / 1001.0},
-        {"HD_still_pal.dat", 11, 12, 72, 72, 6, "mpeg2video,720,576,25/1", 25.0},
-        {"HD_still_ntsc_1080i.dat", 23, 15, 92, 60, 4, "mpeg2video,1920,1080,30000/1001", 30000.0 / 1001.0},
-        {"HD_still_pal_1080i.dat", 22, 12, 88, 48, 4, "mpeg2video,1920,1080,25/1", 25.0},
-        {"HD_still_ntsc_720p.dat", 22, 30, 88, 120, 4, "mpeg2video,1280,720,60000/1001", 60000.0 / 1001.0},
-        {"HD_still_pal_720p.dat", 21, 24, 84, 96, 4, "mpeg2video,1280,720,50/1", 50.0},
-    };
-    const bool tools = hasTool("ffmpeg") && hasTool("ffprobe");
-    for (const HDStandInRow& row : rows) {
+    for (const HDStandInRow& row : kHDStandInRows) {
         SCOPED_TRACE(row.file);
         QFile file(hdStandInResource(row.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
@@ -72,9 +72,17 @@ TEST(HDStandInEvo, EachHasTheBlocksVOBUsAndPicturesOfItsRow)
         for (uint32_t k = 0; k < row.vobus; ++k)
             rowBlocks.push_back(k * row.blocksPerVobu);
         EXPECT_EQ(navBlocks, rowBlocks);
+    }
+}
 
-        if (!tools)
-            continue;
+TEST(HDStandInEvo, FFmpegFindsThePicturesOfItsRow)
+{
+    if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    for (const HDStandInRow& row : kHDStandInRows) {
+        SCOPED_TRACE(row.file);
+        QFile file(hdStandInResource(row.file));
+        ASSERT_TRUE(file.exists()) << file.fileName().toStdString();
         // The sequence header's size and rate, read from the elementary stream ffmpeg takes out.
         int code = -1;
         const QString stream = runToolMerged(

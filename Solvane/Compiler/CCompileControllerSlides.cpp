@@ -13,13 +13,16 @@
 #include "DataObjects/ParseInfoHeaders.h"
 #include "Muxer/DVDMuxer.h"
 #include "Runtime/Format.h"
+#include "Support/AssetParseWait.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace SlideClips {
 
 namespace {
+
+// Between two parse steps of a still whose parser another thread holds.
+constexpr std::chrono::milliseconds kSlideParsePause{2};
 
 [[noreturn]] void SlideClipsThrow(uint32_t code)
 {
@@ -58,17 +61,15 @@ uint32_t Append(const Host& host, DVDVirtualVideoAsset& angle, State& state, con
         return uint32_t(converted ? converted : int32_t(COMP_INVALID_VIDEO_ASSET));
 
     // The still is parsed here, on the build thread; a stop or the parse-wait limit ends the wait.
-    const auto until = std::chrono::steady_clock::now() + host.parseWaitLimit;
-    while (still->getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        if (host.stopRequested())
-            return COMP_BUILD_CANCELLED_LOG_MSG;
-        if (std::chrono::steady_clock::now() >= until) {
-            if (host.nameFailure)
-                host.nameFailure(still->getAssetFileName());
-            return PARSING_ERR;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-        still->doParse();
+    const AssetParseWait::End parsed =
+        AssetParseWait::Wait(*still, {.limit = host.parseWaitLimit, .period = kSlideParsePause,
+                                      .stopRequested = host.stopRequested, .parseStep = [&still] { still->doParse(); }});
+    if (parsed == AssetParseWait::End::Stopped)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
+    if (parsed == AssetParseWait::End::TimedOut) {
+        if (host.nameFailure)
+            host.nameFailure(still->getAssetFileName());
+        return PARSING_ERR;
     }
     auto* video = dynamic_cast<DVDVideoAsset*>(still.get());
     const _VideoParamHeader* header = video ? video->getVideoParamHeader() : nullptr;

@@ -5,8 +5,7 @@
 #include "Compiler/DVDInterThreadMessenger.h"
 #include "DataObjects/DVDAsset.h"
 #include "Runtime/Bundle.h"
-
-#include <thread>
+#include "Support/AssetParseWait.h"
 
 namespace CompileAssetPhase {
 
@@ -63,17 +62,17 @@ uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messen
 uint32_t WaitForParse(const DVDAsset& asset, CDVDCompileMessenger& messenger,
                       const std::function<bool()>& stopRequested, std::chrono::milliseconds limit)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        if (stopRequested())
-            return COMP_BUILD_CANCELLED_LOG_MSG;
-        if (std::chrono::steady_clock::now() >= until) {
-            messenger.SetSupplementalErrorString(asset.getAssetFileName());
-            return PARSING_ERR;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    switch (AssetParseWait::Wait(asset, {.limit = limit, .period = std::chrono::milliseconds(50),
+                                         .stopRequested = stopRequested})) {
+    case AssetParseWait::End::Parsed:
+        return 0;
+    case AssetParseWait::End::Stopped:
+        return COMP_BUILD_CANCELLED_LOG_MSG;
+    case AssetParseWait::End::TimedOut:
+        break;
     }
-    return 0;
+    messenger.SetSupplementalErrorString(asset.getAssetFileName());
+    return PARSING_ERR;
 }
 
 } // namespace CompileAssetPhase

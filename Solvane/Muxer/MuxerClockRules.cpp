@@ -7,6 +7,7 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerDefs.h"
+#include "Support/AssetParseWait.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,14 +246,13 @@ void WatchQueueDropUpTo(std::map<uint32_t, uint32_t>& queue, uint64_t time90)
 
 bool WaitForParse(DVDAsset& asset, MSEvent& stop, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero() || stop.isSet())
-            return false;
-        stop.wait(std::min(1.0, std::chrono::duration<double>(left).count()));
-    }
-    return true;
+    // The pauses wait on the stop event, so a Stop ends the wait at once.
+    return AssetParseWait::Wait(asset, {.limit = limit,
+                                        .period = std::chrono::seconds(1),
+                                        .stopRequested = [&stop] { return stop.isSet(); },
+                                        .pause = [&stop](std::chrono::milliseconds pause) {
+                                            stop.wait(std::chrono::duration<double>(pause).count());
+                                        }}) == AssetParseWait::End::Parsed;
 }
 
 } // namespace MuxerClockRules

@@ -186,8 +186,8 @@ void WatchQueueDropUpTo(std::map<uint32_t, uint32_t>& queue, uint64_t time90);
 
 // ---- Inputs ----
 
-// Waits for an asset's parse to end, looking again at most every second: true once it is parsed,
-// false when `stop` is set first or the limit passes.
+// Waits for an asset's parse to end (Support/AssetParseWait.h), looking again at most every second:
+// true once it is parsed, false when `stop` is set first or the limit passes.
 bool WaitForParse(DVDAsset& asset, MSEvent& stop, std::chrono::milliseconds limit);
 
 } // namespace MuxerClockRules

@@ -428,6 +428,8 @@ int32_t CDVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t titleMux)
     // takes the state.
     if (m_Thread.joinable())
         m_Thread.join();
+    // The ended thread's mark must not answer for the new session's thread.
+    m_pThreadEndEvent->reset();
     Initialize();
     IncrementRefCount();
     m_bTitleMux = titleMux;
@@ -455,7 +457,9 @@ int32_t CDVDMuxer::WaitForFinishMux(uint32_t ms)
 {
     if (!m_bThreadStarted)
         return OBJECT_NOT_FOUND_ERR;
-    const int32_t result = m_pFinishEvent->wait(ms / 1000.0) ? 0 : 1;
+    // The session's end is its thread's end: Stop sets the finish event at once, while the session
+    // still finishes its VOBU and the VOB on its thread.
+    const int32_t result = m_pThreadEndEvent->wait(ms / 1000.0) ? 0 : 1;
     if (ms == 0xFFFFFFFF)
         m_bThreadStarted = 0;
     return result;

@@ -177,8 +177,9 @@ public:
     uint32_t AddExpandedStillInfo(uint32_t frame);
 
     void SetProgress(uint32_t progress);
-    // 0 when the finish event is set within ms milliseconds, 1 on time-out, OBJECT_NOT_FOUND_ERR
-    // before any mux session was started. 0xFFFFFFFF also forgets the started thread.
+    // 0 when the session's thread has ended within ms milliseconds (also after a Stop, which only asks
+    // it to end), 1 on time-out, OBJECT_NOT_FOUND_ERR before any mux session was started. 0xFFFFFFFF
+    // also forgets the started thread.
     int32_t WaitForFinishMux(uint32_t ms);
     // 0 when the event is set within ms milliseconds (0xFFFFFFFF: without limit), else 1.
     static int32_t WaitForSingleObject(MSEvent* event, uint32_t ms);

@@ -15,8 +15,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -406,11 +409,12 @@ TEST_F(DVDMuxerSession, MuxStopAndMuxAgain)
         muxer.Stop();
         EXPECT_EQ(muxer.GetRefCount(), 0u);
         ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFinished));
+        // The finished status comes before the session's last report, at the end of its thread.
+        EXPECT_EQ(muxer.WaitForFinishMux(30000), 0);
         // The session's VOB writer stays until the next session.
         ASSERT_NE(muxer.GetVOBFile(), nullptr);
         EXPECT_EQ(muxer.GetVOBFile()->GetSystemHeader()[9], 1 << 2) << "one audio stream";
         EXPECT_EQ(muxer.GetVOBFile()->GetMuxRateBytes(), 1260000.0);
-        EXPECT_EQ(muxer.WaitForFinishMux(0), 0);
         EXPECT_EQ(muxer.m_nLastError, 0);
         EXPECT_EQ(lastPhase.load(), 2u);
         EXPECT_FALSE(out->IsWritable()) << "the VOB is reopened read-only at the end";
@@ -425,6 +429,64 @@ TEST_F(DVDMuxerSession, MuxStopAndMuxAgain)
         EXPECT_EQ(muxer.WaitForFinishMux(0), int32_t(0xC10C0006)) << "the endless wait forgets the thread";
     }
     EXPECT_GE(calls.load(), 1);
+}
+
+// A gate in the session's last report: the session's thread stays in it until the test opens it.
+struct MuxerReportGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+
+    static uint32_t Report(GeneralCallStruct* call)
+    {
+        if (call->phase != 2)
+            return 0;
+        auto* gate = static_cast<MuxerReportGate*>(call->context);
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->reached = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [gate] { return gate->open; });
+        return 0;
+    }
+    bool WaitReached()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [this] { return reached; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// Stop only asks the session to end: a wait after it lasts until the session's thread has ended.
+TEST_F(DVDMuxerSession, AWaitAfterStopLastsUntilTheSessionsThreadHasEnded)
+{
+    auto video = makePlayableVideo();
+    MuxerReportGate gate;
+    GeneralCallStruct call;
+    call.callback = &MuxerReportGate::Report;
+    call.context = &gate;
+    CDVDMuxer muxer;
+    // Whatever fails below, the thread leaves the gate before the multiplexer goes.
+    const std::unique_ptr<MuxerReportGate, void (*)(MuxerReportGate*)> opener(&gate, [](MuxerReportGate* g) { g->Open(); });
+    ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+    ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+    muxer.PauseAt(0);
+    ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
+    ASSERT_TRUE(waitForStatus(muxer, kModuleStatusWaitingForSubPic)) << std::hex << muxer.m_nLastError;
+
+    muxer.Stop();
+    ASSERT_TRUE(gate.WaitReached()) << "the stopped session makes its last report";
+    EXPECT_EQ(muxer.WaitForFinishMux(20), 1) << "the session's thread is still in its last report";
+    EXPECT_FALSE(muxer.m_pThreadEndEvent->isSet());
+
+    gate.Open();
+    EXPECT_EQ(muxer.WaitForFinishMux(0xFFFFFFFF), 0);
+    EXPECT_TRUE(muxer.m_pThreadEndEvent->isSet());
 }
 
 TEST_F(DVDMuxerSession, FailuresEndWithStatus5AndTheCode)

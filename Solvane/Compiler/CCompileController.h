@@ -358,19 +358,8 @@ private:
     std::vector<std::shared_ptr<DVDVirtualVideoAsset>> mMovieVideoAssets;
 public:
     // ---- Slides in a track: pictures placed as stills ----
-    // What one angle's clip loop carries from clip to clip: whether moving video was appended last,
-    // and the time at which a still that follows it begins (0: none).
-    using SlideAppendState = SlideClips::State;
-    // Appends the picture of a clip to the angle as a still that shows for the clip's expansion
-    // duration. 0, COMP_BUILD_CANCELLED_LOG_MSG when stopped, or the converter's status; failed
-    // appends are thrown (CStdException).
-    uint32_t AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state, DVDOID track,
-                             DVDOID clip, uint32_t clipIndex, uint64_t start, bool wide, bool panScan);
-    // After an append: a still that begins after moving video is told to the multiplexer by its
-    // frame number in the angle.
-    static void ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state);
     // The project, the stop request, the parse-wait limit, the multiplexer and the transition generator
-    // of this controller, for the shared slide code.
+    // of this controller, for the shared slide code (SlideClips::Append); made once per movie.
     SlideClips::Host SlideHost(CDVDMuxer* muxer);
 
 public:

@@ -294,6 +294,8 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
         Throw(COMP_ANGLE_CHAPTER_LIMIT);
     const uint32_t tvSystem = mProject->isNTSC() ? 2 : 1;
     const uint32_t aspect = mProject->getTrackAspectRatio(track);
+    // Pictures in the track become stills (Compiler/SlideClips.h).
+    const SlideClips::Host slideHost = SlideHost(muxer);
 
     std::shared_ptr<DVDVirtualVideoAsset> mainAsset;
     uint64_t mainLength = 0;
@@ -322,7 +324,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
         auto angle = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, int32_t(tvSystem));
         if (i == 0)
             mainAsset = angle;
-        SlideAppendState slides;
+        SlideClips::State slides;
 
         for (uint32_t j = 0; j < numClips; ++j) {
             const DVDOID clip = mProject->getStreamClipID(stream, j);
@@ -332,8 +334,8 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
                 Throw(COMP_NO_ASSET_IN_CLIP);
             const uint64_t start = mProject->getClipStartTime(clip);
             if (mProject->getAssetType(assetID) == kPictureAssetKind) {
-                if (const uint32_t status =
-                        AppendSlideClip(muxer, *angle, slides, track, clip, j, start, aspect != 0, aspect == 2))
+                if (const uint32_t status = SlideClips::Append(slideHost, *angle, slides,
+                                                               {track, clip, j, start, aspect != 0, aspect == 2}))
                     return status;
                 continue;
             }
@@ -355,7 +357,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             if (angle->appendDVDVideoAsset(video, fromGop, toGop, at, 0) != 0)
                 Throw(COMP_INVALID_VIDEO_ASSET);
             slides.afterMotion = true;
-            ReportExpandedStill(muxer, *angle, slides);
+            SlideClips::ReportExpandedStill(slideHost, *angle, slides);
             if (StopRequested())
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }

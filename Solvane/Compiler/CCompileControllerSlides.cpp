@@ -114,50 +114,53 @@ uint32_t Append(const Host& host, DVDVirtualVideoAsset& angle, State& state, con
     return host.stopRequested() ? COMP_BUILD_CANCELLED_LOG_MSG : 0;
 }
 
-} // namespace SlideClips
-
-
-SlideClips::Host CCompileController::SlideHost(CDVDMuxer* muxer)
+Host ControllerHost(ControllerParts parts)
 {
-    SlideClips::Host host;
-    host.project = mProject;
-    host.stopRequested = [this] { return StopRequested(); };
-    host.parseWaitLimit = mParseWaitLimit;
-    host.nameFailure = [this](const QString& name) { SetSupplementalErrorString(name); };
-    host.expandedStill = [muxer](uint32_t frame) {
-        if (muxer)
-            muxer->AddExpandedStillInfo(frame);
-    };
-    host.renderTransition = [this](DVDOID transition, uint32_t clipIndex, bool wide) {
+    Host host;
+    host.project = parts.project;
+    host.stopRequested = std::move(parts.stopRequested);
+    host.parseWaitLimit = parts.parseWaitLimit;
+    CDVDCompileMessenger* messenger = parts.messenger;
+    host.nameFailure = [messenger](const QString& name) { messenger->SetSupplementalErrorString(name); };
+    host.expandedStill = std::move(parts.expandedStill);
+    host.renderTransition = [messenger, fillProgress = std::move(parts.fillProgress),
+                             makeGenerator = std::move(parts.makeGenerator),
+                             folder = std::move(parts.renderFolder)](DVDOID transition, uint32_t clipIndex, bool wide) {
         const QString logText = Platform::stringWithFormat(
-            GetLocString(QStringLiteral("DVDCompiler SlideTransitionLogMsg")), GetSupplementalErrorString(),
-            int(clipIndex + 1));
-        GeneralCallStruct progress = ProgressCallStruct();
-        CDVDTransitionGenerator generator(mProject, &mDVDMapper, &TransitionCheckSums(), mRebuildAll != 0, nullptr,
-                                          &progress, &logText);
+            CDVDCompileMessenger::GetLocString(QStringLiteral("DVDCompiler SlideTransitionLogMsg")),
+            messenger->GetSupplementalErrorString(), int(clipIndex + 1));
+        GeneralCallStruct progress;
+        fillProgress(progress);
+        const std::unique_ptr<CDVDTransitionGenerator> generator = makeGenerator(&progress, &logText);
         std::shared_ptr<DVDVideoAsset> rendered;
-        if (generator.GenerateTransitionAsset(mVideoTSPath, transition, 0, wide, &rendered) != 0)
+        if (generator->GenerateTransitionAsset(folder, transition, 0, wide, &rendered) != 0)
             rendered.reset();
         return rendered;
     };
     return host;
 }
 
-void CCompileController::ReportExpandedStill(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state)
-{
-    SlideClips::Host host;
-    host.expandedStill = [muxer](uint32_t frame) {
-        if (muxer)
-            muxer->AddExpandedStillInfo(frame);
-    };
-    SlideClips::ReportExpandedStill(host, angle, state);
-}
+} // namespace SlideClips
 
-uint32_t CCompileController::AppendSlideClip(CDVDMuxer* muxer, DVDVirtualVideoAsset& angle, SlideAppendState& state,
-                                             DVDOID track, DVDOID clip, uint32_t clipIndex, uint64_t start,
-                                             bool wide, bool panScan)
+SlideClips::Host CCompileController::SlideHost(CDVDMuxer* muxer)
 {
-    return SlideClips::Append(SlideHost(muxer), angle, state, {track, clip, clipIndex, start, wide, panScan});
+    return SlideClips::ControllerHost(
+        {.project = mProject,
+         .messenger = this,
+         .stopRequested = [this] { return StopRequested(); },
+         .parseWaitLimit = mParseWaitLimit,
+         .expandedStill =
+             [muxer](uint32_t frame) {
+                 if (muxer)
+                     muxer->AddExpandedStillInfo(frame);
+             },
+         .fillProgress = [this](GeneralCallStruct& progress) { progress = ProgressCallStruct(); },
+         .makeGenerator =
+             [this](GeneralCallStruct* progress, const QString* logText) {
+                 return std::make_unique<CDVDTransitionGenerator>(mProject, &mDVDMapper, &TransitionCheckSums(),
+                                                                  mRebuildAll != 0, nullptr, progress, logText);
+             },
+         .renderFolder = mVideoTSPath});
 }
 
 // ---- The transitions' encode files ----

@@ -6,7 +6,7 @@
 // transition gives the end of its time to the transition's rendered video, which follows it as moving
 // video.
 //
-//   SlideClips::Host host;                         // the project, the stop request, the multiplexer, ...
+//   SlideClips::Host host = SlideClips::ControllerHost({...});  // once per movie
 //   SlideClips::State state;                       // one per angle
 //   status = SlideClips::Append(host, angle, state, {track, clip, clipIndex, start, wide, panScan});
 #pragma once
@@ -20,9 +20,12 @@
 #include <functional>
 #include <memory>
 
+class CDVDCompileMessenger;
+class CDVDTransitionGenerator;
 class DVDCompileProject;
 class DVDVideoAsset;
 class DVDVirtualVideoAsset;
+struct GeneralCallStruct;
 
 namespace SlideClips {
 
@@ -50,6 +53,23 @@ struct Host {
     // clip's 0-based place in its stream.
     std::function<std::shared_ptr<DVDVideoAsset>(DVDOID transition, uint32_t clipIndex, bool wide)> renderTransition;
 };
+
+// What a build controller (DVD-Video or HD DVD) gives its host. The controller's messenger names a still
+// that does not parse in its supplemental string, and that string names the track in a transition's log
+// line; a transition renders into renderFolder with the generator makeGenerator gives for the build's
+// progress record (filled by fillProgress) and the log line.
+struct ControllerParts {
+    DVDCompileProject* project = nullptr;
+    CDVDCompileMessenger* messenger = nullptr;
+    std::function<bool()> stopRequested;
+    std::chrono::milliseconds parseWaitLimit{std::chrono::minutes(10)};
+    std::function<void(uint32_t frame)> expandedStill;
+    std::function<void(GeneralCallStruct& progress)> fillProgress;
+    std::function<std::unique_ptr<CDVDTransitionGenerator>(GeneralCallStruct* progress, const QString* logText)>
+        makeGenerator;
+    QString renderFolder;
+};
+Host ControllerHost(ControllerParts parts);
 
 struct Clip {
     DVDOID track = 0;

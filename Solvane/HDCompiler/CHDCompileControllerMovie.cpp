@@ -24,7 +24,6 @@
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
-#include "Runtime/Format.h"
 #include "Support/HDSubPictureFeeder.h"
 
 #include <QDir>
@@ -272,24 +271,19 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
 
     // Pictures in the track become stills of the track's form and slide transitions are rendered at HD
     // rates, as the DVD-Video compile does (Compiler/SlideClips.h).
-    SlideClips::Host slideHost;
-    slideHost.project = mProject;
-    slideHost.stopRequested = [this] { return StopRequested(); };
-    slideHost.parseWaitLimit = mParseWaitLimit;
-    slideHost.nameFailure = [this](const QString& name) { SetSupplementalErrorString(name); };
-    slideHost.expandedStill = [muxer](uint32_t frame) { muxer->AddExpandedStillInfo(frame); };
-    slideHost.renderTransition = [this](DVDOID transition, uint32_t clipIndex, bool wide) {
-        const QString logText = Platform::stringWithFormat(
-            GetLocString(QStringLiteral("DVDCompiler SlideTransitionLogMsg")), GetSupplementalErrorString(),
-            int(clipIndex + 1));
-        GeneralCallStruct progress = ProgressCallStruct();
-        CHDDVDTransitionGenerator generator(mProject, &mMapper, mTransitionCheckSums.get(), mRebuildAll, nullptr,
-                                            &progress, &logText);
-        std::shared_ptr<DVDVideoAsset> rendered;
-        if (generator.GenerateTransitionAsset(mHDVideoFolder, transition, 0, wide, &rendered) != 0)
-            rendered.reset();
-        return rendered;
-    };
+    const SlideClips::Host slideHost = SlideClips::ControllerHost(
+        {.project = mProject,
+         .messenger = this,
+         .stopRequested = [this] { return StopRequested(); },
+         .parseWaitLimit = mParseWaitLimit,
+         .expandedStill = [muxer](uint32_t frame) { muxer->AddExpandedStillInfo(frame); },
+         .fillProgress = [this](GeneralCallStruct& progress) { progress = ProgressCallStruct(); },
+         .makeGenerator =
+             [this](GeneralCallStruct* progress, const QString* logText) {
+                 return std::make_unique<CHDDVDTransitionGenerator>(mProject, &mMapper, mTransitionCheckSums.get(),
+                                                                    mRebuildAll, nullptr, progress, logText);
+             },
+         .renderFolder = mHDVideoFolder});
 
     std::shared_ptr<DVDVirtualVideoAsset> reference;
     uint64_t firstLen = 0;

@@ -281,10 +281,10 @@ TEST_F(SlideCompile, ASlideWithATransitionHoldsItsPictureOnlyUntilTheTransitionB
     controller = std::make_unique<CCompileController>(&project, buildDir.path(), nullptr, 0, 1);
     ASSERT_EQ(controller->PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     auto angle = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, 2);
-    CCompileController::SlideAppendState state;
+    SlideClips::State state;
     const DVDOID first = project.object(track)->videoStreams[0].clips[0].id;
     try {
-        controller->AppendSlideClip(&muxer, *angle, state, track, first, 0, 0, false, false);
+        SlideClips::Append(controller->SlideHost(&muxer), *angle, state, {track, first, 0, 0, false, false});
         ADD_FAILURE() << "a transition without a model to render it from was taken";
     } catch (CStdException& failure) {
         EXPECT_EQ(uint32_t(failure.ErrorCode()), CCompileController::COMP_INVALID_VIDEO_ASSET);
@@ -302,8 +302,8 @@ TEST_F(SlideCompile, ASlideWithATransitionHoldsItsPictureOnlyUntilTheTransitionB
         project.object(project.object(track)->videoStreams[0].clips[0].slideTransition)->transitionActive = active;
         project.object(project.object(track)->videoStreams[0].clips[0].slideTransition)->duration = duration;
         auto whole = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, 2);
-        CCompileController::SlideAppendState cut;
-        ASSERT_EQ(controller->AppendSlideClip(&muxer, *whole, cut, track, first, 0, 0, false, false), 0u);
+        SlideClips::State cut;
+        ASSERT_EQ(SlideClips::Append(controller->SlideHost(&muxer), *whole, cut, {track, first, 0, 0, false, false}), 0u);
         EXPECT_EQ(whole->getDuration(), 2 * kSecond) << active;
         EXPECT_FALSE(cut.afterMotion);
     }

@@ -60,11 +60,9 @@ public:
     };
 
     // Status codes this class produces.
-    static constexpr uint32_t COMP_INIT_LOG_MSG = 0x41030001u;
     static constexpr uint32_t COMP_STARTING_BUILD_N_LOG_MSG = 0x41030005u;
     static constexpr uint32_t COMP_BUILD_SUCCESSFUL_LOG_MSG = 0x41030007u;
     static constexpr uint32_t COMP_BUILD_CANCELLED_LOG_MSG = 0x41030008u;
-    static constexpr uint32_t COMP_ENCODING_LOG_MSG = 0x41030010u;
     static constexpr uint32_t COMP_PARSING_LOG_MSG = 0x41030011u;
     static constexpr uint32_t COMP_URLS_BUT_NO_TEXT_INFO_LOG_MSG = 0x4103002Du;
     static constexpr uint32_t COMP_MACROVISION_LOG_MSG = 0x4103003Au;
@@ -75,31 +73,18 @@ public:
     static constexpr uint32_t COMP_NEEDS_MOVIE = 0xC1030013u;
     static constexpr uint32_t COMP_NO_DISK_SPACE = 0xC1030025u;
     static constexpr uint32_t PARSING_ERR = 0xC1070003u;
-    static constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
-    static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
     static constexpr uint32_t ENCODER_PROTECTED_ERROR = 0xC10200A8u;
     // Integrity checks.
     static constexpr uint32_t COMP_AUDIO_NOT_COMPATIBLE = CCompileIntegrity::COMP_AUDIO_NOT_COMPATIBLE;
-    static constexpr uint32_t COMP_ILLEGAL_MARKER_LOG_MSG = CCompileIntegrity::COMP_ILLEGAL_MARKER_LOG_MSG;
     static constexpr uint32_t COMP_MENU_INCOMPATIBLE_LOG_MSG = CCompileIntegrity::COMP_MENU_INCOMPATIBLE_LOG_MSG;
     static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
-    static constexpr uint32_t COMP_TOO_MANY_CHAPTERS_ERR = CCompileIntegrity::COMP_TOO_MANY_CHAPTERS_ERR;
-    static constexpr uint32_t COMP_CHAPTER_END_LIMIT_ERR = CCompileIntegrity::COMP_CHAPTER_END_LIMIT_ERR;
     static constexpr uint32_t COMP_ANGLE_CHAPTER_LIMIT = CCompileIntegrity::COMP_ANGLE_CHAPTER_LIMIT;
-    static constexpr uint32_t COMP_INVALID_MARKER_IN_MOVIE = CCompileIntegrity::COMP_INVALID_MARKER_IN_MOVIE;
-    static constexpr uint32_t COMP_EMPTY_PLAYLIST_ERR = CCompileIntegrity::COMP_EMPTY_PLAYLIST_ERR;
     static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
     static constexpr uint32_t COMP_MENU_VTS_MISMATCH = CCompileIntegrity::COMP_MENU_VTS_MISMATCH;
-    static constexpr uint32_t COMP_MAX_PTT_EXCEEDED = CCompileIntegrity::COMP_MAX_PTT_EXCEEDED;
     static constexpr uint32_t COMP_DUPLICATE_LANGUAGES_ERR = CCompileIntegrity::COMP_DUPLICATE_LANGUAGES_ERR;
     static constexpr uint32_t COMP_NO_ASSET_IN_CLIP = CCompileIntegrity::COMP_NO_ASSET_IN_CLIP;
-    static constexpr uint32_t COMP_INVALID_MARKER_POSITION = CCompileIntegrity::COMP_INVALID_MARKER_POSITION;
     static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = CCompileIntegrity::COMP_INVALID_MIXANGLE_MARKER_POS;
     static constexpr uint32_t COMP_PGC_LIMIT_ERR = 0xC1030010u;
-
-    // CleanDirectory modes besides a title-set index 0-98.
-    static constexpr int8_t kCleanAll = -2;
-    static constexpr int8_t kCleanAllButTitleVOBs = -1;
 
     // The project outlives the controller. The fourth argument is not read.
     CCompileController(DVDCompileProject* project, const QString& targetDir, const GeneralCallStruct* call,
@@ -339,8 +324,6 @@ public:
     uint32_t AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned short vts, CCloseCaptionParser* ccParser);
     // The build cache of title VOBs in VIDEO_TS, read on first use.
     CVobDataCache& VobDataCache();
-    // How long the build waits for one asset's parse before it gives up.
-    void SetParseWaitLimit(std::chrono::milliseconds limit) { mParseWaitLimit = limit; }
 
 protected:
     // The menus of title set vts: the menu compiler's CompileVTSMenus is called from here.
@@ -353,7 +336,8 @@ private:
         void operator()(CVobDataCache* cache) const;
     };
     std::unique_ptr<CVobDataCache, VobDataCacheDeleter> mVobDataCache;
-    std::chrono::milliseconds mParseWaitLimit{std::chrono::minutes(10)};
+    // How long the build waits for one asset's parse before it gives up.
+    static constexpr std::chrono::milliseconds kParseWaitLimit = std::chrono::minutes(10);
     // The angles of the movie being multiplexed; they outlive its multiplexer.
     std::vector<std::shared_ptr<DVDVirtualVideoAsset>> mMovieVideoAssets;
 public:

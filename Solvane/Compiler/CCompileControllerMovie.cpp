@@ -60,7 +60,7 @@ uint32_t CCompileController::CompileTitleSetMenus(unsigned long vts)
 
 uint32_t CCompileController::WaitForAssetParse(DVDAsset& asset)
 {
-    return CompileAssetPhase::WaitForParse(asset, *this, [this] { return StopRequested(); }, mParseWaitLimit);
+    return CompileAssetPhase::WaitForParse(asset, *this, [this] { return StopRequested(); }, kParseWaitLimit);
 }
 
 uint32_t CCompileController::DoCompileAndMux()

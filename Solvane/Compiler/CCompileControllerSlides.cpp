@@ -148,7 +148,7 @@ SlideClips::Host CCompileController::SlideHost(CDVDMuxer* muxer)
         {.project = mProject,
          .messenger = this,
          .stopRequested = [this] { return StopRequested(); },
-         .parseWaitLimit = mParseWaitLimit,
+         .parseWaitLimit = kParseWaitLimit,
          .expandedStill =
              [muxer](uint32_t frame) {
                  if (muxer)

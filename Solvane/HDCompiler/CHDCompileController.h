@@ -60,11 +60,9 @@ public:
     };
 
     static constexpr uint32_t COMP_STARTING_BUILD_N_LOG_MSG = 0x41030005u;
-    static constexpr uint32_t COMP_BUILD_SUCCESSFUL_LOG_MSG = 0x41030007u;
     static constexpr uint32_t COMP_BUILD_CANCELLED_LOG_MSG = 0x41030008u;
     static constexpr uint32_t COMP_GENERAL_ERR = 0xC1030002u;
     static constexpr uint32_t COMP_FILE_ERR = 0xC1030005u;
-    static constexpr uint32_t COMP_NO_DISK_SPACE = 0xC1030025u;
     static constexpr uint32_t COMP_NO_VIDEO_IN_1ST_TRACK_ERR = 0xC1030016u;
     static constexpr uint32_t COMP_ANGLE_CHAPTER_LIMIT = 0xC1030017u;
     static constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
@@ -77,8 +75,6 @@ public:
     static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
     static constexpr uint32_t COMP_URLS_BUT_NO_TEXT_INFO_LOG_MSG = 0x4103002Du;
     static constexpr uint32_t PARSING_ERR = 0xC1070003u;
-    static constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
-    static constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
     // The most titles and disc menus a build takes.
     static constexpr uint32_t kMaxTitles = 99;
     static constexpr uint32_t kMaxDiskMenus = 10000;
@@ -208,12 +204,6 @@ public:
     void CheckLayoutVolumeFits(FormatterDocument& document);
     // The layer-break candidates with the bytes at each ("VEZIDumpLayerBreakInfo").
     void DumpLayerBreakInfo(FormatterDocument* document, FILE* out = stdout);
-    // The HVDVD_TS file that a volume byte offset lies in, and the offset within it; GENERAL_ERR
-    // for an offset in the manager's files or in no file, or for a missing IFO, menu EVO or BUP.
-    uint32_t GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName);
-    // The size of the HVDVD_TS file; all ones when there is none.
-    uint64_t GetVideoTSFileSize(const QString& name);
-    uint32_t DumpLayerBreakFileData(const QString& name, long long offset, FILE* out = stdout);
 
     // One jacket picture size as a one-picture program stream in "JACKET_P" (see CreateJacketPictures).
     uint32_t MuxJacketPicture(DVDOID picture, const QString& fileName, uint16_t width, uint16_t height);
@@ -255,8 +245,6 @@ public:
     void SetProgressSheet(ModalProgressDisplay* sheet) { mProgress->SetDisplay(sheet); }
     void SetFormatterDoc(FormatterDocument* doc) { mFormatterDocument = doc; }
     void SetFixMarkers(bool fix) { mFixMarkers = fix; }
-    // How long the movie compile waits for an asset another thread still parses.
-    void SetParseWaitLimit(std::chrono::milliseconds limit) { mParseWaitLimit = limit; }
 
 protected:
     // Hooks for tests: the build thread has started (before its first stop test); the volume's
@@ -298,7 +286,8 @@ private:
     bool mFixMarkers = false;
     bool mMadeTarget = false;
     uint32_t mMuxRefCon = 0;
-    std::chrono::milliseconds mParseWaitLimit{std::chrono::minutes(10)};
+    // How long the movie compile waits for an asset another thread still parses.
+    static constexpr std::chrono::milliseconds kParseWaitLimit = std::chrono::minutes(10);
     FormatterDocument* mFormatterDocument = nullptr;
     std::unique_ptr<CompileProgress> mProgress; // the plan and the reports to the progress display
     CompileBuildThread mRun;                    // the build state, the stop request and the done event

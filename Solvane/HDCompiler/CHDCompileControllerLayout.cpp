@@ -12,7 +12,6 @@
 #include "HDCompiler/CHDVmgi.h"
 #include "HDCompiler/CHDVtsi.h"
 
-#include <QDir>
 
 namespace {
 
@@ -56,22 +55,6 @@ void CHDCompileController::CheckLayoutVolumeFits(FormatterDocument& document)
 {
     if (const std::optional<QString> excess = BuildLayoutFile::VolumeExcess(document, mFormatterDocument))
         SendMessageCodeWithArgs(COMP_PROJ_TOO_LARGE_LOG_MSG, eCompilerWarningMessage, *excess);
-}
-
-uint64_t CHDCompileController::GetVideoTSFileSize(const QString& name)
-{
-    return BuildLayoutFile::FileSize(mHDVideoFolder, name);
-}
-
-uint32_t CHDCompileController::GetBreakFileLoaction(long long offset, unsigned long long& fileOffset,
-                                                   QString* fileName)
-{
-    return BuildLayoutFile::LocateInVolume(hdLayoutVolume(mHDVideoFolder, mMapper), offset, fileOffset, fileName);
-}
-
-uint32_t CHDCompileController::DumpLayerBreakFileData(const QString& name, long long offset, FILE* out)
-{
-    return BuildLayoutFile::PrintFileData(QDir(mHDVideoFolder).filePath(name), offset, out);
 }
 
 void CHDCompileController::DumpLayerBreakInfo(FormatterDocument* document, FILE* out)

@@ -275,7 +275,7 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
         {.project = mProject,
          .messenger = this,
          .stopRequested = [this] { return StopRequested(); },
-         .parseWaitLimit = mParseWaitLimit,
+         .parseWaitLimit = kParseWaitLimit,
          .expandedStill = [muxer](uint32_t frame) { muxer->AddExpandedStillInfo(frame); },
          .fillProgress = [this](GeneralCallStruct& progress) { progress = ProgressCallStruct(); },
          .makeGenerator =
@@ -332,7 +332,7 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
                 HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
             }
             if (const uint32_t parsed = CompileAssetPhase::WaitForParse(*asset, *this, [this] { return StopRequested(); },
-                                                                        mParseWaitLimit))
+                                                                        kParseWaitLimit))
                 return parsed;
             const uint64_t from = mProject->getClipAssetStartGopID(clip);
             const uint64_t to = mProject->getClipAssetAdjustedEndGopID(clip);

@@ -6,6 +6,7 @@
 #include "../../tools/DVDMapDump.h"
 #include "../../tools/HDDVDMapDump.h"
 #include "HDCompiler/CHDDVDMapper.h"
+#include "HDMovieTestSupport.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 
 using namespace CompilerTest;
@@ -48,18 +49,6 @@ DVDOID newTransition(DVDCompileProjectInMemory& project, bool active = true)
     transition.transitionActive = active;
     transition.duration = 27027000;
     return project.add(transition);
-}
-
-void setMenuSpec(DVDCompileProjectInMemory& project, uint32_t v, uint32_t width, uint32_t height, double rate)
-{
-    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
-        std::make_shared<DVDMenuSpec>(width, height, 1, rate, 48, nullptr, nullptr);
-}
-
-void setTrackSpec(DVDCompileProjectInMemory& project, DVDOID track, uint32_t width, uint32_t height, double rate)
-{
-    project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
-        width, height, 1, rate, 48, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
 }
 
 } // namespace
@@ -213,7 +202,7 @@ TEST(HDDVDMapper, ASecondBuildEqualsAFreshMapper)
     DVDCompileProjectInMemory small;
     const std::vector<DVDOID> smallMenus = addMenus(small, 1);
     small.addTitleSet({addTrack(small, 1)}, smallMenus);
-    setMenuSpec(small, 0, 1280, 720, kFrameRate_50p);
+    HDMovieTest::SetMenuSpec(small, 0, 1280, 720, kFrameRate_50p);
 
     CHDDVDMapper reused;
     ASSERT_EQ(reused.BuildMap(&big, 1, 0), 0u);
@@ -520,11 +509,11 @@ TEST(HDDVDMapper, DummyVOBDefaultsFollowTheTitleSetsFormat)
         project.addTitleSet({track}, row.menus ? addMenus(project, 1) : std::vector<DVDOID>{});
         // The other spec is set too, to something else: the right one must win.
         if (row.menus) {
-            setMenuSpec(project, 0, row.width, row.height, row.rate);
-            setTrackSpec(project, track, 1280, 720, kFrameRate_50p);
+            HDMovieTest::SetMenuSpec(project, 0, row.width, row.height, row.rate);
+            HDMovieTest::SetTrackSpec(project, track, 1280, 720, kFrameRate_50p);
         } else {
-            setMenuSpec(project, 0, 720, 480, kFrameRate_2997i);
-            setTrackSpec(project, track, row.width, row.height, row.rate);
+            HDMovieTest::SetMenuSpec(project, 0, 720, 480, kFrameRate_2997i);
+            HDMovieTest::SetTrackSpec(project, track, row.width, row.height, row.rate);
         }
         const auto map = buildHDMap(project);
         EXPECT_EQ(map->GetDummyVOBDefaultLength(0), row.blocks) << row.what;

@@ -679,7 +679,7 @@ TEST(HDMenuBuild, StillAndLayeredMenusBuildIntoAnEVOThatDecodes)
     project.menuBackgroundLayers[menus[1]] = HDMenuLayers({0});
     project.setLayeredMenuPicture(menus[1], project.add({}), layeredFile);
     project.addTitleSet({track}, menus);
-    HDMenuSetTitleSetSpec(project, 0);
+    HDMovieTest::SetMenuSpec(project, 0);
 
     HDMenuStepController controller(&project, target.path(), nullptr, 1);
     ASSERT_EQ(controller.prepare(), 0u);

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(HDMenuTransitionBuild, ButtonsShareOneTransitionVOBAndPassThroughTheirOwnPGC)
 {
-    HDMenuSetTitleSetSpec(project, 0);
+    HDMovieTest::SetMenuSpec(project, 0);
     HDMenuStepController controller(&project, dir.path(), nullptr, 1);
     ASSERT_EQ(controller.prepare(), 0u);
     ASSERT_EQ(controller.CompileVTSMenus(0), 0u) << buildLog().toStdString();

@@ -202,7 +202,7 @@ TEST_F(HDMotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
     }
     f.project.object(f.menu)->buttonIDs = buttons;
     f.project.addTitleSet({f.track}, {f.menu});
-    HDMenuSetTitleSetSpec(f.project, 0);
+    HDMovieTest::SetMenuSpec(f.project, 0);
 
     QTemporaryDir target;
     HDMenuStepController controller(&f.project, target.path(), nullptr, 1);

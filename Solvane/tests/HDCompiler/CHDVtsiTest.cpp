@@ -4,6 +4,7 @@
 // machine following a compiled title's chapter router and relay PGC.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/NavCommandMachine.h"
+#include "HDMovieTestSupport.h"
 #include "HDTestFiles.h"
 
 #include "Compiler/CCellManager.h"
@@ -331,8 +332,7 @@ TEST(HDVtsiCompile, TitleWithoutTrackIsOneDummyCellAndAStillMenu)
     DVDCompileProjectInMemory project;
     project.addTitleSet();
     // Without a track the dummies take the title set's menu format.
-    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(0)] =
-        std::make_shared<DVDMenuSpec>(1920, 1080, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
+    HDMovieTest::SetMenuSpec(project, 0, 1920, 1080);
     CHDDVDMapper mapper;
     ASSERT_EQ(mapper.BuildMap(&project, 1, 0), 0u);
     CHDVobuTable vobus(mapper.GetDummyVOBDefaultTimecodeFormat(0));

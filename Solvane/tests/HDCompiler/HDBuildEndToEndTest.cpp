@@ -136,8 +136,8 @@ protected:
         addStillMenu(second[0], {track}, qRgb(120, 60, 30));
         project.addTitleSet({track}, first);
         project.addTitleSet({}, second, 1);
-        HDMenuSetTitleSetSpec(project, 0);
-        HDMenuSetTitleSetSpec(project, 1);
+        HDMovieTest::SetMenuSpec(project, 0);
+        HDMovieTest::SetMenuSpec(project, 1);
         project.titleTarget = first[0];
         project.startupAction = second[0];
     }

@@ -2,8 +2,10 @@
 // HVDVD_TS by file kind and build cache, the encoder's and parser's results as status codes, and the
 // link and write steps that leave every information file with a byte-equal backup.
 #include "../Compiler/CompilerTestSupport.h"
+#include "HDMovieTestSupport.h"
 #include "HDTestFiles.h"
 
+#include "Compiler/CompileAssetPhase.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDAsset.h"
@@ -57,20 +59,16 @@ public:
 
 // A controller whose phase flags the test can set, reading the stand-in still EVOs from a folder of
 // the test's.
-class PhaseController : public CHDCompileController {
+class PhaseController : public HDMovieTest::StandInController {
 public:
     PhaseController(DVDCompileProject* project, const QString& target, bool rebuildAll = false,
                     QString resources = QString())
-        : CHDCompileController(project, target, nullptr, rebuildAll ? 1 : 0), mResources(std::move(resources))
+        : StandInController(project, target, std::move(resources), rebuildAll)
     {
     }
     using CHDCompileController::mIsPrecompiled;
     using CHDCompileController::mNeedsEncode;
     using CHDCompileController::mVtsi;
-    QString DummyResourceFolder() const override { return mResources; }
-
-private:
-    QString mResources;
 };
 
 // An earlier build's HVDVD_TS with every kind of entry the cleaning tells apart.
@@ -82,12 +80,6 @@ const QStringList kHDFixtureFiles = {
     QStringLiteral("hv001t01.evo"), QStringLiteral("HV001T01.EVOX"), QStringLiteral("VOB_DATA.LAY"),
     QStringLiteral("Disc.layout"),
 };
-
-void hdPhaseMenuSpec(DVDCompileProjectInMemory& project, uint32_t v)
-{
-    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
-        std::make_shared<DVDMenuSpec>(1280, 720, 1, kFrameRate_5994p, 48, nullptr, nullptr);
-}
 
 class HDBuildPhases : public LogFixture {
 protected:
@@ -300,8 +292,8 @@ TEST_F(HDBuildPhases, LinkAndWriteLeaveEveryInformationFileWithAnEqualBackup)
     writeFile(resources.filePath(QStringLiteral("HD_still_ntsc_720p.dat")), still);
     DVDCompileProjectInMemory p;
     fillStubProject(p, 2);
-    hdPhaseMenuSpec(p, 0);
-    hdPhaseMenuSpec(p, 1);
+    HDMovieTest::SetMenuSpec(p, 0, 1280, 720, kFrameRate_5994p);
+    HDMovieTest::SetMenuSpec(p, 1, 1280, 720, kFrameRate_5994p);
 
     // Once as it should go, once with the second title set's backup name taken by a folder.
     for (const bool blocked : {false, true}) {
@@ -403,19 +395,12 @@ TEST_F(HDBuildPhases, TheMovieWaitForAParseEndsOnAStopOrATimeLimitNamingTheAsset
     ASSERT_TRUE(p.unparsed->init(p.owner.get(), QStringLiteral("stuck"), nullptr, false, file, QString(), 1, 2));
     ASSERT_EQ(p.unparsed->getAssetFileName(), file);
 
-    auto attach = [](CHDCompileController& controller) -> uint32_t {
-        CHDDVDMuxer muxer;
-        try {
-            return controller.AttachMovieVideoToMuxer(&muxer, 0, nullptr);
-        } catch (CStdException& e) {
-            return uint32_t(e.ErrorCode());
-        }
-    };
     {
+        // The movie's wait at a limit short enough for a test.
         PhaseController controller(&p, target.path());
-        ASSERT_EQ(controller.Mapper().BuildMap(&p, 1, 0), 0u);
-        controller.SetParseWaitLimit(std::chrono::milliseconds(20));
-        EXPECT_EQ(attach(controller), CHDCompileController::PARSING_ERR);
+        EXPECT_EQ(CompileAssetPhase::WaitForParse(*p.unparsed, controller, [] { return false; },
+                                                  std::chrono::milliseconds(20)),
+                  CHDCompileController::PARSING_ERR);
         EXPECT_EQ(controller.GetSupplementalErrorString(), file);
     }
     {
@@ -423,6 +408,6 @@ TEST_F(HDBuildPhases, TheMovieWaitForAParseEndsOnAStopOrATimeLimitNamingTheAsset
         PhaseController controller(&p, target.path());
         ASSERT_EQ(controller.Mapper().BuildMap(&p, 1, 0), 0u);
         EXPECT_FALSE(controller.SignalStop());
-        EXPECT_EQ(attach(controller), 0x41030008u);
+        EXPECT_EQ(HDMovieTest::AttachVideo(controller, 0), 0x41030008u);
     }
 }

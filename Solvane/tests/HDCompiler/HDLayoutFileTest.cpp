@@ -273,6 +273,12 @@ TEST_F(HDLayoutFileTest, ABreakPositionIsFoundInItsFileAfterEveryFileBeforeIt)
     const long long set2 = bup1 + size("HV001I01.BUP");
     const long long end = set2 + size("HV002I01.IFO") + size("HV002M01.EVO") + size("HV002T01.EVO") +
                           size("HV002I01.BUP");
+    // The folder as the build's layer-break dump places positions in it.
+    const BuildLayoutFile::Volume volume{BuildLayoutFile::kHVDVDTSFiles, controller.HDVideoFolder(),
+                                         controller.Mapper().GetNumVTS()};
+    const auto locate = [&volume](long long offset, unsigned long long& fileOffset, QString* name) {
+        return BuildLayoutFile::LocateInVolume(volume, offset, fileOffset, name);
+    };
 
     struct Case {
         long long offset;
@@ -293,7 +299,7 @@ TEST_F(HDLayoutFileTest, ABreakPositionIsFoundInItsFileAfterEveryFileBeforeIt)
     for (const Case& c : cases) {
         unsigned long long fileOffset = 12345;
         QString name;
-        EXPECT_EQ(controller.GetBreakFileLoaction(c.offset, fileOffset, &name),
+        EXPECT_EQ(locate(c.offset, fileOffset, &name),
                   c.file ? 0u : CHDCompileController::GENERAL_ERR)
             << c.offset;
         if (c.file) {
@@ -302,20 +308,20 @@ TEST_F(HDLayoutFileTest, ABreakPositionIsFoundInItsFileAfterEveryFileBeforeIt)
         }
     }
     unsigned long long fileOffset = 0;
-    EXPECT_EQ(controller.GetBreakFileLoaction(manager, fileOffset, nullptr), CHDCompileController::GENERAL_ERR);
-    EXPECT_EQ(controller.GetVideoTSFileSize(QStringLiteral("HV001T02.EVO")), 1400u * 2048);
-    EXPECT_EQ(controller.GetVideoTSFileSize(QStringLiteral("HV001T03.EVO")), ~uint64_t(0));
+    EXPECT_EQ(locate(manager, fileOffset, nullptr), CHDCompileController::GENERAL_ERR);
+    EXPECT_EQ(BuildLayoutFile::FileSize(volume.folder, QStringLiteral("HV001T02.EVO")), 1400u * 2048);
+    EXPECT_EQ(BuildLayoutFile::FileSize(volume.folder, QStringLiteral("HV001T03.EVO")), ~uint64_t(0));
 
     // A title set's menu EVO must be there: without it no position past its IFO is placed.
     ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("HV001M01.EVO"))));
     QString name;
-    EXPECT_EQ(controller.GetBreakFileLoaction(part2, fileOffset, &name), CHDCompileController::GENERAL_ERR);
+    EXPECT_EQ(locate(part2, fileOffset, &name), CHDCompileController::GENERAL_ERR);
     EXPECT_EQ(name, QStringLiteral("HV001M01.EVO"));
 
     // Bytes past a file's end print nothing and answer the read failure.
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    EXPECT_NE(controller.DumpLayerBreakFileData(QStringLiteral("HV002T01.EVO"), 50 * 2048 - 64, out), 0u);
+    EXPECT_NE(BuildLayoutFile::PrintFileData(folder.filePath(QStringLiteral("HV002T01.EVO")), 50 * 2048 - 64, out), 0u);
     EXPECT_EQ(std::ftell(out), 0);
     std::fclose(out);
 }

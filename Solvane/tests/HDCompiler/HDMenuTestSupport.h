@@ -7,6 +7,7 @@
 #include "DataObjects/DVDConstantStrings.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDVtsi.h"
+#include "HDMovieTestSupport.h"
 #include "HDTestFiles.h"
 
 #include <QByteArray>
@@ -60,15 +61,6 @@ protected:
 private:
     QTemporaryDir mStandIns;
 };
-
-// Title set v's menu spec, whose resolution the stand-in stills of the title set and of the manager
-// (title set 0) take.
-inline void HDMenuSetTitleSetSpec(DVDCompileProjectInMemory& project, uint32_t v, uint32_t width = 720,
-                                  uint32_t height = 480, double rate = 30000.0 / 1001.0)
-{
-    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
-        std::make_shared<DVDMenuSpec>(width, height, 1, rate, 48, nullptr, nullptr);
-}
 
 // The navigation packs of a menu EVO: their count, and their blocks.
 inline uint32_t HDMenuNavPacks(const QByteArray& evo, std::vector<uint32_t>* blocks = nullptr)

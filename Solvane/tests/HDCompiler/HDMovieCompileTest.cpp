@@ -6,7 +6,6 @@
 #include "../Compiler/ToolProcess.h"
 #include "HDMovieTestSupport.h"
 
-#include "CoreUtils/ToolSupport/CStdException.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDVobDataCache.h"
 #include "HDDVDMuxer/DVDMultiplexer.h"
@@ -19,19 +18,6 @@
 using namespace CompilerTest;
 
 namespace {
-
-// A controller that reads the stand-in still EVOs from a folder of the test's.
-class HDMovieController : public CHDCompileController {
-public:
-    HDMovieController(DVDCompileProject* project, const QString& target, QString resources)
-        : CHDCompileController(project, target, nullptr, 0), mResources(std::move(resources))
-    {
-    }
-    QString DummyResourceFolder() const override { return mResources; }
-
-private:
-    QString mResources;
-};
 
 // A log that asks the controller to stop once the named line arrives.
 class StopAtLineLog : public RecordingLog {
@@ -46,12 +32,6 @@ public:
     QString stopLine;
 };
 
-void hdMovieSetMenuSpec(DVDCompileProjectInMemory& project, uint32_t v, uint32_t width, uint32_t height, double rate)
-{
-    project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
-        std::make_shared<DVDMenuSpec>(width, height, 1, rate, 48, nullptr, nullptr);
-}
-
 // Bytes that differ from block to block, `blocks` blocks long.
 QByteArray hdMovieStandIn(uint32_t blocks)
 {
@@ -59,16 +39,6 @@ QByteArray hdMovieStandIn(uint32_t blocks)
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i / 2048 * 7 + i) & 0xFF);
     return bytes;
-}
-
-uint32_t hdAttachVideo(CHDCompileController& controller, uint16_t vts)
-{
-    CHDDVDMuxer muxer;
-    try {
-        return controller.AttachMovieVideoToMuxer(&muxer, vts, nullptr);
-    } catch (CStdException& e) {
-        return uint32_t(e.ErrorCode());
-    }
 }
 
 QString hdMovieRun(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
@@ -109,7 +79,7 @@ TEST_F(HDMovieCompile, AnglesTimesChaptersAboveTwoHundredFiftyFiveAreRefused)
         p.addTitleSet({track});
         CHDCompileController controller(&p, target.path(), nullptr, 0);
         ASSERT_EQ(controller.Mapper().BuildMap(&p, 1, 0), 0u);
-        const uint32_t status = hdAttachVideo(controller, 0);
+        const uint32_t status = HDMovieTest::AttachVideo(controller, 0);
         if (row.refused)
             EXPECT_EQ(status, CHDCompileController::COMP_ANGLE_CHAPTER_LIMIT) << row.angles << " x " << row.chapters;
         else // past the limit, the empty streams are what stops it
@@ -127,8 +97,8 @@ TEST_F(HDMovieCompile, StandInStillEVOsAreWholeCopiesOrFailNamingTheResource)
         EXPECT_EQ(CHDCompileController::DummyEVOName(row.domain, row.titleSet).toStdString(), row.name);
 
     project.addTitleSet({addTrack(project, 1)}, addMenus(project, 1));
-    hdMovieSetMenuSpec(project, 0, 1280, 720, kFrameRate_5994p);
-    HDMovieController controller(&project, target.path(), resources.path());
+    HDMovieTest::SetMenuSpec(project, 0, 1280, 720, kFrameRate_5994p);
+    HDMovieTest::StandInController controller(&project, target.path(), resources.path());
     ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
     const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
     const QString resource = resources.filePath(QStringLiteral("HD_still_ntsc_720p.dat"));
@@ -161,13 +131,13 @@ TEST_F(HDMovieCompile, TrackBuildsATitleEVOThatFFmpegReadsAndASecondRunReusesIt)
     project.diskName = QStringLiteral("HD MOVIE");
     project.addTitleSet({addHDMediaTrack()});
     project.addTitleSet({}, addMenus(project, 1));
-    hdMovieSetMenuSpec(project, 1, 1280, 720, kFrameRate_5994p);
+    HDMovieTest::SetMenuSpec(project, 1, 1280, 720, kFrameRate_5994p);
     writeStandIns();
     const QString folder = target.filePath(QStringLiteral("HVDVD_TS"));
     const QString evo = folder + QStringLiteral("/HV001T01.EVO");
 
     {
-        HDMovieController controller(&project, target.path(), resources.path());
+        HDMovieTest::StandInController controller(&project, target.path(), resources.path());
         ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
         ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
         // Every VOBU the engine listed starts with a navigation pack (pack header, then the system
@@ -222,7 +192,7 @@ TEST_F(HDMovieCompile, TrackBuildsATitleEVOThatFFmpegReadsAndASecondRunReusesIt)
     const QByteArray bytes = first.readAll();
     log->clear();
     {
-        HDMovieController controller(&project, target.path(), resources.path());
+        HDMovieTest::StandInController controller(&project, target.path(), resources.path());
         ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
         ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
     }
@@ -249,7 +219,7 @@ TEST_F(HDMovieCompile, AStopWhileTheEngineRunsEndsTheStepAsCancelled)
     {
         QTemporaryDir unstopped;
         ASSERT_TRUE(unstopped.isValid());
-        HDMovieController controller(&project, unstopped.path(), resources.path());
+        HDMovieTest::StandInController controller(&project, unstopped.path(), resources.path());
         ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
         ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
         EXPECT_TRUE(log->texts().contains(secondMuxing)) << buildLog().toStdString();
@@ -258,7 +228,7 @@ TEST_F(HDMovieCompile, AStopWhileTheEngineRunsEndsTheStepAsCancelled)
 
     auto stopLog = std::make_shared<StopAtLineLog>();
     OZR::theContext()->setTextReporter(stopLog);
-    HDMovieController controller(&project, target.path(), resources.path());
+    HDMovieTest::StandInController controller(&project, target.path(), resources.path());
     ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
     stopLog->controller = &controller;
     stopLog->stopLine = messageText(0x41030014u, QStringLiteral("HV001T01.EVO"));

@@ -7,6 +7,7 @@
 #include "../Compiler/SubPictureFeederTestSupport.h"
 #include "../Compiler/ToolProcess.h"
 #include "../Muxer/MuxerClipFixtures.h"
+#include "HDMovieTestSupport.h"
 #include "HDTestFiles.h"
 
 #include "CoreUtils/ToolSupport/CStdException.h"
@@ -316,11 +317,7 @@ TEST_F(HDMovieFixture, APictureAfterTheMovieIsAnHDStillThatEndsTheTitle)
         HDFixtureController controller(&project, target.path());
         ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
         HDFixtureRecordingMuxer muxer;
-        try {
-            ASSERT_EQ(controller.AttachMovieVideoToMuxer(&muxer, 0, nullptr), 0u) << buildLog().toStdString();
-        } catch (CStdException& e) {
-            FAIL() << std::hex << e.ErrorCode();
-        }
+        ASSERT_EQ(HDMovieTest::AttachVideo(controller, 0, &muxer), 0u) << buildLog().toStdString();
         EXPECT_EQ(muxer.ExpandedStills(), std::vector<uint32_t>{25});
     }
 

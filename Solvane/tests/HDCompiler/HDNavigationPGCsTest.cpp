@@ -54,7 +54,7 @@ public:
 void hdNavMenuSpecs(DVDCompileProjectInMemory& project)
 {
     for (uint32_t v = 0; v < project.titleSets.size(); ++v)
-        HDMenuSetTitleSetSpec(project, v, 1920, 1080);
+        HDMovieTest::SetMenuSpec(project, v, 1920, 1080);
 }
 
 // Where a walk through the controller's chains ends (NavTest::walkChains).

@@ -5,6 +5,7 @@
 // nothing to show.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/ToolProcess.h"
+#include "HDMovieTestSupport.h"
 
 #include "HDCompiler/CHDCompileController.h"
 #include "HDDVDMuxer/HDVobuTable.h"
@@ -123,8 +124,7 @@ TEST_F(HDStandInBuild, TheBuildCopiesThemByteForByteIntoTheDomains)
         double rate;
     } specs[] = {{0, 1280, 720, kFrameRate_5994p}, {4, 1920, 1080, kFrameRate_2997i}};
     for (const auto& s : specs)
-        project.titleSetMenuSpecs[project.videoTitleSetAtIndex(s.titleSet)] =
-            std::make_shared<DVDMenuSpec>(s.width, s.height, 1, s.rate, 48, nullptr, nullptr);
+        HDMovieTest::SetMenuSpec(project, s.titleSet, s.width, s.height, s.rate);
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     CHDCompileController controller(&project, target.path(), nullptr, 0);

@@ -131,7 +131,7 @@ protected:
             source.movieButtons[ids[i]].up = ids[(i + buttons - 1) % buttons];
         }
         source.addTitleSet({track}, {menu.menu});
-        HDMenuSetTitleSetSpec(source, 0, 1920, 1080);
+        HDMovieTest::SetMenuSpec(source, 0, 1920, 1080);
     }
     // The title-set menu step as a build runs it; the controller is kept for the write phase.
     uint32_t build(uint8_t rebuildAll)

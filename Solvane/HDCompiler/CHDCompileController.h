@@ -271,7 +271,8 @@ private:
     CCompileIntegrity Integrity();
     // The navigation PGC builder over this build's VMG and title-set tables.
     TNavigationPGCs<HDNavKind> Navigation();
-    // One title-set table per title set of the map (those the pre-compile step made are kept).
+    // One title-set table per title set of the map, reporting to this controller: the pre-compile step
+    // makes them; the later steps make only those missing (the tables made before are kept).
     void MakeTitleSetTables();
     // The engine run of one jacket picture's parsed still into the open file.
     uint32_t MuxJacketStill(const std::shared_ptr<DVDVideoAsset>& still, CStdFile& file, bool& stopped);

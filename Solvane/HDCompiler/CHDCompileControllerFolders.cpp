@@ -34,10 +34,7 @@ uint32_t CHDCompileController::PreCompile()
         return COMP_NEEDS_MOVIE;
 
     mVtsi.clear();
-    for (uint32_t v = 0; v < mMapper.GetNumVTS(); ++v) {
-        mVtsi.push_back(std::make_unique<CHDVtsi>());
-        mVtsi.back()->mMessenger = this; // a title set's compile names what it refuses in the log
-    }
+    MakeTitleSetTables();
 
     if (const uint32_t result = SetupProgressManager())
         return result;

@@ -157,7 +157,9 @@ uint32_t CHDCompileController::MuxEntireMovie(const QString& folder, CHDVobuTabl
         return mVobDataCache->GetVOBTable(uint8_t(vts), table, false);
     }
     // The title EVOs an earlier build left for this title set go first: a shorter movie makes fewer.
-    // (The cleaning removes a folder it leaves empty.)
+    // The pre-compile's cleaning kept them while the cache vouched for the title set, which the encode
+    // step can have changed since (a clip's file rewritten). (The cleaning removes a folder it leaves
+    // empty.)
     CleanDirectory(folder, int8_t(vts));
     if (!QDir().mkpath(folder)) {
         SetSupplementalErrorString(folder);

@@ -67,8 +67,10 @@ void CHDCompileController::MakeTitleSetTables()
     if (mVtsi.size() < mMapper.GetNumVTS())
         mVtsi.resize(mMapper.GetNumVTS());
     for (auto& vtsi : mVtsi)
-        if (!vtsi)
+        if (!vtsi) {
             vtsi = std::make_unique<CHDVtsi>();
+            vtsi->mMessenger = this; // a title set's compile names what it refuses in the log
+        }
 }
 
 uint32_t CHDCompileController::CompileFirstPlay()

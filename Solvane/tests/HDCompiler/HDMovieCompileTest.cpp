@@ -240,3 +240,41 @@ TEST_F(HDMovieCompile, AStopWhileTheEngineRunsEndsTheStepAsCancelled)
     EXPECT_FALSE(lines.contains(secondMuxing));
     EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("HVDVD_TS/HV002T01.EVO"))));
 }
+
+// The cache can stop vouching for a title set after the pre-compile's cleaning kept its title EVOs (the
+// encode step rewrites a clip's file): the movie step then removes the earlier build's parts before it
+// multiplexes again, so that no part of the old movie stays behind the new one.
+TEST_F(HDMovieCompile, AMovieTheCacheStopsVouchingForLosesItsOldPartsBeforeItIsMultiplexed)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    ASSERT_TRUE(media.isValid() && target.isValid() && resources.isValid());
+    project.addTitleSet({addHDMediaTrack()});
+    writeStandIns();
+    const QString part2 = target.filePath(QStringLiteral("HVDVD_TS/HV001T02.EVO"));
+    {
+        HDMovieTest::StandInController controller(&project, target.path(), resources.path());
+        ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+        ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
+        // An earlier build of a longer movie: a second part, counted in the cache's record.
+        writeFile(part2, hdMovieStandIn(4));
+        CHDVobuTable table;
+        ASSERT_EQ(controller.VobDataCache().GetVOBTable(0, table, false), 0u);
+        ASSERT_EQ(controller.VobDataCache().SetVOBTableAndChecksum(0, table), 0u);
+        ASSERT_EQ(controller.VobDataCache().Write(), 0u);
+    }
+
+    HDMovieTest::StandInController controller(&project, target.path(), resources.path());
+    ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+    ASSERT_EQ(controller.CleanVideoTS(), 0u);
+    ASSERT_TRUE(QFileInfo::exists(part2)) << "the cache vouched for the title set at the cleaning";
+    QFile clip(QDir(media.path()).filePath(QStringLiteral("Movie.m2v")));
+    ASSERT_TRUE(clip.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(clip.setFileTime(QFileInfo(clip).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    clip.close();
+    log->clear();
+    ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x41030014u, QStringLiteral("HV001T01.EVO"))))
+        << buildLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(part2));
+}

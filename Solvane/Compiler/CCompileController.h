@@ -286,9 +286,6 @@ public:
     // Warns (0x4103003F) when the built volume does not fit the disc or the recordable medium.
     void CheckLayoutVolumeFits(FormatterDocument& document);
     void DumpLayerBreakInfo(FormatterDocument* document, FILE* out = stdout);
-    uint32_t GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName);
-    uint64_t GetVideoTSFileSize(const QString& name);
-    uint32_t DumpLayerBreakFileData(const QString& name, long long offset, FILE* out = stdout);
 public:
     // ---- The menus of a title set (CDVDMenuCompilerVTS.cpp) ----
     // Compiles every menu of title set vtsIndex into its menu PGCs and menu VOB and finishes the

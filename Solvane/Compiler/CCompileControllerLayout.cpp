@@ -103,21 +103,6 @@ uint32_t CCompileController::WriteLayoutInfoFile(const char*)
     return 0;
 }
 
-uint64_t CCompileController::GetVideoTSFileSize(const QString& name)
-{
-    return BuildLayoutFile::FileSize(mVideoTSPath, name);
-}
-
-uint32_t CCompileController::GetBreakFileLoaction(long long offset, unsigned long long& fileOffset, QString* fileName)
-{
-    return BuildLayoutFile::LocateInVolume(videoTSVolume(mVideoTSPath), offset, fileOffset, fileName);
-}
-
-uint32_t CCompileController::DumpLayerBreakFileData(const QString& name, long long offset, FILE* out)
-{
-    return BuildLayoutFile::PrintFileData(QDir(mVideoTSPath).filePath(name), offset, out);
-}
-
 void CCompileController::DumpLayerBreakInfo(FormatterDocument* document, FILE* out)
 {
     BuildLayoutFile::PrintDump(document, videoTSVolume(mVideoTSPath), out);

@@ -3,6 +3,7 @@
 // fixture build whose layout file a windowless formatter document reads back and prepares.
 #include "CompilerTestSupport.h"
 
+#include "Compiler/BuildLayoutFile.h"
 #include "Compiler/CPGCI.h"
 #include "Compiler/CVtsi.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -248,6 +249,10 @@ TEST_F(LayoutTest, ABreakPositionIsFoundInItsFileAndRefusedInsideTheVMG)
     writeSizedFile(v.filePath(QStringLiteral("VTS_01_2.VOB")), 2048);
     writeSizedFile(v.filePath(QStringLiteral("VTS_01_0.BUP")), 4096);
     const long long vmg = 2048 + 4096 + 2048;
+    const BuildLayoutFile::Volume volume{BuildLayoutFile::kVideoTSFiles, controller.VideoTSPath(), 1};
+    const auto locate = [&volume](long long offset, unsigned long long& fileOffset, QString* name) {
+        return BuildLayoutFile::LocateInVolume(volume, offset, fileOffset, name);
+    };
 
     struct Case {
         long long offset;
@@ -266,21 +271,21 @@ TEST_F(LayoutTest, ABreakPositionIsFoundInItsFileAndRefusedInsideTheVMG)
     for (const Case& c : cases) {
         unsigned long long fileOffset = 12345;
         QString name;
-        EXPECT_EQ(controller.GetBreakFileLoaction(c.offset, fileOffset, &name), c.status) << c.offset;
+        EXPECT_EQ(locate(c.offset, fileOffset, &name), c.status) << c.offset;
         if (c.file) {
             EXPECT_EQ(name, QString::fromLatin1(c.file)) << c.offset;
             EXPECT_EQ(fileOffset, c.fileOffset) << c.offset;
         }
     }
     unsigned long long fileOffset = 0;
-    EXPECT_EQ(controller.GetBreakFileLoaction(vmg, fileOffset, nullptr), CCompileController::GENERAL_ERR);
-    EXPECT_EQ(controller.GetVideoTSFileSize(QStringLiteral("VTS_01_1.VOB")), 10240u);
-    EXPECT_EQ(controller.GetVideoTSFileSize(QStringLiteral("VTS_01_3.VOB")), ~uint64_t(0));
+    EXPECT_EQ(locate(vmg, fileOffset, nullptr), CCompileController::GENERAL_ERR);
+    EXPECT_EQ(BuildLayoutFile::FileSize(volume.folder, QStringLiteral("VTS_01_1.VOB")), 10240u);
+    EXPECT_EQ(BuildLayoutFile::FileSize(volume.folder, QStringLiteral("VTS_01_3.VOB")), ~uint64_t(0));
 
     // A missing BUP of the title set refuses every position after its IFO and VOBs.
     QFile::remove(v.filePath(QStringLiteral("VTS_01_0.BUP")));
     QString name;
-    EXPECT_EQ(controller.GetBreakFileLoaction(vmg + 4096 + 10240 + 2048, fileOffset, &name),
+    EXPECT_EQ(locate(vmg + 4096 + 10240 + 2048, fileOffset, &name),
               CCompileController::GENERAL_ERR);
     EXPECT_EQ(name, QStringLiteral("VTS_01_0.BUP"));
 

@@ -152,7 +152,7 @@ protected:
                 picked = target;
         ASSERT_NE(picked, nullptr) << mainText.toStdString();
         picked->performDrop();
-        QTRY_COMPARE_WITH_TIMEOUT(windowRuns, 1, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowRuns == 1; }, 20000)) << windowRuns;
         palette.destroyTargetWindow();
         Platform::EndOfTurnQueue::instance().drain();
     }

@@ -749,6 +749,24 @@ void VEZIProjectDocument::removeProjectObserver(const void* observer, const QStr
     Platform::NotificationCenter::defaultCenter().removeObserver(observer, name, this);
 }
 
+VEZIProjectDocument::NotificationsPause::NotificationsPause(VEZIProjectDocument* document) : m_document(document)
+{
+    if (m_document)
+        m_document->stopProjectNotifications();
+}
+
+VEZIProjectDocument::NotificationsPause::NotificationsPause(const VEZIProject* project)
+    : NotificationsPause(project ? VEZIDocumentController::sharedDocumentController().projectDocumentForProject(project)
+                                 : nullptr)
+{
+}
+
+VEZIProjectDocument::NotificationsPause::~NotificationsPause()
+{
+    if (m_document)
+        m_document->startProjectNotifications();
+}
+
 void VEZIProjectDocument::postProjectNotificationName(const QString& name, const QVariantMap& userInfo)
 {
     if (projectNotificationsStopped())

@@ -131,6 +131,21 @@ public:
     void stopProjectNotifications() { setFlag(kStopProjectNotifications, true); }
     void startProjectNotifications() { setFlag(kStopProjectNotifications, false); }
     bool projectNotificationsStopped() const { return flag(kStopProjectNotifications); }
+    // Drops the project notifications (selection changes) the document would post while an action
+    // makes and links several objects, and starts them again when the action ends, on every way out.
+    // Stopping is a flag, not a count: the end of any pause starts them. A project without an open
+    // document: nothing.
+    class NotificationsPause {
+    public:
+        explicit NotificationsPause(VEZIProjectDocument* document);
+        explicit NotificationsPause(const VEZIProject* project);
+        ~NotificationsPause();
+        NotificationsPause(const NotificationsPause&) = delete;
+        NotificationsPause& operator=(const NotificationsPause&) = delete;
+
+    private:
+        VEZIProjectDocument* m_document;
+    };
 
     // Seconds since the platform's reference date (1 January 2001, UTC) as decimal text.
     static QString referenceDateSecondsText(const QDateTime& when);

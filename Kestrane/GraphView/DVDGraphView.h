@@ -30,6 +30,9 @@
 #include <optional>
 #include <vector>
 
+namespace Glaze {
+class PrintOperation;
+}
 class DVDGraphViewDelegate;
 class DVDGraphViewZoomTarget;
 class QAVGraphConnection;
@@ -268,8 +271,9 @@ public:
     void beginDocument();
     void endDocument();
     bool isPrinting() const { return _printing; }
-    // The shared page view draws the page's border (its number); painter in paper points, y down.
-    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize);
+    // The shared page view draws the border (its number) of the page the print operation draws;
+    // painter in paper points, y down.
+    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintOperation& operation);
 
     // ---- What tiles ask ----
     uint32_t connectionMask() const override { return _connectionMask; }

@@ -3,9 +3,9 @@
 #include "GraphView/DVDGraphView.h"
 #include "GraphView/QAVPageView.h"
 
-void DVDGraphView::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize)
+void DVDGraphView::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintOperation& operation)
 {
-    QAVPageView::sharedInstance().drawPageBorderWithSize(painter, pageSize);
+    QAVPageView::sharedInstance().drawPageBorderWithSize(painter, pageSize, operation);
 }
 
 QRectF DVDGraphViewPrinting::printedRect() const
@@ -29,7 +29,7 @@ void DVDGraphViewPrinting::drawRect(QPainter& painter, const QRectF& dirty)
     m_canvas.drawRect(painter, dirty);
 }
 
-void DVDGraphViewPrinting::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize)
+void DVDGraphViewPrinting::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintOperation& operation)
 {
-    m_canvas.drawPageBorderWithSize(painter, pageSize);
+    m_canvas.drawPageBorderWithSize(painter, pageSize, operation);
 }

@@ -18,7 +18,7 @@ public:
     void beginDocument() override;
     void endDocument() override;
     void drawRect(QPainter& painter, const QRectF& dirty) override;
-    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize) override;
+    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintOperation& operation) override;
 
 private:
     DVDGraphView& m_canvas;

@@ -25,11 +25,9 @@ QRectF QAVPageView::pageNumberRect(QSizeF pageSize, double rightMargin, double b
     return QRectF(pageSize.width() - rightMargin - 100, bottomMargin - 10, 100, 10);
 }
 
-void QAVPageView::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize)
+void QAVPageView::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintOperation& operation)
 {
-    const Glaze::PrintOperation* operation = Glaze::PrintOperation::currentOperation();
-    if (operation)
-        drawPageBorderWithSize(painter, pageSize, *operation->printInfo(), operation->currentPage());
+    drawPageBorderWithSize(painter, pageSize, *operation.printInfo(), operation.currentPage());
 }
 
 void QAVPageView::drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintInfo& info, int page)

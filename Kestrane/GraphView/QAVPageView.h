@@ -2,7 +2,7 @@
 // the right margin in the 10-point band just below the bottom margin, when the print's options ask
 // for it (bit 0 of "QAVPrintOptions"). One shared page view serves every print. Main thread only.
 //
-//   QAVPageView::sharedInstance().drawPageBorderWithSize(painter, {612, 792});   // while a print runs
+//   QAVPageView::sharedInstance().drawPageBorderWithSize(painter, {612, 792}, operation);   // a page of a print
 #pragma once
 
 #include <QColor>
@@ -13,6 +13,7 @@
 
 class QPainter;
 namespace Glaze {
+class PrintOperation;
 struct PrintInfo;
 }
 
@@ -23,9 +24,9 @@ public:
     // The page view's frame: the page last drawn (612 x 792 before any).
     QRectF frame() const { return _frame; }
 
-    // Reads the running print's info; nothing without a print or without "QAVPrintOptions". The
-    // painter is in paper points, y down.
-    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize);
+    // Reads the info of the print operation drawing the page, and its page number; nothing without
+    // "QAVPrintOptions". The painter is in paper points, y down.
+    void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintOperation& operation);
     // The same for a print info and page number given.
     void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const Glaze::PrintInfo& info, int page);
 

@@ -715,9 +715,18 @@ void VEZIMenuEditorView::restartDragRestTimer(const QMimeData& drag)
     if (!m_DragRestTimer) {
         m_DragRestTimer = new QTimer(this);
         m_DragRestTimer->setSingleShot(true);
+        m_DragRestTimer->setTimerType(Qt::PreciseTimer);
         connect(m_DragRestTimer, &QTimer::timeout, this, [this] {
-            if (m_DragData)
-                openDropPaletteIfRested(*m_DragData, m_SavedDragPoint);
+            if (!m_DragData)
+                return;
+            // Fired before the pointer has rested for the whole delay (a timer may come a little
+            // early): wait for the rest of it, or the palette would never open for a still pointer.
+            const uint64_t rested = microsecondClock() - m_StartTime;
+            if (rested <= uint64_t(m_DropTargetPaletteDelay)) {
+                m_DragRestTimer->start(int((uint64_t(m_DropTargetPaletteDelay) - rested) / 1000) + 1);
+                return;
+            }
+            openDropPaletteIfRested(*m_DragData, m_SavedDragPoint);
         });
     }
     m_DragRestTimer->start(m_DropTargetPaletteDelay / 1000 + 1);

@@ -638,9 +638,8 @@ bool QAVProjectEditorModule::makeWithDropManager(const QString& undoNameKey,
                                                  const std::shared_ptr<VEZIDragNDropManager>& manager,
                                                  const std::function<bool()>& make)
 {
-    VEZIProjectDocument* document = projectDocument();
     DVDUndoManager* undo = manager->project()->getUndoManager();
-    document->stopProjectNotifications();
+    const VEZIProjectDocument::NotificationsPause pause(projectDocument());
     const uint32_t frame = undo ? undo->openUndoFrame(localized(QStringLiteral("DropTarget"), undoNameKey)) : 0;
     Platform::NotificationCenter::defaultCenter().addObserver(
         this, QAVDropManagerDidAddItemsNotification, manager.get(),
@@ -648,7 +647,6 @@ bool QAVProjectEditorModule::makeWithDropManager(const QString& undoNameKey,
     const bool made = make();
     if (undo)
         undo->closeUndoFrame(frame);
-    document->startProjectNotifications();
     return made;
 }
 

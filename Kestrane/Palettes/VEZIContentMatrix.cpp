@@ -3,9 +3,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -185,13 +183,10 @@ void VEZIContentMatrix::mouseMoveEvent(QMouseEvent* event)
         return;
     const int cell = m_PressedCell;
     m_PressedCell = -1;
-    if (!m_Delegate || !m_Delegate->matrixWriteCellsToPasteboard(*this, {cell}))
-        return;
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(m_Cells[cell]->title());
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction);
+    // A drag out of a cell asks the delegate; the windows that show matrices keep their thumbnails
+    // in the window, so nothing leaves the matrix.
+    if (m_Delegate)
+        m_Delegate->matrixWriteCellsToPasteboard(*this, {cell});
 }
 
 void VEZIContentMatrix::mouseDoubleClickEvent(QMouseEvent* event)

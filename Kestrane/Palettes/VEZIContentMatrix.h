@@ -2,8 +2,9 @@
 // VEZIContentMatrix lays out VEZIContentImageCell cells (a picture over its caption) in rows of as
 // many square cells as fit its width, 66 points each, 106 with the large-image preference. A click
 // selects one cell and tells the delegate; a double click runs the delegate's double action; a drag
-// out of a cell starts only when the delegate allows it. Matrices sit in a
-// VEZIContentScrollDocumentView, the document view of a QScrollArea, which grows with its subviews.
+// out of a cell asks the delegate and carries nothing out (the program's windows keep their
+// thumbnails). Matrices sit in a VEZIContentScrollDocumentView, the document view of a QScrollArea,
+// which grows with its subviews.
 #pragma once
 
 #include <QImage>
@@ -19,7 +20,7 @@ public:
     virtual ~VEZIContentMatrixDelegate() = default;
     // The selected cell changed (by the mouse or selectCellAtIndex).
     virtual void matrixSelectionDidChange(VEZIContentMatrix& matrix) = 0;
-    // May these cells (indices) be dragged out of the matrix?
+    // May these cells (indices) be dragged out of the matrix? Asked when a drag starts on a cell.
     virtual bool matrixWriteCellsToPasteboard(VEZIContentMatrix& matrix, const QList<int>& cells) = 0;
     // A double click on a cell.
     virtual void matrixDoubleAction(VEZIContentMatrix& matrix) { (void)matrix; }

@@ -19,6 +19,7 @@
 #include "Runtime/Bundle.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "VEZIProjectDocument.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -391,7 +393,8 @@ bool VEZIStreamView::_performDragOperationForProjectItemArray(const QList<VEZIPr
     const DVDErrorPtr marker = errors.currentError();
     const qsizetype errorsBefore = errors.errors().size();
     uint64_t t = m_DropTime;
-    setProjectNotificationsStopped(true);
+    // The clips' selection changes are not announced one by one; the moved-in clip's is, at the end.
+    std::optional<VEZIProjectDocument::NotificationsPause> pause(std::in_place, m_Project);
     const uint32_t frame = openNamedUndoFrame(QStringLiteral("Add Media Clips"));
     const bool option = (modifiers & Qt::AltModifier) != 0;
     bool added = false, noted = false, reportAdded = false;
@@ -454,7 +457,7 @@ bool VEZIStreamView::_performDragOperationForProjectItemArray(const QList<VEZIPr
         }
     }
     closeUndoFrame(frame);
-    setProjectNotificationsStopped(false);
+    pause.reset();
     if (isValidOID(movedIn))
         postProjectSelectionNotificationForOID(movedIn);
     if (noted || (reportAdded && errors.errors().size() > errorsBefore)) {

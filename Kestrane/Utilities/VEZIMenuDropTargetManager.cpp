@@ -171,20 +171,6 @@ void VEZIMenuDropTargetManager::showAllBackgroundLayers(DVDMenuInterface& menus,
     menus.setSelectedBackgroundLayers(menu, bits);
 }
 
-VEZIMenuDropTargetManager::NotificationsPause::NotificationsPause(const VEZIProject* project)
-    : m_Document(project ? VEZIDocumentController::sharedDocumentController().projectDocumentForProject(project)
-                         : nullptr)
-{
-    if (m_Document)
-        m_Document->stopProjectNotifications();
-}
-
-VEZIMenuDropTargetManager::NotificationsPause::~NotificationsPause()
-{
-    if (m_Document)
-        m_Document->startProjectNotifications();
-}
-
 // ---- Target kinds, default actions and the palette's choices ----
 
 VEZIMenuDropTargetKind VEZIMenuDropTargetManager::targetKind(DVDOID subTarget) const
@@ -663,7 +649,7 @@ void VEZIMenuDropTargetManager::performDropAction(VEZIMenuDropAction action)
     case A::createSceneIndexWithoutThumbnail: createSceneIndexWithoutThumbnail(); return;
     case A::createButtons:
     case A::createButtonsWithLink: {
-        const NotificationsPause pause(m_Project);
+        const VEZIProjectDocument::NotificationsPause pause(m_Project);
         _createButtonsWithLinks(action == A::createButtonsWithLink);
         return;
     }
@@ -1209,7 +1195,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 {
     if (!hasDraggedItems())
         return;
-    const NotificationsPause pause(m_Project);
+    const VEZIProjectDocument::NotificationsPause pause(m_Project);
     const DVDOID shape = DVDDiskInterface(*m_Project).getDefaultShape();
     const uint32_t frame = openUndoFrame(QStringLiteral("Create Button"));
     const QSizeF size = isValidOID(shape) ? DVDAssetInterface(*m_Project).getButtonShapeBounds(shape) : QSizeF(180, 120);
@@ -1223,7 +1209,7 @@ void VEZIMenuDropTargetManager::createButtonWithLink()
 
 void VEZIMenuDropTargetManager::setLink()
 {
-    const NotificationsPause pause(m_Project);
+    const VEZIProjectDocument::NotificationsPause pause(m_Project);
     if (hasDraggedItems() && _convertAssetsIntoElementsAndReportErrors())
         _createButton(false, true, QRectF(), false, 0, false);
 }

@@ -10,7 +10,6 @@
 class VEZIDropTargetManager;
 class QAVTheme;
 class DVDMenuInterface;
-class VEZIProjectDocument;
 class QPoint;
 
 // The drop actions a menu drop can run (one undo step each, 0.01 s after the drop returned).
@@ -85,19 +84,6 @@ protected:
     using VEZIDragNDropManager::VEZIDragNDropManager;
 
 private:
-    // The project document drops the notifications it would post (selection changes) while an action
-    // creates and links several objects.
-    class NotificationsPause {
-    public:
-        explicit NotificationsPause(const VEZIProject* project);
-        ~NotificationsPause();
-        NotificationsPause(const NotificationsPause&) = delete;
-        NotificationsPause& operator=(const NotificationsPause&) = delete;
-
-    private:
-        VEZIProjectDocument* m_Document;
-    };
-
     void _performDelayedMakeMultipleMenus();
     bool _makeMultipleMenus();
     bool addMenuWithBackground(DVDOID asset);

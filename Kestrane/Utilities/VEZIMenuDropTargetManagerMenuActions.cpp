@@ -18,6 +18,7 @@
 #include "Runtime/Bundle.h"
 #include "VEZIRecordedErrors.h"
 #include "VEZISelectionCollector.h"
+#include "VEZIProjectDocument.h"
 #include "VEZIVideoAudioPair.h"
 
 namespace {
@@ -168,7 +169,7 @@ void VEZIMenuDropTargetManager::_setButtonRectAndDefaultStyle(DVDOID button)
 
 void VEZIMenuDropTargetManager::createLayeredMenu()
 {
-    const NotificationsPause pause(m_Project);
+    const VEZIProjectDocument::NotificationsPause pause(m_Project);
     if (!isValidOID(m_TargetOID) || !hasDraggedItems() || draggedItemCount() != 1)
         return;
     const uint32_t frame = openUndoFrame(QStringLiteral("Create Button and Layered Menu"));
@@ -196,7 +197,7 @@ void VEZIMenuDropTargetManager::createLayeredMenu()
 
 void VEZIMenuDropTargetManager::setLinkToLayeredMenu()
 {
-    const NotificationsPause pause(m_Project);
+    const VEZIProjectDocument::NotificationsPause pause(m_Project);
     TSAssert(m_DragType == eDT_LAYEREDGRAPHIC && isValidOID(m_SubTargetOID));
     if (!hasDraggedItems() || !isValidOID(m_SubTargetOID))
         return;

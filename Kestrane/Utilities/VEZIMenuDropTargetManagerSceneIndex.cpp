@@ -21,6 +21,7 @@
 #include "Runtime/Log.h"
 #include "VEZIRecordedErrors.h"
 #include "VEZISelectionCollector.h"
+#include "VEZIProjectDocument.h"
 #include "VEZIVideoAudioPair.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ void VEZIMenuDropTargetManager::createSceneIndex()
         }
         menus.deleteMenuButton(trial);
     }
-    const NotificationsPause pause(m_Project);
+    const VEZIProjectDocument::NotificationsPause pause(m_Project);
     _createSceneIndex(true, useExistingMenu);
 }
 
@@ -65,7 +66,7 @@ void VEZIMenuDropTargetManager::createSceneIndexWithoutThumbnail()
 {
     if (!m_Project || !isValidOID(m_TargetOID))
         return;
-    const NotificationsPause pause(m_Project);
+    const VEZIProjectDocument::NotificationsPause pause(m_Project);
     _createSceneIndex(false, false);
 }
 

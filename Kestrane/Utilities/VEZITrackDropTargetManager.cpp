@@ -232,43 +232,42 @@ bool VEZITrackDropTargetManager::addDraggedItemsToTrack()
         return added || failed();
     }
 
-    VEZIProjectDocument* document = VEZIDocumentController::sharedDocumentController().projectDocumentForProject(m_Project);
-    if (document)
-        document->stopProjectNotifications();
     bool result = true, tried = false;
-    for (const VEZIProjectItem& item : items) {
-        const auto streamOf = [&](bool video) {
-            if (!isValidOID(m_SubTargetOID))
-                m_SubTargetOID = video ? tracks.getTrackVideoStreamID(m_TargetOID, 0)
-                                       : tracks.getTrackAudioStreamID(m_TargetOID, 0);
-            return m_SubTargetOID;
-        };
-        if (item.dataTypeMask() == kDVDVideoAudioPair_ProjectItem) {
-            const DVDOID stream = streamOf(true);
-            if (!isValidOID(stream) || tracks.getClassID(stream) != eDVDVideoStream_CLASSID)
+    {
+        // The selection changes of the items added are not announced one by one.
+        const VEZIProjectDocument::NotificationsPause pause(m_Project);
+        for (const VEZIProjectItem& item : items) {
+            const auto streamOf = [&](bool video) {
+                if (!isValidOID(m_SubTargetOID))
+                    m_SubTargetOID = video ? tracks.getTrackVideoStreamID(m_TargetOID, 0)
+                                           : tracks.getTrackAudioStreamID(m_TargetOID, 0);
+                return m_SubTargetOID;
+            };
+            if (item.dataTypeMask() == kDVDVideoAudioPair_ProjectItem) {
+                const DVDOID stream = streamOf(true);
+                if (!isValidOID(stream) || tracks.getClassID(stream) != eDVDVideoStream_CLASSID)
+                    continue;
+                tried = true;
+                result = _dropAddsVideoAssetOID(item.itemOID(), item.audioOID(), false) && result;
                 continue;
-            tried = true;
-            result = _dropAddsVideoAssetOID(item.itemOID(), item.audioOID(), false) && result;
-            continue;
-        }
-        switch (tracks.getClassID(item.itemOID())) {
-        case eDVDPictureAsset_CLASSID:
-        case eDVDVideoAsset_CLASSID:
-            streamOf(true);
-            tried = true;
-            result = _dropAddsVideoAssetOID(item.itemOID(), false) && result;
-            break;
-        case eDVDAudioAsset_CLASSID:
-            streamOf(false);
-            tried = true;
-            result = _dropAddsAudioAssetOID(item.itemOID(), false) && result;
-            break;
-        default:
-            break;
+            }
+            switch (tracks.getClassID(item.itemOID())) {
+            case eDVDPictureAsset_CLASSID:
+            case eDVDVideoAsset_CLASSID:
+                streamOf(true);
+                tried = true;
+                result = _dropAddsVideoAssetOID(item.itemOID(), false) && result;
+                break;
+            case eDVDAudioAsset_CLASSID:
+                streamOf(false);
+                tried = true;
+                result = _dropAddsAudioAssetOID(item.itemOID(), false) && result;
+                break;
+            default:
+                break;
+            }
         }
     }
-    if (document)
-        document->startProjectNotifications();
     // Nothing usable among the items added nothing.
     return (result && tried) || failed();
 }

@@ -403,6 +403,22 @@ TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
     d->selectItem(menu);
     EXPECT_EQ(posts, 2);
     d->startProjectNotifications();
+
+    // A pause, found by the project or given the document, drops them for its life and starts them at
+    // its end; the flag is not a count, so the end of a pause inside another starts them too.
+    {
+        const VEZIProjectDocument::NotificationsPause pause(d->project());
+        EXPECT_TRUE(d->projectNotificationsStopped());
+        d->selectItem(track);
+        EXPECT_EQ(posts, 2);
+        { const VEZIProjectDocument::NotificationsPause inner(d); }
+        EXPECT_FALSE(d->projectNotificationsStopped());
+        d->stopProjectNotifications();
+    }
+    EXPECT_FALSE(d->projectNotificationsStopped());
+    d->selectItem(menu);
+    EXPECT_EQ(posts, 3);
+    { const VEZIProjectDocument::NotificationsPause nothing(static_cast<const VEZIProject*>(nullptr)); }
     d->removeProjectObserver(this, VEZISelectionDidChangeNotification);
 }
 

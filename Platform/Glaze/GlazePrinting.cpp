@@ -13,8 +13,6 @@ namespace Glaze {
 
 namespace {
 
-PrintOperation* g_currentOperation = nullptr;
-
 // How many pages of length `page` a length needs; a sliver left by rounding needs none.
 int pagesFor(double length, double page)
 {
@@ -48,16 +46,7 @@ PrintOperation::PrintOperation(PrintableView& view, std::shared_ptr<PrintInfo> i
     }
 }
 
-PrintOperation::~PrintOperation()
-{
-    if (g_currentOperation == this)
-        g_currentOperation = nullptr;
-}
-
-PrintOperation* PrintOperation::currentOperation()
-{
-    return g_currentOperation;
-}
+PrintOperation::~PrintOperation() = default;
 
 std::vector<PrintedPage> PrintOperation::paginate(const QRectF& area, const PrintInfo& info)
 {
@@ -141,7 +130,6 @@ bool PrintOperation::printPages()
                                : printText("The printer could not be started.");
         return false;
     }
-    g_currentOperation = this;
     const double pointsToDevice = m_printer->resolution() / 72.0;
     bool ok = true;
     for (int number = first; number <= last && ok; ++number) {
@@ -160,10 +148,9 @@ bool PrintOperation::printPages()
             m_view.drawRect(painter, page.viewRect);
             painter.restore();
         }
-        m_view.drawPageBorderWithSize(painter, m_info->paperSize);
+        m_view.drawPageBorderWithSize(painter, m_info->paperSize, *this);
         painter.restore();
     }
-    g_currentOperation = nullptr;
     m_currentPage = 0;
     ok = painter.end() && ok;
     m_view.endDocument();

@@ -41,6 +41,8 @@ struct PrintInfo {
     void takePageFromPrinter(const QPrinter& printer);
 };
 
+class PrintOperation;
+
 // What a print asks of the printed view. Its coordinates are y up.
 class PrintableView {
 public:
@@ -51,8 +53,12 @@ public:
     virtual void endDocument() {}
     // Draws the part dirty of the view; the painter maps view units onto the page.
     virtual void drawRect(QPainter& painter, const QRectF& dirty) = 0;
-    // Draws on the page outside the view's area; the painter is in paper points, y down.
-    virtual void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize) { (void)painter, (void)pageSize; }
+    // Draws on the page outside the view's area; the painter is in paper points, y down. The operation
+    // drawing the page tells its print info and the page's number.
+    virtual void drawPageBorderWithSize(QPainter& painter, QSizeF pageSize, const PrintOperation& operation)
+    {
+        (void)painter, (void)pageSize, (void)operation;
+    }
 };
 
 // Where one page's part of the view goes on the paper.
@@ -84,8 +90,6 @@ public:
     QPrinter& printer() const { return *m_printer; }
     // The number of the page being drawn, from 1.
     int currentPage() const { return m_currentPage; }
-    // The operation drawing pages now; none outside runOperation.
-    static PrintOperation* currentOperation();
 
     // The pages of a view's area: with automatic pagination the area at full size cut into pages
     // row by row from the top left, else one page with the area scaled down to fit; centred on the

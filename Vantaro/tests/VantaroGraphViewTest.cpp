@@ -528,14 +528,11 @@ TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReop
     shot("vantaro-graph-marquee.png");
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
     programRunLoop(50);
-    // What the marquee met: the track, the slideshow and the new project's first menu between them.
-    const QRectF marquee = QRectF(canvas->convertPointFromWidget(from), QSizeF(1, 1))
-                               .united(QRectF(canvas->convertPointFromWidget(to), QSizeF(1, 1)));
-    QSet<DVDOID> met;
-    for (const auto& tile : canvas->items())
-        if (tile->intersectsRect(marquee))
-            met.insert(tile->oid());
-    EXPECT_TRUE(met.contains(track) && met.contains(slideshow) && !met.contains(scenesMenu)) << met.size();
+    // What the marquee met: the top row of the spread tiles, the track, the new project's first menu
+    // and the slideshow; the second row (the two menus made here and the script) is below it.
+    const DVDOID firstMenu = DVDDiskInterface(project).getDiskMenuID(0);
+    ASSERT_EQ(MethodsFromInterfaceLayer(project).getPropertyName(firstMenu), QStringLiteral("Untitled Menu"));
+    const QSet<DVDOID> met{track, firstMenu, slideshow};
     EXPECT_EQ(canvasSelection(), met);
     EXPECT_EQ(documentSelection(), met);
 

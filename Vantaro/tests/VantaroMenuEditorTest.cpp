@@ -237,9 +237,10 @@ TEST_F(ProgramMenuEditorTest, AnAuthorMovesAButtonSwitchesDisplayStatesPlaysTheM
     QTest::mouseClick(editor->startStopButton(), Qt::LeftButton);
     EXPECT_FALSE(editor->isPlaying());
     EXPECT_FALSE(playback->hasTimer());
-    programRunLoop(300);
-    EXPECT_EQ(renderer->currentTime(), 20 * kMenuEditorFrame) << "stopped at the loop point";
-    // Stopped, the canvas shows the still of the loop point.
+    // Stopped at the loop point, the canvas shows its still (the decoder's thread draws it).
+    EXPECT_TRUE(programWaitFor([&] {
+        return renderer->currentTime() == 20 * kMenuEditorFrame && menuEditorPictureShare(renderer->readFrameBuffer()) > 0.5;
+    })) << "stopped at the loop point: " << renderer->currentTime();
     const QImage still = renderer->readFrameBuffer();
     EXPECT_GT(menuEditorPictureShare(still), 0.5) << "the still is drawn on the canvas";
     const QString shot = QDir(folder).absoluteFilePath(QStringLiteral("vantaro-menu-editor.png"));

@@ -615,8 +615,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     // Previewed in the tab's small view.
     ASSERT_TRUE(transitionTab->previewButton()->isEnabled());
     QTest::mouseClick(transitionTab->previewButton(), Qt::LeftButton);
-    programRunLoop(500);
-    EXPECT_NE(transitionTab->previewView(), nullptr) << "the preview plays in the tab";
+    EXPECT_TRUE(programWaitFor([&] { return transitionTab->previewView() != nullptr; })) << "the preview plays in the tab";
     shoot("vantaro-inspector-slideshow-transition.png");
 
     // A slide clicked in the slideshow editor: its own transition, the second of the list, chosen in
@@ -640,8 +639,7 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     EXPECT_NE(slideType, transitions.getTransitionTypeKey(transition)) << "not the slideshow's";
     ASSERT_TRUE(programWaitFor([&] { return slideTransitionTab->previewButton()->isEnabled(); }));
     QTest::mouseClick(slideTransitionTab->previewButton(), Qt::LeftButton);
-    programRunLoop(500);
-    EXPECT_NE(slideTransitionTab->previewView(), nullptr) << "the slide's transition plays in its tab";
+    EXPECT_TRUE(programWaitFor([&] { return slideTransitionTab->previewView() != nullptr; })) << "the slide's transition plays in its tab";
     shoot("vantaro-inspector-slide-transition.png");
 
     // A copy saved now keeps the overall audio with its loop and both transitions.

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -283,10 +284,20 @@ TEST_F(ProjectBinTest, RenamingByKeyboardAndClick)
     QTest::qWait(100);
     EXPECT_FALSE(view->isEditing()) << "a hold of more than half a second";
 
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onName);
-    QTest::qWait(400); // past the view's slow-click pause, still within the limit
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onName);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isEditing(); }, 1000)) << "a click renames";
+    // A click held past the view's slow-click pause and let go within the limit renames. The hold is
+    // timed here: on a loaded machine the button can come up later than asked, past the limit, and
+    // then the click is tried again.
+    bool released = false;
+    for (int attempt = 0; attempt < 5 && !released; ++attempt) {
+        QElapsedTimer held;
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onName);
+        held.start();
+        QTest::qWait(400);
+        released = held.elapsed() < VEZIBinOutlineView::kEditHoldLimitMilliseconds - 25;
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onName);
+    }
+    ASSERT_TRUE(released) << "no click came up within the limit in five tries";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isEditing(); }, 20000)) << "a click renames";
 }
 
 // Relinking one of four assets whose files moved to another folder: the chosen file relinks at

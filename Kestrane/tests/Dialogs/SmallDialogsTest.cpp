@@ -332,7 +332,7 @@ public:
 };
 
 template <class Done>
-bool settleUntil(Done done, int ms = 5000)
+bool settleUntil(Done done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();

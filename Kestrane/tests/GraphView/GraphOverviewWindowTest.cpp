@@ -31,9 +31,11 @@ public:
 class GraphOverviewWindowTest : public GraphCanvasFixture {
 protected:
     GraphOverviewWindowTest() : GraphCanvasFixture({720, 520}) {}
+    // The picture once the posted work (layouts, the overview's refit) is done; grab() draws it all.
     QImage shot(const QString& name)
     {
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const QImage image = scroll->grab().toImage();
         EXPECT_TRUE(image.save(outputPath(name)));
         return image;

@@ -25,6 +25,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPageSize>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -36,6 +38,7 @@
 #include <QTimer>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -54,6 +57,84 @@ QRect printInkBox(const QImage& image)
     return box;
 }
 
+// A page that keeps the text drawn on it instead of pixels: each string with its font's size and
+// metrics, the point its baseline starts at and the clip it was drawn under (the painter's
+// coordinates, which are the page's points here).
+class PrintedTextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        int pixelSize = 0;
+        double width = 0, ascent = 0, descent = 0;
+        QPointF baseline;
+        QRectF clip;
+    };
+    explicit PrintedTextRecorder(QSize size) : m_size(size), m_engine(*this) {}
+    ~PrintedTextRecorder() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+    std::vector<Text> texts;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return int(m_size.width() * 25.4 / 72);
+        case PdmHeightMM:
+            return int(m_size.height() * 25.4 / 72);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(PrintedTextRecorder& page) : QPaintEngine(AllFeatures), m_page(page) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyClipEnabled && !state.isClipEnabled())
+                m_clip = QRectF();
+            if (state.state() & DirtyClipRegion)
+                m_clip = state.clipOperation() == Qt::NoClip ? QRectF() : QRectF(state.clipRegion().boundingRect());
+            if (state.state() & DirtyClipPath)
+                m_clip = state.clipOperation() == Qt::NoClip ? QRectF() : state.clipPath().boundingRect();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            m_page.texts.push_back({item.text(), item.font().pixelSize(), item.width(), item.ascent(), item.descent(), p, m_clip});
+        }
+
+    private:
+        PrintedTextRecorder& m_page;
+        QRectF m_clip;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
 TEST(GraphPrintingBand, PageNumbersSitRightAlignedInTheBandBelowTheBottomMargin)
 {
     const struct {
@@ -68,24 +149,25 @@ TEST(GraphPrintingBand, PageNumbersSitRightAlignedInTheBandBelowTheBottomMargin)
     for (const auto& r : rows)
         EXPECT_EQ(QAVPageView::pageNumberRect(r.page, r.right, r.bottom), r.band) << r.page.width() << " " << r.right;
 
-    // Page 12 on Letter with a 72-point right margin: the number ends at x 540, inside 440-540,
-    // in the 10 points under the bottom margin (y 720-730 from the top).
+    // Page 12 on Letter with a 72-point right margin: the number, in the page string's font, ends at
+    // x 540, right-aligned against the margin, and is centred in the 10 points under the bottom margin
+    // (y 720-730 from the top), clipped to that band. Checked against the font's own metrics, so that
+    // whichever face fontconfig stands in, the layout is what is checked, not the glyphs' ink.
     Glaze::PrintInfo info;
     info.rightMargin = info.bottomMargin = 72;
     info.dictionary.insert(QAVPrintOptionsKey, qulonglong(1));
-    QImage page(612, 792, QImage::Format_RGB32);
-    page.fill(Qt::white);
+    PrintedTextRecorder page(QSize(612, 792));
     {
         QPainter painter(&page);
         QAVPageView::sharedInstance().drawPageBorderWithSize(painter, QSizeF(612, 792), info, 12);
     }
-    const QRect ink = printInkBox(page);
-    ASSERT_FALSE(ink.isEmpty());
-    EXPECT_GE(ink.left(), 440);
-    EXPECT_LE(ink.right(), 540);
-    EXPECT_GE(ink.right(), 530) << "right-aligned against the margin";
-    EXPECT_GE(ink.top(), 720);
-    EXPECT_LT(ink.bottom(), 730);
+    ASSERT_EQ(page.texts.size(), 1u);
+    const PrintedTextRecorder::Text& number = page.texts[0];
+    EXPECT_EQ(number.text, QStringLiteral("12"));
+    EXPECT_EQ(number.pixelSize, 10);
+    EXPECT_EQ(number.clip, QRectF(440, 720, 100, 10));
+    EXPECT_NEAR(number.baseline.x() + number.width, 540, 0.5) << "right-aligned against the margin";
+    EXPECT_NEAR(number.baseline.y() + (number.descent - number.ascent) / 2, 725, 1.0) << "centred in the band";
     EXPECT_EQ(QAVPageView::attributedPageString(12).text, QStringLiteral("12"));
     EXPECT_EQ(QAVPageView::sharedInstance().frame(), QRectF(0, 0, 612, 792));
 

@@ -365,19 +365,25 @@ TEST_F(PlinthMacroWindowTest, RedrawRequestsOfTheSourceWhileItDrawsAreIgnored)
 {
     auto* window = new PlinthMacroViewWindow(&source, QRectF(16, 0, 180, 120), true);
     PlinthMacroContentView* content = window->frameView()->contentView()->contentView();
-    QTest::qWait(20);
+    // A redraw asked for is a posted update request: delivering the posted events draws it at once.
+    const auto drawPending = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    drawPending();
     // A source that asks to be redrawn while it draws (tiles measuring their labels do) would keep
     // the overview drawing for ever.
     source.onDraw = [window] { window->setNeedsDisplaySourceRect(QRectF(0, 0, 1200, 800)); };
     source.draws = 0;
     content->repaint();
     ASSERT_EQ(source.draws, 1);
-    QTest::qWait(50);
+    drawPending();
     EXPECT_EQ(source.draws, 1);
     // Outside the drawing, a request is a redraw of its area.
     source.onDraw = nullptr;
     window->setNeedsDisplaySourceRect(QRectF(0, 0, 100, 100));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source.draws == 2; }, 20000)) << source.draws;
+    drawPending();
     EXPECT_EQ(source.draws, 2);
     delete window;
 }

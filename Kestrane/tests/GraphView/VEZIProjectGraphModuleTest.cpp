@@ -497,16 +497,22 @@ TEST_F(GraphModuleTest, OverviewFollowsTheTabAndTheQuadrantAndPreferencesRedrawT
             return false;
         }
     } counter(&paints);
-    QTest::qWait(50);
+    // A redraw asked for is a posted update request; delivering the posted events paints it then and
+    // there, however late the window's expose came.
+    const auto paintPending = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    paintPending();
     canvas->installEventFilter(&counter);
-    QTest::qWait(50);
+    paintPending();
     EXPECT_EQ(paints, 0) << "nothing redraws by itself";
     VEZIUserPreferences().setVideoThumbnailOffset(2.5f);
-    QTest::qWait(50);
-    EXPECT_GT(paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 20000));
+    paintPending();
     paints = 0;
     Platform::UserDefaults::standard().setBool(true, QStringLiteral("GraphViewUnrelatedKey"));
-    QTest::qWait(50);
+    paintPending();
     EXPECT_EQ(paints, 0) << "other preferences leave the canvas alone";
     canvas->removeEventFilter(&counter);
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("GraphViewUnrelatedKey"));

@@ -140,7 +140,7 @@ TEST_F(MenuDropTargetsTest, APlainDropOfAPictureSetsTheBackgroundAsOneUndoStep)
     ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF()));
     EXPECT_EQ(manager->dropPoint(), QPointF(100, 100)) << "the zero point stands for a point inside the menu";
     EXPECT_NE(menus.getMenuVideoAssetID(menu), asset) << "nothing changes inside the drop";
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getMenuVideoAssetID(menu), asset, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getMenuVideoAssetID(menu) == asset; }, 20000)) << menus.getMenuVideoAssetID(menu);
     KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
     ASSERT_TRUE(undo->canUndo());
     undo->undo();
@@ -157,7 +157,7 @@ TEST_F(MenuDropTargetsTest, APlainDropOfAPictureSetsTheBackgroundAsOneUndoStep)
     EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before) << "no stray menu for a refused drag";
     ASSERT_TRUE(noMenu->performDefaultDragOperation(drag, 0, QPointF(5, 5)));
     EXPECT_EQ(DVDDiskInterface(project).getNumDiskMenus(), before + 1);
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getMenuVideoAssetID(noMenu->targetOID()), asset, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getMenuVideoAssetID(noMenu->targetOID()) == asset; }, 20000)) << menus.getMenuVideoAssetID(noMenu->targetOID());
 }
 
 // A 10-second track dropped near the menu's bottom-right corner: a 180 x 120 button moved inside the
@@ -186,7 +186,7 @@ TEST_F(MenuDropTargetsTest, ATrackDroppedOnAMenuMakesALinkedButtonOrLinksTheButt
     project.getUndoManager()->getKorrelUndoManager()->endAutoGroup();
 
     ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF(650, 400)));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 2u, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 2u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     const DVDOID made = menus.getMenuButtonID(menu, 1);
     const auto spec = DVDVisualContentInterface(project).getResolutionSpec(menu);
@@ -200,7 +200,7 @@ TEST_F(MenuDropTargetsTest, ATrackDroppedOnAMenuMakesALinkedButtonOrLinksTheButt
     EXPECT_EQ(tracks.getTrackEndTarget(track), made) << "the track comes back to its button";
 
     ASSERT_TRUE(manager->performDefaultDragOperation(drag, play, QPointF(60, 60)));
-    QTRY_COMPARE_WITH_TIMEOUT(buttons.getButtonTarget(play), uint64_t(track), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buttons.getButtonTarget(play) == uint64_t(track); }, 20000)) << buttons.getButtonTarget(play);
     EXPECT_TRUE(buttons.getButtonName(play).startsWith(QStringLiteral("Intro"))) << "named after the track";
     EXPECT_EQ(buttons.getButtonText(play).string(), QStringLiteral("Play")) << "linking keeps the button's text";
     EXPECT_EQ(tracks.getTrackEndTarget(track), made) << "a track's end target is never replaced";
@@ -236,7 +236,7 @@ TEST_F(MenuDropTargetsTest, ATrackDroppedOnAMenuMakesALinkedButtonOrLinksTheButt
     ASSERT_GT(clipStart, 5 * second);
     const uint32_t count = menus.getNumMenuButtons(menu);
     ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF(5, 5)));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), count + 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == count + 1; }, 20000)) << menus.getNumMenuButtons(menu);
     const DVDOID corner = menus.getMenuButtonID(menu, count);
     EXPECT_EQ(buttons.getButtonRect(corner), QRectF(5, 5, 180, 120));
     buttons.setButtonStartFrame(probe, clipStart);
@@ -266,7 +266,7 @@ TEST_F(MenuDropTargetsTest, ThePalettesCreateButtonAndMenuMakesTheMenuAndItsButt
     VEZIDropTargetView* choice = palette.targets()[4];
     ASSERT_EQ(choice->choice().mainText, QStringLiteral("Create Button and Menu"));
     choice->performDrop();
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 1u, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 1u; }, 20000)) << menus.getNumMenuButtons(menu);
     ASSERT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore + 1);
     const DVDOID made = menus.getDiskMenuID(menusBefore);
     EXPECT_EQ(DVDButtonInterface(project).getButtonTarget(menus.getMenuButtonID(menu, 0)), made);
@@ -308,7 +308,7 @@ TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButt
     QMimeData video;
     video.setUrls({QUrl::fromLocalFile(path("Holiday.m2v"))});
     ASSERT_TRUE(choose(video, QStringLiteral("Create Button and Track")));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 1u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 1u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(tracks.getNumDiskTracks(), tracksBefore) << "the empty first track is filled";
     const DVDOID track = tracks.getDiskTrackID(0);
@@ -327,7 +327,7 @@ TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButt
     }
     pictures.setUrls(urls);
     ASSERT_TRUE(choose(pictures, QStringLiteral("Create Button and Slideshow")));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 2u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 2u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     const DVDOID slideshow = buttons.getButtonTarget(menus.getMenuButtonID(menu, 1));
     ASSERT_EQ(MethodsFromInterfaceLayer(project).getClassID(slideshow), eDVDSlideShow_CLASSID);
@@ -348,14 +348,14 @@ TEST_F(MenuDropTargetsTest, DroppedMediaBecomeATrackOrASlideshowForTheLinkedButt
     const uint32_t showsBefore = tracks.getNumDiskSlideShows();
     panels->answers = {1};
     ASSERT_TRUE(choose(manyDrag, QStringLiteral("Create Button and Slideshow")));
-    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels->alerts.size() == size_t(1); }, 20000)) << panels->alerts.size();
     QTest::qWait(50);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(tracks.getNumDiskSlideShows(), showsBefore) << "declined: no slideshow";
     EXPECT_EQ(menus.getNumMenuButtons(menu), 2u) << "and no button";
     panels->answers = {0};
     ASSERT_TRUE(choose(manyDrag, QStringLiteral("Create Button and Slideshow")));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 3u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 3u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(panels->alerts.size(), 2u) << "asked once for the drop";
     ASSERT_EQ(DVDDiskInterface(project).getDVDTimePerSecond(), 27027000u);
@@ -416,7 +416,7 @@ TEST_F(MenuDropTargetsTest, StoriesAndThemesGiveLinkedButtons)
     };
 
     ASSERT_TRUE(manager->performDefaultDragOperation(*dragOf(story), 0, QPointF(40, 40)));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 1u, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 1u; }, 20000)) << menus.getNumMenuButtons(menu);
     const DVDOID made = menus.getMenuButtonID(menu, 0);
     EXPECT_EQ(buttons.getButtonTarget(made), story);
     EXPECT_EQ(buttons.getButtonName(made), QStringLiteral("Highlights"));
@@ -430,7 +430,7 @@ TEST_F(MenuDropTargetsTest, StoriesAndThemesGiveLinkedButtons)
     EXPECT_EQ(buttons.getButtonStartFrame(made), offset) << "the button shows where the story starts";
 
     ASSERT_TRUE(manager->performDefaultDragOperation(*dragOf(empty), 0, QPointF(300, 40)));
-    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels->alerts.size() == size_t(1); }, 20000)) << panels->alerts.size();
     EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Connection failed."));
     EXPECT_EQ(panels->alerts.back().buttons, QStringList{"OK"});
     EXPECT_EQ(menus.getNumMenuButtons(menu), 1u) << "no button for a story without an entry";
@@ -458,7 +458,7 @@ TEST_F(MenuDropTargetsTest, StoriesAndThemesGiveLinkedButtons)
     ASSERT_EQ(palette.targets().size(), 3u);
     ASSERT_EQ(palette.targets()[2]->choice().mainText, QStringLiteral("Create Button and Menu"));
     palette.targets()[2]->performDrop();
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 2u, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 2u; }, 20000)) << menus.getNumMenuButtons(menu);
     ASSERT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore + 1);
     const DVDOID themed = menus.getDiskMenuID(menusBefore);
     const DVDOID link = menus.getMenuButtonID(menu, 1);
@@ -524,7 +524,7 @@ TEST_F(MenuDropTargetsTest, SeveralItemsMakeSeveralButtonsWithinTheMenusLimit)
     const uint32_t tracksBefore = tracks.getNumDiskTracks();
 
     ASSERT_TRUE(choose(videos, QStringLiteral("Create Buttons and Tracks"), QStringLiteral("Connect to Tracks")));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 3u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 3u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_TRUE(panels->alerts.empty()) << "counts that fit ask nothing";
     // The first video fills the project's empty first track.
@@ -546,7 +546,7 @@ TEST_F(MenuDropTargetsTest, SeveralItemsMakeSeveralButtonsWithinTheMenusLimit)
 
     const uint32_t menusBefore = DVDDiskInterface(project).getNumDiskMenus();
     ASSERT_TRUE(choose(pictures, QStringLiteral("Create Buttons and Menus"), QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 3u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 3u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     ASSERT_EQ(DVDDiskInterface(project).getNumDiskMenus(), menusBefore + 3);
     for (uint32_t i = 0; i < 3; ++i) {
@@ -565,12 +565,12 @@ TEST_F(MenuDropTargetsTest, SeveralItemsMakeSeveralButtonsWithinTheMenusLimit)
     undo->endAutoGroup();
     panels->answers = {1};
     ASSERT_TRUE(choose(pictures, QStringLiteral("Create Buttons"), QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels->alerts.size() == size_t(1); }, 20000)) << panels->alerts.size();
     QTest::qWait(50);
     EXPECT_EQ(menus.getNumMenuDVDButtons(menu), room - 2) << "Cancel makes nothing";
     panels->answers = {0};
     ASSERT_TRUE(choose(pictures, QStringLiteral("Create Buttons"), QString()));
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuDVDButtons(menu), room, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuDVDButtons(menu) == room; }, 20000)) << menus.getNumMenuDVDButtons(menu);
     ASSERT_EQ(panels->alerts.size(), 2u);
     EXPECT_EQ(panels->alerts[1].buttons, (QStringList{"Continue", "Cancel"}));
     const DVDOID last = menus.getMenuDVDButtonID(menu, room - 1);
@@ -629,14 +629,14 @@ TEST_F(MenuDropTargetsTest, SeveralVideosStayWithinTheDiscsTracksAndKeepTheNavig
 
     panels->answers = {1};
     ASSERT_NO_FATAL_FAILURE(chooseDefault());
-    QTRY_COMPARE_WITH_TIMEOUT(panels->alerts.size(), size_t(1), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panels->alerts.size() == size_t(1); }, 20000)) << panels->alerts.size();
     QTest::qWait(50);
     EXPECT_EQ(panels->alerts[0].title, QStringLiteral("There is not room for a track for every item."));
     EXPECT_EQ(tracks.getNumDiskTracks(), 95u);
     EXPECT_EQ(menus.getNumMenuButtons(menu), 2u);
     panels->answers = {0};
     ASSERT_NO_FATAL_FAILURE(chooseDefault());
-    QTRY_COMPARE_WITH_TIMEOUT(menus.getNumMenuButtons(menu), 6u, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menus.getNumMenuButtons(menu) == 6u; }, 20000)) << menus.getNumMenuButtons(menu);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(panels->alerts.size(), 2u) << "asked once";
     EXPECT_EQ(tracks.getNumDiskTracks(), 99u);

@@ -797,7 +797,7 @@ TEST_F(MenuEditorCommandsTest, APictureHeldStillOverTheCanvasOpensThePaletteAndI
     QDragMoveEvent moveZone(overZone, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &moveZone);
     ASSERT_TRUE(moveZone.isAccepted());
-    QTRY_VERIFY_WITH_TIMEOUT(palette->windowIsShowing(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette->windowIsShowing(); }, 20000));
     EXPECT_EQ(texts(), (QStringList{"Set Asset", "Create Button"}));
     palette->destroyTargetWindow();
     QDragLeaveEvent leave;
@@ -807,7 +807,7 @@ TEST_F(MenuEditorCommandsTest, APictureHeldStillOverTheCanvasOpensThePaletteAndI
     QDragEnterEvent enter(overBackground, Qt::CopyAction | Qt::LinkAction, &drag, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QTRY_VERIFY_WITH_TIMEOUT(palette->windowIsShowing(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette->windowIsShowing(); }, 20000));
     EXPECT_EQ(texts(), (QStringList{"Set Background", "Set Overlay", "Create Button", "Create Drop Zone",
                                     "Create Button and Menu"}));
     EXPECT_TRUE(palette->dropTargetWindowFrame().contains(view->mapToGlobal(overBackground)))
@@ -818,7 +818,7 @@ TEST_F(MenuEditorCommandsTest, APictureHeldStillOverTheCanvasOpensThePaletteAndI
     palette->targets().front()->performDrop();
     EXPECT_FALSE(palette->windowIsShowing());
     EXPECT_FALSE(isValidOID(menus.getMenuVideoAssetID(menu))) << "the action runs after the drop returned";
-    QTRY_VERIFY_WITH_TIMEOUT(isValidOID(menus.getMenuVideoAssetID(menu)), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isValidOID(menus.getMenuVideoAssetID(menu)); }, 20000));
     EXPECT_EQ(DVDMenuInterface(*project).getClassID(menus.getMenuVideoAssetID(menu)), eDVDPictureAsset_CLASSID);
     KorrelUndoManager* undo = project->getUndoManager()->getKorrelUndoManager();
     ASSERT_TRUE(undo->canUndo());

@@ -20,8 +20,10 @@
 #include "Runtime/UserDefaults.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QDrag>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -150,7 +152,7 @@ protected:
                 picked = target;
         ASSERT_NE(picked, nullptr) << mainText.toStdString();
         picked->performDrop();
-        QTRY_COMPARE_WITH_TIMEOUT(windowRuns, 1, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowRuns == 1; }, 20000)) << windowRuns;
         palette.destroyTargetWindow();
         Platform::EndOfTurnQueue::instance().drain();
     }
@@ -216,6 +218,14 @@ TEST_F(MenuSceneIndexTest, TheLayoutWindowListsUsableThemesAndKeepsItsFrame)
     QTest::mouseClick(matrix, Qt::LeftButton, {}, matrix->cellAtIndex(0)->geometry().center());
     EXPECT_EQ(sheet.theme(), sheet.themeArray()[0]);
     EXPECT_TRUE(sheet.okButton()->isEnabled());
+    // Dragged, the thumbnail stays in the window: nothing is carried out and the choice holds.
+    const QPoint onCell = matrix->cellAtIndex(0)->geometry().center();
+    const QPoint away = onCell + QPoint(QApplication::startDragDistance() + 5, 0);
+    QTest::mousePress(matrix, Qt::LeftButton, {}, onCell);
+    QTest::mouseMove(matrix, away);
+    QTest::mouseRelease(matrix, Qt::LeftButton, {}, away);
+    EXPECT_EQ(matrix->findChild<QDrag*>(), nullptr);
+    EXPECT_EQ(sheet.theme(), sheet.themeArray()[0]);
     // Clicking the source already shown changes nothing.
     QTest::mouseClick(sheet.findChild<QPushButton*>("ThemeSourceProject"), Qt::LeftButton);
     EXPECT_EQ(sheet.theme(), sheet.themeArray()[0]);

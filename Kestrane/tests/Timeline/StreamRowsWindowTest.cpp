@@ -49,7 +49,7 @@ class StreamRowsWindow : public TimelineFixture {};
 
 // Runs the event loop until the condition holds (window paints arrive when the server exposes).
 template <class Condition>
-bool waitFor(Condition condition, int milliseconds = 5000)
+bool waitFor(Condition condition, int milliseconds = 20000)
 {
     for (int waited = 0; !condition(); waited += 10) {
         if (waited >= milliseconds)

@@ -175,8 +175,7 @@ TEST_F(TrackRulerWindow, ClicksAddDragAndScrubOnTheRulerOfAFixtureTrack)
     EXPECT_EQ(cursor % 900900, 0u) << "on a frame";
     EXPECT_EQ(markers.getMarkerPos(added), movedAt) << "scrubbing changes no marker";
 
-    QTest::qWait(100);
-    EXPECT_GT(videoRow->thumbnailsDrawn(), 0) << "thumbnails at the chapter markers";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return videoRow->thumbnailsDrawn() > 0; }, 20000)) << "thumbnails at the chapter markers";
     const QImage shot = window.grab().toImage();
     // The ruler shows the play-cursor line (in the play cursor's dark colour) over its light face.
     const int cursorX = int(std::lround(ruler->rulerXForClientX(videoRow->playCursorLocation()))) +

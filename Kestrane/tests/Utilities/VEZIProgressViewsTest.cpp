@@ -108,7 +108,7 @@ TEST_F(DiscMeterTest, MeterFollowsTheDiscWithADelayedLabel)
     disc.setDiskMedia(4);
     EXPECT_DOUBLE_EQ(meter.meterView()->maxValue(), 4.7e9) << "the meter follows at once";
     EXPECT_EQ(meter.label(), "?") << "the label waits";
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return meter.label() != QLatin1String("?"); }, 20000));
     const double used = meter._discUsedBytes();
     EXPECT_EQ(meter.label(), VEZIInspectorUtilities::formatSize(uint64_t(used)));
     EXPECT_EQ(item->text(), meter.label());

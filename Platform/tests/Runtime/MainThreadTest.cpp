@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -98,13 +100,11 @@ TEST(MainThread, WorkerHandsOffToTheMainThread)
 // What Qt told the message handler while an application object was made (TestProcessMainThread).
 QStringList g_testProcessQtMessages;
 
-// A thread that reaches Qt before the main thread has asked it anything, and leaves an object of its own
-// behind (the global thread pool, as an image conversion does), does not become Qt's main thread in a
-// test program: an application object made afterwards on the main thread takes it for the main thread
-// (Qt warns otherwise), and the main thread keeps its own Qt thread data when the application object
-// deletes that pool (had the other thread been taken for the main thread, the main thread's data would be
-// dropped then and reported as leaked at exit).
-TEST(TestProcessMainThread, AThreadReachingQtFirstLeavesTheMainThreadQts)
+// A thread reaches Qt first and leaves the global pool behind, then the main thread makes an application
+// object; ends the process with 0 when the main thread stayed Qt's and Qt did not complain, else with 1
+// after saying why on stderr. At exit the leak check runs too: a main thread whose Qt data was dropped
+// shows there.
+[[noreturn]] void reachQtFromAnotherThreadFirstAndExit()
 {
     std::thread first([] { QThreadPool::globalInstance(); });
     first.join();
@@ -112,17 +112,42 @@ TEST(TestProcessMainThread, AThreadReachingQtFirstLeavesTheMainThreadQts)
     g_testProcessQtMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { g_testProcessQtMessages << text; });
+    bool appOnMainThread = false;
     {
         int argc = 1;
         char arg0[] = "test";
         char* argv[] = {arg0, nullptr};
         QCoreApplication app(argc, argv);
-        EXPECT_EQ(app.thread(), mainThread);
+        appOnMainThread = app.thread() == mainThread;
     }
     qInstallMessageHandler(previous);
-    EXPECT_EQ(QThread::currentThread(), mainThread);
+    bool ok = appOnMainThread && QThread::currentThread() == mainThread;
+    if (!appOnMainThread)
+        std::fprintf(stderr, "the application object did not take the main thread for Qt's\n");
+    if (QThread::currentThread() != mainThread)
+        std::fprintf(stderr, "the main thread's Qt thread changed\n");
     for (const QString& text : g_testProcessQtMessages)
-        EXPECT_FALSE(text.contains(QStringLiteral("main() thread"))) << text.toStdString();
+        if (text.contains(QStringLiteral("main() thread"))) {
+            std::fprintf(stderr, "Qt said: %s\n", qPrintable(text));
+            ok = false;
+        }
+    if (ok)
+        std::fprintf(stderr, "the main thread stayed Qt's\n");
+    std::exit(ok ? 0 : 1);
+}
+
+// A thread that reaches Qt before the main thread has asked it anything, and leaves an object of its own
+// behind (the global thread pool, as an image conversion does), does not become Qt's main thread in a
+// test program: an application object made afterwards on the main thread takes it for the main thread
+// (Qt warns otherwise), and the main thread keeps its own Qt thread data when the application object
+// deletes that pool (had the other thread been taken for the main thread, the main thread's data would be
+// dropped then and reported as leaked at exit). It runs in a fresh start of this test program (the
+// death test's re-execution), where nothing but the program's start has touched Qt, whatever cases ran
+// before in this process.
+TEST(TestProcessMainThread, AThreadReachingQtFirstLeavesTheMainThreadQts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(reachQtFromAnotherThreadFirstAndExit(), ::testing::ExitedWithCode(0), "the main thread stayed Qt's");
 }
 
 } // namespace

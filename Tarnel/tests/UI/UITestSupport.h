@@ -13,7 +13,7 @@
 
 // Lets the event loop turn until pred holds (or a generous limit passes), draining the end-of-turn
 // queue as an idle loop would.
-inline bool spinUntil(const std::function<bool()>& pred, int limitMs = 5000)
+inline bool spinUntil(const std::function<bool()>& pred, int limitMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();

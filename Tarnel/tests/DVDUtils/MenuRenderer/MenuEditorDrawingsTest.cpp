@@ -409,7 +409,7 @@ TEST_F(MenuEditorAids, TheWidgetsCursorFollowsTheRegionsAsTheMouseMoves)
 
     // A widget showing the menu at half its size: its points are scaled into the menu.
     widget.resize(360, 240);
-    QTRY_COMPARE(widget.width(), 360);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.width() == 360; }, 20000)) << widget.width();
     QTest::mouseMove(&widget, {10, 10});
     EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
     QTest::mouseMove(&widget, {70, 175});

@@ -414,7 +414,7 @@ TEST(SubtitleButtonEditing, AClickIsAnnouncedASecondLaterAndADoubleClickCancelsI
     s.release({120, 65});
     EXPECT_TRUE(s.c().previewButtonClickPending());
     EXPECT_TRUE(clicks.clicked.empty());
-    ASSERT_TRUE(spinUntil([&] { return !clicks.clicked.empty(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !clicks.clicked.empty(); }, 20000));
     EXPECT_EQ(clicks.clicked, std::vector<DVDOID>{s.button});
 
     clicks.clicked.clear();

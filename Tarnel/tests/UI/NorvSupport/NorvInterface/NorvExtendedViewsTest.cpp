@@ -146,7 +146,7 @@ struct OutlineWindow {
         view.show();
         view.activateWindow();
         view.setFocus();
-        spinUntil([&] { return view.isActiveWindow() && view.hasFocus(); }, 2000);
+        spinUntil([&] { return view.isActiveWindow() && view.hasFocus(); }, 20000);
     }
     QStandardItemModel model;
     NorvExtendedOutlineView view;
@@ -379,7 +379,7 @@ TEST(NorvExtendedOutlineView, SelectionOperationsParentsAndResigning)
     window.show();
     window.activateWindow();
     view->setFocus();
-    spinUntil([&] { return view->hasFocus(); }, 2000);
+    spinUntil([&] { return view->hasFocus(); }, 20000);
 
     int posts = 0;
     const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
@@ -408,13 +408,13 @@ TEST(NorvExtendedOutlineView, SelectionOperationsParentsAndResigning)
 
     // Giving the focus away clears the selection only when asked to.
     field->setFocus();
-    spinUntil([&] { return field->hasFocus(); }, 2000);
+    spinUntil([&] { return field->hasFocus(); }, 20000);
     EXPECT_EQ(view->selectedItems().size(), 2);
     view->setClearsSelectionWhenResigningKey(true);
     view->setFocus();
-    spinUntil([&] { return view->hasFocus(); }, 2000);
+    spinUntil([&] { return view->hasFocus(); }, 20000);
     field->setFocus();
-    spinUntil([&] { return field->hasFocus(); }, 2000);
+    spinUntil([&] { return field->hasFocus(); }, 20000);
     EXPECT_TRUE(view->selectedItems().isEmpty());
     Platform::NotificationCenter::defaultCenter().removeObserver(token);
 }

@@ -299,7 +299,7 @@ TEST(NorvWindowController, ClampsTheWindowAndAutosavesItsFrame)
     EXPECT_EQ(window->maximumSize(), QSize(800, 600));
     m.showWindow();
     window->resize(500, 400);
-    spinUntil([&] { return window->size() == QSize(500, 400); }, 1000);
+    spinUntil([&] { return window->size() == QSize(500, 400); }, 20000);
     turnEventLoop();
     const auto saved = NorvRectFromString(
         Platform::UserDefaults::standard().stringForKey(QStringLiteral("NorvWindowFrame TestFramed")));

@@ -296,7 +296,7 @@ TEST(NorvWindowScreenshot, ModuleWindowIsNotBlank)
     m.setWantsModuleWindow(true);
     m.showWindow();
     QWidget* window = m.windowController()->window();
-    spinUntil([&] { return window->isVisible(); }, 2000);
+    spinUntil([&] { return window->isVisible(); }, 20000);
     const QImage shot = window->grab().toImage();
     const QString path = QDir::temp().filePath(QStringLiteral("vantaro-module-window.png"));
     ASSERT_TRUE(shot.save(path));

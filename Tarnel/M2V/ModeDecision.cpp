@@ -168,7 +168,7 @@ void Macroblock::rdopt(const Quantizer& quantizer, const MacroblockContext& cont
             // Skipped first, as in P pictures: the previous macroblock's prediction at no bits. Without it
             // a B macroblock skipped only where a coded candidate happened to repeat that prediction with no
             // coefficients, and the decision paid for residuals that bought less than their bits (luma PSNR
-            // 0.13-0.21 dB lower at the same rate).
+            // 0.08-0.21 dB lower at the same rate).
             if (skip_available)
                 list[count++] = {kMBSkipped, 0};
             const bool fwd = p.forwardReference;

@@ -57,7 +57,7 @@ TEST(M2VRepeatability, SameBytesOnEveryRunAndAtEveryThreadCount)
         {"CBR", kRCCBR, 1500000, 1500000, false},
         {"CBR progressive", kRCCBR, 1500000, 1500000, true},
         {"constrained CBR", kRCCCBR, 1200000, 1200000, false},
-        // The decision's own history (the scan follows its field DCT share) over both passes.
+        // Every candidate coded in full, skipped B macroblocks among them, in both passes.
         {"two-pass VBR, rate-distortion setting 2", kRC2PassVBR, 1500000, 3000000, false, 2},
     };
     for (const ModeCase& c : cases) {

@@ -400,6 +400,46 @@ TEST(M2VMotion, RateDistortionDecisionSkipsBMacroblocks)
     }
 }
 
+// With the rate-distortion DCT decision the automatic scan follows the share of field DCT among the coded
+// macroblocks of the last picture: a progressive pan coded as interlaced pictures takes the zigzag scan from
+// the second picture on, woven fields that lie far apart the alternate scan; the fast decision keeps the
+// source's interlace measure. Scans are read from the pictures' coding extensions (coding order).
+TEST(M2VMotion, AutomaticScanFollowsTheRateDistortionDctChoice)
+{
+    const int bigW = 320, bigH = 320, w = 176, h = 144, count = 6;
+    const auto big = texture(bigW, bigH, 31);
+    auto at = [&](int x, int y) { return big[size_t(y) * bigW + size_t(x)]; };
+    std::vector<std::vector<uint8_t>> pan, woven;
+    for (int n = 0; n < count; ++n) {
+        pan.push_back(shifted(big, bigW, w, h, 40, 40, 6 * n, 4 * n));
+        // The bottom field comes from 9 lines further down than the top field's neighbours.
+        std::vector<uint8_t> f(size_t(w) * h * 3 / 2, 128);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                f[size_t(y) * w + size_t(x)] = at(40 + x + 2 * n, 40 + y + 6 * n + (y & 1 ? 9 : 0));
+        woven.push_back(std::move(f));
+    }
+    auto scans = [&](const std::vector<std::vector<uint8_t>>& frames, unsigned rdFlags) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(false);
+        p.setGopPattern(count, 3, kGopClosedIBB);
+        p.setConstantQuant(8, 8, 8);
+        p.setCustomRDOptMode(rdFlags);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, frames, count);
+        std::string alternate;
+        const auto& s = client.stream;
+        for (size_t i = 0; i + 7 < s.size(); ++i)
+            if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0xB5 && (s[i + 4] >> 4) == 8)
+                alternate += (s[i + 7] >> 2) & 1 ? 'a' : 'z';
+        return alternate;
+    };
+    EXPECT_EQ(scans(pan, 0x14000000).substr(1), "zzzzz");
+    EXPECT_EQ(scans(woven, 0x14000000).substr(1), "aaaaa");
+    EXPECT_EQ(scans(pan, 0), "aaaaaa");
+}
+
 // Reduced copies: frame copy means of 4 x 4 blocks, field copy keeping the fields apart, and the border.
 TEST(M2VMotion, ReducedCopies)
 {

@@ -57,7 +57,8 @@ TEST(M2VRepeatability, SameBytesOnEveryRunAndAtEveryThreadCount)
         {"CBR", kRCCBR, 1500000, 1500000, false},
         {"CBR progressive", kRCCBR, 1500000, 1500000, true},
         {"constrained CBR", kRCCCBR, 1200000, 1200000, false},
-        // Every candidate coded in full, skipped B macroblocks among them, in both passes.
+        // Every candidate coded in full, skipped B macroblocks among them, and the scan that follows the
+        // decision's field DCT share, in both passes.
         {"two-pass VBR, rate-distortion setting 2", kRC2PassVBR, 1500000, 3000000, false, 2},
     };
     for (const ModeCase& c : cases) {

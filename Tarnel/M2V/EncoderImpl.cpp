@@ -58,6 +58,7 @@ void EncoderImpl::begin_pass(WhichPass pass, long expectedFrames)
 {
     markerCursor_ = 0;
     sequence_.begin_pass(pass, expectedFrames);
+    pictureEncoder_->beginPass();
     collector_.reset();
     const auto& s = sequence_.settings;
     if (s.featureFlags & kFeatureSequenceIndex)

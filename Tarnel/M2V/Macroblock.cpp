@@ -263,13 +263,13 @@ bool Macroblock::check_for_skip(const MacroblockContext& ctx) const
     return false;
 }
 
-void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, const uint8_t* source,
-                        MacroblockWriter& writer, uint8_t* reconstruction)
+bool Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, const uint8_t* source,
+                        MacroblockWriter& writer, uint8_t* reconstruction, const int* countedBits, int bitLimit)
 {
     if (mb_type & kMBSkipped) {
         if (reconstruction)
             reconstruct_skipped(ctx, reconstruction);
-        return;
+        return true;
     }
     const unsigned key = unsigned(mb_type * 2) | (6u << 16) | unsigned(dct_type);
     if (key != residual_key) {
@@ -301,7 +301,7 @@ void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
             mb_type |= kMBSkipped;
             if (reconstruction)
                 reconstruct_skipped(ctx, reconstruction);
-            return;
+            return true;
         }
         if (cbp == 0 && picture->codingType == kPictureP && !(mb_type & kMBForward)) {
             // A P macroblock needs either motion or coded blocks: code it with a zero forward vector.
@@ -319,8 +319,11 @@ void Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     if (cbp != 0 && quant != ctx.quant)
         mb_type |= kMBQuant;
     writer.put_macroblock(ctx, *this, levels, masks, 6);
+    if (countedBits && *countedBits >= bitLimit)
+        return false;
     if (reconstruction)
         reconstruct(levels, quantizer, reconstruction);
+    return true;
 }
 
 void Macroblock::reconstruct(int16_t levels[6][64], const Quantizer& quantizer, uint8_t* destination) const

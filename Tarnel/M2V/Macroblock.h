@@ -62,8 +62,12 @@ public:
     void copy_b_predictor(const uint8_t* a, const uint8_t* b, uint8_t* destination) const;
 
     void compute_residual(const uint8_t* source, int16_t blocks[6][64]);
-    void encode(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source, MacroblockWriter& writer,
-                uint8_t* reconstruction);
+    // Codes the macroblock through writer and, given a destination, reconstructs it there. A trial of the
+    // rate-distortion decision passes the counter behind writer as countedBits: when it holds bitLimit bits
+    // or more after the macroblock's codes, the reconstruction is left out (the trial cannot win) and encode
+    // returns false.
+    bool encode(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source, MacroblockWriter& writer,
+                uint8_t* reconstruction, const int* countedBits = nullptr, int bitLimit = 0);
     void reconstruct(int16_t levels[6][64], const Quantizer& quantizer, uint8_t* destination) const;
     void reconstruct_skipped(const MacroblockContext& context, uint8_t* destination) const;
     bool check_for_skip(const MacroblockContext& context) const;

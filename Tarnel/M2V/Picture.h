@@ -67,6 +67,7 @@ public:
     int coefficientBits = 0, complexity = 0, overheadBits = 0;
     // Macroblock counts of the last attempt, by kind.
     int fieldMotionMacroblocks = 0, intraMacroblocks = 0, skippedMacroblocks = 0;
+    int codedMacroblocks = 0, fieldDctMacroblocks = 0; // with coded blocks; of those, in field DCT
 };
 
 } // namespace M2V

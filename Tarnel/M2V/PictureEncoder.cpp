@@ -21,6 +21,9 @@ struct PictureEncoder::Pool : ThreadPool<SliceEncoder, SliceEncoder::Job, SliceE
 
 namespace {
 constexpr size_t kExtraWriterBytes = 1048576;
+// Alternate scan when at least this share of the recently coded macroblocks took field DCT (see
+// scanFollowsCoding).
+constexpr float kAltScanCodedShare = 0.25f;
 // The rows are split into this many bands whatever the number of threads: the motion search's neighbour
 // memory restarts at a band, so a split that followed the thread count would make the stream depend on it.
 constexpr int kSliceJobs = 8;
@@ -49,6 +52,15 @@ PictureEncoder::~PictureEncoder()
         pool_->shutdown();
 }
 
+bool PictureEncoder::scanFollowsCoding(const Picture& picture) const
+{
+    const auto& s = sequence_.settings;
+    // The DCT flag has the decision try both DCT types (and brings the decision in).
+    return s.coefScanMode == kScanAuto && !picture.isMpeg1 && !picture.framePredFrameDct && (picture.rdFlags & kRDDct);
+}
+
+void PictureEncoder::beginPass() { fieldDctRecent_ = codedRecent_ = 0; }
+
 int PictureEncoder::threadCount() const { return pool_ ? std::max(1, pool_->running()) : 1; }
 
 const Quantizer& PictureEncoder::quantizerFor(const Picture& picture)
@@ -75,6 +87,8 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
     RateControl& rc = *sequence_.rateControl;
     // Picture-level motion search (does nothing when the slice jobs do all of it).
     motionEstimator_->search(picture);
+    if (scanFollowsCoding(picture) && codedRecent_ > 0)
+        picture.alternateScan = fieldDctRecent_ >= kAltScanCodedShare * codedRecent_;
 
     picture.vbvDuration = rc.calc_vbv_duration(picture);
     picture.vbvDelay = rc.calc_vbv_delay(picture);
@@ -116,7 +130,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         int coded = int(bs.byteOffset() - startOffset) + picture.headerBytes;
         long sumQuant = 0;
         picture.coefficientBits = picture.complexity = picture.overheadBits = picture.fieldMotionMacroblocks = 0;
-        picture.intraMacroblocks = picture.skippedMacroblocks = 0;
+        picture.intraMacroblocks = picture.skippedMacroblocks = picture.codedMacroblocks = picture.fieldDctMacroblocks = 0;
         for (size_t k = 0; k < jobs.size(); ++k) {
             if (k > 0)
                 coded += int(jobs[k].bitstream->byteOffset());
@@ -127,6 +141,8 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
             picture.fieldMotionMacroblocks += jobs[k].results.fieldMotionMacroblocks;
             picture.intraMacroblocks += jobs[k].results.intraMacroblocks;
             picture.skippedMacroblocks += jobs[k].results.skippedMacroblocks;
+            picture.codedMacroblocks += jobs[k].results.codedMacroblocks;
+            picture.fieldDctMacroblocks += jobs[k].results.fieldDctMacroblocks;
         }
         picture.codedBytes = coded;
         picture.meanQuant = float(double(sumQuant) / (double(picture.mbWidth) * picture.mbHeight));
@@ -152,6 +168,8 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         picture.codedBytes += bytes;
     }
     rc.end_picture_commit(picture);
+    fieldDctRecent_ = fieldDctRecent_ / 2 + picture.fieldDctMacroblocks;
+    codedRecent_ = codedRecent_ / 2 + picture.codedMacroblocks;
     // Reduced copies of the final reconstruction for the coarse search of the pictures predicted from it.
     if (picture.reconstruction && !(motionEstimator_->flags & kMEL2Orig))
         picture.reconstruction->downsample();

@@ -22,6 +22,8 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     void encode(Picture& picture, Bitstream<WriteBits>& bitstream);
+    // A pass starts without the coding history that the automatic scan follows (see scanFollowsCoding).
+    void beginPass();
 
     const Sequence& sequence() const { return sequence_; }
     int threadCount() const;
@@ -37,6 +39,17 @@ private:
     const Quantizer& quantizerFor(const Picture& picture);
     std::unique_ptr<Quantizer> quantizer_;
     std::vector<uint8_t> quantizerKey_;
+    // With the rate-distortion DCT decision in interlaced pictures and the automatic scan, the scan follows the
+    // share of field DCT among the macroblocks coded recently (with coded blocks; each earlier picture counts
+    // half as much as the one after it, so that a picture of a few coded macroblocks moves the share little),
+    // not the source's interlace measure: that measure (about half the macroblocks of progressive and of
+    // interlaced material alike "prefer" field blocks) chose the alternate scan for progressive material
+    // coded as interlaced, where the decision itself codes 13-18 % of the macroblocks in field DCT (zigzag
+    // gained 0.11 dB there before B pictures tried the skipped macroblock, 0.03 dB at the same rate after);
+    // on interlaced material it codes 29-66 % in field DCT and keeps the alternate scan. Until a picture of
+    // the pass is coded, the source's measure decides.
+    bool scanFollowsCoding(const Picture& picture) const;
+    double fieldDctRecent_ = 0, codedRecent_ = 0;
 };
 
 } // namespace M2V

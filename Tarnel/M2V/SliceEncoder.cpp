@@ -211,6 +211,10 @@ void SliceEncoder::runJob(Job* job)
                 ++job->results.fieldMotionMacroblocks;
             job->results.intraMacroblocks += (mb.mb_type & kMBIntra) ? 1 : 0;
             job->results.skippedMacroblocks += (mb.mb_type & kMBSkipped) ? 1 : 0;
+            if (!(mb.mb_type & kMBSkipped) && ((mb.mb_type & kMBIntra) || mb.cbp != 0)) {
+                ++job->results.codedMacroblocks;
+                job->results.fieldDctMacroblocks += mb.dct_type != 0;
+            }
             job->rateControl->end_macroblock(picture, m, int(bs.bitPosition() - bitsBefore),
                                              writer.block_bits - coefficientBitsBefore, mb.quant);
         }

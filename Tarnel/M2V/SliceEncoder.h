@@ -22,6 +22,8 @@ public:
         int fieldMotionMacroblocks = 0; // macroblocks coded with field prediction
         int intraMacroblocks = 0;
         int skippedMacroblocks = 0;
+        int codedMacroblocks = 0;    // macroblocks with coded blocks (intra ones included)
+        int fieldDctMacroblocks = 0; // of those, the ones coded with field DCT
     };
     struct Job {
         Picture* picture = nullptr;

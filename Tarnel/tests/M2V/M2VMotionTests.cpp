@@ -333,6 +333,113 @@ TEST(M2VMotion, RateDistortionDecisionLowersTheCost)
     }
 }
 
+// B pictures of a noisy pan: the searched vectors of neighbouring macroblocks differ by the noise, so a
+// coded candidate seldom repeats the previous macroblock's prediction. The rate-distortion decision tries the
+// skipped macroblock itself (that prediction at no bits): two thirds of the B macroblocks that may be skipped
+// are, and the picture costs less (squared error of ffmpeg's decode + lambda x bits) than with the fast
+// decision. The decoder must agree on what a skipped B macroblock predicts, or the squared error rises.
+TEST(M2VMotion, RateDistortionDecisionSkipsBMacroblocks)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int bigW = 320, bigH = 240, w = 176, h = 144, q = 12;
+    const auto big = texture(bigW, bigH, 27);
+    std::mt19937 rng(12);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int n = 0; n < 3; ++n) {
+        auto f = shifted(big, bigW, w, h, 60, 40, 3 * n, 2 * n);
+        for (int i = 0; i < w * h; ++i)
+            f[size_t(i)] = uint8_t(std::clamp(int(f[size_t(i)]) + int(rng() % 17) - 8, 0, 255));
+        frames.push_back(std::move(f));
+    }
+    class BClient : public M2VTest::CapturingClient {
+    public:
+        int writeEncodedData(const EncodedData& data) override
+        {
+            for (const auto& pic : encoder->impl().currentGop()->pictures)
+                if (pic->codingType == kPictureB) {
+                    skipped = pic->skippedMacroblocks;
+                    bits = int64_t(pic->codedBytes) * 8;
+                }
+            return CapturingClient::writeEncodedData(data);
+        }
+        int skipped = -1;
+        int64_t bits = 0;
+    };
+    M2VTest::TempDir dir;
+    struct Result {
+        int skipped;
+        int64_t cost;
+    };
+    auto run = [&](bool progressive, unsigned rdFlags) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(progressive);
+        p.setGopPattern(3, 2, kGopClosedIBB); // I B P in display order
+        p.setConstantQuant(q, q, q);
+        p.setCustomRDOptMode(rdFlags);
+        BClient client;
+        M2VTest::encodeFrames(client, p, frames, 3);
+        std::string errors;
+        const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(decoded.size(), 3u);
+        int64_t sse = 0;
+        if (decoded.size() == 3)
+            for (int i = 0; i < w * h; ++i)
+                sse += int64_t(frames[1][size_t(i)] - decoded[1][size_t(i)]) * (frames[1][size_t(i)] - decoded[1][size_t(i)]);
+        return Result{client.skipped, sse + client.bits * get_lambda(q)};
+    };
+    const int skippable = 9 * 9; // every macroblock but the first and last of a slice
+    for (bool progressive : {true, false}) {
+        const Result fast = run(progressive, 0);
+        const Result rd = run(progressive, 0x14000000); // rate-distortion setting 2
+        // Without the skipped candidate 30 and 48 of them were skipped, with it 68 and 80.
+        EXPECT_GT(rd.skipped, skippable * 2 / 3) << "progressive " << progressive << ", fast decision " << fast.skipped;
+        EXPECT_LT(rd.cost, fast.cost) << "progressive " << progressive;
+    }
+}
+
+// With the rate-distortion DCT decision the automatic scan follows the share of field DCT among the coded
+// macroblocks of the last picture: a progressive pan coded as interlaced pictures takes the zigzag scan from
+// the second picture on, woven fields that lie far apart the alternate scan; the fast decision keeps the
+// source's interlace measure. Scans are read from the pictures' coding extensions (coding order).
+TEST(M2VMotion, AutomaticScanFollowsTheRateDistortionDctChoice)
+{
+    const int bigW = 320, bigH = 320, w = 176, h = 144, count = 6;
+    const auto big = texture(bigW, bigH, 31);
+    auto at = [&](int x, int y) { return big[size_t(y) * bigW + size_t(x)]; };
+    std::vector<std::vector<uint8_t>> pan, woven;
+    for (int n = 0; n < count; ++n) {
+        pan.push_back(shifted(big, bigW, w, h, 40, 40, 6 * n, 4 * n));
+        // The bottom field comes from 9 lines further down than the top field's neighbours.
+        std::vector<uint8_t> f(size_t(w) * h * 3 / 2, 128);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                f[size_t(y) * w + size_t(x)] = at(40 + x + 2 * n, 40 + y + 6 * n + (y & 1 ? 9 : 0));
+        woven.push_back(std::move(f));
+    }
+    auto scans = [&](const std::vector<std::vector<uint8_t>>& frames, unsigned rdFlags) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(false);
+        p.setGopPattern(count, 3, kGopClosedIBB);
+        p.setConstantQuant(8, 8, 8);
+        p.setCustomRDOptMode(rdFlags);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, frames, count);
+        std::string alternate;
+        const auto& s = client.stream;
+        for (size_t i = 0; i + 7 < s.size(); ++i)
+            if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && s[i + 3] == 0xB5 && (s[i + 4] >> 4) == 8)
+                alternate += (s[i + 7] >> 2) & 1 ? 'a' : 'z';
+        return alternate;
+    };
+    EXPECT_EQ(scans(pan, 0x14000000).substr(1), "zzzzz");
+    EXPECT_EQ(scans(woven, 0x14000000).substr(1), "aaaaa");
+    EXPECT_EQ(scans(pan, 0), "aaaaaa");
+}
+
 // Reduced copies: frame copy means of 4 x 4 blocks, field copy keeping the fields apart, and the border.
 TEST(M2VMotion, ReducedCopies)
 {

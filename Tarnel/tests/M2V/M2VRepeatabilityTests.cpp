@@ -14,6 +14,7 @@ struct ModeCase {
     RateControlMode mode;
     long rate, maxRate;
     bool progressive;
+    int rd = 0; // rate-distortion setting
 };
 
 std::vector<uint8_t> encodeWith(const ModeCase& c, int threads, const std::vector<std::vector<uint8_t>>& frames, int w, int h)
@@ -26,6 +27,7 @@ std::vector<uint8_t> encodeWith(const ModeCase& c, int threads, const std::vecto
     p.setConstantQuant(6, 6, 6);
     p.setProgressive(c.progressive);
     p.setMultiprocessorUsage(threads);
+    p.setRDOptMode(c.rd);
     M2VTest::CapturingClient client;
     if (c.mode == kRC2PassVBR)
         M2VTest::encodeTwoPass(client, p, frames);
@@ -55,6 +57,9 @@ TEST(M2VRepeatability, SameBytesOnEveryRunAndAtEveryThreadCount)
         {"CBR", kRCCBR, 1500000, 1500000, false},
         {"CBR progressive", kRCCBR, 1500000, 1500000, true},
         {"constrained CBR", kRCCCBR, 1200000, 1200000, false},
+        // Every candidate coded in full, skipped B macroblocks among them, and the scan that follows the
+        // decision's field DCT share, in both passes.
+        {"two-pass VBR, rate-distortion setting 2", kRC2PassVBR, 1500000, 3000000, false, 2},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "DVDUtils/StillEncoding/MpegSoftEnc.h"
 
+#include "M2V/CoefficientCodes.h"
 #include "M2V/Kernels.h"
 #include "M2V/Quantizer.h"
 #include "M2V/ScanTables.h"
@@ -256,34 +257,6 @@ void CMpegSyntaxWriter::PutDC(int difference, int component)
         WriteBits(uint32_t(difference > 0 ? difference : difference + (1 << size) - 1), size);
 }
 
-namespace {
-
-const M2V::RunTable* runTables(int intraVlcFormat)
-{
-    return intraVlcFormat ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs();
-}
-
-// A run/level pair with the tables of the picture's intra_vlc_format (looked up once per block by the caller).
-inline void putRunLevel(CMpegSyntaxWriter& writer, const M2V::RunTable* tables, int run, int level)
-{
-    const int magnitude = std::abs(level);
-    if (run < 32 && magnitude >= 1 && magnitude <= tables[run].largestLevel) {
-        const M2V::VlcCode& code = tables[run].levels[magnitude - 1];
-        writer.WriteBits(code.code | (level < 0 ? 1u : 0u), code.length);
-        return;
-    }
-    writer.WriteBits(1, 6);
-    writer.WriteBits(uint32_t(run), 6);
-    writer.WriteBits(uint32_t(level) & 0xFFF, 12);
-}
-
-} // namespace
-
-void CMpegSyntaxWriter::PutAC(int run, int level, int intraVlcFormat)
-{
-    putRunLevel(*this, runTables(intraVlcFormat), run, level);
-}
-
 uint32_t CMpegSyntaxWriter::Frame2Tc(uint32_t frame) const
 {
     const uint32_t rate = uint32_t(std::lround(m_Owner ? m_Owner->m_FrameRate : 30.0));
@@ -450,28 +423,14 @@ int32_t CMpegSoftEnc::GetPrevDCCoeff(size_t index, int component, bool reset) co
     return m_Quantised[component][index - 1][0];
 }
 
-void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, int component)
-{
-    PutIntraBlock(predictor, levels, m_Quantizer->nonZeroInScanOrder(levels.data()), component);
-}
-
 void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component)
 {
     m_Writer.PutDC(levels[0] - predictor, component);
-    // Straight from one non-zero level to the next: scan position k is bit 63 - k of the mask.
-    nonZero &= ~(uint64_t(1) << 63);
-    const M2V::RunTable* tables = runTables(m_IntraVlcFormat);
-    int previous = 0;
-    while (nonZero) {
-        const int k = std::countl_zero(nonZero);
-        nonZero &= ~(uint64_t(1) << (63 - k));
-        putRunLevel(m_Writer, tables, k - previous - 1, levels[kZigZagScanIndex[k]]);
-        previous = k;
-    }
-    if (m_IntraVlcFormat)
-        m_Writer.WriteBits(0x6, 4);
-    else
-        m_Writer.WriteBits(0x2, 2);
+    // The AC levels (scan position k is bit 63 - k of the mask) and the end of block, with the encoder's codes.
+    const bool table1 = m_IntraVlcFormat != 0;
+    M2V::code_coefficients<true>(levels.data(), kZigZagScanIndex, nonZero & ~(uint64_t(1) << 63), 1,
+                           table1 ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs(), true, table1, false,
+                           [this](uint32_t code, int length) { m_Writer.WriteBits(code, length); });
 }
 
 bool CMpegSoftEnc::CreateOutputFile(const char* path)

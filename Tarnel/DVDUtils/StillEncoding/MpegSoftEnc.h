@@ -71,7 +71,6 @@ public:
     void PutMBAddrInc(uint32_t& increment);
     void PutMBType(int pictureCodingType, int macroblockType);
     void PutDC(int difference, int component);
-    void PutAC(int run, int level, int intraVlcFormat);
     // A time_code for a frame count at the rounded frame rate.
     uint32_t Frame2Tc(uint32_t frame) const;
 
@@ -128,7 +127,9 @@ public:
     void ReadMBs_N_FDCT(uint32_t row);
     void Quant_Intra(const CoefficientBlock& block, int component);
     int32_t GetPrevDCCoeff(size_t index, int component, bool reset) const;
-    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, int component);
+    // One block: the DC difference from the predictor, then the AC levels given by nonZero (the block's
+    // non-zero levels in scan order, as M2V::BlockMask::bits()) and the end of block.
+    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component);
     bool CreateOutputFile(const char* path);
     void ClearMBBufDQs();
     void ClearQuantBufDQs();
@@ -139,8 +140,6 @@ public:
 
 private:
     friend class CMpegSyntaxWriter;
-
-    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component);
 
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;

@@ -27,16 +27,20 @@ const double CMpegSoftEnc::kFrameRate[9] = {-1, 23.976, 24, 25, 29.97, 30, 50, 5
 void CMpegSyntaxWriter::Init(CMpegSoftEnc* owner)
 {
     m_Owner = owner;
+    // Room for the headers and one slice of the widest picture (every block at its longest: 64 escapes),
+    // the most that is held between two hand-overs to the file.
+    const size_t columns = owner ? std::max<size_t>(owner->m_Width / 16, 1) : 1;
+    const size_t capacity = 4096 + columns * (6 * (64 * 24 + 32) / 8 + 16);
+    if (m_Stream.capacity() < capacity)
+        m_Stream.allocate(capacity);
     InitWriteBits();
 }
 
 void CMpegSyntaxWriter::InitWriteBits()
 {
-    m_Bits = 0;
-    m_Held = 0;
+    m_Stream.reset();
     m_BytesWritten = 0;
     m_WriteFailed = false;
-    m_Pending = 0;
 }
 
 void CMpegSyntaxWriter::AttachOutputFile(FILE* file)
@@ -53,54 +57,28 @@ void CMpegSyntaxWriter::DetachOutputFile()
 
 void CMpegSyntaxWriter::Flush()
 {
-    Drain();
-    WriteBlock();
-}
-
-void CMpegSyntaxWriter::WriteBlock()
-{
-    if (m_Pending == 0)
+    if (m_Stream.capacity() == 0)
         return;
-    if (!m_File || std::fwrite(m_Block, 1, m_Pending, m_File) != m_Pending)
+    // The whole bytes go to the file; the bits of a partly written byte stay for the next hand-over.
+    const size_t position = m_Stream.bitPosition();
+    const size_t bytes = position / 8;
+    const int rest = int(position % 8);
+    if (bytes == 0)
+        return;
+    m_Stream.flush();
+    const uint8_t partial = rest ? uint8_t(m_Stream.start()[bytes] >> (8 - rest)) : 0;
+    if (m_Stream.overflowed() || !m_File || std::fwrite(m_Stream.start(), 1, bytes, m_File) != bytes)
         m_WriteFailed = true;
-    m_Pending = 0;
-}
-
-void CMpegSyntaxWriter::Drain()
-{
-    // Locals: stores into the byte block may alias any member, so the loop keeps its state out of them.
-    const uint64_t bits = m_Bits;
-    int held = m_Held;
-    size_t pending = m_Pending;
-    const size_t bytes = size_t(held / 8);
-    while (held >= 8) {
-        if (pending == sizeof m_Block) {
-            m_Pending = pending;
-            WriteBlock();
-            pending = 0;
-        }
-        held -= 8;
-        m_Block[pending++] = uint8_t(bits >> held);
-    }
-    m_Held = held;
-    m_Pending = pending;
     m_BytesWritten += bytes;
+    m_Stream.reset();
+    m_Stream.put(partial, rest);
 }
 
-void CMpegSyntaxWriter::WriteBits(uint32_t value, int count)
-{
-    // Fewer than 32 bits are held, so 32 more always fit.
-    const uint64_t bits = count >= 32 ? value : value & ((uint32_t(1) << count) - 1);
-    m_Bits = (m_Bits << count) | bits;
-    m_Held += count;
-    if (m_Held >= 32)
-        Drain();
-}
+void CMpegSyntaxWriter::WriteBits(uint32_t value, int count) { m_Stream.put(value, count); }
 
 void CMpegSyntaxWriter::AlignBits()
 {
-    if (m_Held % 8)
-        WriteBits(0, 8 - m_Held % 8);
+    m_Stream.align();
     Flush();
 }
 

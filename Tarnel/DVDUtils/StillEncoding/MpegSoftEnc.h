@@ -4,6 +4,8 @@
 // quantisers until the file is small enough.
 #pragma once
 
+#include "M2V/Bitstream.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -47,14 +49,14 @@ public:
     void DetachOutputFile();
     FILE* OutputFile() const { return m_File; }
 
-    // The low count bits of value (count up to 32), most significant first. Completed bytes are collected
-    // and go to the file in blocks: at every byte alignment (each start code) and when the block is full.
+    // The low count bits of value (count up to 32), most significant first, through the encoder's bit
+    // writer; its completed bytes go to the file at every byte alignment (each start code).
     void WriteBits(uint32_t value, int count);
     // Pads to a byte with zero bits and hands every completed byte to the file.
     void AlignBits();
     // Hands the completed bytes to the file.
     void Flush();
-    uint64_t BitCounts() const { return 8 * m_BytesWritten + uint64_t(m_Held); }
+    uint64_t BitCounts() const { return 8 * m_BytesWritten + uint64_t(m_Stream.bitPosition()); }
     // Whether a byte could not be written.
     bool WriteFailed() const { return m_WriteFailed; }
 
@@ -77,18 +79,11 @@ public:
 private:
     void PutStartCode(uint32_t code);
 
-    // Moves the held bits' whole bytes into the block; writes the block to the file.
-    void Drain();
-    void WriteBlock();
-
-    uint64_t m_Bits = 0; // the last m_Held bits written, not yet in whole bytes of the block
-    int m_Held = 0; // below 32 between calls
+    M2V::Bitstream<M2V::WriteBits> m_Stream; // the bits since the last hand-over to the file
     uint64_t m_BytesWritten = 0;
     CMpegSoftEnc* m_Owner = nullptr;
     FILE* m_File = nullptr;
     bool m_WriteFailed = false;
-    size_t m_Pending = 0;
-    uint8_t m_Block[4096];
 };
 
 class CMpegSoftEnc {

@@ -180,10 +180,10 @@ void reduceRow(const uint8_t* const rows[4], uint8_t* out, int w)
 
 } // namespace
 
-void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
+void downsample_frame(const PictureBuffer& picture, L2Buffer& copy, int firstRow, int endRow)
 {
     const int w = 4 * copy.mb_width;
-    for (int y = 0; y < 4 * copy.mb_height; ++y) {
+    for (int y = 4 * firstRow; y < 4 * (endRow < 0 ? copy.mb_height : endRow); ++y) {
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, 4 * y + k);
@@ -191,10 +191,10 @@ void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
     }
 }
 
-void downsample_field(const PictureBuffer& picture, L2Buffer& copy)
+void downsample_field(const PictureBuffer& picture, L2Buffer& copy, int firstRow, int endRow)
 {
     const int w = 4 * copy.mb_width;
-    for (int y = 0; y < 4 * copy.mb_height; ++y) {
+    for (int y = 4 * firstRow; y < 4 * (endRow < 0 ? copy.mb_height : endRow); ++y) {
         // Row j of a macroblock's block: field j & 1, field rows 4 (j >> 1) .. + 3.
         const int j = y & 3;
         const int first = 16 * (y >> 2) + 8 * (j >> 1) + (j & 1);

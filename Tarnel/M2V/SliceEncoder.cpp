@@ -47,6 +47,10 @@ SliceEncoder::~SliceEncoder() = default;
 
 void SliceEncoder::runJob(Job* job)
 {
+    if (job->task) {
+        job->task(job->taskContext, job->firstRow);
+        return;
+    }
     Picture& picture = *job->picture;
     Bitstream<WriteBits>& bs = *job->bitstream;
     VLC<WriteBits> writer(bs, picture);

@@ -1,5 +1,6 @@
 #include "M2V/SourceBuffer.h"
 
+#include "M2V/BandRunner.h"
 #include "M2V/Encoder.h"
 #include "M2V/MotionSearch.h"
 
@@ -183,22 +184,73 @@ SourceBuffer::SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bo
 
 SourceBuffer::~SourceBuffer() = default;
 
-void SourceBuffer::import(const SourceFrame& frame, int height)
+// A band's share of the picture's sums.
+struct SourceBuffer::BandSums {
+    FrameStats stats;
+    int fieldBlocks = 0;
+};
+
+namespace {
+constexpr int kImportBands = 8;
+} // namespace
+
+void SourceBuffer::import(const SourceFrame& frame, int height, BandRunner* runner)
 {
     const uint32_t format = frame.pixelFormat;
     if (format != kPixelFormat_2vuy && format != kPixelFormat_r408 && format != kPixelFormat_Y420)
         return;
     top_field_first = progressive ? false : frame.topFieldFirst;
+    const int bands = runner ? std::max(1, std::min(kImportBands, mbHeight())) : 1;
+    BandSums sums[kImportBands];
+    struct Context {
+        SourceBuffer* buffer;
+        const SourceFrame* frame;
+        int height, bands;
+        BandSums* sums;
+    } context{this, &frame, height, bands, sums};
+    auto band = [](void* c, int k) {
+        const Context& x = *static_cast<const Context*>(c);
+        const int H = x.buffer->mbHeight();
+        x.buffer->import_rows(*x.frame, x.height, k * H / x.bands, (k + 1) * H / x.bands, x.sums[k]);
+    };
+    if (bands > 1)
+        runner->run_bands(bands, band, &context);
+    else
+        band(&context, 0);
+
     stats = FrameStats{};
+    int fieldBlocks = 0;
+    for (int k = 0; k < bands; ++k) {
+        const FrameStats& b = sums[k].stats;
+        stats.mean_luma += b.mean_luma;
+        stats.mean_activity += b.mean_activity;
+        stats.mean_variance += b.mean_variance;
+        for (int g = 0; g < 16; ++g) {
+            stats.region_luma[g] += b.region_luma[g];
+            stats.region_activity[g] += b.region_activity[g];
+            stats.region_variance[g] += b.region_variance[g];
+        }
+        fieldBlocks += sums[k].fieldBlocks;
+    }
+    const int n = mbWidth() * mbHeight();
+    stats.mean_luma /= n;
+    stats.mean_activity /= n;
+    stats.mean_variance /= n;
+    stats.field_fraction = float(double(fieldBlocks) / n);
+}
+
+void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRow, int endRow, BandSums& sums)
+{
+    const uint32_t format = frame.pixelFormat;
     const int P = pitch();
     const auto* base = static_cast<const uint8_t*>(frame.baseAddress);
     const long rowBytes = frame.rowBytes;
     const int n = mbWidth() * mbHeight();
     const int G = n / 16;
-    double fieldSum = 0;
+    FrameStats& stats = sums.stats;
     LineReader reader{format};
 
-    for (int r = 0; r < mbHeight(); ++r) {
+    for (int r = firstRow; r < endRow; ++r) {
         const int V = std::max(0, 16 - std::max(0, 16 * (r + 1) - height));
         for (int c = 0; c < mbWidth(); ++c) {
             uint8_t* mb = macroblock(c, r);
@@ -276,7 +328,7 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
             stats.mean_luma += s.luma_sum8 >> 3;
             stats.mean_activity += s.activity >> 4;
             stats.mean_variance += s.variance_sum >> 6;
-            fieldSum += s.field_dct;
+            sums.fieldBlocks += s.field_dct;
             const int m = r * mbWidth() + c;
             // The first group of macroblocks has no region of its own; its sums are left out.
             const int group = G > 0 ? m / G : 0;
@@ -287,13 +339,9 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
             }
         }
     }
-    stats.mean_luma /= n;
-    stats.mean_activity /= n;
-    stats.mean_variance /= n;
-    stats.field_fraction = float(fieldSum / n);
-    downsample_frame(*this, *l2_frame);
+    downsample_frame(*this, *l2_frame, firstRow, endRow);
     if (l2_field)
-        downsample_field(*this, *l2_field);
+        downsample_field(*this, *l2_field, firstRow, endRow);
 }
 
 } // namespace M2V

@@ -8,6 +8,7 @@
 #include "M2V/SourceBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -29,21 +30,55 @@ int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 // Luma sums of absolute differences. Source rows are given as pointers (a macroblock or one of its fields);
 // reference rows are base, base + step, ... of the reference picture, starting at column col.
 
-// The window scan's choice from SADs computed for the whole window (sads[5 row + column], `heights` rows of
+// The window scan's choice from SADs computed for the whole window (sads[5 row + column], Heights rows of
 // vertical steps of yStep around the record's vector, columns of horizontal steps of 2): column by
-// column, top to bottom, a position replaces the record only when its SAD is strictly smaller.
-void chooseInWindow(const int* sads, int heights, int yStep, FrameMVInfo* work)
+// column, top to bottom, a position replaces the record only when its SAD is strictly smaller. That is
+// the least SAD, if below the record's cost, at its first place in that order: the least and the places
+// that hold it are found over the whole array, then the first column that holds it.
+template <int Heights>
+void chooseInWindow(const int* sads, int yStep, FrameMVInfo* work)
 {
-    const int x = work->x, y = work->y;
-    for (int c = 0; c < 5; ++c)
-        for (int r = 0; r < heights; ++r) {
-            const int cost = sads[5 * r + c];
-            if (cost < work->cost) {
-                work->x = x + 2 * (c - 2);
-                work->y = y + yStep * (r - heights / 2);
-                work->cost = cost;
-            }
+    constexpr int n = 5 * Heights, whole = n & ~3;
+    int least = work->cost;
+    uint32_t holds = 0;
+#if defined(__SSE2__)
+    __m128i m = _mm_set1_epi32(least);
+    for (int k = 0; k < whole; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sads + k));
+        const __m128i above = _mm_cmpgt_epi32(m, v);
+        m = _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, m));
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+    least = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    for (int k = whole; k < n; ++k)
+        least = std::min(least, sads[k]);
+    if (least >= work->cost)
+        return;
+    const __m128i l = _mm_set1_epi32(least);
+    for (int k = 0; k < whole; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sads + k));
+        holds |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, l)))) << k;
+    }
+    for (int k = whole; k < n; ++k)
+        holds |= uint32_t(sads[k] == least) << k;
+#else
+    for (int k = 0; k < n; ++k)
+        least = std::min(least, sads[k]);
+    if (least >= work->cost)
+        return;
+    for (int k = 0; k < n; ++k)
+        holds |= uint32_t(sads[k] == least) << k;
+#endif
+    for (int c = 0; c < 5; ++c) {
+        const uint32_t column = holds & (0x108421u << c); // places c, c + 5, c + 10, ...
+        if (column) {
+            work->x += 2 * (c - 2);
+            work->y += yStep * (std::countr_zero(column) / 5 - Heights / 2);
+            work->cost = least;
+            return;
         }
+    }
 }
 
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
@@ -705,7 +740,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
             refRows[k] = reference_[base + k] + col;
         int sads[25];
         kernels().sad_window_5x5(rows, refRows, sads);
-        chooseInWindow(sads, 5, 2, work);
+        chooseInWindow<5>(sads, 2, work);
         return;
     }
     for (int i = -L; i <= R; i += 2)
@@ -872,7 +907,7 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
             refRows[k] = reference_[base + 2 * k] + col;
         int sads[15];
         kernels().sad_window_5x3(rows, refRows, sads);
-        chooseInWindow(sads, 3, 4, work);
+        chooseInWindow<3>(sads, 4, work);
         return;
     }
     for (int i = -L; i <= R; i += 2)

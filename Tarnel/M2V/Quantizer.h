@@ -67,6 +67,7 @@ private:
 
     QuantFn quantIntra_;
     QuantFn quantNonIntra_;
+    int (*nonIntraLevels_)(const int16_t*, int16_t*, const int16_t*, const int16_t*);
     struct Factors {
         uint16_t r, d;
     };

@@ -305,11 +305,29 @@ void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
     }
 }
 
+// The SSE2 variant's arithmetic sixteen coefficients at a time.
+int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit)
+{
+    __m256i nonZero = _mm256_setzero_si256();
+    for (int i = 0; i < 64; i += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+        const __m256i sign = _mm256_srai_epi16(x, 15);
+        const __m256i a = _mm256_subs_epi16(_mm256_xor_si256(x, sign), sign); // -32768 gives 32767
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
+        const __m256i high = _mm256_min_epi16(_mm256_mulhi_epu16(a, t), _mm256_set1_epi16(64));
+        __m256i L = _mm256_or_si256(_mm256_slli_epi16(high, 5), _mm256_srli_epi16(_mm256_mullo_epi16(a, t), 11));
+        L = _mm256_min_epi16(L, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
+        nonZero = _mm256_or_si256(nonZero, L);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sub_epi16(_mm256_xor_si256(L, sign), sign));
+    }
+    return !_mm256_testz_si256(nonZero, nonZero);
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
-    coarseRows<4>, coarseRows<2>,
+    coarseRows<4>, coarseRows<2>, quantNonIntra,
 };
 
 } // namespace

@@ -54,16 +54,13 @@ const TrellisCodeLengths& trellisCodeLengths()
 
 } // namespace
 
+// The search over the plain quantiser's levels in l (with their mask), which bound the candidates and keep
+// every reconstruction inside the range. Kept out of line: most non-intra blocks quantise to nothing and
+// never come here.
 template <bool Intra>
-int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda, bool intraVlc1) const
+__attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda,
+                                                 bool intraVlc1) const
 {
-    // The plain quantiser's levels bound the candidates (and keep every reconstruction inside the range).
-    if (Intra)
-        quant_intra(c, l, q, mask);
-    else if (!quant_non_intra(c, l, q, mask))
-        return 0;
-    if (mpeg1_levels || lambda <= 0)
-        return 1;
     const TrellisCodeLengths& lengths = trellisCodeLengths();
     const int table = Intra && intraVlc1 ? 1 : 0;
     const int eob = table ? 4 : 2;
@@ -78,7 +75,7 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
     // survivors, the nodes a later run may start from, are kept in the order they were made, with their
     // scores beside them.
     int8_t from[65];
-    int16_t chosen[65];
+    int8_t lowered[65]; // whether the node's level is the plain one less one
     int8_t survivors[65];
     int survivorScore[65];
     int survivorCount = 0;
@@ -104,7 +101,7 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         // bit shorter.
         const bool firstOfNonIntra = !Intra && i == 0;
         const uint8_t* keep = columns[std::min(L0, kTrellisTableLevels + 1)];
-        int bestFrom = start, bestScore = INT_MAX, bestLevel = L0;
+        int bestFrom = start, bestScore = INT_MAX, bestLowered = 0;
         if (L0 > 1) {
             // The level as it is and one less, priced against every survivor in one pass.
             const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
@@ -127,7 +124,7 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
             if (lowerScore < bestScore) {
                 bestScore = lowerScore;
                 bestFrom = lowerFrom;
-                bestLevel = L0 - 1;
+                bestLowered = 1;
             }
         } else {
             for (int s = 0; s < survivorCount; ++s) {
@@ -141,7 +138,7 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         }
         const int node = i + 1;
         from[node] = int8_t(bestFrom);
-        chosen[node] = int16_t(bestLevel);
+        lowered[node] = int8_t(bestLowered);
         // A node whose score exceeds the new one by more than the slack can never be a cheaper start for a
         // later coefficient or the end of the block (with no slack, neither can one of equal score). The
         // survivors' scores rise in their order, so the dominated ones are the last.
@@ -166,11 +163,13 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         }
     }
 
-    // Write back the chosen path and clear the levels left out.
+    // Lower the levels the chosen path lowers and clear the ones it leaves out.
     uint64_t kept = 0;
     for (int node = bestNode; node != start; node = from[node]) {
-        const int pos = scan_[node - 1];
-        l[pos] = int16_t(c[pos] < 0 ? -chosen[node] : chosen[node]);
+        if (lowered[node]) {
+            const int pos = scan_[node - 1];
+            l[pos] = int16_t(l[pos] < 0 ? l[pos] + 1 : l[pos] - 1);
+        }
         kept |= uint64_t(1) << (64 - node);
     }
     for (uint64_t dropped = acBits & ~kept; dropped;) {
@@ -188,11 +187,18 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
 
 int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda, bool intraVlc1) const
 {
+    quant_intra(c, l, q, mask);
+    if (mpeg1_levels || lambda <= 0)
+        return 1;
     return trellis<true>(c, l, q, mask, lambda, intraVlc1);
 }
 
 int Quantizer::trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda) const
 {
+    if (!quant_non_intra(c, l, q, mask))
+        return 0;
+    if (mpeg1_levels || lambda <= 0)
+        return 1;
     return trellis<false>(c, l, q, mask, lambda, false);
 }
 

@@ -323,8 +323,95 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     return !_mm256_testz_si256(nonZero, nonZero);
 }
 
+// The inverse transform of idct_vec (the same integer arithmetic, so the same results for every input),
+// eight rows or columns at a time in 32-bit lanes: each pair of inputs with its two weights is one
+// multiply-add. The row pass works on the transposed block (a lane a row), the column pass on the rows
+// of its transposed result (a lane a column); every result is cut to 16 bits as the scalar stores do.
+inline void transpose8x8(const __m128i in[8], __m128i out[8])
+{
+    __m128i t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+        t[2 * k + 1] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        out[2 * k] = _mm_unpacklo_epi64(u[k], u[k + 4]);
+        out[2 * k + 1] = _mm_unpackhi_epi64(u[k], u[k + 4]);
+    }
+}
+
+// The pair (x, y) of each lane, interleaved for a multiply-add.
+inline __m256i interleave(__m128i x, __m128i y)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(x, y)), _mm_unpackhi_epi16(x, y), 1);
+}
+
+inline __m256i weights(int a, int b) { return _mm256_set1_epi32(int(uint32_t(uint16_t(a)) | uint32_t(b) << 16)); }
+
+// The low 16 bits of each 32-bit lane of v, in order.
+inline __m128i cut16(__m256i v)
+{
+    const __m256i t = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+}
+
+// One pass over eight lanes: x[k] holds input k of every lane; out[k] = output k cut to 16 bits.
+template <int Shift>
+inline void idctPass(const __m128i x[8], int rounding, __m128i out[8])
+{
+    constexpr int W1 = 22725, W2 = 21407, W3 = 19266, W4 = 16383, W5 = 12873, W6 = 8867, W7 = 4520;
+    const __m256i p04 = interleave(x[0], x[4]), p26 = interleave(x[2], x[6]);
+    const __m256i p13 = interleave(x[1], x[3]), p57 = interleave(x[5], x[7]);
+    const __m256i r = _mm256_set1_epi32(rounding);
+    const __m256i sum04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, W4)), r);
+    const __m256i dif04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, -W4)), r);
+    const __m256i e26 = _mm256_madd_epi16(p26, weights(W2, W6)), o26 = _mm256_madd_epi16(p26, weights(W6, -W2));
+    const __m256i a0 = _mm256_add_epi32(sum04, e26), a3 = _mm256_sub_epi32(sum04, e26);
+    const __m256i a1 = _mm256_add_epi32(dif04, o26), a2 = _mm256_sub_epi32(dif04, o26);
+    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W1, W3)), _mm256_madd_epi16(p57, weights(W5, W7)));
+    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W3, -W7)), _mm256_madd_epi16(p57, weights(-W1, -W5)));
+    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W5, -W1)), _mm256_madd_epi16(p57, weights(W7, W3)));
+    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W7, -W5)), _mm256_madd_epi16(p57, weights(W3, -W1)));
+    out[0] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a0, b0), Shift));
+    out[7] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a0, b0), Shift));
+    out[1] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a1, b1), Shift));
+    out[6] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a1, b1), Shift));
+    out[2] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a2, b2), Shift));
+    out[5] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a2, b2), Shift));
+    out[3] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a3, b3), Shift));
+    out[4] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a3, b3), Shift));
+}
+
+void idctAvx2(int16_t* block)
+{
+    __m128i rows[8], x[8], y[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    transpose8x8(rows, x); // x[k]: coefficient k of every row
+    // Rows without AC coefficients become their DC scaled by 8, kept to 16 bits.
+    __m128i ac = x[1];
+    for (int k = 2; k < 8; ++k)
+        ac = _mm_or_si128(ac, x[k]);
+    const __m128i dcOnly = _mm_cmpeq_epi16(ac, _mm_setzero_si128());
+    const __m128i dc = _mm_slli_epi16(x[0], 3);
+    idctPass<11>(x, 1 << 10, y);
+    for (int k = 0; k < 8; ++k)
+        y[k] = _mm_blendv_epi8(y[k], dc, dcOnly);
+    transpose8x8(y, x); // x[k]: row k of the row pass's result
+    // The column pass's rounding: W4 x (c + (2^19) / W4) = W4 c + W4 x 32.
+    idctPass<20>(x, 16383 * ((1 << 19) / 16383), y);
+    for (int k = 0; k < 8; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
+}
+
 const Kernels kAvx2 = {
-    "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
+    "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
     coarseRows<4>, coarseRows<2>, quantNonIntra,

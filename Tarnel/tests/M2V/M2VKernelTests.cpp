@@ -280,6 +280,40 @@ TEST(M2VKernels, NonIntraQuantiserOfEveryVariantEqualsPortable)
     }
 }
 
+TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(81218);
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < 3000; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial));
+            // Transformed residuals and samples, as the coder's blocks are; sparse blocks of one to three
+            // coefficients anywhere (rows with and without AC terms side by side); a lone DC of any size.
+            alignas(16) int16_t block[64] = {};
+            const int kind = trial % 3;
+            if (kind == 0) {
+                const int low = trial % 2 ? -255 : 0;
+                for (int16_t& v : block)
+                    v = int16_t(low + int(rng() % 256) - (low ? int(rng() % 256) : 0));
+                ref.fdct(block);
+            } else if (kind == 1) {
+                for (int n = 1 + int(rng() % 3); n > 0; --n)
+                    block[rng() % 64] = int16_t(int(rng() % 2001) - 1000);
+            } else {
+                block[0] = int16_t(int(rng() % 4095) - 2047);
+            }
+            int16_t expected[64], got[64];
+            std::copy(block, block + 64, expected);
+            std::copy(block, block + 64, got);
+            ref.idct(expected);
+            variant->idct(got);
+            ASSERT_TRUE(std::equal(got, got + 64, expected));
+        }
+    }
+}
+
 TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

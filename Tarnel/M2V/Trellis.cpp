@@ -101,40 +101,59 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         // bit shorter.
         const bool firstOfNonIntra = !Intra && i == 0;
         const uint8_t* keep = columns[std::min(L0, kTrellisTableLevels + 1)];
-        int bestFrom = start, bestScore = INT_MAX, bestLowered = 0;
-        if (L0 > 1) {
-            // The level as it is and one less, priced against every survivor in one pass.
-            const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
-            int lowerFrom = start, lowerScore = INT_MAX;
-            for (int s = 0; s < survivorCount; ++s) {
-                const int run = i - survivors[s];
-                const int k = survivorScore[s] + lambda * keep[run];
-                const int d = survivorScore[s] + lambda * lower[run];
-                if (k < bestScore) {
-                    bestScore = k;
-                    bestFrom = survivors[s];
+        int bestFrom, bestScore, bestLowered = 0;
+        if (survivorCount == 1) {
+            // The usual case (a coefficient worth its code leaves only itself as a start): one
+            // predecessor, the level as it is or one less.
+            const int run = i - survivors[0];
+            bestFrom = survivors[0];
+            bestScore = survivorScore[0] + lambda * keep[run] + distortion(L0) -
+                        (firstOfNonIntra && L0 == 1 ? lambda : 0);
+            if (L0 > 1) {
+                const int lowerScore = survivorScore[0] + lambda * columns[std::min(L0 - 1, kTrellisTableLevels + 1)][run] +
+                                       distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                if (lowerScore < bestScore) {
+                    bestScore = lowerScore;
+                    bestLowered = 1;
                 }
-                if (d < lowerScore) {
-                    lowerScore = d;
-                    lowerFrom = survivors[s];
-                }
-            }
-            bestScore += distortion(L0);
-            lowerScore += distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
-            if (lowerScore < bestScore) {
-                bestScore = lowerScore;
-                bestFrom = lowerFrom;
-                bestLowered = 1;
             }
         } else {
-            for (int s = 0; s < survivorCount; ++s) {
-                const int k = survivorScore[s] + lambda * keep[i - survivors[s]];
-                if (k < bestScore) {
-                    bestScore = k;
-                    bestFrom = survivors[s];
+            bestFrom = start;
+            bestScore = INT_MAX;
+            if (L0 > 1) {
+                // The level as it is and one less, priced against every survivor in one pass.
+                const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
+                int lowerFrom = start, lowerScore = INT_MAX;
+                for (int s = 0; s < survivorCount; ++s) {
+                    const int run = i - survivors[s];
+                    const int k = survivorScore[s] + lambda * keep[run];
+                    const int d = survivorScore[s] + lambda * lower[run];
+                    if (k < bestScore) {
+                        bestScore = k;
+                        bestFrom = survivors[s];
+                    }
+                    if (d < lowerScore) {
+                        lowerScore = d;
+                        lowerFrom = survivors[s];
+                    }
                 }
+                bestScore += distortion(L0);
+                lowerScore += distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                if (lowerScore < bestScore) {
+                    bestScore = lowerScore;
+                    bestFrom = lowerFrom;
+                    bestLowered = 1;
+                }
+            } else {
+                for (int s = 0; s < survivorCount; ++s) {
+                    const int k = survivorScore[s] + lambda * keep[i - survivors[s]];
+                    if (k < bestScore) {
+                        bestScore = k;
+                        bestFrom = survivors[s];
+                    }
+                }
+                bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
             }
-            bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
         }
         const int node = i + 1;
         from[node] = int8_t(bestFrom);

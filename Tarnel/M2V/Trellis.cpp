@@ -67,6 +67,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     // Scores fit 32 bits: magnitudes are taken below 2^12, so a block's squared error stays below 2^30, and
     // lambda x bits (lambda below 2^13, at most 64 codes of 24 bits) below 2^24.
     const int slack = lambda * lengths.slack[table];
+    const int prune = slack + (slack > 0);
     const uint8_t(*columns)[64] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
@@ -117,6 +118,8 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                     bestLowered = 1;
                 }
             }
+            // (The pruning below for one survivor.)
+            survivorCount = survivorScore[0] - bestScore >= prune ? 0 : 1;
         } else {
             bestFrom = start;
             bestScore = INT_MAX;
@@ -154,15 +157,15 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                 }
                 bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
             }
+            // A node whose score exceeds the new one by more than the slack can never be a cheaper start
+            // for a later coefficient or the end of the block (with no slack, neither can one of equal
+            // score). The survivors' scores rise in their order, so the dominated ones are the last.
+            while (survivorCount > 0 && survivorScore[survivorCount - 1] - bestScore >= prune)
+                --survivorCount;
         }
         const int node = i + 1;
         from[node] = int8_t(bestFrom);
         lowered[node] = int8_t(bestLowered);
-        // A node whose score exceeds the new one by more than the slack can never be a cheaper start for a
-        // later coefficient or the end of the block (with no slack, neither can one of equal score). The
-        // survivors' scores rise in their order, so the dominated ones are the last.
-        while (survivorCount > 0 && survivorScore[survivorCount - 1] - bestScore >= slack + (slack > 0))
-            --survivorCount;
         survivors[survivorCount] = int8_t(node);
         survivorScore[survivorCount++] = bestScore;
     }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 
 namespace M2V {
 
@@ -84,10 +85,9 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     survivorScore[survivorCount++] = 0;
 
     const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
-    uint64_t bits = acBits;
-    while (bits) {
-        const int i = std::countl_zero(bits);
-        bits &= ~(uint64_t(1) << (63 - i));
+    // One coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
+    // block (position 0, which only the start precedes).
+    auto price = [&](int i, auto first) __attribute__((always_inline)) {
         const int pos = scan_[i];
         const int a = std::min(std::abs(int(c[pos])), 4095); // the transform's range; keeps the sums in 32 bits
         const int L0 = std::abs(int(l[pos]));
@@ -100,7 +100,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         };
         // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is one
         // bit shorter.
-        const bool firstOfNonIntra = !Intra && i == 0;
+        constexpr bool firstOfNonIntra = decltype(first)::value;
         const uint8_t* keep = columns[std::min(L0, kTrellisTableLevels + 1)];
         int bestFrom, bestScore, bestLowered = 0;
         if (survivorCount == 1) {
@@ -168,6 +168,16 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         lowered[node] = int8_t(bestLowered);
         survivors[survivorCount] = int8_t(node);
         survivorScore[survivorCount++] = bestScore;
+    };
+    uint64_t bits = acBits;
+    if (!Intra && (bits >> 63)) {
+        price(0, std::true_type{});
+        bits &= ~(uint64_t(1) << 63);
+    }
+    while (bits) {
+        const int i = std::countl_zero(bits);
+        bits &= ~(uint64_t(1) << (63 - i));
+        price(i, std::false_type{});
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,

@@ -98,9 +98,16 @@ void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[
 // sum reaches limit it may stop early; any value it returns then is at least limit.
 int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y, int limit)
 {
+    // As sad_hpel_frame without interpolation: the macroblock's even and odd rows as two 16x8 blocks (rows
+    // three lines apart), the second only while the first stays below limit.
     const int base = 16 * mby + (y >> 1);
-    return sad_hpel_frame(kernels(), rows[0], ref.pitch, ref[base] + 16 * mbx + (x >> 1), ref.pitch, base & 1, 0, 0,
-                          limit);
+    const ptrdiff_t P = ref.pitch, next = (base & 1) ? P : 2 * P;
+    const uint8_t* r = ref[base] + 16 * mbx + (x >> 1);
+    const Kernels& k = kernels();
+    const int even = k.sad_16x8(rows[0], 3 * P, r, 3 * P);
+    if (even >= limit)
+        return even;
+    return even + k.sad_16x8(rows[0] + 2 * P, 3 * P, r + next, 3 * P);
 }
 
 // SAD of one field with the full-pel field vector (x, Y), Y the combined vertical value.

@@ -107,10 +107,14 @@ int sumSq16x8(const uint8_t* a, ptrdiff_t stride, int* sum)
     return horizontalSum256(q);
 }
 
-template <int HX, int HY>
+// Rows is 0 for any count (rows), or the count itself, 8 (a field or half a frame block), so that the loop
+// unrolls.
+template <int HX, int HY, int Rows = 0>
 void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
                      int rows)
 {
+    if constexpr (Rows != 0)
+        rows = Rows;
     int r = 0;
     for (; r + 2 <= rows; r += 2)
         store2x16(dst + r * dstStride, dstStride, predictRows<HX, HY>(ref + r * refStride, refStride, below));
@@ -121,7 +125,17 @@ void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrd
 void interpolate16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
                    int rows, int halfX, int halfY)
 {
-    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    const int mode = (halfX ? 1 : 0) | (halfY ? 2 : 0);
+    if (rows == 8) {
+        switch (mode) {
+        case 0: interpolateRows<0, 0, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        case 1: interpolateRows<1, 0, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        case 2: interpolateRows<0, 1, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        default: interpolateRows<1, 1, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        }
+        return;
+    }
+    switch (mode) {
     case 0: interpolateRows<0, 0>(dst, dstStride, ref, refStride, below, rows); break;
     case 1: interpolateRows<1, 0>(dst, dstStride, ref, refStride, below, rows); break;
     case 2: interpolateRows<0, 1>(dst, dstStride, ref, refStride, below, rows); break;
@@ -129,9 +143,11 @@ void interpolate16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdif
     }
 }
 
-template <int HX, int HY>
+template <int HX, int HY, int Rows = 0>
 int sadRows(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below, int rows)
 {
+    if constexpr (Rows != 0)
+        rows = Rows;
     __m256i acc = _mm256_setzero_si256();
     int r = 0;
     for (; r + 2 <= rows; r += 2)
@@ -146,7 +162,16 @@ int sadRows(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff
 int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
               int rows, int halfX, int halfY)
 {
-    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    const int mode = (halfX ? 1 : 0) | (halfY ? 2 : 0);
+    if (rows == 8) {
+        switch (mode) {
+        case 0: return sadRows<0, 0, 8>(src, srcStride, ref, refStride, below, rows);
+        case 1: return sadRows<1, 0, 8>(src, srcStride, ref, refStride, below, rows);
+        case 2: return sadRows<0, 1, 8>(src, srcStride, ref, refStride, below, rows);
+        default: return sadRows<1, 1, 8>(src, srcStride, ref, refStride, below, rows);
+        }
+    }
+    switch (mode) {
     case 0: return sadRows<0, 0>(src, srcStride, ref, refStride, below, rows);
     case 1: return sadRows<1, 0>(src, srcStride, ref, refStride, below, rows);
     case 2: return sadRows<0, 1>(src, srcStride, ref, refStride, below, rows);

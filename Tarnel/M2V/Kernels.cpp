@@ -278,10 +278,6 @@ std::vector<const Kernels*> available_kernels()
     return all;
 }
 
-const Kernels& kernels()
-{
-    static const Kernels& k = chooseKernels();
-    return k;
-}
+const Kernels& choose_kernels() { return chooseKernels(); }
 
 } // namespace M2V

@@ -118,8 +118,15 @@ constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; 
 constexpr int sweep_out_count(int count) { return 16 * ((count + 15) / 16); }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
-// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.
-const Kernels& kernels();
+// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it. Inline, as
+// the motion search and the coder ask for it at every block; choose_kernels makes the choice (once).
+const Kernels& choose_kernels();
+inline const Kernels& kernels()
+{
+    static const Kernels& k = choose_kernels();
+    return k;
+}
+
 // The portable variant: the reference every other variant must equal.
 const Kernels& reference_kernels();
 // Every variant this processor runs, the portable one first (checker, benchmarks).

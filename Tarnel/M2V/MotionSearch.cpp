@@ -96,7 +96,8 @@ void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[
 
 // SAD of the macroblock (mbx, mby) against the reference displaced by the full-pel vector (x, y). Once the
 // sum reaches limit it may stop early; any value it returns then is at least limit.
-int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y, int limit)
+[[gnu::always_inline]] inline int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y,
+                                           int limit)
 {
     // As sad_hpel_frame without interpolation: the macroblock's even and odd rows as two 16x8 blocks (rows
     // three lines apart), the second only while the first stays below limit.
@@ -713,10 +714,19 @@ void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, const int32_t*
     }
 }
 
+const uint8_t* const* L0Refine::sourceRows(const uint8_t* source)
+{
+    if (source != rowsOf_ || reference_.pitch != rowsPitch_) {
+        frameRows(source, reference_.pitch, sourceRows_);
+        rowsOf_ = source;
+        rowsPitch_ = reference_.pitch;
+    }
+    return sourceRows_;
+}
+
 void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
 {
-    const uint8_t* rows[16];
-    frameRows(source, reference_.pitch, rows);
+    const uint8_t* const* rows = sourceRows(source);
     const bool rd = flags & kMERdopt;
     for (int i = first; i < count_; ++i) {
         const FrameMVInfo& c = candidates_[size_t(i)];
@@ -734,8 +744,7 @@ void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* sourc
 
 void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
 {
-    const uint8_t* rows[16];
-    frameRows(source, reference_.pitch, rows);
+    const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
@@ -763,8 +772,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
 
 void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
 {
-    const uint8_t* rows[16];
-    frameRows(source, reference_.pitch, rows);
+    const uint8_t* const* rows = sourceRows(source);
     const int x = work->x & ~1, y = work->y & ~1;
     const int base = 16 * mby + (y >> 1), col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;

@@ -170,6 +170,11 @@ private:
     int count_ = 0;
     FrameMVInfo top_work, bottom_work;
     LumaRows reference_;
+    // The row pointers of the macroblock last searched (the full-pel, window and half-pel steps share them).
+    const uint8_t* sourceRows_[16] = {};
+    const uint8_t* rowsOf_ = nullptr;
+    int rowsPitch_ = 0;
+    const uint8_t* const* sourceRows(const uint8_t* source);
     const FrameMVInfo* frames_ = nullptr;
     const FrameMVInfo* frameCopy_ = nullptr;
     const FieldMVInfo* fields_ = nullptr;

@@ -219,26 +219,40 @@ inline int horizontalSadPair(__m256i acc)
     return horizontalSad(_mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
 }
 
-// The window SADs with two block rows per register, one vertical displacement at a time (five accumulators
-// and the block's rows stay in registers).
+// The window SADs with the multiple-SAD instruction: for a reference row and a source row it gives, per
+// 4-byte group of the source row, the SADs at eight successive offsets, of which the window uses five.
+// Two instructions cover a row's four groups (groups 0 and 1 from the reference bytes -2..13, group 2 from
+// bytes 2..17, group 3 from bytes 10..17 shifted down); each reference row is prepared once and met by
+// every source row it pairs with. Sums stay in 16 bits: at most 16 rows x 16 bytes x 255 = 65280.
 template <int Rows, int Heights>
-void sadWindowPairs(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, int* out)
 {
-    __m256i s[Rows / 2];
-    for (int r = 0; r < Rows; r += 2)
-        s[r / 2] = loadPair(src[r], src[r + 1]);
-    for (int dy = 0; dy < Heights; ++dy) {
-        __m256i acc[5];
-        for (auto& a : acc)
-            a = _mm256_setzero_si256();
-        for (int r = 0; r < Rows; r += 2) {
-            const uint8_t* p = ref[r + dy] - 2;
-            const uint8_t* q = ref[r + 1 + dy] - 2;
-            for (int dx = 0; dx < 5; ++dx)
-                acc[dx] = _mm256_add_epi64(acc[dx], _mm256_sad_epu8(s[r / 2], loadPair(p + dx, q + dx)));
+    __m256i s[Rows];
+    for (int r = 0; r < Rows; ++r)
+        s[r] = _mm256_broadcastsi128_si256(load16(src[r]));
+    __m256i acc[Heights];
+    for (auto& a : acc)
+        a = _mm256_setzero_si256();
+#pragma clang loop unroll(full)
+    for (int j = 0; j < Rows + Heights - 1; ++j) {
+        const __m128i low = load16(ref[j] - 2), high = load16(ref[j] + 2);
+        const __m256i x = _mm256_broadcastsi128_si256(low);
+        const __m256i y = _mm256_inserti128_si256(_mm256_castsi128_si256(high), _mm_srli_si128(high, 8), 1);
+#pragma clang loop unroll(full)
+        for (int dy = 0; dy < Heights; ++dy) {
+            const int r = j - dy;
+            if (r < 0 || r >= Rows)
+                continue;
+            // Low lane group 0 at offset 0, high lane group 1 at offset 4; then group 2 at offset 4 of
+            // bytes 2..17 and group 3 at offset 0 of bytes 10..17.
+            acc[dy] = _mm256_add_epi16(acc[dy], _mm256_add_epi16(_mm256_mpsadbw_epu8(x, s[r], 0x28),
+                                                                 _mm256_mpsadbw_epu8(y, s[r], 0x1E)));
         }
-        for (int dx = 0; dx < 5; ++dx)
-            out[5 * dy + dx] = horizontalSadPair(acc[dx]);
+    }
+    for (int dy = 0; dy < Heights; ++dy) {
+        const __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(acc[dy]), _mm256_extracti128_si256(acc[dy], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 5 * dy), _mm_cvtepu16_epi32(sum));
+        out[5 * dy + 4] = _mm_extract_epi16(sum, 4);
     }
 }
 
@@ -438,7 +452,7 @@ void idctAvx2(int16_t* block)
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
-    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
+    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseRows<4>, coarseRows<2>, quantNonIntra,
 };
 

@@ -168,11 +168,10 @@ inline const uint8_t* averageRow(const uint8_t* a, const uint8_t* b, int line, u
 int trellis_lambda(const Picture& picture, int quant)
 {
     // The mode decision's weight (q^2 / 3) at the macroblock's own quantiser; MPEG-1 streams keep the
-    // plain quantiser (their escape codes and level limits differ), and so does the first of two passes,
-    // which codes only for its statistics: the second pass's allocation came out as good from plain levels
-    // at a fifth less work. With the rate-distortion decision the first pass keeps the levels its trials
-    // are priced with.
-    return picture.isMpeg1 || (picture.analysis && !picture.rdFlags) ? 0 : get_lambda(quant);
+    // plain quantiser (their escape codes and level limits differ). The first of two passes codes with
+    // these levels too: its statistics then speak of the levels the second pass will code, and the second
+    // pass comes out better than from plain levels.
+    return picture.isMpeg1 ? 0 : get_lambda(quant);
 }
 
 int Macroblock::pitch() const { return 16 * picture->mbWidth; }

@@ -63,7 +63,6 @@ Picture::Picture(const Sequence& sequence, unsigned long codedNumber_, unsigned 
     featureFlags = s.featureFlags;
     motionFlags = s.motionFlags;
     rdFlags = s.rdFlags;
-    analysis = sequence.pass == kFirstPass;
     if (codingType != kPictureB)
         reconstruction = std::make_unique<ReferenceBuffer>(mbWidth, mbHeight, source_->progressive);
     const size_t n = size_t(mbWidth) * mbHeight;

@@ -50,8 +50,6 @@ public:
     const Picture* forwardReference;
     const Picture* backwardReference;
     int lambda = 0;
-    // Coded only for the statistics of the first of two passes: its stream is not kept.
-    bool analysis = false;
     unsigned featureFlags, motionFlags, rdFlags;
     int forwardRangeX = 0, forwardRangeY = 0, backwardRangeX = 0, backwardRangeY = 0;
     std::vector<FrameMVInfo> forwardFrameMV, backwardFrameMV;

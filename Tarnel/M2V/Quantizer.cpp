@@ -132,7 +132,6 @@ Quantizer::Quantizer(bool mpeg1, const uint8_t* intraMatrix, const uint8_t* nonI
         estimate_scale_factors[q] = {uint16_t(q == 1 ? 32768 : (65536 + q) / (2 * q)), uint16_t((3 * q + 4) / 8)};
     }
     quantIntra_ = alternate_ ? quant_intra_altscan : quant_intra_zzscan;
-    quantNonIntra_ = alternate_ ? quant_non_intra_altscan : quant_non_intra_zzscan;
     nonIntraLevels_ = kernels().quant_non_intra;
     scan_ = alternate_ ? alternate_scan_table : zig_zag_scan_table;
     scanMask_ = alternate_ ? scanMasks().alternate : scanMasks().zigzag;
@@ -293,20 +292,8 @@ int Quantizer::quantIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, 
     return 1;
 }
 
-template <bool Alt>
-int Quantizer::quantNonIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, const Quantizer& Q)
-{
-    // (16 a x T) >> 15 equals (a x T) >> 11, which stays inside 32 bits (a and T below 2^15); the
-    // per-scale steps T and limits come from tables.
-    const int any = Q.nonIntraLevels_(c, l, Q.nonIntraStep_[q], Q.nonIntraLimit_[q]);
-    mask->setBits(any ? Q.maskOf(l) : 0);
-    return any != 0;
-}
-
 int Quantizer::quant_intra_zzscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantIntra<false>(c, l, q, m, Q); }
 int Quantizer::quant_intra_altscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantIntra<true>(c, l, q, m, Q); }
-int Quantizer::quant_non_intra_zzscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantNonIntra<false>(c, l, q, m, Q); }
-int Quantizer::quant_non_intra_altscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantNonIntra<true>(c, l, q, m, Q); }
 
 int Quantizer::quant_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* mask) const
 {

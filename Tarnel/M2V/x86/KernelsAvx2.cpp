@@ -272,7 +272,11 @@ struct Avx2RowLanes {
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
 void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
 {
-    if (rows & 1)
+    if (rows == 16)
+        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, rows, out);
+    else if (rows == 8)
+        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, rows, out);
+    else if (rows & 1)
         sadHalfPel8(src, ref, rows, out);
     else
         sadHalfPel8Lanes<Avx2RowLanes>(src, ref, rows, out);

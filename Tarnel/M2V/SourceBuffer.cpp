@@ -34,7 +34,7 @@ struct BlockMeasure {
 };
 
 // rows: pointers to the block's 8 luma rows, starting at column x0.
-BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
+[[maybe_unused]] BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
 {
     int s = 0, q = 0;
 #if defined(__SSE2__)
@@ -68,10 +68,37 @@ void lumaRows(const uint8_t* luma, long pitch, const uint8_t* rows[16])
         rows[y] = luma + (3 * (y >> 1) + 2 * (y & 1)) * pitch;
 }
 
+// The two side-by-side blocks of 8 rows at columns 0 and 8 (out[0], out[1]): as measureBlock on each,
+// from whole 16-byte rows.
+void measurePair(const uint8_t* const rows[8], BlockMeasure out[2])
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero, left = zero, right = zero;
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r]));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero)); // the left half's sum low, the right's high
+        left = _mm_add_epi32(left, _mm_madd_epi16(lo, lo));
+        right = _mm_add_epi32(right, _mm_madd_epi16(hi, hi));
+    }
+    // Both square sums at once: lanes 0 and 1 the left block's halves, 2 and 3 the right's.
+    __m128i q = _mm_add_epi32(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+    q = _mm_add_epi32(q, _mm_srli_epi64(q, 32));
+    const int s0 = _mm_cvtsi128_si32(sums), s1 = _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    const int q0 = _mm_cvtsi128_si32(q), q1 = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
+    out[0] = {s0, q0 - (s0 >> 3) * (s0 >> 3)};
+    out[1] = {s1, q1 - (s1 >> 3) * (s1 >> 3)};
+#else
+    out[0] = measureBlock(rows, 0);
+    out[1] = measureBlock(rows, 8);
+#endif
+}
+
 void frameBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
 {
-    for (int b = 0; b < 4; ++b)
-        out[b] = measureBlock(rows + 8 * (b >> 1), 8 * (b & 1));
+    measurePair(rows, out);
+    measurePair(rows + 8, out + 2);
 }
 
 void fieldBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
@@ -82,10 +109,8 @@ void fieldBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
         top[r] = rows[2 * r];
         bottom[r] = rows[2 * r + 1];
     }
-    out[0] = measureBlock(top, 0);
-    out[1] = measureBlock(top, 8);
-    out[2] = measureBlock(bottom, 0);
-    out[3] = measureBlock(bottom, 8);
+    measurePair(top, out);
+    measurePair(bottom, out + 2);
 }
 
 void fillFromBlocks(MacroblockStats& s, const BlockMeasure b[4])

@@ -89,7 +89,17 @@ public:
     // Appends whole bytes (the writer must be byte aligned).
     void putBytes(const uint8_t* bytes, size_t count)
     {
-        for (size_t i = 0; i < count; ++i)
+        size_t i = 0;
+        // Up to a word boundary byte by byte, then whole words copied straight into the buffer while they fit.
+        for (; i < count && bitsFree_ != 32; ++i)
+            put(bytes[i], 8);
+        const size_t words = (count - i) / 4;
+        if (bitsFree_ == 32 && words > 0 && wordPointer_ + 4 * words <= capacity_) {
+            std::memcpy(buffer_.get() + wordPointer_, bytes + i, 4 * words);
+            wordPointer_ += 4 * words;
+            i += 4 * words;
+        }
+        for (; i < count; ++i)
             put(bytes[i], 8);
     }
 

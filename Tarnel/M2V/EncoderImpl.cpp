@@ -77,7 +77,7 @@ void EncoderImpl::enqueue_frame(const SourceFrame& frame)
         throw Exception("Invalid source frame");
     if (!sequence_.rateControl)
         throw Exception("No pass has begun");
-    queue_->push_back(frame);
+    queue_->push_back(frame, pictureEncoder_.get());
     if (queue_->count() >= 2 * sequence_.settings.gopLength)
         encode_gop();
 }

@@ -231,11 +231,23 @@ void fdctPairRef(int16_t* a, int16_t* b)
     fdct_vec(b);
 }
 
+int quantNonIntraRef(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit)
+{
+    int any = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int a = c[i] == -32768 ? 32767 : std::abs(int(c[i]));
+        const int L = std::min<int>((a * step[i]) >> 11, limit[i]);
+        l[i] = int16_t(c[i] < 0 ? -L : L);
+        any |= L;
+    }
+    return any != 0;
+}
+
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
-    coarse_rows_by_sweep<sweepRef<4>>, coarse_rows_by_sweep<sweepRef<2>>,
+    coarse_rows_by_sweep<sweepRef<4>>, coarse_rows_by_sweep<sweepRef<2>>, quantNonIntraRef,
 };
 
 const Kernels& chooseKernels()
@@ -266,10 +278,6 @@ std::vector<const Kernels*> available_kernels()
     return all;
 }
 
-const Kernels& kernels()
-{
-    static const Kernels& k = chooseKernels();
-    return k;
-}
+const Kernels& choose_kernels() { return chooseKernels(); }
 
 } // namespace M2V

@@ -90,6 +90,10 @@ struct Kernels {
     void (*coarse_rows_4x2)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
                             ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
                             ptrdiff_t sadStride, int* least);
+    // Non-intra quantisation of a block's 64 coefficients: l[i] = sign(c[i]) x min((|c[i]| x step[i]) >> 11,
+    // limit[i]) (|-32768| taken as 32767; steps 0 .. 32767, limits 0 .. 2047); returns whether any level is
+    // not zero.
+    int (*quant_non_intra)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit);
 };
 
 // coarse_rows_4x4 / 4x2 of the variants without a fused form: their sweep, then each row's least cost.
@@ -114,8 +118,15 @@ constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; 
 constexpr int sweep_out_count(int count) { return 16 * ((count + 15) / 16); }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
-// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.
-const Kernels& kernels();
+// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it. Inline, as
+// the motion search and the coder ask for it at every block; choose_kernels makes the choice (once).
+const Kernels& choose_kernels();
+inline const Kernels& kernels()
+{
+    static const Kernels& k = choose_kernels();
+    return k;
+}
+
 // The portable variant: the reference every other variant must equal.
 const Kernels& reference_kernels();
 // Every variant this processor runs, the portable one first (checker, benchmarks).

@@ -30,10 +30,14 @@ inline __m128i loadValues(const int16_t* p) { return _mm_loadu_si128(reinterpret
 inline void storeValues(int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 #endif
 
-template <typename F> void toBlocks(int dctType, int16_t blocks[6][64], const uint8_t* source, int P, F&& prediction)
+// The DCT type is a template argument and the loops are unrolled, so that every block position and line
+// offset is a constant.
+template <int dctType, typename F>
+void toBlocksOf(int16_t blocks[6][64], const uint8_t* source, int P, F&& prediction)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+#pragma clang loop unroll(full)
     for (int y = 0; y < 16; ++y) {
         const int line = lumaLine(y);
         const __m128i s = loadRow(source + line * P), p = loadRow(prediction(line));
@@ -72,11 +76,12 @@ template <typename F> void toBlocks(int dctType, int16_t blocks[6][64], const ui
 #endif
 }
 
-template <typename F>
-void fromBlocks(int dctType, const int16_t blocks[6][64], uint8_t* destination, int P, F&& prediction)
+template <int dctType, typename F>
+void fromBlocksOf(const int16_t blocks[6][64], uint8_t* destination, int P, F&& prediction)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+#pragma clang loop unroll(full)
     for (int y = 0; y < 16; ++y) {
         const int line = lumaLine(y);
         const __m128i p = loadRow(prediction(line));
@@ -118,6 +123,23 @@ void fromBlocks(int dctType, const int16_t blocks[6][64], uint8_t* destination, 
 #endif
 }
 
+template <typename F> void toBlocks(int dctType, int16_t blocks[6][64], const uint8_t* source, int P, F&& prediction)
+{
+    if (dctType)
+        toBlocksOf<1>(blocks, source, P, prediction);
+    else
+        toBlocksOf<0>(blocks, source, P, prediction);
+}
+
+template <typename F>
+void fromBlocks(int dctType, const int16_t blocks[6][64], uint8_t* destination, int P, F&& prediction)
+{
+    if (dctType)
+        fromBlocksOf<1>(blocks, destination, P, prediction);
+    else
+        fromBlocksOf<0>(blocks, destination, P, prediction);
+}
+
 // Rows of 16 equal samples: the intra "prediction" (the level shift) and the one of reconstructed intra
 // blocks, which carry the shift in their DC coefficient.
 alignas(16) constexpr uint8_t kLevelShiftRow[16] = {128, 128, 128, 128, 128, 128, 128, 128,
@@ -146,7 +168,9 @@ inline const uint8_t* averageRow(const uint8_t* a, const uint8_t* b, int line, u
 int trellis_lambda(const Picture& picture, int quant)
 {
     // The mode decision's weight (q^2 / 3) at the macroblock's own quantiser; MPEG-1 streams keep the
-    // plain quantiser (their escape codes and level limits differ).
+    // plain quantiser (their escape codes and level limits differ). The first of two passes codes with
+    // these levels too: its statistics then speak of the levels the second pass will code, and the second
+    // pass comes out better than from plain levels.
     return picture.isMpeg1 ? 0 : get_lambda(quant);
 }
 

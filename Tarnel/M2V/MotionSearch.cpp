@@ -8,6 +8,7 @@
 #include "M2V/SourceBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -29,21 +30,55 @@ int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 // Luma sums of absolute differences. Source rows are given as pointers (a macroblock or one of its fields);
 // reference rows are base, base + step, ... of the reference picture, starting at column col.
 
-// The window scan's choice from SADs computed for the whole window (sads[5 row + column], `heights` rows of
+// The window scan's choice from SADs computed for the whole window (sads[5 row + column], Heights rows of
 // vertical steps of yStep around the record's vector, columns of horizontal steps of 2): column by
-// column, top to bottom, a position replaces the record only when its SAD is strictly smaller.
-void chooseInWindow(const int* sads, int heights, int yStep, FrameMVInfo* work)
+// column, top to bottom, a position replaces the record only when its SAD is strictly smaller. That is
+// the least SAD, if below the record's cost, at its first place in that order: the least and the places
+// that hold it are found over the whole array, then the first column that holds it.
+template <int Heights>
+void chooseInWindow(const int* sads, int yStep, FrameMVInfo* work)
 {
-    const int x = work->x, y = work->y;
-    for (int c = 0; c < 5; ++c)
-        for (int r = 0; r < heights; ++r) {
-            const int cost = sads[5 * r + c];
-            if (cost < work->cost) {
-                work->x = x + 2 * (c - 2);
-                work->y = y + yStep * (r - heights / 2);
-                work->cost = cost;
-            }
+    constexpr int n = 5 * Heights, whole = n & ~3;
+    int least = work->cost;
+    uint32_t holds = 0;
+#if defined(__SSE2__)
+    __m128i m = _mm_set1_epi32(least);
+    for (int k = 0; k < whole; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sads + k));
+        const __m128i above = _mm_cmpgt_epi32(m, v);
+        m = _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, m));
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+    least = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    for (int k = whole; k < n; ++k)
+        least = std::min(least, sads[k]);
+    if (least >= work->cost)
+        return;
+    const __m128i l = _mm_set1_epi32(least);
+    for (int k = 0; k < whole; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sads + k));
+        holds |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, l)))) << k;
+    }
+    for (int k = whole; k < n; ++k)
+        holds |= uint32_t(sads[k] == least) << k;
+#else
+    for (int k = 0; k < n; ++k)
+        least = std::min(least, sads[k]);
+    if (least >= work->cost)
+        return;
+    for (int k = 0; k < n; ++k)
+        holds |= uint32_t(sads[k] == least) << k;
+#endif
+    for (int c = 0; c < 5; ++c) {
+        const uint32_t column = holds & (0x108421u << c); // places c, c + 5, c + 10, ...
+        if (column) {
+            work->x += 2 * (c - 2);
+            work->y += yStep * (std::countr_zero(column) / 5 - Heights / 2);
+            work->cost = least;
+            return;
         }
+    }
 }
 
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
@@ -61,11 +96,19 @@ void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[
 
 // SAD of the macroblock (mbx, mby) against the reference displaced by the full-pel vector (x, y). Once the
 // sum reaches limit it may stop early; any value it returns then is at least limit.
-int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y, int limit)
+[[gnu::always_inline]] inline int frameSad(const uint8_t* const* rows, const LumaRows& ref, int mbx, int mby, int x, int y,
+                                           int limit)
 {
+    // As sad_hpel_frame without interpolation: the macroblock's even and odd rows as two 16x8 blocks (rows
+    // three lines apart), the second only while the first stays below limit.
     const int base = 16 * mby + (y >> 1);
-    return sad_hpel_frame(kernels(), rows[0], ref.pitch, ref[base] + 16 * mbx + (x >> 1), ref.pitch, base & 1, 0, 0,
-                          limit);
+    const ptrdiff_t P = ref.pitch, next = (base & 1) ? P : 2 * P;
+    const uint8_t* r = ref[base] + 16 * mbx + (x >> 1);
+    const Kernels& k = kernels();
+    const int even = k.sad_16x8(rows[0], 3 * P, r, 3 * P);
+    if (even >= limit)
+        return even;
+    return even + k.sad_16x8(rows[0] + 2 * P, 3 * P, r + next, 3 * P);
 }
 
 // SAD of one field with the full-pel field vector (x, Y), Y the combined vertical value.
@@ -180,10 +223,10 @@ void reduceRow(const uint8_t* const rows[4], uint8_t* out, int w)
 
 } // namespace
 
-void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
+void downsample_frame(const PictureBuffer& picture, L2Buffer& copy, int firstRow, int endRow)
 {
     const int w = 4 * copy.mb_width;
-    for (int y = 0; y < 4 * copy.mb_height; ++y) {
+    for (int y = 4 * firstRow; y < 4 * (endRow < 0 ? copy.mb_height : endRow); ++y) {
         const uint8_t* rows[4];
         for (int k = 0; k < 4; ++k)
             rows[k] = picture.lumaAt(0, 4 * y + k);
@@ -191,10 +234,10 @@ void downsample_frame(const PictureBuffer& picture, L2Buffer& copy)
     }
 }
 
-void downsample_field(const PictureBuffer& picture, L2Buffer& copy)
+void downsample_field(const PictureBuffer& picture, L2Buffer& copy, int firstRow, int endRow)
 {
     const int w = 4 * copy.mb_width;
-    for (int y = 0; y < 4 * copy.mb_height; ++y) {
+    for (int y = 4 * firstRow; y < 4 * (endRow < 0 ? copy.mb_height : endRow); ++y) {
         // Row j of a macroblock's block: field j & 1, field rows 4 (j >> 1) .. + 3.
         const int j = y & 3;
         const int first = 16 * (y >> 2) + 8 * (j >> 1) + (j & 1);
@@ -671,10 +714,19 @@ void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, const int32_t*
     }
 }
 
+const uint8_t* const* L0Refine::sourceRows(const uint8_t* source)
+{
+    if (source != rowsOf_ || reference_.pitch != rowsPitch_) {
+        frameRows(source, reference_.pitch, sourceRows_);
+        rowsOf_ = source;
+        rowsPitch_ = reference_.pitch;
+    }
+    return sourceRows_;
+}
+
 void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
 {
-    const uint8_t* rows[16];
-    frameRows(source, reference_.pitch, rows);
+    const uint8_t* const* rows = sourceRows(source);
     const bool rd = flags & kMERdopt;
     for (int i = first; i < count_; ++i) {
         const FrameMVInfo& c = candidates_[size_t(i)];
@@ -692,8 +744,7 @@ void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* sourc
 
 void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
 {
-    const uint8_t* rows[16];
-    frameRows(source, reference_.pitch, rows);
+    const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
@@ -705,7 +756,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
             refRows[k] = reference_[base + k] + col;
         int sads[25];
         kernels().sad_window_5x5(rows, refRows, sads);
-        chooseInWindow(sads, 5, 2, work);
+        chooseInWindow<5>(sads, 2, work);
         return;
     }
     for (int i = -L; i <= R; i += 2)
@@ -721,8 +772,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
 
 void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
 {
-    const uint8_t* rows[16];
-    frameRows(source, reference_.pitch, rows);
+    const uint8_t* const* rows = sourceRows(source);
     const int x = work->x & ~1, y = work->y & ~1;
     const int base = 16 * mby + (y >> 1), col = 16 * mbx + (x >> 1);
     int best = kNoCost, bx = 0, by = 0;
@@ -872,7 +922,7 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
             refRows[k] = reference_[base + 2 * k] + col;
         int sads[15];
         kernels().sad_window_5x3(rows, refRows, sads);
-        chooseInWindow(sads, 3, 4, work);
+        chooseInWindow<3>(sads, 4, work);
         return;
     }
     for (int i = -L; i <= R; i += 2)

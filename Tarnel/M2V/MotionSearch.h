@@ -42,11 +42,12 @@ private:
     std::unique_ptr<uint8_t[]> data_;
 };
 
-// Frame copy: every sample the rounded mean of a 4 x 4 luma block.
-void downsample_frame(const PictureBuffer& picture, L2Buffer& copy);
+// Frame copy: every sample the rounded mean of a 4 x 4 luma block (of macroblock rows firstRow .. endRow - 1;
+// -1: to the last).
+void downsample_frame(const PictureBuffer& picture, L2Buffer& copy, int firstRow = 0, int endRow = -1);
 // Field copy: each macroblock's four rows are top field rows 0-3, bottom 0-3, top 4-7, bottom 4-7, each
 // sample the rounded mean of 4 columns of those 4 field rows. Even rows form the reduced top field.
-void downsample_field(const PictureBuffer& picture, L2Buffer& copy);
+void downsample_field(const PictureBuffer& picture, L2Buffer& copy, int firstRow = 0, int endRow = -1);
 
 class L2Search {
 public:
@@ -169,6 +170,11 @@ private:
     int count_ = 0;
     FrameMVInfo top_work, bottom_work;
     LumaRows reference_;
+    // The row pointers of the macroblock last searched (the full-pel, window and half-pel steps share them).
+    const uint8_t* sourceRows_[16] = {};
+    const uint8_t* rowsOf_ = nullptr;
+    int rowsPitch_ = 0;
+    const uint8_t* const* sourceRows(const uint8_t* source);
     const FrameMVInfo* frames_ = nullptr;
     const FrameMVInfo* frameCopy_ = nullptr;
     const FieldMVInfo* fields_ = nullptr;

@@ -80,6 +80,22 @@ const Quantizer& PictureEncoder::quantizerFor(const Picture& picture)
     return *quantizer_;
 }
 
+void PictureEncoder::run_bands(int count, void (*body)(void* context, int k), void* context)
+{
+    if (!pool_ || pool_->running() == 0) {
+        for (int k = 0; k < count; ++k)
+            body(context, k);
+        return;
+    }
+    std::vector<SliceEncoder::Job> jobs(size_t(std::max(0, count)));
+    for (int k = 0; k < count; ++k) {
+        jobs[size_t(k)].task = body;
+        jobs[size_t(k)].taskContext = context;
+        jobs[size_t(k)].firstRow = k;
+    }
+    pool_->runJobs(jobs.data(), count);
+}
+
 void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
 {
     const auto start = bs.position();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "M2V/Bitstream.h"
+#include "M2V/BandRunner.h"
 
 #include <memory>
 #include <vector>
@@ -14,7 +15,8 @@ class SliceEncoder;
 class MotionEstimator;
 class Quantizer;
 
-class PictureEncoder {
+// Also runs other work in bands on its worker threads (the source import).
+class PictureEncoder final : public BandRunner {
 public:
     explicit PictureEncoder(const Sequence& sequence);
     ~PictureEncoder();
@@ -24,6 +26,7 @@ public:
     void encode(Picture& picture, Bitstream<WriteBits>& bitstream);
     // A pass starts without the coding history that the automatic scan follows (see scanFollowsCoding).
     void beginPass();
+    void run_bands(int count, void (*body)(void* context, int k), void* context) override;
 
     const Sequence& sequence() const { return sequence_; }
     int threadCount() const;

@@ -1,5 +1,6 @@
 #include "M2V/Quantizer.h"
 
+#include "M2V/Kernels.h"
 #include "M2V/ScanTables.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ Quantizer::Quantizer(bool mpeg1, const uint8_t* intraMatrix, const uint8_t* nonI
         estimate_scale_factors[q] = {uint16_t(q == 1 ? 32768 : (65536 + q) / (2 * q)), uint16_t((3 * q + 4) / 8)};
     }
     quantIntra_ = alternate_ ? quant_intra_altscan : quant_intra_zzscan;
-    quantNonIntra_ = alternate_ ? quant_non_intra_altscan : quant_non_intra_zzscan;
+    nonIntraLevels_ = kernels().quant_non_intra;
     scan_ = alternate_ ? alternate_scan_table : zig_zag_scan_table;
     scanMask_ = alternate_ ? scanMasks().alternate : scanMasks().zigzag;
     set_intra_matrix(intraMatrix);
@@ -291,46 +292,8 @@ int Quantizer::quantIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, 
     return 1;
 }
 
-template <bool Alt>
-int Quantizer::quantNonIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, const Quantizer& Q)
-{
-    // (16 a x T) >> 15 equals (a x T) >> 11, which stays inside 32 bits (a and T below 2^15); the
-    // per-scale steps T and limits come from tables.
-    const int16_t* T = Q.nonIntraStep_[q];
-    const int16_t* limit = Q.nonIntraLimit_[q];
-    int any = 0;
-#if defined(__SSE2__)
-    // Eight coefficients at a time in 16 bits: the product a x T split into its high and low halves;
-    // (a x T) >> 11 is at least 2048, above every limit, once the high half reaches 64.
-    __m128i nonZero = _mm_setzero_si128();
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i x = load8(c + i);
-        const __m128i sign = _mm_srai_epi16(x, 15);
-        const __m128i a = _mm_subs_epi16(_mm_xor_si128(x, sign), sign); // -32768 gives 32767
-        const __m128i t = load8(T + i);
-        const __m128i high = _mm_min_epi16(_mm_mulhi_epu16(a, t), _mm_set1_epi16(64));
-        __m128i L = _mm_or_si128(_mm_slli_epi16(high, 5), _mm_srli_epi16(_mm_mullo_epi16(a, t), 11));
-        L = _mm_min_epi16(L, load8(limit + i));
-        nonZero = _mm_or_si128(nonZero, L);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
-    }
-    any = _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
-#else
-    for (int i = 0; i < 64; ++i) {
-        const int a = magnitude(c[i]);
-        const int L = std::min<int>((a * T[i]) >> 11, limit[i]);
-        l[i] = int16_t(c[i] < 0 ? -L : L);
-        any |= L;
-    }
-#endif
-    mask->setBits(any ? Q.maskOf(l) : 0);
-    return any != 0;
-}
-
 int Quantizer::quant_intra_zzscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantIntra<false>(c, l, q, m, Q); }
 int Quantizer::quant_intra_altscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantIntra<true>(c, l, q, m, Q); }
-int Quantizer::quant_non_intra_zzscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantNonIntra<false>(c, l, q, m, Q); }
-int Quantizer::quant_non_intra_altscan(const int16_t* c, int16_t* l, int q, BlockMask* m, const Quantizer& Q) { return quantNonIntra<true>(c, l, q, m, Q); }
 
 int Quantizer::quant_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* mask) const
 {

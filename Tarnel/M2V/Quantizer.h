@@ -25,7 +25,13 @@ public:
     void set_non_intra_matrix(const uint8_t* matrix);
 
     int quant_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const { return quantIntra_(c, l, q, m, *this); }
-    int quant_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const { return quantNonIntra_(c, l, q, m, *this); }
+    // (a x T) >> 11 for the per-scale steps T, equal to (16 a x T) >> 15; the levels by the kernel table.
+    int quant_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const
+    {
+        const int any = nonIntraLevels_(c, l, nonIntraStep_[q], nonIntraLimit_[q]);
+        m->setBits(any ? maskOf(l) : 0);
+        return any;
+    }
     // Intra quantisation that returns the estimated squared error; levels are magnitudes (DC signed).
     int quant_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* m) const;
     // Non-intra quantisation that adds the estimated squared error to *distortion.
@@ -43,8 +49,6 @@ public:
 
     static int quant_intra_zzscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
     static int quant_intra_altscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
-    static int quant_non_intra_zzscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
-    static int quant_non_intra_altscan(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
 
     static const uint8_t default_intra_quantizer_matrix[64];
     static const uint8_t default_non_intra_quantizer_matrix[64];
@@ -60,13 +64,12 @@ public:
 
 private:
     template <bool Alt> static int quantIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
-    template <bool Alt> static int quantNonIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
     template <bool Intra> int trellis(const int16_t*, int16_t*, int, BlockMask*, int, bool) const;
     uint64_t maskOf(const int16_t* levels) const;
     void loadLimits();
 
     QuantFn quantIntra_;
-    QuantFn quantNonIntra_;
+    int (*nonIntraLevels_)(const int16_t*, int16_t*, const int16_t*, const int16_t*);
     struct Factors {
         uint16_t r, d;
     };

@@ -47,6 +47,10 @@ SliceEncoder::~SliceEncoder() = default;
 
 void SliceEncoder::runJob(Job* job)
 {
+    if (job->task) {
+        job->task(job->taskContext, job->firstRow);
+        return;
+    }
     Picture& picture = *job->picture;
     Bitstream<WriteBits>& bs = *job->bitstream;
     VLC<WriteBits> writer(bs, picture);
@@ -169,13 +173,19 @@ void SliceEncoder::runJob(Job* job)
                     if (ok && (dirs & kMBBackward))
                         ok = bwdRef && inside(ctx.pmv[4], ctx.pmv[5]);
                     if (ok) {
+                        // Only the rate-distortion decision prices a skip whose vectors differ from the
+                        // searched ones; otherwise a macroblock is skipped only where its frame vectors equal
+                        // the predicted ones, so the frame predictions below are the skip's.
+                        const bool trials = Macroblock::wantsRdopt(picture.rdFlags);
                         if (dirs & kMBForward) {
-                            fwdRef->get_frame_predictor(s.skipFwd, c, r, ctx.pmv[0], ctx.pmv[1]);
-                            mb.skip_prediction_fwd = s.skipFwd;
+                            if (trials)
+                                fwdRef->get_frame_predictor(s.skipFwd, c, r, ctx.pmv[0], ctx.pmv[1]);
+                            mb.skip_prediction_fwd = trials ? s.skipFwd : mb.predictors[0];
                         }
                         if (dirs & kMBBackward) {
-                            bwdRef->get_frame_predictor(s.skipBwd, c, r, ctx.pmv[4], ctx.pmv[5]);
-                            mb.skip_prediction_bwd = s.skipBwd;
+                            if (trials)
+                                bwdRef->get_frame_predictor(s.skipBwd, c, r, ctx.pmv[4], ctx.pmv[5]);
+                            mb.skip_prediction_bwd = trials ? s.skipBwd : mb.predictors[1];
                         }
                         mb.skip_available = true;
                     }

@@ -33,6 +33,9 @@ public:
         int firstRow = 0;
         int rowCount = 0;
         Results results;
+        // Set for work other than coding a band: task(taskContext, firstRow) runs instead.
+        void (*task)(void* context, int k) = nullptr;
+        void* taskContext = nullptr;
     };
     struct Factory {
         static SliceEncoder* create(const PictureEncoder& owner);

@@ -1,5 +1,6 @@
 #include "M2V/SourceBuffer.h"
 
+#include "M2V/BandRunner.h"
 #include "M2V/Encoder.h"
 #include "M2V/MotionSearch.h"
 
@@ -33,7 +34,7 @@ struct BlockMeasure {
 };
 
 // rows: pointers to the block's 8 luma rows, starting at column x0.
-BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
+[[maybe_unused]] BlockMeasure measureBlock(const uint8_t* const rows[8], int x0)
 {
     int s = 0, q = 0;
 #if defined(__SSE2__)
@@ -67,10 +68,37 @@ void lumaRows(const uint8_t* luma, long pitch, const uint8_t* rows[16])
         rows[y] = luma + (3 * (y >> 1) + 2 * (y & 1)) * pitch;
 }
 
+// The two side-by-side blocks of 8 rows at columns 0 and 8 (out[0], out[1]): as measureBlock on each,
+// from whole 16-byte rows.
+void measurePair(const uint8_t* const rows[8], BlockMeasure out[2])
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero, left = zero, right = zero;
+    for (int r = 0; r < 8; ++r) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r]));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero)); // the left half's sum low, the right's high
+        left = _mm_add_epi32(left, _mm_madd_epi16(lo, lo));
+        right = _mm_add_epi32(right, _mm_madd_epi16(hi, hi));
+    }
+    // Both square sums at once: lanes 0 and 1 the left block's halves, 2 and 3 the right's.
+    __m128i q = _mm_add_epi32(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+    q = _mm_add_epi32(q, _mm_srli_epi64(q, 32));
+    const int s0 = _mm_cvtsi128_si32(sums), s1 = _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    const int q0 = _mm_cvtsi128_si32(q), q1 = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
+    out[0] = {s0, q0 - (s0 >> 3) * (s0 >> 3)};
+    out[1] = {s1, q1 - (s1 >> 3) * (s1 >> 3)};
+#else
+    out[0] = measureBlock(rows, 0);
+    out[1] = measureBlock(rows, 8);
+#endif
+}
+
 void frameBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
 {
-    for (int b = 0; b < 4; ++b)
-        out[b] = measureBlock(rows + 8 * (b >> 1), 8 * (b & 1));
+    measurePair(rows, out);
+    measurePair(rows + 8, out + 2);
 }
 
 void fieldBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
@@ -81,10 +109,8 @@ void fieldBlocks(const uint8_t* const rows[16], BlockMeasure out[4])
         top[r] = rows[2 * r];
         bottom[r] = rows[2 * r + 1];
     }
-    out[0] = measureBlock(top, 0);
-    out[1] = measureBlock(top, 8);
-    out[2] = measureBlock(bottom, 0);
-    out[3] = measureBlock(bottom, 8);
+    measurePair(top, out);
+    measurePair(bottom, out + 2);
 }
 
 void fillFromBlocks(MacroblockStats& s, const BlockMeasure b[4])
@@ -183,22 +209,73 @@ SourceBuffer::SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bo
 
 SourceBuffer::~SourceBuffer() = default;
 
-void SourceBuffer::import(const SourceFrame& frame, int height)
+// A band's share of the picture's sums.
+struct SourceBuffer::BandSums {
+    FrameStats stats;
+    int fieldBlocks = 0;
+};
+
+namespace {
+constexpr int kImportBands = 8;
+} // namespace
+
+void SourceBuffer::import(const SourceFrame& frame, int height, BandRunner* runner)
 {
     const uint32_t format = frame.pixelFormat;
     if (format != kPixelFormat_2vuy && format != kPixelFormat_r408 && format != kPixelFormat_Y420)
         return;
     top_field_first = progressive ? false : frame.topFieldFirst;
+    const int bands = runner ? std::max(1, std::min(kImportBands, mbHeight())) : 1;
+    BandSums sums[kImportBands];
+    struct Context {
+        SourceBuffer* buffer;
+        const SourceFrame* frame;
+        int height, bands;
+        BandSums* sums;
+    } context{this, &frame, height, bands, sums};
+    auto band = [](void* c, int k) {
+        const Context& x = *static_cast<const Context*>(c);
+        const int H = x.buffer->mbHeight();
+        x.buffer->import_rows(*x.frame, x.height, k * H / x.bands, (k + 1) * H / x.bands, x.sums[k]);
+    };
+    if (bands > 1)
+        runner->run_bands(bands, band, &context);
+    else
+        band(&context, 0);
+
     stats = FrameStats{};
+    int fieldBlocks = 0;
+    for (int k = 0; k < bands; ++k) {
+        const FrameStats& b = sums[k].stats;
+        stats.mean_luma += b.mean_luma;
+        stats.mean_activity += b.mean_activity;
+        stats.mean_variance += b.mean_variance;
+        for (int g = 0; g < 16; ++g) {
+            stats.region_luma[g] += b.region_luma[g];
+            stats.region_activity[g] += b.region_activity[g];
+            stats.region_variance[g] += b.region_variance[g];
+        }
+        fieldBlocks += sums[k].fieldBlocks;
+    }
+    const int n = mbWidth() * mbHeight();
+    stats.mean_luma /= n;
+    stats.mean_activity /= n;
+    stats.mean_variance /= n;
+    stats.field_fraction = float(double(fieldBlocks) / n);
+}
+
+void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRow, int endRow, BandSums& sums)
+{
+    const uint32_t format = frame.pixelFormat;
     const int P = pitch();
     const auto* base = static_cast<const uint8_t*>(frame.baseAddress);
     const long rowBytes = frame.rowBytes;
     const int n = mbWidth() * mbHeight();
     const int G = n / 16;
-    double fieldSum = 0;
+    FrameStats& stats = sums.stats;
     LineReader reader{format};
 
-    for (int r = 0; r < mbHeight(); ++r) {
+    for (int r = firstRow; r < endRow; ++r) {
         const int V = std::max(0, 16 - std::max(0, 16 * (r + 1) - height));
         for (int c = 0; c < mbWidth(); ++c) {
             uint8_t* mb = macroblock(c, r);
@@ -276,7 +353,7 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
             stats.mean_luma += s.luma_sum8 >> 3;
             stats.mean_activity += s.activity >> 4;
             stats.mean_variance += s.variance_sum >> 6;
-            fieldSum += s.field_dct;
+            sums.fieldBlocks += s.field_dct;
             const int m = r * mbWidth() + c;
             // The first group of macroblocks has no region of its own; its sums are left out.
             const int group = G > 0 ? m / G : 0;
@@ -287,13 +364,9 @@ void SourceBuffer::import(const SourceFrame& frame, int height)
             }
         }
     }
-    stats.mean_luma /= n;
-    stats.mean_activity /= n;
-    stats.mean_variance /= n;
-    stats.field_fraction = float(fieldSum / n);
-    downsample_frame(*this, *l2_frame);
+    downsample_frame(*this, *l2_frame, firstRow, endRow);
     if (l2_field)
-        downsample_field(*this, *l2_field);
+        downsample_field(*this, *l2_field, firstRow, endRow);
 }
 
 } // namespace M2V

@@ -11,6 +11,7 @@ namespace M2V {
 
 struct SourceFrame;
 class L2Buffer;
+class BandRunner;
 
 struct MacroblockStats {
     int32_t luma_sum8 = 0;
@@ -37,8 +38,9 @@ public:
     SourceBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, bool progressive);
     ~SourceBuffer() override;
 
-    // Converts one client frame (height in lines) and measures it.
-    void import(const SourceFrame& frame, int height);
+    // Converts one client frame (height in lines) and measures it; with a runner, in bands of macroblock
+    // rows at the same time (the same result: the picture's sums are integers, added band by band).
+    void import(const SourceFrame& frame, int height, BandRunner* runner = nullptr);
 
     bool progressive;
     bool top_field_first = false;
@@ -46,6 +48,10 @@ public:
     FrameStats stats;
     // Luma reduced by 4 x 4 for the coarse motion search.
     std::unique_ptr<L2Buffer> l2_frame, l2_field; // field copy only when not progressive
+
+private:
+    struct BandSums;
+    void import_rows(const SourceFrame& frame, int height, int firstRow, int endRow, BandSums& sums);
 };
 
 void compute_mb_stats_progressive(MacroblockStats& stats, const uint8_t* luma, long pitch);

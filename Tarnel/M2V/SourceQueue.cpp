@@ -17,11 +17,11 @@ SourceQueue::SourceQueue(const Sequence& sequence) : sequence_(sequence)
 
 SourceQueue::~SourceQueue() = default;
 
-void SourceQueue::push_back(const SourceFrame& frame)
+void SourceQueue::push_back(const SourceFrame& frame, BandRunner* runner)
 {
     if (count_ == int(ring_.size()))
         throw Exception("SourceQueue is full");
-    ring_[size_t(writeIndex_)]->import(frame, sequence_.settings.height);
+    ring_[size_t(writeIndex_)]->import(frame, sequence_.settings.height, runner);
     ++count_;
     writeIndex_ = (writeIndex_ + 1) % int(ring_.size());
 }

@@ -8,6 +8,7 @@ namespace M2V {
 
 class Sequence;
 class SourceBuffer;
+class BandRunner;
 struct SourceFrame;
 
 class SourceQueue {
@@ -15,7 +16,8 @@ public:
     explicit SourceQueue(const Sequence& sequence);
     ~SourceQueue();
 
-    void push_back(const SourceFrame& frame);
+    // Imports the frame into the next buffer (in bands on the runner's threads when there is one).
+    void push_back(const SourceFrame& frame, BandRunner* runner = nullptr);
     void pop_front(unsigned count);
     int count() const { return count_; }
     int capacity() const { return int(ring_.size()); }

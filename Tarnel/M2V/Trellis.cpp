@@ -10,6 +10,7 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <type_traits>
 
 namespace M2V {
 
@@ -54,22 +55,20 @@ const TrellisCodeLengths& trellisCodeLengths()
 
 } // namespace
 
+// The search over the plain quantiser's levels in l (with their mask), which bound the candidates and keep
+// every reconstruction inside the range. Kept out of line: most non-intra blocks quantise to nothing and
+// never come here.
 template <bool Intra>
-int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda, bool intraVlc1) const
+__attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda,
+                                                 bool intraVlc1) const
 {
-    // The plain quantiser's levels bound the candidates (and keep every reconstruction inside the range).
-    if (Intra)
-        quant_intra(c, l, q, mask);
-    else if (!quant_non_intra(c, l, q, mask))
-        return 0;
-    if (mpeg1_levels || lambda <= 0)
-        return 1;
     const TrellisCodeLengths& lengths = trellisCodeLengths();
     const int table = Intra && intraVlc1 ? 1 : 0;
     const int eob = table ? 4 : 2;
     // Scores fit 32 bits: magnitudes are taken below 2^12, so a block's squared error stays below 2^30, and
     // lambda x bits (lambda below 2^13, at most 64 codes of 24 bits) below 2^24.
     const int slack = lambda * lengths.slack[table];
+    const int prune = slack + (slack > 0);
     const uint8_t(*columns)[64] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
@@ -78,7 +77,7 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
     // survivors, the nodes a later run may start from, are kept in the order they were made, with their
     // scores beside them.
     int8_t from[65];
-    int16_t chosen[65];
+    int8_t lowered[65]; // whether the node's level is the plain one less one
     int8_t survivors[65];
     int survivorScore[65];
     int survivorCount = 0;
@@ -86,10 +85,9 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
     survivorScore[survivorCount++] = 0;
 
     const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
-    uint64_t bits = acBits;
-    while (bits) {
-        const int i = std::countl_zero(bits);
-        bits &= ~(uint64_t(1) << (63 - i));
+    // One coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
+    // block (position 0, which only the start precedes).
+    auto price = [&](int i, auto first) __attribute__((always_inline)) {
         const int pos = scan_[i];
         const int a = std::min(std::abs(int(c[pos])), 4095); // the transform's range; keeps the sums in 32 bits
         const int L0 = std::abs(int(l[pos]));
@@ -102,53 +100,84 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         };
         // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is one
         // bit shorter.
-        const bool firstOfNonIntra = !Intra && i == 0;
+        constexpr bool firstOfNonIntra = decltype(first)::value;
         const uint8_t* keep = columns[std::min(L0, kTrellisTableLevels + 1)];
-        int bestFrom = start, bestScore = INT_MAX, bestLevel = L0;
-        if (L0 > 1) {
-            // The level as it is and one less, priced against every survivor in one pass.
-            const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
-            int lowerFrom = start, lowerScore = INT_MAX;
-            for (int s = 0; s < survivorCount; ++s) {
-                const int run = i - survivors[s];
-                const int k = survivorScore[s] + lambda * keep[run];
-                const int d = survivorScore[s] + lambda * lower[run];
-                if (k < bestScore) {
-                    bestScore = k;
-                    bestFrom = survivors[s];
-                }
-                if (d < lowerScore) {
-                    lowerScore = d;
-                    lowerFrom = survivors[s];
+        int bestFrom, bestScore, bestLowered = 0;
+        if (survivorCount == 1) {
+            // The usual case (a coefficient worth its code leaves only itself as a start): one
+            // predecessor, the level as it is or one less.
+            const int run = i - survivors[0];
+            bestFrom = survivors[0];
+            bestScore = survivorScore[0] + lambda * keep[run] + distortion(L0) -
+                        (firstOfNonIntra && L0 == 1 ? lambda : 0);
+            if (L0 > 1) {
+                const int lowerScore = survivorScore[0] + lambda * columns[std::min(L0 - 1, kTrellisTableLevels + 1)][run] +
+                                       distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                if (lowerScore < bestScore) {
+                    bestScore = lowerScore;
+                    bestLowered = 1;
                 }
             }
-            bestScore += distortion(L0);
-            lowerScore += distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
-            if (lowerScore < bestScore) {
-                bestScore = lowerScore;
-                bestFrom = lowerFrom;
-                bestLevel = L0 - 1;
-            }
+            // (The pruning below for one survivor.)
+            survivorCount = survivorScore[0] - bestScore >= prune ? 0 : 1;
         } else {
-            for (int s = 0; s < survivorCount; ++s) {
-                const int k = survivorScore[s] + lambda * keep[i - survivors[s]];
-                if (k < bestScore) {
-                    bestScore = k;
-                    bestFrom = survivors[s];
+            bestFrom = start;
+            bestScore = INT_MAX;
+            if (L0 > 1) {
+                // The level as it is and one less, priced against every survivor in one pass.
+                const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
+                int lowerFrom = start, lowerScore = INT_MAX;
+                for (int s = 0; s < survivorCount; ++s) {
+                    const int run = i - survivors[s];
+                    const int k = survivorScore[s] + lambda * keep[run];
+                    const int d = survivorScore[s] + lambda * lower[run];
+                    if (k < bestScore) {
+                        bestScore = k;
+                        bestFrom = survivors[s];
+                    }
+                    if (d < lowerScore) {
+                        lowerScore = d;
+                        lowerFrom = survivors[s];
+                    }
                 }
+                bestScore += distortion(L0);
+                lowerScore += distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                if (lowerScore < bestScore) {
+                    bestScore = lowerScore;
+                    bestFrom = lowerFrom;
+                    bestLowered = 1;
+                }
+            } else {
+                for (int s = 0; s < survivorCount; ++s) {
+                    const int k = survivorScore[s] + lambda * keep[i - survivors[s]];
+                    if (k < bestScore) {
+                        bestScore = k;
+                        bestFrom = survivors[s];
+                    }
+                }
+                bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
             }
-            bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
+            // A node whose score exceeds the new one by more than the slack can never be a cheaper start
+            // for a later coefficient or the end of the block (with no slack, neither can one of equal
+            // score). The survivors' scores rise in their order, so the dominated ones are the last.
+            while (survivorCount > 0 && survivorScore[survivorCount - 1] - bestScore >= prune)
+                --survivorCount;
         }
         const int node = i + 1;
         from[node] = int8_t(bestFrom);
-        chosen[node] = int16_t(bestLevel);
-        // A node whose score exceeds the new one by more than the slack can never be a cheaper start for a
-        // later coefficient or the end of the block (with no slack, neither can one of equal score). The
-        // survivors' scores rise in their order, so the dominated ones are the last.
-        while (survivorCount > 0 && survivorScore[survivorCount - 1] - bestScore >= slack + (slack > 0))
-            --survivorCount;
+        lowered[node] = int8_t(bestLowered);
         survivors[survivorCount] = int8_t(node);
         survivorScore[survivorCount++] = bestScore;
+    };
+    uint64_t bits = acBits;
+    if (!Intra && (bits >> 63)) {
+        price(0, std::true_type{});
+        bits &= ~(uint64_t(1) << 63);
+    }
+    while (bits) {
+        const int i = std::countl_zero(bits);
+        bits &= ~(uint64_t(1) << (63 - i));
+        price(i, std::false_type{});
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
@@ -166,11 +195,13 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
         }
     }
 
-    // Write back the chosen path and clear the levels left out.
+    // Lower the levels the chosen path lowers and clear the ones it leaves out.
     uint64_t kept = 0;
     for (int node = bestNode; node != start; node = from[node]) {
-        const int pos = scan_[node - 1];
-        l[pos] = int16_t(c[pos] < 0 ? -chosen[node] : chosen[node]);
+        if (lowered[node]) {
+            const int pos = scan_[node - 1];
+            l[pos] = int16_t(l[pos] < 0 ? l[pos] + 1 : l[pos] - 1);
+        }
         kept |= uint64_t(1) << (64 - node);
     }
     for (uint64_t dropped = acBits & ~kept; dropped;) {
@@ -188,11 +219,18 @@ int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int
 
 int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda, bool intraVlc1) const
 {
+    quant_intra(c, l, q, mask);
+    if (mpeg1_levels || lambda <= 0)
+        return 1;
     return trellis<true>(c, l, q, mask, lambda, intraVlc1);
 }
 
 int Quantizer::trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda) const
 {
+    if (!quant_non_intra(c, l, q, mask))
+        return 0;
+    if (mpeg1_levels || lambda <= 0)
+        return 1;
     return trellis<false>(c, l, q, mask, lambda, false);
 }
 

@@ -1,5 +1,6 @@
 #include "M2V/VLC.h"
 
+#include "M2V/CoefficientCodes.h"
 #include "M2V/Macroblock.h"
 #include "M2V/Picture.h"
 #include "M2V/ScanTables.h"
@@ -56,60 +57,14 @@ template <typename Mode> void VLC<Mode>::putMotion(int delta, int fCode)
 template <typename Mode>
 int VLC<Mode>::putCoefficients(const int16_t* block, uint64_t mask, int startPosition, bool intra)
 {
-    // The codes gather in a 64-bit word (at most 31 pending bits plus a code of at most 28) and go out
-    // 32 bits at a time; counting only sums their lengths.
+    // Counting only sums the codes' lengths.
     constexpr bool writing = std::is_same_v<Mode, WriteBits>;
-    const RunTable* tables = intra ? intra_run_tables : dct_tab0_runtabs();
-    uint64_t pending = 0;
-    int fill = 0;
-    int bits = 0;
-    auto emit = [&](uint32_t code, int length) {
-        bits += length;
-        if constexpr (writing) {
-            pending = pending << length | code;
-            fill += length;
-            if (fill >= 32) {
-                fill -= 32;
-                put(uint32_t(pending >> fill), 32);
-            }
-        }
-    };
-    int last = startPosition - 1;
-    bool first = !intra;
-    while (mask) {
-        const int pos = std::countl_zero(mask);
-        mask &= ~(uint64_t(1) << (63 - pos));
-        const int run = pos - last - 1;
-        last = pos;
-        const int level = block[scan[pos]];
-        const int magnitude = std::abs(level);
-        const uint32_t sign = level < 0 ? 1 : 0;
-        if (first && run == 0 && magnitude == 1) {
-            // First coefficient of a non-intra block: run 0, level 1 has the short code 1s.
-            emit(2 | sign, 2);
-        } else if (run < 32 && magnitude <= tables[run].largestLevel) {
-            const VlcCode& c = tables[run].levels[magnitude - 1];
-            emit(c.code | sign, c.length);
-        } else if (!mpeg1) {
-            // Escape (6 bits), run (6 bits), level (12 bits).
-            emit(uint32_t(1) << 18 | uint32_t(run) << 12 | (uint32_t(level) & 0xFFF), 24);
-        } else if (magnitude <= 127) {
-            emit(uint32_t(1) << 14 | uint32_t(run) << 8 | (uint32_t(level) & 0xFF), 20);
-        } else {
-            emit(uint32_t(1) << 22 | uint32_t(run) << 16 | (level < 0 ? 0x8000u : 0u) | (uint32_t(level) & 0xFF), 28);
-        }
-        first = false;
-    }
-    if (intra && picture->intraVlcFormat)
-        emit(0x6, 4);
-    else
-        emit(0x2, 2);
-    if constexpr (writing) {
-        if (fill > 0)
-            put(uint32_t(pending), fill);
-    } else {
+    const int bits = code_coefficients<writing>(block, scan, mask, startPosition,
+                                                intra ? intra_run_tables : dct_tab0_runtabs(), intra,
+                                                picture->intraVlcFormat, mpeg1,
+                                                [this](uint32_t code, int length) { put(code, length); });
+    if constexpr (!writing)
         put(0, bits);
-    }
     return bits;
 }
 

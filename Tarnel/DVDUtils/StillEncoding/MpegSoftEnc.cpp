@@ -1,5 +1,6 @@
 #include "DVDUtils/StillEncoding/MpegSoftEnc.h"
 
+#include "M2V/CoefficientCodes.h"
 #include "M2V/Kernels.h"
 #include "M2V/Quantizer.h"
 #include "M2V/ScanTables.h"
@@ -26,16 +27,20 @@ const double CMpegSoftEnc::kFrameRate[9] = {-1, 23.976, 24, 25, 29.97, 30, 50, 5
 void CMpegSyntaxWriter::Init(CMpegSoftEnc* owner)
 {
     m_Owner = owner;
+    // Room for the headers and one slice of the widest picture (every block at its longest: 64 escapes),
+    // the most that is held between two hand-overs to the file.
+    const size_t columns = owner ? std::max<size_t>(owner->m_Width / 16, 1) : 1;
+    const size_t capacity = 4096 + columns * (6 * (64 * 24 + 32) / 8 + 16);
+    if (m_Stream.capacity() < capacity)
+        m_Stream.allocate(capacity);
     InitWriteBits();
 }
 
 void CMpegSyntaxWriter::InitWriteBits()
 {
-    m_Bits = 0;
-    m_Held = 0;
+    m_Stream.reset();
     m_BytesWritten = 0;
     m_WriteFailed = false;
-    m_Pending = 0;
 }
 
 void CMpegSyntaxWriter::AttachOutputFile(FILE* file)
@@ -52,54 +57,28 @@ void CMpegSyntaxWriter::DetachOutputFile()
 
 void CMpegSyntaxWriter::Flush()
 {
-    Drain();
-    WriteBlock();
-}
-
-void CMpegSyntaxWriter::WriteBlock()
-{
-    if (m_Pending == 0)
+    if (m_Stream.capacity() == 0)
         return;
-    if (!m_File || std::fwrite(m_Block, 1, m_Pending, m_File) != m_Pending)
+    // The whole bytes go to the file; the bits of a partly written byte stay for the next hand-over.
+    const size_t position = m_Stream.bitPosition();
+    const size_t bytes = position / 8;
+    const int rest = int(position % 8);
+    if (bytes == 0)
+        return;
+    m_Stream.flush();
+    const uint8_t partial = rest ? uint8_t(m_Stream.start()[bytes] >> (8 - rest)) : 0;
+    if (m_Stream.overflowed() || !m_File || std::fwrite(m_Stream.start(), 1, bytes, m_File) != bytes)
         m_WriteFailed = true;
-    m_Pending = 0;
-}
-
-void CMpegSyntaxWriter::Drain()
-{
-    // Locals: stores into the byte block may alias any member, so the loop keeps its state out of them.
-    const uint64_t bits = m_Bits;
-    int held = m_Held;
-    size_t pending = m_Pending;
-    const size_t bytes = size_t(held / 8);
-    while (held >= 8) {
-        if (pending == sizeof m_Block) {
-            m_Pending = pending;
-            WriteBlock();
-            pending = 0;
-        }
-        held -= 8;
-        m_Block[pending++] = uint8_t(bits >> held);
-    }
-    m_Held = held;
-    m_Pending = pending;
     m_BytesWritten += bytes;
+    m_Stream.reset();
+    m_Stream.put(partial, rest);
 }
 
-void CMpegSyntaxWriter::WriteBits(uint32_t value, int count)
-{
-    // Fewer than 32 bits are held, so 32 more always fit.
-    const uint64_t bits = count >= 32 ? value : value & ((uint32_t(1) << count) - 1);
-    m_Bits = (m_Bits << count) | bits;
-    m_Held += count;
-    if (m_Held >= 32)
-        Drain();
-}
+void CMpegSyntaxWriter::WriteBits(uint32_t value, int count) { m_Stream.put(value, count); }
 
 void CMpegSyntaxWriter::AlignBits()
 {
-    if (m_Held % 8)
-        WriteBits(0, 8 - m_Held % 8);
+    m_Stream.align();
     Flush();
 }
 
@@ -254,34 +233,6 @@ void CMpegSyntaxWriter::PutDC(int difference, int component)
     WriteBits(code.code, code.length);
     if (size > 0)
         WriteBits(uint32_t(difference > 0 ? difference : difference + (1 << size) - 1), size);
-}
-
-namespace {
-
-const M2V::RunTable* runTables(int intraVlcFormat)
-{
-    return intraVlcFormat ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs();
-}
-
-// A run/level pair with the tables of the picture's intra_vlc_format (looked up once per block by the caller).
-inline void putRunLevel(CMpegSyntaxWriter& writer, const M2V::RunTable* tables, int run, int level)
-{
-    const int magnitude = std::abs(level);
-    if (run < 32 && magnitude >= 1 && magnitude <= tables[run].largestLevel) {
-        const M2V::VlcCode& code = tables[run].levels[magnitude - 1];
-        writer.WriteBits(code.code | (level < 0 ? 1u : 0u), code.length);
-        return;
-    }
-    writer.WriteBits(1, 6);
-    writer.WriteBits(uint32_t(run), 6);
-    writer.WriteBits(uint32_t(level) & 0xFFF, 12);
-}
-
-} // namespace
-
-void CMpegSyntaxWriter::PutAC(int run, int level, int intraVlcFormat)
-{
-    putRunLevel(*this, runTables(intraVlcFormat), run, level);
 }
 
 uint32_t CMpegSyntaxWriter::Frame2Tc(uint32_t frame) const
@@ -450,28 +401,14 @@ int32_t CMpegSoftEnc::GetPrevDCCoeff(size_t index, int component, bool reset) co
     return m_Quantised[component][index - 1][0];
 }
 
-void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, int component)
-{
-    PutIntraBlock(predictor, levels, m_Quantizer->nonZeroInScanOrder(levels.data()), component);
-}
-
 void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component)
 {
     m_Writer.PutDC(levels[0] - predictor, component);
-    // Straight from one non-zero level to the next: scan position k is bit 63 - k of the mask.
-    nonZero &= ~(uint64_t(1) << 63);
-    const M2V::RunTable* tables = runTables(m_IntraVlcFormat);
-    int previous = 0;
-    while (nonZero) {
-        const int k = std::countl_zero(nonZero);
-        nonZero &= ~(uint64_t(1) << (63 - k));
-        putRunLevel(m_Writer, tables, k - previous - 1, levels[kZigZagScanIndex[k]]);
-        previous = k;
-    }
-    if (m_IntraVlcFormat)
-        m_Writer.WriteBits(0x6, 4);
-    else
-        m_Writer.WriteBits(0x2, 2);
+    // The AC levels (scan position k is bit 63 - k of the mask) and the end of block, with the encoder's codes.
+    const bool table1 = m_IntraVlcFormat != 0;
+    M2V::code_coefficients<true>(levels.data(), kZigZagScanIndex, nonZero & ~(uint64_t(1) << 63), 1,
+                           table1 ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs(), true, table1, false,
+                           [this](uint32_t code, int length) { m_Writer.WriteBits(code, length); });
 }
 
 bool CMpegSoftEnc::CreateOutputFile(const char* path)

@@ -4,6 +4,8 @@
 // quantisers until the file is small enough.
 #pragma once
 
+#include "M2V/Bitstream.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -47,14 +49,14 @@ public:
     void DetachOutputFile();
     FILE* OutputFile() const { return m_File; }
 
-    // The low count bits of value (count up to 32), most significant first. Completed bytes are collected
-    // and go to the file in blocks: at every byte alignment (each start code) and when the block is full.
+    // The low count bits of value (count up to 32), most significant first, through the encoder's bit
+    // writer; its completed bytes go to the file at every byte alignment (each start code).
     void WriteBits(uint32_t value, int count);
     // Pads to a byte with zero bits and hands every completed byte to the file.
     void AlignBits();
     // Hands the completed bytes to the file.
     void Flush();
-    uint64_t BitCounts() const { return 8 * m_BytesWritten + uint64_t(m_Held); }
+    uint64_t BitCounts() const { return 8 * m_BytesWritten + uint64_t(m_Stream.bitPosition()); }
     // Whether a byte could not be written.
     bool WriteFailed() const { return m_WriteFailed; }
 
@@ -71,25 +73,17 @@ public:
     void PutMBAddrInc(uint32_t& increment);
     void PutMBType(int pictureCodingType, int macroblockType);
     void PutDC(int difference, int component);
-    void PutAC(int run, int level, int intraVlcFormat);
     // A time_code for a frame count at the rounded frame rate.
     uint32_t Frame2Tc(uint32_t frame) const;
 
 private:
     void PutStartCode(uint32_t code);
 
-    // Moves the held bits' whole bytes into the block; writes the block to the file.
-    void Drain();
-    void WriteBlock();
-
-    uint64_t m_Bits = 0; // the last m_Held bits written, not yet in whole bytes of the block
-    int m_Held = 0; // below 32 between calls
+    M2V::Bitstream<M2V::WriteBits> m_Stream; // the bits since the last hand-over to the file
     uint64_t m_BytesWritten = 0;
     CMpegSoftEnc* m_Owner = nullptr;
     FILE* m_File = nullptr;
     bool m_WriteFailed = false;
-    size_t m_Pending = 0;
-    uint8_t m_Block[4096];
 };
 
 class CMpegSoftEnc {
@@ -128,7 +122,9 @@ public:
     void ReadMBs_N_FDCT(uint32_t row);
     void Quant_Intra(const CoefficientBlock& block, int component);
     int32_t GetPrevDCCoeff(size_t index, int component, bool reset) const;
-    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, int component);
+    // One block: the DC difference from the predictor, then the AC levels given by nonZero (the block's
+    // non-zero levels in scan order, as M2V::BlockMask::bits()) and the end of block.
+    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component);
     bool CreateOutputFile(const char* path);
     void ClearMBBufDQs();
     void ClearQuantBufDQs();
@@ -139,8 +135,6 @@ public:
 
 private:
     friend class CMpegSyntaxWriter;
-
-    void PutIntraBlock(int32_t predictor, const LevelBlock& levels, uint64_t nonZero, int component);
 
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;

@@ -107,10 +107,14 @@ int sumSq16x8(const uint8_t* a, ptrdiff_t stride, int* sum)
     return horizontalSum256(q);
 }
 
-template <int HX, int HY>
+// Rows is 0 for any count (rows), or the count itself, 8 (a field or half a frame block), so that the loop
+// unrolls.
+template <int HX, int HY, int Rows = 0>
 void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
                      int rows)
 {
+    if constexpr (Rows != 0)
+        rows = Rows;
     int r = 0;
     for (; r + 2 <= rows; r += 2)
         store2x16(dst + r * dstStride, dstStride, predictRows<HX, HY>(ref + r * refStride, refStride, below));
@@ -121,7 +125,17 @@ void interpolateRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrd
 void interpolate16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
                    int rows, int halfX, int halfY)
 {
-    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    const int mode = (halfX ? 1 : 0) | (halfY ? 2 : 0);
+    if (rows == 8) {
+        switch (mode) {
+        case 0: interpolateRows<0, 0, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        case 1: interpolateRows<1, 0, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        case 2: interpolateRows<0, 1, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        default: interpolateRows<1, 1, 8>(dst, dstStride, ref, refStride, below, rows); break;
+        }
+        return;
+    }
+    switch (mode) {
     case 0: interpolateRows<0, 0>(dst, dstStride, ref, refStride, below, rows); break;
     case 1: interpolateRows<1, 0>(dst, dstStride, ref, refStride, below, rows); break;
     case 2: interpolateRows<0, 1>(dst, dstStride, ref, refStride, below, rows); break;
@@ -129,9 +143,11 @@ void interpolate16(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdif
     }
 }
 
-template <int HX, int HY>
+template <int HX, int HY, int Rows = 0>
 int sadRows(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below, int rows)
 {
+    if constexpr (Rows != 0)
+        rows = Rows;
     __m256i acc = _mm256_setzero_si256();
     int r = 0;
     for (; r + 2 <= rows; r += 2)
@@ -146,7 +162,16 @@ int sadRows(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff
 int sadHpel16(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
               int rows, int halfX, int halfY)
 {
-    switch ((halfX ? 1 : 0) | (halfY ? 2 : 0)) {
+    const int mode = (halfX ? 1 : 0) | (halfY ? 2 : 0);
+    if (rows == 8) {
+        switch (mode) {
+        case 0: return sadRows<0, 0, 8>(src, srcStride, ref, refStride, below, rows);
+        case 1: return sadRows<1, 0, 8>(src, srcStride, ref, refStride, below, rows);
+        case 2: return sadRows<0, 1, 8>(src, srcStride, ref, refStride, below, rows);
+        default: return sadRows<1, 1, 8>(src, srcStride, ref, refStride, below, rows);
+        }
+    }
+    switch (mode) {
     case 0: return sadRows<0, 0>(src, srcStride, ref, refStride, below, rows);
     case 1: return sadRows<1, 0>(src, srcStride, ref, refStride, below, rows);
     case 2: return sadRows<0, 1>(src, srcStride, ref, refStride, below, rows);
@@ -194,26 +219,40 @@ inline int horizontalSadPair(__m256i acc)
     return horizontalSad(_mm_add_epi64(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1)));
 }
 
-// The window SADs with two block rows per register, one vertical displacement at a time (five accumulators
-// and the block's rows stay in registers).
+// The window SADs with the multiple-SAD instruction: for a reference row and a source row it gives, per
+// 4-byte group of the source row, the SADs at eight successive offsets, of which the window uses five.
+// Two instructions cover a row's four groups (groups 0 and 1 from the reference bytes -2..13, group 2 from
+// bytes 2..17, group 3 from bytes 10..17 shifted down); each reference row is prepared once and met by
+// every source row it pairs with. Sums stay in 16 bits: at most 16 rows x 16 bytes x 255 = 65280.
 template <int Rows, int Heights>
-void sadWindowPairs(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, int* out)
 {
-    __m256i s[Rows / 2];
-    for (int r = 0; r < Rows; r += 2)
-        s[r / 2] = loadPair(src[r], src[r + 1]);
-    for (int dy = 0; dy < Heights; ++dy) {
-        __m256i acc[5];
-        for (auto& a : acc)
-            a = _mm256_setzero_si256();
-        for (int r = 0; r < Rows; r += 2) {
-            const uint8_t* p = ref[r + dy] - 2;
-            const uint8_t* q = ref[r + 1 + dy] - 2;
-            for (int dx = 0; dx < 5; ++dx)
-                acc[dx] = _mm256_add_epi64(acc[dx], _mm256_sad_epu8(s[r / 2], loadPair(p + dx, q + dx)));
+    __m256i s[Rows];
+    for (int r = 0; r < Rows; ++r)
+        s[r] = _mm256_broadcastsi128_si256(load16(src[r]));
+    __m256i acc[Heights];
+    for (auto& a : acc)
+        a = _mm256_setzero_si256();
+#pragma clang loop unroll(full)
+    for (int j = 0; j < Rows + Heights - 1; ++j) {
+        const __m128i low = load16(ref[j] - 2), high = load16(ref[j] + 2);
+        const __m256i x = _mm256_broadcastsi128_si256(low);
+        const __m256i y = _mm256_inserti128_si256(_mm256_castsi128_si256(high), _mm_srli_si128(high, 8), 1);
+#pragma clang loop unroll(full)
+        for (int dy = 0; dy < Heights; ++dy) {
+            const int r = j - dy;
+            if (r < 0 || r >= Rows)
+                continue;
+            // Low lane group 0 at offset 0, high lane group 1 at offset 4; then group 2 at offset 4 of
+            // bytes 2..17 and group 3 at offset 0 of bytes 10..17.
+            acc[dy] = _mm256_add_epi16(acc[dy], _mm256_add_epi16(_mm256_mpsadbw_epu8(x, s[r], 0x28),
+                                                                 _mm256_mpsadbw_epu8(y, s[r], 0x1E)));
         }
-        for (int dx = 0; dx < 5; ++dx)
-            out[5 * dy + dx] = horizontalSadPair(acc[dx]);
+    }
+    for (int dy = 0; dy < Heights; ++dy) {
+        const __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(acc[dy]), _mm256_extracti128_si256(acc[dy], 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 5 * dy), _mm_cvtepu16_epi32(sum));
+        out[5 * dy + 4] = _mm_extract_epi16(sum, 4);
     }
 }
 
@@ -233,7 +272,11 @@ struct Avx2RowLanes {
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
 void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
 {
-    if (rows & 1)
+    if (rows == 16)
+        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, rows, out);
+    else if (rows == 8)
+        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, rows, out);
+    else if (rows & 1)
         sadHalfPel8(src, ref, rows, out);
     else
         sadHalfPel8Lanes<Avx2RowLanes>(src, ref, rows, out);
@@ -305,11 +348,116 @@ void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
     }
 }
 
+// The SSE2 variant's arithmetic sixteen coefficients at a time.
+int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit)
+{
+    __m256i nonZero = _mm256_setzero_si256();
+    for (int i = 0; i < 64; i += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+        const __m256i sign = _mm256_srai_epi16(x, 15);
+        const __m256i a = _mm256_subs_epi16(_mm256_xor_si256(x, sign), sign); // -32768 gives 32767
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
+        const __m256i high = _mm256_min_epi16(_mm256_mulhi_epu16(a, t), _mm256_set1_epi16(64));
+        __m256i L = _mm256_or_si256(_mm256_slli_epi16(high, 5), _mm256_srli_epi16(_mm256_mullo_epi16(a, t), 11));
+        L = _mm256_min_epi16(L, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
+        nonZero = _mm256_or_si256(nonZero, L);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sub_epi16(_mm256_xor_si256(L, sign), sign));
+    }
+    return !_mm256_testz_si256(nonZero, nonZero);
+}
+
+// The inverse transform of idct_vec (the same integer arithmetic, so the same results for every input),
+// eight rows or columns at a time in 32-bit lanes: each pair of inputs with its two weights is one
+// multiply-add. The row pass works on the transposed block (a lane a row), the column pass on the rows
+// of its transposed result (a lane a column); every result is cut to 16 bits as the scalar stores do.
+inline void transpose8x8(const __m128i in[8], __m128i out[8])
+{
+    __m128i t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+        t[2 * k + 1] = _mm_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        out[2 * k] = _mm_unpacklo_epi64(u[k], u[k + 4]);
+        out[2 * k + 1] = _mm_unpackhi_epi64(u[k], u[k + 4]);
+    }
+}
+
+// The pair (x, y) of each lane, interleaved for a multiply-add.
+inline __m256i interleave(__m128i x, __m128i y)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(x, y)), _mm_unpackhi_epi16(x, y), 1);
+}
+
+inline __m256i weights(int a, int b) { return _mm256_set1_epi32(int(uint32_t(uint16_t(a)) | uint32_t(b) << 16)); }
+
+// The low 16 bits of each 32-bit lane of v, in order.
+inline __m128i cut16(__m256i v)
+{
+    const __m256i t = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+    return _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+}
+
+// One pass over eight lanes: x[k] holds input k of every lane; out[k] = output k cut to 16 bits.
+template <int Shift>
+inline void idctPass(const __m128i x[8], int rounding, __m128i out[8])
+{
+    constexpr int W1 = 22725, W2 = 21407, W3 = 19266, W4 = 16383, W5 = 12873, W6 = 8867, W7 = 4520;
+    const __m256i p04 = interleave(x[0], x[4]), p26 = interleave(x[2], x[6]);
+    const __m256i p13 = interleave(x[1], x[3]), p57 = interleave(x[5], x[7]);
+    const __m256i r = _mm256_set1_epi32(rounding);
+    const __m256i sum04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, W4)), r);
+    const __m256i dif04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, -W4)), r);
+    const __m256i e26 = _mm256_madd_epi16(p26, weights(W2, W6)), o26 = _mm256_madd_epi16(p26, weights(W6, -W2));
+    const __m256i a0 = _mm256_add_epi32(sum04, e26), a3 = _mm256_sub_epi32(sum04, e26);
+    const __m256i a1 = _mm256_add_epi32(dif04, o26), a2 = _mm256_sub_epi32(dif04, o26);
+    const __m256i b0 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W1, W3)), _mm256_madd_epi16(p57, weights(W5, W7)));
+    const __m256i b1 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W3, -W7)), _mm256_madd_epi16(p57, weights(-W1, -W5)));
+    const __m256i b2 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W5, -W1)), _mm256_madd_epi16(p57, weights(W7, W3)));
+    const __m256i b3 = _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W7, -W5)), _mm256_madd_epi16(p57, weights(W3, -W1)));
+    out[0] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a0, b0), Shift));
+    out[7] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a0, b0), Shift));
+    out[1] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a1, b1), Shift));
+    out[6] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a1, b1), Shift));
+    out[2] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a2, b2), Shift));
+    out[5] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a2, b2), Shift));
+    out[3] = cut16(_mm256_srai_epi32(_mm256_add_epi32(a3, b3), Shift));
+    out[4] = cut16(_mm256_srai_epi32(_mm256_sub_epi32(a3, b3), Shift));
+}
+
+void idctAvx2(int16_t* block)
+{
+    __m128i rows[8], x[8], y[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    transpose8x8(rows, x); // x[k]: coefficient k of every row
+    // Rows without AC coefficients become their DC scaled by 8, kept to 16 bits.
+    __m128i ac = x[1];
+    for (int k = 2; k < 8; ++k)
+        ac = _mm_or_si128(ac, x[k]);
+    const __m128i dcOnly = _mm_cmpeq_epi16(ac, _mm_setzero_si128());
+    const __m128i dc = _mm_slli_epi16(x[0], 3);
+    idctPass<11>(x, 1 << 10, y);
+    for (int k = 0; k < 8; ++k)
+        y[k] = _mm_blendv_epi8(y[k], dc, dcOnly);
+    transpose8x8(y, x); // x[k]: row k of the row pass's result
+    // The column pass's rounding: W4 x (c + (2^19) / W4) = W4 c + W4 x 32.
+    idctPass<20>(x, 16383 * ((1 << 19) / 16383), y);
+    for (int k = 0; k < 8; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
+}
+
 const Kernels kAvx2 = {
-    "avx2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
+    "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
-    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowPairs<16, 5>, sadWindowPairs<8, 3>, fdctPairAvx2,
-    coarseRows<4>, coarseRows<2>,
+    sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
+    coarseRows<4>, coarseRows<2>, quantNonIntra,
 };
 
 } // namespace

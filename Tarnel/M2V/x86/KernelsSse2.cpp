@@ -116,11 +116,30 @@ void sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_
         sweepGroup<Rows>(cur, curStride, ref + k, refStride, out + k);
 }
 
+// Eight coefficients at a time in 16 bits: the product a x step split into its high and low halves;
+// (a x step) >> 11 is at least 2048, above every limit, once the high half reaches 64.
+int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit)
+{
+    __m128i nonZero = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i sign = _mm_srai_epi16(x, 15);
+        const __m128i a = _mm_subs_epi16(_mm_xor_si128(x, sign), sign); // -32768 gives 32767
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + i));
+        const __m128i high = _mm_min_epi16(_mm_mulhi_epu16(a, t), _mm_set1_epi16(64));
+        __m128i L = _mm_or_si128(_mm_slli_epi16(high, 5), _mm_srli_epi16(_mm_mullo_epi16(a, t), 11));
+        L = _mm_min_epi16(L, _mm_loadu_si128(reinterpret_cast<const __m128i*>(limit + i)));
+        nonZero = _mm_or_si128(nonZero, L);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
+}
+
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
-    coarse_rows_by_sweep<sweep<4>>, coarse_rows_by_sweep<sweep<2>>,
+    coarse_rows_by_sweep<sweep<4>>, coarse_rows_by_sweep<sweep<2>>, quantNonIntra,
 };
 
 } // namespace

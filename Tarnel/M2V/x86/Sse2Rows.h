@@ -75,8 +75,9 @@ struct Sse2RowLanes {
 };
 
 // The kernel table's sad_half_pel_8: the eight half-pel neighbours' SADs from one pass over the rows
-// (`rows` a multiple of L::step).
-template <class L>
+// (`rows` a multiple of L::step). Rows (8 or 16, else 0 for any count) unrolls the pass, so that the
+// reference rows and their horizontal means, each used by two or three steps, are loaded and formed once.
+template <class L, int Rows = 0>
 inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
 {
     using V = typename L::V;
@@ -84,7 +85,7 @@ inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* re
     V acc[8];
     for (auto& a : acc)
         a = L::zero();
-    for (int r = 0; r < rows; r += L::step) {
+    auto step = [&](int r) __attribute__((always_inline)) {
         // Lines A (above), F (the block's row) and B (below) of the reference.
         const V s = L::rows(src, r, 0);
         const V a = L::rows(ref, r, 0), f = L::rows(ref, r + 1, 0), b = L::rows(ref, r + 2, 0);
@@ -95,6 +96,14 @@ inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* re
                         L::avg(L::subsu(bl, one), fl), L::avg(f, b), L::avg(L::subsu(br, one), fr)};
         for (int k = 0; k < 8; ++k)
             acc[k] = L::sadAdd(acc[k], s, p[k]);
+    };
+    if constexpr (Rows != 0) {
+#pragma clang loop unroll(full)
+        for (int r = 0; r < Rows; r += L::step)
+            step(r);
+    } else {
+        for (int r = 0; r < rows; r += L::step)
+            step(r);
     }
     for (int k = 0; k < 8; ++k)
         out[k] = L::total(acc[k]);

@@ -251,6 +251,69 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
     }
 }
 
+TEST(M2VKernels, NonIntraQuantiserOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(71218);
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < 2000; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial));
+            // Coefficients of every size with the extremes often (-32768 has no 16-bit magnitude), steps up
+            // to 32767 (the product's high half past 64) and zero, limits 0 .. 2047; a fifth of the blocks
+            // small enough to quantise to nothing.
+            alignas(32) int16_t c[64], step[64], limit[64], l1[64], l2[64];
+            const bool quiet = trial % 5 == 0;
+            for (int i = 0; i < 64; ++i) {
+                const int pick = int(rng() % 8);
+                c[i] = quiet ? int16_t(int(rng() % 31) - 15)
+                             : pick == 0 ? int16_t(-32768) : pick == 1 ? int16_t(32767) : int16_t(int(rng() % 4096) - 2048);
+                step[i] = int16_t(pick == 2 ? 32767 : pick == 3 ? 0 : int(rng() % (quiet ? 64 : 4096)));
+                limit[i] = int16_t(rng() % 2048);
+            }
+            const int any1 = variant->quant_non_intra(c, l1, step, limit);
+            const int any2 = ref.quant_non_intra(c, l2, step, limit);
+            ASSERT_EQ(any1, any2);
+            ASSERT_TRUE(std::equal(l1, l1 + 64, l2));
+        }
+    }
+}
+
+TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(81218);
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < 3000; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial));
+            // Transformed residuals and samples, as the coder's blocks are; sparse blocks of one to three
+            // coefficients anywhere (rows with and without AC terms side by side); a lone DC of any size.
+            alignas(16) int16_t block[64] = {};
+            const int kind = trial % 3;
+            if (kind == 0) {
+                const int low = trial % 2 ? -255 : 0;
+                for (int16_t& v : block)
+                    v = int16_t(low + int(rng() % 256) - (low ? int(rng() % 256) : 0));
+                ref.fdct(block);
+            } else if (kind == 1) {
+                for (int n = 1 + int(rng() % 3); n > 0; --n)
+                    block[rng() % 64] = int16_t(int(rng() % 2001) - 1000);
+            } else {
+                block[0] = int16_t(int(rng() % 4095) - 2047);
+            }
+            int16_t expected[64], got[64];
+            std::copy(block, block + 64, expected);
+            std::copy(block, block + 64, got);
+            ref.idct(expected);
+            variant->idct(got);
+            ASSERT_TRUE(std::equal(got, got + 64, expected));
+        }
+    }
+}
+
 TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

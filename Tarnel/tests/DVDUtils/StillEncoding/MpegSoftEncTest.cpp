@@ -149,6 +149,14 @@ TEST(MpegSoftEnc, LevelsBeyondTheRangeAreClampedAndEscaped)
     EXPECT_EQ(levels[8], -2047);
     EXPECT_EQ(levels[2], 80);
 
+    // The clamped levels coded as a block: the DC equal to its predictor (100), 2047 and -2047 by the
+    // escape (000001, run 000000, 12 bits), run 1 level -1 (011 and the sign), the end of block (10).
+    CMpegSoftEnc::LevelBlock coded{};
+    coded[0] = 512;
+    coded[1] = 2047;  // scan position 1
+    coded[8] = -2047; // scan position 2
+    coded[9] = -1;    // scan position 4
+    const uint64_t nonZero = uint64_t(1) << 63 | uint64_t(1) << 62 | uint64_t(1) << 61 | uint64_t(1) << 59;
     M2VTest::TempDir dir;
     const auto path = dir.path / "bits";
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -156,12 +164,11 @@ TEST(MpegSoftEnc, LevelsBeyondTheRangeAreClampedAndEscaped)
     CMpegSyntaxWriter& writer = encoder.Writer();
     writer.AttachOutputFile(file);
     writer.InitWriteBits();
-    writer.PutAC(0, 2047, 0);
-    writer.PutAC(0, -2047, 0);
-    writer.PutAC(1, -1, 0); // 011 and the sign
+    encoder.PutIntraBlock(512, coded, nonZero, 0);
     writer.AlignBits();
     std::fclose(file);
-    EXPECT_EQ(M2VTest::readFile(path), (std::vector<uint8_t>{0x04, 0x07, 0xFF, 0x04, 0x08, 0x01, 0x70}));
+    EXPECT_EQ(M2VTest::readFile(path), (std::vector<uint8_t>{0x80, 0x80, 0xFF, 0xE0, 0x81, 0x00, 0x2F, 0x00}));
+    EXPECT_EQ(writer.BitCounts(), 64u);
 }
 
 TEST(MpegSoftEnc, FfmpegDecodesThePicture)

@@ -54,14 +54,14 @@ function(vantaro_hand_tool)
 endfunction()
 
 # vantaro_precompile_common_headers(<target> [more headers...])
-# Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones.
-# Headers are named in angle brackets only. A library compiled in unity batches gets none: a batch parses
-# those headers once anyway (Tarnel's first batch took 17.2 processor seconds with the precompiled header and
-# 17.0 without), and a precompiled header keeps the compiler cache from serving a clone in another folder:
-# the header records its own absolute path, which every compile that uses it then hashes (docs/build.md).
+# Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones, when the
+# target's sources are compiled one by one (-DVANTARO_UNITY=OFF). Headers are named in angle brackets only. A build
+# in unity batches gets no precompiled header at all: a batch parses those headers once anyway (Tarnel's first
+# batch took 17.2 processor seconds with the precompiled header and 17.0 without), and a precompiled header keeps
+# the compiler cache from serving a clone in another folder: the header records its own absolute path, which every
+# compile that uses it then hashes (docs/build.md).
 function(vantaro_precompile_common_headers target)
-  get_target_property(pch_target_type ${target} TYPE)
-  if(VANTARO_UNITY AND NOT pch_target_type STREQUAL "EXECUTABLE")
+  if(VANTARO_UNITY)
     return()
   endif()
   target_precompile_headers(${target} PRIVATE

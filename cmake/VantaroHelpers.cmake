@@ -75,7 +75,7 @@ endfunction()
 # first batch took 17.2 processor seconds with the precompiled header and 17.0 without), and a precompiled header
 # keeps the compiler cache from serving a clone in another folder: the header records its own absolute path,
 # which every compile that uses it then hashes (docs/build.md). A test source compiled alone keeps it (1.3
-# processor seconds for a short one against 4.1 without).
+# processor seconds for a short one against 4.0 without).
 function(vantaro_precompile_common_headers target)
   get_target_property(pch_target_type ${target} TYPE)
   if(VANTARO_UNITY AND NOT pch_target_type STREQUAL "EXECUTABLE")

@@ -30,6 +30,21 @@ function(vantaro_unity)
     # GCC takes a class defined in a batch's second source for one defined in a header, and warns about each of
     # its members whose type is file-local; in a batch that is expected.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # A test program's batches take no precompiled header (its sources compiled alone keep it): a compile that
+    # uses one misses the compiler cache in a clone in another folder, and a batch parses the common headers
+    # once anyway (docs/build.md). CMake names the batches Unity/unity_<n>_cxx.cxx in the target's folder.
+    get_target_property(unity_pch ${target} PRECOMPILE_HEADERS)
+    if(unity_pch)
+      get_target_property(unity_sources ${target} SOURCES)
+      get_target_property(unity_dir ${target} BINARY_DIR)
+      list(LENGTH unity_sources unity_count)
+      math(EXPR unity_last "${unity_count} / ${VANTARO_UNITY_BATCH_SIZE} + 1")
+      set(unity_files)
+      foreach(n RANGE ${unity_last})
+        list(APPEND unity_files ${unity_dir}/CMakeFiles/${target}.dir/Unity/unity_${n}_cxx.cxx)
+      endforeach()
+      set_source_files_properties(${unity_files} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()
 
@@ -55,10 +70,12 @@ endfunction()
 
 # vantaro_precompile_common_headers(<target> [more headers...])
 # Precompiles the Qt Core and standard headers most sources of <target> include, plus the given ones.
-# Headers are named in angle brackets only. A library compiled in unity batches gets none: a batch parses
-# those headers once anyway (Tarnel's first batch took 17.2 processor seconds with the precompiled header and
-# 17.0 without), and a precompiled header keeps the compiler cache from serving a clone in another folder:
-# the header records its own absolute path, which every compile that uses it then hashes (docs/build.md).
+# Headers are named in angle brackets only. A library compiled in unity batches gets none, and a test
+# program's batches do not use its header (vantaro_unity): a batch parses those headers once anyway (Tarnel's
+# first batch took 17.2 processor seconds with the precompiled header and 17.0 without), and a precompiled header
+# keeps the compiler cache from serving a clone in another folder: the header records its own absolute path,
+# which every compile that uses it then hashes (docs/build.md). A test source compiled alone keeps it (1.3
+# processor seconds for a short one against 4.0 without).
 function(vantaro_precompile_common_headers target)
   get_target_property(pch_target_type ${target} TYPE)
   if(VANTARO_UNITY AND NOT pch_target_type STREQUAL "EXECUTABLE")

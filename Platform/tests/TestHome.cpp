@@ -113,6 +113,11 @@ public:
         for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
             if (::access(driver, R_OK) == 0 && ::dlopen(driver, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE))
                 break;
+        // Mesa's EGL library likewise keeps every display it hands out (the headless renderers' surfaceless
+        // one, 1,608 bytes) in its own list until it is unloaded, and the vendor-neutral EGL library unloads it
+        // from its own destructor while the process exits, before the leak check: the display was then
+        // reported against an unknown module. Kept loaded, it stays referenced from that list.
+        ::dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
         // Qt takes the first thread that asks for its thread data for the main thread. In the program that is
         // main(), which makes the application object before any other thread runs; a test may start a
         // thread that reaches Qt first (a drawing thread while the main thread draws too, on a busy

@@ -30,6 +30,7 @@
 #include "Runtime/PropertyList.h"
 #include <map>
 #include <functional>
+#include <QLineEdit>
 #include <QLineF>
 #include <QTest>
 #include <QToolButton>

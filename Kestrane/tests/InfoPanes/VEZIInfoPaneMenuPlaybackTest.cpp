@@ -4,6 +4,7 @@
 // (ffmpeg makes it, closed GOPs of 15); the sliders reach the maximum; the audio list takes files
 // from the open panel and drops, reorders and deletes clips; every edit is one undo step and the
 // saved project, read with plistutil, holds the stored times.
+#include "ColorPaneTestSupport.h"
 #include "ShellTestSupport.h"
 #include "InfoPaneTestFiles.h"
 #include "MovieTestSupport.h"
@@ -30,9 +31,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStyle>
@@ -43,6 +46,8 @@
 #include <set>
 
 namespace {
+
+using ColorPaneTest::drainTurn;
 
 constexpr uint64_t kPlaybackTestFrame = 900900;        // one NTSC frame
 constexpr uint64_t kPlaybackTestMinVOBU = 13513500;    // 15 NTSC frames

@@ -21,14 +21,14 @@ struct Field {
     bool flag = false; // a boolean stored as one byte: written and read as 0 or 1
 };
 
-#define F(T, name, off, w, expr)                                                                             \
-    Field<T>{#name, off, w, [](T& r, uint64_t v) { expr = decltype(expr)(v); },                             \
+#define LAYOUT_FIELD(T, name, off, w, expr)                                                                  \
+    Field<T>{#name, off, w, [](T& r, uint64_t v) { expr = decltype(expr)(v); },                              \
              [](const T& r) { return uint64_t(expr); }}
-#define FLAG(T, name, off, expr)                                                                             \
-    Field<T>{#name, off, 1, [](T& r, uint64_t v) { expr = v != 0; },                                          \
+#define LAYOUT_FLAG(T, name, off, expr)                                                                      \
+    Field<T>{#name, off, 1, [](T& r, uint64_t v) { expr = v != 0; },                                         \
              [](const T& r) { return uint64_t(expr ? 1 : 0); }, true}
-#define D(T, name, off, expr)                                                                                \
-    Field<T>{#name, off, 8, [](T& r, uint64_t v) { std::memcpy(&expr, &v, 8); },                            \
+#define LAYOUT_DOUBLE(T, name, off, expr)                                                                    \
+    Field<T>{#name, off, 8, [](T& r, uint64_t v) { std::memcpy(&expr, &v, 8); },                             \
              [](const T& r) { uint64_t v; std::memcpy(&v, &expr, 8); return v; }}
 
 // A pattern that fills the field's width: high bits set (sign and above 2^32) and distinct bytes.

@@ -36,18 +36,9 @@ template <bool Write, typename Sink>
             }
         }
     };
-    int last = startPosition - 1;
-    bool first = !intra;
-    while (mask) {
-        const int pos = std::countl_zero(mask);
-        mask &= ~(uint64_t(1) << (63 - pos));
-        const int run = pos - last - 1;
-        last = pos;
-        const int level = block[scan[pos]];
+    auto code = [&](int run, int level) __attribute__((always_inline)) {
         const RunTable& table = tables[run];
-        if (first && run == 0 && unsigned(level + 1) <= 2u) {
-            put(level < 0 ? 3 : 2, 2);
-        } else if (unsigned(level + table.largestLevel) <= 2u * unsigned(table.largestLevel)) {
+        if (unsigned(level + table.largestLevel) <= 2u * unsigned(table.largestLevel)) {
             const uint32_t c = table.signedCodes[level];
             put(c >> 5, int(c & 31));
         } else if (!mpeg1) {
@@ -57,7 +48,25 @@ template <bool Write, typename Sink>
         } else {
             put(uint32_t(1) << 22 | uint32_t(run) << 16 | (level < 0 ? 0x8000u : 0u) | (uint32_t(level) & 0xFF), 28);
         }
-        first = false;
+    };
+    int last = startPosition - 1;
+    const uint64_t startBit = uint64_t(1) << (63 - startPosition);
+    if (!intra && (mask & startBit)) {
+        // The first coefficient of a non-intra block at run 0.
+        mask &= ~startBit;
+        last = startPosition;
+        const int level = block[scan[startPosition]];
+        if (unsigned(level + 1) <= 2u)
+            put(level < 0 ? 3 : 2, 2);
+        else
+            code(0, level);
+    }
+    while (mask) {
+        const int pos = std::countl_zero(mask);
+        mask &= ~(uint64_t(1) << (63 - pos));
+        const int run = pos - last - 1;
+        last = pos;
+        code(run, block[scan[pos]]);
     }
     if (intra && intraTable1)
         put(0x6, 4);

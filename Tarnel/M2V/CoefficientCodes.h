@@ -12,7 +12,7 @@ namespace M2V {
 
 // Codes every non-zero level in `mask` (scan positions as BlockMask::bits(), the run counted from
 // startPosition) and then the end of block; returns the bits. `tables` are the run tables of the block's
-// coefficient table (intraTable1: the second table, whose end of block is 0110). A non-intra block's first
+// coefficient table (intraTable1: the second table, whose end of block is 0110), 64 of them. A non-intra block's first
 // coefficient of run 0 and magnitude 1 takes the short code 1s; levels without a code take the escape
 // (MPEG-2: 6 + 6 + 12 bits; MPEG-1: 20 or 28 bits). With Write the codes gather in a 64-bit word (at most
 // 31 pending bits plus a code of at most 28) and go to write(bits, count) 32 at a time, the rest at the
@@ -36,29 +36,37 @@ template <bool Write, typename Sink>
             }
         }
     };
+    auto code = [&](int run, int level) __attribute__((always_inline)) {
+        const RunTable& table = tables[run];
+        if (unsigned(level + table.largestLevel) <= 2u * unsigned(table.largestLevel)) {
+            const uint32_t c = table.signedCodes[level];
+            put(c >> 5, int(c & 31));
+        } else if (!mpeg1) {
+            put(uint32_t(1) << 18 | uint32_t(run) << 12 | (uint32_t(level) & 0xFFF), 24);
+        } else if (std::abs(level) <= 127) {
+            put(uint32_t(1) << 14 | uint32_t(run) << 8 | (uint32_t(level) & 0xFF), 20);
+        } else {
+            put(uint32_t(1) << 22 | uint32_t(run) << 16 | (level < 0 ? 0x8000u : 0u) | (uint32_t(level) & 0xFF), 28);
+        }
+    };
     int last = startPosition - 1;
-    bool first = !intra;
+    const uint64_t startBit = uint64_t(1) << (63 - startPosition);
+    if (!intra && (mask & startBit)) {
+        // The first coefficient of a non-intra block at run 0.
+        mask &= ~startBit;
+        last = startPosition;
+        const int level = block[scan[startPosition]];
+        if (unsigned(level + 1) <= 2u)
+            put(level < 0 ? 3 : 2, 2);
+        else
+            code(0, level);
+    }
     while (mask) {
         const int pos = std::countl_zero(mask);
         mask &= ~(uint64_t(1) << (63 - pos));
         const int run = pos - last - 1;
         last = pos;
-        const int level = block[scan[pos]];
-        const int magnitude = std::abs(level);
-        const uint32_t sign = level < 0 ? 1 : 0;
-        if (first && run == 0 && magnitude == 1) {
-            put(2 | sign, 2);
-        } else if (run < 32 && magnitude <= tables[run].largestLevel) {
-            const VlcCode& c = tables[run].levels[magnitude - 1];
-            put(c.code | sign, c.length);
-        } else if (!mpeg1) {
-            put(uint32_t(1) << 18 | uint32_t(run) << 12 | (uint32_t(level) & 0xFFF), 24);
-        } else if (magnitude <= 127) {
-            put(uint32_t(1) << 14 | uint32_t(run) << 8 | (uint32_t(level) & 0xFF), 20);
-        } else {
-            put(uint32_t(1) << 22 | uint32_t(run) << 16 | (level < 0 ? 0x8000u : 0u) | (uint32_t(level) & 0xFF), 28);
-        }
-        first = false;
+        code(run, block[scan[pos]]);
     }
     if (intra && intraTable1)
         put(0x6, 4);

@@ -1,6 +1,8 @@
 #include "M2V/PictureBuffer.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace M2V {
 
@@ -8,11 +10,19 @@ PictureBuffer::PictureBuffer(int mbWidth, int mbHeight, int bytesPerMacroblock, 
     : mbWidth_(mbWidth), mbHeight_(mbHeight)
 {
     size_t bytes = size_t(mbWidth) * mbHeight * size_t(bytesPerMacroblock);
-    storage_.reset(new uint8_t[bytes + 64]);
+    // A zeroed picture comes from calloc: fresh pages from the system are zero already, so a large
+    // picture is not cleared byte by byte.
+    void* storage = zeroed ? std::calloc(bytes + 64, 1) : std::malloc(bytes + 64);
+    if (!storage)
+        throw std::bad_alloc();
+    storage_.reset(static_cast<uint8_t*>(storage));
     auto address = reinterpret_cast<uintptr_t>(storage_.get());
     origin_ = storage_.get() + ((64 - (address & 63)) & 63);
-    if (zeroed)
-        std::memset(origin_, 0, bytes);
+}
+
+void PictureBuffer::Release::operator()(uint8_t* storage) const
+{
+    std::free(storage);
 }
 
 PictureBuffer::~PictureBuffer() = default;

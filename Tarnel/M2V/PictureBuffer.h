@@ -38,7 +38,10 @@ public:
 
 private:
     int mbWidth_, mbHeight_;
-    std::unique_ptr<uint8_t[]> storage_;
+    struct Release {
+        void operator()(uint8_t* storage) const;
+    };
+    std::unique_ptr<uint8_t, Release> storage_;
     uint8_t* origin_;
 };
 

@@ -99,7 +99,8 @@ namespace {
 // `rows` rows of both chroma planes at once: a row is 16 bytes, Cb and Cr alternating, so a sample's
 // horizontal partner is 2 bytes on and its vertical partner `below` bytes on.
 template <int HX, int HY>
-void chromaRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below, int rows)
+[[gnu::always_inline]] inline void chromaRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref,
+                                              ptrdiff_t refStride, ptrdiff_t below, int rows)
 {
     for (int r = 0; r < rows; ++r) {
         const uint8_t* a = ref + r * refStride;
@@ -127,6 +128,18 @@ void chromaRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t
         }
 #endif
     }
+}
+
+// The rows of a frame block (8) and of a field block (4) unrolled.
+template <int HX, int HY>
+void chromaBlock(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptrdiff_t step, int rows)
+{
+    if (rows == 8)
+        chromaRows<HX, HY>(dst, dstStride, ref, step, step, 8);
+    else if (rows == 4)
+        chromaRows<HX, HY>(dst, dstStride, ref, step, step, 4);
+    else
+        chromaRows<HX, HY>(dst, dstStride, ref, step, step, rows);
 }
 
 // Chroma vector of a 4:2:0 luma vector: halved, truncated toward zero.
@@ -172,10 +185,10 @@ void ReferenceBuffer::predictChroma(uint8_t* dst, int dstLineStep, int x, int y,
     const ptrdiff_t step = ptrdiff_t(fieldParity < 0 ? 3 : 6) * pitch();
     const uint8_t* ref = chromaAt(0, sx, firstLine);
     switch (hx | (hy << 1)) {
-    case 0: chromaRows<0, 0>(dst, dstLineStep, ref, step, step, rows); break;
-    case 1: chromaRows<1, 0>(dst, dstLineStep, ref, step, step, rows); break;
-    case 2: chromaRows<0, 1>(dst, dstLineStep, ref, step, step, rows); break;
-    default: chromaRows<1, 1>(dst, dstLineStep, ref, step, step, rows); break;
+    case 0: chromaBlock<0, 0>(dst, dstLineStep, ref, step, rows); break;
+    case 1: chromaBlock<1, 0>(dst, dstLineStep, ref, step, rows); break;
+    case 2: chromaBlock<0, 1>(dst, dstLineStep, ref, step, rows); break;
+    default: chromaBlock<1, 1>(dst, dstLineStep, ref, step, rows); break;
     }
 }
 

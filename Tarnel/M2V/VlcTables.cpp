@@ -113,7 +113,8 @@ constexpr int kLargestLevel[32] = {40, 18, 5, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2
 
 struct RunTables {
     std::vector<VlcCode> codes[32];
-    RunTable tables[32];
+    std::vector<uint32_t> signedCodes[64];
+    RunTable tables[64];
     template <std::size_t N> explicit RunTables(const RunLevelCode (&shortCodes)[N])
     {
         for (int run = 0; run < 32; ++run)
@@ -126,8 +127,17 @@ struct RunTables {
             add(c);
         for (const RunLevelCode& c : shortCodes)
             add(c);
-        for (int run = 0; run < 32; ++run)
-            tables[run] = RunTable{codes[run].data(), kLargestLevel[run]};
+        for (int run = 0; run < 64; ++run) {
+            const int largest = run < 32 ? kLargestLevel[run] : 0;
+            std::vector<uint32_t>& packed = signedCodes[run];
+            packed.assign(size_t(2 * largest + 1), 0);
+            for (int level = 1; level <= largest; ++level) {
+                const VlcCode& c = codes[run][size_t(level - 1)];
+                packed[size_t(largest + level)] = uint32_t(c.code) << 5 | c.length;
+                packed[size_t(largest - level)] = uint32_t(c.code | 1) << 5 | c.length;
+            }
+            tables[run] = RunTable{run < 32 ? codes[run].data() : nullptr, largest, packed.data() + largest};
+        }
     }
 };
 

@@ -11,10 +11,13 @@ struct VlcCode {
 };
 
 // Run/level codes of one run: levels 1..largest, code shifted left by one with a zero sign bit, length
-// counting the sign bit.
+// counting the sign bit. `signedCodes[level]` for level -largest..largest (not 0) is the code with its
+// sign bit set for a negative level, shifted left by 5, or'ed with the length. The tables run to run 63;
+// from run 32 on they are empty (largest 0).
 struct RunTable {
     const VlcCode* levels;
     int largestLevel;
+    const uint32_t* signedCodes;
 };
 
 extern const VlcCode macroblock_address_increment_table[33];

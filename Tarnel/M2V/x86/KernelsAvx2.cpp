@@ -345,12 +345,14 @@ void coarseRowsShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refS
             for (int g = 0; g < Groups; ++g) {
                 const __m256i source = load2x16(r + 16 * g, 4);
                 // Candidate row t - j meets this row as its row j; its sums are in slot (t - j) mod Rows.
-                for (int j = 0; j < Rows; ++j) {
+                // Row t starts here (its slot held the row finished at t - 1).
+                acc[u][g] = _mm256_mpsadbw_epu8(source, curRows[0], 0x20);
+                for (int j = 1; j < Rows; ++j) {
                     __m256i& a = acc[(u - j + Rows) % Rows][g];
                     a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[j], 0x20));
                 }
             }
-            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: stored, costed, cleared.
+            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: stored and costed.
             __m256i (&done)[Groups] = acc[(u + 1) % Rows];
             const int o = t - Rows + 1;
             if (o >= 0) {
@@ -364,8 +366,6 @@ void coarseRowsShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refS
                 const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
                 least[o] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
             }
-            for (int g = 0; g < Groups; ++g)
-                done[g] = _mm256_setzero_si256();
         }
     }
 }

@@ -321,6 +321,55 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
 // The coarse search rows with the sweep's groups of 16 costed while they are in a register: saturating
 // sums with the horizontal terms (padding 32767), their unsigned minimum, and each row's least through
 // the minimum-position instruction.
+//
+// When the candidates' rows are the block's rows apart (refStep == refStride, as the coarse search calls it)
+// and a row takes one or two groups, each reference row is loaded once for the Rows candidate rows it meets:
+// reference row t adds to candidate rows t - Rows + 1 .. t, whose sums stay in registers, and candidate row
+// t - Rows + 1 is then complete. Unrolled by Rows so every sum keeps its register.
+template <int Rows, int Groups>
+void coarseRowsShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refStride, int rows, const int16_t* horizontal,
+                      uint16_t* sads, ptrdiff_t sadStride, int* least)
+{
+    __m256i acc[Rows][Groups];
+    for (int s = 0; s < Rows; ++s)
+        for (int g = 0; g < Groups; ++g)
+            acc[s][g] = _mm256_setzero_si256();
+    const int total = rows + Rows - 1;
+    for (int t0 = 0; t0 < total; t0 += Rows) {
+#pragma GCC unroll 4
+        for (int u = 0; u < Rows; ++u) {
+            const int t = t0 + u;
+            if (t >= total)
+                return;
+            const uint8_t* r = ref + t * refStride;
+            for (int g = 0; g < Groups; ++g) {
+                const __m256i source = load2x16(r + 16 * g, 4);
+                // Candidate row t - j meets this row as its row j; its sums are in slot (t - j) mod Rows.
+                // Row t starts here (its slot held the row finished at t - 1).
+                acc[u][g] = _mm256_mpsadbw_epu8(source, curRows[0], 0x20);
+                for (int j = 1; j < Rows; ++j) {
+                    __m256i& a = acc[(u - j + Rows) % Rows][g];
+                    a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[j], 0x20));
+                }
+            }
+            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: stored and costed.
+            __m256i (&done)[Groups] = acc[(u + 1) % Rows];
+            const int o = t - Rows + 1;
+            if (o >= 0) {
+                uint16_t* out = sads + o * sadStride;
+                __m256i m = _mm256_set1_epi16(-1);
+                for (int g = 0; g < Groups; ++g) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * g), done[g]);
+                    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + 16 * g));
+                    m = _mm256_min_epu16(m, _mm256_adds_epi16(done[g], h));
+                }
+                const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+                least[o] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
+            }
+        }
+    }
+}
+
 template <int Rows>
 void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep, ptrdiff_t refStride,
                 int count, int rows, const int16_t* horizontal, uint16_t* sads, ptrdiff_t sadStride, int* least)
@@ -330,6 +379,13 @@ void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptr
         int32_t v;
         __builtin_memcpy(&v, cur + j * curStride, 4);
         curRows[j] = _mm256_set1_epi32(v);
+    }
+    if (refStep == refStride && count <= 32) {
+        if (count <= 16)
+            coarseRowsShared<Rows, 1>(curRows, ref, refStride, rows, horizontal, sads, sadStride, least);
+        else
+            coarseRowsShared<Rows, 2>(curRows, ref, refStride, rows, horizontal, sads, sadStride, least);
+        return;
     }
     for (int i = 0; i < rows; ++i) {
         const uint8_t* r = ref + i * refStep;

@@ -246,6 +246,16 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                     }
                     ASSERT_EQ(l1[size_t(i)], least) << "coarse row " << i;
                 }
+                // Candidate rows further apart than the block's rows (no reference row shared between them).
+                Block apart((rows - 1) * 3 + blockRows, width, refStride, rng);
+                fn(c.first, c.stride, apart.first, 3 * refStride, refStride, count, rows, horizontal.data(), t1.get(),
+                   stride, l1.data());
+                fnRef(c.first, c.stride, apart.first, 3 * refStride, refStride, count, rows, horizontal.data(), t2.get(),
+                      stride, l2.data());
+                ASSERT_EQ(l1, l2) << "coarse rows 4x" << blockRows << " count " << count << " three rows apart";
+                for (int i = 0; i < rows; ++i)
+                    ASSERT_TRUE(std::equal(t1.get() + i * stride, t1.get() + i * stride + count, t2.get() + i * stride))
+                        << "coarse row " << i << " three rows apart";
             }
         }
     }

@@ -173,6 +173,20 @@ inline DVDOID addTrack(DVDCompileProjectInMemory& project, uint32_t chapters, ui
     return project.add(track);
 }
 
+// Puts the video file on the track's first video stream and the audio file on a new audio stream, each as one
+// clip from its start.
+inline void attachMovieFiles(DVDCompileProjectInMemory& project, DVDOID track, const QString& video,
+                             const QString& audio)
+{
+    auto* object = project.object(track);
+    const DVDOID videoClip = project.add({});
+    object->videoStreams[0].clips.push_back({videoClip, 0, 0, false});
+    project.assetFiles[videoClip] = video;
+    const DVDOID audioClip = project.add({});
+    object->audioStreams.push_back({project.add({}), true, {{audioClip, 0, 0, false}}});
+    project.assetFiles[audioClip] = audio;
+}
+
 // A story of the track whose entries play the given chapter markers.
 inline DVDOID addStory(DVDCompileProjectInMemory& project, DVDOID track, const std::vector<DVDOID>& chapterMarkers,
                        const QString& name = QStringLiteral("Story"))

@@ -39,13 +39,7 @@ protected:
                   0);
         EXPECT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "2.002", "ac3", {"-b:a", "192k"}), 0);
         const DVDOID track = addTrack(project, 2, 1, 27027000ull);
-        auto* object = project.object(track);
-        const DVDOID videoClip = project.add({});
-        object->videoStreams[0].clips.push_back({videoClip, 0, 0, false});
-        project.assetFiles[videoClip] = m2v;
-        const DVDOID audioClip = project.add({});
-        object->audioStreams.push_back({project.add({}), true, {{audioClip, 0, 0, false}}});
-        project.assetFiles[audioClip] = ac3;
+        attachMovieFiles(project, track, m2v, ac3);
         return track;
     }
 };

@@ -56,11 +56,6 @@ struct HDFixtureForm {
     uint32_t angles;
 };
 
-QString hdFixtureRun(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-{
-    return runToolMerged(program, arguments, exitCode);
-}
-
 // ffprobe's entries of the file's streams (`select`: all of them when empty), one line a stream.
 QString hdFixtureProbe(const QString& path, const QString& entries, const QString& select = QString())
 {
@@ -69,7 +64,7 @@ QString hdFixtureProbe(const QString& path, const QString& entries, const QStrin
         arguments << QStringLiteral("-select_streams") << select;
     arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of") << QStringLiteral("csv=p=0")
               << path;
-    QStringList lines = hdFixtureRun(QStringLiteral("ffprobe"), arguments).trimmed().split(QLatin1Char('\n'));
+    QStringList lines = runToolMerged(QStringLiteral("ffprobe"), arguments).trimmed().split(QLatin1Char('\n'));
     for (QString& line : lines) { // csv lines may end in empty fields
         line = line.trimmed();
         while (line.endsWith(QLatin1Char(',')))
@@ -229,7 +224,7 @@ void HDMovieFixture::CheckForm(const HDFixtureForm& form)
     EXPECT_EQ(hdFixtureProbe(evo, QStringLiteral("stream=codec_name"), QStringLiteral("a")),
               QStringLiteral("ac3\nac3"));
     int code = -1;
-    const QString errors = hdFixtureRun(QStringLiteral("ffmpeg"),
+    const QString errors = runToolMerged(QStringLiteral("ffmpeg"),
                                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), evo,
                                          QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
                                         &code);
@@ -331,7 +326,7 @@ TEST_F(HDMovieFixture, APictureAfterTheMovieIsAnHDStillThatEndsTheTitle)
               QStringLiteral("1920,1080"));
     // The last picture shown is the red still.
     int code = -1;
-    const QString pixels = hdFixtureRun(
+    const QString pixels = runToolMerged(
         QStringLiteral("sh"),
         {QStringLiteral("-c"),
          QStringLiteral("ffmpeg -v error -i \"$0\" -vf scale=1:1,format=rgb24 -f rawvideo - 2>/dev/null | tail -c 3 | "

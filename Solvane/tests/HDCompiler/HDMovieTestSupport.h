@@ -71,13 +71,7 @@ inline DVDOID AddMediaTrack(DVDCompileProjectInMemory& project, const QString& m
               0);
     EXPECT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "2.002", "ac3", {"-b:a", "192k"}), 0);
     const DVDOID track = CompilerTest::addTrack(project, 2, 1, 27027000ull, name);
-    auto* object = project.object(track);
-    const DVDOID videoClip = project.add({});
-    object->videoStreams[0].clips.push_back({videoClip, 0, 0, false});
-    project.assetFiles[videoClip] = m2v;
-    const DVDOID audioClip = project.add({});
-    object->audioStreams.push_back({project.add({}), true, {{audioClip, 0, 0, false}}});
-    project.assetFiles[audioClip] = ac3;
+    CompilerTest::attachMovieFiles(project, track, m2v, ac3);
     SetTrackSpec(project, track, 1920, 1080, kFrameRate_2997i);
     project.discStandardVersion = 2;
     return track;

@@ -33,6 +33,7 @@ struct Options {
     bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
     bool goals = false;
     int rd = 0;
+    int repeat = 1;
 };
 
 void usage()
@@ -60,6 +61,8 @@ void usage()
                  "                 progressive and an interlaced source, at 1 thread and at -t (0: all processors),\n"
                  "                 against ffmpeg's defaults and its rate-distortion settings: fps, rate, luma\n"
                  "                 PSNR and SSIM, and the ratios of speed and of processor time\n"
+                 "  --repeat N     with --goals: time every encode N times, ours and ffmpeg's in turn, and keep\n"
+                 "                 each one's fastest run (the streams are the same every time)\n"
                  "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --rd N         rate-distortion setting 0..3\n"
@@ -90,6 +93,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--compare") o.compare = true;
         else if (a == "--rc-table") o.rcTable = true;
         else if (a == "--goals") o.goals = true;
+        else if (a == "--repeat") o.repeat = std::max(1, std::atoi(next().c_str()));
         else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "--rd") o.rd = std::atoi(next().c_str());
@@ -504,9 +508,10 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
     };
     const int threadsAll = o.threads > 0 ? o.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     std::printf("%zu frames %s at %s, GOP %d/%d, %.1f / %.1f Mbit/s, non-intra matrix setting %d; ours with visual "
-                "masking off, RD = rate-distortion setting 2; ffHQ = ffmpeg -mbd rd -trellis 2 -cmp 2 -subcmp 2\n",
+                "masking off, RD = rate-distortion setting 2; ffHQ = ffmpeg -mbd rd -trellis 2 -cmp 2 -subcmp 2; "
+                "speeds the fastest of %d runs each\n",
                 size_t(o.frames), size.c_str(), rateText.c_str(), o.gop, o.spacing, o.bitRate / 1e6, o.maxRate / 1e6,
-                o.matrix);
+                o.matrix, o.repeat);
     std::printf("| source | coding | mode | threads | m2v fps | Mbit/s | PSNR | SSIM | ffmpeg fps | Mbit/s | PSNR | SSIM | "
                 "speed | CPU | dPSNR | m2v RD fps | PSNR | SSIM | ffHQ fps | PSNR | SSIM | RD - HQ |\n"
                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -549,7 +554,12 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                 if (!src.progressiveCoding && !src.interlacedSource && threads == 1)
                     continue;
                 const bool full = threads == threadsAll; // the rate-distortion runs only at all cores
-                auto ours = [&](int rd, Measured& out) {
+                // again = true: a repeat of an encode already measured; only its time counts (the fastest run's).
+                auto keepFastest = [&](Measured& out, double secs, double cpu) {
+                    out.fps = std::max(out.fps, double(frames.size()) / secs);
+                    out.cpu = std::min(out.cpu, cpu);
+                };
+                auto ours = [&](int rd, Measured& out, bool again = false) {
                     M2V::EncoderParamsInternal params;
                     params.setFrameDimensions(w, h);
                     params.setFrameRate(M2V::FrameRate(o.rate));
@@ -569,11 +579,16 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                     if (!encodeOurs(o, params, frames, w, path, bytes, running))
                         return false;
                     const double cpu = cpuSeconds(RUSAGE_SELF) - c0;
-                    out = measure(frames, path, seconds(t0, std::chrono::steady_clock::now()), fps, w, h, tmp);
+                    const double secs = seconds(t0, std::chrono::steady_clock::now());
+                    if (again) {
+                        keepFastest(out, secs, cpu);
+                        return true;
+                    }
+                    out = measure(frames, path, secs, fps, w, h, tmp);
                     out.cpu = cpu;
                     return out.ok;
                 };
-                auto theirs = [&](bool hq, Measured& out) {
+                auto theirs = [&](bool hq, Measured& out, bool again = false) {
                     const std::string r = std::to_string(o.bitRate);
                     const std::string rc = m.rc == 4 ? " -b:v " + r + " -minrate " + r + " -maxrate " + r + " -bufsize 1835k"
                                                      : " -b:v " + r + " -maxrate " + std::to_string(o.maxRate) + " -bufsize 1835k";
@@ -594,7 +609,12 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                         return false;
                     }
                     const double cpu = cpuSeconds(RUSAGE_CHILDREN) - c0;
-                    out = measure(frames, path, seconds(t0, std::chrono::steady_clock::now()), fps, w, h, tmp);
+                    const double secs = seconds(t0, std::chrono::steady_clock::now());
+                    if (again) {
+                        keepFastest(out, secs, cpu);
+                        return true;
+                    }
+                    out = measure(frames, path, secs, fps, w, h, tmp);
                     out.cpu = cpu;
                     return out.ok;
                 };
@@ -603,6 +623,13 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
                     return 1;
                 if (full && (!ours(2, c) || !theirs(true, d)))
                     return 1;
+                // Ours and ffmpeg's in turn, so a change in the machine's load falls on both.
+                for (int k = 1; k < o.repeat; ++k) {
+                    if (!ours(0, a, true) || !theirs(false, b, true))
+                        return 1;
+                    if (full && (!ours(2, c, true) || !theirs(true, d, true)))
+                        return 1;
+                }
                 std::printf("| %s | %s | %s | %d | %.1f | %.2f | %.2f | %.4f | %.1f | %.2f | %.2f | %.4f | x%.2f | x%.2f | %+.2f |",
                             src.name, src.progressiveCoding ? "frames" : "interlaced", m.name, threads, a.fps, a.rate,
                             a.psnr, a.ssim, b.fps, b.rate, b.psnr, b.ssim, a.fps / b.fps, a.cpu > 0 ? b.cpu / a.cpu : 0.0,

@@ -260,13 +260,58 @@ struct CoarseBest {
 using CoarseRowsFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, ptrdiff_t, int, int, const int16_t*,
                               uint16_t*, ptrdiff_t, int*);
 
-// The coarse search's choice among np x n candidates: SADs of the block at `cur` against the reference
-// blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| + |q - ay|) with
-// q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with the largest q
-// (the order of a scan over p, then q, that keeps the last of equal costs).
-CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
-                      ptrdiff_t refStride, int np, int n, int qStep, int ax, int ay)
+// SAD of a 4-wide block of Rows rows (4 or 2) at cur against the one at ref.
+template <int Rows>
+int coarseSad(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride)
 {
+#if defined(__SSE2__)
+    auto rows = [](const uint8_t* p, ptrdiff_t stride) {
+        int32_t v[4] = {};
+        for (int j = 0; j < Rows; ++j)
+            std::memcpy(&v[j], p + j * stride, 4);
+        return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+    };
+    const __m128i sad = _mm_sad_epu8(rows(cur, curStride), rows(ref, refStride));
+    if constexpr (Rows == 2)
+        return _mm_cvtsi128_si32(sad);
+    else
+        return _mm_cvtsi128_si32(_mm_add_epi32(sad, _mm_srli_si128(sad, 8)));
+#else
+    int sad = 0;
+    for (int j = 0; j < Rows; ++j)
+        for (int i = 0; i < 4; ++i)
+            sad += std::abs(cur[j * curStride + i] - ref[j * refStride + i]);
+    return sad;
+#endif
+}
+
+// The coarse search's choice among np x n candidates: SADs of the block of BlockRows rows at `cur` against
+// the reference blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| +
+// |q - ay|) with q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with
+// the largest q (the order of a scan over p, then q, that keeps the last of equal costs).
+//
+// Only the rows that can hold the winner are swept: the cost of one candidate (the one nearest to (ax, ay))
+// bounds the winner's cost from above, and a row whose distance terms alone exceed that bound cannot
+// hold a candidate of the least cost (ties included). Those rows form one run around ay.
+template <int BlockRows>
+CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+                      ptrdiff_t refStride, int np, int nRows, int qStep, int ax, int ay)
+{
+    int lo = 0, hi = nRows - 1;
+    {
+        const int p0 = std::clamp(ax, 0, np - 1), i0 = std::clamp(ay / qStep, 0, nRows - 1);
+        const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStep + p0, refStride) +
+                          4 * (std::abs(p0 - ax) + std::abs(qStep * i0 - ay));
+        // Rows i with 4 |qStep i - ay| + 4 (distance of ax to the columns) <= bound: |qStep i - ay| <= reach.
+        const int reach = (bound - 4 * std::abs(p0 - ax)) >> 2;
+        // ceil((ay - reach) / qStep) and floor((ay + reach) / qStep), for values of either sign.
+        auto floorDiv = [qStep](int v) { return v >= 0 ? v / qStep : -((-v + qStep - 1) / qStep); };
+        lo = std::max(lo, -floorDiv(reach - ay));
+        hi = std::min(hi, floorDiv(ay + reach));
+    }
+    ref += lo * refStep;
+    const int n = hi - lo + 1, qFirst = qStep * lo;
+
     // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
     // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8; a sweep
     // may write sweep_out_count(np) values, past its row into the next one (swept after it) or, for the
@@ -317,7 +362,7 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
     {
         __m128i least = _mm_set1_epi32(kNoCost);
         const __m128i step = _mm_set1_epi32(4 * qStep), target = _mm_set1_epi32(4 * ay);
-        __m128i q4 = _mm_setr_epi32(0, 4 * qStep, 8 * qStep, 12 * qStep);
+        __m128i q4 = _mm_setr_epi32(4 * qFirst, 4 * (qFirst + qStep), 4 * (qFirst + 2 * qStep), 4 * (qFirst + 3 * qStep));
         const int whole = n & ~3;
         for (int i = 0; i < whole; i += 4) {
             const __m128i d = _mm_sub_epi32(q4, target);
@@ -333,14 +378,14 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
         best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
         for (int i = whole; i < n; ++i) {
-            rowLeast[i] += 4 * std::abs(qStep * i - ay);
+            rowLeast[i] += 4 * std::abs(qFirst + qStep * i - ay);
             best = std::min(best, rowLeast[i]);
         }
         b.cost = best;
         const __m128i want = _mm_set1_epi32(best);
         auto searchRow = [&](int i) {
             const uint16_t* row = sads + size_t(i) * size_t(stride);
-            const __m128i rest = _mm_set1_epi16(int16_t(best - 4 * std::abs(qStep * i - ay)));
+            const __m128i rest = _mm_set1_epi16(int16_t(best - 4 * std::abs(qFirst + qStep * i - ay)));
             for (int g = (np - 1) & ~7; g >= std::max(b.p, 0) - 7 && g >= 0; g -= 8) {
                 const __m128i cost = _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + g)),
                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + g)));
@@ -349,7 +394,7 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
                     const int p = g + (31 - __builtin_clz(unsigned(mask))) / 2;
                     if (p >= b.p) {
                         b.p = p;
-                        b.q = qStep * i;
+                        b.q = qFirst + qStep * i;
                     }
                     return;
                 }
@@ -366,7 +411,7 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
     }
 #else
     for (int i = 0; i < n; ++i) {
-        rowLeast[i] += 4 * std::abs(qStep * i - ay);
+        rowLeast[i] += 4 * std::abs(qFirst + qStep * i - ay);
         best = std::min(best, rowLeast[i]);
     }
     b.cost = best;
@@ -374,11 +419,11 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
         if (rowLeast[i] != best)
             continue;
         const uint16_t* row = sads + size_t(i) * size_t(stride);
-        const int rest = best - 4 * std::abs(qStep * i - ay);
+        const int rest = best - 4 * std::abs(qFirst + qStep * i - ay);
         for (int p = np - 1; p >= std::max(b.p, 0); --p)
             if (row[p] + horizontalCost[p] == rest) {
                 b.p = p;
-                b.q = qStep * i;
+                b.q = qFirst + qStep * i;
                 break;
             }
     }
@@ -400,7 +445,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    const CoarseBest b = coarseBest(kernels().coarse_rows_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
+    const CoarseBest b = coarseBest<4>(kernels().coarse_rows_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
                                     ref.stride(), ref.stride(), np, nq, 1, ax, ay);
     const int bestP = b.p, bestQ = b.q, best = b.cost;
     const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
@@ -428,7 +473,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     coarseVectors(left, leftVectors);
     for (int k = 0; k < 4; ++k) {
         const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        const CoarseBest b = coarseBest(kernels().coarse_rows_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
+        const CoarseBest b = coarseBest<2>(kernels().coarse_rows_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
                                         ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), 2 * ref.stride(), np,
                                         nq / 2, 2, ax, ay);
         out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));

@@ -797,8 +797,9 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
         // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
         const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
         const uint8_t* refRows[20];
+        const uint8_t* const* table = reference_.from(base);
         for (int k = 0; k < 20; ++k)
-            refRows[k] = reference_[base + k] + col;
+            refRows[k] = table[k] + col;
         int sads[25];
         kernels().sad_window_5x5(rows, refRows, sads);
         chooseInWindow<5>(sads, 2, work);
@@ -825,8 +826,9 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
         // No neighbour excluded: all eight SADs in one pass (the rows above and below the block and the
         // columns beside it are inside the picture), then chosen in their order.
         const uint8_t* refRows[18];
+        const uint8_t* const* table = reference_.from(base - 1);
         for (int k = 0; k < 18; ++k)
-            refRows[k] = reference_[base - 1 + k] + col;
+            refRows[k] = table[k] + col;
         int sads[8];
         kernels().sad_half_pel_8(rows, refRows, 16, sads);
         for (int k = 0; k < 8; ++k)
@@ -963,8 +965,9 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
         // apart), then chosen in the scan's order.
         const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
         const uint8_t* refRows[10];
+        const uint8_t* const* table = reference_.from(base);
         for (int k = 0; k < 10; ++k)
-            refRows[k] = reference_[base + 2 * k] + col;
+            refRows[k] = table[2 * k] + col;
         int sads[15];
         kernels().sad_window_5x3(rows, refRows, sads);
         chooseInWindow<3>(sads, 4, work);
@@ -993,8 +996,9 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
         // block to the one below it.
         const int base = 16 * mby + (Y >> 1);
         const uint8_t* refRows[10];
+        const uint8_t* const* table = reference_.from(base - 2);
         for (int k = 0; k < 10; ++k)
-            refRows[k] = reference_[base + 2 * (k - 1)] + col;
+            refRows[k] = table[2 * k] + col;
         int sads[8];
         kernels().sad_half_pel_8(rows, refRows, 8, sads);
         for (int k = 0; k < 8; ++k)

@@ -78,6 +78,8 @@ class LumaRows {
 public:
     void set(const PictureBuffer& picture);
     const uint8_t* operator[](int y) const { return rows_[size_t(y)]; }
+    // The table from row y on.
+    const uint8_t* const* from(int y) const { return rows_.data() + y; }
     int pitch = 0;
 
 private:

@@ -787,13 +787,17 @@ void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* sourc
     }
 }
 
-void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
+bool L0Refine::whole_window(int x, int y) const
+{
+    return x - window_.low_x >= 4 && window_.high_x - x >= 4 && y - window_.low_y >= 4 && window_.high_y - y >= 4 &&
+           !(x & 1) && !(y & 1);
+}
+
+void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm)
 {
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
-    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
-    const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
-    if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
+    if (whole_window(x, y)) {
         // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
         const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
         const uint8_t* refRows[20];
@@ -802,9 +806,13 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
             refRows[k] = table[k] + col;
         int sads[25];
         kernels().sad_window_5x5(rows, refRows, sads);
+        if (centreTerm >= 0) // the centre is the list's only candidate: its cost as the list search gives it
+            work->cost = work->spare = sads[12] + centreTerm;
         chooseInWindow<5>(sads, 2, work);
         return;
     }
+    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
+    const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 2) {
             const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
@@ -879,8 +887,16 @@ void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameM
         }
     }
     record->cost = kNoCost;
-    search_mb_full_pel_in_list(mbx, mby, source, 0, record);
-    search_mb_full_pel_window(mbx, mby, source, record);
+    if (count_ == 1 && whole_window(x0, y0)) {
+        // The coarse vector alone: the list search would only price the window's centre.
+        record->x = x0;
+        record->y = y0;
+        search_mb_full_pel_window(mbx, mby, source, record,
+                                  flags & kMERdopt ? lambda_me * count_mv_bits(x0 - pmv[0], y0 - pmv[1]) : 0);
+    } else {
+        search_mb_full_pel_in_list(mbx, mby, source, 0, record);
+        search_mb_full_pel_window(mbx, mby, source, record);
+    }
     search_mb_half_pel(mbx, mby, source, record);
     above_left = column_memory[size_t(mbx)];
     column_memory[size_t(mbx)] = Memory{record->x, record->y, record->cost};

@@ -257,8 +257,7 @@ struct CoarseBest {
     int p, q, cost;
 };
 
-using CoarseRowsFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, ptrdiff_t, int, int, const int16_t*,
-                              uint16_t*, ptrdiff_t, int*);
+using CoarseBestFn = int (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int, int, int, int*, int*);
 
 // SAD of a 4-wide block of Rows rows (4 or 2) at cur against the one at ref.
 template <int Rows>
@@ -286,21 +285,21 @@ int coarseSad(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdi
 }
 
 // The coarse search's choice among np x n candidates: SADs of the block of BlockRows rows at `cur` against
-// the reference blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| +
-// |q - ay|) with q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with
-// the largest q (the order of a scan over p, then q, that keeps the last of equal costs).
+// the reference blocks starting at ref + i x refStride + p (their rows refStride apart), cost SAD + 4 x
+// (|p - ax| + |q - ay|) with q = qStep x i. Of equal costs the one with the largest p wins, and of those
+// the one with the largest q (the order of a scan over p, then q, that keeps the last of equal costs).
 //
-// Only the rows that can hold the winner are swept: the cost of one candidate (the one nearest to (ax, ay))
-// bounds the winner's cost from above, and a row whose distance terms alone exceed that bound cannot
-// hold a candidate of the least cost (ties included). Those rows form one run around ay.
+// Only the rows that can hold the winner are searched: the cost of one candidate (the one nearest to
+// (ax, ay)) bounds the winner's cost from above, and a row whose distance terms alone exceed that bound
+// cannot hold a candidate of the least cost (ties included). Those rows form one run around ay.
 template <int BlockRows>
-CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
+CoarseBest coarseBest(CoarseBestFn bestFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref,
                       ptrdiff_t refStride, int np, int nRows, int qStep, int ax, int ay)
 {
     int lo = 0, hi = nRows - 1;
     {
         const int p0 = std::clamp(ax, 0, np - 1), i0 = std::clamp(ay / qStep, 0, nRows - 1);
-        const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStep + p0, refStride) +
+        const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStride + p0, refStride) +
                           4 * (std::abs(p0 - ax) + std::abs(qStep * i0 - ay));
         // Rows i with 4 |qStep i - ay| + 4 (distance of ax to the columns) <= bound: |qStep i - ay| <= reach.
         const int reach = (bound - 4 * std::abs(p0 - ax)) >> 2;
@@ -309,125 +308,10 @@ CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStri
         lo = std::max(lo, -floorDiv(reach - ay));
         hi = std::min(hi, floorDiv(ay + reach));
     }
-    ref += lo * refStep;
-    const int n = hi - lo + 1, qFirst = qStep * lo;
-
-    // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
-    // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8; a sweep
-    // may write sweep_out_count(np) values, past its row into the next one (swept after it) or, for the
-    // last row, into the room after the table.
-    const int stride = (np + 7) & ~7;
-    const int swept = sweep_out_count(np);
-    thread_local std::vector<uint16_t> table;
-    thread_local std::vector<int16_t> horizontal;
-    thread_local std::vector<int> rowBest;
-    const size_t tableSize = size_t(stride) * size_t(n - 1) + size_t(swept);
-    if (table.size() < tableSize)
-        table.resize(tableSize);
-    if (horizontal.size() < size_t(swept))
-        horizontal.resize(size_t(swept));
-    if (rowBest.size() < size_t(n))
-        rowBest.resize(size_t(n));
-    uint16_t* const sads = table.data();
-    int16_t* const horizontalCost = horizontal.data();
-    int* const rowLeast = rowBest.data();
-    // The horizontal distance terms (a SAD is at most 4080, the distance terms stay far below the rest of
-    // the 16-bit range); the padding gets the largest cost, which never wins.
-#if defined(__SSE2__)
-    {
-        const __m128i a = _mm_set1_epi16(int16_t(ax)), limit = _mm_set1_epi16(int16_t(np));
-        const __m128i largest = _mm_set1_epi16(32767);
-        __m128i pos = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int p = 0; p < swept; p += 8) {
-            const __m128i d = _mm_max_epi16(_mm_sub_epi16(pos, a), _mm_sub_epi16(a, pos));
-            const __m128i inside = _mm_cmplt_epi16(pos, limit);
-            const __m128i cost =
-                _mm_or_si128(_mm_and_si128(inside, _mm_slli_epi16(d, 2)), _mm_andnot_si128(inside, largest));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(horizontalCost + p), cost);
-            pos = _mm_add_epi16(pos, _mm_set1_epi16(8));
-        }
-    }
-#else
-    for (int p = 0; p < swept; ++p)
-        horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
-#endif
-    // Each row's least SAD + horizontal term, then its vertical term, and the overall least.
-    rowsFn(cur, curStride, ref, refStep, refStride, np, n, horizontalCost, sads, stride, rowLeast);
-    int best = kNoCost;
-    CoarseBest b{-1, 0, 0};
-#if defined(__SSE2__)
-    // Four rows at a time: the vertical terms 4 |qStep i - ay| added, the overall least; then the rows that
-    // hold it from the comparison's mask, and in each the largest p of that cost (eight at a time from the
-    // top; the padding's 32767 never equals a cost).
-    {
-        __m128i least = _mm_set1_epi32(kNoCost);
-        const __m128i step = _mm_set1_epi32(4 * qStep), target = _mm_set1_epi32(4 * ay);
-        __m128i q4 = _mm_setr_epi32(4 * qFirst, 4 * (qFirst + qStep), 4 * (qFirst + 2 * qStep), 4 * (qFirst + 3 * qStep));
-        const int whole = n & ~3;
-        for (int i = 0; i < whole; i += 4) {
-            const __m128i d = _mm_sub_epi32(q4, target);
-            const __m128i sign = _mm_srai_epi32(d, 31);
-            __m128i* at = reinterpret_cast<__m128i*>(rowLeast + i);
-            const __m128i v = _mm_add_epi32(_mm_loadu_si128(at), _mm_sub_epi32(_mm_xor_si128(d, sign), sign));
-            _mm_storeu_si128(at, v);
-            const __m128i lower = _mm_cmplt_epi32(v, least);
-            least = _mm_or_si128(_mm_and_si128(lower, v), _mm_andnot_si128(lower, least));
-            q4 = _mm_add_epi32(q4, _mm_slli_epi32(step, 2));
-        }
-        alignas(16) int lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
-        best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-        for (int i = whole; i < n; ++i) {
-            rowLeast[i] += 4 * std::abs(qFirst + qStep * i - ay);
-            best = std::min(best, rowLeast[i]);
-        }
-        b.cost = best;
-        const __m128i want = _mm_set1_epi32(best);
-        auto searchRow = [&](int i) {
-            const uint16_t* row = sads + size_t(i) * size_t(stride);
-            const __m128i rest = _mm_set1_epi16(int16_t(best - 4 * std::abs(qFirst + qStep * i - ay)));
-            for (int g = (np - 1) & ~7; g >= std::max(b.p, 0) - 7 && g >= 0; g -= 8) {
-                const __m128i cost = _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + g)),
-                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + g)));
-                const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(cost, rest));
-                if (mask) {
-                    const int p = g + (31 - __builtin_clz(unsigned(mask))) / 2;
-                    if (p >= b.p) {
-                        b.p = p;
-                        b.q = qFirst + qStep * i;
-                    }
-                    return;
-                }
-            }
-        };
-        for (int i = 0; i < whole; i += 4) {
-            int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowLeast + i)), want)));
-            for (; hits; hits &= hits - 1)
-                searchRow(i + __builtin_ctz(unsigned(hits)));
-        }
-        for (int i = whole; i < n; ++i)
-            if (rowLeast[i] == best)
-                searchRow(i);
-    }
-#else
-    for (int i = 0; i < n; ++i) {
-        rowLeast[i] += 4 * std::abs(qFirst + qStep * i - ay);
-        best = std::min(best, rowLeast[i]);
-    }
-    b.cost = best;
-    for (int i = 0; i < n; ++i) {
-        if (rowLeast[i] != best)
-            continue;
-        const uint16_t* row = sads + size_t(i) * size_t(stride);
-        const int rest = best - 4 * std::abs(qFirst + qStep * i - ay);
-        for (int p = np - 1; p >= std::max(b.p, 0); --p)
-            if (row[p] + horizontalCost[p] == rest) {
-                b.p = p;
-                b.q = qFirst + qStep * i;
-                break;
-            }
-    }
-#endif
+    CoarseBest b{0, 0, 0};
+    int i = 0;
+    b.cost = bestFn(cur, curStride, ref + lo * refStride, refStride, np, hi - lo + 1, qStep, ax, ay - qStep * lo, &b.p, &i);
+    b.q = qStep * (lo + i);
     return b;
 }
 
@@ -445,8 +329,8 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    const CoarseBest b = coarseBest<4>(kernels().coarse_rows_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
-                                    ref.stride(), ref.stride(), np, nq, 1, ax, ay);
+    const CoarseBest b = coarseBest<4>(kernels().coarse_best_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
+                                       ref.stride(), np, nq, 1, ax, ay);
     const int bestP = b.p, bestQ = b.q, best = b.cost;
     const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
     record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));
@@ -473,9 +357,8 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     coarseVectors(left, leftVectors);
     for (int k = 0; k < 4; ++k) {
         const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        const CoarseBest b = coarseBest<2>(kernels().coarse_rows_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
-                                        ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), 2 * ref.stride(), np,
-                                        nq / 2, 2, ax, ay);
+        const CoarseBest b = coarseBest<2>(kernels().coarse_best_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
+                                           ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), np, nq / 2, 2, ax, ay);
         out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
         out[2 * k + 1] = int16_t(std::min(b.q - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
     }

@@ -7,6 +7,7 @@
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
+#include <cstdlib>
 #include <immintrin.h>
 
 namespace M2V {
@@ -318,29 +319,43 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
     }
 }
 
-// The coarse search rows with the sweep's groups of 16 costed while they are in a register: saturating
-// sums with the horizontal terms (padding 32767), their unsigned minimum, and each row's least through
-// the minimum-position instruction.
+// The coarse search's choice with the sweep's groups of 16 costed while they are in a register: saturating
+// sums of the SADs and the distance terms (32767 past the last displacement), each cost joined with its
+// candidate's place into a 32-bit key (cost in the upper half; then 31 - p and 255 - i), and the least
+// key kept: the least cost, of those the largest p, then the largest i.
 //
-// When the candidates' rows are the block's rows apart (refStep == refStride, as the coarse search calls it)
-// and a row takes one or two groups, each reference row is loaded once for the Rows candidate rows it meets:
-// reference row t adds to candidate rows t - Rows + 1 .. t, whose sums stay in registers, and candidate row
-// t - Rows + 1 is then complete. Unrolled by Rows so every sum keeps its register.
+// Candidate rows are the block's rows apart, so each reference row is loaded once for the Rows candidate
+// rows it meets (one or two groups of 16 displacements): reference row t adds to candidate rows
+// t - Rows + 1 .. t, whose sums stay in registers, and candidate row t - Rows + 1 is then complete.
+// Unrolled by Rows so every sum keeps its register.
 template <int Rows, int Groups>
-void coarseRowsShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refStride, int rows, const int16_t* horizontal,
-                      uint16_t* sads, ptrdiff_t sadStride, int* least)
+int coarseBestShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refStride, int count, int rows, int qStep,
+                     int ax, int ay, int* bestP, int* bestI)
 {
-    __m256i acc[Rows][Groups];
+    __m256i acc[Rows][Groups], h[Groups], place[Groups];
     for (int s = 0; s < Rows; ++s)
         for (int g = 0; g < Groups; ++g)
             acc[s][g] = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int g = 0; g < Groups; ++g) {
+        const __m256i p = _mm256_add_epi16(lanes, _mm256_set1_epi16(int16_t(16 * g)));
+        const __m256i past = _mm256_cmpgt_epi16(p, _mm256_set1_epi16(int16_t(count - 1)));
+        h[g] = _mm256_or_si256(_mm256_slli_epi16(_mm256_abs_epi16(_mm256_sub_epi16(p, _mm256_set1_epi16(int16_t(ax)))), 2),
+                               _mm256_and_si256(past, _mm256_set1_epi16(32767)));
+        // (31 - p) << 8.
+        place[g] = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(31), p), 8);
+    }
+    __m256i least = _mm256_set1_epi32(-1);
+    // Row o's vertical distance qStep o - ay and place 255 - o, for the next row to complete.
+    __m256i q = _mm256_set1_epi16(int16_t(-ay)), row = _mm256_set1_epi16(255);
+    const __m256i step = _mm256_set1_epi16(int16_t(qStep)), one = _mm256_set1_epi16(1);
     const int total = rows + Rows - 1;
     for (int t0 = 0; t0 < total; t0 += Rows) {
 #pragma GCC unroll 4
         for (int u = 0; u < Rows; ++u) {
             const int t = t0 + u;
             if (t >= total)
-                return;
+                break;
             const uint8_t* r = ref + t * refStride;
             for (int g = 0; g < Groups; ++g) {
                 const __m256i source = load2x16(r + 16 * g, 4);
@@ -352,56 +367,47 @@ void coarseRowsShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refS
                     a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[j], 0x20));
                 }
             }
-            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: stored and costed.
+            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: costed and keyed.
             __m256i (&done)[Groups] = acc[(u + 1) % Rows];
-            const int o = t - Rows + 1;
-            if (o >= 0) {
-                uint16_t* out = sads + o * sadStride;
-                __m256i m = _mm256_set1_epi16(-1);
+            if (t - Rows + 1 >= 0) {
+                const __m256i v = _mm256_slli_epi16(_mm256_abs_epi16(q), 2);
                 for (int g = 0; g < Groups; ++g) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * g), done[g]);
-                    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + 16 * g));
-                    m = _mm256_min_epu16(m, _mm256_adds_epi16(done[g], h));
+                    const __m256i cost = _mm256_adds_epu16(_mm256_adds_epu16(done[g], h[g]), v);
+                    const __m256i at = _mm256_or_si256(place[g], row);
+                    least = _mm256_min_epu32(least, _mm256_unpacklo_epi16(at, cost));
+                    least = _mm256_min_epu32(least, _mm256_unpackhi_epi16(at, cost));
                 }
-                const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-                least[o] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
+                q = _mm256_add_epi16(q, step);
+                row = _mm256_sub_epi16(row, one);
             }
         }
     }
+    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+    const uint32_t key = uint32_t(_mm_cvtsi128_si32(m));
+    *bestP = 31 - int((key >> 8) & 31);
+    *bestI = 255 - int(key & 255);
+    return int(key >> 16);
 }
 
 template <int Rows>
-void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep, ptrdiff_t refStride,
-                int count, int rows, const int16_t* horizontal, uint16_t* sads, ptrdiff_t sadStride, int* least)
+int coarseBest(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int rows,
+               int qStep, int ax, int ay, int* bestP, int* bestI)
 {
+    // Beyond the keys' places, or distances past the 16-bit terms: row by row.
+    if (count > 32 || rows > 255 || std::abs(ax) > 1024 || std::abs(ay) > 1024 || qStep * rows > 1024)
+        return coarse_best_by_sweep<sweep<Rows>>(cur, curStride, ref, refStride, count, rows, qStep, ax, ay, bestP,
+                                                 bestI);
     __m256i curRows[4];
     for (int j = 0; j < Rows; ++j) {
         int32_t v;
         __builtin_memcpy(&v, cur + j * curStride, 4);
         curRows[j] = _mm256_set1_epi32(v);
     }
-    if (refStep == refStride && count <= 32) {
-        if (count <= 16)
-            coarseRowsShared<Rows, 1>(curRows, ref, refStride, rows, horizontal, sads, sadStride, least);
-        else
-            coarseRowsShared<Rows, 2>(curRows, ref, refStride, rows, horizontal, sads, sadStride, least);
-        return;
-    }
-    for (int i = 0; i < rows; ++i) {
-        const uint8_t* r = ref + i * refStep;
-        uint16_t* out = sads + i * sadStride;
-        __m256i m = _mm256_set1_epi16(-1);
-        for (int k = 0; k < count; k += 16) {
-            __m256i acc = _mm256_setzero_si256();
-            for (int j = 0; j < Rows; ++j)
-                acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(load2x16(r + k + j * refStride, 4), curRows[j], 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), acc);
-            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + k));
-            m = _mm256_min_epu16(m, _mm256_adds_epi16(acc, h));
-        }
-        const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-        least[i] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
-    }
+    if (count <= 16)
+        return coarseBestShared<Rows, 1>(curRows, ref, refStride, count, rows, qStep, ax, ay, bestP, bestI);
+    return coarseBestShared<Rows, 2>(curRows, ref, refStride, count, rows, qStep, ax, ay, bestP, bestI);
 }
 
 // The SSE2 variant's arithmetic sixteen coefficients at a time.
@@ -513,7 +519,7 @@ const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
-    coarseRows<4>, coarseRows<2>, quantNonIntra,
+    coarseBest<4>, coarseBest<2>, quantNonIntra,
 };
 
 } // namespace

@@ -211,51 +211,43 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.get());
                 ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "4x2 count " << count;
             }
-            // Coarse rows (sweeps of successive reference rows with each row's least cost), 4x4 and 4x2:
-            // exactly the rows and padded bytes they may read, a table of exactly the room they may
-            // write, horizontal terms up to 4 x 128 and 32767 in the padding.
+            // Coarse choice, 4x4 and 4x2: windows of one and two groups of 16 and wider, exactly the rows
+            // and padded bytes they may read, distance centres inside and outside the window; the constant
+            // blocks of the fill make every SAD equal, so the distance terms tie and the order decides. Each
+            // result against the scan over p, then i, that keeps the last of equal costs.
             for (const int blockRows : {4, 2}) {
-                const int count = 1 + int(rng() % 48), rows = 1 + int(rng() % 9);
-                const int width = sweep_row_bytes(count), stride = (count + 7) & ~7;
+                const int count = 1 + int(rng() % 48), rows = 1 + int(rng() % 12), qStep = 1 + int(rng() % 2);
+                const int ax = int(rng() % unsigned(count + 16)) - 8;
+                const int ay = int(rng() % unsigned(qStep * rows + 16)) - 8;
+                const int width = sweep_row_bytes(count);
                 const ptrdiff_t refStride = randomStride(rng, width);
                 Block c(blockRows, 4, randomStride(rng, 4), rng);
                 Block r(rows + blockRows - 1, width, refStride, rng);
-                std::vector<int16_t> horizontal(size_t(sweep_out_count(count)), 32767);
+                const auto fn = blockRows == 4 ? k.coarse_best_4x4 : k.coarse_best_4x2;
+                const auto fnRef = blockRows == 4 ? ref.coarse_best_4x4 : ref.coarse_best_4x2;
+                int p1 = -1, i1 = -1, p2 = -2, i2 = -2;
+                const int cost = fn(c.first, c.stride, r.first, refStride, count, rows, qStep, ax, ay, &p1, &i1);
+                const int costRef = fnRef(c.first, c.stride, r.first, refStride, count, rows, qStep, ax, ay, &p2, &i2);
+                ASSERT_EQ(cost, costRef) << "coarse choice 4x" << blockRows << " count " << count << " rows " << rows;
+                ASSERT_EQ(p1, p2) << "coarse choice 4x" << blockRows << " count " << count << " rows " << rows;
+                ASSERT_EQ(i1, i2) << "coarse choice 4x" << blockRows << " count " << count << " rows " << rows;
+                int best = 0x7fffffff, bp = -1, bi = -1;
                 for (int p = 0; p < count; ++p)
-                    horizontal[size_t(p)] = int16_t(4 * (rng() % 129));
-                const size_t room = size_t(stride) * size_t(rows - 1) + size_t(sweep_out_count(count));
-                std::unique_ptr<uint16_t[]> t1(new uint16_t[room]), t2(new uint16_t[room]);
-                std::vector<int> l1(static_cast<size_t>(rows), 0), l2(l1);
-                const auto fn = blockRows == 4 ? k.coarse_rows_4x4 : k.coarse_rows_4x2;
-                const auto fnRef = blockRows == 4 ? ref.coarse_rows_4x4 : ref.coarse_rows_4x2;
-                fn(c.first, c.stride, r.first, refStride, refStride, count, rows, horizontal.data(), t1.get(), stride,
-                   l1.data());
-                fnRef(c.first, c.stride, r.first, refStride, refStride, count, rows, horizontal.data(), t2.get(), stride,
-                      l2.data());
-                ASSERT_EQ(l1, l2) << "coarse rows 4x" << blockRows << " count " << count;
-                for (int i = 0; i < rows; ++i) {
-                    const uint16_t* a = t1.get() + i * stride;
-                    ASSERT_TRUE(std::equal(a, a + count, t2.get() + i * stride)) << "coarse row " << i;
-                    std::vector<uint16_t> single(size_t(sweep_out_count(count)));
-                    (blockRows == 4 ? ref.sad_4x4_sweep : ref.sad_4x2_sweep)(c.first, c.stride, r.first + i * refStride,
-                                                                           refStride, count, single.data());
-                    int least = 32767;
-                    for (int p = 0; p < count; ++p) {
-                        ASSERT_EQ(a[p], single[size_t(p)]) << "coarse row " << i << " displacement " << p;
-                        least = std::min(least, a[p] + horizontal[size_t(p)]);
+                    for (int i = 0; i < rows; ++i) {
+                        int sad = 0;
+                        for (int j = 0; j < blockRows; ++j)
+                            for (int x = 0; x < 4; ++x)
+                                sad += std::abs(c.first[j * c.stride + x] - r.first[(i + j) * refStride + p + x]);
+                        const int at = sad + 4 * (std::abs(p - ax) + std::abs(qStep * i - ay));
+                        if (at <= best) {
+                            best = at;
+                            bp = p;
+                            bi = i;
+                        }
                     }
-                    ASSERT_EQ(l1[size_t(i)], least) << "coarse row " << i;
-                }
-                // Candidate rows further apart than the block's rows (no reference row shared between them).
-                Block apart((rows - 1) * 3 + blockRows, width, refStride, rng);
-                fn(c.first, c.stride, apart.first, 3 * refStride, refStride, count, rows, horizontal.data(), t1.get(),
-                   stride, l1.data());
-                fnRef(c.first, c.stride, apart.first, 3 * refStride, refStride, count, rows, horizontal.data(), t2.get(),
-                      stride, l2.data());
-                ASSERT_EQ(l1, l2) << "coarse rows 4x" << blockRows << " count " << count << " three rows apart";
-                for (int i = 0; i < rows; ++i)
-                    ASSERT_TRUE(std::equal(t1.get() + i * stride, t1.get() + i * stride + count, t2.get() + i * stride))
-                        << "coarse row " << i << " three rows apart";
+                ASSERT_EQ(cost, best) << "coarse choice 4x" << blockRows;
+                ASSERT_EQ(p1, bp) << "coarse choice 4x" << blockRows;
+                ASSERT_EQ(i1, bi) << "coarse choice 4x" << blockRows;
             }
         }
     }

@@ -63,19 +63,19 @@ struct Kernels {
                            ptrdiff_t other, int rows);
     // The eight half-pel neighbours of a full-pel position in one pass: src holds `rows` source row
     // pointers, ref the rows + 2 reference rows from the one above the block's first row to the one below
-    // its last (rows of one field for a field block), each pointing at the full-pel column (bytes -1 .. 16
-    // are read). out[k] = SAD at neighbour k in the order (-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0),
+    // its last (rows of one field for a field block), each + col pointing at the full-pel column (bytes
+    // -1 .. 16 from there are read). out[k] = SAD at neighbour k in the order (-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0),
     // (-1, 1), (0, 1), (1, 1) (half-pel x, y): the horizontal and vertical ones against the MPEG-2
     // prediction, the diagonal ones against the approximation of sad_diagonal_16.
-    void (*sad_half_pel_8)(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out);
+    void (*sad_half_pel_8)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out);
     // The 25 full-pel SADs of a 16x16 block around a centre: src holds the block's 16 row pointers, ref
-    // the 20 reference rows from two above the centre's first row to two below its last, each pointing at
-    // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
+    // the 20 reference rows from two above the centre's first row to two below its last, each + col
+    // pointing at the centre's column (bytes -2 .. 17 from there are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
     // (dx, dy), dx and dy in -2 .. 2.
-    void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out);
     // The same for a 16x8 field block and vertical displacements -1 .. 1: src 8 rows, ref 10 rows from one
     // above the centre's first row to one below its last; out[5 (dy + 1) + dx + 2].
-    void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out);
     // fdct of two blocks (the AVX2 variant transforms them side by side).
     void (*fdct_pair)(int16_t* a, int16_t* b);
     // The coarse search's choice among `rows` x `count` candidates: candidate (p, i) is the 4x4 (4x2) block

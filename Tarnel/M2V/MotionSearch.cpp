@@ -682,13 +682,8 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
     const int x = work->x, y = work->y;
     if (whole_window(x, y)) {
         // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
-        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
-        const uint8_t* refRows[20];
-        const uint8_t* const* table = reference_.from(base);
-        for (int k = 0; k < 20; ++k)
-            refRows[k] = table[k] + col;
         int sads[25];
-        kernels().sad_window_5x5(rows, refRows, sads);
+        kernels().sad_window_5x5(rows, reference_.from(16 * mby + (y >> 1) - 2), 16 * mbx + (x >> 1), sads);
         if (centreTerm >= 0) // the centre is the list's only candidate: its cost as the list search gives it
             work->cost = work->spare = sads[12] + centreTerm;
         chooseInWindow<5>(sads, 2, work);
@@ -716,12 +711,8 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     if (y > window_.low_y && y < window_.high_y && x > window_.low_x && x < window_.high_x) {
         // No neighbour excluded: all eight SADs in one pass (the rows above and below the block and the
         // columns beside it are inside the picture), then chosen in their order.
-        const uint8_t* refRows[18];
-        const uint8_t* const* table = reference_.from(base - 1);
-        for (int k = 0; k < 18; ++k)
-            refRows[k] = table[k] + col;
         int sads[8];
-        kernels().sad_half_pel_8(rows, refRows, 16, sads);
+        kernels().sad_half_pel_8(rows, reference_.from(base - 1), col, 16, sads);
         for (int k = 0; k < 8; ++k)
             if (sads[k] < best && sads[k] < work->cost) {
                 best = sads[k];
@@ -862,13 +853,12 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
     if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
         // The whole window inside: its 15 SADs in one pass (reference rows of the field, two frame rows
         // apart), then chosen in the scan's order.
-        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
         const uint8_t* refRows[10];
-        const uint8_t* const* table = reference_.from(base);
+        const uint8_t* const* table = reference_.from(16 * mby + (y >> 1) - 2);
         for (int k = 0; k < 10; ++k)
-            refRows[k] = table[2 * k] + col;
+            refRows[k] = table[2 * k];
         int sads[15];
-        kernels().sad_window_5x3(rows, refRows, sads);
+        kernels().sad_window_5x3(rows, refRows, 16 * mbx + (x >> 1), sads);
         chooseInWindow<3>(sads, 4, work);
         return;
     }
@@ -897,9 +887,9 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
         const uint8_t* refRows[10];
         const uint8_t* const* table = reference_.from(base - 2);
         for (int k = 0; k < 10; ++k)
-            refRows[k] = table[2 * k] + col;
+            refRows[k] = table[2 * k];
         int sads[8];
-        kernels().sad_half_pel_8(rows, refRows, 8, sads);
+        kernels().sad_half_pel_8(rows, refRows, col, 8, sads);
         for (int k = 0; k < 8; ++k)
             if (sads[k] < best && sads[k] < work->cost) {
                 const Vec& s = kHalfPelSteps[k];

@@ -226,7 +226,7 @@ inline int horizontalSadPair(__m256i acc)
 // bytes 2..17, group 3 from bytes 10..17 shifted down); each reference row is prepared once and met by
 // every source row it pairs with. Sums stay in 16 bits: at most 16 rows x 16 bytes x 255 = 65280.
 template <int Rows, int Heights>
-void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
 {
     __m256i s[Rows];
     for (int r = 0; r < Rows; ++r)
@@ -236,7 +236,7 @@ void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, int
         a = _mm256_setzero_si256();
 #pragma clang loop unroll(full)
     for (int j = 0; j < Rows + Heights - 1; ++j) {
-        const __m128i low = load16(ref[j] - 2), high = load16(ref[j] + 2);
+        const __m128i low = load16(ref[j] + col - 2), high = load16(ref[j] + col + 2);
         const __m256i x = _mm256_broadcastsi128_si256(low);
         const __m256i y = _mm256_inserti128_si256(_mm256_castsi128_si256(high), _mm_srli_si128(high, 8), 1);
 #pragma clang loop unroll(full)
@@ -271,16 +271,16 @@ struct Avx2RowLanes {
 };
 
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
-void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
     if (rows == 16)
-        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, rows, out);
+        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, col, rows, out);
     else if (rows == 8)
-        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, rows, out);
+        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, col, rows, out);
     else if (rows & 1)
-        sadHalfPel8(src, ref, rows, out);
+        sadHalfPel8(src, ref, col, rows, out);
     else
-        sadHalfPel8Lanes<Avx2RowLanes>(src, ref, rows, out);
+        sadHalfPel8Lanes<Avx2RowLanes>(src, ref, col, rows, out);
 }
 
 // Two blocks' forward transforms side by side: block a in the low halves, block b in the high ones.

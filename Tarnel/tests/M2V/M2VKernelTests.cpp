@@ -147,8 +147,8 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                     refRows.push_back(r.first + k * refStride + 1);
                 int o1[9], o2[9];
                 o1[8] = o2[8] = -7;
-                k.sad_half_pel_8(src.data(), refRows.data(), rows, o1);
-                ref.sad_half_pel_8(src.data(), refRows.data(), rows, o2);
+                k.sad_half_pel_8(src.data(), refRows.data(), 0, rows, o1);
+                ref.sad_half_pel_8(src.data(), refRows.data(), 0, rows, o2);
                 ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours, " << rows << " rows";
                 ASSERT_EQ(o1[8], -7);
                 const uint8_t* F = refRows[1];
@@ -180,8 +180,8 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 for (int r = 0; r < rows + heights - 1; ++r)
                     refRows.push_back(newRow(20, 2));
                 std::vector<int> o1(size_t(5 * heights + 1), -7), o2(o1);
-                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), refRows.data(), o1.data());
-                (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), o2.data());
+                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), refRows.data(), 0, o1.data());
+                (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), 0, o2.data());
                 ASSERT_EQ(o1, o2) << "window of " << rows << " rows";
                 ASSERT_EQ(o1.back(), -7) << "window of " << rows << " rows wrote past its SADs";
                 for (int dy = 0; dy < heights; ++dy)

@@ -247,7 +247,8 @@ const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
-    coarse_best_by_sweep<sweepRef<4>>, coarse_best_by_sweep<sweepRef<2>>, quantNonIntraRef,
+    coarse_best_by_sweep<sweepRef<4>>, quantNonIntraRef,
+    coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
 };
 
 const Kernels& chooseKernels()

@@ -78,23 +78,28 @@ struct Kernels {
     void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out);
     // fdct of two blocks (the AVX2 variant transforms them side by side).
     void (*fdct_pair)(int16_t* a, int16_t* b);
-    // The coarse search's choice among `rows` x `count` candidates: candidate (p, i) is the 4x4 (4x2) block
-    // at ref + i x refStride + p, its rows refStride apart (so candidate rows share reference rows), and
-    // costs its SAD + 4 x (|p - ax| + |qStep x i - ay|). Returns the least cost, with *bestP and *bestI the
+    // The coarse search's choice among `rows` x `count` candidates: candidate (p, i) is the 4x4 block at
+    // ref + i x refStride + p, its rows refStride apart (so candidate rows share reference rows), and costs
+    // its SAD + 4 x (|p - ax| + |qStep x i - ay|). Returns the least cost, with *bestP and *bestI the
     // candidate that has it: of equal costs the largest p, and of those the largest i. Readable bytes as
     // for the sweeps; every cost stays under 32767.
     int (*coarse_best_4x4)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
-                           int rows, int qStep, int ax, int ay, int* bestP, int* bestI);
-    int (*coarse_best_4x2)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
                            int rows, int qStep, int ax, int ay, int* bestP, int* bestI);
     // Non-intra quantisation of a block's 64 coefficients: l[i] = sign(c[i]) x min((|c[i]| x step[i]) >> 11,
     // limit[i]) (|-32768| taken as 32767; steps 0 .. 32767, limits 0 .. 2047); returns whether any level is
     // not zero.
     int (*quant_non_intra)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit);
+
+    // The same choice for two 4x2 blocks (curA, curB, rows curStride apart: the two fields of a
+    // macroblock) against the same candidates, block k with its own centre (ax[k], ay[k]): its least cost
+    // in cost[k], the candidate in bestP[k], bestI[k].
+    void (*coarse_best_4x2_pair)(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
+                                 ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay,
+                                 int* cost, int* bestP, int* bestI);
 };
 
-// coarse_best_4x4 / 4x2 from the sweep of each row (the portable and SSE2 variants, and the AVX2 one for
-// windows beyond its fused form).
+// The coarse choice of one block from the sweep of each row (the portable and SSE2 variants, and the AVX2
+// one for windows beyond its fused form).
 template <void (*Sweep)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*)>
 int coarse_best_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
                          int rows, int qStep, int ax, int ay, int* bestP, int* bestI)
@@ -117,6 +122,16 @@ int coarse_best_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t*
     *bestP = bp;
     *bestI = bi;
     return best;
+}
+
+// coarse_best_4x2_pair as two choices of one block.
+template <int (*Best)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int, int, int, int*, int*)>
+void coarse_best_pair_by(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
+                         ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay, int* cost,
+                         int* bestP, int* bestI)
+{
+    cost[0] = Best(curA, curStride, ref, refStride, count, rows, qStep, ax[0], ay[0], &bestP[0], &bestI[0]);
+    cost[1] = Best(curB, curStride, ref, refStride, count, rows, qStep, ax[1], ay[1], &bestP[1], &bestI[1]);
 }
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

@@ -289,28 +289,38 @@ int coarseSad(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdi
 // (|p - ax| + |q - ay|) with q = qStep x i. Of equal costs the one with the largest p wins, and of those
 // the one with the largest q (the order of a scan over p, then q, that keeps the last of equal costs).
 //
-// Only the rows that can hold the winner are searched: the cost of one candidate (the one nearest to
+// Only the rows that can hold the winner need searching: the cost of one candidate (the one nearest to
 // (ax, ay)) bounds the winner's cost from above, and a row whose distance terms alone exceed that bound
-// cannot hold a candidate of the least cost (ties included). Those rows form one run around ay.
+// cannot hold a candidate of the least cost (ties included). Those rows form one run around ay, from
+// `first` to `last`.
+struct CoarseRows {
+    int first, last;
+};
+
+template <int BlockRows>
+CoarseRows coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int np, int nRows,
+                      int qStep, int ax, int ay)
+{
+    const int p0 = std::clamp(ax, 0, np - 1), i0 = std::clamp(ay / qStep, 0, nRows - 1);
+    const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStride + p0, refStride) +
+                      4 * (std::abs(p0 - ax) + std::abs(qStep * i0 - ay));
+    // Rows i with 4 |qStep i - ay| + 4 (distance of ax to the columns) <= bound: |qStep i - ay| <= reach.
+    const int reach = (bound - 4 * std::abs(p0 - ax)) >> 2;
+    // ceil((ay - reach) / qStep) and floor((ay + reach) / qStep), for values of either sign.
+    auto floorDiv = [qStep](int v) { return v >= 0 ? v / qStep : -((-v + qStep - 1) / qStep); };
+    return {std::max(0, -floorDiv(reach - ay)), std::min(nRows - 1, floorDiv(ay + reach))};
+}
+
 template <int BlockRows>
 CoarseBest coarseBest(CoarseBestFn bestFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref,
                       ptrdiff_t refStride, int np, int nRows, int qStep, int ax, int ay)
 {
-    int lo = 0, hi = nRows - 1;
-    {
-        const int p0 = std::clamp(ax, 0, np - 1), i0 = std::clamp(ay / qStep, 0, nRows - 1);
-        const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStride + p0, refStride) +
-                          4 * (std::abs(p0 - ax) + std::abs(qStep * i0 - ay));
-        // Rows i with 4 |qStep i - ay| + 4 (distance of ax to the columns) <= bound: |qStep i - ay| <= reach.
-        const int reach = (bound - 4 * std::abs(p0 - ax)) >> 2;
-        // ceil((ay - reach) / qStep) and floor((ay + reach) / qStep), for values of either sign.
-        auto floorDiv = [qStep](int v) { return v >= 0 ? v / qStep : -((-v + qStep - 1) / qStep); };
-        lo = std::max(lo, -floorDiv(reach - ay));
-        hi = std::min(hi, floorDiv(ay + reach));
-    }
+    const CoarseRows rows = coarseRows<BlockRows>(cur, curStride, ref, refStride, np, nRows, qStep, ax, ay);
+    const int lo = rows.first;
     CoarseBest b{0, 0, 0};
     int i = 0;
-    b.cost = bestFn(cur, curStride, ref + lo * refStride, refStride, np, hi - lo + 1, qStep, ax, ay - qStep * lo, &b.p, &i);
+    b.cost = bestFn(cur, curStride, ref + lo * refStride, refStride, np, rows.last - lo + 1, qStep, ax, ay - qStep * lo,
+                    &b.p, &i);
     b.q = qStep * (lo + i);
     return b;
 }
@@ -355,12 +365,30 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     // bottom reference field rows (k >> 1); 4 x 2 blocks, rows two copy rows apart, even q only.
     int16_t leftVectors[8];
     coarseVectors(left, leftVectors);
-    for (int k = 0; k < 4; ++k) {
-        const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        const CoarseBest b = coarseBest<2>(kernels().coarse_best_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
-                                           ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), np, nq / 2, 2, ax, ay);
-        out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
-        out[2 * k + 1] = int16_t(std::min(b.q - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+    // The two current fields against one reference field in one call, over the rows either may need.
+    const uint8_t* const top = cur.row(4 * r) + 4 * c;
+    const ptrdiff_t curStride = 2 * cur.stride(), refStride = 2 * ref.stride();
+    for (int f = 0; f < 2; ++f) {
+        const uint8_t* const refField = ref.row(y0 + f) + x0;
+        int ax[2], ay[2], first = nq / 2, last = -1;
+        for (int h = 0; h < 2; ++h) {
+            const int k = 2 * f + h;
+            ax[h] = 4 * Lb + leftVectors[2 * k];
+            ay[h] = 4 * Ub + leftVectors[2 * k + 1];
+            const CoarseRows rows = coarseRows<2>(top + h * cur.stride(), curStride, refField, refStride, np, nq / 2, 2,
+                                                  ax[h], ay[h]);
+            first = std::min(first, rows.first);
+            last = std::max(last, rows.last);
+        }
+        const int ayFirst[2] = {ay[0] - 2 * first, ay[1] - 2 * first};
+        int cost[2], p[2], i[2];
+        kernels().coarse_best_4x2_pair(top, top + cur.stride(), curStride, refField + first * refStride, refStride, np,
+                                       last - first + 1, 2, ax, ayFirst, cost, p, i);
+        for (int h = 0; h < 2; ++h) {
+            const int k = 2 * f + h;
+            out[2 * k] = int16_t(std::min(p[h] - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
+            out[2 * k + 1] = int16_t(std::min(2 * (first + i[h]) - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+        }
     }
     std::memcpy(&record, out, sizeof(out));
 }

@@ -322,32 +322,35 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
 // The coarse search's choice with the sweep's groups of 16 costed while they are in a register: saturating
 // sums of the SADs and the distance terms (32767 past the last displacement), each cost joined with its
 // candidate's place into a 32-bit key (cost in the upper half; then 31 - p and 255 - i), and the least
-// key kept: the least cost, of those the largest p, then the largest i.
+// key kept: the least cost, of those the largest p, then the largest i. Blocks current blocks (one, or the
+// two of coarse_best_4x2_pair) are costed against the same reference rows, each with its own centre.
 //
 // Candidate rows are the block's rows apart, so each reference row is loaded once for the Rows candidate
 // rows it meets (one or two groups of 16 displacements): reference row t adds to candidate rows
 // t - Rows + 1 .. t, whose sums stay in registers, and candidate row t - Rows + 1 is then complete.
 // Unrolled by Rows so every sum keeps its register.
-template <int Rows, int Groups>
-int coarseBestShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refStride, int count, int rows, int qStep,
-                     int ax, int ay, int* bestP, int* bestI)
+template <int Rows, int Groups, int Blocks>
+void coarseBestShared(const __m256i (*curRows)[4], const uint8_t* ref, ptrdiff_t refStride, int count, int rows,
+                      int qStep, const int* ax, const int* ay, int* cost, int* bestP, int* bestI)
 {
-    __m256i acc[Rows][Groups], h[Groups], place[Groups];
-    for (int s = 0; s < Rows; ++s)
-        for (int g = 0; g < Groups; ++g)
-            acc[s][g] = _mm256_setzero_si256();
+    __m256i acc[Blocks][Rows][Groups], h[Blocks][Groups], place[Groups], least[Blocks], q[Blocks];
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int g = 0; g < Groups; ++g) {
         const __m256i p = _mm256_add_epi16(lanes, _mm256_set1_epi16(int16_t(16 * g)));
-        const __m256i past = _mm256_cmpgt_epi16(p, _mm256_set1_epi16(int16_t(count - 1)));
-        h[g] = _mm256_or_si256(_mm256_slli_epi16(_mm256_abs_epi16(_mm256_sub_epi16(p, _mm256_set1_epi16(int16_t(ax)))), 2),
-                               _mm256_and_si256(past, _mm256_set1_epi16(32767)));
+        const __m256i past = _mm256_and_si256(_mm256_cmpgt_epi16(p, _mm256_set1_epi16(int16_t(count - 1))),
+                                              _mm256_set1_epi16(32767));
+        for (int b = 0; b < Blocks; ++b)
+            h[b][g] = _mm256_or_si256(
+                _mm256_slli_epi16(_mm256_abs_epi16(_mm256_sub_epi16(p, _mm256_set1_epi16(int16_t(ax[b])))), 2), past);
         // (31 - p) << 8.
         place[g] = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(31), p), 8);
     }
-    __m256i least = _mm256_set1_epi32(-1);
-    // Row o's vertical distance qStep o - ay and place 255 - o, for the next row to complete.
-    __m256i q = _mm256_set1_epi16(int16_t(-ay)), row = _mm256_set1_epi16(255);
+    for (int b = 0; b < Blocks; ++b) {
+        least[b] = _mm256_set1_epi32(-1);
+        // Row o's vertical distance qStep o - ay, for the next row to complete.
+        q[b] = _mm256_set1_epi16(int16_t(-ay[b]));
+    }
+    __m256i row = _mm256_set1_epi16(255); // 255 - o
     const __m256i step = _mm256_set1_epi16(int16_t(qStep)), one = _mm256_set1_epi16(1);
     const int total = rows + Rows - 1;
     for (int t0 = 0; t0 < total; t0 += Rows) {
@@ -361,53 +364,87 @@ int coarseBestShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refSt
                 const __m256i source = load2x16(r + 16 * g, 4);
                 // Candidate row t - j meets this row as its row j; its sums are in slot (t - j) mod Rows.
                 // Row t starts here (its slot held the row finished at t - 1).
-                acc[u][g] = _mm256_mpsadbw_epu8(source, curRows[0], 0x20);
-                for (int j = 1; j < Rows; ++j) {
-                    __m256i& a = acc[(u - j + Rows) % Rows][g];
-                    a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[j], 0x20));
+                for (int b = 0; b < Blocks; ++b) {
+                    acc[b][u][g] = _mm256_mpsadbw_epu8(source, curRows[b][0], 0x20);
+                    for (int j = 1; j < Rows; ++j) {
+                        __m256i& a = acc[b][(u - j + Rows) % Rows][g];
+                        a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[b][j], 0x20));
+                    }
                 }
             }
             // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: costed and keyed.
-            __m256i (&done)[Groups] = acc[(u + 1) % Rows];
             if (t - Rows + 1 >= 0) {
-                const __m256i v = _mm256_slli_epi16(_mm256_abs_epi16(q), 2);
-                for (int g = 0; g < Groups; ++g) {
-                    const __m256i cost = _mm256_adds_epu16(_mm256_adds_epu16(done[g], h[g]), v);
-                    const __m256i at = _mm256_or_si256(place[g], row);
-                    least = _mm256_min_epu32(least, _mm256_unpacklo_epi16(at, cost));
-                    least = _mm256_min_epu32(least, _mm256_unpackhi_epi16(at, cost));
+                for (int b = 0; b < Blocks; ++b) {
+                    const __m256i v = _mm256_slli_epi16(_mm256_abs_epi16(q[b]), 2);
+                    for (int g = 0; g < Groups; ++g) {
+                        const __m256i c = _mm256_adds_epu16(_mm256_adds_epu16(acc[b][(u + 1) % Rows][g], h[b][g]), v);
+                        const __m256i at = _mm256_or_si256(place[g], row);
+                        least[b] = _mm256_min_epu32(least[b], _mm256_unpacklo_epi16(at, c));
+                        least[b] = _mm256_min_epu32(least[b], _mm256_unpackhi_epi16(at, c));
+                    }
+                    q[b] = _mm256_add_epi16(q[b], step);
                 }
-                q = _mm256_add_epi16(q, step);
                 row = _mm256_sub_epi16(row, one);
             }
         }
     }
-    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
-    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
-    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
-    const uint32_t key = uint32_t(_mm_cvtsi128_si32(m));
-    *bestP = 31 - int((key >> 8) & 31);
-    *bestI = 255 - int(key & 255);
-    return int(key >> 16);
+    for (int b = 0; b < Blocks; ++b) {
+        __m128i m = _mm_min_epu32(_mm256_castsi256_si128(least[b]), _mm256_extracti128_si256(least[b], 1));
+        m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+        m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+        const uint32_t key = uint32_t(_mm_cvtsi128_si32(m));
+        bestP[b] = 31 - int((key >> 8) & 31);
+        bestI[b] = 255 - int(key & 255);
+        cost[b] = int(key >> 16);
+    }
+}
+
+// Whether the fused form holds the window: the keys' places, and distances within the 16-bit terms.
+inline bool coarseFused(int count, int rows, int qStep, int ax, int ay)
+{
+    return count <= 32 && rows <= 255 && std::abs(ax) <= 1024 && std::abs(ay) <= 1024 && qStep * rows <= 1024;
+}
+
+template <int Rows, int Blocks>
+void coarseBestFused(const uint8_t* const* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+                     int rows, int qStep, const int* ax, const int* ay, int* cost, int* bestP, int* bestI)
+{
+    __m256i curRows[Blocks][4];
+    for (int b = 0; b < Blocks; ++b)
+        for (int j = 0; j < Rows; ++j) {
+            int32_t v;
+            __builtin_memcpy(&v, cur[b] + j * curStride, 4);
+            curRows[b][j] = _mm256_set1_epi32(v);
+        }
+    if (count <= 16)
+        coarseBestShared<Rows, 1, Blocks>(curRows, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
+    else
+        coarseBestShared<Rows, 2, Blocks>(curRows, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
 }
 
 template <int Rows>
 int coarseBest(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int rows,
                int qStep, int ax, int ay, int* bestP, int* bestI)
 {
-    // Beyond the keys' places, or distances past the 16-bit terms: row by row.
-    if (count > 32 || rows > 255 || std::abs(ax) > 1024 || std::abs(ay) > 1024 || qStep * rows > 1024)
+    if (!coarseFused(count, rows, qStep, ax, ay)) // row by row
         return coarse_best_by_sweep<sweep<Rows>>(cur, curStride, ref, refStride, count, rows, qStep, ax, ay, bestP,
                                                  bestI);
-    __m256i curRows[4];
-    for (int j = 0; j < Rows; ++j) {
-        int32_t v;
-        __builtin_memcpy(&v, cur + j * curStride, 4);
-        curRows[j] = _mm256_set1_epi32(v);
+    int cost;
+    coarseBestFused<Rows, 1>(&cur, curStride, ref, refStride, count, rows, qStep, &ax, &ay, &cost, bestP, bestI);
+    return cost;
+}
+
+void coarseBestPair(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
+                    ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay, int* cost,
+                    int* bestP, int* bestI)
+{
+    if (!coarseFused(count, rows, qStep, ax[0], ay[0]) || !coarseFused(count, rows, qStep, ax[1], ay[1])) {
+        coarse_best_pair_by<coarseBest<2>>(curA, curB, curStride, ref, refStride, count, rows, qStep, ax, ay, cost,
+                                           bestP, bestI);
+        return;
     }
-    if (count <= 16)
-        return coarseBestShared<Rows, 1>(curRows, ref, refStride, count, rows, qStep, ax, ay, bestP, bestI);
-    return coarseBestShared<Rows, 2>(curRows, ref, refStride, count, rows, qStep, ax, ay, bestP, bestI);
+    const uint8_t* const cur[2] = {curA, curB};
+    coarseBestFused<2, 2>(cur, curStride, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
 }
 
 // The SSE2 variant's arithmetic sixteen coefficients at a time.
@@ -519,7 +556,8 @@ const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
-    coarseBest<4>, coarseBest<2>, quantNonIntra,
+    coarseBest<4>, quantNonIntra,
+    coarseBestPair,
 };
 
 } // namespace

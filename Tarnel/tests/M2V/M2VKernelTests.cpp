@@ -211,43 +211,61 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.get());
                 ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "4x2 count " << count;
             }
-            // Coarse choice, 4x4 and 4x2: windows of one and two groups of 16 and wider, exactly the rows
-            // and padded bytes they may read, distance centres inside and outside the window; the constant
-            // blocks of the fill make every SAD equal, so the distance terms tie and the order decides. Each
-            // result against the scan over p, then i, that keeps the last of equal costs.
+            // Coarse choice, 4x4 blocks and pairs of 4x2 blocks: windows of one and two groups of 16 and
+            // wider, exactly the rows and padded bytes they may read, distance centres inside and outside the
+            // window; the constant blocks of the fill make every SAD equal, so the distance terms tie and the
+            // order decides. Each result against the scan over p, then i, that keeps the last of equal costs.
             for (const int blockRows : {4, 2}) {
                 const int count = 1 + int(rng() % 48), rows = 1 + int(rng() % 12), qStep = 1 + int(rng() % 2);
-                const int ax = int(rng() % unsigned(count + 16)) - 8;
-                const int ay = int(rng() % unsigned(qStep * rows + 16)) - 8;
+                const int blocks = blockRows == 4 ? 1 : 2;
+                int ax[2], ay[2];
+                for (int b = 0; b < blocks; ++b) {
+                    ax[b] = int(rng() % unsigned(count + 16)) - 8;
+                    ay[b] = int(rng() % unsigned(qStep * rows + 16)) - 8;
+                }
                 const int width = sweep_row_bytes(count);
                 const ptrdiff_t refStride = randomStride(rng, width);
-                Block c(blockRows, 4, randomStride(rng, 4), rng);
+                // A 4x4 block, or the pair's: rows 0 and 2 of a four-row block, and rows 1 and 3.
+                Block c(4, 4, randomStride(rng, 4), rng);
+                const ptrdiff_t curStride = blocks * c.stride;
                 Block r(rows + blockRows - 1, width, refStride, rng);
-                const auto fn = blockRows == 4 ? k.coarse_best_4x4 : k.coarse_best_4x2;
-                const auto fnRef = blockRows == 4 ? ref.coarse_best_4x4 : ref.coarse_best_4x2;
-                int p1 = -1, i1 = -1, p2 = -2, i2 = -2;
-                const int cost = fn(c.first, c.stride, r.first, refStride, count, rows, qStep, ax, ay, &p1, &i1);
-                const int costRef = fnRef(c.first, c.stride, r.first, refStride, count, rows, qStep, ax, ay, &p2, &i2);
-                ASSERT_EQ(cost, costRef) << "coarse choice 4x" << blockRows << " count " << count << " rows " << rows;
-                ASSERT_EQ(p1, p2) << "coarse choice 4x" << blockRows << " count " << count << " rows " << rows;
-                ASSERT_EQ(i1, i2) << "coarse choice 4x" << blockRows << " count " << count << " rows " << rows;
-                int best = 0x7fffffff, bp = -1, bi = -1;
-                for (int p = 0; p < count; ++p)
-                    for (int i = 0; i < rows; ++i) {
-                        int sad = 0;
-                        for (int j = 0; j < blockRows; ++j)
-                            for (int x = 0; x < 4; ++x)
-                                sad += std::abs(c.first[j * c.stride + x] - r.first[(i + j) * refStride + p + x]);
-                        const int at = sad + 4 * (std::abs(p - ax) + std::abs(qStep * i - ay));
-                        if (at <= best) {
-                            best = at;
-                            bp = p;
-                            bi = i;
+                int cost[2], p1[2] = {-1, -1}, i1[2] = {-1, -1}, costRef[2], p2[2] = {-2, -2}, i2[2] = {-2, -2};
+                if (blocks == 1) {
+                    cost[0] = k.coarse_best_4x4(c.first, curStride, r.first, refStride, count, rows, qStep, ax[0], ay[0],
+                                                &p1[0], &i1[0]);
+                    costRef[0] = ref.coarse_best_4x4(c.first, curStride, r.first, refStride, count, rows, qStep, ax[0],
+                                                     ay[0], &p2[0], &i2[0]);
+                } else {
+                    k.coarse_best_4x2_pair(c.first, c.first + c.stride, curStride, r.first, refStride, count, rows, qStep,
+                                           ax, ay, cost, p1, i1);
+                    ref.coarse_best_4x2_pair(c.first, c.first + c.stride, curStride, r.first, refStride, count, rows,
+                                             qStep, ax, ay, costRef, p2, i2);
+                }
+                for (int b = 0; b < blocks; ++b) {
+                    SCOPED_TRACE("coarse choice 4x" + std::to_string(blockRows) + " block " + std::to_string(b) +
+                                 " count " + std::to_string(count) + " rows " + std::to_string(rows));
+                    ASSERT_EQ(cost[b], costRef[b]);
+                    ASSERT_EQ(p1[b], p2[b]);
+                    ASSERT_EQ(i1[b], i2[b]);
+                    const uint8_t* cur = c.first + b * c.stride;
+                    int best = 0x7fffffff, bp = -1, bi = -1;
+                    for (int p = 0; p < count; ++p)
+                        for (int i = 0; i < rows; ++i) {
+                            int sad = 0;
+                            for (int j = 0; j < blockRows; ++j)
+                                for (int x = 0; x < 4; ++x)
+                                    sad += std::abs(cur[j * curStride + x] - r.first[(i + j) * refStride + p + x]);
+                            const int at = sad + 4 * (std::abs(p - ax[b]) + std::abs(qStep * i - ay[b]));
+                            if (at <= best) {
+                                best = at;
+                                bp = p;
+                                bi = i;
+                            }
                         }
-                    }
-                ASSERT_EQ(cost, best) << "coarse choice 4x" << blockRows;
-                ASSERT_EQ(p1, bp) << "coarse choice 4x" << blockRows;
-                ASSERT_EQ(i1, bi) << "coarse choice 4x" << blockRows;
+                    ASSERT_EQ(cost[b], best);
+                    ASSERT_EQ(p1[b], bp);
+                    ASSERT_EQ(i1[b], bi);
+                }
             }
         }
     }

@@ -424,9 +424,16 @@ void SearchWindow::set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2,
 
 void LumaRows::set(const PictureBuffer& picture)
 {
+    // Rows follow from the first one and the pitch: a table made for the same two and the same height (a
+    // slice job after another of the same picture) stays as it is.
+    const int rows = 16 * picture.mbHeight();
+    const uint8_t* const origin = picture.lumaAt(0, 0);
+    if (origin == origin_ && picture.pitch() == pitch && rows_.size() == size_t(rows))
+        return;
+    origin_ = origin;
     pitch = picture.pitch();
-    rows_.resize(size_t(16 * picture.mbHeight()));
-    for (int y = 0; y < 16 * picture.mbHeight(); ++y)
+    rows_.resize(size_t(rows));
+    for (int y = 0; y < rows; ++y)
         rows_[size_t(y)] = picture.lumaAt(0, y);
 }
 

@@ -84,6 +84,7 @@ public:
 
 private:
     std::vector<const uint8_t*> rows_;
+    const uint8_t* origin_ = nullptr;
 };
 
 // Picture-level full-pel search around the coarse vectors, one macroblock after the other in raster order.

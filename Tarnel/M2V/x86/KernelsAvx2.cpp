@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <immintrin.h>
+#include <utility>
 
 namespace M2V {
 namespace {
@@ -352,42 +353,49 @@ void coarseBestShared(const __m256i (*curRows)[4], const uint8_t* ref, ptrdiff_t
     }
     __m256i row = _mm256_set1_epi16(255); // 255 - o
     const __m256i step = _mm256_set1_epi16(int16_t(qStep)), one = _mm256_set1_epi16(1);
-    const int total = rows + Rows - 1;
-    for (int t0 = 0; t0 < total; t0 += Rows) {
-#pragma GCC unroll 4
-        for (int u = 0; u < Rows; ++u) {
-            const int t = t0 + u;
-            if (t >= total)
-                break;
-            const uint8_t* r = ref + t * refStride;
-            for (int g = 0; g < Groups; ++g) {
-                const __m256i source = load2x16(r + 16 * g, 4);
-                // Candidate row t - j meets this row as its row j; its sums are in slot (t - j) mod Rows.
-                // Row t starts here (its slot held the row finished at t - 1).
-                for (int b = 0; b < Blocks; ++b) {
-                    acc[b][u][g] = _mm256_mpsadbw_epu8(source, curRows[b][0], 0x20);
-                    for (int j = 1; j < Rows; ++j) {
-                        __m256i& a = acc[b][(u - j + Rows) % Rows][g];
-                        a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[b][j], 0x20));
-                    }
+    // Reference row t (slot U = t mod Rows): candidate row t - j meets it as its row j, its sums in slot
+    // (t - j) mod Rows; row t starts here (its slot held the row finished at t - 1).
+    auto take = [&]<int U, bool Completes>(int t) __attribute__((always_inline)) {
+        const uint8_t* r = ref + t * refStride;
+        for (int g = 0; g < Groups; ++g) {
+            const __m256i source = load2x16(r + 16 * g, 4);
+            for (int b = 0; b < Blocks; ++b) {
+                acc[b][U][g] = _mm256_mpsadbw_epu8(source, curRows[b][0], 0x20);
+                for (int j = 1; j < Rows; ++j) {
+                    __m256i& a = acc[b][(U - j + Rows) % Rows][g];
+                    a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[b][j], 0x20));
                 }
-            }
-            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: costed and keyed.
-            if (t - Rows + 1 >= 0) {
-                for (int b = 0; b < Blocks; ++b) {
-                    const __m256i v = _mm256_slli_epi16(_mm256_abs_epi16(q[b]), 2);
-                    for (int g = 0; g < Groups; ++g) {
-                        const __m256i c = _mm256_adds_epu16(_mm256_adds_epu16(acc[b][(u + 1) % Rows][g], h[b][g]), v);
-                        const __m256i at = _mm256_or_si256(place[g], row);
-                        least[b] = _mm256_min_epu32(least[b], _mm256_unpacklo_epi16(at, c));
-                        least[b] = _mm256_min_epu32(least[b], _mm256_unpackhi_epi16(at, c));
-                    }
-                    q[b] = _mm256_add_epi16(q[b], step);
-                }
-                row = _mm256_sub_epi16(row, one);
             }
         }
-    }
+        // Slot (U + 1) mod Rows holds candidate row t - Rows + 1, complete from t = Rows - 1 on.
+        if constexpr (!Completes)
+            return;
+        for (int b = 0; b < Blocks; ++b) {
+            const __m256i v = _mm256_slli_epi16(_mm256_abs_epi16(q[b]), 2);
+            for (int g = 0; g < Groups; ++g) {
+                const __m256i c = _mm256_adds_epu16(_mm256_adds_epu16(acc[b][(U + 1) % Rows][g], h[b][g]), v);
+                const __m256i at = _mm256_or_si256(place[g], row);
+                least[b] = _mm256_min_epu32(least[b], _mm256_unpacklo_epi16(at, c));
+                least[b] = _mm256_min_epu32(least[b], _mm256_unpackhi_epi16(at, c));
+            }
+            q[b] = _mm256_add_epi16(q[b], step);
+        }
+        row = _mm256_sub_epi16(row, one);
+    };
+    // The first Rows - 1 reference rows only start candidate rows; from there every reference row completes
+    // one, Rows rows a step (t = Rows - 1 mod Rows at each step's start), then the rest one by one.
+    [&]<int... U>(std::integer_sequence<int, U...>) {
+        (take.template operator()<U, false>(U), ...);
+    }(std::make_integer_sequence<int, Rows - 1>{});
+    const int total = rows + Rows - 1;
+    int t = Rows - 1;
+    for (; t + Rows <= total; t += Rows)
+        [&]<int... U>(std::integer_sequence<int, U...>) {
+            (take.template operator()<(Rows - 1 + U) % Rows, true>(t + U), ...);
+        }(std::make_integer_sequence<int, Rows>{});
+    [&]<int... U>(std::integer_sequence<int, U...>) {
+        ((t + U < total ? take.template operator()<(Rows - 1 + U) % Rows, true>(t + U) : void()), ...);
+    }(std::make_integer_sequence<int, Rows - 1>{});
     for (int b = 0; b < Blocks; ++b) {
         __m128i m = _mm_min_epu32(_mm256_castsi256_si128(least[b]), _mm256_extracti128_si256(least[b], 1));
         m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));

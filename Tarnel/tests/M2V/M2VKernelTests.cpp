@@ -151,6 +151,12 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.sad_half_pel_8(src.data(), refRows.data(), 0, rows, o2);
                 ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours, " << rows << " rows";
                 ASSERT_EQ(o1[8], -7);
+                // The same rows given by their starts and the column apart.
+                std::vector<const uint8_t*> starts;
+                for (int k = 0; k < rows + 2; ++k)
+                    starts.push_back(r.first + k * refStride);
+                k.sad_half_pel_8(src.data(), starts.data(), 1, rows, o1);
+                ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours from row starts, " << rows << " rows";
                 const uint8_t* F = refRows[1];
                 const int single[8] = {
                     ref.sad_diagonal_16(s.first, s.stride, F - 1, refStride, -refStride, rows),
@@ -184,6 +190,13 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), 0, o2.data());
                 ASSERT_EQ(o1, o2) << "window of " << rows << " rows";
                 ASSERT_EQ(o1.back(), -7) << "window of " << rows << " rows wrote past its SADs";
+                // The same rows given by their starts and the column apart.
+                std::vector<const uint8_t*> starts;
+                for (const uint8_t* centre : refRows)
+                    starts.push_back(centre - 2);
+                std::vector<int> o3(o1.size(), -7);
+                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), starts.data(), 2, o3.data());
+                ASSERT_EQ(o3, o2) << "window of " << rows << " rows from row starts";
                 for (int dy = 0; dy < heights; ++dy)
                     for (int dx = 0; dx < 5; ++dx) {
                         int sum = 0;

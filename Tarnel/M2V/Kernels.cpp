@@ -190,7 +190,7 @@ int sadDiagonalRef(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, 
     return sum;
 }
 
-void sadHalfPel8Ref(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+void sadHalfPel8Ref(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
     for (int k = 0; k < 8; ++k)
         out[k] = 0;
@@ -198,9 +198,9 @@ void sadHalfPel8Ref(const uint8_t* const* src, const uint8_t* const* ref, int ro
     auto diagonal = [&](int g, int f) { return mean(std::max(g - 1, 0), f); };
     for (int r = 0; r < rows; ++r) {
         const uint8_t* s = src[r];
-        const uint8_t* A = ref[r];
-        const uint8_t* F = ref[r + 1];
-        const uint8_t* B = ref[r + 2];
+        const uint8_t* A = ref[r] + col;
+        const uint8_t* F = ref[r + 1] + col;
+        const uint8_t* B = ref[r + 2] + col;
         for (int i = 0; i < 16; ++i) {
             const int fl = mean(F[i - 1], F[i]), fr = mean(F[i], F[i + 1]);
             const int al = mean(A[i - 1], A[i]), ar = mean(A[i], A[i + 1]);
@@ -214,13 +214,13 @@ void sadHalfPel8Ref(const uint8_t* const* src, const uint8_t* const* ref, int ro
 }
 
 template <int Rows, int Heights>
-void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+void sadWindowRef(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
 {
     for (int dy = 0; dy < Heights; ++dy)
         for (int dx = 0; dx < 5; ++dx) {
             int sum = 0;
             for (int r = 0; r < Rows; ++r)
-                sum += sadRow(src[r], ref[r + dy] + dx - 2);
+                sum += sadRow(src[r], ref[r + dy] + col + dx - 2);
             out[5 * dy + dx] = sum;
         }
 }
@@ -247,7 +247,8 @@ const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
-    coarse_rows_by_sweep<sweepRef<4>>, coarse_rows_by_sweep<sweepRef<2>>, quantNonIntraRef,
+    coarse_best_by_sweep<sweepRef<4>>, quantNonIntraRef,
+    coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
 };
 
 const Kernels& chooseKernels()

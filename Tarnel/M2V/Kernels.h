@@ -63,53 +63,75 @@ struct Kernels {
                            ptrdiff_t other, int rows);
     // The eight half-pel neighbours of a full-pel position in one pass: src holds `rows` source row
     // pointers, ref the rows + 2 reference rows from the one above the block's first row to the one below
-    // its last (rows of one field for a field block), each pointing at the full-pel column (bytes -1 .. 16
-    // are read). out[k] = SAD at neighbour k in the order (-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0),
+    // its last (rows of one field for a field block), each + col pointing at the full-pel column (bytes
+    // -1 .. 16 from there are read). out[k] = SAD at neighbour k in the order (-1, -1), (0, -1), (1, -1), (-1, 0), (1, 0),
     // (-1, 1), (0, 1), (1, 1) (half-pel x, y): the horizontal and vertical ones against the MPEG-2
     // prediction, the diagonal ones against the approximation of sad_diagonal_16.
-    void (*sad_half_pel_8)(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out);
+    void (*sad_half_pel_8)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out);
     // The 25 full-pel SADs of a 16x16 block around a centre: src holds the block's 16 row pointers, ref
-    // the 20 reference rows from two above the centre's first row to two below its last, each pointing at
-    // the centre's column (bytes -2 .. 17 are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
+    // the 20 reference rows from two above the centre's first row to two below its last, each + col
+    // pointing at the centre's column (bytes -2 .. 17 from there are read). out[5 (dy + 2) + dx + 2] = SAD at displacement
     // (dx, dy), dx and dy in -2 .. 2.
-    void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    void (*sad_window_5x5)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out);
     // The same for a 16x8 field block and vertical displacements -1 .. 1: src 8 rows, ref 10 rows from one
     // above the centre's first row to one below its last; out[5 (dy + 1) + dx + 2].
-    void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, int* out);
+    void (*sad_window_5x3)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out);
     // fdct of two blocks (the AVX2 variant transforms them side by side).
     void (*fdct_pair)(int16_t* a, int16_t* b);
-    // Coarse search rows: for each of `rows` rows i, the 4x4 (4x2) sweep of `count` displacements of the
-    // block at `cur` against the reference at ref + i x refStep into sads + i x sadStride (as
-    // sad_4x4_sweep / sad_4x2_sweep: readable bytes and room as there, and a row's surplus values may land
-    // in the next row, which its own sweep then overwrites), and least[i] = the least sads[p] + horizontal[p]
-    // over p < count. `horizontal` holds sweep_out_count(count) values, those from count on 32767, and
-    // every sum below count stays under 32767.
-    void (*coarse_rows_4x4)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
-                            ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
-                            ptrdiff_t sadStride, int* least);
-    void (*coarse_rows_4x2)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
-                            ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
-                            ptrdiff_t sadStride, int* least);
+    // The coarse search's choice among `rows` x `count` candidates: candidate (p, i) is the 4x4 block at
+    // ref + i x refStride + p, its rows refStride apart (so candidate rows share reference rows), and costs
+    // its SAD + 4 x (|p - ax| + |qStep x i - ay|). Returns the least cost, with *bestP and *bestI the
+    // candidate that has it: of equal costs the largest p, and of those the largest i. Readable bytes as
+    // for the sweeps; every cost stays under 32767.
+    int (*coarse_best_4x4)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+                           int rows, int qStep, int ax, int ay, int* bestP, int* bestI);
     // Non-intra quantisation of a block's 64 coefficients: l[i] = sign(c[i]) x min((|c[i]| x step[i]) >> 11,
     // limit[i]) (|-32768| taken as 32767; steps 0 .. 32767, limits 0 .. 2047); returns whether any level is
     // not zero.
     int (*quant_non_intra)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit);
+
+    // The same choice for two 4x2 blocks (curA, curB, rows curStride apart: the two fields of a
+    // macroblock) against the same candidates, block k with its own centre (ax[k], ay[k]): its least cost
+    // in cost[k], the candidate in bestP[k], bestI[k].
+    void (*coarse_best_4x2_pair)(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
+                                 ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay,
+                                 int* cost, int* bestP, int* bestI);
 };
 
-// coarse_rows_4x4 / 4x2 of the variants without a fused form: their sweep, then each row's least cost.
+// The coarse choice of one block from the sweep of each row (the portable and SSE2 variants, and the AVX2
+// one for windows beyond its fused form).
 template <void (*Sweep)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*)>
-void coarse_rows_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
-                          ptrdiff_t refStride, int count, int rows, const int16_t* horizontal, uint16_t* sads,
-                          ptrdiff_t sadStride, int* least)
+int coarse_best_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+                         int rows, int qStep, int ax, int ay, int* bestP, int* bestI)
 {
+    thread_local std::vector<uint16_t> sads;
+    if (sads.size() < size_t(16 * ((count + 15) / 16)))
+        sads.resize(size_t(16 * ((count + 15) / 16)));
+    int best = 0x7fffffff, bp = 0, bi = 0;
     for (int i = 0; i < rows; ++i) {
-        uint16_t* out = sads + i * sadStride;
-        Sweep(cur, curStride, ref + i * refStep, refStride, count, out);
-        int m = 32767;
-        for (int p = 0; p < count; ++p)
-            m = m < out[p] + horizontal[p] ? m : out[p] + horizontal[p];
-        least[i] = m;
+        Sweep(cur, curStride, ref + i * refStride, refStride, count, sads.data());
+        for (int p = 0; p < count; ++p) {
+            const int cost = sads[size_t(p)] + 4 * ((p > ax ? p - ax : ax - p) + (qStep * i > ay ? qStep * i - ay : ay - qStep * i));
+            if (cost < best || (cost == best && p >= bp)) {
+                best = cost;
+                bp = p;
+                bi = i;
+            }
+        }
     }
+    *bestP = bp;
+    *bestI = bi;
+    return best;
+}
+
+// coarse_best_4x2_pair as two choices of one block.
+template <int (*Best)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int, int, int, int*, int*)>
+void coarse_best_pair_by(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
+                         ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay, int* cost,
+                         int* bestP, int* bestI)
+{
+    cost[0] = Best(curA, curStride, ref, refStride, count, rows, qStep, ax[0], ay[0], &bestP[0], &bestI[0]);
+    cost[1] = Best(curB, curStride, ref, refStride, count, rows, qStep, ax[1], ay[1], &bestP[1], &bestI[1]);
 }
 
 // Readable bytes a reference row needs for a sweep of `count` displacements.

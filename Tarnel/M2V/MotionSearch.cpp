@@ -257,132 +257,71 @@ struct CoarseBest {
     int p, q, cost;
 };
 
-using CoarseRowsFn = void (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, ptrdiff_t, int, int, const int16_t*,
-                              uint16_t*, ptrdiff_t, int*);
+using CoarseBestFn = int (*)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, int, int, int, int, int*, int*);
 
-// The coarse search's choice among np x n candidates: SADs of the block at `cur` against the reference
-// blocks starting at ref + i x refStep + p (one sweep per i), cost SAD + 4 x (|p - ax| + |q - ay|) with
-// q = qStep x i. Of equal costs the one with the largest p wins, and of those the one with the largest q
-// (the order of a scan over p, then q, that keeps the last of equal costs).
-CoarseBest coarseBest(CoarseRowsFn rowsFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep,
-                      ptrdiff_t refStride, int np, int n, int qStep, int ax, int ay)
+// SAD of a 4-wide block of Rows rows (4 or 2) at cur against the one at ref.
+template <int Rows>
+int coarseSad(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride)
 {
-    // Each sweep reads sweep_row_bytes(np) bytes of a reference row: np + 3 inside the copy's border, the
-    // rest in the next row or the spare bytes. Rows of the table are padded to whole groups of 8; a sweep
-    // may write sweep_out_count(np) values, past its row into the next one (swept after it) or, for the
-    // last row, into the room after the table.
-    const int stride = (np + 7) & ~7;
-    const int swept = sweep_out_count(np);
-    thread_local std::vector<uint16_t> table;
-    thread_local std::vector<int16_t> horizontal;
-    thread_local std::vector<int> rowBest;
-    const size_t tableSize = size_t(stride) * size_t(n - 1) + size_t(swept);
-    if (table.size() < tableSize)
-        table.resize(tableSize);
-    if (horizontal.size() < size_t(swept))
-        horizontal.resize(size_t(swept));
-    if (rowBest.size() < size_t(n))
-        rowBest.resize(size_t(n));
-    uint16_t* const sads = table.data();
-    int16_t* const horizontalCost = horizontal.data();
-    int* const rowLeast = rowBest.data();
-    // The horizontal distance terms (a SAD is at most 4080, the distance terms stay far below the rest of
-    // the 16-bit range); the padding gets the largest cost, which never wins.
 #if defined(__SSE2__)
-    {
-        const __m128i a = _mm_set1_epi16(int16_t(ax)), limit = _mm_set1_epi16(int16_t(np));
-        const __m128i largest = _mm_set1_epi16(32767);
-        __m128i pos = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        for (int p = 0; p < swept; p += 8) {
-            const __m128i d = _mm_max_epi16(_mm_sub_epi16(pos, a), _mm_sub_epi16(a, pos));
-            const __m128i inside = _mm_cmplt_epi16(pos, limit);
-            const __m128i cost =
-                _mm_or_si128(_mm_and_si128(inside, _mm_slli_epi16(d, 2)), _mm_andnot_si128(inside, largest));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(horizontalCost + p), cost);
-            pos = _mm_add_epi16(pos, _mm_set1_epi16(8));
-        }
-    }
+    auto rows = [](const uint8_t* p, ptrdiff_t stride) {
+        int32_t v[4] = {};
+        for (int j = 0; j < Rows; ++j)
+            std::memcpy(&v[j], p + j * stride, 4);
+        return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+    };
+    const __m128i sad = _mm_sad_epu8(rows(cur, curStride), rows(ref, refStride));
+    if constexpr (Rows == 2)
+        return _mm_cvtsi128_si32(sad);
+    else
+        return _mm_cvtsi128_si32(_mm_add_epi32(sad, _mm_srli_si128(sad, 8)));
 #else
-    for (int p = 0; p < swept; ++p)
-        horizontalCost[p] = int16_t(p < np ? 4 * std::abs(p - ax) : 32767);
+    int sad = 0;
+    for (int j = 0; j < Rows; ++j)
+        for (int i = 0; i < 4; ++i)
+            sad += std::abs(cur[j * curStride + i] - ref[j * refStride + i]);
+    return sad;
 #endif
-    // Each row's least SAD + horizontal term, then its vertical term, and the overall least.
-    rowsFn(cur, curStride, ref, refStep, refStride, np, n, horizontalCost, sads, stride, rowLeast);
-    int best = kNoCost;
-    CoarseBest b{-1, 0, 0};
-#if defined(__SSE2__)
-    // Four rows at a time: the vertical terms 4 |qStep i - ay| added, the overall least; then the rows that
-    // hold it from the comparison's mask, and in each the largest p of that cost (eight at a time from the
-    // top; the padding's 32767 never equals a cost).
-    {
-        __m128i least = _mm_set1_epi32(kNoCost);
-        const __m128i step = _mm_set1_epi32(4 * qStep), target = _mm_set1_epi32(4 * ay);
-        __m128i q4 = _mm_setr_epi32(0, 4 * qStep, 8 * qStep, 12 * qStep);
-        const int whole = n & ~3;
-        for (int i = 0; i < whole; i += 4) {
-            const __m128i d = _mm_sub_epi32(q4, target);
-            const __m128i sign = _mm_srai_epi32(d, 31);
-            __m128i* at = reinterpret_cast<__m128i*>(rowLeast + i);
-            const __m128i v = _mm_add_epi32(_mm_loadu_si128(at), _mm_sub_epi32(_mm_xor_si128(d, sign), sign));
-            _mm_storeu_si128(at, v);
-            const __m128i lower = _mm_cmplt_epi32(v, least);
-            least = _mm_or_si128(_mm_and_si128(lower, v), _mm_andnot_si128(lower, least));
-            q4 = _mm_add_epi32(q4, _mm_slli_epi32(step, 2));
-        }
-        alignas(16) int lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
-        best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-        for (int i = whole; i < n; ++i) {
-            rowLeast[i] += 4 * std::abs(qStep * i - ay);
-            best = std::min(best, rowLeast[i]);
-        }
-        b.cost = best;
-        const __m128i want = _mm_set1_epi32(best);
-        auto searchRow = [&](int i) {
-            const uint16_t* row = sads + size_t(i) * size_t(stride);
-            const __m128i rest = _mm_set1_epi16(int16_t(best - 4 * std::abs(qStep * i - ay)));
-            for (int g = (np - 1) & ~7; g >= std::max(b.p, 0) - 7 && g >= 0; g -= 8) {
-                const __m128i cost = _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + g)),
-                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(horizontalCost + g)));
-                const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(cost, rest));
-                if (mask) {
-                    const int p = g + (31 - __builtin_clz(unsigned(mask))) / 2;
-                    if (p >= b.p) {
-                        b.p = p;
-                        b.q = qStep * i;
-                    }
-                    return;
-                }
-            }
-        };
-        for (int i = 0; i < whole; i += 4) {
-            int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rowLeast + i)), want)));
-            for (; hits; hits &= hits - 1)
-                searchRow(i + __builtin_ctz(unsigned(hits)));
-        }
-        for (int i = whole; i < n; ++i)
-            if (rowLeast[i] == best)
-                searchRow(i);
-    }
-#else
-    for (int i = 0; i < n; ++i) {
-        rowLeast[i] += 4 * std::abs(qStep * i - ay);
-        best = std::min(best, rowLeast[i]);
-    }
-    b.cost = best;
-    for (int i = 0; i < n; ++i) {
-        if (rowLeast[i] != best)
-            continue;
-        const uint16_t* row = sads + size_t(i) * size_t(stride);
-        const int rest = best - 4 * std::abs(qStep * i - ay);
-        for (int p = np - 1; p >= std::max(b.p, 0); --p)
-            if (row[p] + horizontalCost[p] == rest) {
-                b.p = p;
-                b.q = qStep * i;
-                break;
-            }
-    }
-#endif
+}
+
+// The coarse search's choice among np x n candidates: SADs of the block of BlockRows rows at `cur` against
+// the reference blocks starting at ref + i x refStride + p (their rows refStride apart), cost SAD + 4 x
+// (|p - ax| + |q - ay|) with q = qStep x i. Of equal costs the one with the largest p wins, and of those
+// the one with the largest q (the order of a scan over p, then q, that keeps the last of equal costs).
+//
+// Only the rows that can hold the winner need searching: the cost of one candidate (the one nearest to
+// (ax, ay)) bounds the winner's cost from above, and a row whose distance terms alone exceed that bound
+// cannot hold a candidate of the least cost (ties included). Those rows form one run around ay, from
+// `first` to `last`.
+struct CoarseRows {
+    int first, last;
+};
+
+template <int BlockRows>
+CoarseRows coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int np, int nRows,
+                      int qStep, int ax, int ay)
+{
+    const int p0 = std::clamp(ax, 0, np - 1), i0 = std::clamp(ay / qStep, 0, nRows - 1);
+    const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStride + p0, refStride) +
+                      4 * (std::abs(p0 - ax) + std::abs(qStep * i0 - ay));
+    // Rows i with 4 |qStep i - ay| + 4 (distance of ax to the columns) <= bound: |qStep i - ay| <= reach.
+    const int reach = (bound - 4 * std::abs(p0 - ax)) >> 2;
+    // ceil((ay - reach) / qStep) and floor((ay + reach) / qStep), for values of either sign.
+    auto floorDiv = [qStep](int v) { return v >= 0 ? v / qStep : -((-v + qStep - 1) / qStep); };
+    return {std::max(0, -floorDiv(reach - ay)), std::min(nRows - 1, floorDiv(ay + reach))};
+}
+
+template <int BlockRows>
+CoarseBest coarseBest(CoarseBestFn bestFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref,
+                      ptrdiff_t refStride, int np, int nRows, int qStep, int ax, int ay)
+{
+    const CoarseRows rows = coarseRows<BlockRows>(cur, curStride, ref, refStride, np, nRows, qStep, ax, ay);
+    const int lo = rows.first;
+    CoarseBest b{0, 0, 0};
+    int i = 0;
+    b.cost = bestFn(cur, curStride, ref + lo * refStride, refStride, np, rows.last - lo + 1, qStep, ax, ay - qStep * lo,
+                    &b.p, &i);
+    b.q = qStep * (lo + i);
     return b;
 }
 
@@ -400,8 +339,8 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
-    const CoarseBest b = coarseBest(kernels().coarse_rows_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
-                                    ref.stride(), ref.stride(), np, nq, 1, ax, ay);
+    const CoarseBest b = coarseBest<4>(kernels().coarse_best_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
+                                       ref.stride(), np, nq, 1, ax, ay);
     const int bestP = b.p, bestQ = b.q, best = b.cost;
     const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
     record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));
@@ -426,13 +365,30 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     // bottom reference field rows (k >> 1); 4 x 2 blocks, rows two copy rows apart, even q only.
     int16_t leftVectors[8];
     coarseVectors(left, leftVectors);
-    for (int k = 0; k < 4; ++k) {
-        const int ax = 4 * Lb + leftVectors[2 * k], ay = 4 * Ub + leftVectors[2 * k + 1];
-        const CoarseBest b = coarseBest(kernels().coarse_rows_4x2, cur.row(4 * r + (k & 1)) + 4 * c, 2 * cur.stride(),
-                                        ref.row(y0 + (k >> 1)) + x0, 2 * ref.stride(), 2 * ref.stride(), np,
-                                        nq / 2, 2, ax, ay);
-        out[2 * k] = int16_t(std::min(b.p - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
-        out[2 * k + 1] = int16_t(std::min(b.q - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+    // The two current fields against one reference field in one call, over the rows either may need.
+    const uint8_t* const top = cur.row(4 * r) + 4 * c;
+    const ptrdiff_t curStride = 2 * cur.stride(), refStride = 2 * ref.stride();
+    for (int f = 0; f < 2; ++f) {
+        const uint8_t* const refField = ref.row(y0 + f) + x0;
+        int ax[2], ay[2], first = nq / 2, last = -1;
+        for (int h = 0; h < 2; ++h) {
+            const int k = 2 * f + h;
+            ax[h] = 4 * Lb + leftVectors[2 * k];
+            ay[h] = 4 * Ub + leftVectors[2 * k + 1];
+            const CoarseRows rows = coarseRows<2>(top + h * cur.stride(), curStride, refField, refStride, np, nq / 2, 2,
+                                                  ax[h], ay[h]);
+            first = std::min(first, rows.first);
+            last = std::max(last, rows.last);
+        }
+        const int ayFirst[2] = {ay[0] - 2 * first, ay[1] - 2 * first};
+        int cost[2], p[2], i[2];
+        kernels().coarse_best_4x2_pair(top, top + cur.stride(), curStride, refField + first * refStride, refStride, np,
+                                       last - first + 1, 2, ax, ayFirst, cost, p, i);
+        for (int h = 0; h < 2; ++h) {
+            const int k = 2 * f + h;
+            out[2 * k] = int16_t(std::min(p[h] - 4 * Lb, 4 * (cur.mb_width - 1 - c)));
+            out[2 * k + 1] = int16_t(std::min(2 * (first + i[h]) - 4 * Ub, 4 * (cur.mb_height - 1 - r)));
+        }
     }
     std::memcpy(&record, out, sizeof(out));
 }
@@ -468,9 +424,16 @@ void SearchWindow::set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2,
 
 void LumaRows::set(const PictureBuffer& picture)
 {
+    // Rows follow from the first one and the pitch: a table made for the same two and the same height (a
+    // slice job after another of the same picture) stays as it is.
+    const int rows = 16 * picture.mbHeight();
+    const uint8_t* const origin = picture.lumaAt(0, 0);
+    if (origin == origin_ && picture.pitch() == pitch && rows_.size() == size_t(rows))
+        return;
+    origin_ = origin;
     pitch = picture.pitch();
-    rows_.resize(size_t(16 * picture.mbHeight()));
-    for (int y = 0; y < 16 * picture.mbHeight(); ++y)
+    rows_.resize(size_t(rows));
+    for (int y = 0; y < rows; ++y)
         rows_[size_t(y)] = picture.lumaAt(0, y);
 }
 
@@ -742,23 +705,27 @@ void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* sourc
     }
 }
 
-void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
+bool L0Refine::whole_window(int x, int y) const
+{
+    return x - window_.low_x >= 4 && window_.high_x - x >= 4 && y - window_.low_y >= 4 && window_.high_y - y >= 4 &&
+           !(x & 1) && !(y & 1);
+}
+
+void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm)
 {
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
-    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
-    const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
-    if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
+    if (whole_window(x, y)) {
         // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
-        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
-        const uint8_t* refRows[20];
-        for (int k = 0; k < 20; ++k)
-            refRows[k] = reference_[base + k] + col;
         int sads[25];
-        kernels().sad_window_5x5(rows, refRows, sads);
+        kernels().sad_window_5x5(rows, reference_.from(16 * mby + (y >> 1) - 2), 16 * mbx + (x >> 1), sads);
+        if (centreTerm >= 0) // the centre is the list's only candidate: its cost as the list search gives it
+            work->cost = work->spare = sads[12] + centreTerm;
         chooseInWindow<5>(sads, 2, work);
         return;
     }
+    const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
+    const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 2) {
             const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);
@@ -779,11 +746,8 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     if (y > window_.low_y && y < window_.high_y && x > window_.low_x && x < window_.high_x) {
         // No neighbour excluded: all eight SADs in one pass (the rows above and below the block and the
         // columns beside it are inside the picture), then chosen in their order.
-        const uint8_t* refRows[18];
-        for (int k = 0; k < 18; ++k)
-            refRows[k] = reference_[base - 1 + k] + col;
         int sads[8];
-        kernels().sad_half_pel_8(rows, refRows, 16, sads);
+        kernels().sad_half_pel_8(rows, reference_.from(base - 1), col, 16, sads);
         for (int k = 0; k < 8; ++k)
             if (sads[k] < best && sads[k] < work->cost) {
                 best = sads[k];
@@ -832,8 +796,16 @@ void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameM
         }
     }
     record->cost = kNoCost;
-    search_mb_full_pel_in_list(mbx, mby, source, 0, record);
-    search_mb_full_pel_window(mbx, mby, source, record);
+    if (count_ == 1 && whole_window(x0, y0)) {
+        // The coarse vector alone: the list search would only price the window's centre.
+        record->x = x0;
+        record->y = y0;
+        search_mb_full_pel_window(mbx, mby, source, record,
+                                  flags & kMERdopt ? lambda_me * count_mv_bits(x0 - pmv[0], y0 - pmv[1]) : 0);
+    } else {
+        search_mb_full_pel_in_list(mbx, mby, source, 0, record);
+        search_mb_full_pel_window(mbx, mby, source, record);
+    }
     search_mb_half_pel(mbx, mby, source, record);
     above_left = column_memory[size_t(mbx)];
     column_memory[size_t(mbx)] = Memory{record->x, record->y, record->cost};
@@ -916,12 +888,12 @@ void L0Refine::field_search_mb_full_pel_window(int mbx, int mby, int field, cons
     if (L == 4 && R == 4 && U == 4 && D == 4 && !(x & 1) && !(y & 1)) {
         // The whole window inside: its 15 SADs in one pass (reference rows of the field, two frame rows
         // apart), then chosen in the scan's order.
-        const int base = 16 * mby + (y >> 1) - 2, col = 16 * mbx + (x >> 1);
         const uint8_t* refRows[10];
+        const uint8_t* const* table = reference_.from(16 * mby + (y >> 1) - 2);
         for (int k = 0; k < 10; ++k)
-            refRows[k] = reference_[base + 2 * k] + col;
+            refRows[k] = table[2 * k];
         int sads[15];
-        kernels().sad_window_5x3(rows, refRows, sads);
+        kernels().sad_window_5x3(rows, refRows, 16 * mbx + (x >> 1), sads);
         chooseInWindow<3>(sads, 4, work);
         return;
     }
@@ -948,10 +920,11 @@ void L0Refine::field_search_mb_half_pel(int mbx, int mby, int field, const uint8
         // block to the one below it.
         const int base = 16 * mby + (Y >> 1);
         const uint8_t* refRows[10];
+        const uint8_t* const* table = reference_.from(base - 2);
         for (int k = 0; k < 10; ++k)
-            refRows[k] = reference_[base + 2 * (k - 1)] + col;
+            refRows[k] = table[2 * k];
         int sads[8];
-        kernels().sad_half_pel_8(rows, refRows, 8, sads);
+        kernels().sad_half_pel_8(rows, refRows, col, 8, sads);
         for (int k = 0; k < 8; ++k)
             if (sads[k] < best && sads[k] < work->cost) {
                 const Vec& s = kHalfPelSteps[k];

@@ -78,10 +78,13 @@ class LumaRows {
 public:
     void set(const PictureBuffer& picture);
     const uint8_t* operator[](int y) const { return rows_[size_t(y)]; }
+    // The table from row y on.
+    const uint8_t* const* from(int y) const { return rows_.data() + y; }
     int pitch = 0;
 
 private:
     std::vector<const uint8_t*> rows_;
+    const uint8_t* origin_ = nullptr;
 };
 
 // Picture-level full-pel search around the coarse vectors, one macroblock after the other in raster order.
@@ -144,7 +147,9 @@ private:
     void refine_field_mb(int mbx, int mby, const uint8_t* source, FieldMVInfo* record);
 
     void search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work);
-    void search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work);
+    // centreTerm >= 0: the record's cost is not set yet; the centre's SAD + centreTerm becomes it (and spare).
+    void search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm = -1);
+    bool whole_window(int x, int y) const;
     void search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work);
     void field_search_mb_full_pel_in_list(int mbx, int mby, int field, const uint8_t* source, int first,
                                           FrameMVInfo* work);

@@ -7,7 +7,9 @@
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
+#include <cstdlib>
 #include <immintrin.h>
+#include <utility>
 
 namespace M2V {
 namespace {
@@ -225,7 +227,7 @@ inline int horizontalSadPair(__m256i acc)
 // bytes 2..17, group 3 from bytes 10..17 shifted down); each reference row is prepared once and met by
 // every source row it pairs with. Sums stay in 16 bits: at most 16 rows x 16 bytes x 255 = 65280.
 template <int Rows, int Heights>
-void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
 {
     __m256i s[Rows];
     for (int r = 0; r < Rows; ++r)
@@ -235,7 +237,7 @@ void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, int
         a = _mm256_setzero_si256();
 #pragma clang loop unroll(full)
     for (int j = 0; j < Rows + Heights - 1; ++j) {
-        const __m128i low = load16(ref[j] - 2), high = load16(ref[j] + 2);
+        const __m128i low = load16(ref[j] + col - 2), high = load16(ref[j] + col + 2);
         const __m256i x = _mm256_broadcastsi128_si256(low);
         const __m256i y = _mm256_inserti128_si256(_mm256_castsi128_si256(high), _mm_srli_si128(high, 8), 1);
 #pragma clang loop unroll(full)
@@ -270,16 +272,16 @@ struct Avx2RowLanes {
 };
 
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
-void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
     if (rows == 16)
-        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, rows, out);
+        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, col, rows, out);
     else if (rows == 8)
-        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, rows, out);
+        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, col, rows, out);
     else if (rows & 1)
-        sadHalfPel8(src, ref, rows, out);
+        sadHalfPel8(src, ref, col, rows, out);
     else
-        sadHalfPel8Lanes<Avx2RowLanes>(src, ref, rows, out);
+        sadHalfPel8Lanes<Avx2RowLanes>(src, ref, col, rows, out);
 }
 
 // Two blocks' forward transforms side by side: block a in the low halves, block b in the high ones.
@@ -318,90 +320,139 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
     }
 }
 
-// The coarse search rows with the sweep's groups of 16 costed while they are in a register: saturating
-// sums with the horizontal terms (padding 32767), their unsigned minimum, and each row's least through
-// the minimum-position instruction.
+// The coarse search's choice with the sweep's groups of 16 costed while they are in a register: saturating
+// sums of the SADs and the distance terms (32767 past the last displacement), each cost joined with its
+// candidate's place into a 32-bit key (cost in the upper half; then 31 - p and 255 - i), and the least
+// key kept: the least cost, of those the largest p, then the largest i. Blocks current blocks (one, or the
+// two of coarse_best_4x2_pair) are costed against the same reference rows, each with its own centre.
 //
-// When the candidates' rows are the block's rows apart (refStep == refStride, as the coarse search calls it)
-// and a row takes one or two groups, each reference row is loaded once for the Rows candidate rows it meets:
-// reference row t adds to candidate rows t - Rows + 1 .. t, whose sums stay in registers, and candidate row
-// t - Rows + 1 is then complete. Unrolled by Rows so every sum keeps its register.
-template <int Rows, int Groups>
-void coarseRowsShared(const __m256i* curRows, const uint8_t* ref, ptrdiff_t refStride, int rows, const int16_t* horizontal,
-                      uint16_t* sads, ptrdiff_t sadStride, int* least)
+// Candidate rows are the block's rows apart, so each reference row is loaded once for the Rows candidate
+// rows it meets (one or two groups of 16 displacements): reference row t adds to candidate rows
+// t - Rows + 1 .. t, whose sums stay in registers, and candidate row t - Rows + 1 is then complete.
+// Unrolled by Rows so every sum keeps its register.
+template <int Rows, int Groups, int Blocks>
+void coarseBestShared(const __m256i (*curRows)[4], const uint8_t* ref, ptrdiff_t refStride, int count, int rows,
+                      int qStep, const int* ax, const int* ay, int* cost, int* bestP, int* bestI)
 {
-    __m256i acc[Rows][Groups];
-    for (int s = 0; s < Rows; ++s)
-        for (int g = 0; g < Groups; ++g)
-            acc[s][g] = _mm256_setzero_si256();
-    const int total = rows + Rows - 1;
-    for (int t0 = 0; t0 < total; t0 += Rows) {
-#pragma GCC unroll 4
-        for (int u = 0; u < Rows; ++u) {
-            const int t = t0 + u;
-            if (t >= total)
-                return;
-            const uint8_t* r = ref + t * refStride;
-            for (int g = 0; g < Groups; ++g) {
-                const __m256i source = load2x16(r + 16 * g, 4);
-                // Candidate row t - j meets this row as its row j; its sums are in slot (t - j) mod Rows.
-                // Row t starts here (its slot held the row finished at t - 1).
-                acc[u][g] = _mm256_mpsadbw_epu8(source, curRows[0], 0x20);
+    __m256i acc[Blocks][Rows][Groups], h[Blocks][Groups], place[Groups], least[Blocks], q[Blocks];
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int g = 0; g < Groups; ++g) {
+        const __m256i p = _mm256_add_epi16(lanes, _mm256_set1_epi16(int16_t(16 * g)));
+        const __m256i past = _mm256_and_si256(_mm256_cmpgt_epi16(p, _mm256_set1_epi16(int16_t(count - 1))),
+                                              _mm256_set1_epi16(32767));
+        for (int b = 0; b < Blocks; ++b)
+            h[b][g] = _mm256_or_si256(
+                _mm256_slli_epi16(_mm256_abs_epi16(_mm256_sub_epi16(p, _mm256_set1_epi16(int16_t(ax[b])))), 2), past);
+        // (31 - p) << 8.
+        place[g] = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_set1_epi16(31), p), 8);
+    }
+    for (int b = 0; b < Blocks; ++b) {
+        least[b] = _mm256_set1_epi32(-1);
+        // Row o's vertical distance qStep o - ay, for the next row to complete.
+        q[b] = _mm256_set1_epi16(int16_t(-ay[b]));
+    }
+    __m256i row = _mm256_set1_epi16(255); // 255 - o
+    const __m256i step = _mm256_set1_epi16(int16_t(qStep)), one = _mm256_set1_epi16(1);
+    // Reference row t (slot U = t mod Rows): candidate row t - j meets it as its row j, its sums in slot
+    // (t - j) mod Rows; row t starts here (its slot held the row finished at t - 1).
+    auto take = [&]<int U, bool Completes>(int t) __attribute__((always_inline)) {
+        const uint8_t* r = ref + t * refStride;
+        for (int g = 0; g < Groups; ++g) {
+            const __m256i source = load2x16(r + 16 * g, 4);
+            for (int b = 0; b < Blocks; ++b) {
+                acc[b][U][g] = _mm256_mpsadbw_epu8(source, curRows[b][0], 0x20);
                 for (int j = 1; j < Rows; ++j) {
-                    __m256i& a = acc[(u - j + Rows) % Rows][g];
-                    a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[j], 0x20));
+                    __m256i& a = acc[b][(U - j + Rows) % Rows][g];
+                    a = _mm256_add_epi16(a, _mm256_mpsadbw_epu8(source, curRows[b][j], 0x20));
                 }
-            }
-            // Slot (u + 1) mod Rows holds candidate row t - Rows + 1, now complete: stored and costed.
-            __m256i (&done)[Groups] = acc[(u + 1) % Rows];
-            const int o = t - Rows + 1;
-            if (o >= 0) {
-                uint16_t* out = sads + o * sadStride;
-                __m256i m = _mm256_set1_epi16(-1);
-                for (int g = 0; g < Groups; ++g) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * g), done[g]);
-                    const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + 16 * g));
-                    m = _mm256_min_epu16(m, _mm256_adds_epi16(done[g], h));
-                }
-                const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-                least[o] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
             }
         }
+        // Slot (U + 1) mod Rows holds candidate row t - Rows + 1, complete from t = Rows - 1 on.
+        if constexpr (!Completes)
+            return;
+        for (int b = 0; b < Blocks; ++b) {
+            const __m256i v = _mm256_slli_epi16(_mm256_abs_epi16(q[b]), 2);
+            for (int g = 0; g < Groups; ++g) {
+                const __m256i c = _mm256_adds_epu16(_mm256_adds_epu16(acc[b][(U + 1) % Rows][g], h[b][g]), v);
+                const __m256i at = _mm256_or_si256(place[g], row);
+                least[b] = _mm256_min_epu32(least[b], _mm256_unpacklo_epi16(at, c));
+                least[b] = _mm256_min_epu32(least[b], _mm256_unpackhi_epi16(at, c));
+            }
+            q[b] = _mm256_add_epi16(q[b], step);
+        }
+        row = _mm256_sub_epi16(row, one);
+    };
+    // The first Rows - 1 reference rows only start candidate rows; from there every reference row completes
+    // one, Rows rows a step (t = Rows - 1 mod Rows at each step's start), then the rest one by one.
+    [&]<int... U>(std::integer_sequence<int, U...>) {
+        (take.template operator()<U, false>(U), ...);
+    }(std::make_integer_sequence<int, Rows - 1>{});
+    const int total = rows + Rows - 1;
+    int t = Rows - 1;
+    for (; t + Rows <= total; t += Rows)
+        [&]<int... U>(std::integer_sequence<int, U...>) {
+            (take.template operator()<(Rows - 1 + U) % Rows, true>(t + U), ...);
+        }(std::make_integer_sequence<int, Rows>{});
+    [&]<int... U>(std::integer_sequence<int, U...>) {
+        ((t + U < total ? take.template operator()<(Rows - 1 + U) % Rows, true>(t + U) : void()), ...);
+    }(std::make_integer_sequence<int, Rows - 1>{});
+    for (int b = 0; b < Blocks; ++b) {
+        __m128i m = _mm_min_epu32(_mm256_castsi256_si128(least[b]), _mm256_extracti128_si256(least[b], 1));
+        m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+        m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+        const uint32_t key = uint32_t(_mm_cvtsi128_si32(m));
+        bestP[b] = 31 - int((key >> 8) & 31);
+        bestI[b] = 255 - int(key & 255);
+        cost[b] = int(key >> 16);
     }
 }
 
-template <int Rows>
-void coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStep, ptrdiff_t refStride,
-                int count, int rows, const int16_t* horizontal, uint16_t* sads, ptrdiff_t sadStride, int* least)
+// Whether the fused form holds the window: the keys' places, and distances within the 16-bit terms.
+inline bool coarseFused(int count, int rows, int qStep, int ax, int ay)
 {
-    __m256i curRows[4];
-    for (int j = 0; j < Rows; ++j) {
-        int32_t v;
-        __builtin_memcpy(&v, cur + j * curStride, 4);
-        curRows[j] = _mm256_set1_epi32(v);
-    }
-    if (refStep == refStride && count <= 32) {
-        if (count <= 16)
-            coarseRowsShared<Rows, 1>(curRows, ref, refStride, rows, horizontal, sads, sadStride, least);
-        else
-            coarseRowsShared<Rows, 2>(curRows, ref, refStride, rows, horizontal, sads, sadStride, least);
+    return count <= 32 && rows <= 255 && std::abs(ax) <= 1024 && std::abs(ay) <= 1024 && qStep * rows <= 1024;
+}
+
+template <int Rows, int Blocks>
+void coarseBestFused(const uint8_t* const* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
+                     int rows, int qStep, const int* ax, const int* ay, int* cost, int* bestP, int* bestI)
+{
+    __m256i curRows[Blocks][4];
+    for (int b = 0; b < Blocks; ++b)
+        for (int j = 0; j < Rows; ++j) {
+            int32_t v;
+            __builtin_memcpy(&v, cur[b] + j * curStride, 4);
+            curRows[b][j] = _mm256_set1_epi32(v);
+        }
+    if (count <= 16)
+        coarseBestShared<Rows, 1, Blocks>(curRows, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
+    else
+        coarseBestShared<Rows, 2, Blocks>(curRows, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
+}
+
+template <int Rows>
+int coarseBest(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count, int rows,
+               int qStep, int ax, int ay, int* bestP, int* bestI)
+{
+    if (!coarseFused(count, rows, qStep, ax, ay)) // row by row
+        return coarse_best_by_sweep<sweep<Rows>>(cur, curStride, ref, refStride, count, rows, qStep, ax, ay, bestP,
+                                                 bestI);
+    int cost;
+    coarseBestFused<Rows, 1>(&cur, curStride, ref, refStride, count, rows, qStep, &ax, &ay, &cost, bestP, bestI);
+    return cost;
+}
+
+void coarseBestPair(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
+                    ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay, int* cost,
+                    int* bestP, int* bestI)
+{
+    if (!coarseFused(count, rows, qStep, ax[0], ay[0]) || !coarseFused(count, rows, qStep, ax[1], ay[1])) {
+        coarse_best_pair_by<coarseBest<2>>(curA, curB, curStride, ref, refStride, count, rows, qStep, ax, ay, cost,
+                                           bestP, bestI);
         return;
     }
-    for (int i = 0; i < rows; ++i) {
-        const uint8_t* r = ref + i * refStep;
-        uint16_t* out = sads + i * sadStride;
-        __m256i m = _mm256_set1_epi16(-1);
-        for (int k = 0; k < count; k += 16) {
-            __m256i acc = _mm256_setzero_si256();
-            for (int j = 0; j < Rows; ++j)
-                acc = _mm256_add_epi16(acc, _mm256_mpsadbw_epu8(load2x16(r + k + j * refStride, 4), curRows[j], 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), acc);
-            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(horizontal + k));
-            m = _mm256_min_epu16(m, _mm256_adds_epi16(acc, h));
-        }
-        const __m128i half = _mm_min_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-        least[i] = _mm_cvtsi128_si32(_mm_minpos_epu16(half)) & 0xFFFF;
-    }
+    const uint8_t* const cur[2] = {curA, curB};
+    coarseBestFused<2, 2>(cur, curStride, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
 }
 
 // The SSE2 variant's arithmetic sixteen coefficients at a time.
@@ -513,7 +564,8 @@ const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
-    coarseRows<4>, coarseRows<2>, quantNonIntra,
+    coarseBest<4>, quantNonIntra,
+    coarseBestPair,
 };
 
 } // namespace

@@ -78,7 +78,7 @@ struct Sse2RowLanes {
 // (`rows` a multiple of L::step). Rows (8 or 16, else 0 for any count) unrolls the pass, so that the
 // reference rows and their horizontal means, each used by two or three steps, are loaded and formed once.
 template <class L, int Rows = 0>
-inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
     using V = typename L::V;
     const V one = L::ones();
@@ -88,10 +88,10 @@ inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* re
     auto step = [&](int r) __attribute__((always_inline)) {
         // Lines A (above), F (the block's row) and B (below) of the reference.
         const V s = L::rows(src, r, 0);
-        const V a = L::rows(ref, r, 0), f = L::rows(ref, r + 1, 0), b = L::rows(ref, r + 2, 0);
-        const V fl = L::avg(L::rows(ref, r + 1, -1), f), fr = L::avg(f, L::rows(ref, r + 1, 1));
-        const V al = L::avg(L::rows(ref, r, -1), a), ar = L::avg(a, L::rows(ref, r, 1));
-        const V bl = L::avg(L::rows(ref, r + 2, -1), b), br = L::avg(b, L::rows(ref, r + 2, 1));
+        const V a = L::rows(ref, r, col), f = L::rows(ref, r + 1, col), b = L::rows(ref, r + 2, col);
+        const V fl = L::avg(L::rows(ref, r + 1, col - 1), f), fr = L::avg(f, L::rows(ref, r + 1, col + 1));
+        const V al = L::avg(L::rows(ref, r, col - 1), a), ar = L::avg(a, L::rows(ref, r, col + 1));
+        const V bl = L::avg(L::rows(ref, r + 2, col - 1), b), br = L::avg(b, L::rows(ref, r + 2, col + 1));
         const V p[8] = {L::avg(L::subsu(al, one), fl), L::avg(a, f), L::avg(L::subsu(ar, one), fr), fl, fr,
                         L::avg(L::subsu(bl, one), fl), L::avg(f, b), L::avg(L::subsu(br, one), fr)};
         for (int k = 0; k < 8; ++k)
@@ -109,16 +109,16 @@ inline void sadHalfPel8Lanes(const uint8_t* const* src, const uint8_t* const* re
         out[k] = L::total(acc[k]);
 }
 
-inline void sadHalfPel8(const uint8_t* const* src, const uint8_t* const* ref, int rows, int* out)
+inline void sadHalfPel8(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
-    sadHalfPel8Lanes<Sse2RowLanes>(src, ref, rows, out);
+    sadHalfPel8Lanes<Sse2RowLanes>(src, ref, col, rows, out);
 }
 
 // The full-pel SADs of a block of Rows rows around a centre, Heights vertical by five horizontal
 // displacements (the kernel table's sad_window_5x5 and sad_window_5x3): per source row, the reference rows
 // at five column offsets each.
 template <int Rows, int Heights>
-void sadWindow(const uint8_t* const* src, const uint8_t* const* ref, int* out)
+void sadWindow(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
 {
     __m128i acc[5 * Heights];
     for (auto& a : acc)
@@ -126,7 +126,7 @@ void sadWindow(const uint8_t* const* src, const uint8_t* const* ref, int* out)
     for (int r = 0; r < Rows; ++r) {
         const __m128i s = load16(src[r]);
         for (int dy = 0; dy < Heights; ++dy) {
-            const uint8_t* row = ref[r + dy] - 2;
+            const uint8_t* row = ref[r + dy] + col - 2;
             for (int dx = 0; dx < 5; ++dx)
                 acc[5 * dy + dx] = _mm_add_epi64(acc[5 * dy + dx], _mm_sad_epu8(s, load16(row + dx)));
         }

@@ -147,10 +147,16 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                     refRows.push_back(r.first + k * refStride + 1);
                 int o1[9], o2[9];
                 o1[8] = o2[8] = -7;
-                k.sad_half_pel_8(src.data(), refRows.data(), rows, o1);
-                ref.sad_half_pel_8(src.data(), refRows.data(), rows, o2);
+                k.sad_half_pel_8(src.data(), refRows.data(), 0, rows, o1);
+                ref.sad_half_pel_8(src.data(), refRows.data(), 0, rows, o2);
                 ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours, " << rows << " rows";
                 ASSERT_EQ(o1[8], -7);
+                // The same rows given by their starts and the column apart.
+                std::vector<const uint8_t*> starts;
+                for (int k = 0; k < rows + 2; ++k)
+                    starts.push_back(r.first + k * refStride);
+                k.sad_half_pel_8(src.data(), starts.data(), 1, rows, o1);
+                ASSERT_TRUE(std::equal(o1, o1 + 9, o2)) << "half-pel neighbours from row starts, " << rows << " rows";
                 const uint8_t* F = refRows[1];
                 const int single[8] = {
                     ref.sad_diagonal_16(s.first, s.stride, F - 1, refStride, -refStride, rows),
@@ -180,10 +186,17 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 for (int r = 0; r < rows + heights - 1; ++r)
                     refRows.push_back(newRow(20, 2));
                 std::vector<int> o1(size_t(5 * heights + 1), -7), o2(o1);
-                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), refRows.data(), o1.data());
-                (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), o2.data());
+                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), refRows.data(), 0, o1.data());
+                (rows == 16 ? ref.sad_window_5x5 : ref.sad_window_5x3)(src.data(), refRows.data(), 0, o2.data());
                 ASSERT_EQ(o1, o2) << "window of " << rows << " rows";
                 ASSERT_EQ(o1.back(), -7) << "window of " << rows << " rows wrote past its SADs";
+                // The same rows given by their starts and the column apart.
+                std::vector<const uint8_t*> starts;
+                for (const uint8_t* centre : refRows)
+                    starts.push_back(centre - 2);
+                std::vector<int> o3(o1.size(), -7);
+                (rows == 16 ? k.sad_window_5x5 : k.sad_window_5x3)(src.data(), starts.data(), 2, o3.data());
+                ASSERT_EQ(o3, o2) << "window of " << rows << " rows from row starts";
                 for (int dy = 0; dy < heights; ++dy)
                     for (int dx = 0; dx < 5; ++dx) {
                         int sum = 0;
@@ -211,51 +224,61 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.sad_4x2_sweep(c2.first, c2.stride, r2.first, r2.stride, count, o2.get());
                 ASSERT_TRUE(std::equal(o1.get(), o1.get() + count, o2.get())) << "4x2 count " << count;
             }
-            // Coarse rows (sweeps of successive reference rows with each row's least cost), 4x4 and 4x2:
-            // exactly the rows and padded bytes they may read, a table of exactly the room they may
-            // write, horizontal terms up to 4 x 128 and 32767 in the padding.
+            // Coarse choice, 4x4 blocks and pairs of 4x2 blocks: windows of one and two groups of 16 and
+            // wider, exactly the rows and padded bytes they may read, distance centres inside and outside the
+            // window; the constant blocks of the fill make every SAD equal, so the distance terms tie and the
+            // order decides. Each result against the scan over p, then i, that keeps the last of equal costs.
             for (const int blockRows : {4, 2}) {
-                const int count = 1 + int(rng() % 48), rows = 1 + int(rng() % 9);
-                const int width = sweep_row_bytes(count), stride = (count + 7) & ~7;
-                const ptrdiff_t refStride = randomStride(rng, width);
-                Block c(blockRows, 4, randomStride(rng, 4), rng);
-                Block r(rows + blockRows - 1, width, refStride, rng);
-                std::vector<int16_t> horizontal(size_t(sweep_out_count(count)), 32767);
-                for (int p = 0; p < count; ++p)
-                    horizontal[size_t(p)] = int16_t(4 * (rng() % 129));
-                const size_t room = size_t(stride) * size_t(rows - 1) + size_t(sweep_out_count(count));
-                std::unique_ptr<uint16_t[]> t1(new uint16_t[room]), t2(new uint16_t[room]);
-                std::vector<int> l1(static_cast<size_t>(rows), 0), l2(l1);
-                const auto fn = blockRows == 4 ? k.coarse_rows_4x4 : k.coarse_rows_4x2;
-                const auto fnRef = blockRows == 4 ? ref.coarse_rows_4x4 : ref.coarse_rows_4x2;
-                fn(c.first, c.stride, r.first, refStride, refStride, count, rows, horizontal.data(), t1.get(), stride,
-                   l1.data());
-                fnRef(c.first, c.stride, r.first, refStride, refStride, count, rows, horizontal.data(), t2.get(), stride,
-                      l2.data());
-                ASSERT_EQ(l1, l2) << "coarse rows 4x" << blockRows << " count " << count;
-                for (int i = 0; i < rows; ++i) {
-                    const uint16_t* a = t1.get() + i * stride;
-                    ASSERT_TRUE(std::equal(a, a + count, t2.get() + i * stride)) << "coarse row " << i;
-                    std::vector<uint16_t> single(size_t(sweep_out_count(count)));
-                    (blockRows == 4 ? ref.sad_4x4_sweep : ref.sad_4x2_sweep)(c.first, c.stride, r.first + i * refStride,
-                                                                           refStride, count, single.data());
-                    int least = 32767;
-                    for (int p = 0; p < count; ++p) {
-                        ASSERT_EQ(a[p], single[size_t(p)]) << "coarse row " << i << " displacement " << p;
-                        least = std::min(least, a[p] + horizontal[size_t(p)]);
-                    }
-                    ASSERT_EQ(l1[size_t(i)], least) << "coarse row " << i;
+                const int count = 1 + int(rng() % 48), rows = 1 + int(rng() % 12), qStep = 1 + int(rng() % 2);
+                const int blocks = blockRows == 4 ? 1 : 2;
+                int ax[2], ay[2];
+                for (int b = 0; b < blocks; ++b) {
+                    ax[b] = int(rng() % unsigned(count + 16)) - 8;
+                    ay[b] = int(rng() % unsigned(qStep * rows + 16)) - 8;
                 }
-                // Candidate rows further apart than the block's rows (no reference row shared between them).
-                Block apart((rows - 1) * 3 + blockRows, width, refStride, rng);
-                fn(c.first, c.stride, apart.first, 3 * refStride, refStride, count, rows, horizontal.data(), t1.get(),
-                   stride, l1.data());
-                fnRef(c.first, c.stride, apart.first, 3 * refStride, refStride, count, rows, horizontal.data(), t2.get(),
-                      stride, l2.data());
-                ASSERT_EQ(l1, l2) << "coarse rows 4x" << blockRows << " count " << count << " three rows apart";
-                for (int i = 0; i < rows; ++i)
-                    ASSERT_TRUE(std::equal(t1.get() + i * stride, t1.get() + i * stride + count, t2.get() + i * stride))
-                        << "coarse row " << i << " three rows apart";
+                const int width = sweep_row_bytes(count);
+                const ptrdiff_t refStride = randomStride(rng, width);
+                // A 4x4 block, or the pair's: rows 0 and 2 of a four-row block, and rows 1 and 3.
+                Block c(4, 4, randomStride(rng, 4), rng);
+                const ptrdiff_t curStride = blocks * c.stride;
+                Block r(rows + blockRows - 1, width, refStride, rng);
+                int cost[2], p1[2] = {-1, -1}, i1[2] = {-1, -1}, costRef[2], p2[2] = {-2, -2}, i2[2] = {-2, -2};
+                if (blocks == 1) {
+                    cost[0] = k.coarse_best_4x4(c.first, curStride, r.first, refStride, count, rows, qStep, ax[0], ay[0],
+                                                &p1[0], &i1[0]);
+                    costRef[0] = ref.coarse_best_4x4(c.first, curStride, r.first, refStride, count, rows, qStep, ax[0],
+                                                     ay[0], &p2[0], &i2[0]);
+                } else {
+                    k.coarse_best_4x2_pair(c.first, c.first + c.stride, curStride, r.first, refStride, count, rows, qStep,
+                                           ax, ay, cost, p1, i1);
+                    ref.coarse_best_4x2_pair(c.first, c.first + c.stride, curStride, r.first, refStride, count, rows,
+                                             qStep, ax, ay, costRef, p2, i2);
+                }
+                for (int b = 0; b < blocks; ++b) {
+                    SCOPED_TRACE("coarse choice 4x" + std::to_string(blockRows) + " block " + std::to_string(b) +
+                                 " count " + std::to_string(count) + " rows " + std::to_string(rows));
+                    ASSERT_EQ(cost[b], costRef[b]);
+                    ASSERT_EQ(p1[b], p2[b]);
+                    ASSERT_EQ(i1[b], i2[b]);
+                    const uint8_t* cur = c.first + b * c.stride;
+                    int best = 0x7fffffff, bp = -1, bi = -1;
+                    for (int p = 0; p < count; ++p)
+                        for (int i = 0; i < rows; ++i) {
+                            int sad = 0;
+                            for (int j = 0; j < blockRows; ++j)
+                                for (int x = 0; x < 4; ++x)
+                                    sad += std::abs(cur[j * curStride + x] - r.first[(i + j) * refStride + p + x]);
+                            const int at = sad + 4 * (std::abs(p - ax[b]) + std::abs(qStep * i - ay[b]));
+                            if (at <= best) {
+                                best = at;
+                                bp = p;
+                                bi = i;
+                            }
+                        }
+                    ASSERT_EQ(cost[b], best);
+                    ASSERT_EQ(p1[b], bp);
+                    ASSERT_EQ(i1[b], bi);
+                }
             }
         }
     }

@@ -94,6 +94,16 @@ struct Kernels {
     // limit[i]) (|-32768| taken as 32767; steps 0 .. 32767, limits 0 .. 2047); returns whether any level is
     // not zero.
     int (*quant_non_intra)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit);
+
+    // The rate-distortion quantiser's errors of a block's levels l (coefficients c, weights W at scale q):
+    // for every position whose level L = |l[i]| is 1 .. the quantiser's limit (reconstruction at most
+    // 2047 + rounding: L W q <= 32767 intra, (2L + 1) W q <= 65535 non-intra), the squared errors of L and of
+    // L - 1 against that of a zero, r (r - 2a) with a = min(|c[i]|, 4095) (|-32768| as 32767) and r the
+    // reconstruction (L W q) >> 4 (intra) or ((2L + 1) W q) >> 5 (non-intra), into keep[i] and lower[i],
+    // and min(L, 42) into levels[i]. Weights 1 .. 255, scales 1 .. 112. Other positions' entries (zero
+    // levels, the intra DC) are unspecified.
+    void (*trellis_errors)(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
+                           int32_t* lower, uint8_t* levels);
 };
 
 // coarse_rows_4x4 / 4x2 of the variants without a fused form: their sweep, then each row's least cost.

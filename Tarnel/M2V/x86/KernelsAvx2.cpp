@@ -509,11 +509,49 @@ void idctAvx2(int16_t* block)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
 }
 
+// The SSE2 variant's rate-distortion quantiser errors sixteen positions at a time (the products' halves
+// interleave within 128-bit lanes, so the lanes are put back in order before the stores).
+void trellisErrors(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
+                   int32_t* lower, uint8_t* levels)
+{
+    const __m256i qq = _mm256_set1_epi16(int16_t(q));
+    const __m256i one = _mm256_set1_epi16(intra ? 0 : 1);
+    const __m128i shift = _mm_cvtsi32_si128(intra ? 4 : 5);
+    const __m256i most = _mm256_set1_epi16(4095);
+    __m256i packed[2];
+    for (int i = 0; i < 64; i += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+        const __m256i sx = _mm256_srai_epi16(x, 15);
+        const __m256i a = _mm256_min_epi16(_mm256_subs_epi16(_mm256_xor_si256(x, sx), sx), most);
+        const __m256i a2 = _mm256_add_epi16(a, a);
+        const __m256i L = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + i)));
+        const __m256i wq = _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + i)), qq);
+        const __m256i step = intra ? wq : _mm256_add_epi16(wq, wq);
+        const __m256i p = _mm256_mullo_epi16(intra ? L : _mm256_add_epi16(_mm256_add_epi16(L, L), one), wq);
+        const __m256i r = _mm256_srl_epi16(p, shift);
+        const __m256i rLower = _mm256_srl_epi16(_mm256_sub_epi16(p, step), shift);
+        const __m256i dr = _mm256_sub_epi16(r, a2), dl = _mm256_sub_epi16(rLower, a2);
+        const __m256i kLo = _mm256_mullo_epi16(r, dr), kHi = _mm256_mulhi_epi16(r, dr);
+        const __m256i lLo = _mm256_mullo_epi16(rLower, dl), lHi = _mm256_mulhi_epi16(rLower, dl);
+        const __m256i k0 = _mm256_unpacklo_epi16(kLo, kHi), k1 = _mm256_unpackhi_epi16(kLo, kHi);
+        const __m256i l0 = _mm256_unpacklo_epi16(lLo, lHi), l1 = _mm256_unpackhi_epi16(lLo, lHi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + i), _mm256_permute2x128_si256(k0, k1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + i + 8), _mm256_permute2x128_si256(k0, k1, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + i), _mm256_permute2x128_si256(l0, l1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + i + 8), _mm256_permute2x128_si256(l0, l1, 0x31));
+        packed[(i >> 4) & 1] = _mm256_min_epi16(L, _mm256_set1_epi16(42));
+        if ((i >> 4) & 1)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + i - 16),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(packed[0], packed[1]), 0xD8));
+    }
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseRows<4>, coarseRows<2>, quantNonIntra,
+    trellisErrors,
 };
 
 } // namespace

@@ -135,11 +135,48 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     return _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
 }
 
+// The rate-distortion quantiser's errors eight positions at a time: the reconstruction's product stays in
+// 16 bits (unsigned) for levels within the limits, r (r - 2a) from the halves of the signed product.
+void trellisErrors(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
+                   int32_t* lower, uint8_t* levels)
+{
+    const __m128i qq = _mm_set1_epi16(int16_t(q));
+    const __m128i one = _mm_set1_epi16(intra ? 0 : 1);
+    const __m128i shift = _mm_cvtsi32_si128(intra ? 4 : 5);
+    const __m128i most = _mm_set1_epi16(4095);
+    __m128i packed[2];
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i sx = _mm_srai_epi16(x, 15);
+        const __m128i a = _mm_min_epi16(_mm_subs_epi16(_mm_xor_si128(x, sx), sx), most); // -32768 gives 32767
+        const __m128i a2 = _mm_add_epi16(a, a);
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
+        const __m128i sy = _mm_srai_epi16(y, 15);
+        const __m128i L = _mm_sub_epi16(_mm_xor_si128(y, sy), sy);
+        const __m128i wq = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i)), qq);
+        const __m128i step = intra ? wq : _mm_add_epi16(wq, wq);
+        const __m128i p = _mm_mullo_epi16(intra ? L : _mm_add_epi16(_mm_add_epi16(L, L), one), wq);
+        const __m128i r = _mm_srl_epi16(p, shift);
+        const __m128i rLower = _mm_srl_epi16(_mm_sub_epi16(p, step), shift);
+        const __m128i dr = _mm_sub_epi16(r, a2), dl = _mm_sub_epi16(rLower, a2);
+        const __m128i kLo = _mm_mullo_epi16(r, dr), kHi = _mm_mulhi_epi16(r, dr);
+        const __m128i lLo = _mm_mullo_epi16(rLower, dl), lHi = _mm_mulhi_epi16(rLower, dl);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + i), _mm_unpacklo_epi16(kLo, kHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + i + 4), _mm_unpackhi_epi16(kLo, kHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + i), _mm_unpacklo_epi16(lLo, lHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + i + 4), _mm_unpackhi_epi16(lLo, lHi));
+        packed[(i >> 3) & 1] = _mm_min_epi16(L, _mm_set1_epi16(42));
+        if ((i >> 3) & 1)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + i - 8), _mm_packus_epi16(packed[0], packed[1]));
+    }
+}
+
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
     coarse_rows_by_sweep<sweep<4>>, coarse_rows_by_sweep<sweep<2>>, quantNonIntra,
+    trellisErrors,
 };
 
 } // namespace

@@ -9,7 +9,6 @@ namespace M2V {
 class Picture;
 class Macroblock;
 struct MacroblockContext;
-struct RunTable;
 
 class MacroblockWriter {
 public:
@@ -47,7 +46,8 @@ private:
     Output* output;
     const Picture* picture;
     bool mpeg1;
-    const RunTable* intra_run_tables;
+    const uint32_t* intra_codes;
+    const uint32_t* non_intra_codes;
     const uint8_t* scan;
 };
 

@@ -30,5 +30,9 @@ extern const VlcCode dct_dc_size_luminance_table[12];
 extern const VlcCode dct_dc_size_chrominance_table[12];
 const RunTable* dct_tab0_runtabs();
 const RunTable* dct_tab1_runtabs();
+// The run/level codes of a table (0 or 1) by signed level and run: entry level x 64 + run (level
+// -40..40, run 0..63) is the code with its sign bit, shifted left by 5, or'ed with its length; 0 where the
+// pair has no code (the escape).
+const uint32_t* dct_run_level_codes(int table);
 
 } // namespace M2V

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kTrellisTableLevels = 40; // the largest level any run/level code of either table has
 constexpr int kTrellisEscapeBits = 24;  // MPEG-2 escape: 6 bits escape, 6 run, 12 level
+constexpr int kTrellisFewLevels = 4;    // blocks of up to this many AC levels price them without the kernel
 
 // Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 and 42 for
 // every larger level: the escape, twice so that the row before a level's is always that of the level one
@@ -80,20 +81,42 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     // The squared error of every position's level as it is and of one less, each against that of a zero,
     // and its magnitude (at most 42: the code rows). That error is the same whichever node precedes the
     // coefficient, so the search below finds the cheapest predecessor on the code bits alone.
+    // Only those of the non-zero positions are read: a block of a few levels computes them one by one (as
+    // the portable kernel does), a larger one takes the kernel's 64.
     alignas(32) int32_t keepError[64], lowerError[64];
     alignas(32) uint8_t level[64];
-    kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
     const uint8_t* const scan = scan_;
+    if (std::popcount(acBits) <= kTrellisFewLevels) {
+        for (uint64_t bits = acBits; bits;) {
+            const int i = std::countl_zero(bits);
+            bits &= ~(uint64_t(1) << (63 - i));
+            const int pos = scan[i];
+            const int a2 = 2 * std::min(std::abs(int(c[pos])), 4095);
+            const int L = std::abs(int(l[pos]));
+            const int wq = W[pos] * q;
+            const int p = (Intra ? L : 2 * L + 1) * wq;
+            const int r = p >> (Intra ? 4 : 5);
+            const int rLower = (p - (Intra ? wq : 2 * wq)) >> (Intra ? 4 : 5);
+            keepError[pos] = r * (r - a2);
+            lowerError[pos] = rLower * (rLower - a2);
+            level[pos] = uint8_t(std::min(L, kTrellisTableLevels + 2));
+        }
+    } else {
+        kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
+    }
 
     // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet). The
     // survivors, the nodes a later run may start from, are kept in the order they were made: the newest
-    // (`headNode`, `headScore`) in registers, the older ones (nearly always none) in the arrays.
-    int8_t from[65];
-    uint64_t lowered = 0; // bit 64 - node: the node's level is the plain one less one
+    // (`headNode`, `headScore`, `headPath`) in registers, the older ones (nearly always none) in the arrays.
+    // A node's path is the set of its coefficients and those before it on its cheapest way from the start
+    // (scan positions as the mask's bits).
+    uint64_t lowered = 0; // scan positions whose level is the plain one less one
     int8_t survivors[65];
     int survivorScore[65];
+    uint64_t survivorPath[65];
     int older = 0;
     int headNode = start, headScore = 0;
+    uint64_t headPath = 0;
 
     // The coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
     // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there).
@@ -104,8 +127,8 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         // (The row before is the level one less: rows 41 and 42 are both the escape.)
         const uint8_t* keep = columns[L0];
         const int node = i + 1;
-        int bestFrom = headNode, bestScore;
-        uint64_t bestLowered = 0;
+        int bestScore;
+        uint64_t bestPath = headPath, bestLowered = 0;
         if (older == 0) {
             // The usual case (a coefficient worth its code leaves only itself as a start): one
             // predecessor, the level as it is or one less.
@@ -123,35 +146,38 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
             if (headScore - bestScore < prune) {
                 survivors[0] = int8_t(headNode);
                 survivorScore[0] = headScore;
+                survivorPath[0] = headPath;
                 older = 1;
             }
         } else {
             int count = older;
             survivors[count] = int8_t(headNode);
+            survivorPath[count] = headPath;
             survivorScore[count++] = headScore;
             bestScore = INT_MAX;
             if (L0 > 1) {
                 // The level as it is and one less, priced against every survivor in one pass.
                 const uint8_t* lower = keep - 64;
-                int lowerFrom = start, lowerScore = INT_MAX;
+                uint64_t lowerPath = 0;
+                int lowerScore = INT_MAX;
                 for (int s = 0; s < count; ++s) {
                     const int run = i - survivors[s];
                     const int kept = survivorScore[s] + lambda * keep[run];
                     const int down = survivorScore[s] + lambda * lower[run];
                     if (kept < bestScore) {
                         bestScore = kept;
-                        bestFrom = survivors[s];
+                        bestPath = survivorPath[s];
                     }
                     if (down < lowerScore) {
                         lowerScore = down;
-                        lowerFrom = survivors[s];
+                        lowerPath = survivorPath[s];
                     }
                 }
                 bestScore += keepError[pos];
                 lowerScore += lowerError[pos] - (firstOfNonIntra && L0 == 2 ? lambda : 0);
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
-                    bestFrom = lowerFrom;
+                    bestPath = lowerPath;
                     bestLowered = 1;
                 }
             } else {
@@ -159,7 +185,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                     const int kept = survivorScore[s] + lambda * keep[i - survivors[s]];
                     if (kept < bestScore) {
                         bestScore = kept;
-                        bestFrom = survivors[s];
+                        bestPath = survivorPath[s];
                     }
                 }
                 bestScore += keepError[pos] - (firstOfNonIntra ? lambda : 0);
@@ -171,10 +197,11 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                 --count;
             older = count;
         }
-        from[node] = int8_t(bestFrom);
-        lowered |= bestLowered << (64 - node);
+        const uint64_t bit = uint64_t(1) << (63 - i);
+        lowered |= bestLowered << (63 - i);
         headNode = node;
         headScore = bestScore;
+        headPath = bestPath | bit;
     };
     uint64_t bits = acBits;
     if (!Intra && (bits >> 63)) {
@@ -190,24 +217,21 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
     // its zero levels' error being the baseline).
     int bestEnd = Intra ? lambda * eob : 0;
-    int bestNode = start;
+    uint64_t kept = 0; // the path of the best end (the start's is empty)
     survivors[older] = int8_t(headNode);
     survivorScore[older] = headScore;
+    survivorPath[older] = headPath;
     for (int s = 0; s <= older; ++s) {
-        const int j = survivors[s];
-        if (j == start)
+        if (survivors[s] == start)
             continue;
         const int cost = survivorScore[s] + lambda * eob;
         if (cost < bestEnd) {
             bestEnd = cost;
-            bestNode = j;
+            kept = survivorPath[s];
         }
     }
 
     // Lower the levels the chosen path lowers and clear the ones it leaves out.
-    uint64_t kept = 0;
-    for (int node = bestNode; node != start; node = from[node])
-        kept |= uint64_t(1) << (64 - node);
     for (uint64_t lower = kept & lowered; lower;) {
         const int i = std::countl_zero(lower);
         lower &= ~(uint64_t(1) << (63 - i));
@@ -224,7 +248,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     mask->setBits(kept);
     if (Intra)
         return 1;
-    return bestNode != start;
+    return kept != 0;
 }
 
 int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda, bool intraVlc1) const

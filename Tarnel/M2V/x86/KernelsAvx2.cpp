@@ -302,7 +302,23 @@ struct Avx2Lanes {
     static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
     static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
     static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
-    static V widen(__m128i a) { return _mm256_broadcastsi128_si256(a); }
+    // The row stage's coefficients in both halves, so that each multiply-add reads its own from memory.
+    struct RowCoefficients {
+        __m256i c[8][2][2];
+    };
+    static const RowCoefficients& rowCoefficients()
+    {
+        static const RowCoefficients rows = [] {
+            RowCoefficients r;
+            const FdctRowCoefficients& narrow = fdctRowCoefficients();
+            for (int k = 0; k < 8; ++k)
+                for (int p = 0; p < 2; ++p)
+                    for (int h = 0; h < 2; ++h)
+                        r.c[k][p][h] = _mm256_broadcastsi128_si256(narrow.c[k][p][h]);
+            return r;
+        }();
+        return rows;
+    }
 };
 
 void fdctPairAvx2(int16_t* a, int16_t* b)

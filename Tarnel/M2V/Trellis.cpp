@@ -83,8 +83,8 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     // coefficient, so the search below finds the cheapest predecessor on the code bits alone.
     // Only those of the non-zero positions are read: a block of a few levels computes them one by one (as
     // the portable kernel does), a larger one takes the kernel's 64.
-    alignas(32) int32_t keepError[64], lowerError[64];
-    alignas(32) uint8_t level[64];
+    int32_t keepError[64], lowerError[64];
+    uint8_t level[64];
     const uint8_t* const scan = scan_;
     if (std::popcount(acBits) <= kTrellisFewLevels) {
         for (uint64_t bits = acBits; bits;) {
@@ -128,7 +128,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         const uint8_t* keep = columns[L0];
         const int node = i + 1;
         int bestScore;
-        uint64_t bestPath = headPath, bestLowered = 0;
+        uint64_t bestPath = headPath;
         if (older == 0) {
             // The usual case (a coefficient worth its code leaves only itself as a start): one
             // predecessor, the level as it is or one less.
@@ -139,7 +139,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                                        (firstOfNonIntra && L0 == 2 ? lambda : 0);
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
-                    bestLowered = 1;
+                    lowered |= uint64_t(1) << (63 - i);
                 }
             }
             // (The pruning below for one survivor.)
@@ -178,7 +178,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
                     bestPath = lowerPath;
-                    bestLowered = 1;
+                    lowered |= uint64_t(1) << (63 - i);
                 }
             } else {
                 for (int s = 0; s < count; ++s) {
@@ -197,11 +197,9 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
                 --count;
             older = count;
         }
-        const uint64_t bit = uint64_t(1) << (63 - i);
-        lowered |= bestLowered << (63 - i);
         headNode = node;
         headScore = bestScore;
-        headPath = bestPath | bit;
+        headPath = bestPath | uint64_t(1) << (63 - i);
     };
     uint64_t bits = acBits;
     if (!Intra && (bits >> 63)) {

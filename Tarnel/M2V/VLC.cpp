@@ -40,8 +40,8 @@ template <typename Mode> void VLC<Mode>::putMotion(int delta, int fCode)
 {
     const int r = fCode - 1;
     const int f = 1 << r;
-    const int range = 32 * f;
-    delta = ((delta + 16 * f) % range + range) % range - 16 * f;
+    // The difference modulo the range (a power of two) into -16f .. 16f - 1.
+    delta = ((delta + 16 * f) & (32 * f - 1)) - 16 * f;
     if (delta == 0) {
         put(1, 1);
         return;

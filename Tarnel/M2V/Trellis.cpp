@@ -257,13 +257,6 @@ int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mas
     return trellis<true>(c, l, q, mask, lambda, intraVlc1);
 }
 
-int Quantizer::trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda) const
-{
-    if (!quant_non_intra(c, l, q, mask))
-        return 0;
-    if (mpeg1_levels || lambda <= 0)
-        return 1;
-    return trellis<false>(c, l, q, mask, lambda, false);
-}
+template int Quantizer::trellis<false>(const int16_t*, int16_t*, int, BlockMask*, int, bool) const;
 
 } // namespace M2V

@@ -260,12 +260,22 @@ void trellisErrorsRef(const int16_t* c, const int16_t* l, const int16_t* W, int 
     }
 }
 
+void inverseQuantRef(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
+{
+    for (int i = 0; i < 64; ++i) {
+        const int L = levels[i];
+        const int m = std::abs(L);
+        const int F = nonIntra ? (L ? ((2 * m + 1) * W[i] * q) >> 5 : 0) : (m * W[i] * q) >> 4;
+        out[i] = int16_t(L < 0 ? -std::min(F, 2048) : std::min(F, 2047));
+    }
+}
+
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
     coarse_rows_by_sweep<sweepRef<4>>, coarse_rows_by_sweep<sweepRef<2>>, quantNonIntraRef,
-    trellisErrorsRef,
+    trellisErrorsRef, inverseQuantRef,
 };
 
 const Kernels& chooseKernels()

@@ -104,6 +104,10 @@ struct Kernels {
     // levels, the intra DC) are unspecified.
     void (*trellis_errors)(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
                            int32_t* lower, uint8_t* levels);
+    // MPEG-2 inverse quantisation of 64 levels (-2047..2047, weights 1..255, scale 1..112): m = |L|, intra
+    // (m W q) >> 4, non-intra ((2m + 1) W q) >> 5 and 0 for a zero level, limited to 2047 (-2048), with the
+    // level's sign. out may be levels.
+    void (*inverse_quant)(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra);
 };
 
 // coarse_rows_4x4 / 4x2 of the variants without a fused form: their sweep, then each row's least cost.

@@ -74,34 +74,6 @@ inline int magnitude(int16_t x) { return x == -32768 ? 32767 : std::abs(int(x));
 
 #if defined(__SSE2__)
 inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// MPEG-2 inverse quantisation of 64 levels, eight at a time: intra (m x W x q) >> 4, non-intra
-// ((2m + 1) x W x q) >> 5 with zero levels staying zero, in 32 bits from the 16-bit halves of the
-// product (W x q stays below 2^15), limited to 2047 / -2048.
-template <bool NonIntra>
-void inverseQuantise(const int16_t* levels, int16_t* out, const int16_t* matrix, int q)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i scale = _mm_set1_epi16(int16_t(q));
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i L = load8(levels + i);
-        const __m128i sign = _mm_srai_epi16(L, 15);
-        __m128i m = _mm_sub_epi16(_mm_xor_si128(L, sign), sign);
-        if constexpr (NonIntra)
-            m = _mm_add_epi16(_mm_add_epi16(m, m), _mm_set1_epi16(1));
-        const __m128i wq = _mm_mullo_epi16(load8(matrix + i), scale);
-        const __m128i lo = _mm_mullo_epi16(m, wq), hi = _mm_mulhi_epu16(m, wq);
-        constexpr int shift = NonIntra ? 5 : 4;
-        const __m128i a = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), shift);
-        const __m128i b = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), shift);
-        // 2047 for positive levels, 2048 for negative ones (sign is -1 there).
-        __m128i F = _mm_min_epi16(_mm_packs_epi32(a, b), _mm_sub_epi16(_mm_set1_epi16(2047), sign));
-        F = _mm_sub_epi16(_mm_xor_si128(F, sign), sign);
-        if constexpr (NonIntra)
-            F = _mm_andnot_si128(_mm_cmpeq_epi16(L, zero), F);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), F);
-    }
-}
 #endif
 
 } // namespace
@@ -343,13 +315,11 @@ int Quantizer::quant_non_intra_est_distortion(const int16_t* c, int16_t* l, int 
 void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
 {
     const int dcLevel = levels[0];
-#if defined(__SSE2__)
     if (!mpeg1_levels) {
-        inverseQuantise<false>(levels, out, intra_matrix, q);
+        kernels().inverse_quant(levels, out, intra_matrix, q, 0);
         out[0] = int16_t(dcLevel * (1 << (3 - intra_dc_precision)));
         return;
     }
-#endif
     for (int i = 0; i < 64; ++i) {
         const int L = levels[i];
         const int m = std::abs(L);
@@ -364,12 +334,10 @@ void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
 
 void Quantizer::iquant_non_intra(const int16_t* levels, int16_t* out, int q) const
 {
-#if defined(__SSE2__)
     if (!mpeg1_levels) {
-        inverseQuantise<true>(levels, out, non_intra_matrix, q);
+        kernels().inverse_quant(levels, out, non_intra_matrix, q, 1);
         return;
     }
-#endif
     for (int i = 0; i < 64; ++i) {
         const int L = levels[i];
         if (L == 0) {

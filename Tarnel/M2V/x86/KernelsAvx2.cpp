@@ -562,12 +562,35 @@ void trellisErrors(const int16_t* c, const int16_t* l, const int16_t* W, int q, 
     }
 }
 
+// The SSE2 variant's inverse quantisation sixteen levels at a time (the products' halves interleave and
+// pack back within 128-bit lanes, so the order holds).
+void inverseQuant(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
+{
+    const __m256i scale = _mm256_set1_epi16(int16_t(q));
+    const __m256i one = _mm256_set1_epi16(nonIntra ? 1 : 0);
+    const __m128i shift = _mm_cvtsi32_si128(nonIntra ? 5 : 4);
+    for (int i = 0; i < 64; i += 16) {
+        const __m256i L = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i));
+        const __m256i sign = _mm256_srai_epi16(L, 15);
+        __m256i m = _mm256_abs_epi16(L);
+        if (nonIntra)
+            m = _mm256_add_epi16(_mm256_add_epi16(m, m), one);
+        const __m256i wq = _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + i)), scale);
+        const __m256i lo = _mm256_mullo_epi16(m, wq), hi = _mm256_mulhi_epu16(m, wq);
+        const __m256i a = _mm256_srl_epi32(_mm256_unpacklo_epi16(lo, hi), shift);
+        const __m256i b = _mm256_srl_epi32(_mm256_unpackhi_epi16(lo, hi), shift);
+        __m256i F = _mm256_min_epi16(_mm256_packs_epi32(a, b), _mm256_sub_epi16(_mm256_set1_epi16(2047), sign));
+        F = _mm256_sign_epi16(F, L); // the level's sign, and 0 for a zero level
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), F);
+    }
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseRows<4>, coarseRows<2>, quantNonIntra,
-    trellisErrors,
+    trellisErrors, inverseQuant,
 };
 
 } // namespace

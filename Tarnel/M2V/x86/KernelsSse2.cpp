@@ -171,12 +171,39 @@ void trellisErrors(const int16_t* c, const int16_t* l, const int16_t* W, int q, 
     }
 }
 
+// Inverse quantisation eight levels at a time, in 32 bits from the 16-bit halves of the product (W q stays
+// below 2^15).
+void inverseQuant(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i scale = _mm_set1_epi16(int16_t(q));
+    const __m128i one = _mm_set1_epi16(nonIntra ? 1 : 0);
+    const __m128i shift = _mm_cvtsi32_si128(nonIntra ? 5 : 4);
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
+        const __m128i sign = _mm_srai_epi16(L, 15);
+        __m128i m = _mm_sub_epi16(_mm_xor_si128(L, sign), sign);
+        if (nonIntra)
+            m = _mm_add_epi16(_mm_add_epi16(m, m), one);
+        const __m128i wq = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i)), scale);
+        const __m128i lo = _mm_mullo_epi16(m, wq), hi = _mm_mulhi_epu16(m, wq);
+        const __m128i a = _mm_srl_epi32(_mm_unpacklo_epi16(lo, hi), shift);
+        const __m128i b = _mm_srl_epi32(_mm_unpackhi_epi16(lo, hi), shift);
+        // 2047 for positive levels, 2048 for negative ones (sign is -1 there).
+        __m128i F = _mm_min_epi16(_mm_packs_epi32(a, b), _mm_sub_epi16(_mm_set1_epi16(2047), sign));
+        F = _mm_sub_epi16(_mm_xor_si128(F, sign), sign);
+        if (nonIntra)
+            F = _mm_andnot_si128(_mm_cmpeq_epi16(L, zero), F);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), F);
+    }
+}
+
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
     coarse_rows_by_sweep<sweep<4>>, coarse_rows_by_sweep<sweep<2>>, quantNonIntra,
-    trellisErrors,
+    trellisErrors, inverseQuant,
 };
 
 } // namespace

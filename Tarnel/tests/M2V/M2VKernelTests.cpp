@@ -332,6 +332,39 @@ TEST(M2VKernels, TrellisErrorsOfEveryVariantEqualPortable)
     }
 }
 
+TEST(M2VKernels, InverseQuantiserOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(95218);
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < 3000; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial));
+            // Both kinds at scales 1 .. 112 (the ends often), weights 1 .. 255; levels of every size with
+            // the extremes (reconstructions past the limit on both sides) and zeros; every fourth block in place.
+            const int nonIntra = trial % 2;
+            const int pickQ = int(rng() % 4);
+            const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
+            std::unique_ptr<int16_t[]> levels(new int16_t[64]), W(new int16_t[64]), expected(new int16_t[64]),
+                got(new int16_t[64]);
+            for (int i = 0; i < 64; ++i) {
+                W[i] = int16_t(trial % 7 == 0 ? 255 : 1 + int(rng() % 255));
+                const int pick = int(rng() % 8);
+                levels[i] = int16_t(pick == 0 ? 2047 : pick == 1 ? -2047 : pick < 4 ? 0 : int(rng() % 81) - 40);
+            }
+            ref.inverse_quant(levels.get(), expected.get(), W.get(), q, nonIntra);
+            if (trial % 4 == 3) {
+                std::copy(levels.get(), levels.get() + 64, got.get());
+                variant->inverse_quant(got.get(), got.get(), W.get(), q, nonIntra);
+            } else {
+                variant->inverse_quant(levels.get(), got.get(), W.get(), q, nonIntra);
+            }
+            ASSERT_TRUE(std::equal(got.get(), got.get() + 64, expected.get()));
+        }
+    }
+}
+
 TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

@@ -270,12 +270,26 @@ void inverseQuantRef(const int16_t* levels, int16_t* out, const int16_t* W, int 
     }
 }
 
+void quantIntraRef(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit, int q,
+                   int d)
+{
+    for (int i = 0; i < 64; ++i) {
+        const int a = c[i] == -32768 ? 32767 : std::abs(int(c[i]));
+        const int N = 16 * a + W[i] * d;
+        int L = std::min(32767, int((int64_t(N) * T[i] + 16384) >> 15));
+        if (L * q * W[i] > N)
+            --L;
+        L = std::min<int>(L, limit[i]);
+        l[i] = int16_t(c[i] < 0 ? -L : L);
+    }
+}
+
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
     coarse_rows_by_sweep<sweepRef<4>>, coarse_rows_by_sweep<sweepRef<2>>, quantNonIntraRef,
-    trellisErrorsRef, inverseQuantRef,
+    trellisErrorsRef, inverseQuantRef, quantIntraRef,
 };
 
 const Kernels& chooseKernels()

@@ -108,6 +108,12 @@ struct Kernels {
     // (m W q) >> 4, non-intra ((2m + 1) W q) >> 5 and 0 for a zero level, limited to 2047 (-2048), with the
     // level's sign. out may be levels.
     void (*inverse_quant)(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra);
+    // Intra quantisation of 64 coefficients with weights W, steps T (the reciprocal of W q in 1/2^15, at most
+    // 32767), limits 0..2047, scale q and rounding d: a = |c[i]| (|-32768| as 32767), N = 16a + W d,
+    // L = min((N T + 2^14) >> 15, 32767), one less where L W q > N, at most limit[i], with c[i]'s sign into
+    // l[i]. The SIMD variants need every weight at least 3 (smaller ones wrap their steps).
+    void (*quant_intra)(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit,
+                        int q, int d);
 };
 
 // coarse_rows_4x4 / 4x2 of the variants without a fused form: their sweep, then each row's least cost.

@@ -585,12 +585,46 @@ void inverseQuant(const int16_t* levels, int16_t* out, const int16_t* W, int q, 
     }
 }
 
+// The SSE2 variant's intra quantisation sixteen coefficients at a time.
+void quantIntra(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit, int q, int d)
+{
+    __m256i x[4], most = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+        x[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16 * k));
+        most = _mm256_max_epu16(most, _mm256_abs_epi16(x[k])); // -32768 stays 32768, above 2047 too
+    }
+    if (!_mm256_testz_si256(most, _mm256_set1_epi16(int16_t(0xF800)))) {
+        reference_kernels().quant_intra(c, l, W, T, limit, q, d);
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i dd = _mm256_set1_epi16(int16_t(d)), qq = _mm256_set1_epi16(int16_t(q));
+    const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+    for (int k = 0; k < 4; ++k) {
+        const int i = 16 * k;
+        const __m256i a = _mm256_abs_epi16(x[k]);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + i));
+        const __m256i wd = _mm256_mullo_epi16(w, dd), wq = _mm256_mullo_epi16(w, qq);
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(T + i));
+        const __m256i n = _mm256_add_epi16(_mm256_slli_epi16(a, 4), wd);
+        const __m256i lo = _mm256_mullo_epi16(n, t), hi = _mm256_mulhi_epu16(n, t);
+        __m256i L = _mm256_add_epi16(_mm256_slli_epi16(hi, 1),
+                                     _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(lo, 14), _mm256_set1_epi16(1)), 1));
+        const __m256i plo = _mm256_mullo_epi16(L, wq), phi = _mm256_mulhi_epu16(L, wq);
+        const __m256i over = _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi16(phi, zero), _mm256_set1_epi16(-1)),
+                                             _mm256_cmpgt_epi16(_mm256_xor_si256(plo, flip), _mm256_xor_si256(n, flip)));
+        L = _mm256_min_epi16(_mm256_add_epi16(L, over), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
+        const __m256i sign = _mm256_srai_epi16(x[k], 15);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sub_epi16(_mm256_xor_si256(L, sign), sign));
+    }
+}
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseRows<4>, coarseRows<2>, quantNonIntra,
-    trellisErrors, inverseQuant,
+    trellisErrors, inverseQuant, quantIntra,
 };
 
 } // namespace

@@ -198,12 +198,51 @@ void inverseQuant(const int16_t* levels, int16_t* out, const int16_t* W, int q, 
     }
 }
 
+// Intra quantisation eight coefficients at a time when every magnitude is below 2048 (nearly always):
+// N < 2^16 and L < 2^15, so 16-bit halves of the products suffice; (P + 2^14) >> 15 of the product P = hi:lo
+// is 2 hi + ((lo >> 14) + 1) >> 1, and L is one less where L W q exceeds N (its high half not zero, or its
+// low half above N). Other blocks take the portable arithmetic.
+void quantIntra(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit, int q, int d)
+{
+    const __m128i big = _mm_set1_epi16(2047);
+    __m128i over2047 = _mm_setzero_si128();
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i sign = _mm_srai_epi16(x, 15);
+        over2047 = _mm_or_si128(over2047, _mm_cmpgt_epi16(_mm_subs_epi16(_mm_xor_si128(x, sign), sign), big));
+    }
+    if (_mm_movemask_epi8(over2047) != 0) {
+        reference_kernels().quant_intra(c, l, W, T, limit, q, d);
+        return;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dd = _mm_set1_epi16(int16_t(d)), qq = _mm_set1_epi16(int16_t(q));
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i sign = _mm_srai_epi16(x, 15);
+        const __m128i a = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i));
+        const __m128i wd = _mm_mullo_epi16(w, dd), wq = _mm_mullo_epi16(w, qq);
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
+        const __m128i n = _mm_add_epi16(_mm_slli_epi16(a, 4), wd);
+        const __m128i lo = _mm_mullo_epi16(n, t), hi = _mm_mulhi_epu16(n, t);
+        __m128i L = _mm_add_epi16(_mm_slli_epi16(hi, 1),
+                                  _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)), 1));
+        const __m128i plo = _mm_mullo_epi16(L, wq), phi = _mm_mulhi_epu16(L, wq);
+        const __m128i over = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(phi, zero), _mm_set1_epi16(-1)),
+                                          _mm_cmpgt_epi16(_mm_xor_si128(plo, flip), _mm_xor_si128(n, flip)));
+        L = _mm_min_epi16(_mm_add_epi16(L, over), _mm_loadu_si128(reinterpret_cast<const __m128i*>(limit + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
+    }
+}
+
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
     coarse_rows_by_sweep<sweep<4>>, coarse_rows_by_sweep<sweep<2>>, quantNonIntra,
-    trellisErrors, inverseQuant,
+    trellisErrors, inverseQuant, quantIntra,
 };
 
 } // namespace

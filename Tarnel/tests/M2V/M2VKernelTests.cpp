@@ -365,6 +365,39 @@ TEST(M2VKernels, InverseQuantiserOfEveryVariantEqualsPortable)
     }
 }
 
+TEST(M2VKernels, IntraQuantiserOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(97218);
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < 3000; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial));
+            // Scales 1 .. 112 (the ends often), weights 3 .. 255 with the quantiser's steps, rounding and
+            // limits; coefficients up to the transform's range, and in every eighth block an extreme
+            // (-32768 or a magnitude past 2047, the SIMD forms' other path). Exact-size allocations.
+            const int pickQ = int(rng() % 4);
+            const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
+            const int d = (3 * q + 4) / 8;
+            std::unique_ptr<int16_t[]> c(new int16_t[64]), W(new int16_t[64]), T(new int16_t[64]),
+                limit(new int16_t[64]), expected(new int16_t[64]), got(new int16_t[64]);
+            for (int i = 0; i < 64; ++i) {
+                const int w = trial % 7 == 0 ? 255 : trial % 7 == 1 ? 3 : 3 + int(rng() % 253);
+                W[i] = int16_t(w);
+                T[i] = int16_t(std::min(32767, (((65536 + w) / w) * ((32768 + q) / (2 * q)) + 16384) >> 15));
+                limit[i] = int16_t(std::min(2047, (2047 * 16 + 15) / (w * q)));
+                c[i] = int16_t(int(rng() % 4095) - 2047);
+            }
+            if (trial % 8 == 7)
+                c[rng() % 64] = rng() % 2 ? int16_t(-32768) : int16_t(2048 + int(rng() % 30000));
+            ref.quant_intra(c.get(), expected.get(), W.get(), T.get(), limit.get(), q, d);
+            variant->quant_intra(c.get(), got.get(), W.get(), T.get(), limit.get(), q, d);
+            ASSERT_TRUE(std::equal(got.get(), got.get() + 64, expected.get()));
+        }
+    }
+}
+
 TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

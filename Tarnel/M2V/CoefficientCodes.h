@@ -19,7 +19,7 @@ namespace M2V {
 // 32 at a time, the rest at the end; without, they are only counted.
 template <bool Write, typename Sink>
 [[gnu::always_inline]] inline int code_coefficients(const int16_t* block, const uint8_t* scan, uint64_t mask,
-                                                    int startPosition, const uint32_t* codes, bool intra,
+                                                    int startPosition, const RunLevelCodes& codes, bool intra,
                                                     bool intraTable1, bool mpeg1, Sink&& write)
 {
     uint64_t pending = 0;
@@ -39,9 +39,10 @@ template <bool Write, typename Sink>
         }
     };
     auto code = [&](int run, int level) __attribute__((always_inline)) {
-        const uint32_t c = unsigned(level + 40) <= 80u ? codes[level * 64 + run] : 0;
-        if (c != 0) [[likely]] {
-            put(c >> 5, int(c & 31));
+        const unsigned index = unsigned(level + 40) * 64 + unsigned(run);
+        const int length = unsigned(level + 40) <= 80u ? codes.length[index] : 0;
+        if (length != 0) [[likely]] {
+            put(codes.code[index], length);
         } else if (!mpeg1) {
             put(uint32_t(1) << 18 | uint32_t(run) << 12 | (uint32_t(level) & 0xFFF), 24);
         } else if (std::abs(level) <= 127) {

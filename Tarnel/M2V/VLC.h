@@ -9,6 +9,7 @@ namespace M2V {
 class Picture;
 class Macroblock;
 struct MacroblockContext;
+struct RunLevelCodes;
 
 class MacroblockWriter {
 public:
@@ -46,8 +47,8 @@ private:
     Output* output;
     const Picture* picture;
     bool mpeg1;
-    const uint32_t* intra_codes;
-    const uint32_t* non_intra_codes;
+    const RunLevelCodes* intra_codes;
+    const RunLevelCodes* non_intra_codes;
     const uint8_t* scan;
 };
 

@@ -4,6 +4,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
@@ -525,106 +526,55 @@ void idctAvx2(int16_t* block)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
 }
 
-// The SSE2 variant's rate-distortion quantiser errors sixteen positions at a time (the products' halves
-// interleave within 128-bit lanes, so the lanes are put back in order before the stores).
-void trellisErrors(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
-                   int32_t* lower, uint8_t* levels)
-{
-    const __m256i qq = _mm256_set1_epi16(int16_t(q));
-    const __m256i one = _mm256_set1_epi16(intra ? 0 : 1);
-    const __m128i shift = _mm_cvtsi32_si128(intra ? 4 : 5);
-    const __m256i most = _mm256_set1_epi16(4095);
-    __m256i packed[2];
-    for (int i = 0; i < 64; i += 16) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-        const __m256i sx = _mm256_srai_epi16(x, 15);
-        const __m256i a = _mm256_min_epi16(_mm256_subs_epi16(_mm256_xor_si256(x, sx), sx), most);
-        const __m256i a2 = _mm256_add_epi16(a, a);
-        const __m256i L = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l + i)));
-        const __m256i wq = _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + i)), qq);
-        const __m256i step = intra ? wq : _mm256_add_epi16(wq, wq);
-        const __m256i p = _mm256_mullo_epi16(intra ? L : _mm256_add_epi16(_mm256_add_epi16(L, L), one), wq);
-        const __m256i r = _mm256_srl_epi16(p, shift);
-        const __m256i rLower = _mm256_srl_epi16(_mm256_sub_epi16(p, step), shift);
-        const __m256i dr = _mm256_sub_epi16(r, a2), dl = _mm256_sub_epi16(rLower, a2);
-        const __m256i kLo = _mm256_mullo_epi16(r, dr), kHi = _mm256_mulhi_epi16(r, dr);
-        const __m256i lLo = _mm256_mullo_epi16(rLower, dl), lHi = _mm256_mulhi_epi16(rLower, dl);
-        const __m256i k0 = _mm256_unpacklo_epi16(kLo, kHi), k1 = _mm256_unpackhi_epi16(kLo, kHi);
-        const __m256i l0 = _mm256_unpacklo_epi16(lLo, lHi), l1 = _mm256_unpackhi_epi16(lLo, lHi);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + i), _mm256_permute2x128_si256(k0, k1, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + i + 8), _mm256_permute2x128_si256(k0, k1, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + i), _mm256_permute2x128_si256(l0, l1, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lower + i + 8), _mm256_permute2x128_si256(l0, l1, 0x31));
-        packed[(i >> 4) & 1] = _mm256_min_epi16(L, _mm256_set1_epi16(42));
-        if ((i >> 4) & 1)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + i - 16),
-                                _mm256_permute4x64_epi64(_mm256_packus_epi16(packed[0], packed[1]), 0xD8));
+// The quantisers' lane operations sixteen values a register (QuantLanes.h).
+struct Avx2QuantLanes {
+    using V = __m256i;
+    static constexpr int width = 16;
+    static V load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(int16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V subs(V a, V b) { return _mm256_subs_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V mulhiu(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V andNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V cmpeq(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    static V cmpgt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V srl(V a, __m128i n) { return _mm256_srl_epi16(a, n); }
+    template <int N> static V srli(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N> static V slli(V a) { return _mm256_slli_epi16(a, N); }
+    static V srl32(V a, __m128i n) { return _mm256_srl_epi32(a, n); }
+    static V signOf(V a) { return _mm256_srai_epi16(a, 15); }
+    static V abs(V a) { return _mm256_abs_epi16(a); }
+    static V signLike(V a, V b) { return _mm256_sign_epi16(a, b); }
+    static V packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static bool any(V a) { return !_mm256_testz_si256(a, a); }
+    static void storeProducts(int32_t* out, V lo, V hi)
+    {
+        const V a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi); // 0-3 8-11 / 4-7 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(a, b, 0x31));
     }
-}
-
-// The SSE2 variant's inverse quantisation sixteen levels at a time (the products' halves interleave and
-// pack back within 128-bit lanes, so the order holds).
-void inverseQuant(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
-{
-    const __m256i scale = _mm256_set1_epi16(int16_t(q));
-    const __m256i one = _mm256_set1_epi16(nonIntra ? 1 : 0);
-    const __m128i shift = _mm_cvtsi32_si128(nonIntra ? 5 : 4);
-    for (int i = 0; i < 64; i += 16) {
-        const __m256i L = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(levels + i));
-        const __m256i sign = _mm256_srai_epi16(L, 15);
-        __m256i m = _mm256_abs_epi16(L);
-        if (nonIntra)
-            m = _mm256_add_epi16(_mm256_add_epi16(m, m), one);
-        const __m256i wq = _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + i)), scale);
-        const __m256i lo = _mm256_mullo_epi16(m, wq), hi = _mm256_mulhi_epu16(m, wq);
-        const __m256i a = _mm256_srl_epi32(_mm256_unpacklo_epi16(lo, hi), shift);
-        const __m256i b = _mm256_srl_epi32(_mm256_unpackhi_epi16(lo, hi), shift);
-        __m256i F = _mm256_min_epi16(_mm256_packs_epi32(a, b), _mm256_sub_epi16(_mm256_set1_epi16(2047), sign));
-        F = _mm256_sign_epi16(F, L); // the level's sign, and 0 for a zero level
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), F);
+    static void storeBytes(uint8_t* out, V a, V b)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
     }
-}
-
-// The SSE2 variant's intra quantisation sixteen coefficients at a time.
-void quantIntra(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit, int q, int d)
-{
-    __m256i x[4], most = _mm256_setzero_si256();
-    for (int k = 0; k < 4; ++k) {
-        x[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 16 * k));
-        most = _mm256_max_epu16(most, _mm256_abs_epi16(x[k])); // -32768 stays 32768, above 2047 too
-    }
-    if (!_mm256_testz_si256(most, _mm256_set1_epi16(int16_t(0xF800)))) {
-        reference_kernels().quant_intra(c, l, W, T, limit, q, d);
-        return;
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i dd = _mm256_set1_epi16(int16_t(d)), qq = _mm256_set1_epi16(int16_t(q));
-    const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
-    for (int k = 0; k < 4; ++k) {
-        const int i = 16 * k;
-        const __m256i a = _mm256_abs_epi16(x[k]);
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + i));
-        const __m256i wd = _mm256_mullo_epi16(w, dd), wq = _mm256_mullo_epi16(w, qq);
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(T + i));
-        const __m256i n = _mm256_add_epi16(_mm256_slli_epi16(a, 4), wd);
-        const __m256i lo = _mm256_mullo_epi16(n, t), hi = _mm256_mulhi_epu16(n, t);
-        __m256i L = _mm256_add_epi16(_mm256_slli_epi16(hi, 1),
-                                     _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(lo, 14), _mm256_set1_epi16(1)), 1));
-        const __m256i plo = _mm256_mullo_epi16(L, wq), phi = _mm256_mulhi_epu16(L, wq);
-        const __m256i over = _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi16(phi, zero), _mm256_set1_epi16(-1)),
-                                             _mm256_cmpgt_epi16(_mm256_xor_si256(plo, flip), _mm256_xor_si256(n, flip)));
-        L = _mm256_min_epi16(_mm256_add_epi16(L, over), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
-        const __m256i sign = _mm256_srai_epi16(x[k], 15);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sub_epi16(_mm256_xor_si256(L, sign), sign));
-    }
-}
+};
 
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseRows<4>, coarseRows<2>, quantNonIntra,
-    trellisErrors, inverseQuant, quantIntra,
+    trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
 };
 
 } // namespace

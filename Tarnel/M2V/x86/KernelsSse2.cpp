@@ -3,6 +3,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
@@ -135,114 +136,12 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     return _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
 }
 
-// The rate-distortion quantiser's errors eight positions at a time: the reconstruction's product stays in
-// 16 bits (unsigned) for levels within the limits, r (r - 2a) from the halves of the signed product.
-void trellisErrors(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
-                   int32_t* lower, uint8_t* levels)
-{
-    const __m128i qq = _mm_set1_epi16(int16_t(q));
-    const __m128i one = _mm_set1_epi16(intra ? 0 : 1);
-    const __m128i shift = _mm_cvtsi32_si128(intra ? 4 : 5);
-    const __m128i most = _mm_set1_epi16(4095);
-    __m128i packed[2];
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-        const __m128i sx = _mm_srai_epi16(x, 15);
-        const __m128i a = _mm_min_epi16(_mm_subs_epi16(_mm_xor_si128(x, sx), sx), most); // -32768 gives 32767
-        const __m128i a2 = _mm_add_epi16(a, a);
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + i));
-        const __m128i sy = _mm_srai_epi16(y, 15);
-        const __m128i L = _mm_sub_epi16(_mm_xor_si128(y, sy), sy);
-        const __m128i wq = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i)), qq);
-        const __m128i step = intra ? wq : _mm_add_epi16(wq, wq);
-        const __m128i p = _mm_mullo_epi16(intra ? L : _mm_add_epi16(_mm_add_epi16(L, L), one), wq);
-        const __m128i r = _mm_srl_epi16(p, shift);
-        const __m128i rLower = _mm_srl_epi16(_mm_sub_epi16(p, step), shift);
-        const __m128i dr = _mm_sub_epi16(r, a2), dl = _mm_sub_epi16(rLower, a2);
-        const __m128i kLo = _mm_mullo_epi16(r, dr), kHi = _mm_mulhi_epi16(r, dr);
-        const __m128i lLo = _mm_mullo_epi16(rLower, dl), lHi = _mm_mulhi_epi16(rLower, dl);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + i), _mm_unpacklo_epi16(kLo, kHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(keep + i + 4), _mm_unpackhi_epi16(kLo, kHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + i), _mm_unpacklo_epi16(lLo, lHi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + i + 4), _mm_unpackhi_epi16(lLo, lHi));
-        packed[(i >> 3) & 1] = _mm_min_epi16(L, _mm_set1_epi16(42));
-        if ((i >> 3) & 1)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + i - 8), _mm_packus_epi16(packed[0], packed[1]));
-    }
-}
-
-// Inverse quantisation eight levels at a time, in 32 bits from the 16-bit halves of the product (W q stays
-// below 2^15).
-void inverseQuant(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i scale = _mm_set1_epi16(int16_t(q));
-    const __m128i one = _mm_set1_epi16(nonIntra ? 1 : 0);
-    const __m128i shift = _mm_cvtsi32_si128(nonIntra ? 5 : 4);
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i L = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + i));
-        const __m128i sign = _mm_srai_epi16(L, 15);
-        __m128i m = _mm_sub_epi16(_mm_xor_si128(L, sign), sign);
-        if (nonIntra)
-            m = _mm_add_epi16(_mm_add_epi16(m, m), one);
-        const __m128i wq = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i)), scale);
-        const __m128i lo = _mm_mullo_epi16(m, wq), hi = _mm_mulhi_epu16(m, wq);
-        const __m128i a = _mm_srl_epi32(_mm_unpacklo_epi16(lo, hi), shift);
-        const __m128i b = _mm_srl_epi32(_mm_unpackhi_epi16(lo, hi), shift);
-        // 2047 for positive levels, 2048 for negative ones (sign is -1 there).
-        __m128i F = _mm_min_epi16(_mm_packs_epi32(a, b), _mm_sub_epi16(_mm_set1_epi16(2047), sign));
-        F = _mm_sub_epi16(_mm_xor_si128(F, sign), sign);
-        if (nonIntra)
-            F = _mm_andnot_si128(_mm_cmpeq_epi16(L, zero), F);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), F);
-    }
-}
-
-// Intra quantisation eight coefficients at a time when every magnitude is below 2048 (nearly always):
-// N < 2^16 and L < 2^15, so 16-bit halves of the products suffice; (P + 2^14) >> 15 of the product P = hi:lo
-// is 2 hi + ((lo >> 14) + 1) >> 1, and L is one less where L W q exceeds N (its high half not zero, or its
-// low half above N). Other blocks take the portable arithmetic.
-void quantIntra(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit, int q, int d)
-{
-    const __m128i big = _mm_set1_epi16(2047);
-    __m128i over2047 = _mm_setzero_si128();
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-        const __m128i sign = _mm_srai_epi16(x, 15);
-        over2047 = _mm_or_si128(over2047, _mm_cmpgt_epi16(_mm_subs_epi16(_mm_xor_si128(x, sign), sign), big));
-    }
-    if (_mm_movemask_epi8(over2047) != 0) {
-        reference_kernels().quant_intra(c, l, W, T, limit, q, d);
-        return;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i dd = _mm_set1_epi16(int16_t(d)), qq = _mm_set1_epi16(int16_t(q));
-    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
-        const __m128i sign = _mm_srai_epi16(x, 15);
-        const __m128i a = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + i));
-        const __m128i wd = _mm_mullo_epi16(w, dd), wq = _mm_mullo_epi16(w, qq);
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + i));
-        const __m128i n = _mm_add_epi16(_mm_slli_epi16(a, 4), wd);
-        const __m128i lo = _mm_mullo_epi16(n, t), hi = _mm_mulhi_epu16(n, t);
-        __m128i L = _mm_add_epi16(_mm_slli_epi16(hi, 1),
-                                  _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)), 1));
-        const __m128i plo = _mm_mullo_epi16(L, wq), phi = _mm_mulhi_epu16(L, wq);
-        const __m128i over = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(phi, zero), _mm_set1_epi16(-1)),
-                                          _mm_cmpgt_epi16(_mm_xor_si128(plo, flip), _mm_xor_si128(n, flip)));
-        L = _mm_min_epi16(_mm_add_epi16(L, over), _mm_loadu_si128(reinterpret_cast<const __m128i*>(limit + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
-    }
-}
-
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
     coarse_rows_by_sweep<sweep<4>>, coarse_rows_by_sweep<sweep<2>>, quantNonIntra,
-    trellisErrors, inverseQuant, quantIntra,
+    trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
 };
 
 } // namespace

@@ -243,12 +243,54 @@ int quantNonIntraRef(const int16_t* c, int16_t* l, const int16_t* step, const in
     return any != 0;
 }
 
+void trellisErrorsRef(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
+                      int32_t* lower, uint8_t* levels)
+{
+    const int shift = intra ? 4 : 5;
+    for (int i = 0; i < 64; ++i) {
+        const int a2 = 2 * std::min(c[i] == -32768 ? 32767 : std::abs(int(c[i])), 4095);
+        const int L = std::abs(int(l[i]));
+        const int wq = W[i] * q;
+        const int p = (intra ? L : 2 * L + 1) * wq;
+        const int r = p >> shift;
+        const int rLower = (p - (intra ? wq : 2 * wq)) >> shift;
+        keep[i] = r * (r - a2);
+        lower[i] = rLower * (rLower - a2);
+        levels[i] = uint8_t(std::min(L, 42));
+    }
+}
+
+void inverseQuantRef(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
+{
+    for (int i = 0; i < 64; ++i) {
+        const int L = levels[i];
+        const int m = std::abs(L);
+        const int F = nonIntra ? (L ? ((2 * m + 1) * W[i] * q) >> 5 : 0) : (m * W[i] * q) >> 4;
+        out[i] = int16_t(L < 0 ? -std::min(F, 2048) : std::min(F, 2047));
+    }
+}
+
+void quantIntraRef(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit, int q,
+                   int d)
+{
+    for (int i = 0; i < 64; ++i) {
+        const int a = c[i] == -32768 ? 32767 : std::abs(int(c[i]));
+        const int N = 16 * a + W[i] * d;
+        int L = std::min(32767, int((int64_t(N) * T[i] + 16384) >> 15));
+        if (L * q * W[i] > N)
+            --L;
+        L = std::min<int>(L, limit[i]);
+        l[i] = int16_t(c[i] < 0 ? -L : L);
+    }
+}
+
 const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
     coarse_best_by_sweep<sweepRef<4>>, quantNonIntraRef,
     coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
+    trellisErrorsRef, inverseQuantRef, quantIntraRef,
 };
 
 const Kernels& chooseKernels()

@@ -96,6 +96,25 @@ struct Kernels {
     void (*coarse_best_4x2_pair)(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
                                  ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay,
                                  int* cost, int* bestP, int* bestI);
+    // The rate-distortion quantiser's errors of a block's levels l (coefficients c, weights W at scale q):
+    // for every position whose level L = |l[i]| is 1 .. the quantiser's limit (reconstruction at most
+    // 2047 + rounding: L W q <= 32767 intra, (2L + 1) W q <= 65535 non-intra), the squared errors of L and of
+    // L - 1 against that of a zero, r (r - 2a) with a = min(|c[i]|, 4095) (|-32768| as 32767) and r the
+    // reconstruction (L W q) >> 4 (intra) or ((2L + 1) W q) >> 5 (non-intra), into keep[i] and lower[i],
+    // and min(L, 42) into levels[i]. Weights 1 .. 255, scales 1 .. 112. Other positions' entries (zero
+    // levels, the intra DC) are unspecified.
+    void (*trellis_errors)(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
+                           int32_t* lower, uint8_t* levels);
+    // MPEG-2 inverse quantisation of 64 levels (-2047..2047, weights 1..255, scale 1..112): m = |L|, intra
+    // (m W q) >> 4, non-intra ((2m + 1) W q) >> 5 and 0 for a zero level, limited to 2047 (-2048), with the
+    // level's sign. out may be levels.
+    void (*inverse_quant)(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra);
+    // Intra quantisation of 64 coefficients with weights W, steps T (the reciprocal of W q in 1/2^15, at most
+    // 32767), limits 0..2047, scale q and rounding d: a = |c[i]| (|-32768| as 32767), N = 16a + W d,
+    // L = min((N T + 2^14) >> 15, 32767), one less where L W q > N, at most limit[i], with c[i]'s sign into
+    // l[i]. The SIMD variants need every weight at least 3 (smaller ones wrap their steps).
+    void (*quant_intra)(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit,
+                        int q, int d);
 };
 
 // The coarse choice of one block from the sweep of each row (the portable and SSE2 variants, and the AVX2

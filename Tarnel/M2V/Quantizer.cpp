@@ -74,34 +74,6 @@ inline int magnitude(int16_t x) { return x == -32768 ? 32767 : std::abs(int(x));
 
 #if defined(__SSE2__)
 inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// MPEG-2 inverse quantisation of 64 levels, eight at a time: intra (m x W x q) >> 4, non-intra
-// ((2m + 1) x W x q) >> 5 with zero levels staying zero, in 32 bits from the 16-bit halves of the
-// product (W x q stays below 2^15), limited to 2047 / -2048.
-template <bool NonIntra>
-void inverseQuantise(const int16_t* levels, int16_t* out, const int16_t* matrix, int q)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i scale = _mm_set1_epi16(int16_t(q));
-    for (int i = 0; i < 64; i += 8) {
-        const __m128i L = load8(levels + i);
-        const __m128i sign = _mm_srai_epi16(L, 15);
-        __m128i m = _mm_sub_epi16(_mm_xor_si128(L, sign), sign);
-        if constexpr (NonIntra)
-            m = _mm_add_epi16(_mm_add_epi16(m, m), _mm_set1_epi16(1));
-        const __m128i wq = _mm_mullo_epi16(load8(matrix + i), scale);
-        const __m128i lo = _mm_mullo_epi16(m, wq), hi = _mm_mulhi_epu16(m, wq);
-        constexpr int shift = NonIntra ? 5 : 4;
-        const __m128i a = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), shift);
-        const __m128i b = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), shift);
-        // 2047 for positive levels, 2048 for negative ones (sign is -1 there).
-        __m128i F = _mm_min_epi16(_mm_packs_epi32(a, b), _mm_sub_epi16(_mm_set1_epi16(2047), sign));
-        F = _mm_sub_epi16(_mm_xor_si128(F, sign), sign);
-        if constexpr (NonIntra)
-            F = _mm_andnot_si128(_mm_cmpeq_epi16(L, zero), F);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), F);
-    }
-}
 #endif
 
 } // namespace
@@ -213,77 +185,9 @@ uint64_t Quantizer::maskOf(const int16_t* levels) const
 template <bool Alt>
 int Quantizer::quantIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, const Quantizer& Q)
 {
-    const int d = Q.scale_factors[q].d;
-    const int16_t* T = Q.intraStep_[q];
-    const int16_t* limit = Q.intraLimit_[q];
-#if defined(__SSE2__)
-    if (Q.intraStepsPositive_) {
-        // Eight coefficients a step, the same arithmetic in 32-bit lanes: N = 16 a + W d, L = (N T + 2^14) >> 15
-        // from exact 64-bit products, at most 32767, one less when L W q exceeds N, then the limit and the sign.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i lowHalves = _mm_set_epi32(0, -1, 0, -1);
-        const __m128i round = _mm_set_epi32(0, 16384, 0, 16384);
-        const __m128i most = _mm_set1_epi32(32767);
-        const __m128i dd = _mm_set1_epi16(int16_t(d)), qq = _mm_set1_epi16(int16_t(q));
-        auto mulShift = [&](__m128i n, __m128i t) {
-            const __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(n, t), round), 15);
-            const __m128i odd = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(n, 32), _mm_srli_epi64(t, 32)), round), 15);
-            return _mm_or_si128(_mm_and_si128(even, lowHalves), _mm_slli_epi64(odd, 32));
-        };
-        for (int i = 0; i < 64; i += 8) {
-            const __m128i x = load8(c + i);
-            const __m128i sign = _mm_srai_epi16(x, 15);
-            const __m128i a = _mm_subs_epi16(_mm_xor_si128(x, sign), sign); // -32768 gives 32767
-            const __m128i w = load8(Q.intra_matrix + i);
-            const __m128i wd = _mm_mullo_epi16(w, dd), wq = _mm_mullo_epi16(w, qq);
-            const __m128i t = load8(T + i);
-            if (_mm_movemask_epi8(_mm_cmpgt_epi16(a, _mm_set1_epi16(2047))) == 0) {
-                // Magnitudes below 2048 (nearly all): N < 2^16 and L < 2^15, so 16-bit halves suffice.
-                // (P + 2^14) >> 15 of the product P = hi:lo is 2 hi + ((lo >> 14) + 1) >> 1.
-                const __m128i n = _mm_add_epi16(_mm_slli_epi16(a, 4), wd);
-                const __m128i lo = _mm_mullo_epi16(n, t), hi = _mm_mulhi_epu16(n, t);
-                __m128i L = _mm_add_epi16(_mm_slli_epi16(hi, 1),
-                                          _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)), 1));
-                // One less where L W q exceeds N: the product's high half is not zero, or its low half is
-                // above N (unsigned comparison through the sign flip).
-                const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
-                const __m128i plo = _mm_mullo_epi16(L, wq), phi = _mm_mulhi_epu16(L, wq);
-                const __m128i over = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(phi, zero), _mm_set1_epi16(-1)),
-                                                  _mm_cmpgt_epi16(_mm_xor_si128(plo, flip), _mm_xor_si128(n, flip)));
-                L = _mm_min_epi16(_mm_add_epi16(L, over), load8(limit + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
-                continue;
-            }
-            __m128i halves[2];
-            for (int h = 0; h < 2; ++h) {
-                const __m128i a32 = h ? _mm_unpackhi_epi16(a, zero) : _mm_unpacklo_epi16(a, zero);
-                const __m128i n = _mm_add_epi32(_mm_slli_epi32(a32, 4), h ? _mm_unpackhi_epi16(wd, zero) : _mm_unpacklo_epi16(wd, zero));
-                __m128i L = mulShift(n, h ? _mm_unpackhi_epi16(t, zero) : _mm_unpacklo_epi16(t, zero));
-                const __m128i over = _mm_cmpgt_epi32(L, most);
-                L = _mm_or_si128(_mm_andnot_si128(over, L), _mm_and_si128(over, most));
-                // L x W x q in 32 bits from 16-bit halves (L <= 32767, W q <= 28560).
-                const __m128i L16 = _mm_packs_epi32(L, L);
-                const __m128i wqh = h ? _mm_unpackhi_epi64(wq, wq) : wq;
-                const __m128i product = _mm_unpacklo_epi16(_mm_mullo_epi16(L16, wqh), _mm_mulhi_epu16(L16, wqh));
-                halves[h] = _mm_add_epi32(L, _mm_cmpgt_epi32(product, n));
-            }
-            const __m128i L = _mm_min_epi16(_mm_packs_epi32(halves[0], halves[1]), load8(limit + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(l + i), _mm_sub_epi16(_mm_xor_si128(L, sign), sign));
-        }
-    } else
-#endif
-    {
-        for (int i = 0; i < 64; ++i) {
-            const int a = magnitude(c[i]);
-            const int W = Q.intra_matrix[i];
-            const int N = 16 * a + W * d;
-            int L = std::min(32767, int((int64_t(N) * T[i] + 16384) >> 15));
-            if (L * q * W > N)
-                --L;
-            L = std::min<int>(L, limit[i]);
-            l[i] = int16_t(c[i] < 0 ? -L : L);
-        }
-    }
+    // The SIMD kernels need every weight at least 3; other matrices take the portable arithmetic.
+    (Q.intraStepsPositive_ ? kernels() : reference_kernels())
+        .quant_intra(c, l, Q.intra_matrix, Q.intraStep_[q], Q.intraLimit_[q], q, Q.scale_factors[q].d);
     mask->setBits(Q.maskOf(l));
     const int p = Q.intra_dc_precision;
     const int dc = c[0];
@@ -343,13 +247,11 @@ int Quantizer::quant_non_intra_est_distortion(const int16_t* c, int16_t* l, int 
 void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
 {
     const int dcLevel = levels[0];
-#if defined(__SSE2__)
     if (!mpeg1_levels) {
-        inverseQuantise<false>(levels, out, intra_matrix, q);
+        kernels().inverse_quant(levels, out, intra_matrix, q, 0);
         out[0] = int16_t(dcLevel * (1 << (3 - intra_dc_precision)));
         return;
     }
-#endif
     for (int i = 0; i < 64; ++i) {
         const int L = levels[i];
         const int m = std::abs(L);
@@ -364,12 +266,10 @@ void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
 
 void Quantizer::iquant_non_intra(const int16_t* levels, int16_t* out, int q) const
 {
-#if defined(__SSE2__)
     if (!mpeg1_levels) {
-        inverseQuantise<true>(levels, out, non_intra_matrix, q);
+        kernels().inverse_quant(levels, out, non_intra_matrix, q, 1);
         return;
     }
-#endif
     for (int i = 0; i < 64; ++i) {
         const int L = levels[i];
         if (L == 0) {

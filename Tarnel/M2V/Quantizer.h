@@ -42,7 +42,15 @@ public:
     // (intraVlc1: intra blocks use the second coefficient table). Outputs and results as quant_intra /
     // quant_non_intra. MPEG-1 levels, or lambda 0, keep the plain quantiser.
     int trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda, bool intraVlc1) const;
-    int trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda) const;
+    int trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda) const
+    {
+        // Inline: most non-intra blocks quantise to nothing and end here.
+        if (!quant_non_intra(c, l, q, m))
+            return 0;
+        if (mpeg1_levels || lambda <= 0)
+            return 1;
+        return trellis<false>(c, l, q, m, lambda, false);
+    }
 
     void iquant_intra(const int16_t* levels, int16_t* coefficients, int q) const;
     void iquant_non_intra(const int16_t* levels, int16_t* coefficients, int q) const;

@@ -4,6 +4,7 @@
 // node is a position with its level, an edge the run of zeros before it and the code of its run and level.
 #include "M2V/Quantizer.h"
 
+#include "M2V/Kernels.h"
 #include "M2V/VlcTables.h"
 
 #include <algorithm>
@@ -18,13 +19,15 @@ namespace {
 
 constexpr int kTrellisTableLevels = 40; // the largest level any run/level code of either table has
 constexpr int kTrellisEscapeBits = 24;  // MPEG-2 escape: 6 bits escape, 6 run, 12 level
+constexpr int kTrellisFewLevels = 4;    // blocks of up to this many AC levels price them without the kernel
 
-// Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 for every
-// larger level: the escape) and run, and how many bits a shorter run can cost more than a longer one for the
-// same level (the slack of the pruning below; 0 for both tables). A level's lengths lie together, so the
-// search reads one row per level it tries.
+// Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 and 42 for
+// every larger level: the escape, twice so that the row before a level's is always that of the level one
+// less) and run, and how many bits a shorter run can cost more than a longer one for the same level (the
+// slack of the pruning below; 0 for both tables). A level's lengths lie together, so the search reads one
+// row per level it tries.
 struct TrellisCodeLengths {
-    uint8_t bits[2][kTrellisTableLevels + 2][64];
+    uint8_t bits[2][kTrellisTableLevels + 3][64];
     int slack[2];
     TrellisCodeLengths()
     {
@@ -32,7 +35,7 @@ struct TrellisCodeLengths {
             const RunTable* tables = t ? dct_tab1_runtabs() : dct_tab0_runtabs();
             for (int run = 0; run < 64; ++run) {
                 bits[t][0][run] = 0;
-                for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
+                for (int level = 1; level <= kTrellisTableLevels + 2; ++level)
                     bits[t][level][run] = uint8_t(run < 32 && level <= tables[run].largestLevel
                                                       ? tables[run].levels[level - 1].length
                                                       : kTrellisEscapeBits);
@@ -73,101 +76,130 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
 
+    const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
+
+    // The squared error of every position's level as it is and of one less, each against that of a zero,
+    // and its magnitude (at most 42: the code rows). That error is the same whichever node precedes the
+    // coefficient, so the search below finds the cheapest predecessor on the code bits alone.
+    // Only those of the non-zero positions are read: a block of a few levels computes them one by one (as
+    // the portable kernel does), a larger one takes the kernel's 64.
+    int32_t keepError[64], lowerError[64];
+    uint8_t level[64];
+    const uint8_t* const scan = scan_;
+    if (std::popcount(acBits) <= kTrellisFewLevels) {
+        for (uint64_t bits = acBits; bits;) {
+            const int i = std::countl_zero(bits);
+            bits &= ~(uint64_t(1) << (63 - i));
+            const int pos = scan[i];
+            const int a2 = 2 * std::min(std::abs(int(c[pos])), 4095);
+            const int L = std::abs(int(l[pos]));
+            const int wq = W[pos] * q;
+            const int p = (Intra ? L : 2 * L + 1) * wq;
+            const int r = p >> (Intra ? 4 : 5);
+            const int rLower = (p - (Intra ? wq : 2 * wq)) >> (Intra ? 4 : 5);
+            keepError[pos] = r * (r - a2);
+            lowerError[pos] = rLower * (rLower - a2);
+            level[pos] = uint8_t(std::min(L, kTrellisTableLevels + 2));
+        }
+    } else {
+        kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
+    }
+
     // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet). The
-    // survivors, the nodes a later run may start from, are kept in the order they were made, with their
-    // scores beside them.
-    int8_t from[65];
-    int8_t lowered[65]; // whether the node's level is the plain one less one
+    // survivors, the nodes a later run may start from, are kept in the order they were made: the newest
+    // (`headNode`, `headScore`, `headPath`) in registers, the older ones (nearly always none) in the arrays.
+    // A node's path is the set of its coefficients and those before it on its cheapest way from the start
+    // (scan positions as the mask's bits).
+    uint64_t lowered = 0; // scan positions whose level is the plain one less one
     int8_t survivors[65];
     int survivorScore[65];
-    int survivorCount = 0;
-    survivors[survivorCount] = int8_t(start);
-    survivorScore[survivorCount++] = 0;
+    uint64_t survivorPath[65];
+    int older = 0;
+    int headNode = start, headScore = 0;
+    uint64_t headPath = 0;
 
-    const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
-    // One coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
-    // block (position 0, which only the start precedes).
+    // The coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
+    // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there).
     auto price = [&](int i, auto first) __attribute__((always_inline)) {
-        const int pos = scan_[i];
-        const int a = std::min(std::abs(int(c[pos])), 4095); // the transform's range; keeps the sums in 32 bits
-        const int L0 = std::abs(int(l[pos]));
-        const int wq = W[pos] * q;
-        // The squared error of a level against that of a zero, (r - a)^2 - a^2: the same whichever node
-        // precedes it, so the cheapest predecessor is found on the code bits alone.
-        auto distortion = [&](int L) {
-            const int r = Intra ? (L * wq) >> 4 : ((2 * L + 1) * wq) >> 5;
-            return r * (r - 2 * a);
-        };
-        // The first coefficient of a non-intra block (only the start precedes it): run 0, level 1 is one
-        // bit shorter.
         constexpr bool firstOfNonIntra = decltype(first)::value;
-        const uint8_t* keep = columns[std::min(L0, kTrellisTableLevels + 1)];
-        int bestFrom, bestScore, bestLowered = 0;
-        if (survivorCount == 1) {
+        const int pos = scan[i];
+        const int L0 = level[pos];
+        // (The row before is the level one less: rows 41 and 42 are both the escape.)
+        const uint8_t* keep = columns[L0];
+        const int node = i + 1;
+        int bestScore;
+        uint64_t bestPath = headPath;
+        if (older == 0) {
             // The usual case (a coefficient worth its code leaves only itself as a start): one
             // predecessor, the level as it is or one less.
-            const int run = i - survivors[0];
-            bestFrom = survivors[0];
-            bestScore = survivorScore[0] + lambda * keep[run] + distortion(L0) -
-                        (firstOfNonIntra && L0 == 1 ? lambda : 0);
+            const int run = i - headNode;
+            bestScore = headScore + lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
             if (L0 > 1) {
-                const int lowerScore = survivorScore[0] + lambda * columns[std::min(L0 - 1, kTrellisTableLevels + 1)][run] +
-                                       distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                const int lowerScore = headScore + lambda * keep[run - 64] + lowerError[pos] -
+                                       (firstOfNonIntra && L0 == 2 ? lambda : 0);
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
-                    bestLowered = 1;
+                    lowered |= uint64_t(1) << (63 - i);
                 }
             }
             // (The pruning below for one survivor.)
-            survivorCount = survivorScore[0] - bestScore >= prune ? 0 : 1;
+            if (headScore - bestScore < prune) {
+                survivors[0] = int8_t(headNode);
+                survivorScore[0] = headScore;
+                survivorPath[0] = headPath;
+                older = 1;
+            }
         } else {
-            bestFrom = start;
+            int count = older;
+            survivors[count] = int8_t(headNode);
+            survivorPath[count] = headPath;
+            survivorScore[count++] = headScore;
             bestScore = INT_MAX;
             if (L0 > 1) {
                 // The level as it is and one less, priced against every survivor in one pass.
-                const uint8_t* lower = columns[std::min(L0 - 1, kTrellisTableLevels + 1)];
-                int lowerFrom = start, lowerScore = INT_MAX;
-                for (int s = 0; s < survivorCount; ++s) {
+                const uint8_t* lower = keep - 64;
+                uint64_t lowerPath = 0;
+                int lowerScore = INT_MAX;
+                for (int s = 0; s < count; ++s) {
                     const int run = i - survivors[s];
-                    const int k = survivorScore[s] + lambda * keep[run];
-                    const int d = survivorScore[s] + lambda * lower[run];
-                    if (k < bestScore) {
-                        bestScore = k;
-                        bestFrom = survivors[s];
+                    const int kept = survivorScore[s] + lambda * keep[run];
+                    const int down = survivorScore[s] + lambda * lower[run];
+                    if (kept < bestScore) {
+                        bestScore = kept;
+                        bestPath = survivorPath[s];
                     }
-                    if (d < lowerScore) {
-                        lowerScore = d;
-                        lowerFrom = survivors[s];
+                    if (down < lowerScore) {
+                        lowerScore = down;
+                        lowerPath = survivorPath[s];
                     }
                 }
-                bestScore += distortion(L0);
-                lowerScore += distortion(L0 - 1) - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                bestScore += keepError[pos];
+                lowerScore += lowerError[pos] - (firstOfNonIntra && L0 == 2 ? lambda : 0);
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
-                    bestFrom = lowerFrom;
-                    bestLowered = 1;
+                    bestPath = lowerPath;
+                    lowered |= uint64_t(1) << (63 - i);
                 }
             } else {
-                for (int s = 0; s < survivorCount; ++s) {
-                    const int k = survivorScore[s] + lambda * keep[i - survivors[s]];
-                    if (k < bestScore) {
-                        bestScore = k;
-                        bestFrom = survivors[s];
+                for (int s = 0; s < count; ++s) {
+                    const int kept = survivorScore[s] + lambda * keep[i - survivors[s]];
+                    if (kept < bestScore) {
+                        bestScore = kept;
+                        bestPath = survivorPath[s];
                     }
                 }
-                bestScore += distortion(L0) - (firstOfNonIntra ? lambda : 0);
+                bestScore += keepError[pos] - (firstOfNonIntra ? lambda : 0);
             }
             // A node whose score exceeds the new one by more than the slack can never be a cheaper start
             // for a later coefficient or the end of the block (with no slack, neither can one of equal
             // score). The survivors' scores rise in their order, so the dominated ones are the last.
-            while (survivorCount > 0 && survivorScore[survivorCount - 1] - bestScore >= prune)
-                --survivorCount;
+            while (count > 0 && survivorScore[count - 1] - bestScore >= prune)
+                --count;
+            older = count;
         }
-        const int node = i + 1;
-        from[node] = int8_t(bestFrom);
-        lowered[node] = int8_t(bestLowered);
-        survivors[survivorCount] = int8_t(node);
-        survivorScore[survivorCount++] = bestScore;
+        headNode = node;
+        headScore = bestScore;
+        headPath = bestPath | uint64_t(1) << (63 - i);
     };
     uint64_t bits = acBits;
     if (!Intra && (bits >> 63)) {
@@ -183,26 +215,26 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
     // its zero levels' error being the baseline).
     int bestEnd = Intra ? lambda * eob : 0;
-    int bestNode = start;
-    for (int s = 0; s < survivorCount; ++s) {
-        const int j = survivors[s];
-        if (j == start)
+    uint64_t kept = 0; // the path of the best end (the start's is empty)
+    survivors[older] = int8_t(headNode);
+    survivorScore[older] = headScore;
+    survivorPath[older] = headPath;
+    for (int s = 0; s <= older; ++s) {
+        if (survivors[s] == start)
             continue;
         const int cost = survivorScore[s] + lambda * eob;
         if (cost < bestEnd) {
             bestEnd = cost;
-            bestNode = j;
+            kept = survivorPath[s];
         }
     }
 
     // Lower the levels the chosen path lowers and clear the ones it leaves out.
-    uint64_t kept = 0;
-    for (int node = bestNode; node != start; node = from[node]) {
-        if (lowered[node]) {
-            const int pos = scan_[node - 1];
-            l[pos] = int16_t(l[pos] < 0 ? l[pos] + 1 : l[pos] - 1);
-        }
-        kept |= uint64_t(1) << (64 - node);
+    for (uint64_t lower = kept & lowered; lower;) {
+        const int i = std::countl_zero(lower);
+        lower &= ~(uint64_t(1) << (63 - i));
+        const int pos = scan_[i];
+        l[pos] = int16_t(l[pos] < 0 ? l[pos] + 1 : l[pos] - 1);
     }
     for (uint64_t dropped = acBits & ~kept; dropped;) {
         const int i = std::countl_zero(dropped);
@@ -214,7 +246,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     mask->setBits(kept);
     if (Intra)
         return 1;
-    return bestNode != start;
+    return kept != 0;
 }
 
 int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda, bool intraVlc1) const
@@ -225,13 +257,6 @@ int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mas
     return trellis<true>(c, l, q, mask, lambda, intraVlc1);
 }
 
-int Quantizer::trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda) const
-{
-    if (!quant_non_intra(c, l, q, mask))
-        return 0;
-    if (mpeg1_levels || lambda <= 0)
-        return 1;
-    return trellis<false>(c, l, q, mask, lambda, false);
-}
+template int Quantizer::trellis<false>(const int16_t*, int16_t*, int, BlockMask*, int, bool) const;
 
 } // namespace M2V

@@ -15,7 +15,7 @@ namespace M2V {
 template <typename Mode>
 VLC<Mode>::VLC(Output& out, const Picture& p)
     : output(&out), picture(&p), mpeg1(p.isMpeg1),
-      intra_run_tables(p.intraVlcFormat ? dct_tab1_runtabs() : dct_tab0_runtabs()),
+      intra_codes(&dct_run_level_codes(p.intraVlcFormat ? 1 : 0)), non_intra_codes(&dct_run_level_codes(0)),
       scan(p.alternateScan ? alternate_scan_table : zig_zag_scan_table)
 {
 }
@@ -40,8 +40,8 @@ template <typename Mode> void VLC<Mode>::putMotion(int delta, int fCode)
 {
     const int r = fCode - 1;
     const int f = 1 << r;
-    const int range = 32 * f;
-    delta = ((delta + 16 * f) % range + range) % range - 16 * f;
+    // The difference modulo the range (a power of two) into -16f .. 16f - 1.
+    delta = ((delta + 16 * f) & (32 * f - 1)) - 16 * f;
     if (delta == 0) {
         put(1, 1);
         return;
@@ -60,7 +60,7 @@ int VLC<Mode>::putCoefficients(const int16_t* block, uint64_t mask, int startPos
     // Counting only sums the codes' lengths.
     constexpr bool writing = std::is_same_v<Mode, WriteBits>;
     const int bits = code_coefficients<writing>(block, scan, mask, startPosition,
-                                                intra ? intra_run_tables : dct_tab0_runtabs(), intra,
+                                                intra ? *intra_codes : *non_intra_codes, intra,
                                                 picture->intraVlcFormat, mpeg1,
                                                 [this](uint32_t code, int length) { put(code, length); });
     if constexpr (!writing)

@@ -9,7 +9,7 @@ namespace M2V {
 class Picture;
 class Macroblock;
 struct MacroblockContext;
-struct RunTable;
+struct RunLevelCodes;
 
 class MacroblockWriter {
 public:
@@ -47,7 +47,8 @@ private:
     Output* output;
     const Picture* picture;
     bool mpeg1;
-    const RunTable* intra_run_tables;
+    const RunLevelCodes* intra_codes;
+    const RunLevelCodes* non_intra_codes;
     const uint8_t* scan;
 };
 

@@ -4,6 +4,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
@@ -304,7 +305,23 @@ struct Avx2Lanes {
     static V hi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
     static V lo64(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
     static V hi64(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
-    static V widen(__m128i a) { return _mm256_broadcastsi128_si256(a); }
+    // The row stage's coefficients in both halves, so that each multiply-add reads its own from memory.
+    struct RowCoefficients {
+        __m256i c[8][2][2];
+    };
+    static const RowCoefficients& rowCoefficients()
+    {
+        static const RowCoefficients rows = [] {
+            RowCoefficients r;
+            const FdctRowCoefficients& narrow = fdctRowCoefficients();
+            for (int k = 0; k < 8; ++k)
+                for (int p = 0; p < 2; ++p)
+                    for (int h = 0; h < 2; ++h)
+                        r.c[k][p][h] = _mm256_broadcastsi128_si256(narrow.c[k][p][h]);
+            return r;
+        }();
+        return rows;
+    }
 };
 
 void fdctPairAvx2(int16_t* a, int16_t* b)
@@ -560,12 +577,56 @@ void idctAvx2(int16_t* block)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
 }
 
+// The quantisers' lane operations sixteen values a register (QuantLanes.h).
+struct Avx2QuantLanes {
+    using V = __m256i;
+    static constexpr int width = 16;
+    static V load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(int16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V subs(V a, V b) { return _mm256_subs_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    static V mulhiu(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V min(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V andNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V cmpeq(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    static V cmpgt(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V srl(V a, __m128i n) { return _mm256_srl_epi16(a, n); }
+    template <int N> static V srli(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N> static V slli(V a) { return _mm256_slli_epi16(a, N); }
+    static V srl32(V a, __m128i n) { return _mm256_srl_epi32(a, n); }
+    static V signOf(V a) { return _mm256_srai_epi16(a, 15); }
+    static V abs(V a) { return _mm256_abs_epi16(a); }
+    static V signLike(V a, V b) { return _mm256_sign_epi16(a, b); }
+    static V packs32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static bool any(V a) { return !_mm256_testz_si256(a, a); }
+    static void storeProducts(int32_t* out, V lo, V hi)
+    {
+        const V a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi); // 0-3 8-11 / 4-7 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(a, b, 0x31));
+    }
+    static void storeBytes(uint8_t* out, V a, V b)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+};
+
 const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseBest<4>, quantNonIntra,
     coarseBestPair,
+    trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
 
@@ -141,6 +142,7 @@ const Kernels kSse2 = {
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
     coarse_best_by_sweep<sweep<4>>, quantNonIntra,
     coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
+    trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
 };
 
 } // namespace

@@ -13,6 +13,8 @@
 namespace M2V {
 namespace {
 
+struct FdctRowCoefficients;
+
 // 16-bit lane operations on one register type: Sse2Lanes for one block, and (in the AVX2 file) a 256-bit
 // type whose two halves hold two blocks; every operation used here works within 128-bit halves.
 struct Sse2Lanes {
@@ -34,7 +36,7 @@ struct Sse2Lanes {
     static V hi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
     static V lo64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
     static V hi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
-    static V widen(__m128i a) { return a; }
+    static const FdctRowCoefficients& rowCoefficients();
 };
 
 template <class L>
@@ -86,12 +88,14 @@ inline const FdctRowCoefficients& fdctRowCoefficients()
     return rows;
 }
 
+inline const FdctRowCoefficients& Sse2Lanes::rowCoefficients() { return fdctRowCoefficients(); }
+
 // The transform of the rows in x (eight columns a lane group), in place.
 template <class L>
 inline void fdctLanes(typename L::V x[8])
 {
     using V = typename L::V;
-    const FdctRowCoefficients& rows = fdctRowCoefficients();
+    const auto& rows = L::rowCoefficients(); // c[k][p][h]: registers of L's width
     const V tg1 = L::set1(13036), tg2 = L::set1(27146), tg3 = L::set1(-21746);
     const V ocos4 = L::set1(23170), one = L::set1(1);
     const V tp07 = L::adds(x[0], x[7]), tp16 = L::adds(x[1], x[6]);
@@ -136,7 +140,7 @@ inline void fdctLanes(typename L::V x[8])
         const V* v23 = (k & 1) ? d23 : s23;
         V half[2];
         for (int hh = 0; hh < 2; ++hh) {
-            const V sum = L::add32(L::madd(v01[hh], L::widen(rows.c[k][0][hh])), L::madd(v23[hh], L::widen(rows.c[k][1][hh])));
+            const V sum = L::add32(L::madd(v01[hh], rows.c[k][0][hh]), L::madd(v23[hh], rows.c[k][1][hh]));
             half[hh] = L::template sar32<20>(L::add32(sum, round));
         }
         x[k] = L::packs32(half[0], half[1]);

@@ -15,7 +15,7 @@ namespace M2V {
 template <typename Mode>
 VLC<Mode>::VLC(Output& out, const Picture& p)
     : output(&out), picture(&p), mpeg1(p.isMpeg1),
-      intra_codes(&dct_run_level_codes(p.intraVlcFormat ? 1 : 0)), non_intra_codes(&dct_run_level_codes(0)),
+      intra_run_tables(p.intraVlcFormat ? dct_tab1_runtabs() : dct_tab0_runtabs()),
       scan(p.alternateScan ? alternate_scan_table : zig_zag_scan_table)
 {
 }
@@ -60,7 +60,7 @@ int VLC<Mode>::putCoefficients(const int16_t* block, uint64_t mask, int startPos
     // Counting only sums the codes' lengths.
     constexpr bool writing = std::is_same_v<Mode, WriteBits>;
     const int bits = code_coefficients<writing>(block, scan, mask, startPosition,
-                                                intra ? *intra_codes : *non_intra_codes, intra,
+                                                intra ? intra_run_tables : dct_tab0_runtabs(), intra,
                                                 picture->intraVlcFormat, mpeg1,
                                                 [this](uint32_t code, int length) { put(code, length); });
     if constexpr (!writing)

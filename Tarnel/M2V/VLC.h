@@ -9,7 +9,7 @@ namespace M2V {
 class Picture;
 class Macroblock;
 struct MacroblockContext;
-struct RunLevelCodes;
+struct RunTable;
 
 class MacroblockWriter {
 public:
@@ -47,8 +47,7 @@ private:
     Output* output;
     const Picture* picture;
     bool mpeg1;
-    const RunLevelCodes* intra_codes;
-    const RunLevelCodes* non_intra_codes;
+    const RunTable* intra_run_tables;
     const uint8_t* scan;
 };
 

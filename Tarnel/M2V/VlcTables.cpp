@@ -115,7 +115,6 @@ struct RunTables {
     std::vector<VlcCode> codes[32];
     std::vector<uint32_t> signedCodes[64];
     RunTable tables[64];
-    RunLevelCodes byLevel = {};
     template <std::size_t N> explicit RunTables(const RunLevelCode (&shortCodes)[N])
     {
         for (int run = 0; run < 32; ++run)
@@ -136,35 +135,25 @@ struct RunTables {
                 const VlcCode& c = codes[run][size_t(level - 1)];
                 packed[size_t(largest + level)] = uint32_t(c.code) << 5 | c.length;
                 packed[size_t(largest - level)] = uint32_t(c.code | 1) << 5 | c.length;
-                for (const int signedLevel : {level, -level}) {
-                    const uint32_t codeAndLength = packed[size_t(largest + signedLevel)];
-                    byLevel.code[(40 + signedLevel) * 64 + run] = codeAndLength >> 5;
-                    byLevel.length[(40 + signedLevel) * 64 + run] = uint8_t(codeAndLength & 31);
-                }
             }
             tables[run] = RunTable{run < 32 ? codes[run].data() : nullptr, largest, packed.data() + largest};
         }
     }
 };
 
-const RunTables& runTables0()
-{
-    static const RunTables t(kTable0);
-    return t;
-}
-
-const RunTables& runTables1()
-{
-    static const RunTables t(kTable1);
-    return t;
-}
-
 } // namespace
 
-const RunTable* dct_tab0_runtabs() { return runTables0().tables; }
-const RunTable* dct_tab1_runtabs() { return runTables1().tables; }
+const RunTable* dct_tab0_runtabs()
+{
+    static const RunTables t(kTable0);
+    return t.tables;
+}
 
-const RunLevelCodes& dct_run_level_codes(int table) { return (table ? runTables1() : runTables0()).byLevel; }
+const RunTable* dct_tab1_runtabs()
+{
+    static const RunTables t(kTable1);
+    return t.tables;
+}
 
 const VlcCode& macroblockTypeCode(int codingType, int flags)
 {

@@ -30,12 +30,5 @@ extern const VlcCode dct_dc_size_luminance_table[12];
 extern const VlcCode dct_dc_size_chrominance_table[12];
 const RunTable* dct_tab0_runtabs();
 const RunTable* dct_tab1_runtabs();
-// The run/level codes of a table by signed level and run: entry (level + 40) x 64 + run (level -40..40,
-// run 0..63) is the code with its sign bit and its length; length 0 where the pair has no code (the escape).
-struct RunLevelCodes {
-    uint32_t code[81 * 64];
-    uint8_t length[81 * 64];
-};
-const RunLevelCodes& dct_run_level_codes(int table); // 0 or 1
 
 } // namespace M2V

@@ -407,7 +407,7 @@ void CMpegSoftEnc::PutIntraBlock(int32_t predictor, const LevelBlock& levels, ui
     // The AC levels (scan position k is bit 63 - k of the mask) and the end of block, with the encoder's codes.
     const bool table1 = m_IntraVlcFormat != 0;
     M2V::code_coefficients<true>(levels.data(), kZigZagScanIndex, nonZero & ~(uint64_t(1) << 63), 1,
-                           M2V::dct_run_level_codes(table1 ? 1 : 0), true, table1, false,
+                           table1 ? M2V::dct_tab1_runtabs() : M2V::dct_tab0_runtabs(), true, table1, false,
                            [this](uint32_t code, int length) { m_Writer.WriteBits(code, length); });
 }
 

@@ -61,6 +61,25 @@ ptrdiff_t randomStride(std::mt19937& rng, int width)
 
 std::string describe(const Kernels& k, int trial) { return std::string(k.name) + " trial " + std::to_string(trial); }
 
+// Runs check(variant, portable, rng, trial) `trials` times for every variant but the portable one, each
+// under a trace naming the variant and the trial; stops at the first fatal failure.
+template <typename Check> void forEachKernelVariant(unsigned seed, int trials, Check&& check)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(seed);
+    for (const Kernels* variant : available_kernels()) {
+        if (variant == &ref)
+            continue;
+        for (int trial = 0; trial < trials; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial));
+            check(*variant, ref, rng, trial);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+
 } // namespace
 
 TEST(M2VKernels, EveryVariantEqualsPortable)
@@ -315,110 +334,89 @@ TEST(M2VKernels, NonIntraQuantiserOfEveryVariantEqualsPortable)
 
 TEST(M2VKernels, TrellisErrorsOfEveryVariantEqualPortable)
 {
-    const Kernels& ref = reference_kernels();
-    std::mt19937 rng(91218);
-    for (const Kernels* variant : available_kernels()) {
-        if (variant == &ref)
-            continue;
-        for (int trial = 0; trial < 3000; ++trial) {
-            SCOPED_TRACE(describe(*variant, trial));
-            // Both kinds of block at scales 1 .. 112 (the ends often) and weights 1 .. 255; coefficients
-            // of every size with the extremes; levels up to the quantiser's limit for their weight and
-            // scale (the limit itself often: the reconstruction's product at its largest), a third zero.
-            // Each array in an allocation of exactly its size.
-            const bool intra = trial % 2;
-            const int pickQ = int(rng() % 4);
-            const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
-            std::unique_ptr<int16_t[]> c(new int16_t[64]), l(new int16_t[64]), W(new int16_t[64]);
-            for (int i = 0; i < 64; ++i) {
-                W[i] = int16_t(trial % 7 == 0 ? 255 : 1 + int(rng() % 255));
-                const int pick = int(rng() % 8);
-                c[i] = pick == 0 ? int16_t(-32768) : pick == 1 ? int16_t(32767) : int16_t(int(rng() % 8192) - 4096);
-                const int wq = W[i] * q;
-                const int limit = intra ? std::min(2047, (2047 * 16 + 15) / wq) : std::min(2047, ((2047 * 32 + 31) / wq - 1) / 2);
-                const int L = limit == 0 || rng() % 3 == 0 ? 0 : rng() % 4 == 0 ? limit : 1 + int(rng() % limit);
-                l[i] = int16_t(rng() % 2 ? -L : L);
-            }
-            std::unique_ptr<int32_t[]> keep1(new int32_t[64]), lower1(new int32_t[64]), keep2(new int32_t[64]),
-                lower2(new int32_t[64]);
-            std::unique_ptr<uint8_t[]> level1(new uint8_t[64]), level2(new uint8_t[64]);
-            variant->trellis_errors(c.get(), l.get(), W.get(), q, intra, keep1.get(), lower1.get(), level1.get());
-            ref.trellis_errors(c.get(), l.get(), W.get(), q, intra, keep2.get(), lower2.get(), level2.get());
-            for (int i = intra ? 1 : 0; i < 64; ++i) {
-                if (l[i] == 0)
-                    continue;
-                ASSERT_EQ(keep1[i], keep2[i]) << i;
-                ASSERT_EQ(lower1[i], lower2[i]) << i;
-                ASSERT_EQ(level1[i], level2[i]) << i;
-            }
+    forEachKernelVariant(91218, 3000, [](const Kernels& variant, const Kernels& ref, std::mt19937& rng, int trial) {
+        // Both kinds of block at scales 1 .. 112 (the ends often) and weights 1 .. 255; coefficients
+        // of every size with the extremes; levels up to the quantiser's limit for their weight and
+        // scale (the limit itself often: the reconstruction's product at its largest), a third zero.
+        // Each array in an allocation of exactly its size.
+        const bool intra = trial % 2;
+        const int pickQ = int(rng() % 4);
+        const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
+        std::unique_ptr<int16_t[]> c(new int16_t[64]), l(new int16_t[64]), W(new int16_t[64]);
+        for (int i = 0; i < 64; ++i) {
+            W[i] = int16_t(trial % 7 == 0 ? 255 : 1 + int(rng() % 255));
+            const int pick = int(rng() % 8);
+            c[i] = pick == 0 ? int16_t(-32768) : pick == 1 ? int16_t(32767) : int16_t(int(rng() % 8192) - 4096);
+            const int wq = W[i] * q;
+            const int limit = intra ? std::min(2047, (2047 * 16 + 15) / wq) : std::min(2047, ((2047 * 32 + 31) / wq - 1) / 2);
+            const int L = limit == 0 || rng() % 3 == 0 ? 0 : rng() % 4 == 0 ? limit : 1 + int(rng() % limit);
+            l[i] = int16_t(rng() % 2 ? -L : L);
         }
-    }
+        std::unique_ptr<int32_t[]> keep1(new int32_t[64]), lower1(new int32_t[64]), keep2(new int32_t[64]),
+            lower2(new int32_t[64]);
+        std::unique_ptr<uint8_t[]> level1(new uint8_t[64]), level2(new uint8_t[64]);
+        variant.trellis_errors(c.get(), l.get(), W.get(), q, intra, keep1.get(), lower1.get(), level1.get());
+        ref.trellis_errors(c.get(), l.get(), W.get(), q, intra, keep2.get(), lower2.get(), level2.get());
+        for (int i = intra ? 1 : 0; i < 64; ++i) {
+            if (l[i] == 0)
+                continue;
+            ASSERT_EQ(keep1[i], keep2[i]) << i;
+            ASSERT_EQ(lower1[i], lower2[i]) << i;
+            ASSERT_EQ(level1[i], level2[i]) << i;
+        }
+    });
 }
 
 TEST(M2VKernels, InverseQuantiserOfEveryVariantEqualsPortable)
 {
-    const Kernels& ref = reference_kernels();
-    std::mt19937 rng(95218);
-    for (const Kernels* variant : available_kernels()) {
-        if (variant == &ref)
-            continue;
-        for (int trial = 0; trial < 3000; ++trial) {
-            SCOPED_TRACE(describe(*variant, trial));
-            // Both kinds at scales 1 .. 112 (the ends often), weights 1 .. 255; levels of every size with
-            // the extremes (reconstructions past the limit on both sides) and zeros; every fourth block in place.
-            const int nonIntra = trial % 2;
-            const int pickQ = int(rng() % 4);
-            const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
-            std::unique_ptr<int16_t[]> levels(new int16_t[64]), W(new int16_t[64]), expected(new int16_t[64]),
-                got(new int16_t[64]);
-            for (int i = 0; i < 64; ++i) {
-                W[i] = int16_t(trial % 7 == 0 ? 255 : 1 + int(rng() % 255));
-                const int pick = int(rng() % 8);
-                levels[i] = int16_t(pick == 0 ? 2047 : pick == 1 ? -2047 : pick < 4 ? 0 : int(rng() % 81) - 40);
-            }
-            ref.inverse_quant(levels.get(), expected.get(), W.get(), q, nonIntra);
-            if (trial % 4 == 3) {
-                std::copy(levels.get(), levels.get() + 64, got.get());
-                variant->inverse_quant(got.get(), got.get(), W.get(), q, nonIntra);
-            } else {
-                variant->inverse_quant(levels.get(), got.get(), W.get(), q, nonIntra);
-            }
-            ASSERT_TRUE(std::equal(got.get(), got.get() + 64, expected.get()));
+    forEachKernelVariant(95218, 3000, [](const Kernels& variant, const Kernels& ref, std::mt19937& rng, int trial) {
+        // Both kinds at scales 1 .. 112 (the ends often), weights 1 .. 255; levels of every size with
+        // the extremes (reconstructions past the limit on both sides) and zeros; every fourth block in place.
+        const int nonIntra = trial % 2;
+        const int pickQ = int(rng() % 4);
+        const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
+        std::unique_ptr<int16_t[]> levels(new int16_t[64]), W(new int16_t[64]), expected(new int16_t[64]),
+            got(new int16_t[64]);
+        for (int i = 0; i < 64; ++i) {
+            W[i] = int16_t(trial % 7 == 0 ? 255 : 1 + int(rng() % 255));
+            const int pick = int(rng() % 8);
+            levels[i] = int16_t(pick == 0 ? 2047 : pick == 1 ? -2047 : pick < 4 ? 0 : int(rng() % 81) - 40);
         }
-    }
+        ref.inverse_quant(levels.get(), expected.get(), W.get(), q, nonIntra);
+        if (trial % 4 == 3) {
+            std::copy(levels.get(), levels.get() + 64, got.get());
+            variant.inverse_quant(got.get(), got.get(), W.get(), q, nonIntra);
+        } else {
+            variant.inverse_quant(levels.get(), got.get(), W.get(), q, nonIntra);
+        }
+        ASSERT_TRUE(std::equal(got.get(), got.get() + 64, expected.get()));
+    });
 }
 
 TEST(M2VKernels, IntraQuantiserOfEveryVariantEqualsPortable)
 {
-    const Kernels& ref = reference_kernels();
-    std::mt19937 rng(97218);
-    for (const Kernels* variant : available_kernels()) {
-        if (variant == &ref)
-            continue;
-        for (int trial = 0; trial < 3000; ++trial) {
-            SCOPED_TRACE(describe(*variant, trial));
-            // Scales 1 .. 112 (the ends often), weights 3 .. 255 with the quantiser's steps, rounding and
-            // limits; coefficients up to the transform's range, and in every eighth block an extreme
-            // (-32768 or a magnitude past 2047, the SIMD forms' other path). Exact-size allocations.
-            const int pickQ = int(rng() % 4);
-            const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
-            const int d = (3 * q + 4) / 8;
-            std::unique_ptr<int16_t[]> c(new int16_t[64]), W(new int16_t[64]), T(new int16_t[64]),
-                limit(new int16_t[64]), expected(new int16_t[64]), got(new int16_t[64]);
-            for (int i = 0; i < 64; ++i) {
-                const int w = trial % 7 == 0 ? 255 : trial % 7 == 1 ? 3 : 3 + int(rng() % 253);
-                W[i] = int16_t(w);
-                T[i] = int16_t(std::min(32767, (((65536 + w) / w) * ((32768 + q) / (2 * q)) + 16384) >> 15));
-                limit[i] = int16_t(std::min(2047, (2047 * 16 + 15) / (w * q)));
-                c[i] = int16_t(int(rng() % 4095) - 2047);
-            }
-            if (trial % 8 == 7)
-                c[rng() % 64] = rng() % 2 ? int16_t(-32768) : int16_t(2048 + int(rng() % 30000));
-            ref.quant_intra(c.get(), expected.get(), W.get(), T.get(), limit.get(), q, d);
-            variant->quant_intra(c.get(), got.get(), W.get(), T.get(), limit.get(), q, d);
-            ASSERT_TRUE(std::equal(got.get(), got.get() + 64, expected.get()));
+    forEachKernelVariant(97218, 3000, [](const Kernels& variant, const Kernels& ref, std::mt19937& rng, int trial) {
+        // Scales 1 .. 112 (the ends often), weights 3 .. 255 with the quantiser's steps, rounding and
+        // limits; coefficients up to the transform's range, and in every eighth block an extreme
+        // (-32768 or a magnitude past 2047, the SIMD forms' other path). Exact-size allocations.
+        const int pickQ = int(rng() % 4);
+        const int q = pickQ == 0 ? 1 : pickQ == 1 ? 112 : 1 + int(rng() % 112);
+        const int d = (3 * q + 4) / 8;
+        std::unique_ptr<int16_t[]> c(new int16_t[64]), W(new int16_t[64]), T(new int16_t[64]),
+            limit(new int16_t[64]), expected(new int16_t[64]), got(new int16_t[64]);
+        for (int i = 0; i < 64; ++i) {
+            const int w = trial % 7 == 0 ? 255 : trial % 7 == 1 ? 3 : 3 + int(rng() % 253);
+            W[i] = int16_t(w);
+            T[i] = int16_t(std::min(32767, (((65536 + w) / w) * ((32768 + q) / (2 * q)) + 16384) >> 15));
+            limit[i] = int16_t(std::min(2047, (2047 * 16 + 15) / (w * q)));
+            c[i] = int16_t(int(rng() % 4095) - 2047);
         }
-    }
+        if (trial % 8 == 7)
+            c[rng() % 64] = rng() % 2 ? int16_t(-32768) : int16_t(2048 + int(rng() % 30000));
+        ref.quant_intra(c.get(), expected.get(), W.get(), T.get(), limit.get(), q, d);
+        variant.quant_intra(c.get(), got.get(), W.get(), T.get(), limit.get(), q, d);
+        ASSERT_TRUE(std::equal(got.get(), got.get() + 64, expected.get()));
+    });
 }
 
 TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)

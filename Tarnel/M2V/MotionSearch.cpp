@@ -645,6 +645,27 @@ const FieldMVInfo* L0Refine::neighbourField(int mbx, int mby) const
     return fieldCopy_ ? fieldCopy_ + i : nullptr;
 }
 
+void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
+{
+    const int rows = reference_.rows();
+    if (rows == 0)
+        return;
+    // Rows and columns of the block and its window, held inside the picture (the table has no border rows).
+    const int top = std::clamp(16 * mby + 4 * coarse.y - 2, 0, rows - 1);
+    const int bottom = std::min(top + 20, rows - 1);
+    const int left = std::clamp(16 * mbx + 4 * coarse.x - 2, 0, 16 * mb_width - 21);
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* luma = reference_[y] + left;
+        __builtin_prefetch(luma);
+        __builtin_prefetch(luma + 20);
+        if (!(y & 1)) {
+            // The chroma line of this row pair lies between its two luma rows.
+            __builtin_prefetch(luma + reference_.pitch);
+            __builtin_prefetch(luma + reference_.pitch + 20);
+        }
+    }
+}
+
 void L0Refine::search_mb(int mbx, int mby, const uint8_t* source, const int32_t* predictors, FrameMVInfo* record)
 {
     set_window(mbx, mby);

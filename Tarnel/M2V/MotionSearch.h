@@ -80,6 +80,7 @@ public:
     const uint8_t* operator[](int y) const { return rows_[size_t(y)]; }
     // The table from row y on.
     const uint8_t* const* from(int y) const { return rows_.data() + y; }
+    int rows() const { return int(rows_.size()); }
     int pitch = 0;
 
 private:
@@ -134,6 +135,10 @@ public:
     const FrameMVInfo& candidate(int i) const { return candidates_[size_t(i)]; }
     const SearchWindow& window() const { return window_; }
     void set_window(int mbx, int mby) { window_.set(mbx, mby, mb_width, mb_height, range_x2, range_y2); }
+    // Starts loading what the frame search of macroblock (mbx, mby) reads first from the reference: the block
+    // at its coarse vector (`coarse` in copy pixels, as the coarse search leaves it) with the full-pel
+    // window's margin, luma and the chroma lines between. A hint to the processor; it changes no result.
+    void prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const;
 
 private:
     struct Memory {

@@ -129,6 +129,13 @@ void SliceEncoder::runJob(Job* job)
             mb.bwd_field_mv = &picture.backwardFieldMV[size_t(m)];
             mb.skip_available = false;
             mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
+            // The next macroblock's reference blocks start loading while this one is searched and coded.
+            if (search && c + 1 < picture.mbWidth) {
+                if (fwdRef)
+                    s.forward.prefetch_frame(c + 1, r, picture.forwardFrameMV[size_t(m + 1)]);
+                if (bwdRef)
+                    s.backward.prefetch_frame(c + 1, r, picture.backwardFrameMV[size_t(m + 1)]);
+            }
             if (search && fwdRef) {
                 if (fieldMotion)
                     s.forward.search_mb(c, r, source.macroblock(c, r), ctx.pmv, mb.fwd_frame_mv, mb.fwd_field_mv);

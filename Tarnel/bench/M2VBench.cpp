@@ -643,6 +643,20 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
             }
         }
     }
+    // ffmpeg's figures above include its process start (loading and linking its libraries); one frame
+    // shows how much of a row's time that is.
+    double start = 0;
+    for (int k = 0; k < std::max(3, o.repeat); ++k) {
+        const std::string cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + size + " -r " + rateText + " -i '" + raw +
+                                "' -frames:v 1 -c:v mpeg2video -threads 1 -f mpeg2video '" + (tmp / "one.m2v").string() + "'";
+        const auto t0 = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0)
+            return 1;
+        const double secs = seconds(t0, std::chrono::steady_clock::now());
+        start = k == 0 ? secs : std::min(start, secs);
+    }
+    std::printf("ffmpeg's process start with one frame (one thread): %.0f ms, fastest of %d runs\n", start * 1000,
+                std::max(3, o.repeat));
     return 0;
 }
 

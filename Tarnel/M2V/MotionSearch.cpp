@@ -648,7 +648,8 @@ const FieldMVInfo* L0Refine::neighbourField(int mbx, int mby) const
 void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
 {
     const int rows = reference_.rows();
-    if (rows == 0)
+    // Only the search from the coarse vectors finds them in the records.
+    if (rows == 0 || (flags & kMEFullSearch) || !(flags & kMEL0MBLoop))
         return;
     // Rows and columns of the block and its window, held inside the picture (the table has no border rows).
     const int top = std::clamp(16 * mby + 4 * coarse.y - 2, 0, rows - 1);

@@ -246,18 +246,8 @@ int quantNonIntraRef(const int16_t* c, int16_t* l, const int16_t* step, const in
 void trellisErrorsRef(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
                       int32_t* lower, uint8_t* levels)
 {
-    const int shift = intra ? 4 : 5;
-    for (int i = 0; i < 64; ++i) {
-        const int a2 = 2 * std::min(c[i] == -32768 ? 32767 : std::abs(int(c[i])), 4095);
-        const int L = std::abs(int(l[i]));
-        const int wq = W[i] * q;
-        const int p = (intra ? L : 2 * L + 1) * wq;
-        const int r = p >> shift;
-        const int rLower = (p - (intra ? wq : 2 * wq)) >> shift;
-        keep[i] = r * (r - a2);
-        lower[i] = rLower * (rLower - a2);
-        levels[i] = uint8_t(std::min(L, 42));
-    }
+    for (int i = 0; i < 64; ++i)
+        trellis_error_at(c, l, W, q, intra != 0, i, keep, lower, levels);
 }
 
 void inverseQuantRef(const int16_t* levels, int16_t* out, const int16_t* W, int q, int nonIntra)
@@ -288,8 +278,8 @@ const Kernels kPortable = {
     "portable",     fdct_vec,       idct_vec,        sseMbRef,     sadMbLumaRef,     sadBlock<16>,  sadBlock<8>,
     sseBlock<16>,   sseBlock<8>,    sumSq16x8Ref,    interpolate16Ref, sadHpel16Ref, sweepRef<4>,
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
-    coarse_best_by_sweep<sweepRef<4>>, quantNonIntraRef,
-    coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
+    coarse_best_by_sweep<sweepRef<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
+    quantNonIntraRef,
     trellisErrorsRef, inverseQuantRef, quantIntraRef,
 };
 

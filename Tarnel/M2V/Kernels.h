@@ -8,8 +8,10 @@
 // (see sad_hpel_frame below).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace M2V {
@@ -85,17 +87,17 @@ struct Kernels {
     // for the sweeps; every cost stays under 32767.
     int (*coarse_best_4x4)(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int count,
                            int rows, int qStep, int ax, int ay, int* bestP, int* bestI);
-    // Non-intra quantisation of a block's 64 coefficients: l[i] = sign(c[i]) x min((|c[i]| x step[i]) >> 11,
-    // limit[i]) (|-32768| taken as 32767; steps 0 .. 32767, limits 0 .. 2047); returns whether any level is
-    // not zero.
-    int (*quant_non_intra)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit);
-
     // The same choice for two 4x2 blocks (curA, curB, rows curStride apart: the two fields of a
     // macroblock) against the same candidates, block k with its own centre (ax[k], ay[k]): its least cost
     // in cost[k], the candidate in bestP[k], bestI[k].
     void (*coarse_best_4x2_pair)(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStride, const uint8_t* ref,
                                  ptrdiff_t refStride, int count, int rows, int qStep, const int* ax, const int* ay,
                                  int* cost, int* bestP, int* bestI);
+    // Non-intra quantisation of a block's 64 coefficients: l[i] = sign(c[i]) x min((|c[i]| x step[i]) >> 11,
+    // limit[i]) (|-32768| taken as 32767; steps 0 .. 32767, limits 0 .. 2047); returns whether any level is
+    // not zero.
+    int (*quant_non_intra)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit);
+
     // The rate-distortion quantiser's errors of a block's levels l (coefficients c, weights W at scale q):
     // for every position whose level L = |l[i]| is 1 .. the quantiser's limit (reconstruction at most
     // 2047 + rounding: L W q <= 32767 intra, (2L + 1) W q <= 65535 non-intra), the squared errors of L and of
@@ -117,6 +119,28 @@ struct Kernels {
                         int q, int d);
 };
 
+// One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block
+// of a few levels this way, position by position).
+inline void trellis_error_at(const int16_t* c, const int16_t* l, const int16_t* W, int q, bool intra, int i,
+                             int32_t* keep, int32_t* lower, uint8_t* levels)
+{
+    const int a2 = 2 * std::min(c[i] == -32768 ? 32767 : std::abs(int(c[i])), 4095);
+    const int L = std::abs(int(l[i]));
+    const int wq = W[i] * q;
+    const int shift = intra ? 4 : 5;
+    const int p = (intra ? L : 2 * L + 1) * wq;
+    const int r = p >> shift;
+    const int rLower = (p - (intra ? wq : 2 * wq)) >> shift;
+    keep[i] = r * (r - a2);
+    lower[i] = rLower * (rLower - a2);
+    levels[i] = uint8_t(std::min(L, 42));
+}
+
+// Readable bytes a reference row needs for a sweep of `count` displacements.
+constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; }
+// Values a sweep of `count` displacements may write.
+constexpr int sweep_out_count(int count) { return 16 * ((count + 15) / 16); }
+
 // The coarse choice of one block from the sweep of each row (the portable and SSE2 variants, and the AVX2
 // one for windows beyond its fused form).
 template <void (*Sweep)(const uint8_t*, ptrdiff_t, const uint8_t*, ptrdiff_t, int, uint16_t*)>
@@ -124,8 +148,8 @@ int coarse_best_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t*
                          int rows, int qStep, int ax, int ay, int* bestP, int* bestI)
 {
     thread_local std::vector<uint16_t> sads;
-    if (sads.size() < size_t(16 * ((count + 15) / 16)))
-        sads.resize(size_t(16 * ((count + 15) / 16)));
+    if (sads.size() < size_t(sweep_out_count(count)))
+        sads.resize(size_t(sweep_out_count(count)));
     int best = 0x7fffffff, bp = 0, bi = 0;
     for (int i = 0; i < rows; ++i) {
         Sweep(cur, curStride, ref + i * refStride, refStride, count, sads.data());
@@ -152,11 +176,6 @@ void coarse_best_pair_by(const uint8_t* curA, const uint8_t* curB, ptrdiff_t cur
     cost[0] = Best(curA, curStride, ref, refStride, count, rows, qStep, ax[0], ay[0], &bestP[0], &bestI[0]);
     cost[1] = Best(curB, curStride, ref, refStride, count, rows, qStep, ax[1], ay[1], &bestP[1], &bestI[1]);
 }
-
-// Readable bytes a reference row needs for a sweep of `count` displacements.
-constexpr int sweep_row_bytes(int count) { return 16 * ((count + 15) / 16) + 4; }
-// Values a sweep of `count` displacements may write.
-constexpr int sweep_out_count(int count) { return 16 * ((count + 15) / 16); }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
 // environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it. Inline, as

@@ -256,12 +256,12 @@ void Quantizer::iquant_intra(const int16_t* levels, int16_t* out, int q) const
         const int L = levels[i];
         const int m = std::abs(L);
         int F = (m * intra_matrix[i] * q) >> 4;
-        if (mpeg1_levels && F != 0 && !(F & 1))
+        if (F != 0 && !(F & 1))
             F -= 1; // MPEG-1 keeps reconstructed coefficients odd
         F = L < 0 ? -std::min(F, 2048) : std::min(F, 2047);
         out[i] = int16_t(F);
     }
-    out[0] = int16_t(dcLevel * (1 << (3 - (mpeg1_levels ? 0 : intra_dc_precision))));
+    out[0] = int16_t(dcLevel * 8);
 }
 
 void Quantizer::iquant_non_intra(const int16_t* levels, int16_t* out, int q) const
@@ -278,8 +278,8 @@ void Quantizer::iquant_non_intra(const int16_t* levels, int16_t* out, int q) con
         }
         const int m = std::abs(L);
         int F = ((2 * m + 1) * non_intra_matrix[i] * q) >> 5;
-        if (mpeg1_levels && F != 0 && !(F & 1))
-            F -= 1;
+        if (F != 0 && !(F & 1))
+            F -= 1; // kept odd, as for intra blocks
         F = L < 0 ? -std::min(F, 2048) : std::min(F, 2047);
         out[i] = int16_t(F);
     }

@@ -20,6 +20,7 @@ namespace {
 constexpr int kTrellisTableLevels = 40; // the largest level any run/level code of either table has
 constexpr int kTrellisEscapeBits = 24;  // MPEG-2 escape: 6 bits escape, 6 run, 12 level
 constexpr int kTrellisFewLevels = 4;    // blocks of up to this many AC levels price them without the kernel
+static_assert(kTrellisTableLevels + 2 == 42, "trellis_error_at caps a level at the last code row, 42");
 
 // Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 and 42 for
 // every larger level: the escape, twice so that the row before a level's is always that of the level one
@@ -90,16 +91,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         for (uint64_t bits = acBits; bits;) {
             const int i = std::countl_zero(bits);
             bits &= ~(uint64_t(1) << (63 - i));
-            const int pos = scan[i];
-            const int a2 = 2 * std::min(std::abs(int(c[pos])), 4095);
-            const int L = std::abs(int(l[pos]));
-            const int wq = W[pos] * q;
-            const int p = (Intra ? L : 2 * L + 1) * wq;
-            const int r = p >> (Intra ? 4 : 5);
-            const int rLower = (p - (Intra ? wq : 2 * wq)) >> (Intra ? 4 : 5);
-            keepError[pos] = r * (r - a2);
-            lowerError[pos] = rLower * (rLower - a2);
-            level[pos] = uint8_t(std::min(L, kTrellisTableLevels + 2));
+            trellis_error_at(c, l, W, q, Intra, scan[i], keepError, lowerError, level);
         }
     } else {
         kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);

@@ -624,8 +624,7 @@ const Kernels kAvx2 = {
     "avx2",       fdctSse2,        idctAvx2,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
-    coarseBest<4>, quantNonIntra,
-    coarseBestPair,
+    coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
 };
 

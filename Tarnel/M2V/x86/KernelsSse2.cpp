@@ -140,8 +140,8 @@ const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
     sweep<2>,     sadDiagonal,  sadHalfPel8,  sadWindow<16, 5>, sadWindow<8, 3>, fdctPairSse2,
-    coarse_best_by_sweep<sweep<4>>, quantNonIntra,
-    coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
+    coarse_best_by_sweep<sweep<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
+    quantNonIntra,
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
 };
 

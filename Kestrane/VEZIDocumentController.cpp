@@ -339,11 +339,11 @@ bool VEZIDocumentController::_openRecentDocument(const QString& path)
 {
     m_isOpeningRecentDocument = true;
     m_isOpenCancelled = false;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    Platform::ObserverToken cancelObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         this, QStringLiteral("QAVUserCancelledProgressNotification"), nullptr,
         [this](const Platform::Notification&) { doUserCancel(); });
     const bool ok = _openFile(path);
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    cancelObservation.reset();
     m_isOpeningRecentDocument = false;
     m_isOpenCancelled = false;
     return ok;

@@ -435,16 +435,15 @@ VEZIProjectBinModule::VEZIProjectBinModule() : QAVProjectEditorModule(QStringLit
         registerAction(QString::fromLatin1(name), [this, m = method](QObject*) { (this->*m)(); });
     registerAction(QStringLiteral("hideShowColumn:"),
                    [this](QObject* sender) { hideShowColumn(qobject_cast<QAction*>(sender)); });
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("EncodingModeChangedNotification"), nullptr,
-        [this](const Platform::Notification&) { reloadAll(); });
+    m_observers.add(QStringLiteral("EncodingModeChangedNotification"), nullptr,
+                    [this](const Platform::Notification&) { reloadAll(); });
 }
 
 VEZIProjectBinModule::~VEZIProjectBinModule()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
     observeProject(nullptr, false);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     if (m_StatusTimer)
         m_StatusTimer->stop();
     delete m_StatusTimer;
@@ -539,10 +538,9 @@ bool VEZIProjectBinModule::loadView()
                      [this](const QModelIndex& i) { m_expanded.insert(DVDOID(i.internalId())); });
     QObject::connect(view, &QTreeView::collapsed, view,
                      [this](const QModelIndex& i) { m_expanded.remove(DVDOID(i.internalId())); });
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, NorvOutlineViewSelectionDidChangeNotification, view, [this](const Platform::Notification& note) {
-            selectionDidChange(note.userInfo.value(QStringLiteral("wasSelectedForContextMenu")).toBool());
-        });
+    m_observers.add(NorvOutlineViewSelectionDidChangeNotification, view, [this](const Platform::Notification& note) {
+        selectionDidChange(note.userInfo.value(QStringLiteral("wasSelectedForContextMenu")).toBool());
+    });
 
     // The tab's accessory: a remove button, enabled while a row is selected.
     m_MyTabRodView = new QWidget;
@@ -625,7 +623,7 @@ void VEZIProjectBinModule::projectDocumentDidChange(VEZIProjectDocument* previou
     if (previous) {
         releasePreviewModule();
         _deleteAllProgressesOfColumn();
-        previous->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        previous->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     }
     observeProject(document ? document->project() : nullptr, true);
     m_Project = document ? document->project() : nullptr;
@@ -635,11 +633,8 @@ void VEZIProjectBinModule::projectDocumentDidChange(VEZIProjectDocument* previou
 
 void VEZIProjectBinModule::observeProject(VEZIProject* project, bool on)
 {
-    const void* key = &m_model;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(key);
-    if (m_Project)
-        DVDAssetInterface(*m_Project).removeObserverForAssetAssignChange(key);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("VEZIConfigurationChangeStartNotification"));
+    m_projectObservers.clear();
+    m_observers.remove(QStringLiteral("VEZIConfigurationChangeStartNotification"));
     if (!on || !project)
         return;
     MethodsFromInterfaceLayer ui(*project);
@@ -648,13 +643,14 @@ void VEZIProjectBinModule::observeProject(VEZIProject* project, bool on)
         scheduleReload();
     };
     for (int32_t msg : std::initializer_list<int32_t>{eMESSAGE_CHILD_ADDED, kMsgChildChanged, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED})
-        ui.addDVDClassObserver(key, changed, msg, eDVDAssetFolder_CLASSID);
+        ui.addDVDClassObserver(m_projectObservers, changed, msg, eDVDAssetFolder_CLASSID);
     for (int32_t cls : {60, 26, 25, 24, 23, 6})
-        ui.addDVDClassObserver(key, [this](const Platform::Notification&) { scheduleReload(); }, eMESSAGE_VALIDITY_CHANGED, cls);
-    DVDAssetInterface(*project).addObserverForAssetAssignChange(key, [this] { scheduleReload(); });
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("VEZIConfigurationChangeStartNotification"), nullptr,
-        [this](const Platform::Notification&) { removeProgressBars(); });
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification&) { scheduleReload(); }, eMESSAGE_VALIDITY_CHANGED,
+            cls);
+    DVDAssetInterface(*project).addObserverForAssetAssignChange(m_projectObservers, [this] { scheduleReload(); });
+    m_observers.add(QStringLiteral("VEZIConfigurationChangeStartNotification"), nullptr,
+                    [this](const Platform::Notification&) { removeProgressBars(); });
 }
 
 void VEZIProjectBinModule::setNewRoot(DVDOID folder)

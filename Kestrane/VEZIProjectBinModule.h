@@ -16,6 +16,7 @@
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
 #include "Modules/QAVEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -313,4 +314,6 @@ private:
     // The bin's own drag (its data while it is under way) and the objects it carries.
     mutable QPointer<QMimeData> m_ownDrag;
     QList<DVDOID> m_savedDragObjects;
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_projectObservers{this};
 };

@@ -113,9 +113,8 @@ VEZIProjectDocument::VEZIProjectDocument()
         createNewDiskWithTrackAndMenu(*m_project);
         _didInitializeProject();
     }
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, kDVDProjectOpenedByAnotherUserNotification, nullptr,
-        [this](const Platform::Notification& note) { projectOpenedByAnotherUser(note.userInfo); });
+    m_observers.add(kDVDProjectOpenedByAnotherUserNotification, nullptr,
+                    [this](const Platform::Notification& note) { projectOpenedByAnotherUser(note.userInfo); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { applicationWillTerminate(); });
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -130,8 +129,7 @@ VEZIProjectDocument::VEZIProjectDocument()
 
 VEZIProjectDocument::~VEZIProjectDocument()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     m_workspace.reset();
     m_store.reset();
     m_project.reset();
@@ -140,11 +138,11 @@ VEZIProjectDocument::~VEZIProjectDocument()
 void VEZIProjectDocument::_didInitializeProject()
 {
     MethodsFromInterfaceLayer ui(*m_project);
-    ui.addDVDObserver(this, [this](const Platform::Notification&) { _projDirtyFlagChanged(); }, kDirtyFlagMessage,
-                      m_project->getID());
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, DVDUndoManagerDidResetNotification, m_project->getUndoManager(),
-        [this](const Platform::Notification&) { _projDirtyFlagChanged(); });
+    ui.addDVDObserver(
+        m_observers, [this](const Platform::Notification&) { _projDirtyFlagChanged(); }, kDirtyFlagMessage,
+        m_project->getID());
+    m_observers.add(DVDUndoManagerDidResetNotification, m_project->getUndoManager(),
+                    [this](const Platform::Notification&) { _projDirtyFlagChanged(); });
     _observeSelection();
     components().setProject(m_project.get());
     updateProjectDirtyStatus(m_project->isDirty());
@@ -738,15 +736,15 @@ void VEZIProjectDocument::selectItems(const QList<DVDOID>& items, DVDOID lastSel
                                                                    {{VEZISelectionArrayKey, form}});
 }
 
-Platform::NotificationCenter::Token VEZIProjectDocument::addProjectObserver(const void* observer, const QString& name,
-                                                                            Platform::NotificationHandler handler)
+void VEZIProjectDocument::addProjectObserver(Platform::ObserverGroup& observers, const QString& name,
+                                             Platform::NotificationHandler handler)
 {
-    return Platform::NotificationCenter::defaultCenter().addObserver(observer, name, this, std::move(handler));
+    observers.add(name, this, std::move(handler));
 }
 
-void VEZIProjectDocument::removeProjectObserver(const void* observer, const QString& name)
+void VEZIProjectDocument::removeProjectObserver(Platform::ObserverGroup& observers, const QString& name)
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(observer, name, this);
+    observers.remove(name, this);
 }
 
 VEZIProjectDocument::NotificationsPause::NotificationsPause(VEZIProjectDocument* document) : m_document(document)

@@ -124,9 +124,9 @@ public:
     // The selection with the last selected object at the end.
     QList<DVDOID> selectedItems() const;
     DVDOID lastSelectedItem() const { return m_lastSelectedItem; }
-    Platform::NotificationCenter::Token addProjectObserver(const void* observer, const QString& name,
-                                                           Platform::NotificationHandler handler);
-    void removeProjectObserver(const void* observer, const QString& name);
+    void addProjectObserver(Platform::ObserverGroup& observers, const QString& name,
+                            Platform::NotificationHandler handler);
+    void removeProjectObserver(Platform::ObserverGroup& observers, const QString& name);
     void postProjectNotificationName(const QString& name, const QVariantMap& userInfo);
     void stopProjectNotifications() { setFlag(kStopProjectNotifications, true); }
     void startProjectNotifications() { setFlag(kStopProjectNotifications, false); }
@@ -195,4 +195,5 @@ private:
     int m_changeCount = 0;
     bool m_edited = false;
     bool m_wasHidden = false;
+    Platform::ObserverGroup m_observers{this};
 };

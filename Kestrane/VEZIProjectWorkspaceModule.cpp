@@ -719,12 +719,13 @@ void VEZIProjectWorkspaceModule::attachDocument(VEZIProjectDocument* document)
     if (document == m_observedDocument)
         return;
     if (m_observedDocument)
-        m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     m_observedDocument = document;
     setDocument(document);
     if (document)
-        document->addProjectObserver(this, VEZISelectionDidChangeNotification,
-                                     [this](const Platform::Notification& note) { handleProjectSelectionChanged(note); });
+        document->addProjectObserver(
+            m_observers, VEZISelectionDidChangeNotification,
+            [this](const Platform::Notification& note) { handleProjectSelectionChanged(note); });
 }
 
 void VEZIProjectWorkspaceModule::moduleDidAddSubmodule(NorvModule* module, NorvModule* submodule)

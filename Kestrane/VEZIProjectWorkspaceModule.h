@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Modules/QAVModule.h"
+#include "Runtime/NotificationCenter.h"
 #include "VEZIShellComponents.h"
 
 #include <QHash>
@@ -136,4 +137,5 @@ private:
     QHash<QString, NorvModule*> m_classModuleMap;
     QString m_currentBuildToolbarItemIdentifier;
     VEZIProjectDocument* m_observedDocument = nullptr;
+    Platform::ObserverGroup m_observers{this};
 };

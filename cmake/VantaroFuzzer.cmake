@@ -76,8 +76,10 @@ function(vantaro_add_fuzzer name)
             ${fuzz_qt_includes} -I${CMAKE_SOURCE_DIR}/Tarnel -I${CMAKE_SOURCE_DIR}/Platform ${FZ_INCLUDES}
             -ffile-prefix-map=${CMAKE_SOURCE_DIR}=${vantaro_source_from_build}
             -ffile-prefix-map=${CMAKE_BINARY_DIR}=.
-            -c ${fuzz_unity} -o ${fuzz_objects}
+            -MD -MF ${fuzz_objects}.d -c ${fuzz_unity} -o ${fuzz_objects}
     DEPENDS ${fuzz_unity} ${fuzz_sources}
+    # The headers the sources include: a changed class layout must rebuild the fuzzer too.
+    DEPFILE ${fuzz_objects}.d
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Compiling the fuzzer ${name}"
     VERBATIM)

@@ -345,20 +345,20 @@ void VEZIAppDelegate::observeProject(VEZIProject* project, bool on)
     if (!on) {
         if (isValidOID(languageArray))
             for (int32_t message : {kLanguageAddedMessage, kLanguageRemovedMessage, kLanguageMovedMessage})
-                ui.removeDVDObserver(this, message, languageArray);
+                ui.removeDVDObserver(m_projectObservers, message, languageArray);
         if (isValidOID(disc))
-            ui.removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, disc);
-        ui.removeDVDClassObserver(this, eMESSAGE_PROPERTY_CHANGED, eDVDLanguage_CLASSID);
+            ui.removeDVDObserver(m_projectObservers, eMESSAGE_PROPERTY_CHANGED, disc);
+        ui.removeDVDClassObserver(m_projectObservers, eMESSAGE_PROPERTY_CHANGED, eDVDLanguage_CLASSID);
         return;
     }
     auto refresh = [this](const Platform::Notification&) { _refreshLanguageMenu(); };
     if (isValidOID(languageArray))
         for (int32_t message : {kLanguageAddedMessage, kLanguageRemovedMessage, kLanguageMovedMessage})
-            ui.addDVDObserver(this, refresh, message, languageArray);
+            ui.addDVDObserver(m_projectObservers, refresh, message, languageArray);
     // A change of the current language (disc) or of a language's name (any language) shows in the menu.
     if (isValidOID(disc))
-        ui.addDVDObserver(this, refresh, eMESSAGE_PROPERTY_CHANGED, disc);
-    ui.addDVDClassObserver(this, refresh, eMESSAGE_PROPERTY_CHANGED, eDVDLanguage_CLASSID);
+        ui.addDVDObserver(m_projectObservers, refresh, eMESSAGE_PROPERTY_CHANGED, disc);
+    ui.addDVDClassObserver(m_projectObservers, refresh, eMESSAGE_PROPERTY_CHANGED, eDVDLanguage_CLASSID);
 }
 
 void VEZIAppDelegate::setProject(VEZIProject* project)

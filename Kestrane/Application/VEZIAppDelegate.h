@@ -14,6 +14,7 @@
 //   ... app.exec() ...                 // aboutToQuit runs applicationWillTerminate
 #pragma once
 
+#include "Runtime/NotificationCenter.h"
 #include "Utilities/QAVAdditions.h"
 #include "VEZIShellComponents.h"
 
@@ -224,6 +225,7 @@ private:
     std::optional<QString> m_versionCredits;
     bool m_terminated = false;
     VEZIWindowCloseFilter m_windowCloseFilter;
+    Platform::ObserverGroup m_projectObservers{this};
 };
 
 // The shell components of the running application: workspace windows with the main menus,

@@ -13,6 +13,7 @@
 #include "Glaze/Glaze.h"
 #include "GraphView/TarnelobjectConnectionModule.h"
 #include "Runtime/Log.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/UserDefaults.h"
 #include "Utilities/KestraneTheme.h"
@@ -114,12 +115,13 @@ ConnectionModule::ConnectionModule() : QAVModule(QString())
 ConnectionModule::~ConnectionModule()
 {
     *m_alive = false;
+    Platform::EndOfTurnQueue::instance().cancel(this);
     for (const QMetaObject::Connection& connection : m_connections)
         QObject::disconnect(connection);
     observeProject(false);
     observeSelections(false);
     if (m_observedDocument)
-        m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     delete m_propertyTargetMenu.data();
     delete m_tabAccessoryView.data();
     // The views may outlive the module inside their window: nothing of theirs may call it again,
@@ -377,11 +379,8 @@ void ConnectionModule::projectDocumentDidChange(VEZIProjectDocument* previous, V
 
 void ConnectionModule::observeProject(bool on)
 {
-    const void* key = &m_observedProject;
     if (!on) {
-        MethodsFromInterfaceLayer::removeDVDObserverAll(key);
-        if (m_observedProject)
-            DVDNotificationInterface(*m_observedProject).removeObserverForComplexChangeNotification(this);
+        m_projectObservers.clear();
         return;
     }
     VEZIProject& project = *m_observedProject;
@@ -392,7 +391,7 @@ void ConnectionModule::observeProject(bool on)
                         eDVDTrack_CLASSID})
         for (int32_t msg : {kConnectionTabChildAdded, kConnectionTabChildDeleted, kConnectionTabChildMoved,
                             kConnectionTabPropertyChanged})
-            ui.addDVDClassObserver(key, changed, msg, cls);
+            ui.addDVDClassObserver(m_projectObservers, changed, msg, cls);
     const DVDOID disc = DVDDiskInterface(project).getDiskID();
     for (uint32_t i = 0, n = ui.getNumChildren(disc); i < n; ++i) {
         const DVDOID folder = ui.getNthChildID(disc, i);
@@ -402,17 +401,17 @@ void ConnectionModule::observeProject(bool on)
             continue;
         for (int32_t msg : {kConnectionTabChildAdded, kConnectionTabChildDeleted, kConnectionTabChildChanged,
                             kConnectionTabChildMoved})
-            ui.addDVDObserver(key, changed, msg, folder);
+            ui.addDVDObserver(m_projectObservers, changed, msg, folder);
     }
     DVDNotificationInterface(project).addObserverForComplexChangeNotification(
-        this, [this](const Platform::Notification&) { complexChangeDidBegin(); });
+        m_projectObservers, [this](const Platform::Notification&) { complexChangeDidBegin(); });
 }
 
 void ConnectionModule::observeSelections(bool on)
 {
     if (!on) {
         if (m_observedDocument)
-            m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+            m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
         m_observedDocument = nullptr;
         m_observedProject = nullptr;
         m_projectSelection = 0;
@@ -423,7 +422,7 @@ void ConnectionModule::observeSelections(bool on)
         }
         return;
     }
-    m_observedDocument->addProjectObserver(this, VEZISelectionDidChangeNotification,
+    m_observedDocument->addProjectObserver(m_observers, VEZISelectionDidChangeNotification,
                                            [this](const Platform::Notification&) { selectionDidChange(); });
 }
 

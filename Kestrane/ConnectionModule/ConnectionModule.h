@@ -21,6 +21,7 @@
 #include "ConnectionModule/Hierarchy.h"
 #include "ConnectionModule/OutlineState.h"
 #include "Modules/QAVModule.h"
+#include "Runtime/NotificationCenter.h"
 #include "Utilities/QAVAdditions.h"
 
 #include <QComboBox> // the views are held in QPointers, which need the complete types
@@ -235,4 +236,6 @@ private:
     QList<QMetaObject::Connection> m_connections; // the views' signals to the module
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     static bool s_debug, s_timeLoading;
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_projectObservers{this};
 };

@@ -73,11 +73,12 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
     };
     Tarnelobject* languages = m_Project->getDVDLanguageArray();
     if (const DVDOID folder = languages ? languages->getID() : 0; isValidOID(folder)) {
-        disc.addDVDObserver(this, reload, eMESSAGE_CHILD_ADDED, folder);
-        disc.addDVDObserver(this, reload, eMESSAGE_CHILD_DELETED, folder);
+        disc.addDVDObserver(m_observers, reload, eMESSAGE_CHILD_ADDED, folder);
+        disc.addDVDObserver(m_observers, reload, eMESSAGE_CHILD_DELETED, folder);
     }
     for (uint32_t i = 0; i < disc.getNumDiskLanguages(); ++i)
-        disc.addDVDObserver(this, reload, kVEZILanguageDialogControllerPropertyChangedMessage, disc.getDiskLanguageID(i));
+        disc.addDVDObserver(m_observers, reload, kVEZILanguageDialogControllerPropertyChangedMessage,
+                            disc.getDiskLanguageID(i));
 
     reloadTable();
     m_SelectedLanguageIndex = int(disc.getDiskLanguageIndex(m_CurrentLanguageOID));
@@ -94,7 +95,7 @@ VEZILanguageDialogController::VEZILanguageDialogController(VEZIProject* project,
 VEZILanguageDialogController::~VEZILanguageDialogController()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
 }
 
 void VEZILanguageDialogController::reloadTable()
@@ -162,7 +163,7 @@ void VEZILanguageDialogController::addLanguage()
     if (isValidOID(language)) {
         disc.addCreatedLanguage(language, ~0u);
         disc.addDVDObserver(
-            this,
+            m_observers,
             [this](const Platform::Notification&) {
                 Platform::EndOfTurnQueue::instance().perform([this] { reloadTable(); }, 0, this, QStringLiteral("reload"));
             },

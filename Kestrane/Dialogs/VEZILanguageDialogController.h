@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QDialog>
 
@@ -46,4 +47,5 @@ private:
     int m_SelectedLanguageIndex = -1;
     VEZIProject* m_Project;
     bool m_reloading = false;
+    Platform::ObserverGroup m_observers{this};
 };

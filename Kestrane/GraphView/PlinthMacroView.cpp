@@ -504,23 +504,22 @@ void PlinthMacroView::setupConstrainer()
         _observedHost->installEventFilter(this);
     if (!_observedSource)
         return;
-    auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, PlinthMacroViewSourceWillMoveToWindowNotification, _observedSource,
-                       [this](const Platform::Notification&) { handleSourceViewWindowWillChange(); });
-    center.addObserver(this, PlinthMacroViewSourceDidMoveToWindowNotification, _observedSource,
-                       [this](const Platform::Notification&) { handleSourceViewWindowDidChange(); });
-    center.addObserver(this, kPlinthMacroSourceBoundsDidChangeNotification, _observedSource,
-                       [this](const Platform::Notification&) {
-                           _contentView->update();
-                           _contentView->contentView()->update();
-                       });
+    m_observers.add(PlinthMacroViewSourceWillMoveToWindowNotification, _observedSource,
+                    [this](const Platform::Notification&) { handleSourceViewWindowWillChange(); });
+    m_observers.add(PlinthMacroViewSourceDidMoveToWindowNotification, _observedSource,
+                    [this](const Platform::Notification&) { handleSourceViewWindowDidChange(); });
+    m_observers.add(kPlinthMacroSourceBoundsDidChangeNotification, _observedSource,
+                    [this](const Platform::Notification&) {
+                        _contentView->update();
+                        _contentView->contentView()->update();
+                    });
 }
 
 void PlinthMacroView::removeConstrainer()
 {
     if (_observedHost)
         _observedHost->removeEventFilter(this);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
 }
 
 bool PlinthMacroView::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "GraphView/PlinthMacroSourceView.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QAbstractButton>
 #include <QPointF>
@@ -274,6 +275,7 @@ private:
         QRectF gripArea;
         int gripSide = 0;
     } _gesture;
+    Platform::ObserverGroup m_observers{this};
 };
 
 class PlinthMacroViewBackdrop : public QWidget {

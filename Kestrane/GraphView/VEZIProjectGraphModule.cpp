@@ -172,7 +172,7 @@ VEZIProjectGraphModule::~VEZIProjectGraphModule()
     if (m_moveFrame && m_observedProject && m_observedProject->getUndoManager())
         m_observedProject->getUndoManager()->closeUndoFrame(m_moveFrame);
     observeModel(false);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     if (m_macroViewWindow)
         delete m_macroViewWindow.data();
     if (m_canvas) {
@@ -420,28 +420,27 @@ void VEZIProjectGraphModule::viewDidLoad()
 {
     QAVProjectEditorModule::viewDidLoad();
     revertUserDefaults();
-    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, GraphViewTileDisplayFlagsChangedNotification, nullptr, [this](const Platform::Notification&) {
+    m_observers.add(GraphViewTileDisplayFlagsChangedNotification, nullptr, [this](const Platform::Notification&) {
         if (m_canvas)
             m_canvas->setDisplayedItemMask(QAVGraphUserDefaults::joinedTileDisplayFlags() | kGraphGroupTileBit);
         updateFilterButtons();
     });
-    center.addObserver(this, GraphViewConnectionDisplayModeChangedNotification, nullptr, [this](const Platform::Notification&) {
+    m_observers.add(GraphViewConnectionDisplayModeChangedNotification, nullptr, [this](const Platform::Notification&) {
         if (m_canvas)
             m_canvas->setConnectionDisplayMode(int(QAVGraphUserDefaults::graphViewConnectionDisplayMode()));
     });
-    center.addObserver(this, GraphViewConnectionMaskChangedNotification, nullptr, [this](const Platform::Notification&) {
+    m_observers.add(GraphViewConnectionMaskChangedNotification, nullptr, [this](const Platform::Notification&) {
         if (m_canvas)
             m_canvas->setConnectionMask(QAVGraphUserDefaults::graphViewConnectionMask());
     });
-    center.addObserver(this, QAVTabModuleDidActivateNotification, nullptr,
-                       [this](const Platform::Notification& note) { handleModuleActivation(note, true); });
-    center.addObserver(this, QAVTabModuleWillDeactivateNotification, nullptr,
-                       [this](const Platform::Notification& note) { handleModuleActivation(note, false); });
-    center.addObserver(this, VEZIQuadSplitViewDidResizeSubviewsNotification, nullptr,
-                       [this](const Platform::Notification& note) { quadSplitViewDidResizeSubviews(note); });
+    m_observers.add(QAVTabModuleDidActivateNotification, nullptr,
+                    [this](const Platform::Notification& note) { handleModuleActivation(note, true); });
+    m_observers.add(QAVTabModuleWillDeactivateNotification, nullptr,
+                    [this](const Platform::Notification& note) { handleModuleActivation(note, false); });
+    m_observers.add(VEZIQuadSplitViewDidResizeSubviewsNotification, nullptr,
+                    [this](const Platform::Notification& note) { quadSplitViewDidResizeSubviews(note); });
     // The tiles draw movie thumbnails at the preferred offset over the preferred backgrounds.
-    center.addObserver(this, Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification& note) {
+    m_observers.add(Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification& note) {
         static const QStringList kRedrawingKeys{QStringLiteral("VideoThumbnailOffset"), QStringLiteral("DefaultMenuCanvasBGColor"),
                                                 QStringLiteral("SlideShowBackgroundColor")};
         if (m_canvas && kRedrawingKeys.contains(note.userInfo.value(QStringLiteral("key")).toString()))
@@ -678,20 +677,17 @@ void VEZIProjectGraphModule::reloadProject()
     setStartupOID(DVDDiskInterface(*proj).getDiskStartupAction());
     // The saved zoom and centre apply once the first layout has given the canvas its size.
     m_visibleRectApplied = false;
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, kPlinthMacroSourceBoundsDidChangeNotification);
+    m_observers.remove(kPlinthMacroSourceBoundsDidChangeNotification);
     Platform::EndOfTurnQueue::instance().perform([this] { resetVisibleRectFromDefaults(); }, 500, this,
                                                  QStringLiteral("resetVisibleRect"));
 }
 
 void VEZIProjectGraphModule::observeModel(bool on)
 {
-    const void* key = &m_observedProject;
-    if (m_observedProject) {
-        MethodsFromInterfaceLayer::removeDVDObserverAll(key);
-        m_observedProject = nullptr;
-    }
+    m_projectObservers.clear();
+    m_observedProject = nullptr;
     if (m_observedDocument) {
-        m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
         m_observedDocument = nullptr;
     }
     if (!on || !project())
@@ -707,36 +703,46 @@ void VEZIProjectGraphModule::observeModel(bool on)
             cls != eDVDTrackFolder_CLASSID && cls != eDVDGroupArray_CLASSID)
             continue;
         for (int32_t msg : {eMESSAGE_CHILD_DELETED, eMESSAGE_CHILD_ADDED})
-            ui.addDVDObserver(key, [this](const Platform::Notification& note) { itemArrayChanged(note); }, msg, folder);
+            ui.addDVDObserver(
+                m_projectObservers, [this](const Platform::Notification& note) { itemArrayChanged(note); }, msg,
+                folder);
     }
     for (int32_t msg : {eMESSAGE_CHILD_ADDED, eMESSAGE_CHILD_DELETED}) {
-        ui.addDVDClassObserver(key, [this](const Platform::Notification& note) { connectionArrayChanged(note, false); },
-                               msg, eDVDMenu_CLASSID);
-        ui.addDVDClassObserver(key, [this](const Platform::Notification& note) { storyArrayChanged(note); }, msg,
-                               eDVDStoryFolder_CLASSID);
-        ui.addDVDClassObserver(key, [this](const Platform::Notification& note) { connectionArrayChanged(note, true); },
-                               msg, eDVDScriptCommandArray_CLASSID);
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification& note) { connectionArrayChanged(note, false); },
+            msg, eDVDMenu_CLASSID);
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification& note) { storyArrayChanged(note); }, msg,
+            eDVDStoryFolder_CLASSID);
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification& note) { connectionArrayChanged(note, true); }, msg,
+            eDVDScriptCommandArray_CLASSID);
     }
     for (int32_t cls : {eDVDGroup_CLASSID, eDVDStory_CLASSID, eDVDScript_CLASSID, eDVDMenu_CLASSID,
                         eDVDSlideShow_CLASSID, eDVDTrack_CLASSID}) {
-        ui.addDVDClassObserver(key, [this](const Platform::Notification& note) { projectItemDidChange(note); },
-                               eMESSAGE_PROPERTY_CHANGED, cls);
-        ui.addDVDClassObserver(key,
-                               [this](const Platform::Notification& note) {
-                                   if (m_canvas)
-                                       redisplay(itemWithOID(DVDMessageHelper::getSourceInNotification(note)), false);
-                               },
-                               eMESSAGE_VALIDITY_CHANGED, cls);
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification& note) { projectItemDidChange(note); },
+            eMESSAGE_PROPERTY_CHANGED, cls);
+        ui.addDVDClassObserver(
+            m_projectObservers,
+            [this](const Platform::Notification& note) {
+                if (m_canvas)
+                    redisplay(itemWithOID(DVDMessageHelper::getSourceInNotification(note)), false);
+            },
+            eMESSAGE_VALIDITY_CHANGED, cls);
     }
-    ui.addDVDClassObserver(key, [this](const Platform::Notification& note) { discDidChange(note); },
-                           eMESSAGE_PROPERTY_CHANGED, eDVDDisk_CLASSID);
+    ui.addDVDClassObserver(
+        m_projectObservers, [this](const Platform::Notification& note) { discDidChange(note); },
+        eMESSAGE_PROPERTY_CHANGED, eDVDDisk_CLASSID);
     for (int32_t cls : {eDVDButton_CLASSID, eDVDMarker_CLASSID, eDVDStoryEntryFolder_CLASSID, eDVDVideoClip_CLASSID,
                         eDVDVideoStream_CLASSID, eDVDScriptCommand_CLASSID})
-        ui.addDVDClassObserver(key, [this](const Platform::Notification& note) { connectionPropertyDidChange(note); },
-                               eMESSAGE_PROPERTY_CHANGED, cls);
+        ui.addDVDClassObserver(
+            m_projectObservers, [this](const Platform::Notification& note) { connectionPropertyDidChange(note); },
+            eMESSAGE_PROPERTY_CHANGED, cls);
     if (m_observedDocument)
-        m_observedDocument->addProjectObserver(this, VEZISelectionDidChangeNotification,
-                                               [this](const Platform::Notification& note) { projectSelectionDidChange(note); });
+        m_observedDocument->addProjectObserver(
+            m_observers, VEZISelectionDidChangeNotification,
+            [this](const Platform::Notification& note) { projectSelectionDidChange(note); });
 }
 
 void VEZIProjectGraphModule::redisplay(QAVGraphTile* tile, bool withConnections)
@@ -1704,12 +1710,11 @@ void VEZIProjectGraphModule::displayMacroView()
                 m_macroViewButton->setChecked(false);
             }
         }));
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, PlinthMacroViewWindowVisibilityIsForcedToChangeNotification, nullptr,
-            [this](const Platform::Notification& note) {
-                if (m_macroViewWindow && note.object == m_macroViewWindow.data() && m_macroViewButton)
-                    m_macroViewButton->setEnabled(!m_macroViewWindow->hasForcedInvisibility());
-            });
+        m_observers.add(PlinthMacroViewWindowVisibilityIsForcedToChangeNotification, nullptr,
+                        [this](const Platform::Notification& note) {
+                            if (m_macroViewWindow && note.object == m_macroViewWindow.data() && m_macroViewButton)
+                                m_macroViewButton->setEnabled(!m_macroViewWindow->hasForcedInvisibility());
+                        });
     }
     if (m_macroViewWindow)
         m_macroViewWindow->setOverviewVisible(on);
@@ -2034,13 +2039,12 @@ void VEZIProjectGraphModule::resetVisibleRectFromDefaults()
 {
     if (!m_canvas || !project())
         return;
-    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kPlinthMacroSourceBoundsDidChangeNotification);
+    m_observers.remove(kPlinthMacroSourceBoundsDidChangeNotification);
     m_canvas->setZoomValue(getGraphViewZoomLevel());
     QRectF visible = m_canvas->visibleRect();
     visible.moveCenter(getGraphViewVisibleCenterPoint());
     m_canvas->setVisibleRect(visible);
     m_visibleRectApplied = true;
-    center.addObserver(this, kPlinthMacroSourceBoundsDidChangeNotification, static_cast<PlinthMacroSourceView*>(m_canvas),
-                       [this](const Platform::Notification&) { saveVisibleRect(); });
+    m_observers.add(kPlinthMacroSourceBoundsDidChangeNotification, static_cast<PlinthMacroSourceView*>(m_canvas),
+                    [this](const Platform::Notification&) { saveVisibleRect(); });
 }

@@ -20,6 +20,7 @@
 #include "GraphView/PlinthMacroView.h" // the overview is held in a QPointer, which needs the complete type
 #include "GraphView/QAVGraphHosts.h"
 #include "Modules/QAVEditorModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QHash>
 #include <QPointer>
@@ -259,4 +260,6 @@ private:
         bool useAddLocation = false;
         bool useDuplicateLocation = false;
     } m_flags;
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_projectObservers{this};
 };

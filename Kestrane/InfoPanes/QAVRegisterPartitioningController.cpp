@@ -115,20 +115,17 @@ void QAVRegisterPartitioningController::_resetUserInterface()
 void QAVRegisterPartitioningController::observe(bool on)
 {
     if (!on) {
-        if (_observedProject)
-            MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         _observedProject = nullptr;
         return;
     }
     _observedProject = _project;
     MethodsFromInterfaceLayer ui(*_project);
     auto reload = [this](const Platform::Notification&) { scheduleReload(); };
-    ui.addDVDClassObserver(this, reload, kPartitioningPropertyChanged, kPartitioningRegisterClassID);
-    ui.addDVDClassObserver(this, reload, kPartitioningPropertyChanged, kPartitioningCellClassID);
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, DVDRegisterCellWidthDidChangeNotification, nullptr, reload);
-    centre.addObserver(this, DVDRegisterCellUsageDidChangeNotification, nullptr, reload);
+    ui.addDVDClassObserver(m_observers, reload, kPartitioningPropertyChanged, kPartitioningRegisterClassID);
+    ui.addDVDClassObserver(m_observers, reload, kPartitioningPropertyChanged, kPartitioningCellClassID);
+    m_observers.add(DVDRegisterCellWidthDidChangeNotification, nullptr, reload);
+    m_observers.add(DVDRegisterCellUsageDidChangeNotification, nullptr, reload);
 }
 
 void QAVRegisterPartitioningController::reloadOutline()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,6 +72,7 @@ private:
     bool _reloading = false;
     bool _reloadPending = false;
     std::unique_ptr<QObject> _reloadContext;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // The script inspector's "General" tab: the register partitioning of the script's disc.

@@ -36,10 +36,7 @@ QString VEZIButtonColorMappingPIModule::getLabel() const
 
 void VEZIButtonColorMappingPIModule::stopObservingMenuAndButton()
 {
-    Platform::NotificationCenter& centre = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-    for (uint64_t token : m_tokens)
-        centre.removeObserver(token);
-    m_tokens.clear();
+    m_menuAndButtonObservers.clear();
     stopObservingColorObjects();
 }
 
@@ -55,14 +52,14 @@ void VEZIButtonColorMappingPIModule::setOID(DVDOID newOID)
         DVDButtonInterface buttons(*project());
         const DVDOID menu = buttons.getParentIDOfType(newOID, kMenuClassID);
         const DVDOID m = isValidOID(menu) ? menu : 0;
-        if (m) {
-            if (uint64_t t = DVDMenuInterface(*project()).addDVDObserver(
-                    this, [this](const Platform::Notification& note) { handleOIDChanged(note); }, eMESSAGE_PROPERTY_CHANGED, m))
-                m_tokens.push_back(t);
-        }
-        if (uint64_t t = buttons.addDVDObserver(
-                this, [this](const Platform::Notification& note) { handleButtonChanged(note); }, eMESSAGE_PROPERTY_CHANGED, newOID))
-            m_tokens.push_back(t);
+        if (m)
+            DVDMenuInterface(*project())
+                .addDVDObserver(
+                    m_menuAndButtonObservers, [this](const Platform::Notification& note) { handleOIDChanged(note); },
+                    eMESSAGE_PROPERTY_CHANGED, m);
+        buttons.addDVDObserver(
+            m_menuAndButtonObservers, [this](const Platform::Notification& note) { handleButtonChanged(note); },
+            eMESSAGE_PROPERTY_CHANGED, newOID);
         followMenuColorObjects(m);
         group = buttons.getButtonGroup(newOID);
         if (isViewLoaded())
@@ -141,9 +138,7 @@ QString VEZIMenuEditorButtonColorMappingTabModule::getLabel() const
 
 void VEZIMenuEditorButtonColorMappingTabModule::stopObservingMenu()
 {
-    if (m_menuToken)
-        MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(m_menuToken);
-    m_menuToken = 0;
+    m_menuObservers.clear();
 }
 
 void VEZIMenuEditorButtonColorMappingTabModule::setOID(DVDOID newOID)
@@ -165,8 +160,9 @@ void VEZIMenuEditorButtonColorMappingTabModule::setOID(DVDOID newOID)
     const DVDOID menu = isValidOID(folder) ? model.getParentID(folder) : 0;
     const DVDOID m = isValidOID(menu) ? menu : 0;
     if (m)
-        m_menuToken = model.addDVDObserver(
-            this, [this](const Platform::Notification& note) { handleMenuChanged(note); }, eMESSAGE_PROPERTY_CHANGED, m);
+        model.addDVDObserver(
+            m_menuObservers, [this](const Platform::Notification& note) { handleMenuChanged(note); },
+            eMESSAGE_PROPERTY_CHANGED, m);
     followMenuColorObjects(m);
     if (isViewLoaded())
         refreshAllControls();

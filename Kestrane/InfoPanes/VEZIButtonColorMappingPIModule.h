@@ -24,7 +24,7 @@ protected:
 private:
     void stopObservingMenuAndButton();
     void takeButtonGroup();
-    std::vector<uint64_t> m_tokens;
+    Platform::ObserverGroup m_menuAndButtonObservers{this};
 };
 
 class VEZIMenuEditorColorMappingTabModule : public VEZIColorMappingModule {
@@ -55,5 +55,5 @@ public:
 
 private:
     void stopObservingMenu();
-    uint64_t m_menuToken = 0;
+    Platform::ObserverGroup m_menuObservers{this};
 };

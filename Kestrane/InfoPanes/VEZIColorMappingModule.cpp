@@ -350,20 +350,16 @@ void VEZIColorMappingModule::scheduleRefresh(int order)
 
 void VEZIColorMappingModule::observePreview()
 {
-    if (m_observingPreview)
+    if (m_previewObservation.isActive())
         return;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        &m_previewObserverKey, VEZIPreferenceNotifications::PreviewPrefChanged, nullptr,
+    m_previewObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        this, VEZIPreferenceNotifications::PreviewPrefChanged, nullptr,
         [this](const Platform::Notification& note) { _handlePreviewOptionChanged(note); });
-    m_observingPreview = true;
 }
 
 void VEZIColorMappingModule::stopObservingPreview()
 {
-    if (!m_observingPreview)
-        return;
-    Platform::NotificationCenter::defaultCenter().removeObserver(&m_previewObserverKey);
-    m_observingPreview = false;
+    m_previewObservation.reset();
 }
 
 void VEZIColorMappingModule::observeColorObjects()
@@ -374,10 +370,9 @@ void VEZIColorMappingModule::observeColorObjects()
     const auto observe = [&](DVDOID id, void (VEZIColorMappingModule::*handler)(const Platform::Notification&)) {
         if (!isValidOID(id))
             return;
-        if (const uint64_t token = looks.addDVDObserver(
-                this, [this, handler](const Platform::Notification& note) { (this->*handler)(note); },
-                eMESSAGE_PROPERTY_CHANGED, id))
-            m_colorObjectTokens.push_back(token);
+        looks.addDVDObserver(
+            m_colorObjectObservers, [this, handler](const Platform::Notification& note) { (this->*handler)(note); },
+            eMESSAGE_PROPERTY_CHANGED, id);
     };
     observe(m_ColorPaletteID, &VEZIColorMappingModule::handleColorPaletteChanged);
     observe(m_NormalColorInfoID, &VEZIColorMappingModule::handleNormalColorInfoChanged);
@@ -388,10 +383,7 @@ void VEZIColorMappingModule::observeColorObjects()
 
 void VEZIColorMappingModule::stopObservingColorObjects()
 {
-    Platform::NotificationCenter& centre = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-    for (uint64_t token : m_colorObjectTokens)
-        centre.removeObserver(token);
-    m_colorObjectTokens.clear();
+    m_colorObjectObservers.clear();
 }
 
 void VEZIColorMappingModule::followMenuColorObjects(DVDOID menu)

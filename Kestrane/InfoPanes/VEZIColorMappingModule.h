@@ -166,7 +166,6 @@ private:
     QStackedWidget* m_ModeTabView = nullptr;
     QAbstractButton* m_EditPaletteButton = nullptr;
     bool m_refreshing = false;
-    bool m_observingPreview = false;
-    std::vector<uint64_t> m_colorObjectTokens;
-    int m_previewObserverKey = 0;
+    Platform::ObserverToken m_previewObservation;
+    Platform::ObserverGroup m_colorObjectObservers{this};
 };

@@ -160,10 +160,7 @@ void VEZIInspectorAudioAssetViewModule::refreshAllControls()
 
 // ---- Picture ----
 
-VEZIInspectorGraphicAssetViewModule::~VEZIInspectorGraphicAssetViewModule()
-{
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-}
+VEZIInspectorGraphicAssetViewModule::~VEZIInspectorGraphicAssetViewModule() = default;
 
 QString VEZIInspectorGraphicAssetViewModule::getLabel() const
 {
@@ -236,11 +233,7 @@ void VEZIInspectorGraphicAssetViewModule::refreshPreviewImage()
 
 // ---- Video ----
 
-VEZIInspectorVideoAssetViewModule::~VEZIInspectorVideoAssetViewModule()
-{
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_FrameSCR);
-}
+VEZIInspectorVideoAssetViewModule::~VEZIInspectorVideoAssetViewModule() = default;
 
 QString VEZIInspectorVideoAssetViewModule::getLabel() const
 {
@@ -296,14 +289,15 @@ void VEZIInspectorVideoAssetViewModule::resetFrameFromPreference()
 
 void VEZIInspectorVideoAssetViewModule::observe(DVDOID asset)
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, kAssetFinishedParsing);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_FrameSCR);
+    m_assetObservers.clear();
     if (!asset || !project())
         return;
-    Platform::NotificationCenter::defaultCenter().addObserver(this, kAssetFinishedParsing, nullptr,
-                                                              [this](const Platform::Notification&) { refreshAllControls(); });
-    MethodsFromInterfaceLayer(*project()).addDVDObserver(
-        &m_FrameSCR, [this](const Platform::Notification&) { refreshAllControls(); }, eMESSAGE_PROPERTY_CHANGED, asset);
+    m_assetObservers.add(kAssetFinishedParsing, nullptr,
+                         [this](const Platform::Notification&) { refreshAllControls(); });
+    MethodsFromInterfaceLayer(*project())
+        .addDVDObserver(
+            m_assetObservers, [this](const Platform::Notification&) { refreshAllControls(); },
+            eMESSAGE_PROPERTY_CHANGED, asset);
 }
 
 void VEZIInspectorVideoAssetViewModule::viewDidLoad()

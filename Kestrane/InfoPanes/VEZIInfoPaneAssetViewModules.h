@@ -8,6 +8,7 @@
 #pragma once
 
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -144,6 +145,7 @@ private:
     uint64_t m_FrameSCR = 0;
     bool m_isScrubbing = false;
     bool m_settingSlider = false;
+    Platform::ObserverGroup m_assetObservers{this};
 };
 
 // Registers the three panes with the inspector.

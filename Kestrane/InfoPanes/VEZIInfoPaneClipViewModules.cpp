@@ -390,10 +390,7 @@ void VEZIInspectorClipViewModule::setClipOffset(QObject* sender)
 
 // ==== Video clip ====
 
-VEZIInspectorVideoClipViewModule::~VEZIInspectorVideoClipViewModule()
-{
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_assetToken);
-}
+VEZIInspectorVideoClipViewModule::~VEZIInspectorVideoClipViewModule() = default;
 
 QString VEZIInspectorVideoClipViewModule::getLabel() const
 {
@@ -436,8 +433,7 @@ void VEZIInspectorVideoClipViewModule::setOID(DVDOID newOID)
     m_FrameSCR = 0;
     VEZIInspectorClipViewModule::setOID(newOID);
     _setFrameSCRAndRefresh();
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_assetToken);
-    m_assetToken = 0;
+    m_assetToken.reset();
     if (project() && isValidOID(newOID))
         if (const void* clip = MethodsFromInterfaceLayer(*project()).getObjectPtr(newOID))
             m_assetToken = Platform::NotificationCenter::defaultCenter().addObserver(

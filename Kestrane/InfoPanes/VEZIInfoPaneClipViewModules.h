@@ -116,7 +116,7 @@ private:
     DVDTimecodeTextField* m_AssetStartTimestamp = nullptr;
     uint64_t m_FrameSCR = 0;
     bool m_isScrubbing = false;
-    Platform::NotificationCenter::Token m_assetToken = 0;
+    Platform::ObserverToken m_assetToken;
 };
 
 class VEZIInspectorAudioClipViewModule : public VEZIInspectorClipViewModule {

@@ -50,23 +50,22 @@ VEZIInspectorControllerModule::VEZIInspectorControllerModule() : NorvModule(QStr
     VEZIRegisterInspectorPaneClasses();
     m_mainCategoryWindowModule = std::make_unique<VEZIInspectorMainCategoryViewModule>(&m_categoryController);
     updateDocument();
-    auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, VEZICreateCategoryWindowNotification, nullptr,
-                       [this](const Platform::Notification& note) { createCategoryWindow(note); });
-    center.addObserver(this, VEZICreateSubCategoryWindowNotification, nullptr,
-                       [this](const Platform::Notification& note) { createSubCategoryWindow(note); });
-    center.addObserver(this, VEZIClosingCategoryWindowNotification, nullptr,
-                       [this](const Platform::Notification& note) { closingCategoryWindow(note); });
-    center.addObserver(this, VEZIClosingSubCategoryWindowNotification, nullptr,
-                       [this](const Platform::Notification& note) { closingSubCategoryWindow(note); });
-    center.addObserver(this, DVDProjectWillCloseNotification, nullptr,
-                       [this](const Platform::Notification& note) { projectIsClosing(note); });
+    m_observers.add(VEZICreateCategoryWindowNotification, nullptr,
+                    [this](const Platform::Notification& note) { createCategoryWindow(note); });
+    m_observers.add(VEZICreateSubCategoryWindowNotification, nullptr,
+                    [this](const Platform::Notification& note) { createSubCategoryWindow(note); });
+    m_observers.add(VEZIClosingCategoryWindowNotification, nullptr,
+                    [this](const Platform::Notification& note) { closingCategoryWindow(note); });
+    m_observers.add(VEZIClosingSubCategoryWindowNotification, nullptr,
+                    [this](const Platform::Notification& note) { closingSubCategoryWindow(note); });
+    m_observers.add(DVDProjectWillCloseNotification, nullptr,
+                    [this](const Platform::Notification& note) { projectIsClosing(note); });
     m_mainWindowObservation = Glaze::observeMainWindow([this](QWidget* window) { windowDidBecomeMain(window); });
 }
 
 VEZIInspectorControllerModule::~VEZIInspectorControllerModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     delete m_mainWindowObservation;
     Platform::EndOfTurnQueue::instance().cancel(this);
     // The windows go first: they let go of the panes, which the categories own.

@@ -72,4 +72,5 @@ private:
     std::vector<std::unique_ptr<VEZIInspectorBaseViewModule>> m_closedWindows;
     QPointer<VEZIProjectDocument> m_document;
     QObject* m_mainWindowObservation = nullptr;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -388,10 +388,7 @@ void VEZIInspectorScriptHeaderModule::refreshAllControls()
 
 // ---- Button header ----
 
-VEZIInspectorButtonHeaderModule::~VEZIInspectorButtonHeaderModule()
-{
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-}
+VEZIInspectorButtonHeaderModule::~VEZIInspectorButtonHeaderModule() = default;
 
 QString VEZIInspectorButtonHeaderModule::getLabel() const
 {
@@ -423,16 +420,18 @@ void VEZIInspectorButtonHeaderModule::observeMenu(DVDOID menu)
         return;
     MethodsFromInterfaceLayer layer(*project());
     if (m_observedMenu) {
-        layer.removeDVDObserver(this, eMESSAGE_CHILD_ADDED, m_observedMenu);
-        layer.removeDVDObserver(this, kChildMovedMessage, m_observedMenu);
+        layer.removeDVDObserver(m_observers, eMESSAGE_CHILD_ADDED, m_observedMenu);
+        layer.removeDVDObserver(m_observers, kChildMovedMessage, m_observedMenu);
         m_observedMenu = 0;
     }
     if (!isValidOID(menu))
         return;
-    layer.addDVDObserver(this, [this](const Platform::Notification& note) { _handleButtonConverted(note); },
-                         eMESSAGE_CHILD_ADDED, menu);
-    layer.addDVDObserver(this, [this](const Platform::Notification& note) { _handleButtonMoved(note); },
-                         kChildMovedMessage, menu);
+    layer.addDVDObserver(
+        m_observers, [this](const Platform::Notification& note) { _handleButtonConverted(note); }, eMESSAGE_CHILD_ADDED,
+        menu);
+    layer.addDVDObserver(
+        m_observers, [this](const Platform::Notification& note) { _handleButtonMoved(note); }, kChildMovedMessage,
+        menu);
     m_observedMenu = menu;
 }
 
@@ -851,10 +850,7 @@ void VEZIInspectorTextButtonHeaderModule::handleOIDChanged(const Platform::Notif
 
 // ---- Subtitle clip header ----
 
-VEZIInspectorSubtitleClipHeaderModule::~VEZIInspectorSubtitleClipHeaderModule()
-{
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-}
+VEZIInspectorSubtitleClipHeaderModule::~VEZIInspectorSubtitleClipHeaderModule() = default;
 
 QString VEZIInspectorSubtitleClipHeaderModule::getLabel() const
 {
@@ -897,9 +893,9 @@ void VEZIInspectorSubtitleClipHeaderModule::stopObservingSubtitle()
         return;
     MethodsFromInterfaceLayer layer(*project());
     if (m_SubtitlePropID)
-        layer.removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_SubtitlePropID);
+        layer.removeDVDObserver(m_observers, eMESSAGE_PROPERTY_CHANGED, m_SubtitlePropID);
     if (m_observedStream)
-        layer.removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_observedStream);
+        layer.removeDVDObserver(m_observers, eMESSAGE_PROPERTY_CHANGED, m_observedStream);
     m_observedStream = 0;
 }
 
@@ -912,16 +908,22 @@ void VEZIInspectorSubtitleClipHeaderModule::setOID(DVDOID newOID)
             MethodsFromInterfaceLayer layer(*project());
             m_SubtitlePropID = DVDClipInterface(*project()).getClipSubtitlePropID(newOID);
             if (isValidOID(m_SubtitlePropID))
-                layer.addDVDObserver(this, [this](const Platform::Notification& note) {
-                    if (changedProperty(note) == kSubtitleStringProperty)
-                        refreshName();
-                }, eMESSAGE_PROPERTY_CHANGED, m_SubtitlePropID);
+                layer.addDVDObserver(
+                    m_observers,
+                    [this](const Platform::Notification& note) {
+                        if (changedProperty(note) == kSubtitleStringProperty)
+                            refreshName();
+                    },
+                    eMESSAGE_PROPERTY_CHANGED, m_SubtitlePropID);
             const DVDOID stream = layer.getParentIDOfType(newOID, eDVDSubtitleStream_CLASSID);
             if (isValidOID(stream)) {
-                layer.addDVDObserver(this, [this](const Platform::Notification& note) {
-                    if (changedProperty(note) == kStreamAttributeProperty)
-                        refreshLockedState();
-                }, eMESSAGE_PROPERTY_CHANGED, stream);
+                layer.addDVDObserver(
+                    m_observers,
+                    [this](const Platform::Notification& note) {
+                        if (changedProperty(note) == kStreamAttributeProperty)
+                            refreshLockedState();
+                    },
+                    eMESSAGE_PROPERTY_CHANGED, stream);
                 m_observedStream = stream;
             }
         }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QString>
 
@@ -158,6 +159,7 @@ private:
     QLabel* m_ButtonNumberText = nullptr;
     DVDPopupButton* m_JumpTargetPopup = nullptr;
     DVDOID m_observedMenu = 0;
+    Platform::ObserverGroup m_observers{this};
 };
 
 class VEZIInspectorMenuHeaderModule : public VEZIInspectorSubCategoryViewModule {
@@ -310,6 +312,7 @@ private:
     DVDOID m_observedStream = 0;
     QPlainTextEdit* m_SubtitleText = nullptr;
     bool m_refreshing = false;
+    Platform::ObserverGroup m_observers{this};
 };
 
 class VEZIInspectorScriptEditorHeaderModule : public VEZIInspectorSubCategoryViewModule {

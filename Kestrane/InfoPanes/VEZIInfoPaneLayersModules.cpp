@@ -121,10 +121,7 @@ void layersEdit(VEZIInspectorSubCategoryViewModule* pane, const char* undoKey, C
 
 VEZIMenuLayersPIModule::VEZIMenuLayersPIModule() = default;
 
-VEZIMenuLayersPIModule::~VEZIMenuLayersPIModule()
-{
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_assetObservation);
-}
+VEZIMenuLayersPIModule::~VEZIMenuLayersPIModule() = default;
 
 QString VEZIMenuLayersPIModule::getLabel() const
 {
@@ -236,20 +233,19 @@ void VEZIMenuLayersPIModule::setOID(DVDOID newOID)
 
 void VEZIMenuLayersPIModule::observeMenuAsset()
 {
-    Platform::NotificationCenter& centre = Platform::NotificationCenter::defaultCenter();
-    centre.removeObserver(m_assetObservation);
-    m_assetObservation = 0;
+    m_assetObservation.reset();
     if (project() && isValidOID(oid()))
         if (const void* menu = MethodsFromInterfaceLayer(*project()).getObjectPtr(oid()))
-            m_assetObservation = centre.addObserver(this, layersAssetModified(), menu, [this](const Platform::Notification&) {
-                if (project() && oid()) {
-                    // The picture file changed: its layers may have too.
-                    DVDMenuInterface menus(*project());
-                    m_BackgroundLayerList = menus.getBackgroundLayerList(oid());
-                    m_OverlayLayerList = menus.getOverlayLayerList(oid());
-                    refreshAllControls();
-                }
-            });
+            m_assetObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+                this, layersAssetModified(), menu, [this](const Platform::Notification&) {
+                    if (project() && oid()) {
+                        // The picture file changed: its layers may have too.
+                        DVDMenuInterface menus(*project());
+                        m_BackgroundLayerList = menus.getBackgroundLayerList(oid());
+                        m_OverlayLayerList = menus.getOverlayLayerList(oid());
+                        refreshAllControls();
+                    }
+                });
 }
 
 void VEZIMenuLayersPIModule::handleOIDChanged(const Platform::Notification& note)
@@ -394,7 +390,7 @@ VEZIButtonLayersPIModule::VEZIButtonLayersPIModule() = default;
 VEZIButtonLayersPIModule::~VEZIButtonLayersPIModule()
 {
     m_observations.clear();
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_assetObservation);
+    m_assetObservation.reset();
 }
 
 QString VEZIInspectorLayeredButtonLayersViewModule::getLabel() const
@@ -447,8 +443,7 @@ void VEZIButtonLayersPIModule::setOID(DVDOID newOID)
 {
     if (newOID != oid()) {
         m_observations.clear();
-        Platform::NotificationCenter::defaultCenter().removeObserver(m_assetObservation);
-        m_assetObservation = 0;
+        m_assetObservation.reset();
         m_MenuOID = 0;
         m_ButtonLayerList.reset();
         if (newOID && project()) {

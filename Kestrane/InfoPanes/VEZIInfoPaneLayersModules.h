@@ -80,7 +80,7 @@ private:
     QSplitter* m_SplitView = nullptr;
     std::shared_ptr<DVDChoiceList> m_BackgroundLayerList;
     std::shared_ptr<DVDChoiceList> m_OverlayLayerList;
-    Platform::NotificationCenter::Token m_assetObservation{};
+    Platform::ObserverToken m_assetObservation;
     bool m_refreshing = false;
 };
 
@@ -118,7 +118,7 @@ private:
     std::shared_ptr<DVDChoiceList> m_ButtonLayerList;
     DVDOID m_MenuOID = 0;
     VEZIInspectorPaneObservations m_observations;
-    Platform::NotificationCenter::Token m_assetObservation{};
+    Platform::ObserverToken m_assetObservation;
 };
 
 class VEZIInspectorLayeredButtonLayersViewModule : public VEZIButtonLayersPIModule {

@@ -121,7 +121,7 @@ VEZIInspectorMarkerViewModule::VEZIInspectorMarkerViewModule()
 
 VEZIInspectorMarkerViewModule::~VEZIInspectorMarkerViewModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_cursorToken);
+    m_cursorToken.reset();
     m_observations.clear();
 }
 

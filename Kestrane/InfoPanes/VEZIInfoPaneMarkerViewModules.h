@@ -156,7 +156,7 @@ private:
     DVDOID m_FirstStreamID = 0;
     bool m_refreshing = false;
     VEZIInspectorPaneObservations m_observations;
-    Platform::NotificationCenter::Token m_cursorToken = 0;
+    Platform::ObserverToken m_cursorToken;
 };
 
 class VEZIInspectorMarkerViewUserOpsModule : public VEZIInspectorTrackViewModule2 {

@@ -433,8 +433,8 @@ void VEZIMenuEditorPlaybackTabModule::setOID(DVDOID newOID)
 
 void VEZIMenuEditorPlaybackTabModule::removeAudioObservers()
 {
-    MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(this, playbackAudioChanged());
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, playbackAssetModified());
+    m_observers.remove(playbackAudioChanged());
+    m_observers.remove(playbackAssetModified());
 }
 
 void VEZIMenuEditorPlaybackTabModule::observeMenu()
@@ -447,19 +447,18 @@ void VEZIMenuEditorPlaybackTabModule::observeMenu()
         m_menuObservations.observe(p, this, kPlaybackPropertyChanged, menus.getMenuButtonID(oid(), i),
                                    [this](const auto& note) { handleButtonChanged(note); });
     // The audio list and the motion controls follow the menu's audio and its background file.
-    MethodsFromInterfaceLayer::getProjectNotificationCenter().addObserver(this, playbackAudioChanged(), nullptr,
-                                                                          [this](const Platform::Notification&) {
-                                                                              reloadAudio();
-                                                                              if (oid())
-                                                                                  refreshMotionControls();
-                                                                          });
+    m_observers.add(MethodsFromInterfaceLayer::getProjectNotificationCenter(), playbackAudioChanged(), nullptr,
+                    [this](const Platform::Notification&) {
+                        reloadAudio();
+                        if (oid())
+                            refreshMotionControls();
+                    });
     if (const void* menu = MethodsFromInterfaceLayer(*p).getObjectPtr(oid()))
-        Platform::NotificationCenter::defaultCenter().addObserver(this, playbackAssetModified(), menu,
-                                                                  [this](const Platform::Notification&) {
-                                                                      reloadAudio();
-                                                                      if (oid())
-                                                                          refreshMotionControls();
-                                                                  });
+        m_observers.add(playbackAssetModified(), menu, [this](const Platform::Notification&) {
+            reloadAudio();
+            if (oid())
+                refreshMotionControls();
+        });
 }
 
 void VEZIMenuEditorPlaybackTabModule::handleButtonChanged(const Platform::Notification& note)

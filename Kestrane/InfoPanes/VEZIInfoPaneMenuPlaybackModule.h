@@ -16,6 +16,7 @@
 
 #include "InfoPanes/VEZIInfoPanePaneObservations.h"
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QList>
 #include <memory>
@@ -211,6 +212,7 @@ private:
     bool m_refreshing = false;
     std::shared_ptr<DVDChoiceList> m_OverlayLayerList;
     VEZIInspectorPaneObservations m_menuObservations;
+    Platform::ObserverGroup m_observers{this};
 };
 
 void VEZIRegisterInspectorMenuPlaybackPaneClass();

@@ -14,34 +14,39 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
-#include <vector>
+#include <memory>
 
 class VEZIInspectorPaneObservations {
 public:
     VEZIInspectorPaneObservations() = default;
     VEZIInspectorPaneObservations(const VEZIInspectorPaneObservations&) = delete;
     VEZIInspectorPaneObservations& operator=(const VEZIInspectorPaneObservations&) = delete;
-    ~VEZIInspectorPaneObservations() { clear(); }
 
-    // Registers handler for messages of type msgType from source; nothing for an invalid id.
+    // Registers handler (which works on owner, the pane) for messages of type msgType from source;
+    // nothing for an invalid id.
     void observe(VEZIProject* project, const void* owner, int32_t msgType, DVDOID source, Platform::NotificationHandler handler)
     {
         if (!project || !isValidOID(source))
             return;
-        if (const auto token = MethodsFromInterfaceLayer(*project).addDVDObserver(owner, std::move(handler), msgType, source))
-            m_tokens.push_back(token);
+        if (!m_observers || (m_observers->observer() != owner && m_observers->isEmpty()))
+            m_observers = std::make_unique<Platform::ObserverGroup>(owner);
+        MethodsFromInterfaceLayer(*project).addDVDObserver(*m_observers, std::move(handler), msgType, source);
+    }
+    // Ends the registration for messages of type msgType from source.
+    void stopObserving(int32_t msgType, DVDOID source)
+    {
+        if (m_observers)
+            MethodsFromInterfaceLayer::removeDVDObserver(*m_observers, msgType, source);
     }
     void clear()
     {
-        Platform::NotificationCenter& centre = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-        for (const auto token : m_tokens)
-            centre.removeObserver(token);
-        m_tokens.clear();
+        if (m_observers)
+            m_observers->clear();
     }
-    bool empty() const { return m_tokens.empty(); }
+    bool empty() const { return !m_observers || m_observers->isEmpty(); }
 
 private:
-    std::vector<Platform::NotificationCenter::Token> m_tokens;
+    std::unique_ptr<Platform::ObserverGroup> m_observers;
 };
 
 // Runs change as one undo step of the project named name.

@@ -61,7 +61,7 @@ VEZIInspectorScriptEditorViewModule::VEZIInspectorScriptEditorViewModule() = def
 
 VEZIInspectorScriptEditorViewModule::~VEZIInspectorScriptEditorViewModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
 }
 
 QString VEZIInspectorScriptEditorViewModule::getLabel() const
@@ -293,11 +293,10 @@ QWidget* VEZIInspectorScriptEditorViewModule::makeView()
 void VEZIInspectorScriptEditorViewModule::viewDidLoad()
 {
     VEZIInspectorSubCategoryViewModule::viewDidLoad();
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification&) {
-            if (m_formatter.displaysHexadecimal() != VEZIScriptEditorModule::hexValues())
-                _updateHexadecimalFormatters();
-        });
+    m_observers.add(Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification&) {
+        if (m_formatter.displaysHexadecimal() != VEZIScriptEditorModule::hexValues())
+            _updateHexadecimalFormatters();
+    });
     _resetUserInterface();
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "Runtime/NotificationCenter.h"
 #include "Simulator/SimulatorRegisterCell.h"
 
 #include <QList>
@@ -140,4 +141,5 @@ private:
     QList<QComboBox*> m_registerBoxes;
     QAVHexadecimalFormatter m_formatter;
     bool m_refreshing = false;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -27,20 +27,16 @@ void VEZIInspectorSubCategoryViewModule::startObserving()
     if (!m_project || !isValidOID(m_oid))
         return;
     MethodsFromInterfaceLayer(*m_project)
-        .addDVDObserver(this, [this](const Platform::Notification& note) { handleOIDChanged(note); },
-                        eMESSAGE_PROPERTY_CHANGED, m_oid);
+        .addDVDObserver(
+            m_observers, [this](const Platform::Notification& note) { handleOIDChanged(note); },
+            eMESSAGE_PROPERTY_CHANGED, m_oid);
     m_observing = true;
     m_observedOID = m_oid;
 }
 
 void VEZIInspectorSubCategoryViewModule::stopObserving()
 {
-    if (!m_observing)
-        return;
-    if (m_project)
-        MethodsFromInterfaceLayer(*m_project).removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_observedOID);
-    else
-        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     m_observing = false;
     m_observedOID = 0;
 }

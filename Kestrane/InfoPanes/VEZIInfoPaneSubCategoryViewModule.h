@@ -94,4 +94,5 @@ private:
     QRectF m_RectFromNib;
     bool m_observing = false;
     DVDOID m_observedOID = 0;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -1297,8 +1297,8 @@ void VEZIInspectorSubtitleButtonViewModule::observeButton(DVDOID button)
 
 void VEZIInspectorSubtitleButtonViewModule::dropHeldButton()
 {
-    if (m_SelectedButtonOID && project())
-        MethodsFromInterfaceLayer(*project()).removeDVDObserver(this, kSubtitlePanePropertyChanged, m_SelectedButtonOID);
+    if (m_SelectedButtonOID)
+        m_buttonObservations.stopObserving(kSubtitlePanePropertyChanged, m_SelectedButtonOID);
     m_SelectedButtonOID = 0;
 }
 
@@ -1708,7 +1708,7 @@ void VEZIInspectorSubtitleButtonViewModule::handleMarkerButtonDeleted(const Plat
     if (!oid() || !project())
         return;
     const DVDOID button = DVDMessageHelper::getOIDFromChildPropertyInNotification(note);
-    MethodsFromInterfaceLayer(*project()).removeDVDObserver(this, kSubtitlePanePropertyChanged, button);
+    m_buttonObservations.stopObserving(kSubtitlePanePropertyChanged, button);
     if (button == m_SelectedButtonOID)
         m_SelectedButtonOID = 0;
     if (!(markerHasButtons() && m_SelectedButtonOID)) {

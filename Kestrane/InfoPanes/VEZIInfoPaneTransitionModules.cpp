@@ -95,8 +95,7 @@ QLabel* transitionPaneImageView(QWidget* parent, const char* name)
 VEZIInspectorTransitionModule::VEZIInspectorTransitionModule(int32_t subCategoryID) : _subCategoryID(subCategoryID)
 {
     // The preview plays from the project: it goes before the project does.
-    Platform::NotificationCenter::defaultCenter().addObserver(this, DVDProjectWillCloseNotification, nullptr,
-                                                              [this](const Platform::Notification& note) {
+    m_observers.add(DVDProjectWillCloseNotification, nullptr, [this](const Platform::Notification& note) {
         if (project() && note.object == static_cast<const DVDProject*>(project()))
             destroyPreviewView();
     });
@@ -104,7 +103,7 @@ VEZIInspectorTransitionModule::VEZIInspectorTransitionModule(int32_t subCategory
 
 VEZIInspectorTransitionModule::~VEZIInspectorTransitionModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     Platform::EndOfTurnQueue::instance().cancel(this);
     m_transitionObservation.clear();
     destroyPreviewView();

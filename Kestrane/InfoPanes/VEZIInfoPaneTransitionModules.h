@@ -12,6 +12,7 @@
 #include "InfoPanes/VEZIInfoPanePaneObservations.h"
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
 #include "InfoPanes/VEZIInfoPaneTransitionViews.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <map>
 #include <QPointer>
@@ -106,6 +107,7 @@ private:
     std::shared_ptr<class DVDChoiceList> _transitionCL;
     std::map<QString, std::unique_ptr<VEZIInspectorTransitionParameterBaseView>> m_parameterViews;
     QPointer<VEZIPreviewView> m_preview;
+    Platform::ObserverGroup m_observers{this};
 };
 
 class VEZIInspectorMenuTransitionModule : public VEZIInspectorTransitionModule {

@@ -201,8 +201,8 @@ VEZIInspectorBaseViewModule::~VEZIInspectorBaseViewModule()
         panel->onClose = nullptr;
     observeDeletions(false);
     if (m_document)
-        m_document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
+    m_observers.clear();
 }
 
 const Glaze::WindowClass& VEZIInspectorBaseViewModule::moduleWindowClass() const
@@ -278,10 +278,11 @@ void VEZIInspectorBaseViewModule::observeDeletions(bool on)
     MethodsFromInterfaceLayer ui(*m_project);
     for (int32_t cls : kObservedDeletionClasses) {
         if (on)
-            ui.addDVDClassObserver(this, [this](const Platform::Notification& note) { objectDeleted(note); },
-                                   eMESSAGE_CHILD_DELETED, cls);
+            ui.addDVDClassObserver(
+                m_observers, [this](const Platform::Notification& note) { objectDeleted(note); },
+                eMESSAGE_CHILD_DELETED, cls);
         else
-            ui.removeDVDClassObserver(this, eMESSAGE_CHILD_DELETED, cls);
+            ui.removeDVDClassObserver(m_observers, eMESSAGE_CHILD_DELETED, cls);
     }
     m_ObserverAdded = on;
 }
@@ -505,7 +506,7 @@ VEZIInspectorMainCategoryViewModule::~VEZIInspectorMainCategoryViewModule()
     if (m_project)
         DVDNotificationInterface(*m_project).cancelAllRequests(this);
     if (m_project)
-        DVDNotificationInterface(*m_project).removeObserverForComplexChangeNotification(this);
+        DVDNotificationInterface(*m_project).removeObserverForComplexChangeNotification(m_observers);
 }
 
 void VEZIInspectorMainCategoryViewModule::setDocument(VEZIProjectDocument* document)
@@ -513,9 +514,9 @@ void VEZIInspectorMainCategoryViewModule::setDocument(VEZIProjectDocument* docum
     if (document == m_document)
         return;
     if (m_document)
-        m_document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     if (m_project)
-        DVDNotificationInterface(*m_project).removeObserverForComplexChangeNotification(this);
+        DVDNotificationInterface(*m_project).removeObserverForComplexChangeNotification(m_observers);
     if (!document) {
         loadCategory(0, kVEZINoInspectorSubCategory, nullptr);
         VEZIInspectorBaseViewModule::setDocument(nullptr);
@@ -523,8 +524,9 @@ void VEZIInspectorMainCategoryViewModule::setDocument(VEZIProjectDocument* docum
     }
     VEZIInspectorBaseViewModule::setDocument(document);
     DVDNotificationInterface(*document->project())
-        .addObserverForComplexChangeNotification(this, [this](const Platform::Notification&) { startComplexChangeNotification(); });
-    document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+        .addObserverForComplexChangeNotification(
+            m_observers, [this](const Platform::Notification&) { startComplexChangeNotification(); });
+    document->addProjectObserver(m_observers, VEZISelectionDidChangeNotification,
                                  [this](const Platform::Notification& note) { updateWithSelectionNotification(note); });
     m_CategoryID = kVEZIInspectorNoCategory;
     m_CurrOID = 0;
@@ -757,13 +759,14 @@ void VEZIInspectorStaticCategoryViewModule::setDocument(VEZIProjectDocument* doc
     if (document == m_document)
         return;
     if (m_document)
-        m_document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     if (!document)
         removeTabs();
     VEZIInspectorBaseViewModule::setDocument(document);
     if (document)
-        document->addProjectObserver(this, VEZISelectionDidChangeNotification,
-                                     [this](const Platform::Notification& note) { updateWithSelectionNotification(note); });
+        document->addProjectObserver(
+            m_observers, VEZISelectionDidChangeNotification,
+            [this](const Platform::Notification& note) { updateWithSelectionNotification(note); });
 }
 
 void VEZIInspectorStaticCategoryViewModule::updateWithSelectionNotification(const Platform::Notification&)
@@ -854,15 +857,16 @@ void VEZIInspectorStaticSubCategoryViewModule::setDocument(VEZIProjectDocument* 
     if (document == m_document)
         return;
     if (m_document)
-        m_document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     if (!document) {
         detach(m_CategoryController->getSubCategoryModule(m_SubCategoryID));
         removePaneViews();
     }
     VEZIInspectorBaseViewModule::setDocument(document);
     if (document)
-        document->addProjectObserver(this, VEZISelectionDidChangeNotification,
-                                     [this](const Platform::Notification& note) { updateWithSelectionNotification(note); });
+        document->addProjectObserver(
+            m_observers, VEZISelectionDidChangeNotification,
+            [this](const Platform::Notification& note) { updateWithSelectionNotification(note); });
 }
 
 void VEZIInspectorStaticSubCategoryViewModule::updateWithSelectionNotification(const Platform::Notification&)

@@ -146,6 +146,8 @@ protected:
     bool m_ObserverAdded = false;
     bool m_configuring = false;
     int m_previousTab = -1;
+    // The registrations of this module and of the kinds made from it.
+    Platform::ObserverGroup m_observers{this};
 };
 
 class VEZIInspectorMainCategoryViewModule : public VEZIInspectorBaseViewModule {

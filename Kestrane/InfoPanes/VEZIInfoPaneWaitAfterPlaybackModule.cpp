@@ -48,11 +48,7 @@ void undoStep(VEZIProject* project, const QString& name, Change change)
 
 } // namespace
 
-VEZIInspectorWaitAfterPlaybackModule::~VEZIInspectorWaitAfterPlaybackModule()
-{
-    if (m_WaitObjectID && m_WaitObjectID != oid())
-        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-}
+VEZIInspectorWaitAfterPlaybackModule::~VEZIInspectorWaitAfterPlaybackModule() = default;
 
 uint8_t VEZIInspectorWaitAfterPlaybackModule::stillTimeForEntry(int seconds)
 {
@@ -118,8 +114,7 @@ void VEZIInspectorWaitAfterPlaybackModule::viewDidLoad()
 
 void VEZIInspectorWaitAfterPlaybackModule::stopObservingWaitObject()
 {
-    if (m_WaitObjectID && m_WaitObjectID != oid() && project())
-        MethodsFromInterfaceLayer(*project()).removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_WaitObjectID);
+    m_observers.clear();
 }
 
 void VEZIInspectorWaitAfterPlaybackModule::setOID(DVDOID newOID)
@@ -138,8 +133,9 @@ void VEZIInspectorWaitAfterPlaybackModule::setOID(DVDOID newOID)
             const int32_t index = tracks.getTrackMarkerIndexAtTime(slideshow, start, kMarkerAtOrBefore);
             m_WaitObjectID = index >= 0 ? tracks.getTrackMarkerID(slideshow, uint32_t(index)) : 0;
             if (isValidOID(m_WaitObjectID))
-                layer.addDVDObserver(this, [this](const Platform::Notification& note) { handleOIDChanged(note); },
-                                     eMESSAGE_PROPERTY_CHANGED, m_WaitObjectID);
+                layer.addDVDObserver(
+                    m_observers, [this](const Platform::Notification& note) { handleOIDChanged(note); },
+                    eMESSAGE_PROPERTY_CHANGED, m_WaitObjectID);
             else
                 m_WaitObjectID = 0;
         }

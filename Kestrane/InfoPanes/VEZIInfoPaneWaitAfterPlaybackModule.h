@@ -11,6 +11,7 @@
 #pragma once
 
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     QSpinBox* m_WaitSecondsTextStepper = nullptr;
     DVDOID m_WaitObjectID = 0;
     bool m_refreshing = false;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // The checkable outline of prohibited user operations with "Disable All" and "Enable All" below it,

@@ -76,7 +76,7 @@ VEZIProjectLogModule::VEZIProjectLogModule() : QAVModule(QString())
 
 VEZIProjectLogModule::~VEZIProjectLogModule()
 {
-    center().removeObserver(this);
+    m_observers.clear();
     // The accessory view lives in the tab header, outside the module's view.
     delete m_TabAccessoryView.data();
 }
@@ -143,8 +143,8 @@ void VEZIProjectLogModule::viewDidLoad()
             {VEZISimulateDidEndNotification, &VEZIProjectLogModule::simulationDidEnd},
         };
         for (const auto& [name, handler] : table)
-            center().addObserver(this, name, nullptr,
-                                 [this, handler = handler](const Platform::Notification& note) { (this->*handler)(note); });
+            m_observers.add(center(), name, nullptr,
+                            [this, handler = handler](const Platform::Notification& note) { (this->*handler)(note); });
     }
     selectLogResultsTabByIndex(kBuildTab);
 }

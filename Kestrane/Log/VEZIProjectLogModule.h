@@ -114,4 +114,5 @@ private:
     std::optional<QFont> m_BodyFont;
     QColor m_Color = Qt::black;
     bool m_observing = false;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -82,13 +82,12 @@ ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent)
     m_horizontalRuler->hide();
     m_verticalRuler->hide();
     setRulerVisibility();
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentRulersVisibilityPrefChanged, nullptr,
-                       [this](const Platform::Notification&) { setRulerVisibility(); });
-    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentRulersUnitPrefChanged, nullptr,
-                       [this](const Platform::Notification&) { adjustRulerUnits(); });
-    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentRulersOriginPrefChanged, nullptr,
-                       [this](const Platform::Notification&) { adjustRulerOrigin(); });
+    m_observers.add(VEZIPreferenceNotifications::AlignmentRulersVisibilityPrefChanged, nullptr,
+                    [this](const Platform::Notification&) { setRulerVisibility(); });
+    m_observers.add(VEZIPreferenceNotifications::AlignmentRulersUnitPrefChanged, nullptr,
+                    [this](const Platform::Notification&) { adjustRulerUnits(); });
+    m_observers.add(VEZIPreferenceNotifications::AlignmentRulersOriginPrefChanged, nullptr,
+                    [this](const Platform::Notification&) { adjustRulerOrigin(); });
     adjustRulerUnits();
     adjustRulerOrigin();
     if (parent)
@@ -111,7 +110,7 @@ ScrollView::~ScrollView()
 {
     if (VEZIMenuEditorView* canvas = documentView(); canvas && canvas->aligner())
         canvas->aligner()->setRulers(nullptr, nullptr);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
 }
 
 void ScrollView::setDocumentView(VEZIMenuEditorView* canvas)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "MenuEditor/AlignmentRulerView.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointer>
 #include <QRect>
@@ -78,4 +79,5 @@ private:
     QPointer<QTextEdit> m_textEditor;
     bool m_rulersVisible = false;
     bool m_resizing = false;
+    Platform::ObserverGroup m_observers{this};
 };

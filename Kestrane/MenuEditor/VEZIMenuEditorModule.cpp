@@ -119,7 +119,7 @@ VEZIMenuEditorModule::VEZIMenuEditorModule() : QAVEditorModule(className())
 VEZIMenuEditorModule::~VEZIMenuEditorModule()
 {
     stopObservingNotifications();
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_CurrentMenu);
+    m_menuObservers.clear();
     if (m_PlaybackController)
         m_PlaybackController->stop();
     m_PlaybackController.reset();
@@ -162,11 +162,7 @@ void VEZIMenuEditorModule::canvasContextWasCreated()
 
 void VEZIMenuEditorModule::stopObservingNotifications()
 {
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.removeObserver(this);
-    for (auto token : m_tokens)
-        centre.removeObserver(token);
-    m_tokens.clear();
+    m_observers.clear();
 }
 
 QString VEZIMenuEditorModule::name() const
@@ -406,10 +402,8 @@ void VEZIMenuEditorModule::makePlaybackController()
 
 void VEZIMenuEditorModule::observeNotifications()
 {
-    auto& centre = Platform::NotificationCenter::defaultCenter();
     const auto observe = [&](const QString& name, std::function<void()> handler) {
-        m_tokens.push_back(centre.addObserver(this, name, nullptr,
-                                              [handler = std::move(handler)](const Platform::Notification&) { handler(); }));
+        m_observers.add(name, nullptr, [handler = std::move(handler)](const Platform::Notification&) { handler(); });
     };
     observe(QStringLiteral("VEZIBeginScrubbingNotification"), [this] { m_MenuRenderer->beginScrubbing(); });
     observe(QStringLiteral("VEZIEndScrubbingNotification"), [this] { m_MenuRenderer->endScrubbing(); });
@@ -494,8 +488,8 @@ void VEZIMenuEditorModule::setOID(DVDOID oid)
     const bool changed = oid != m_CurrentMenu;
     // New buttons on another menu start again at the centre.
     m_LastCreatedButtonOID = 0;
-    if (changed && isValidOID(m_CurrentMenu))
-        MethodsFromInterfaceLayer::removeDVDObserverAll(&m_CurrentMenu);
+    if (changed)
+        m_menuObservers.clear();
     QAVEditorModule::setOID(oid);
     m_CurrentMenu = oid;
     const bool valid = m_Project && isValidOID(oid) && isValidObject(oid);
@@ -510,9 +504,10 @@ void VEZIMenuEditorModule::setOID(DVDOID oid)
         m_MenuSelectorPopup->clear();
         m_MenuSelectorPopup->addItem(MethodsFromInterfaceLayer(*m_Project).getPropertyName(oid), QVariant::fromValue<qulonglong>(oid));
         if (changed)
-            MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
-                &m_CurrentMenu, [this](const Platform::Notification& n) { receiveMenuPropertyChanged(n); },
-                kMenuEditorPropertyChanged, oid);
+            MethodsFromInterfaceLayer(*m_Project)
+                .addDVDObserver(
+                    m_menuObservers, [this](const Platform::Notification& n) { receiveMenuPropertyChanged(n); },
+                    kMenuEditorPropertyChanged, oid);
     } else {
         m_MenuSelectorPopup->clear();
     }

@@ -245,7 +245,6 @@ private:
     bool m_doFirstRender = true;
     bool m_updatingControls = false;
     QString m_AutoAssignShortCutKey;
-    std::vector<Platform::NotificationCenter::Token> m_tokens;
 
     void finishSave(int returnCode, bool forTheme);
     void openCreatorSheet(bool forTheme);
@@ -256,4 +255,6 @@ private:
     QPointer<QObject> m_CreatorSheet;
     DVDOID m_LastCreatedButtonOID = 0;
     std::optional<bool> m_SaveProjectAnswer;
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_menuObservers{this};
 };

@@ -49,20 +49,20 @@ VEZIMenuEditorPlaybackController::VEZIMenuEditorPlaybackController(VEZIProject* 
 VEZIMenuEditorPlaybackController::~VEZIMenuEditorPlaybackController()
 {
     killTimer();
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
 }
 
 void VEZIMenuEditorPlaybackController::setMenu(DVDOID menu)
 {
     _menuID = menu;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     if (!_project || !isValidOID(menu))
         return;
     DVDMenuInterface menus(*_project);
     _menuDuration = menus.getMenuMotionDuration(menu);
     menus.addDVDObserver(
-        this, [this](const Platform::Notification& note) { _menuMessageHandler(note); }, kMenuPlaybackPropertyChanged,
-        menu);
+        m_observers, [this](const Platform::Notification& note) { _menuMessageHandler(note); },
+        kMenuPlaybackPropertyChanged, menu);
     if (_client)
         _client->setCurrentTime(0, _menuDuration);
 }

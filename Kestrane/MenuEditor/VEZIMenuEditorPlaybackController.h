@@ -10,6 +10,7 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,4 +86,5 @@ private:
     bool _looping = false;
     bool _playing = false;
     uint64_t _menuDuration = 0;
+    Platform::ObserverGroup m_observers{this};
 };

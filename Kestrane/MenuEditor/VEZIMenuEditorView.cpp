@@ -79,9 +79,8 @@ VEZIMenuEditorView::VEZIMenuEditorView(QWidget* parent) : QAVOpenGLView(parent)
     _aligner = std::make_shared<Aligner>();
     m_GuideTracker = std::make_unique<VEZIMenuGuideTracker>(this);
 
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentGuidesVisibilityPrefChanged, nullptr,
-                       [this](const Platform::Notification&) { guideVisibilityPrefChanged(); });
+    m_observers.add(VEZIPreferenceNotifications::AlignmentGuidesVisibilityPrefChanged, nullptr,
+                    [this](const Platform::Notification&) { guideVisibilityPrefChanged(); });
 
     m_ButtonDisplayShortCutKey = menuEditorViewShortCutKey("ButtonDisplayShortCutKey");
     m_MenuDisplayShortCutKey = menuEditorViewShortCutKey("ViewDisplayShortCutKey");
@@ -105,7 +104,7 @@ VEZIMenuEditorView::~VEZIMenuEditorView()
         handler();
     m_OwnerModule = nullptr;
     _teardownMouseDispatching();
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     m_MenuDropTargetManager.reset();
     if (m_Renderer)
         m_Renderer->setAlignmentController(nullptr);

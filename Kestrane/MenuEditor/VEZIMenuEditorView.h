@@ -18,6 +18,7 @@
 #include "DataObjects/DVDObjectID.h"
 #include "MenuEditor/QAVMenuEventDispatch.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -231,4 +232,5 @@ private:
     VEZISubtitleEditorCompositor* m_SubtitleCompositor = nullptr;
     QAVRendererImpl* m_RendererImpl = nullptr;
     std::function<void()> m_WillBeDestroyed;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -61,15 +61,15 @@ DVDOID folderForObjectType(const DVDDiskInterface& disc, int32_t classID)
     }
 }
 
-// Observes the project's complex changes for owner; ends the observation when project is none.
-void observeComplexChanges(const void* owner, VEZIProject* previous, VEZIProject* project,
+// Observes the project's complex changes in observers; ends the observation when project is none.
+void observeComplexChanges(Platform::ObserverGroup& observers, VEZIProject* previous, VEZIProject* project,
                            std::function<void()> didBegin)
 {
     if (previous)
-        MethodsFromInterfaceLayer(*previous).removeDVDObserver(owner, kComplexChangeMessage, previous->getID());
+        MethodsFromInterfaceLayer::removeDVDObserver(observers, kComplexChangeMessage, previous->getID());
     if (project)
         MethodsFromInterfaceLayer(*project).addDVDObserver(
-            owner, [didBegin = std::move(didBegin)](const Platform::Notification&) { didBegin(); },
+            observers, [didBegin = std::move(didBegin)](const Platform::Notification&) { didBegin(); },
             kComplexChangeMessage, project->getID());
 }
 
@@ -134,7 +134,7 @@ void QAVEditorModule::inspectEditedObject()
 QAVEditorModule::~QAVEditorModule()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     // The view that is not shown is still ours.
     for (QWidget* view : {m_editorView.data(), m_emptyView.data()})
         if (view && !view->parentWidget())
@@ -151,15 +151,16 @@ void QAVEditorModule::observe(DVDOID oid, bool on)
     if (on) {
         if (isValidOID(parent))
             ui.addDVDObserver(
-                this, [this](const Platform::Notification& note) { editedObjectWasDeleted(note); }, eMESSAGE_CHILD_DELETED,
-                parent);
+                m_observers, [this](const Platform::Notification& note) { editedObjectWasDeleted(note); },
+                eMESSAGE_CHILD_DELETED, parent);
         ui.addDVDObserver(
-            this, [this](const Platform::Notification&) { editedObjectValidityDidChange(); }, kValidityChangedMessage, oid);
+            m_observers, [this](const Platform::Notification&) { editedObjectValidityDidChange(); },
+            kValidityChangedMessage, oid);
         m_observedProject = proj;
     } else {
         if (isValidOID(parent))
-            ui.removeDVDObserver(this, eMESSAGE_CHILD_DELETED, parent);
-        ui.removeDVDObserver(this, kValidityChangedMessage, oid);
+            ui.removeDVDObserver(m_observers, eMESSAGE_CHILD_DELETED, parent);
+        ui.removeDVDObserver(m_observers, kValidityChangedMessage, oid);
     }
 }
 
@@ -316,8 +317,8 @@ void QAVEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VE
 {
     if (!shouldManageComplexChange())
         return;
-    observeComplexChanges(this, previous ? previous->project() : nullptr, document ? document->project() : nullptr,
-                          [this] {
+    observeComplexChanges(m_observers, previous ? previous->project() : nullptr,
+                          document ? document->project() : nullptr, [this] {
                               beginComplexChangeBracket(
                                   this, m_inComplexChange, [this] { complexChangeDidBegin(); },
                                   [this] { complexChangeDidEnd(); });
@@ -338,20 +339,18 @@ QAVProjectEditorModule::QAVProjectEditorModule(const QString& moduleNibName) : Q
         registerAction(QString::fromLatin1(action),
                        [this, action = QString::fromLatin1(action)](QObject*) { forwardToMenuEditor(action); });
     // Outlines stop following additions while a burst of changes holds the selection.
-    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, kVEZIStartPreventingSelectionChanges, nullptr,
-                       [this](const Platform::Notification&) { disableAutoselection(); });
-    center.addObserver(this, kVEZIStopPreventingSelectionChanges, nullptr,
-                       [this](const Platform::Notification&) { enableAutoselection(); });
+    m_observers.add(kVEZIStartPreventingSelectionChanges, nullptr,
+                    [this](const Platform::Notification&) { disableAutoselection(); });
+    m_observers.add(kVEZIStopPreventingSelectionChanges, nullptr,
+                    [this](const Platform::Notification&) { enableAutoselection(); });
     for (auto& [action, command] : viewerActions())
         registerAction(action, [command = std::move(command)](QObject*) { command(); });
 }
 
 QAVProjectEditorModule::~QAVProjectEditorModule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     Platform::EndOfTurnQueue::instance().cancel(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
 
 DVDOID QAVProjectEditorModule::selectedOID() const
@@ -624,13 +623,12 @@ bool QAVProjectEditorModule::performDropOnTarget(const QMimeData& drag, DVDOID t
     const auto manager = VEZIDragNDropManager::dragAndDropManagerForTargetOID(target, dragType, document->project());
     if (!manager)
         return false;
-    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, QAVDropManagerDidAddItemsNotification, manager.get(),
-                       [this](const Platform::Notification& note) { dropManagerDidAddItems(note); });
+    m_observers.add(QAVDropManagerDidAddItemsNotification, manager.get(),
+                    [this](const Platform::Notification& note) { dropManagerDidAddItems(note); });
     const bool accepted = manager->performDefaultDragOperation(drag, 0, QPointF(), this);
     // A refused drop announces nothing: stop listening to a manager that is about to go.
     if (!accepted)
-        center.removeObserver(this, QAVDropManagerDidAddItemsNotification, manager.get());
+        m_observers.remove(QAVDropManagerDidAddItemsNotification, manager.get());
     return accepted;
 }
 
@@ -641,9 +639,8 @@ bool QAVProjectEditorModule::makeWithDropManager(const QString& undoNameKey,
     DVDUndoManager* undo = manager->project()->getUndoManager();
     const VEZIProjectDocument::NotificationsPause pause(projectDocument());
     const uint32_t frame = undo ? undo->openUndoFrame(localized(QStringLiteral("DropTarget"), undoNameKey)) : 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, QAVDropManagerDidAddItemsNotification, manager.get(),
-        [this](const Platform::Notification& note) { dropManagerDidAddItems(note); });
+    m_observers.add(QAVDropManagerDidAddItemsNotification, manager.get(),
+                    [this](const Platform::Notification& note) { dropManagerDidAddItems(note); });
     const bool made = make();
     if (undo)
         undo->closeUndoFrame(frame);
@@ -652,8 +649,7 @@ bool QAVProjectEditorModule::makeWithDropManager(const QString& undoNameKey,
 
 void QAVProjectEditorModule::dropManagerDidAddItems(const Platform::Notification& note)
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, QAVDropManagerDidAddItemsNotification,
-                                                                 note.object);
+    m_observers.remove(QAVDropManagerDidAddItemsNotification, note.object);
 }
 
 bool QAVProjectEditorModule::postSelectionChange()
@@ -683,8 +679,8 @@ void QAVProjectEditorModule::projectDocumentDidChange(VEZIProjectDocument* previ
 {
     if (previous)
         Platform::EndOfTurnQueue::instance().cancel(this);
-    observeComplexChanges(this, previous ? previous->project() : nullptr, document ? document->project() : nullptr,
-                          [this] {
+    observeComplexChanges(m_observers, previous ? previous->project() : nullptr,
+                          document ? document->project() : nullptr, [this] {
                               beginComplexChangeBracket(
                                   this, m_inComplexChange, [this] { complexChangeDidBegin(); },
                                   [this] { complexChangeDidEnd(); });

@@ -17,6 +17,7 @@
 
 #include "Modules/QAVModule.h"
 #include "Modules/QAVPreviewableModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointer>
 #include <cstdint>
@@ -102,6 +103,7 @@ private:
     QPointer<QWidget> m_firstKeyView;
     DVDOID m_oid = 0;
     bool m_inComplexChange = false;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // The action bits of QAVProjectEditorModule::actionMaskForOID.
@@ -208,4 +210,5 @@ private:
     bool m_ignoreSelectionChange = false;
     bool m_autoselectAddedItems = true;
     bool m_inComplexChange = false;
+    Platform::ObserverGroup m_observers{this};
 };

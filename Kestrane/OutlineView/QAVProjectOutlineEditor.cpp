@@ -243,7 +243,7 @@ QAVProjectOutlineEditor::~QAVProjectOutlineEditor()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
     observeProject(nullptr, false);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     if (m_outlineView) {
         m_outlineView->setOutlineDelegate(nullptr);
         m_outlineView->setDataSource(nullptr);
@@ -307,10 +307,10 @@ bool QAVProjectOutlineEditor::loadView()
     m_outlineView->setModel(m_model.get());
     m_outlineView->setDataSource(this);
     m_outlineView->setOutlineDelegate(this);
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, NorvOutlineViewSelectionDidChangeNotification, m_outlineView, [this](const Platform::Notification& note) {
-            selectionDidChange(note.userInfo.value(QStringLiteral("wasSelectedForContextMenu")).toBool());
-        });
+    m_observers.add(NorvOutlineViewSelectionDidChangeNotification, m_outlineView,
+                    [this](const Platform::Notification& note) {
+                        selectionDidChange(note.userInfo.value(QStringLiteral("wasSelectedForContextMenu")).toBool());
+                    });
     QObject::connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this](const QModelIndex& i) {
         if (QAVOutlineNode* n = m_model->nodeForIndex(i))
             m_expanded.insert(n->oid);
@@ -683,10 +683,10 @@ void QAVProjectOutlineEditor::projectDocumentDidChange(VEZIProjectDocument* prev
 {
     QAVProjectEditorModule::projectDocumentDidChange(previous, document);
     if (previous)
-        previous->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        previous->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     observeProject(document ? document->project() : nullptr, true);
     if (document) {
-        document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+        document->addProjectObserver(m_observers, VEZISelectionDidChangeNotification,
                                      [this](const Platform::Notification& note) { projectSelectionDidChange(note); });
         m_expanded.clear();
         documentAttached();
@@ -696,13 +696,10 @@ void QAVProjectOutlineEditor::projectDocumentDidChange(VEZIProjectDocument* prev
 
 void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
 {
-    // The model observers have a key of their own: the module's other observers (the view's
+    // The model observers are a group of their own: the module's other observers (the view's
     // selection, complex changes, drop managers) stay when the project changes.
-    const void* key = &m_observed;
-    if (m_observed) {
-        MethodsFromInterfaceLayer::removeDVDObserverAll(key);
-        m_observed = nullptr;
-    }
+    m_projectObservers.clear();
+    m_observed = nullptr;
     if (!on || !project)
         return;
     m_observed = project;
@@ -710,5 +707,5 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
     const auto changed = [this](const Platform::Notification&) { setNeedsReload(); };
     for (int32_t cls : observedClassIDs())
         for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_CHILD_ADDED, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED, eMESSAGE_VALIDITY_CHANGED})
-            ui.addDVDClassObserver(key, changed, msg, cls);
+            ui.addDVDClassObserver(m_projectObservers, changed, msg, cls);
 }

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <optional>
+#include "Runtime/NotificationCenter.h"
 #include "Utilities/VEZIProjectItem.h"
 #include <memory>
 #include <vector>
@@ -171,4 +172,6 @@ private:
     QSet<DVDOID> m_expanded;
     bool m_ignoreProjectSelection = false;
     VEZIProject* m_observed = nullptr;
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_projectObservers{this};
 };

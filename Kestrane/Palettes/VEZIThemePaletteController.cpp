@@ -101,8 +101,8 @@ QWidget* VEZIThemePaletteController::window()
     column->addWidget(tabs);
     window->resize(240, 360);
     m_window = window;
-    Platform::NotificationCenter::defaultCenter().addObserver(this, VEZIThemeStyleNumChangedNotification, nullptr,
-                                                             [this](const Platform::Notification&) { reloadThemeList(); });
+    m_observers.add(VEZIThemeStyleNumChangedNotification, nullptr,
+                    [this](const Platform::Notification&) { reloadThemeList(); });
     reloadThemeList();
     reloadShapeList();
     return window;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "Runtime/NotificationCenter.h"
 #include "VEZIShellComponents.h"
 
 #include <QPointer>
@@ -56,4 +57,5 @@ private:
     QPointer<QWidget> m_themeList;
     QPointer<QWidget> m_styleList;
     QPointer<QWidget> m_shapeList;
+    Platform::ObserverGroup m_observers{this};
 };

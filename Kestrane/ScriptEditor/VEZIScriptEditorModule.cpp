@@ -230,8 +230,7 @@ VEZIScriptEditorModule::VEZIScriptEditorModule() : QAVEditorModule(kClassName)
 VEZIScriptEditorModule::~VEZIScriptEditorModule()
 {
     registerAsObserver(false);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
 }
 
 void VEZIScriptEditorModule::registerModuleClass()
@@ -365,7 +364,7 @@ void VEZIScriptEditorModule::registerAsObserver(bool on)
 {
     if (!on) {
         if (m_observedProject)
-            MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+            m_observers.clear();
         m_observedProject = nullptr;
         m_observedScript = m_observedCommandFolder = m_observedScriptFolder = 0;
         return;
@@ -378,39 +377,50 @@ void VEZIScriptEditorModule::registerAsObserver(bool on)
     DVDDiskInterface disc(*proj);
     m_observedScriptFolder = disc.getScriptFolder(disc.getDiskID());
     if (isValidOID(m_observedScriptFolder)) {
-        scripts.addDVDObserver(this, [this](const Platform::Notification&) {
-            // A script added anywhere on the disc: edit the disc's first script.
-            if (VEZIProject* p = project())
-                if (const DVDOID first = DVDDiskInterface(*p).getDiskScriptID(0))
-                    setOID(first);
-        }, kScriptEditorChildAdded, m_observedScriptFolder);
-        scripts.addDVDObserver(this, [this](const Platform::Notification&) { refreshAllControls(); },
-                               kScriptEditorChildRemoved, m_observedScriptFolder);
+        scripts.addDVDObserver(
+            m_observers,
+            [this](const Platform::Notification&) {
+                // A script added anywhere on the disc: edit the disc's first script.
+                if (VEZIProject* p = project())
+                    if (const DVDOID first = DVDDiskInterface(*p).getDiskScriptID(0))
+                        setOID(first);
+            },
+            kScriptEditorChildAdded, m_observedScriptFolder);
+        scripts.addDVDObserver(
+            m_observers, [this](const Platform::Notification&) { refreshAllControls(); }, kScriptEditorChildRemoved,
+            m_observedScriptFolder);
     }
     if (!isValidOID(m_ScriptOID) || scripts.getClassID(m_ScriptOID) != kScriptClassID)
         return;
     m_observedScript = m_ScriptOID;
-    scripts.addDVDObserver(this, [this](const Platform::Notification&) { refreshAllControls(); }, kScriptEditorPropertyChanged,
-                           m_ScriptOID);
+    scripts.addDVDObserver(
+        m_observers, [this](const Platform::Notification&) { refreshAllControls(); }, kScriptEditorPropertyChanged,
+        m_ScriptOID);
     m_observedCommandFolder = scripts.getScriptCommandFolderID(m_ScriptOID);
     if (isValidOID(m_observedCommandFolder))
         for (int32_t type : {kScriptEditorChildAdded, kScriptEditorChildRemoved, kScriptEditorChildMoved})
-            scripts.addDVDObserver(this, [this](const Platform::Notification&) {
-                refreshAllControls();
-                if (isActiveModule())
-                    postSelectionNotification();
-            }, type, m_observedCommandFolder);
-    scripts.addDVDClassObserver(this, [this](const Platform::Notification& note) {
-        VEZIProject* p = project();
-        if (!p || !m_model)
-            return;
-        const DVDOID changed = note.userInfo.value(QLatin1String(kDVDNotificationSrcKey)).toULongLong();
-        const int32_t row = DVDScriptInterface(*p).getScriptCommandIndex(m_ScriptOID, changed);
-        if (row >= 0)
-            m_model->reloadRow(row);
-        else
-            m_model->reload();
-    }, kScriptEditorPropertyChanged, kScriptEditorCommandClassID);
+            scripts.addDVDObserver(
+                m_observers,
+                [this](const Platform::Notification&) {
+                    refreshAllControls();
+                    if (isActiveModule())
+                        postSelectionNotification();
+                },
+                type, m_observedCommandFolder);
+    scripts.addDVDClassObserver(
+        m_observers,
+        [this](const Platform::Notification& note) {
+            VEZIProject* p = project();
+            if (!p || !m_model)
+                return;
+            const DVDOID changed = note.userInfo.value(QLatin1String(kDVDNotificationSrcKey)).toULongLong();
+            const int32_t row = DVDScriptInterface(*p).getScriptCommandIndex(m_ScriptOID, changed);
+            if (row >= 0)
+                m_model->reloadRow(row);
+            else
+                m_model->reload();
+        },
+        kScriptEditorPropertyChanged, kScriptEditorCommandClassID);
 }
 
 bool VEZIScriptEditorModule::isActiveModule() const

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Modules/QAVEditorModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QList>
 #include <QString>
@@ -143,4 +144,5 @@ private:
     int m_lastNumCommands = kMaxNavigationCommands;
     bool m_refreshing = false;
     QList<DVDOID> m_scriptSelectorIDs;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -213,9 +213,9 @@ VEZIProjectSlideShowEditorModule::~VEZIProjectSlideShowEditorModule()
     Platform::EndOfTurnQueue::instance().cancel(this);
     if (m_observedProject)
         DVDNotificationInterface(*m_observedProject).cancelAllRequests(this);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_slideshowObservations);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_discObservations);
+    m_observers.clear();
+    m_slideshowObservations.clear();
+    m_discObservations.clear();
     if (m_PauseColumn)
         m_PauseColumn->removeAllCells();
     delete m_TabHeaderBox.data();
@@ -406,18 +406,15 @@ void VEZIProjectSlideShowEditorModule::setEnabled(bool enabled)
 
 void VEZIProjectSlideShowEditorModule::registerModuleForGenericNotifications()
 {
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.removeObserver(this);
-    centre.addObserver(this, VEZIPreferenceNotifications::SlideshowThumbnailSizeChanged, nullptr,
-                       [this](const Platform::Notification&) { handleThumbnailSizeChanged(); });
-    centre.addObserver(this, kAsynchronousImageIsNowAvailableNotification, nullptr,
-                       [this](const Platform::Notification& note) { receiveAsynchImage(note); });
-    centre.addObserver(this, NorvWindowDidChangeFirstResponderNotification, nullptr,
-                       [this](const Platform::Notification& note) {
-                           if (m_TableView && note.object == m_TableView->window() &&
-                               m_TableView->window()->focusWidget() == m_TableView)
-                               _updateViewerWithCurrentSelection(true);
-                       });
+    m_observers.clear();
+    m_observers.add(VEZIPreferenceNotifications::SlideshowThumbnailSizeChanged, nullptr,
+                    [this](const Platform::Notification&) { handleThumbnailSizeChanged(); });
+    m_observers.add(kAsynchronousImageIsNowAvailableNotification, nullptr,
+                    [this](const Platform::Notification& note) { receiveAsynchImage(note); });
+    m_observers.add(NorvWindowDidChangeFirstResponderNotification, nullptr, [this](const Platform::Notification& note) {
+        if (m_TableView && note.object == m_TableView->window() && m_TableView->window()->focusWidget() == m_TableView)
+            _updateViewerWithCurrentSelection(true);
+    });
 }
 
 // ---- Document and slideshow ----
@@ -429,7 +426,7 @@ void VEZIProjectSlideShowEditorModule::projectDocumentDidChange(VEZIProjectDocum
         return;
     if (previous && !document)
         releasePreviewModule();
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_discObservations);
+    m_discObservations.clear();
     if (m_observedProject && m_RegisteredForNewSlideshows)
         observeNewSlideshows(false);
     m_Project = document ? document->project() : nullptr;
@@ -437,7 +434,7 @@ void VEZIProjectSlideShowEditorModule::projectDocumentDidChange(VEZIProjectDocum
     _setupTimecodeTableCells();
     if (VEZIProject* proj = m_Project) {
         MethodsFromInterfaceLayer(*proj).addDVDObserver(
-            &m_discObservations,
+            m_discObservations,
             [this](const Platform::Notification& note) {
                 if (m_Project && DVDMessageHelper::getPropertyNameNrInNotification(note) == 174) // "VideoStandard"
                     _updateTimecodeFieldFormats();
@@ -460,11 +457,11 @@ void VEZIProjectSlideShowEditorModule::observeNewSlideshows(bool on)
     if (!isValidOID(folder))
         return;
     if (!on) {
-        ui.removeDVDObserver(&m_discObservations, kSlideShowEditorChildAdded, folder);
+        ui.removeDVDObserver(m_discObservations, kSlideShowEditorChildAdded, folder);
         return;
     }
     ui.addDVDObserver(
-        &m_discObservations, [this](const Platform::Notification& note) { receiveSlideshowAdded(note); },
+        m_discObservations, [this](const Platform::Notification& note) { receiveSlideshowAdded(note); },
         kSlideShowEditorChildAdded, folder);
     m_RegisteredForNewSlideshows = true;
 }
@@ -500,7 +497,7 @@ void VEZIProjectSlideShowEditorModule::setOID(DVDOID oid)
                     this, kSlideShowComplexEndSelector, nullptr);
             m_ComplexTaskInProgress = false;
         }
-        MethodsFromInterfaceLayer::removeDVDObserverAll(&m_slideshowObservations);
+        m_slideshowObservations.clear();
         registerModuleForGenericNotifications();
         m_StreamID = 0;
         m_AudioStreamID = 0;
@@ -521,7 +518,7 @@ void VEZIProjectSlideShowEditorModule::setOID(DVDOID oid)
         }
         m_LastSlideShowDurationOption = getSlideShowExtProp_LastAudioMode();
         ui.addDVDObserver(
-            &m_slideshowObservations, [this](const Platform::Notification& n) { receiveTrackPropertyChanged(n); },
+            m_slideshowObservations, [this](const Platform::Notification& n) { receiveTrackPropertyChanged(n); },
             kSlideShowEditorPropertyChanged, oid);
         const DVDOID video = tracks.getNumTrackVideoStreams(oid, false) > 0 ? tracks.getTrackVideoStreamID(oid, 0) : 0;
         if (isValidOID(video)) {
@@ -529,7 +526,7 @@ void VEZIProjectSlideShowEditorModule::setOID(DVDOID oid)
             _registerChildMessagesForVideoStream(video);
         } else {
             ui.addDVDObserver(
-                &m_slideshowObservations, [this](const Platform::Notification& n) { receiveStreamAdded(n, true); },
+                m_slideshowObservations, [this](const Platform::Notification& n) { receiveStreamAdded(n, true); },
                 kSlideShowEditorChildAdded, ui.getChildIDByPersname(oid, QStringLiteral("VideoStreamArray")));
         }
         const DVDOID audio = tracks.getNumTrackAudioStreams(oid, false) > 0 ? tracks.getTrackAudioStreamID(oid, 0) : 0;
@@ -537,15 +534,16 @@ void VEZIProjectSlideShowEditorModule::setOID(DVDOID oid)
             _registerChildMessagesForAudioStream(audio);
         else
             ui.addDVDObserver(
-                &m_slideshowObservations, [this](const Platform::Notification& n) { receiveStreamAdded(n, false); },
+                m_slideshowObservations, [this](const Platform::Notification& n) { receiveStreamAdded(n, false); },
                 kSlideShowEditorChildAdded, ui.getChildIDByPersname(oid, QStringLiteral("AudioStreamArray")));
         const DVDOID markers = ui.getChildIDByPersname(oid, QStringLiteral("MarkerArray"));
         if (isValidOID(markers))
             ui.addDVDObserver(
-                &m_slideshowObservations, [this](const Platform::Notification& n) { receiveMarkerArrayPropertyChanged(n); },
+                m_slideshowObservations,
+                [this](const Platform::Notification& n) { receiveMarkerArrayPropertyChanged(n); },
                 kSlideShowEditorPropertyChanged, markers);
         DVDNotificationInterface(*proj).addObserverForComplexChangeNotification(
-            &m_slideshowObservations, [this](const Platform::Notification&) { _complexTaskStarted(); });
+            m_slideshowObservations, [this](const Platform::Notification&) { _complexTaskStarted(); });
     }
     updateUIElements();
 }
@@ -639,15 +637,18 @@ void VEZIProjectSlideShowEditorModule::_registerChildMessagesForVideoStream(DVDO
         return;
     m_StreamID = stream;
     MethodsFromInterfaceLayer ui(*m_Project);
-    ui.addDVDObserver(&m_slideshowObservations, [this](const Platform::Notification& n) { receiveSlideAdded(n); },
-                      kSlideShowEditorChildAdded, stream);
-    ui.addDVDObserver(&m_slideshowObservations, [this](const Platform::Notification& n) { receiveSlideDeleted(n); },
-                      kSlideShowEditorChildDeleted, stream);
-    ui.addDVDObserver(&m_slideshowObservations, [this](const Platform::Notification& n) { receiveSlideMoved(n); },
-                      kSlideShowEditorChildMoved, stream);
-    ui.addDVDObserver(&m_slideshowObservations,
-                      [this](const Platform::Notification& n) { receiveVideoStreamPropertyChanged(n); },
-                      kSlideShowEditorPropertyChanged, stream);
+    ui.addDVDObserver(
+        m_slideshowObservations, [this](const Platform::Notification& n) { receiveSlideAdded(n); },
+        kSlideShowEditorChildAdded, stream);
+    ui.addDVDObserver(
+        m_slideshowObservations, [this](const Platform::Notification& n) { receiveSlideDeleted(n); },
+        kSlideShowEditorChildDeleted, stream);
+    ui.addDVDObserver(
+        m_slideshowObservations, [this](const Platform::Notification& n) { receiveSlideMoved(n); },
+        kSlideShowEditorChildMoved, stream);
+    ui.addDVDObserver(
+        m_slideshowObservations, [this](const Platform::Notification& n) { receiveVideoStreamPropertyChanged(n); },
+        kSlideShowEditorPropertyChanged, stream);
 }
 
 void VEZIProjectSlideShowEditorModule::_registerChildMessagesForAudioStream(DVDOID stream)
@@ -656,12 +657,14 @@ void VEZIProjectSlideShowEditorModule::_registerChildMessagesForAudioStream(DVDO
         return;
     m_AudioStreamID = stream;
     MethodsFromInterfaceLayer ui(*m_Project);
-    ui.addDVDObserver(&m_slideshowObservations, [this](const Platform::Notification& n) { receiveAudioAdded(n); },
-                      kSlideShowEditorChildAdded, stream);
-    ui.addDVDObserver(&m_slideshowObservations, [this](const Platform::Notification& n) { receiveAudioDeleted(n); },
-                      kSlideShowEditorChildDeleted, stream);
     ui.addDVDObserver(
-        &m_slideshowObservations,
+        m_slideshowObservations, [this](const Platform::Notification& n) { receiveAudioAdded(n); },
+        kSlideShowEditorChildAdded, stream);
+    ui.addDVDObserver(
+        m_slideshowObservations, [this](const Platform::Notification& n) { receiveAudioDeleted(n); },
+        kSlideShowEditorChildDeleted, stream);
+    ui.addDVDObserver(
+        m_slideshowObservations,
         [this](const Platform::Notification&) {
             _refreshAudioWellTooltip();
             if (const int c = m_TableView->columnWithIdentifier(QStringLiteral("audio")); c >= 0)
@@ -691,7 +694,8 @@ void VEZIProjectSlideShowEditorModule::receiveStreamAdded(const Platform::Notifi
         return;
     const DVDOID folder = MethodsFromInterfaceLayer(*m_Project).getChildIDByPersname(
         m_TrackOID, video ? QStringLiteral("VideoStreamArray") : QStringLiteral("AudioStreamArray"));
-    MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(&m_slideshowObservations, kSlideShowEditorChildAdded, folder);
+    MethodsFromInterfaceLayer(*m_Project)
+        .removeDVDObserver(m_slideshowObservations, kSlideShowEditorChildAdded, folder);
     if (video) {
         _importClipsFromVideoStream(stream);
         _registerChildMessagesForVideoStream(stream);

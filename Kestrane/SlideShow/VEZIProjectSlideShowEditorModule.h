@@ -27,6 +27,7 @@
 #include "DataObjects/DVDObjectID.h"
 #include "Modules/QAVEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvExtendedTableView.h"
+#include "Runtime/NotificationCenter.h"
 #include "SlideShow/BackgroundWell.h"
 #include "SlideShow/DVDSlideShowTableView.h"
 #include "Viewer/VEZIPreviewViewDelegate.h"
@@ -370,6 +371,7 @@ private:
     // The viewer's video view that reports to this editor (let go of when the editor goes).
     QPointer<VEZIPreviewView> m_delegatingView;
     // Owners of the model observations: the slideshow's (ended on every switch) and the disc's.
-    const char m_slideshowObservations = 0;
-    const char m_discObservations = 0;
+    Platform::ObserverGroup m_slideshowObservations{this};
+    Platform::ObserverGroup m_discObservations{this};
+    Platform::ObserverGroup m_observers{this};
 };

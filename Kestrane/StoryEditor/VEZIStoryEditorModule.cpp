@@ -209,11 +209,10 @@ VEZIStoryEditorModule::VEZIStoryEditorModule() : QAVEditorModule(className())
     setLabel(name());
     registerAction(QStringLiteral("playPause:"), [this](QObject*) { playPause(); });
     buildEditorView();
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(&m_centreObservations, NorvWindowDidChangeFirstResponderNotification, nullptr,
-                       [this](const Platform::Notification& note) { windowDidChangeFirstResponder(note); });
-    centre.addObserver(&m_centreObservations, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), nullptr,
-                       [this](const Platform::Notification& note) { handleAssetWasModified(note); });
+    m_centreObservations.add(NorvWindowDidChangeFirstResponderNotification, nullptr,
+                             [this](const Platform::Notification& note) { windowDidChangeFirstResponder(note); });
+    m_centreObservations.add(QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), nullptr,
+                             [this](const Platform::Notification& note) { handleAssetWasModified(note); });
 }
 
 VEZIStoryEditorModule::~VEZIStoryEditorModule()
@@ -221,12 +220,12 @@ VEZIStoryEditorModule::~VEZIStoryEditorModule()
     if (m_delegatingView && m_delegatingView->delegate() == this)
         m_delegatingView->setDelegate(nullptr);
     Platform::EndOfTurnQueue::instance().cancel(this);
-    Platform::NotificationCenter::defaultCenter().removeObserver(&m_centreObservations);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_trackObservations);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_storyObservations);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_projectObservations);
+    m_centreObservations.clear();
+    m_trackObservations.clear();
+    m_storyObservations.clear();
+    m_projectObservations.clear();
     if (m_observedDocument)
-        m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     if (m_StoryMarkerTable) {
         m_StoryMarkerTable->setAnimatedDelegate(nullptr);
         m_StoryMarkerTable->setDropDataSource(nullptr);
@@ -376,12 +375,12 @@ void VEZIStoryEditorModule::projectDocumentDidChange(VEZIProjectDocument* previo
     if (previous && !document)
         releasePreviewModule();
     if (m_observedDocument)
-        m_observedDocument->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+        m_observedDocument->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
     m_observedDocument = document;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_projectObservations);
+    m_projectObservations.clear();
     if (!document)
         return;
-    document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+    document->addProjectObserver(m_observers, VEZISelectionDidChangeNotification,
                                  [this](const Platform::Notification& note) { projectSelectionChanged(note); });
     invalidateRunningTimeCache();
     reloadEntryTable();
@@ -390,18 +389,19 @@ void VEZIStoryEditorModule::projectDocumentDidChange(VEZIProjectDocument* previo
 
 void VEZIStoryEditorModule::observeStory(bool on)
 {
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_storyObservations);
+    m_storyObservations.clear();
     if (!on || !m_Project || !isValidOID(oid()))
         return;
     MethodsFromInterfaceLayer ui(*m_Project);
     const DVDOID story = oid();
-    ui.addDVDObserver(&m_storyObservations, [this](const Platform::Notification& n) { receiveStoryPropertyChanged(n); },
-                      kStoryEditorPropertyChanged, story);
+    ui.addDVDObserver(
+        m_storyObservations, [this](const Platform::Notification& n) { receiveStoryPropertyChanged(n); },
+        kStoryEditorPropertyChanged, story);
     const DVDOID folder = DVDStoryInterface(*m_Project).getStoryEntryFolderID(story);
     for (int32_t message : {kStoryEditorPropertyChanged, kStoryEditorChildAdded, kStoryEditorChildDeleted,
                             kStoryEditorChildMoved})
         ui.addDVDObserver(
-            &m_storyObservations,
+            m_storyObservations,
             [this, message](const Platform::Notification& n) { updateStoryMarkerTableView(n, message); }, message,
             folder);
     // The viewer's playable story follows the track's first audio stream.
@@ -409,7 +409,7 @@ void VEZIStoryEditorModule::observeStory(bool on)
     if (isValidOID(audio))
         for (int32_t message : {kStoryEditorChildAdded, kStoryEditorChildDeleted})
             ui.addDVDObserver(
-                &m_storyObservations,
+                m_storyObservations,
                 [this](const Platform::Notification&) {
                     m_VirtualAssetNeedsUpdate = true;
                     performDelayedPreviewViewRefresh();
@@ -419,19 +419,19 @@ void VEZIStoryEditorModule::observeStory(bool on)
 
 void VEZIStoryEditorModule::observeTrack(bool on)
 {
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_trackObservations);
+    m_trackObservations.clear();
     if (!on || !m_Project || !isValidOID(m_TrackOID))
         return;
     MethodsFromInterfaceLayer ui(*m_Project);
     for (int32_t message : {kStoryEditorPropertyChanged, kStoryEditorChildAdded, kStoryEditorChildDeleted,
                             kStoryEditorChildMoved})
         ui.addDVDObserver(
-            &m_trackObservations,
+            m_trackObservations,
             [this, message](const Platform::Notification& n) { updateTrackMarkerTableView(n, message); }, message,
             m_TrackOID);
     // The track's own deletion, told by its parent.
     ui.addDVDObserver(
-        &m_trackObservations,
+        m_trackObservations,
         [this](const Platform::Notification& n) {
             if (storyEditorChildOfNote(n) == m_TrackOID && m_TrackOID != 0)
                 setStoryOID(0);

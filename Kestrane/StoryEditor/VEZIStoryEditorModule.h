@@ -21,6 +21,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "Modules/QAVEditorModule.h"
+#include "Runtime/NotificationCenter.h"
 #include "Utilities/DVDAnimatedTableView.h"
 #include "Viewer/VEZIPreviewViewDelegate.h"
 
@@ -208,8 +209,9 @@ private:
     QPointer<VEZIPreviewView> m_delegatingView;
     // Owners of the model observations: the track's, the story's and the project's; and of the
     // notification-centre observations (focus, modified assets).
-    const char m_centreObservations = 0;
-    const char m_trackObservations = 0;
-    const char m_storyObservations = 0;
-    const char m_projectObservations = 0;
+    Platform::ObserverGroup m_centreObservations{this};
+    Platform::ObserverGroup m_trackObservations{this};
+    Platform::ObserverGroup m_storyObservations{this};
+    Platform::ObserverGroup m_projectObservations{this};
+    Platform::ObserverGroup m_observers{this};
 };

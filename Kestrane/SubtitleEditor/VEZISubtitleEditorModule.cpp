@@ -135,7 +135,7 @@ VEZISubtitleEditorModule::~VEZISubtitleEditorModule()
     observeDeletions(false);
     observeTrack(0);
     stopObservingNotifications();
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     // The view stays a little longer than the compositor (it goes with the module's view tree).
     if (m_SubtitleView)
         m_SubtitleView->setRenderer(nullptr);
@@ -271,10 +271,9 @@ QToolButton* VEZISubtitleEditorModule::buttonStateButton(int tag) const
 
 void VEZISubtitleEditorModule::observeNotifications()
 {
-    auto& centre = Platform::NotificationCenter::defaultCenter();
     const auto observe = [&](const QString& name, std::function<void()> handler) {
-        m_tokens.push_back(centre.addObserver(this, name, nullptr,
-                                              [handler = std::move(handler)](const Platform::Notification&) { handler(); }));
+        m_notificationObservers.add(name, nullptr,
+                                    [handler = std::move(handler)](const Platform::Notification&) { handler(); });
     };
     observe(VEZIPreferenceNotifications::PreviewPrefChanged, [this] { reflectDisplayOptions(); });
     observe(VEZIPreferenceNotifications::ButtonOutlineVisibilityPrefChanged, [this] { reflectOutlineOption(); });
@@ -283,10 +282,7 @@ void VEZISubtitleEditorModule::observeNotifications()
 
 void VEZISubtitleEditorModule::stopObservingNotifications()
 {
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    for (auto token : m_tokens)
-        centre.removeObserver(token);
-    m_tokens.clear();
+    m_notificationObservers.clear();
 }
 
 void VEZISubtitleEditorModule::reflectDisplayOptions()
@@ -375,11 +371,13 @@ void VEZISubtitleEditorModule::observeTrack(DVDOID track)
     if (track == m_ObservedTrack)
         return;
     if (m_Project && isValidOID(m_ObservedTrack))
-        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(this, kSubtitlePropertyChanged, m_ObservedTrack);
+        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(m_observers, kSubtitlePropertyChanged, m_ObservedTrack);
     m_ObservedTrack = m_Project && isValidOID(track) ? track : 0;
     if (isValidOID(m_ObservedTrack))
-        MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
-            this, [this](const Platform::Notification& note) { trackDidChange(note); }, kSubtitlePropertyChanged, m_ObservedTrack);
+        MethodsFromInterfaceLayer(*m_Project)
+            .addDVDObserver(
+                m_observers, [this](const Platform::Notification& note) { trackDidChange(note); },
+                kSubtitlePropertyChanged, m_ObservedTrack);
 }
 
 void VEZISubtitleEditorModule::trackDidChange(const Platform::Notification& note)
@@ -463,9 +461,9 @@ void VEZISubtitleEditorModule::observeDeletions(bool on)
     MethodsFromInterfaceLayer ui(*m_Project);
     if (!on) {
         if (isValidOID(m_ObservedClipParent))
-            ui.removeDVDObserver(this, kSubtitleChildDeleted, m_ObservedClipParent);
+            ui.removeDVDObserver(m_observers, kSubtitleChildDeleted, m_ObservedClipParent);
         if (isValidOID(m_ObservedTrackFolder))
-            ui.removeDVDObserver(this, kSubtitleChildDeleted, m_ObservedTrackFolder);
+            ui.removeDVDObserver(m_observers, kSubtitleChildDeleted, m_ObservedTrackFolder);
         m_ObservedClipParent = m_ObservedTrackFolder = 0;
         return;
     }
@@ -474,9 +472,9 @@ void VEZISubtitleEditorModule::observeDeletions(bool on)
     m_ObservedClipParent = ui.getParentID(m_SubtitleClipID);
     m_ObservedTrackFolder = ui.getParentIDOfType(m_SubtitleClipID, eDVDTrackFolder_CLASSID);
     if (isValidOID(m_ObservedClipParent))
-        ui.addDVDObserver(this, handler, kSubtitleChildDeleted, m_ObservedClipParent);
+        ui.addDVDObserver(m_observers, handler, kSubtitleChildDeleted, m_ObservedClipParent);
     if (isValidOID(m_ObservedTrackFolder))
-        ui.addDVDObserver(this, handler, kSubtitleChildDeleted, m_ObservedTrackFolder);
+        ui.addDVDObserver(m_observers, handler, kSubtitleChildDeleted, m_ObservedTrackFolder);
 }
 
 void VEZISubtitleEditorModule::handleChildDeleted(const Platform::Notification& note)

@@ -122,7 +122,6 @@ private:
     QString m_AutoAssignShortCutKey;
     bool m_DisplaySquarePixels = false;
     DVDOID m_ObservedTrack = 0;
-    std::vector<Platform::NotificationCenter::Token> m_tokens;
     VEZIProject* m_Project = nullptr;
     DVDOID m_SubtitlePropID = 0;
     DVDOID m_SubtitleClipID = 0;
@@ -134,4 +133,6 @@ private:
     std::optional<int> m_AlertAnswer;
     int m_AlertsShown = 0;
     std::shared_ptr<int> m_UndoToken = std::make_shared<int>(0);
+    Platform::ObserverGroup m_notificationObservers{this};
+    Platform::ObserverGroup m_observers{this};
 };

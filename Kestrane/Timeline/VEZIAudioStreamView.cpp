@@ -144,22 +144,17 @@ uint64_t VEZIAudioStreamView::constrainAssetToSMPTETime(DVDOID asset, uint64_t d
 
 VEZISubtitleStreamView::VEZISubtitleStreamView(QWidget* parent) : VEZIStreamView(parent) {}
 
-VEZISubtitleStreamView::~VEZISubtitleStreamView()
-{
-    if (m_infoObserver)
-        MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(m_infoObserver);
-}
+VEZISubtitleStreamView::~VEZISubtitleStreamView() = default;
 
 void VEZISubtitleStreamView::initWithTrackOwnerID(DVDOID track, DVDOID stream)
 {
     VEZIStreamView::initWithTrackOwnerID(track, stream);
-    if (m_infoObserver)
-        MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(m_infoObserver);
-    m_infoObserver = 0;
+    m_infoObservers.clear();
     if (project() && isValidOID(stream))
-        m_infoObserver = MethodsFromInterfaceLayer(*project()).addDVDClassObserver(
-            this, [this](const Platform::Notification& note) { handleSubtitleInfoChanged(note); },
-            kSubtitleRowPropertyChanged, eDVDSubtitleInfo_CLASSID);
+        MethodsFromInterfaceLayer(*project())
+            .addDVDClassObserver(
+                m_infoObservers, [this](const Platform::Notification& note) { handleSubtitleInfoChanged(note); },
+                kSubtitleRowPropertyChanged, eDVDSubtitleInfo_CLASSID);
 }
 
 bool VEZISubtitleStreamView::canHandleDragType(int32_t type) const

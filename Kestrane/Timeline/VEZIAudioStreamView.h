@@ -67,6 +67,6 @@ protected:
 
 private:
     void handleSubtitleInfoChanged(const Platform::Notification& note);
-    Platform::NotificationCenter::Token m_infoObserver = 0;
+    Platform::ObserverGroup m_infoObservers{this};
     uint64_t m_scrtimeClick = 0;
 };

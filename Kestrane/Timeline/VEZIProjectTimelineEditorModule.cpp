@@ -211,14 +211,8 @@ VEZIProjectTimelineEditorModule::VEZIProjectTimelineEditorModule() : QAVEditorMo
     buildEditorView();
 }
 
-VEZIProjectTimelineEditorModule::~VEZIProjectTimelineEditorModule()
-{
-    // The document may be going away too: only what the module registered itself is removed.
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    for (const void* owner : {static_cast<const void*>(&m_TrackOID), static_cast<const void*>(&m_TrackTCFormat),
-                              static_cast<const void*>(&m_LastSelectedClipOID)})
-        MethodsFromInterfaceLayer::removeDVDObserverAll(owner);
-}
+// The document may be going away too: only what the module registered itself ends (its observer groups).
+VEZIProjectTimelineEditorModule::~VEZIProjectTimelineEditorModule() = default;
 
 QString VEZIProjectTimelineEditorModule::name() const
 {
@@ -558,9 +552,8 @@ bool VEZIProjectTimelineEditorModule::loadView()
     };
     m_PrimaryArea->installEventFilter(new LayoutFilter(this, m_PrimaryArea));
     m_SplitterView->installEventFilter(new LayoutFilter(this, m_SplitterView));
-    auto& centre = Platform::NotificationCenter::defaultCenter();
     const auto observe = [&](const QString& name, const void* object, Platform::NotificationHandler handler) {
-        m_tokens.push_back(centre.addObserver(this, name, object, std::move(handler)));
+        m_notificationObservers.add(name, object, std::move(handler));
     };
     observe(VEZIStreamSelectionDidChangeNotification, nullptr, [this](const auto& n) { handleSelectionChanged(n); });
     observe(VEZIStreamContentDidChangeNotification, nullptr, [this](const Platform::Notification& n) {
@@ -613,8 +606,8 @@ void VEZIProjectTimelineEditorModule::projectDocumentDidChange(VEZIProjectDocume
         return;
     if (previous) {
         releasePreviewModule();
-        previous->removeProjectObserver(this, VEZISelectionDidChangeNotification);
-        MethodsFromInterfaceLayer::removeDVDObserverAll(&m_TrackTCFormat);
+        previous->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
+        m_formatObservers.clear();
         _removeTrackObservers();
         _initSubViewsWithProject(nullptr);
     }
@@ -625,11 +618,12 @@ void VEZIProjectTimelineEditorModule::projectDocumentDidChange(VEZIProjectDocume
     for (DVDTimecodeTextField* f : {m_StartTimeCodeView, m_StopTimeCodeView, m_PlayCursorTimeCodeView})
         f->setFromSCR(0);
     _resetUserInterface();
-    document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+    document->addProjectObserver(m_observers, VEZISelectionDidChangeNotification,
                                  [this](const Platform::Notification& n) { handleSelectionChanged(n); });
     if (proj)
         MethodsFromInterfaceLayer(*proj).addDVDObserver(
-            &m_TrackTCFormat, [this](const Platform::Notification& n) {
+            m_formatObservers,
+            [this](const Platform::Notification& n) {
                 const auto property = std::dynamic_pointer_cast<DVDProperty>(DVDMessageHelper::getPropertyInNotification(n));
                 if (property && property->getPersistenceNameNS() == QLatin1String("VideoStandard"))
                     _updateTimecodeFieldFormats();
@@ -640,13 +634,10 @@ void VEZIProjectTimelineEditorModule::projectDocumentDidChange(VEZIProjectDocume
 void VEZIProjectTimelineEditorModule::_removeTimelineObservers()
 {
     if (VEZIProjectDocument* document = projectDocument())
-        document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_TrackTCFormat);
+        document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
+    m_formatObservers.clear();
     _removeTrackObservers();
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    for (auto token : m_tokens)
-        centre.removeObserver(token);
-    m_tokens.clear();
+    m_notificationObservers.clear();
 }
 
 void VEZIProjectTimelineEditorModule::_initSubViewsWithProject(VEZIProject* proj)
@@ -670,8 +661,8 @@ void VEZIProjectTimelineEditorModule::_initSubViewsWithProject(VEZIProject* proj
 
 void VEZIProjectTimelineEditorModule::_removeTrackObservers()
 {
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_TrackOID);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&m_LastSelectedClipOID);
+    m_trackObservers.clear();
+    m_clipObservers.clear();
 }
 
 void VEZIProjectTimelineEditorModule::_addTrackObservers()
@@ -681,10 +672,11 @@ void VEZIProjectTimelineEditorModule::_addTrackObservers()
         return;
     DVDTrackInterface tracks(*proj);
     tracks.addDVDObserver(
-        &m_TrackOID, [this](const Platform::Notification& n) { handlePropertyChanges(n); }, kTimelineEditorPropertyChanged,
-        m_TrackOID);
+        m_trackObservers, [this](const Platform::Notification& n) { handlePropertyChanges(n); },
+        kTimelineEditorPropertyChanged, m_TrackOID);
     tracks.addDVDObserver(
-        &m_TrackOID, [this](const Platform::Notification& n) {
+        m_trackObservers,
+        [this](const Platform::Notification& n) {
             const auto property = DVDMessageHelper::getPropertyInNotification(n);
             _updateTimecodeFieldOffsets();
             updateTimeCodeFieldsForOID(m_LastSelectedClipOID);
@@ -704,20 +696,24 @@ void VEZIProjectTimelineEditorModule::_addTrackObservers()
     };
     const auto observeClip = [this, clipChanged](DVDOID clip) {
         if (VEZIProject* p = project(); p && isValidOID(clip))
-            MethodsFromInterfaceLayer(*p).addDVDObserver(&m_TrackOID, clipChanged, kTimelineEditorPropertyChanged, clip);
+            MethodsFromInterfaceLayer(*p).addDVDObserver(m_trackObservers, clipChanged, kTimelineEditorPropertyChanged,
+                                                         clip);
     };
     tracks.addDVDObserver(
-        &m_TrackOID, [this, observeClip](const Platform::Notification& n) {
+        m_trackObservers,
+        [this, observeClip](const Platform::Notification& n) {
             observeClip(DVDMessageHelper::getOIDFromChildPropertyInNotification(n));
             _updateTimecodeFieldFormats();
             _updateTimecodeFieldOffsets();
         },
         kTimelineEditorChildAdded, primary);
     tracks.addDVDObserver(
-        &m_TrackOID, [this](const Platform::Notification& n) {
+        m_trackObservers,
+        [this](const Platform::Notification& n) {
             if (VEZIProject* p = project())
-                MethodsFromInterfaceLayer(*p).removeDVDObserver(&m_TrackOID, kTimelineEditorPropertyChanged,
-                                                                DVDMessageHelper::getOIDFromChildPropertyInNotification(n));
+                MethodsFromInterfaceLayer(*p).removeDVDObserver(
+                    m_trackObservers, kTimelineEditorPropertyChanged,
+                    DVDMessageHelper::getOIDFromChildPropertyInNotification(n));
             _updateTimecodeFieldFormats();
             _updateTimecodeFieldOffsets();
         },
@@ -1207,10 +1203,10 @@ void VEZIProjectTimelineEditorModule::handleSelectionChanged(const Platform::Not
     if (timelineEditorIsClipClass(cls)) {
         if (ui.getParentIDOfType(oid, {eDVDTrack_CLASSID}) != m_TrackOID)
             return;
-        MethodsFromInterfaceLayer::removeDVDObserverAll(&m_LastSelectedClipOID);
+        m_clipObservers.clear();
         _setLastSelectedClipOID(oid);
         ui.addDVDObserver(
-            &m_LastSelectedClipOID,
+            m_clipObservers,
             [this](const Platform::Notification& n) {
                 const auto property =
                     std::dynamic_pointer_cast<DVDProperty>(DVDMessageHelper::getPropertyInNotification(n));
@@ -1225,7 +1221,7 @@ void VEZIProjectTimelineEditorModule::handleSelectionChanged(const Platform::Not
         m_StartTimeCodeView->setEnabled(true);
         m_StopTimeCodeView->setEnabled(true);
     } else if (oid == m_TrackOID) {
-        MethodsFromInterfaceLayer::removeDVDObserverAll(&m_LastSelectedClipOID);
+        m_clipObservers.clear();
         _setLastSelectedClipOID(0);
         updateTrackSelectorItems();
     } else if ((cls == eDVDVideoStream_CLASSID || cls == eDVDAudioStream_CLASSID || cls == eDVDSubtitleStream_CLASSID) &&

@@ -372,5 +372,9 @@ private:
     QString m_ZoomOutShortCutKey;
     QString m_GotoClipStartEndShortCutKey;
     QString m_FitTimelineShortCutKey;
-    std::vector<Platform::NotificationCenter::Token> m_tokens;
+    Platform::ObserverGroup m_notificationObservers{this};
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_trackObservers{this};
+    Platform::ObserverGroup m_formatObservers{this};
+    Platform::ObserverGroup m_clipObservers{this};
 };

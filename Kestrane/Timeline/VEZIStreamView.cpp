@@ -73,10 +73,7 @@ VEZIStreamView::VEZIStreamView(QWidget* parent) : QWidget(parent)
 VEZIStreamView::~VEZIStreamView()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
-    auto& center = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-    for (auto token : m_observerTokens)
-        center.removeObserver(token);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_streamObservers.clear();
 }
 
 bool VEZIStreamView::displaysTimelineGrid()

@@ -472,7 +472,7 @@ private:
     QTimer* m_autoscrollTimer = nullptr;
     QVariantMap m_savedDragItems; // the property list of the clip this row drags out
     QPainter* m_painter = nullptr;
-    std::vector<Platform::NotificationCenter::Token> m_observerTokens;
+    Platform::ObserverGroup m_streamObservers{this};
     QRectF m_invalidated;
 };
 

@@ -46,20 +46,15 @@ void VEZIStreamView::addDVDObserversForProject(VEZIProject* project)
         {kChildChanged, &VEZIStreamView::handleClipChanges},  {kChildMoved, &VEZIStreamView::handleClipMoves},
         {kPropertyChanged, &VEZIStreamView::handlePropertyChanges}};
     for (const auto& [type, handler] : observed) {
-        const auto token = ui.addDVDObserver(
-            this, [this, h = handler](const Platform::Notification& note) { (this->*h)(note); }, type, m_StreamOID);
-        if (token)
-            m_observerTokens.push_back(token);
+        ui.addDVDObserver(
+            m_streamObservers, [this, h = handler](const Platform::Notification& note) { (this->*h)(note); }, type,
+            m_StreamOID);
     }
 }
 
 void VEZIStreamView::removeDVDObserversForProject(VEZIProject*)
 {
-    // By token: the stream may be gone already, and its notification names with it.
-    auto& center = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-    for (auto token : m_observerTokens)
-        center.removeObserver(token);
-    m_observerTokens.clear();
+    m_streamObservers.clear();
 }
 
 DVDOID VEZIStreamView::clipOIDFromDVDNotification(const Platform::Notification& note) const

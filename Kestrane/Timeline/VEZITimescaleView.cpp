@@ -96,11 +96,7 @@ VEZITimescaleView::VEZITimescaleView(QWidget* parent) : QWidget(parent)
     QObject::connect(&m_autoscrollTimer, &QTimer::timeout, this, [this] { autoscrollStep(); });
 }
 
-VEZITimescaleView::~VEZITimescaleView()
-{
-    if (m_diskObserver)
-        MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(m_diskObserver);
-}
+VEZITimescaleView::~VEZITimescaleView() = default;
 
 void VEZITimescaleView::initWithTrackOwnerID(DVDOID track, VEZIProject* project)
 {
@@ -108,32 +104,31 @@ void VEZITimescaleView::initWithTrackOwnerID(DVDOID track, VEZIProject* project)
         return;
     m_markers.clear();
     _selectedMarkers.clear();
-    if (m_diskObserver)
-        MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(m_diskObserver);
-    m_diskObserver = 0;
+    m_diskObservers.clear();
     m_OwnerTrackOID = track;
     m_Project = project;
     _selectedMarkerOID = 0;
     if (m_Project) {
         const DVDOID disk = DVDDiskInterface(*m_Project).getDiskID();
         if (isValidOID(disk))
-            m_diskObserver = MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
-                this,
-                [this](const Platform::Notification& note) {
-                    if (!m_Project)
-                        return;
-                    const auto property =
-                        std::dynamic_pointer_cast<DVDProperty>(DVDMessageHelper::getPropertyInNotification(note));
-                    const QString name = property ? property->getPersistenceNameNS() : QString();
-                    if (name != QLatin1String("LayerType") && name != QLatin1String("DualLayerBreak"))
-                        return;
-                    const DVDOID breakMarker = DVDDiskInterface(*m_Project).getDiskDualLayerBreakMarker();
-                    if (QAVTimelineMarker* marker = markerForOID(breakMarker)) {
-                        marker->setValue(QAVXHIMetricsHelper::themeValueFromMarkerOID(breakMarker, m_Project));
-                        redisplayMarker(marker);
-                    }
-                },
-                kTimescaleDiskPropertyChanged, disk);
+            MethodsFromInterfaceLayer(*m_Project)
+                .addDVDObserver(
+                    m_diskObservers,
+                    [this](const Platform::Notification& note) {
+                        if (!m_Project)
+                            return;
+                        const auto property =
+                            std::dynamic_pointer_cast<DVDProperty>(DVDMessageHelper::getPropertyInNotification(note));
+                        const QString name = property ? property->getPersistenceNameNS() : QString();
+                        if (name != QLatin1String("LayerType") && name != QLatin1String("DualLayerBreak"))
+                            return;
+                        const DVDOID breakMarker = DVDDiskInterface(*m_Project).getDiskDualLayerBreakMarker();
+                        if (QAVTimelineMarker* marker = markerForOID(breakMarker)) {
+                            marker->setValue(QAVXHIMetricsHelper::themeValueFromMarkerOID(breakMarker, m_Project));
+                            redisplayMarker(marker);
+                        }
+                    },
+                    kTimescaleDiskPropertyChanged, disk);
     }
     updateOriginOffset();
     update();

@@ -163,7 +163,7 @@ private:
     VEZIRulerUnit m_unit;
     std::vector<std::unique_ptr<QAVTimelineMarker>> m_markers;
     QPointer<QWidget> m_client;
-    Platform::NotificationCenter::Token m_diskObserver = 0;
+    Platform::ObserverGroup m_diskObservers{this};
 
     // The press, drag and release state.
     Tracking m_tracking = Tracking::None;

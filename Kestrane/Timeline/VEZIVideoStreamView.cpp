@@ -87,16 +87,13 @@ VEZIVideoStreamView::VEZIVideoStreamView(QWidget* parent) : VEZIStreamView(paren
 {
     m_ScrollDuringPlayback = Platform::UserDefaults::standard().boolForKey(QStringLiteral("ScrollDuringPlayback"));
     // The ruler follows the zoom of its row.
-    m_rulerTokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
-        this, VEZITrackZoomChangedNotification, this, [this](const Platform::Notification&) {
-            updateRulerConversionFactor();
-        }));
+    m_rulerObservers.add(VEZITrackZoomChangedNotification, this,
+                         [this](const Platform::Notification&) { updateRulerConversionFactor(); });
 }
 
 VEZIVideoStreamView::~VEZIVideoStreamView()
 {
-    for (auto token : m_rulerTokens)
-        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    m_rulerObservers.clear();
     removeDVDObserversForProject(project());
 }
 
@@ -133,18 +130,14 @@ void VEZIVideoStreamView::addDVDObserversForProject(VEZIProject* p)
     for (const auto& [type, handler] : observed)
         for (const DVDOID source : {ownerTrackID(), markerFolder})
             if (isValidOID(source) && (source == ownerTrackID() || type != kVideoRowPropertyChanged))
-                if (const auto token = ui.addDVDObserver(
-                        this, [this, h = handler](const Platform::Notification& note) { (this->*h)(note); }, type,
-                        source))
-                    m_trackTokens.push_back(token);
+                ui.addDVDObserver(
+                    m_trackObservers, [this, h = handler](const Platform::Notification& note) { (this->*h)(note); },
+                    type, source);
 }
 
 void VEZIVideoStreamView::removeDVDObserversForProject(VEZIProject* p)
 {
-    auto& center = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-    for (auto token : m_trackTokens)
-        center.removeObserver(token);
-    m_trackTokens.clear();
+    m_trackObservers.clear();
     if (p)
         VEZIStreamView::removeDVDObserversForProject(p);
 }

@@ -165,8 +165,8 @@ private:
     bool m_MouseTracking = false;
     bool m_ScrollDuringPlayback = false;
     QPointer<VEZITimescaleView> m_explicitRuler;
-    std::vector<Platform::NotificationCenter::Token> m_trackTokens;
-    std::vector<Platform::NotificationCenter::Token> m_rulerTokens;
+    Platform::ObserverGroup m_trackObservers{this};
+    Platform::ObserverGroup m_rulerObservers{this};
     int m_thumbnailsDrawn = 0;
     uint64_t m_playCursorDragTime = kNoTime; // the frame (or GOP) the dragged play cursor stands on
     bool m_applyingEmbedded = false;

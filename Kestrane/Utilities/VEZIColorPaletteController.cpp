@@ -67,9 +67,8 @@ VEZIColorPaletteController::VEZIColorPaletteController(VEZIProject* project, DVD
     auto* redoKey = new QShortcut(QKeySequence::Redo, this);
     connect(redoKey, &QShortcut::activated, this, [this] { undo(true); });
 
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        &m_panelObserverKey, VEZIColorPanelColorDidChangeNotification, nullptr,
-        [this](const Platform::Notification& note) { handleColorWellColorChanged(note); });
+    m_observers.add(VEZIColorPanelColorDidChangeNotification, nullptr,
+                    [this](const Platform::Notification& note) { handleColorWellColorChanged(note); });
 
     m_Project = project;
     m_PaletteID = paletteID;
@@ -88,26 +87,22 @@ VEZIColorPaletteController::~VEZIColorPaletteController()
     stopObservingPalettes();
     if (m_SelectedColorWell)
         m_SelectedColorWell->deactivate();
-    Platform::NotificationCenter::defaultCenter().removeObserver(&m_panelObserverKey);
+    m_observers.clear();
 }
 
 void VEZIColorPaletteController::observePalettes()
 {
     if (!isBound())
         return;
-    DVDColorPaletteInterface(*m_Project).addDVDClassObserver(
-        this, [this](const Platform::Notification& note) { handleColorPaletteChanged(note); }, eMESSAGE_PROPERTY_CHANGED,
-        kPaletteClassID);
-    m_observingPalettes = true;
+    DVDColorPaletteInterface(*m_Project)
+        .addDVDClassObserver(
+            m_paletteObservers, [this](const Platform::Notification& note) { handleColorPaletteChanged(note); },
+            eMESSAGE_PROPERTY_CHANGED, kPaletteClassID);
 }
 
 void VEZIColorPaletteController::stopObservingPalettes()
 {
-    if (!m_observingPalettes)
-        return;
-    if (m_Project)
-        DVDColorPaletteInterface(*m_Project).removeDVDClassObserver(this, eMESSAGE_PROPERTY_CHANGED, kPaletteClassID);
-    m_observingPalettes = false;
+    m_paletteObservers.clear();
 }
 
 void VEZIColorPaletteController::setProject(VEZIProject* project, DVDOID paletteID, int32_t colorMapObjectType)

@@ -67,6 +67,6 @@ private:
     VEZIColorWell* m_SelectedColorWell = nullptr;
     QColor m_OldColor;
     std::array<VEZIColorWell*, 16> m_ColorWells{};
-    bool m_observingPalettes = false;
-    int m_panelObserverKey = 0;
+    Platform::ObserverGroup m_observers{this};
+    Platform::ObserverGroup m_paletteObservers{this};
 };

@@ -210,7 +210,8 @@ ProgressTableColumn::ProgressTableColumn(const QString& identifier) : m_identifi
 ProgressTableColumn::~ProgressTableColumn()
 {
     if (m_Project)
-        MethodsFromInterfaceLayer(*m_Project).removeDVDClassObserver(this, eMESSAGE_CHILD_DELETED, eDVDAssetFolder_CLASSID);
+        MethodsFromInterfaceLayer(*m_Project)
+            .removeDVDClassObserver(m_observers, eMESSAGE_CHILD_DELETED, eDVDAssetFolder_CLASSID);
 }
 
 ProgressIndicatorCell* ProgressTableColumn::dataCellForObject(VEZIProject& project, DVDOID oid)
@@ -225,7 +226,7 @@ ProgressIndicatorCell* ProgressTableColumn::dataCellForObject(VEZIProject& proje
     if (!m_Project) {
         m_Project = &project;
         ui.addDVDClassObserver(
-            this,
+            m_observers,
             [this](const Platform::Notification& note) {
                 if (DVDMessageHelper::countValuesInNotification(note) >= 2 &&
                     DVDMessageHelper::getValueType(1, note) == eDATATYPE_UINT64)
@@ -333,7 +334,7 @@ DiscMeterToolbarItemView::~DiscMeterToolbarItemView()
 
 void DiscMeterToolbarItemView::stopObserving()
 {
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
 }
 
 void DiscMeterToolbarItemView::setDocument(VEZIProjectDocument* document)
@@ -346,7 +347,8 @@ void DiscMeterToolbarItemView::setDocument(VEZIProjectDocument* document)
     if (_document && _document->project()) {
         DVDDiskInterface disc(*_document->project());
         disc.addDVDObserver(
-            this, [this](const Platform::Notification&) { _discChanged(); }, eMESSAGE_PROPERTY_CHANGED, disc.getDiskID());
+            m_observers, [this](const Platform::Notification&) { _discChanged(); }, eMESSAGE_PROPERTY_CHANGED,
+            disc.getDiskID());
     }
     _expensivelyUpdateLabel();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QHash>
 #include <QImage>
@@ -118,6 +119,7 @@ private:
     ProgressIndicatorCell m_dataCell;
     std::function<DVDOID(int row)> m_itemAtRow;
     VEZIProject* m_Project = nullptr;
+    Platform::ObserverGroup m_observers{this};
 };
 
 class MeterView : public QWidget {
@@ -171,4 +173,5 @@ private:
     bool _isShowingUsed = true;
     bool m_labelScheduled = false;
     QString m_label;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -52,13 +52,12 @@ QAVPreviewSubmodule::QAVPreviewSubmodule() : QAVEditorModule(QString())
     };
     for (const auto& [name, fn] : actions)
         registerAction(QString::fromLatin1(name), [fn = fn](QObject*) { fn(); });
-    Platform::NotificationCenter::defaultCenter().addObserver(this, kStopPlaybackForAssetRefresh, nullptr,
-                                                              [this](const Platform::Notification&) { stop(); });
+    m_observers.add(kStopPlaybackForAssetRefresh, nullptr, [this](const Platform::Notification&) { stop(); });
 }
 
 QAVPreviewSubmodule::~QAVPreviewSubmodule()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     if (m_previewView)
         video()->stop();
     delete m_TabHeaderBox.data(); // ours, wherever the tab header shows it

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Modules/QAVEditorModule.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointer>
 #include <QSizeF>
@@ -77,4 +78,5 @@ private:
     const void* m_delegate = nullptr;
     bool m_resumePlayingAfterDrag = false;
     bool m_reset = false;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -17,6 +17,7 @@ class DialogManagerTest : public ShellFixture {};
 
 TEST_F(DialogManagerTest, ProgressPanelFillsAndCancelStopsEveryCall)
 {
+    Platform::ObserverGroup observers(this);
     EXPECT_FALSE(manager->setProgress(500)) << "no panel: callers are told to stop";
     EXPECT_FALSE(manager->stopProgressDialog());
 
@@ -36,10 +37,9 @@ TEST_F(DialogManagerTest, ProgressPanelFillsAndCancelStopsEveryCall)
     EXPECT_TRUE(manager->setProgressToNormal());
 
     int cancelNotes = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, QAVUserCancelledProgressNotification, nullptr, [&](const Platform::Notification&) { ++cancelNotes; });
+    observers.add(QAVUserCancelledProgressNotification, nullptr, [&](const Platform::Notification&) { ++cancelNotes; });
     panel->cancelButton()->click();
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    observers.clear();
     EXPECT_EQ(cancelNotes, 1);
     EXPECT_FALSE(manager->setProgress(600));
     EXPECT_FALSE(manager->setText2("x"));
@@ -62,11 +62,11 @@ TEST_F(DialogManagerTest, ProgressPanelFillsAndCancelStopsEveryCall)
 
 TEST_F(DialogManagerTest, LogTargetsPostTheirNotifications)
 {
+    Platform::ObserverGroup observers(this);
     QList<Platform::Notification> notes;
     for (int t = 0; t <= 3; ++t)
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, QAVDialogManager::notificationStringFromLogTarget(t), nullptr,
-            [&](const Platform::Notification& n) { notes << n; });
+        observers.add(QAVDialogManager::notificationStringFromLogTarget(t), nullptr,
+                      [&](const Platform::Notification& n) { notes << n; });
     for (int t = 0; t <= 4; ++t)
         manager->logString("line", t, QAVDialogManager::kWarningText);
     ASSERT_EQ(notes.size(), 3) << "targets 1, 2 and 3 only";
@@ -85,7 +85,7 @@ TEST_F(DialogManagerTest, LogTargetsPostTheirNotifications)
     EXPECT_EQ(notes[0].userInfo.value("OutputTimestamp").toInt(), 1);
     EXPECT_FALSE(notes[0].userInfo.contains("OutputText"));
     EXPECT_TRUE(QAVDialogManager::notificationStringFromLogTarget(4).isNull());
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    observers.clear();
 }
 
 TEST_F(DialogManagerTest, LogLevelComesFromTheEnvironment)
@@ -153,17 +153,17 @@ TEST_F(DialogManagerTest, RealAlertShowsPercentPlacesLiterally)
 // inside that loop, and nothing deadlocks.
 TEST_F(DialogManagerTest, WorkerReportsReachTheMainThreadDuringAModalLoop)
 {
+    Platform::ObserverGroup observers(this);
     VEZIShellPanels::setShared(nullptr); // real alerts
     manager->startProgressDialog();
     ASSERT_NE(manager->progressDialog(), nullptr);
 
     std::atomic<bool> logOnMain{false};
     std::atomic<int> logs{0};
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, VEZIBuildDidProduceOutputNotification, nullptr, [&](const Platform::Notification& n) {
-            logOnMain = QThread::currentThread() == qApp->thread();
-            ++logs;
-        });
+    observers.add(VEZIBuildDidProduceOutputNotification, nullptr, [&](const Platform::Notification& n) {
+        logOnMain = QThread::currentThread() == qApp->thread();
+        ++logs;
+    });
 
     QString alertText;
     QTimer closer;
@@ -190,7 +190,7 @@ TEST_F(DialogManagerTest, WorkerReportsReachTheMainThreadDuringAModalLoop)
     modal.exec();
     worker.join();
     closer.stop();
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    observers.clear();
 
     EXPECT_EQ(logs.load(), 1);
     EXPECT_TRUE(logOnMain.load());

@@ -334,6 +334,7 @@ TEST_F(EditorTest, BoundKeysSendTheirCommandsOnlyWhileThereIsSomethingToPreview)
 
 TEST_F(EditorTest, SelectingAnObjectWithMissingFilesOffersToRelinkThem)
 {
+    Platform::ObserverGroup observers(this);
     auto asset = PlainItem::add(document->project(), eDVDVideoAsset_CLASSID);
     ASSERT_NE(asset, nullptr);
     asset->addStringInspPropertyNr(67, true, QStringLiteral("/gone/clip.m2v")); // "File"
@@ -356,8 +357,7 @@ TEST_F(EditorTest, SelectingAnObjectWithMissingFilesOffersToRelinkThem)
     TestProjectEditor editor;
     editor.setProjectDocument(document);
     int posted = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, VEZISelectionDidChangeNotification, nullptr, [&](const Platform::Notification&) { ++posted; });
+    observers.add(VEZISelectionDidChangeNotification, nullptr, [&](const Platform::Notification&) { ++posted; });
 
     editor.selection = {broken->getID()};
     EXPECT_FALSE(editor.postSelectionChange());
@@ -378,7 +378,7 @@ TEST_F(EditorTest, SelectingAnObjectWithMissingFilesOffersToRelinkThem)
     EXPECT_EQ(shown, QList<DVDOID>{asset->getID()});
     EXPECT_EQ(posted, 1);
 
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    observers.clear();
     QAVDialogManager::setMissingFilesDialog(nullptr);
 }
 

@@ -181,6 +181,7 @@ TEST_F(TabTest, ATabDraggedOverAQuadrantHighlightsItAndDropsIntoIt)
 
 TEST_F(TabTest, ReorderingAndSelectionFollowTheBar)
 {
+    Platform::ObserverGroup observers(this);
     auto tabs = std::make_unique<QAVTabModule>();
     QList<NorvModule*> panes;
     for (const QString name : {"A", "B", "C"}) {
@@ -195,14 +196,13 @@ TEST_F(TabTest, ReorderingAndSelectionFollowTheBar)
     EXPECT_EQ(view->selectedModule(), panes[1]);
 
     QStringList seen;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, QString(), tabs.get(), [&](const Platform::Notification& note) {
-            auto* m = reinterpret_cast<TestPane*>(note.userInfo.value(QAVTabModuleSubmoduleKey).value<quintptr>());
-            seen << note.name.mid(12) + ":" + m->moduleClassName();
-        });
+    observers.add(QString(), tabs.get(), [&](const Platform::Notification& note) {
+        auto* m = reinterpret_cast<TestPane*>(note.userInfo.value(QAVTabModuleSubmoduleKey).value<quintptr>());
+        seen << note.name.mid(12) + ":" + m->moduleClassName();
+    });
     view->tabBar()->setCurrentIndex(2);
     EXPECT_EQ(seen, (QStringList{"WillDeactivate:B", "DidActivate:C"}));
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    observers.clear();
 
     view->tabBar()->moveTab(0, 2); // a drag along the bar
     EXPECT_EQ(tabs->submodules(), (QList<NorvModule*>{panes[1], panes[2], panes[0]}));

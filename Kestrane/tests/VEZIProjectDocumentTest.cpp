@@ -376,6 +376,7 @@ TEST_F(ProjectDocumentTest, RevertAsksItsOwnQuestionAndRereads)
 
 TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
 {
+    Platform::ObserverGroup observers(this);
     VEZIProjectDocument* d = controller().openUntitledDocumentOfType(QAV_2_0_DocumentType, true);
     ASSERT_NE(d, nullptr);
     DVDDiskInterface disc(*d->project());
@@ -383,7 +384,8 @@ TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
     const DVDOID menu = disc.getLanguageFolder(track);
     ASSERT_NE(menu, 0u);
     int posts = 0;
-    d->addProjectObserver(this, VEZISelectionDidChangeNotification, [&](const Platform::Notification&) { ++posts; });
+    d->addProjectObserver(observers, VEZISelectionDidChangeNotification,
+                          [&](const Platform::Notification&) { ++posts; });
 
     d->selectItems({track, menu}, track);
     EXPECT_EQ(posts, 1);
@@ -419,7 +421,7 @@ TEST_F(ProjectDocumentTest, SelectionAndStoppedNotifications)
     d->selectItem(menu);
     EXPECT_EQ(posts, 3);
     { const VEZIProjectDocument::NotificationsPause nothing(static_cast<const VEZIProject*>(nullptr)); }
-    d->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+    d->removeProjectObserver(observers, VEZISelectionDidChangeNotification);
 }
 
 class DocumentControllerTest : public ShellFixture {};

@@ -1,5 +1,7 @@
 #include "Runtime/MainThread.h"
 
+#include "Runtime/RegistrationCheck.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -8,6 +10,10 @@
 #include <algorithm>
 
 namespace Platform {
+
+namespace {
+constexpr char kEndOfTurnKind[] = "end-of-turn queue target";
+}
 
 bool isMainThread()
 {
@@ -67,6 +73,9 @@ EndOfTurnQueue::Id EndOfTurnQueue::perform(std::function<void()> fn, int order, 
         }
         id = m_nextId++;
         m_entries.push_back(Entry{id, order, target, key, std::move(fn)});
+        // A target freed with its entry still queued would leave the entry keyed on a dead address: a later
+        // object there would find it pending, and be refused its own.
+        RegistrationCheck::hold(target, kEndOfTurnKind, key);
         attach();
     }
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -78,7 +87,12 @@ EndOfTurnQueue::Id EndOfTurnQueue::perform(std::function<void()> fn, int order, 
 void EndOfTurnQueue::cancel(Id id)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [&](const Entry& e) { return e.id == id; });
+    std::erase_if(m_entries, [&](const Entry& e) {
+        if (e.id != id)
+            return false;
+        RegistrationCheck::release(e.target, kEndOfTurnKind);
+        return true;
+    });
     for (Entry& e : m_running)
         if (e.id == id)
             e.fn = nullptr;
@@ -88,7 +102,12 @@ void EndOfTurnQueue::cancel(const void* target, const QString& key)
 {
     std::lock_guard lock(m_mutex);
     auto matches = [&](const Entry& e) { return e.target == target && (key.isEmpty() || e.key == key); };
-    std::erase_if(m_entries, matches);
+    std::erase_if(m_entries, [&](const Entry& e) {
+        if (!matches(e))
+            return false;
+        RegistrationCheck::release(e.target, kEndOfTurnKind);
+        return true;
+    });
     for (Entry& e : m_running)
         if (matches(e))
             e.fn = nullptr;
@@ -115,6 +134,8 @@ void EndOfTurnQueue::drain()
             return;
         m_draining = true;
         m_running.swap(m_entries);
+        for (const Entry& e : m_running)
+            RegistrationCheck::release(e.target, kEndOfTurnKind);
         std::stable_sort(m_running.begin(), m_running.end(),
                          [](const Entry& a, const Entry& b) { return a.order < b.order; });
     }

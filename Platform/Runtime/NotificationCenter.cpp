@@ -1,68 +1,168 @@
 #include "Runtime/NotificationCenter.h"
 
+#include "Runtime/RegistrationCheck.h"
+
 #include <algorithm>
 #include <optional>
 
 namespace Platform {
 
-NotificationCenter& NotificationCenter::defaultCenter()
-{
-    static NotificationCenter center;
-    return center;
+namespace {
+constexpr char kObserverKind[] = "notification observer";
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const void* owner, const QString& name, const void* object,
-                                                          NotificationHandler handler)
+// ---- Tokens and groups ----
+
+ObserverToken::ObserverToken(ObserverToken&& other) noexcept : m_center(other.m_center), m_id(other.m_id)
 {
-    Token token;
+    other.m_center = nullptr;
+    other.m_id = 0;
+}
+
+ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_center = other.m_center;
+        m_id = other.m_id;
+        other.m_center = nullptr;
+        other.m_id = 0;
+    }
+    return *this;
+}
+
+void ObserverToken::reset()
+{
+    if (!m_center)
+        return;
+    NotificationCenter* center = m_center;
+    m_center = nullptr;
+    center->removeObserver(m_id);
+    m_id = 0;
+}
+
+void ObserverGroup::add(const QString& name, const void* object, NotificationHandler handler)
+{
+    add(NotificationCenter::defaultCenter(), name, object, std::move(handler));
+}
+
+void ObserverGroup::add(NotificationCenter& center, const QString& name, const void* object,
+                        NotificationHandler handler, const QString& tag)
+{
+    m_entries.push_back(Entry{name, object, tag, center.addObserver(m_observer, name, object, std::move(handler))});
+}
+
+template <class Match>
+void ObserverGroup::removeIf(Match match)
+{
+    // Taken out first, and ended when this returns: a registration's end may run code that uses this group.
+    std::vector<Entry> ending;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (match(*it)) {
+            ending.push_back(std::move(*it));
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ObserverGroup::remove(const QString& name, const void* object)
+{
+    removeIf([&](const Entry& e) { return (name.isEmpty() || e.name == name) && (!object || e.object == object); });
+}
+
+void ObserverGroup::removeTagged(const QString& tag)
+{
+    removeIf([&](const Entry& e) { return e.tag == tag; });
+}
+
+void ObserverGroup::clear()
+{
+    std::vector<Entry> ending;
+    ending.swap(m_entries);
+}
+
+// ---- The centre ----
+
+NotificationCenter& NotificationCenter::defaultCenter()
+{
+    // Never destroyed: tokens held by objects that end during the process's exit still end here.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
+}
+
+ObserverToken NotificationCenter::addObserver(const void* owner, const QString& name, const void* object,
+                                              NotificationHandler handler)
+{
+    uint64_t id;
     NotificationRegistrationWatcher* watcher;
     {
         std::lock_guard lock(m_mutex);
-        token = m_nextToken++;
-        m_entries.push_back(Entry{token, owner, name, object,
-                                  std::make_shared<NotificationHandler>(std::move(handler)),
+        id = m_nextId++;
+        m_entries.push_back(Entry{id, owner, name, object, std::make_shared<NotificationHandler>(std::move(handler)),
                                   std::make_shared<bool>(true)});
+        if (object)
+            ++m_objectCounts[object];
         watcher = m_watcher;
     }
+    RegistrationCheck::hold(owner, kObserverKind, name);
     if (watcher)
         watcher->observerAdded(owner, name, object);
-    return token;
+    return ObserverToken(this, id);
 }
 
-void NotificationCenter::removeObserver(Token token)
+void NotificationCenter::removeObserver(uint64_t id)
 {
     NotificationRegistrationWatcher* watcher;
     std::optional<Entry> removed;
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_entries, [&](Entry& e) {
-            if (e.token != token)
-                return false;
-            *e.alive = false;
-            removed = e;
-            return true;
-        });
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
+        if (it != m_entries.end()) {
+            *it->alive = false;
+            if (it->object) {
+                const auto count = m_objectCounts.find(it->object);
+                if (count != m_objectCounts.end() && --count->second == 0)
+                    m_objectCounts.erase(count);
+            }
+            removed = std::move(*it);
+            m_entries.erase(it);
+        }
         watcher = m_watcher;
     }
-    if (watcher && removed)
+    if (!removed)
+        return;
+    RegistrationCheck::release(removed->owner, kObserverKind);
+    if (watcher)
         watcher->observerRemoved(removed->owner, removed->name, removed->object);
 }
 
-void NotificationCenter::removeObserver(const void* owner, const QString& name, const void* object)
+void NotificationCenter::forgetObject(const void* object)
 {
+    if (!object)
+        return;
+    std::vector<Entry> removed;
     NotificationRegistrationWatcher* watcher;
     {
         std::lock_guard lock(m_mutex);
+        if (m_objectCounts.erase(object) == 0)
+            return;
         std::erase_if(m_entries, [&](Entry& e) {
-            if (e.owner != owner || (!name.isEmpty() && e.name != name) || (object && e.object != object))
+            if (e.object != object)
                 return false;
             *e.alive = false;
+            removed.push_back(std::move(e));
             return true;
         });
         watcher = m_watcher;
     }
-    if (watcher)
-        watcher->observerRemoved(owner, name, object);
+    // The tokens of these registrations stay with their observers and end as nothing.
+    for (const Entry& e : removed) {
+        RegistrationCheck::release(e.owner, kObserverKind);
+        if (watcher)
+            watcher->observerRemoved(e.owner, e.name, e.object);
+    }
 }
 
 void NotificationCenter::postNotification(const Notification& note)

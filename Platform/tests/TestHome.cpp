@@ -26,6 +26,11 @@ namespace {
 // intercept_tls_get_addr=0: see "LeakSanitizer and dynamic TLS" in docs/build.md.
 constexpr char kAsanOptions[] =
     "detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:intercept_tls_get_addr=0";
+// With VANTARO_REUSE_ADDRESSES=1 (the test command's second pass over the model and window suites): freed
+// memory is handed out again at once instead of resting in quarantine, as in a build without the
+// sanitizer, so that something still keyed by a dead object's address meets the next object made there.
+constexpr char kAsanReuseOptions[] = "detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:"
+                                     "intercept_tls_get_addr=0:quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
 constexpr char kUbsanOptions[] = "print_stacktrace=1:halt_on_error=1";
 
 // These run while the sanitizer runtime starts, before its shadow memory and interceptors are ready
@@ -65,6 +70,30 @@ VANTARO_TEST_EARLY bool buildFolderFile(const char* name, char (&path)[PATH_MAX]
            syscall(SYS_access, path, R_OK) == 0;
 }
 
+// Whether the environment names the value (read before the sanitizer runtime is ready: no libc calls).
+VANTARO_TEST_EARLY bool environmentSays(const char* name, const char* value)
+{
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* e = *entry;
+        const char* n = name;
+        while (*n && *e == *n)
+            ++e, ++n;
+        if (*n || *e != '=')
+            continue;
+        ++e;
+        const char* v = value;
+        while (*v && *e == *v)
+            ++e, ++v;
+        return !*v && !*e;
+    }
+    return false;
+}
+
+VANTARO_TEST_EARLY const char* asanOptions()
+{
+    return environmentSays("VANTARO_REUSE_ADDRESSES", "1") ? kAsanReuseOptions : kAsanOptions;
+}
+
 // The leak suppressions are scripts/lsan.supp, which the build copies into its folder.
 VANTARO_TEST_EARLY const char* lsanOptions()
 {
@@ -84,9 +113,12 @@ class TestHome {
 public:
     TestHome()
     {
-        setenv("ASAN_OPTIONS", kAsanOptions, 0);
+        setenv("ASAN_OPTIONS", asanOptions(), 0);
         setenv("LSAN_OPTIONS", lsanOptions(), 0);
         setenv("UBSAN_OPTIONS", kUbsanOptions, 0);
+        // Model changes off the main thread stop the program (Platform/Runtime/ThreadCheck.h), in the test
+        // programs and in the programs they start.
+        setenv("VANTARO_STRICT_CHECKS", "1", 0);
         // One font for each family and style, whatever order the font cache lists them in.
         char fonts[PATH_MAX];
         if (buildFolderFile("test-fonts.conf", fonts))
@@ -145,7 +177,10 @@ const TestHome testHome;
 
 extern "C" {
 // The sanitizer runtimes look these up in the program; in a build without sanitizers nothing calls them.
-__attribute__((visibility("default"), used)) const char* __asan_default_options() { return kAsanOptions; }
+__attribute__((visibility("default"), used)) VANTARO_TEST_EARLY const char* __asan_default_options()
+{
+    return asanOptions();
+}
 __attribute__((visibility("default"), used)) VANTARO_TEST_EARLY const char* __lsan_default_options()
 {
     return lsanOptions();

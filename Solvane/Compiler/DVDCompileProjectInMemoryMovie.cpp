@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
 
@@ -39,6 +40,9 @@ DVDProject* DVDCompileProjectInMemory::AssetOwner() const
 {
     if (!mAssetOwner) {
         mAssetOwner = DVDProject::createProject();
+        // The build's own project, made and used on the build thread: nobody observes it, and its changes
+        // must not reach the observers of the projects in windows.
+        mAssetOwner->getDataDispatcher()->setBroadcastDisabled(true);
         if (discStandardVersion != 1) {
             if (!mAssetOwner->getDisk())
                 mAssetOwner->createNewEmptyDisk();

@@ -13,10 +13,7 @@
 
 DVDPopupButton::DVDPopupButton(QWidget* parent) : Glaze::PopUpButton(parent) {}
 
-DVDPopupButton::~DVDPopupButton()
-{
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-}
+DVDPopupButton::~DVDPopupButton() = default;
 
 void DVDPopupButton::setTitle(const QString& title)
 {
@@ -37,7 +34,7 @@ void DVDPopupButton::setParentID(DVDOID oid, uint32_t propertyID, DVDProject* pr
 {
     if (oid == m_oid && propertyID == m_propertyID && project == m_project)
         return;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     m_oid = oid;
     m_propertyID = propertyID;
     m_project = project;
@@ -47,7 +44,7 @@ void DVDPopupButton::setParentID(DVDOID oid, uint32_t propertyID, DVDProject* pr
     }
     if (project)
         MethodsFromInterfaceLayer(*project).addDVDObserver(
-            this, [this](const Platform::Notification& n) { handleButtonPropertyChanged(n); },
+            m_observers, [this](const Platform::Notification& n) { handleButtonPropertyChanged(n); },
             eMESSAGE_PROPERTY_CHANGED, oid);
     setProperty("tag", propertyID);
     refreshButton();

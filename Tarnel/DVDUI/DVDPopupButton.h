@@ -9,6 +9,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "Glaze/Glaze.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QList>
 #include <functional>
@@ -76,4 +77,5 @@ private:
     QList<uint64_t> m_excludedItems;
     QAction* m_selectedItem = nullptr;
     std::function<void(DVDPopupButton*)> m_buttonAction;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -83,11 +83,10 @@ QAVAssetPerformanceRegistration* registration(const QString& name)
 
 void DVDAsset::registerForEncodingModeChange()
 {
-    if (m_RegisteredForModeChange)
+    if (m_modeChangeObservation.isActive())
         return;
-    m_RegisteredForModeChange = true;
     std::weak_ptr<DVDMessageClient> self = weak_from_this();
-    Platform::NotificationCenter::defaultCenter().addObserver(
+    m_modeChangeObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr, [self](const Platform::Notification&) {
             if (auto owner = self.lock())
                 static_cast<DVDAsset*>(owner.get())->encoderModeChanged();
@@ -191,10 +190,7 @@ bool DVDAsset::removeEncodedChild(DVDAsset* child)
 
 void DVDAsset::unregisterForEncodingModeChange()
 {
-    if (!m_RegisteredForModeChange)
-        return;
-    m_RegisteredForModeChange = false;
-    Platform::NotificationCenter::defaultCenter().removeObserver(this, VEZIPreferenceNotifications::EncodingModeChanged);
+    m_modeChangeObservation.reset();
 }
 
 void DVDAsset::recordElapsed(const QString& what, const QString& className, const QString& path,
@@ -762,6 +758,41 @@ int DVDAsset::compareParsingPriority(const DVDAsset& other) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+void DVDAsset::changeOnMainThread(std::function<void(DVDAsset&)> change)
+{
+    if (Platform::isMainThread()) {
+        runPendingMainThreadChanges();
+        change(*this);
+        return;
+    }
+    {
+        std::lock_guard lock(m_PendingChangesMutex);
+        m_PendingChanges.push_back(std::move(change));
+    }
+    std::weak_ptr<DVDMessageClient> self = weak_from_this();
+    Platform::performOnMainThread([self] {
+        if (auto owner = self.lock())
+            static_cast<DVDAsset*>(owner.get())->runPendingMainThreadChanges();
+    });
+}
+
+void DVDAsset::runPendingMainThreadChanges()
+{
+    if (!Platform::isMainThread())
+        return;
+    for (;;) {
+        std::vector<std::function<void(DVDAsset&)>> changes;
+        {
+            std::lock_guard lock(m_PendingChangesMutex);
+            changes.swap(m_PendingChanges);
+        }
+        if (changes.empty())
+            return;
+        for (auto& change : changes)
+            change(*this);
+    }
+}
+
 int32_t DVDAsset::waitUntilParsed(std::chrono::milliseconds timeout, const std::atomic<bool>* cancel)
 {
     const int32_t format = getAssetFormat();
@@ -792,6 +823,8 @@ int32_t DVDAsset::waitUntilParsed(std::chrono::milliseconds timeout, const std::
         m_StateChanged.wait_for(lock, std::chrono::milliseconds(100));
     }
     lock.unlock();
+    // The parse's results reach the model before the waiter goes on with it.
+    runPendingMainThreadChanges();
     setParsingPriority(remembered);
     return status;
 }
@@ -837,6 +870,7 @@ int32_t DVDAsset::doSynchronousParse()
             m_StateChanged.wait_for(lock, std::chrono::milliseconds(250));
         }
     }
+    runPendingMainThreadChanges();
     if (m_synchronousParsingCanceled.load()) {
         DVDErrorContext::currentErrorContext().recordError(
             DVDAssetImportError::withFilename<DVDParsingCanceledError>(getAssetFileName()));

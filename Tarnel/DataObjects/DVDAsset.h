@@ -24,6 +24,7 @@ class QElapsedTimer;
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/Tarnelobject.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QStringList>
 #include <atomic>
@@ -31,6 +32,7 @@ class QElapsedTimer;
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class AssetInfoRecord;
 class BaseParser;
@@ -276,6 +278,12 @@ public:
     // Waits for the scheduler's parse with progress: 0, the asset's error, or 0x8000110B when the
     // user cancelled (a DVDParsingCanceledError naming the file is then recorded).
     int32_t doSynchronousParse();
+    // The model changes only on the main thread: change runs at once there; from another thread (the
+    // parser's) it is handed over and runs in order with the asset's other hand-overs, unless the asset
+    // is gone by then. A main-thread wait for the parse runs what is pending itself.
+    void changeOnMainThread(std::function<void(DVDAsset&)> change);
+    // The changes handed over so far (main thread; elsewhere nothing).
+    void runPendingMainThreadChanges();
     bool cancelCalledInProgress();
     virtual bool ofTypeThatMustBeParsed() { return false; }
     virtual int32_t createParser() { return 0; }
@@ -438,7 +446,6 @@ protected:
     uint32_t m_IsEncodedId = kNotFound;
     uint32_t m_EncodingPercentId = kNotFound;
     std::atomic<bool> m_ForceEncode{false};
-    bool m_RegisteredForModeChange = false;
     bool m_removeFilesOnRelease = false;
     std::condition_variable m_ParseStopCond;
     std::timed_mutex m_ParserMutex;
@@ -464,6 +471,9 @@ protected:
     // Wakes waitUntilParsed on every state change and error.
     std::mutex m_StateMutex;
     std::condition_variable m_StateChanged;
+    std::mutex m_PendingChangesMutex;
+    std::vector<std::function<void(DVDAsset&)>> m_PendingChanges;
+    Platform::ObserverToken m_modeChangeObservation;
 };
 
 // Assets with a duration (video and audio).

@@ -358,8 +358,11 @@ int32_t DVDMPEG1L2AudioAsset::updateAssetInfoRecord()
     if (const int32_t err = m_AudioInfoRec->completeRecord(general, header))
         return err;
     m_audioParamHeader = header;
-    setPropertiesFromAttributes();
-    recalcSizeAndDuration(true);
+    changeOnMainThread([](DVDAsset& asset) {
+        auto& audio = static_cast<DVDMPEG1L2AudioAsset&>(asset);
+        audio.setPropertiesFromAttributes();
+        audio.recalcSizeAndDuration(true);
+    });
     return 0;
 }
 

@@ -758,7 +758,7 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
         if (level == ePARSELEVEL_SECOND && (status = createParser()) != 0) {
             _setParsingLevel(ePARSELEVEL_NONE);
             _setParseProgress(0);
-            setValidFlag(false);
+            changeOnMainThread([](DVDAsset& asset) { asset.setValidFlag(false); });
             return status;
         }
     }

@@ -3,6 +3,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "Runtime/NotificationCenter.h"
 
 namespace {
 constexpr const char* kDVDMessageClientSource = "DataObjects/DVDMessageClient";
@@ -13,6 +14,9 @@ DVDMessageClient::DVDMessageClient() = default;
 DVDMessageClient::~DVDMessageClient()
 {
     unRegister();
+    // Observers of this object's notifications hear nothing more from it, and nothing from an object
+    // made later at this address.
+    Platform::NotificationCenter::defaultCenter().forgetObject(this);
 }
 
 void DVDMessageClient::initAndRegister(const std::shared_ptr<DVDMessageDispatcher>& dispatcher)

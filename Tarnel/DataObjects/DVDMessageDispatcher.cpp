@@ -7,6 +7,8 @@
 #include "DataObjects/DVDModelAssert.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/RegistrationCheck.h"
+#include "Runtime/ThreadCheck.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr const char* kDVDMessageDispatcherSource = "DataObjects/DVDMessageDispatcher";
+constexpr char kDispatcherClientKind[] = "client of a model dispatcher";
 // The instrument's turn ends after all model work queued for the end of the turn.
 constexpr int kCycleEndOrder = 1000000;
 
@@ -64,6 +67,8 @@ DVDMessageDispatcher::DVDMessageDispatcher(Passkey, DVDOID baseID, bool usingNot
 DVDMessageDispatcher::~DVDMessageDispatcher()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
+    for (DVDMessageClient* client : std::as_const(m_HashList))
+        Platform::RegistrationCheck::release(client, kDispatcherClientKind);
 }
 
 const std::shared_ptr<DVDMessageDispatcher>& DVDMessageDispatcher::sharedInstance()
@@ -115,9 +120,11 @@ bool DVDMessageDispatcher::sendMessage(DVDMessage* message)
             return sendMessageToLocal(message);
         return sendMessageToColleques(message);
     }
-
     if (m_BroadcastDisabled)
         return false;
+    // A broadcast tells the model's observers of a change: they (the windows among them) hear it on the
+    // main thread only.
+    Platform::ThreadCheck::requireMainThread("a model broadcast");
     // The listener may release itself while handling; keep it for the pair of calls.
     const std::shared_ptr<DVDMessageListener> listener = mListener;
     const uint32_t value = listener ? listener->checkMessage(message) : 0;
@@ -282,7 +289,10 @@ DVDOID DVDMessageDispatcher::addObject(DVDMessageClient* client, DVDOID oid)
         DVDModelAssertText("id not in use", kDVDMessageDispatcherSource);
         return kDVDInvalidChildOID;
     }
-    m_HashList.insert(oid, client);
+    if (!holder) {
+        m_HashList.insert(oid, client);
+        Platform::RegistrationCheck::hold(client, kDispatcherClientKind);
+    }
     return oid;
 }
 
@@ -291,16 +301,19 @@ void DVDMessageDispatcher::removeObject(DVDMessageClient* client)
     if (!client)
         return;
     for (auto it = m_HashList.begin(); it != m_HashList.end();) {
-        if (it.value() == client)
+        if (it.value() == client) {
             it = m_HashList.erase(it);
-        else
+            Platform::RegistrationCheck::release(client, kDispatcherClientKind);
+        } else {
             ++it;
+        }
     }
 }
 
 void DVDMessageDispatcher::removeObjectByID(DVDOID oid)
 {
-    m_HashList.remove(oid);
+    if (DVDMessageClient* client = m_HashList.take(oid))
+        Platform::RegistrationCheck::release(client, kDispatcherClientKind);
 }
 
 DVDMessageClient* DVDMessageDispatcher::findObject(DVDOID oid) const

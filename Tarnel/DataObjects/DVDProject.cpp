@@ -76,11 +76,7 @@ DVDProject::~DVDProject()
     // Its thread reads nothing of the project, but its refreshes would.
     m_assetRefreshCheck.reset();
     removeProject(this);
-    auto& queue = Platform::EndOfTurnQueue::instance();
-    queue.cancel(this);
-    cancelComplexChangeEnds();
-    if (m_undoResetObservation)
-        Platform::NotificationCenter::defaultCenter().removeObserver(m_undoResetObservation);
+    m_undoResetObservation.reset();
     if (m_DataDispatcher && m_DataDispatcher->messageListener() == m_undoManager)
         m_DataDispatcher->setMessageListener(nullptr);
     if (m_disk)
@@ -89,6 +85,9 @@ DVDProject::~DVDProject()
     deleteChoiceListCache();
     m_ChoiceLists.clear();
     m_ItemChoiceList.reset();
+    // Last: the disc's going away above changes validity, which asks for a refresh at the end of the turn.
+    Platform::EndOfTurnQueue::instance().cancel(this);
+    cancelComplexChangeEnds();
 }
 
 std::vector<DVDProject*> DVDProject::openProjects()

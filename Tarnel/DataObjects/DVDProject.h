@@ -13,6 +13,7 @@
 
 #include "DataObjects/DVDDiskAndProjectControlling.h"
 #include "DataObjects/DVDMessageClient.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QString>
 #include <cstdint>
@@ -275,7 +276,7 @@ private:
     DVDGroupFolderP* m_groupArray = nullptr;
     std::shared_ptr<DVDChildProperty> m_DiskChildProperty;
     std::vector<uint64_t> m_complexChangeEnds; // pending end-of-turn entries
-    uint64_t m_undoResetObservation = 0;
+    Platform::ObserverToken m_undoResetObservation;
     DVDOID mOID_Base = 0;
     uint32_t mFileFormatVersion = kCurrentFileFormatVersion;
     uint32_t _dvdFlags = 0;

@@ -84,22 +84,20 @@ void DVDPropertyTracker_Asset::startObserving()
     if (!isValid(asset))
         return;
     MethodsFromInterfaceLayer ui(*o);
-    const auto token = ui.addDVDObserver(
-        this,
+    const bool observing = ui.addDVDObserver(
+        m_observers,
         [this](const Platform::Notification& n) {
             if (assetChangedPredicate(n))
                 assetChanged(n);
         },
         eMESSAGE_PROPERTY_CHANGED, asset);
-    if (token)
+    if (observing)
         m_observed = asset;
 }
 
 void DVDPropertyTracker_Asset::stopObserving()
 {
-    if (!m_observed)
-        return;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     m_observed = 0;
 }
 

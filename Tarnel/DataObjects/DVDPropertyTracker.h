@@ -81,6 +81,7 @@ private:
 
     int32_t m_nameNumber;
     DVDOID m_observed = 0;
+    Platform::ObserverGroup m_observers{this};
 };
 
 class DVDPropertyTracker_AssetRefresh : public DVDPropertyTracker_Asset {

@@ -110,7 +110,7 @@ int32_t DVDVideoParserUtilities::completeParseInfoRecord(DVDVideoAsset& asset, u
         return status;
     asset.setVideoParamHeader(h);
     asset.getVideoSpec()->setAttributes(h.videoAttributes);
-    asset.setPropertiesFromAttributes();
+    asset.changeOnMainThread([](DVDAsset& a) { a.setPropertiesFromAttributes(); });
     return 0;
 }
 

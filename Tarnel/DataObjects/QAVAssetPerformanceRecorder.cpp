@@ -14,18 +14,9 @@ QAVAssetPerformanceRecorder& QAVAssetPerformanceRecorder::shared()
     return g_performanceRecorder;
 }
 
-// The notification centre is made first, so that it outlives the recorder, whose destructor at exit
-// still removes its observer there.
-QAVAssetPerformanceRecorder::QAVAssetPerformanceRecorder()
-{
-    Platform::NotificationCenter::defaultCenter();
-}
+QAVAssetPerformanceRecorder::QAVAssetPerformanceRecorder() = default;
 
-QAVAssetPerformanceRecorder::~QAVAssetPerformanceRecorder()
-{
-    if (mObserving)
-        Platform::NotificationCenter::defaultCenter().removeObserver(&mObserver);
-}
+QAVAssetPerformanceRecorder::~QAVAssetPerformanceRecorder() = default;
 
 QAVAssetPerformanceRegistration* QAVAssetPerformanceRecorder::registerPerformanceInfo(const QString& name)
 {
@@ -80,8 +71,8 @@ void QAVAssetPerformanceRecorder::registerForShutdownNotification()
         return;
     mObserving = true;
     pmrHookApplicationWillTerminate();
-    Platform::NotificationCenter::defaultCenter().addObserver(&mObserver, kPMRApplicationWillTerminateNotification, nullptr,
-                                                              [this](const Platform::Notification&) { mObserver.logResults(); });
+    m_observers.add(kPMRApplicationWillTerminateNotification, nullptr,
+                    [this](const Platform::Notification&) { mObserver.logResults(); });
 }
 
 QAVAssetPerformanceInfo QAVAssetPerformanceRecorder::info(const QString& registrationName, const QString& className) const

@@ -4,6 +4,8 @@
 // to terminate.
 #pragma once
 
+#include "Runtime/NotificationCenter.h"
+
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -64,6 +66,7 @@ private:
     mutable std::mutex mMutex;
     QAVAssetPerformanceShutdownObserver mObserver;
     bool mObserving = false;
+    Platform::ObserverGroup m_observers{this};
 };
 
 QAVAssetPerformanceRegistration* qavAssetPerformanceRecorder_registerPerformanceInfo(const QString& name);

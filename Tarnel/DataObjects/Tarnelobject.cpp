@@ -20,6 +20,7 @@
 #include "DataObjects/Tools/DVDString.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
+#include "Runtime/RegistrationCheck.h"
 
 #include <QFont>
 
@@ -1508,6 +1509,10 @@ uint32_t Tarnelobject::addDisplayConditionProperties()
 
 // ---- Key-value observation ----
 
+namespace {
+constexpr char kValueObserverKind[] = "value observer of a project's object";
+}
+
 struct Tarnelobject::ValueObservers {
     struct Entry {
         ValueObserverToken token;
@@ -1517,6 +1522,25 @@ struct Tarnelobject::ValueObservers {
     };
     std::vector<Entry> entries;
     ValueObserverToken nextToken = 1;
+
+    ValueObservers() = default;
+    ValueObservers(const ValueObservers&) = delete;
+    ValueObservers& operator=(const ValueObservers&) = delete;
+    ~ValueObservers()
+    {
+        for (const Entry& e : entries)
+            Platform::RegistrationCheck::release(e.owner, kValueObserverKind);
+    }
+    template <class Match>
+    void eraseIf(Match match)
+    {
+        std::erase_if(entries, [&](const Entry& e) {
+            if (!match(e))
+                return false;
+            Platform::RegistrationCheck::release(e.owner, kValueObserverKind);
+            return true;
+        });
+    }
 };
 
 Tarnelobject::ValueObserverToken Tarnelobject::addValueObserver(const void* owner, const QString& key,
@@ -1528,25 +1552,20 @@ Tarnelobject::ValueObserverToken Tarnelobject::addValueObserver(const void* owne
         m_valueObservers = std::make_unique<ValueObservers>();
     const ValueObserverToken token = m_valueObservers->nextToken++;
     m_valueObservers->entries.push_back({token, owner, key, std::make_shared<ValueObserver>(std::move(handler))});
+    Platform::RegistrationCheck::hold(owner, kValueObserverKind, key);
     return token;
 }
 
 void Tarnelobject::removeValueObserver(ValueObserverToken token)
 {
-    if (!m_valueObservers)
-        return;
-    auto& e = m_valueObservers->entries;
-    e.erase(std::remove_if(e.begin(), e.end(), [&](const ValueObservers::Entry& x) { return x.token == token; }),
-            e.end());
+    if (m_valueObservers)
+        m_valueObservers->eraseIf([&](const ValueObservers::Entry& x) { return x.token == token; });
 }
 
 void Tarnelobject::removeValueObservers(const void* owner)
 {
-    if (!m_valueObservers)
-        return;
-    auto& e = m_valueObservers->entries;
-    e.erase(std::remove_if(e.begin(), e.end(), [&](const ValueObservers::Entry& x) { return x.owner == owner; }),
-            e.end());
+    if (m_valueObservers)
+        m_valueObservers->eraseIf([&](const ValueObservers::Entry& x) { return x.owner == owner; });
 }
 
 namespace {

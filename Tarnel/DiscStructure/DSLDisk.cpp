@@ -149,35 +149,28 @@ void DSLDiskDeferEvaluationState::finish()
 
 // ---- Observation ----
 
-DSLDiskObserving::DSLDiskObserving(DSLDisk* dslDisk) : _dslDisk(dslDisk)
+DSLDiskObserving::DSLDiskObserving(DSLDisk* dslDisk) : _dslDisk(dslDisk), m_observers(dslDisk)
 {
     DVDProject* project = dslDisk->project();
     auto& center = MethodsFromInterfaceLayer::getProjectNotificationCenter();
     const auto on = [dslDisk](void (DSLDisk::*handler)(const Platform::Notification&)) {
         return [dslDisk, handler](const Platform::Notification& note) { (dslDisk->*handler)(note); };
     };
-    m_tokens.push_back(center.addObserver(this, kSlideshowWillBeConverted, nullptr, on(&DSLDisk::_slideshowWillBeConverted)));
-    m_tokens.push_back(center.addObserver(this, VTSMenuAudioChangedNotification, nullptr, on(&DSLDisk::handleMenuAudioChanged)));
-    m_tokens.push_back(center.addObserver(this, VTSMenuPropertyChangeNotification, nullptr, on(&DSLDisk::handleMenuPropertyChanged)));
-    m_tokens.push_back(center.addObserver(this, VTSRecalculationNotification, nullptr, on(&DSLDisk::handleForcedRecalculation)));
-    m_tokens.push_back(center.addObserver(this, DVDProjectWillCloseNotification, project, on(&DSLDisk::handleProjectWillClose)));
+    m_observers.add(center, kSlideshowWillBeConverted, nullptr, on(&DSLDisk::_slideshowWillBeConverted));
+    m_observers.add(center, VTSMenuAudioChangedNotification, nullptr, on(&DSLDisk::handleMenuAudioChanged));
+    m_observers.add(center, VTSMenuPropertyChangeNotification, nullptr, on(&DSLDisk::handleMenuPropertyChanged));
+    m_observers.add(center, VTSRecalculationNotification, nullptr, on(&DSLDisk::handleForcedRecalculation));
+    m_observers.add(center, DVDProjectWillCloseNotification, project, on(&DSLDisk::handleProjectWillClose));
     const MethodsFromInterfaceLayer ui(*project);
-    m_tokens.push_back(ui.addDVDObserver(this, on(&DSLDisk::handleBeginComplexChange), eMESSAGE_START_COMPLEX_CHANGE,
-                                         project->getID()));
-    m_tokens.push_back(ui.addDVDClassObserver(this, on(&DSLDisk::_handleMenuValidityChanged), kValidityChangedMessage,
-                                              eDVDMenu_CLASSID));
-    m_tokens.push_back(center.addObserver(this, DVDMenuRenderedStateDidChangeNotification, nullptr,
-                                          on(&DSLDisk::handleMenuRenderStateChange)));
-    // A registration refused (token 0) is not kept.
-    m_tokens.erase(std::remove(m_tokens.begin(), m_tokens.end(), Platform::NotificationCenter::Token(0)), m_tokens.end());
+    ui.addDVDObserver(m_observers, on(&DSLDisk::handleBeginComplexChange), eMESSAGE_START_COMPLEX_CHANGE,
+                      project->getID());
+    ui.addDVDClassObserver(m_observers, on(&DSLDisk::_handleMenuValidityChanged), kValidityChangedMessage,
+                           eDVDMenu_CLASSID);
+    m_observers.add(center, DVDMenuRenderedStateDidChangeNotification, nullptr,
+                    on(&DSLDisk::handleMenuRenderStateChange));
 }
 
-DSLDiskObserving::~DSLDiskObserving()
-{
-    auto& center = MethodsFromInterfaceLayer::getProjectNotificationCenter();
-    for (Platform::NotificationCenter::Token token : m_tokens)
-        center.removeObserver(token);
-}
+DSLDiskObserving::~DSLDiskObserving() = default;
 
 void DSLDiskObserving::assignToVTS(Tarnelobject* item)
 {
@@ -558,17 +551,15 @@ void DSLDisk::postUpdateVTSNotificationWithSetAtEndOfEventLoop(const SetList* se
         kChangeNotificationOrder, this);
 }
 
-Platform::NotificationCenter::Token DSLDisk::registerForVTSNotifications(const void* observer,
-                                                                         Platform::NotificationHandler handler)
+void DSLDisk::registerForVTSNotifications(Platform::ObserverGroup& observers, Platform::NotificationHandler handler)
 {
-    return MethodsFromInterfaceLayer::getProjectNotificationCenter().addObserver(
-        observer, DVDVideoTitleSetChangeNotification, nullptr, std::move(handler));
+    observers.add(MethodsFromInterfaceLayer::getProjectNotificationCenter(), DVDVideoTitleSetChangeNotification,
+                  nullptr, std::move(handler));
 }
 
-void DSLDisk::unregisterForVTSNotifications(const void* observer)
+void DSLDisk::unregisterForVTSNotifications(Platform::ObserverGroup& observers)
 {
-    MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(observer,
-                                                                             DVDVideoTitleSetChangeNotification);
+    observers.remove(DVDVideoTitleSetChangeNotification);
 }
 
 void DSLDisk::postItemNotificationAtEndOfEventLoop(int32_t operation, Tarnelobject* item, DVDVideoTitleSet* vts)

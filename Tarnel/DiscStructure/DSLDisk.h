@@ -102,11 +102,11 @@ public:
     DSLDiskObserving& operator=(const DSLDiskObserving&) = delete;
     void assignToVTS(Tarnelobject* item) override;
     void dismissFromVTS(Tarnelobject* item) override;
-    size_t numberOfRegistrations() const { return m_tokens.size(); }
+    size_t numberOfRegistrations() const { return m_observers.count(); }
 
 private:
     DSLDisk* _dslDisk;
-    std::vector<Platform::NotificationCenter::Token> m_tokens;
+    Platform::ObserverGroup m_observers;
 };
 
 // Process-wide counters of one walk over title sets, logged to the instrument "VTS Allocation".
@@ -159,9 +159,8 @@ public:
     void postUpdateVideoTitleSetNotificationWithSet(const std::vector<DVDVideoTitleSet*>* sets);
     // The same at the end of the current turn.
     void postUpdateVTSNotificationWithSetAtEndOfEventLoop(const std::vector<DVDVideoTitleSet*>* sets);
-    static Platform::NotificationCenter::Token registerForVTSNotifications(const void* observer,
-                                                                           Platform::NotificationHandler handler);
-    static void unregisterForVTSNotifications(const void* observer);
+    static void registerForVTSNotifications(Platform::ObserverGroup& observers, Platform::NotificationHandler handler);
+    static void unregisterForVTSNotifications(Platform::ObserverGroup& observers);
     void objectAdded(Tarnelobject* item);
     void objectRemoved(Tarnelobject* item);
     void handleChildAdded(const Platform::Notification& note);

@@ -153,8 +153,9 @@ TEST_F(ProjectBinTest, ACancelKeepsWhatWasMade)
     for (int i = 0; i < 8; ++i)
         picture(QStringLiteral("%1/p%2.png").arg(tree).arg(i));
     int added = 0;
+    Platform::ObserverGroup observers(&added);
     MethodsFromInterfaceLayer(*project).addDVDClassObserver(
-        this,
+        observers,
         [&](const Platform::Notification&) {
             // The second asset (after the folder) was just made: the author presses Cancel.
             if (++added == 3)
@@ -162,7 +163,7 @@ TEST_F(ProjectBinTest, ACancelKeepsWhatWasMade)
         },
         206, eDVDAssetFolder_CLASSID);
     importAndWait({tree});
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    observers.clear();
     const DVDOID many = childNamed(root(), "Many");
     ASSERT_TRUE(isValidOID(many));
     EXPECT_EQ(children(many).size(), 2) << "the two pictures made before the cancel stay";

@@ -86,16 +86,16 @@ protected:
         DVDDiskInterface(*document->project()).setDiskName(QStringLiteral("Disc"));
         target = path(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(target));
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, VEZIBuildDidProduceOutputNotification, nullptr,
-            [this](const Platform::Notification& n) { logLines << n.userInfo.value(VEZIOutputTextKey).toString(); });
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, VEZIBuildWillBeginNotification, nullptr,
-            [this](const Platform::Notification& n) { headings << n.userInfo.value(VEZIOutputTextKey).toString(); });
+        m_observers.add(VEZIBuildDidProduceOutputNotification, nullptr, [this](const Platform::Notification& n) {
+            logLines << n.userInfo.value(VEZIOutputTextKey).toString();
+        });
+        m_observers.add(VEZIBuildWillBeginNotification, nullptr, [this](const Platform::Notification& n) {
+            headings << n.userInfo.value(VEZIOutputTextKey).toString();
+        });
     }
     void TearDown() override
     {
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         VEZIBuildCommands::setEntryFactory(nullptr);
         ShellFixture::TearDown();
     }
@@ -114,6 +114,7 @@ protected:
     QString target;
     QStringList logLines;
     QStringList headings;
+    Platform::ObserverGroup m_observers{this};
 };
 
 } // namespace

@@ -58,29 +58,25 @@ protected:
 
 TEST_F(NotificationStatsTest, CountsObserversPerNameAndEveryAddition)
 {
-    center.addObserver(&observer, "NameOne", &objectA, [](const Platform::Notification&) {});
-    center.addObserver(&observer, "NameOne", &objectB, [](const Platform::Notification&) {});
+    auto observerObservation = center.addObserver(&observer, "NameOne", &objectA, [](const Platform::Notification&) {});
+    auto observerObservation2 =
+        center.addObserver(&observer, "NameOne", &objectB, [](const Platform::Notification&) {});
     EXPECT_EQ(stats().observerCountForName("NameOne"), 1);
     EXPECT_EQ(stats().totalAdds(), 2u);
 
     int second = 0;
-    const auto token = center.addObserver(&second, "NameOne", nullptr, [](const Platform::Notification&) {});
-    center.addObserver(&second, "NameTwo", nullptr, [](const Platform::Notification&) {});
+    auto token = center.addObserver(&second, "NameOne", nullptr, [](const Platform::Notification&) {});
+    auto secondObservation = center.addObserver(&second, "NameTwo", nullptr, [](const Platform::Notification&) {});
     EXPECT_EQ(stats().observerCountForName("NameOne"), 2);
     EXPECT_EQ(report(), "    NameOne 2\n    NameTwo 1\nTotal Adds: 4\n\n");
 
-    // Removing one object keeps the observer while it watches the other; a token removal counts.
-    center.removeObserver(&observer, "NameOne", &objectA);
+    // Ending one object's registration keeps the observer while it watches the other.
+    observerObservation.reset();
     EXPECT_EQ(stats().observerCountForName("NameOne"), 2);
-    center.removeObserver(token);
+    token.reset();
     EXPECT_EQ(stats().observerCountForName("NameOne"), 1);
-    center.removeObserver(&observer);
+    observerObservation2.reset();
     EXPECT_EQ(stats().observerCountForName("NameOne"), 0);
-    EXPECT_EQ(stats().observerCountForName("NameTwo"), 1);
-    // Unknown observers and names leave the statistics alone.
-    int stranger = 0;
-    center.removeObserver(&stranger);
-    center.removeObserver(&second, "NoSuchName", nullptr);
     EXPECT_EQ(stats().observerCountForName("NameTwo"), 1);
     EXPECT_EQ(stats().totalAdds(), 4u);
     EXPECT_EQ(_NotificationCenter::_messageFreeKeyForObject(nullptr), "0");
@@ -89,14 +85,14 @@ TEST_F(NotificationStatsTest, CountsObserversPerNameAndEveryAddition)
 
 TEST_F(NotificationStatsTest, ReportsTheChangeSinceTheMark)
 {
-    center.addObserver(&observer, "Kept", nullptr, [](const Platform::Notification&) {});
-    center.addObserver(&objectA, "Dropped", nullptr, [](const Platform::Notification&) {});
+    auto observerObservation = center.addObserver(&observer, "Kept", nullptr, [](const Platform::Notification&) {});
+    auto objectAObservation = center.addObserver(&objectA, "Dropped", nullptr, [](const Platform::Notification&) {});
     _NotificationCenter::defaultCenter().mark();
     EXPECT_EQ(reportSinceMark(), "") << "nothing changed since the mark";
 
-    center.addObserver(&objectB, "Kept", nullptr, [](const Platform::Notification&) {});
-    center.addObserver(&objectB, "Added", nullptr, [](const Platform::Notification&) {});
-    center.removeObserver(&objectA);
+    auto objectBObservation = center.addObserver(&objectB, "Kept", nullptr, [](const Platform::Notification&) {});
+    auto objectBObservation2 = center.addObserver(&objectB, "Added", nullptr, [](const Platform::Notification&) {});
+    objectAObservation.reset();
     EXPECT_EQ(reportSinceMark(), "    Added +1 (1)\n    Dropped -1 (0)\n    Kept +1 (2)\n");
     // A mark after the changes makes the next report empty again; actions do the same.
     _NotificationCenter::defaultCenter().didSendAction("someAction:");
@@ -107,16 +103,18 @@ TEST_F(NotificationStatsTest, TheNameFilterMatchesInAnyCase)
 {
     auto& data = _NotificationCenter::defaultCenter()._subclassData();
     ASSERT_TRUE(data.setNameRegex("^VEZI"));
+    Platform::ObserverGroup observers(&observer);
     for (const char* name : {"VEZISelectionDidChange", "veziLowerCase", "QAVTabModuleDidActivate"})
-        center.addObserver(&observer, name, nullptr, [](const Platform::Notification&) {});
+        observers.add(center, name, nullptr, [](const Platform::Notification&) {});
     EXPECT_EQ(report(), "    VEZISelectionDidChange 1\n    veziLowerCase 1\nTotal Adds: 3\n\n");
 
     // Registrations are logged through the filter.
     QStringList logged;
     const auto old = Platform::setLogSink([&](const QString& line) { logged << line; });
     _NotificationCenter::setLogMethods(true);
-    center.addObserver(&objectA, "VEZIThing", nullptr, [](const Platform::Notification&) {});
-    center.addObserver(&objectA, "OtherThing", nullptr, [](const Platform::Notification&) {});
+    auto objectAObservation = center.addObserver(&objectA, "VEZIThing", nullptr, [](const Platform::Notification&) {});
+    auto objectAObservation2 =
+        center.addObserver(&objectA, "OtherThing", nullptr, [](const Platform::Notification&) {});
     _NotificationCenter::setLogMethods(false);
     Platform::setLogSink(old);
     ASSERT_EQ(logged.size(), 1);

@@ -61,12 +61,12 @@ class ForcedCounter {
 public:
     ForcedCounter()
     {
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, PlinthMacroViewWindowVisibilityIsForcedToChangeNotification, nullptr,
-            [this](const Platform::Notification&) { ++count; });
+        m_observers.add(PlinthMacroViewWindowVisibilityIsForcedToChangeNotification, nullptr,
+                        [this](const Platform::Notification&) { ++count; });
     }
-    ~ForcedCounter() { Platform::NotificationCenter::defaultCenter().removeObserver(this); }
+    ~ForcedCounter() { m_observers.clear(); }
     int count = 0;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // A mouse event at a screen point, whatever the widget's place when it arrives (the frame moves

@@ -55,16 +55,17 @@ protected:
         graph->view();
         canvas = graph->canvas();
         ASSERT_NE(canvas, nullptr);
-        document->addProjectObserver(this, VEZISelectionDidChangeNotification, [this](const Platform::Notification& note) {
-            postedSelections << VEZIProjectItem::oidsFromPropertyListRepresentation(
-                note.userInfo.value(VEZISelectionArrayKey), *document->project());
-        });
+        document->addProjectObserver(m_observers, VEZISelectionDidChangeNotification,
+                                     [this](const Platform::Notification& note) {
+                                         postedSelections << VEZIProjectItem::oidsFromPropertyListRepresentation(
+                                             note.userInfo.value(VEZISelectionArrayKey), *document->project());
+                                     });
     }
     void TearDown() override
     {
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         if (document)
-            document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+            document->removeProjectObserver(m_observers, VEZISelectionDidChangeNotification);
         WorkspaceFixture::TearDown();
     }
     VEZIProject& proj() const { return *document->project(); }
@@ -109,6 +110,7 @@ protected:
     VEZIProjectGraphModule* graph = nullptr;
     DVDGraphView* canvas = nullptr;
     QList<QList<DVDOID>> postedSelections;
+    Platform::ObserverGroup m_observers{this};
 };
 
 TEST_F(GraphModuleTest, BuildsOneTilePerItemInFolderOrder)
@@ -389,15 +391,15 @@ TEST_F(GraphModuleTest, UserDefaultsReadInRangeAndBroadcastTheirChanges)
 
     // Each setter stores, then tells every module; the canvas follows.
     QStringList heard;
-    auto& center = Platform::NotificationCenter::defaultCenter();
+    Platform::ObserverGroup heardObservers(&heard);
     for (const QString& name : {GraphViewTileDisplayFlagsChangedNotification, GraphViewConnectionMaskChangedNotification,
                                 GraphViewConnectionDisplayModeChangedNotification})
-        center.addObserver(&heard, name, nullptr, [&heard](const Platform::Notification& note) { heard << note.name; });
+        heardObservers.add(name, nullptr, [&heard](const Platform::Notification& note) { heard << note.name; });
     QAVGraphUserDefaults::setGraphViewConnectionDisplayMode(2);
     QAVGraphUserDefaults::setGraphViewConnectionMask(5);
     graph->changeDisplayedTiles(0, true); // hides menus (and layered menus)
     QAVGraphUserDefaults::setGraphViewSnapsToGrid(true);
-    center.removeObserver(&heard);
+    heardObservers.clear();
     EXPECT_EQ(heard, (QStringList{GraphViewConnectionDisplayModeChangedNotification, GraphViewConnectionMaskChangedNotification,
                                   GraphViewTileDisplayFlagsChangedNotification}));
     EXPECT_EQ(canvas->connectionDisplayMode(), 2);

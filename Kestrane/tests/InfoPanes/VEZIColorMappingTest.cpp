@@ -616,10 +616,10 @@ TEST_F(ColorMappingTest, ADetachedPaletteSheetPostsItsPaletteAndRestoresTheTrack
     EXPECT_EQ(sheet.palette(), factory);
     std::optional<DVDPalette> posted;
     int key = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(&key, VEZIColorPaletteChangedNotification, nullptr,
-                                                              [&](const Platform::Notification& note) {
-                                                                  posted = static_cast<const VEZIColorPalette*>(note.object)->dvdPalette();
-                                                              });
+    auto keyObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        &key, VEZIColorPaletteChangedNotification, nullptr, [&](const Platform::Notification& note) {
+            posted = static_cast<const VEZIColorPalette*>(note.object)->dvdPalette();
+        });
     // A panel change without a chosen well writes nothing.
     VEZIColorWell::sharedColorPanel()->setCurrentColor(QColor(1, 2, 3));
     EXPECT_EQ(sheet.palette(), factory);
@@ -634,7 +634,7 @@ TEST_F(ColorMappingTest, ADetachedPaletteSheetPostsItsPaletteAndRestoresTheTrack
     EXPECT_EQ(*posted, expected);
     click(sheet.findChild<QPushButton*>(QStringLiteral("restoreDefaults")));
     EXPECT_EQ(*posted, factory);
-    Platform::NotificationCenter::defaultCenter().removeObserver(&key);
+    keyObservation.reset();
 }
 
 TEST(PanelOutlineView, TheFirstClickInAToolPanelGivesTheViewTheKeyboard)

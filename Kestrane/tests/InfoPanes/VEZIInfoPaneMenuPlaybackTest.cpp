@@ -351,9 +351,10 @@ TEST_F(MenuPlaybackTabTest, AVideoBackgroundSnapsToGOPStartsAndSliderDragsScrub)
     QStringList posted;
     auto& centre = Platform::NotificationCenter::defaultCenter();
     int marker = 0;
+    Platform::ObserverGroup markerObservers(&marker);
     for (const char* name : {"VEZIBeginScrubbingNotification", "VEZIEndScrubbingNotification"})
-        centre.addObserver(&marker, QString::fromLatin1(name), nullptr,
-                           [&posted](const Platform::Notification& note) { posted << note.name; });
+        markerObservers.add(QString::fromLatin1(name), nullptr,
+                            [&posted](const Platform::Notification& note) { posted << note.name; });
     QSlider* slider = tab->loopSlider();
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -367,7 +368,7 @@ TEST_F(MenuPlaybackTabTest, AVideoBackgroundSnapsToGOPStartsAndSliderDragsScrub)
     QTest::mousePress(slider, Qt::LeftButton, {}, handle);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, handle);
     drainTurn();
-    centre.removeObserver(&marker);
+    markerObservers.clear();
     EXPECT_EQ(posted, (QStringList{"VEZIBeginScrubbingNotification", "VEZIEndScrubbingNotification"}));
     undoTo(before);
     EXPECT_EQ(menus.getMenuLoopPoint(menu), 0u);

@@ -415,6 +415,7 @@ TEST_F(InspectorTest, TornOffWindowsEndWithTheirDocument)
 
 TEST_F(InspectorTest, TheReplicationPaneDerivesTheMediaCodeAndShowsAOneSidedDiscWithoutChangingIt)
 {
+    Platform::ObserverGroup observers(this);
     DVDDiskInterface disc(*project);
     select(diskID);
     VEZIInspectorProjectViewReplicationModule* pane = replicationPane();
@@ -452,7 +453,8 @@ TEST_F(InspectorTest, TheReplicationPaneDerivesTheMediaCodeAndShowsAOneSidedDisc
     disc.setNumberOfDiskSides(1);
     disc.setDiskSide(1);
     int writes = 0;
-    MethodsFromInterfaceLayer(*project).addDVDObserver(this, [&](const Platform::Notification&) { ++writes; }, 4, diskID);
+    MethodsFromInterfaceLayer(*project).addDVDObserver(
+        observers, [&](const Platform::Notification&) { ++writes; }, 4, diskID);
     pane->refreshAllControls();
     select(track);
     select(diskID);
@@ -460,7 +462,7 @@ TEST_F(InspectorTest, TheReplicationPaneDerivesTheMediaCodeAndShowsAOneSidedDisc
     EXPECT_FALSE(pane->discSideMatrix()->button(1)->isEnabled());
     EXPECT_EQ(disc.getDiskSide(), 1u) << "showing the pane changes nothing";
     EXPECT_EQ(writes, 0) << "no property of the disc was written";
-    MethodsFromInterfaceLayer(*project).removeDVDObserver(this, 4, diskID);
+    MethodsFromInterfaceLayer(*project).removeDVDObserver(observers, 4, diskID);
     // Choosing one side stores side A with it.
     pane->setNumberOfSides(2);
     pane->setNumberOfSides(1);

@@ -386,8 +386,9 @@ TEST_F(PreferencesWindowTest, ApplyStoresEveryPanesValuesAndTellsTheEncodingMana
     ASSERT_NE(window, nullptr);
     int modeNotes = 0;
     int observer = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(&observer, VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
-                                                              [&](const Platform::Notification&) { ++modeNotes; });
+    auto observerObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        &observer, VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
+        [&](const Platform::Notification&) { ++modeNotes; });
 
     auto* menu = show<VEZIMenuPrefsModule>(window, "VEZIMenuPrefsModule");
     clickCell(menu->buttonNavigationOrderMatrix()->button(1));
@@ -430,7 +431,7 @@ TEST_F(PreferencesWindowTest, ApplyStoresEveryPanesValuesAndTellsTheEncodingMana
     ASSERT_TRUE(window->applyButton()->isEnabled());
     click(window->okButton());
     EXPECT_FALSE(window->isVisible());
-    Platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    observerObservation.reset();
     EXPECT_EQ(modeNotes, 1) << "storing the mode tells the encoding managers";
 
     const QVariantMap file = settingsFile();

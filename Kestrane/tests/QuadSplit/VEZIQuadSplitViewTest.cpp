@@ -77,10 +77,10 @@ TEST(QuadSplitViewTest, DraggingTheCrossingMovesBothDividersAndNotifies)
     view->show();
     int will = 0, did = 0;
     auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(&will, VEZIQuadSplitViewWillResizeSubviewsNotification, view.get(),
-                       [&](const Platform::Notification&) { ++will; });
-    center.addObserver(&did, VEZIQuadSplitViewDidResizeSubviewsNotification, view.get(),
-                       [&](const Platform::Notification&) { ++did; });
+    auto willObservation = center.addObserver(&will, VEZIQuadSplitViewWillResizeSubviewsNotification, view.get(),
+                                              [&](const Platform::Notification&) { ++will; });
+    auto didObservation = center.addObserver(&did, VEZIQuadSplitViewDidResizeSubviewsNotification, view.get(),
+                                             [&](const Platform::Notification&) { ++did; });
 
     const QPoint crossing = view->toWidgetPoint(QPointF(250, 200)).toPoint();
     press(view.get(), crossing);
@@ -93,8 +93,8 @@ TEST(QuadSplitViewTest, DraggingTheCrossingMovesBothDividersAndNotifies)
     EXPECT_EQ(view->frameOfQuadrant(0), QRectF(0, 0, 290, 230));
     EXPECT_GE(will, 1);
     EXPECT_EQ(will, did);
-    center.removeObserver(&will);
-    center.removeObserver(&did);
+    willObservation.reset();
+    didObservation.reset();
 }
 
 TEST(QuadSplitViewTest, AltDraggedHalfSnapsBackIntoLine)

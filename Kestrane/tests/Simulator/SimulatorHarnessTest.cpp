@@ -82,18 +82,19 @@ protected:
         OZR::start();
         manager = QAVDialogManager::createQAVDialogManager();
         OZR::theContext()->setTextReporter(manager);
-        Platform::NotificationCenter::defaultCenter().addObserver(
-            this, VEZISimulateDidProduceOutputNotification, nullptr,
-            [this](const Platform::Notification& n) { transcript += n.userInfo.value(QStringLiteral("OutputText")).toString(); });
+        m_observers.add(VEZISimulateDidProduceOutputNotification, nullptr, [this](const Platform::Notification& n) {
+            transcript += n.userInfo.value(QStringLiteral("OutputText")).toString();
+        });
     }
     void TearDown() override
     {
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         OZR::stop();
         manager.reset();
     }
     std::shared_ptr<QAVDialogManager> manager;
     QString transcript;
+    Platform::ObserverGroup m_observers{this};
 };
 
 TEST_F(SimulatorHarness, FixtureScriptsGiveTheGoldenTranscriptAndRegisters)

@@ -1,6 +1,7 @@
 // The track editor's stream rows without a window: time and pixels, zoom, the metrics, the columns
 // made from a prototype, the timeline marker's value and state, what a row draws (merged clips,
 // labels, the play cursor) and the notifications it posts for its stream.
+#include "Runtime/NotificationCenter.h"
 #include "TimelineTestSupport.h"
 
 #include "Timeline/QAVStreamColumn.h"
@@ -325,15 +326,14 @@ protected:
         for (int i = 0; i < 10; ++i)
             clips.push_back(clipAt(video, picture, uint64_t(i) * 2 * second, second));
         view = row(video, 400);
-        token = Platform::NotificationCenter::defaultCenter().addObserver(
-            this, VEZIStreamContentDidChangeNotification, view.get(), [this](const Platform::Notification& note) {
-                ++contentChanges;
-                lastUserInfo = note.userInfo;
-            });
+        m_observers.add(VEZIStreamContentDidChangeNotification, view.get(), [this](const Platform::Notification& note) {
+            ++contentChanges;
+            lastUserInfo = note.userInfo;
+        });
     }
     void TearDown() override
     {
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         view.reset();
         TimelineFixture::TearDown();
     }
@@ -346,9 +346,9 @@ protected:
     DVDOID picture = 0;
     std::vector<DVDOID> clips;
     HostedRow view;
-    Platform::NotificationCenter::Token token = 0;
     int contentChanges = 0;
     QVariantMap lastUserInfo;
+    Platform::ObserverGroup m_observers{this};
 };
 
 TEST_F(StreamRowNotifications, TenChangesInOneTurnOfASelectedStreamPostOneContentChange)
@@ -375,6 +375,7 @@ TEST_F(StreamRowNotifications, TenChangesInOneTurnOfASelectedStreamPostOneConten
 
 TEST_F(StreamRowNotifications, DeletingAClipSelectsItsTrackAndALanguageChangeIsAnnounced)
 {
+    Platform::ObserverGroup observers(this);
     document->selectItem(clips[3]);
     drain();
     ASSERT_TRUE(DVDStreamInterface(*project).deleteStreamClip(video, clips[3]));
@@ -383,8 +384,7 @@ TEST_F(StreamRowNotifications, DeletingAClipSelectsItsTrackAndALanguageChangeIsA
 
     // The rows follow their own stream only.
     int languages = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, VEZILanguageChangedNotification, view.get(), [&](const Platform::Notification&) { ++languages; });
+    observers.add(VEZILanguageChangedNotification, view.get(), [&](const Platform::Notification&) { ++languages; });
     DVDStreamInterface streams(*project);
     const DVDOID audio = DVDTrackInterface(*project).getTrackAudioStreamID(track, 0);
     ASSERT_TRUE(isValidOID(audio));

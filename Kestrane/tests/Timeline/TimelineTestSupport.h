@@ -63,13 +63,9 @@ struct NotificationLog {
             tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
                 this, name, nullptr, [this](const Platform::Notification& note) { seen.push_back(note); }));
     }
-    ~NotificationLog()
-    {
-        for (auto token : tokens)
-            Platform::NotificationCenter::defaultCenter().removeObserver(token);
-    }
+    ~NotificationLog() { tokens.clear(); }
     std::vector<Platform::Notification> seen;
-    std::vector<Platform::NotificationCenter::Token> tokens;
+    std::vector<Platform::ObserverToken> tokens;
 };
 
 class TimelineFixture : public ShellFixture {

@@ -197,6 +197,7 @@ TEST(TrackEditorRules, ZoomKeyStepsSplitMasksAndLanguageTitles)
 
 TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
 {
+    Platform::ObserverGroup observers(this);
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs the test X server";
     ASSERT_NO_FATAL_FAILURE(newDocument());
@@ -250,10 +251,11 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     ASSERT_EQ(popup->count(), 1);
     EXPECT_EQ(popup->itemData(0).toULongLong(), track);
     int posts = 0;
-    document->addProjectObserver(this, VEZISelectionDidChangeNotification, [&](const Platform::Notification&) { ++posts; });
+    document->addProjectObserver(observers, VEZISelectionDidChangeNotification,
+                                 [&](const Platform::Notification&) { ++posts; });
     EXPECT_FALSE(e->changeTrack(0));
     EXPECT_EQ(posts, 0);
-    document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+    document->removeProjectObserver(observers, VEZISelectionDidChangeNotification);
 
     // A new track opens fitted (the stored 1.7 read as 1), at height index 1, with 56 points of audio rows.
     EXPECT_FLOAT_EQ(e->primaryRow()->zoomValue(), 1.0f);
@@ -410,6 +412,7 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
 
 TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)
 {
+    Platform::ObserverGroup observers(this);
     ASSERT_NO_FATAL_FAILURE(newDocument());
     const DVDOID track = palMovieTrack(300);
     DVDTrackInterface tracks(*project);
@@ -456,13 +459,14 @@ TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)
     int made = 0;
     const DVDOID markerFolder = tracks.getParentID(intro);
     tracks.addDVDObserver(
-        this, [&](const Platform::Notification&) {
+        observers,
+        [&](const Platform::Notification&) {
             if (++made == 3 && e->markerImportProgress())
                 e->markerImportProgress()->doCancel();
         },
         206, markerFolder);
     EXPECT_EQ(e->importMarkersFromFile(write("ten.edl", ten), &counts), -1);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    observers.clear();
     EXPECT_EQ(counts, (VEZIMarkerImportCounts{10, 3, 0, 0}));
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markers + 3);
     EXPECT_FALSE(e->isImportingMarkers());

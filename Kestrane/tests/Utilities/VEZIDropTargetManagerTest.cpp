@@ -59,12 +59,11 @@ protected:
         ASSERT_NE(document, nullptr);
         project = document->project();
         editor.setProjectDocument(document);
-        Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
-        center.addObserver(this, QAVDropManagerWillAddItemsNotification, nullptr, [this](const Platform::Notification&) {
+        m_observers.add(QAVDropManagerWillAddItemsNotification, nullptr, [this](const Platform::Notification&) {
             ++willAdd;
             stoppedWhileAdding = document->projectNotificationsStopped();
         });
-        center.addObserver(this, QAVDropManagerDidAddItemsNotification, nullptr, [this](const Platform::Notification& n) {
+        m_observers.add(QAVDropManagerDidAddItemsNotification, nullptr, [this](const Platform::Notification& n) {
             ++didAdd;
             lastManager = n.object;
             added = static_cast<const VEZIDragNDropManager*>(n.object)->addedItems();
@@ -72,7 +71,7 @@ protected:
     }
     void TearDown() override
     {
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         editor.setProjectDocument(nullptr);
         Platform::EndOfTurnQueue::instance().drain();
         ShellFixture::TearDown();
@@ -175,6 +174,7 @@ protected:
     bool stoppedWhileAdding = false;
     QList<DVDOID> added;
     const void* lastManager = nullptr;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // Three video assets make three tracks at the end of the disc, one video clip each and named after
@@ -214,7 +214,7 @@ TEST_F(DropTargetManagerTest, VideoAssetsMakeOneTrackEachInOneUndoStep)
     for (DVDOID track : made)
         EXPECT_EQ(project->getObjectByID(track), nullptr);
     // The editor listens to its manager no longer (the manager itself is gone by now).
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     Platform::NotificationCenter::defaultCenter().postNotification(QAVDropManagerDidAddItemsNotification, lastManager);
     EXPECT_EQ(editor.heard, 1);
 }

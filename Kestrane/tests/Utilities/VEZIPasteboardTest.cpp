@@ -123,12 +123,12 @@ TEST(VEZIPreventSelectionChangeNotifier, PostsStartAndStop)
 {
     VEZIPreventSelectionChangeNotifier notifier;
     QStringList posted;
-    auto& center = Platform::NotificationCenter::defaultCenter();
+    Platform::ObserverGroup postedObservers(&posted);
     for (const QString& name : {kVEZIStartPreventingSelectionChanges, kVEZIStopPreventingSelectionChanges})
-        center.addObserver(&posted, name, &notifier, [&](const Platform::Notification& n) { posted << n.name; });
+        postedObservers.add(name, &notifier, [&](const Platform::Notification& n) { posted << n.name; });
     notifier.sendPreventSelectionChanges(true);
     notifier.sendPreventSelectionChanges(false);
-    center.removeObserver(&posted);
+    postedObservers.clear();
     EXPECT_EQ(posted, (QStringList{"VEZIStartPreventingSelectionChanges", "VEZIStopPreventingSelectionChanges"}));
 }
 

@@ -168,8 +168,9 @@ TEST_F(ProjectItemTest, DragsCarryFilesAsURLsAndDropItemsThatNameNoObject)
 
 TEST_F(ProjectItemTest, SelectionPostsGoThroughTheDocumentWithTheSubCategoryOnlyWhenOneIsMeant)
 {
+    Platform::ObserverGroup observers(this);
     QList<QVariantMap> posts;
-    document->addProjectObserver(this, VEZISelectionDidChangeNotification,
+    document->addProjectObserver(observers, VEZISelectionDidChangeNotification,
                                  [&](const Platform::Notification& note) { posts << note.userInfo; });
     VEZIProjectItem::postProjectSelectionDidChangeList({}, *project);
     EXPECT_TRUE(posts.isEmpty());
@@ -184,7 +185,7 @@ TEST_F(ProjectItemTest, SelectionPostsGoThroughTheDocumentWithTheSubCategoryOnly
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(posts.last().value(VEZIPropertyInspectorSubCategoryKey).toInt(), 7);
     EXPECT_EQ(document->selectedItems(), QList<DVDOID>{track});
-    document->removeProjectObserver(this, VEZISelectionDidChangeNotification);
+    document->removeProjectObserver(observers, VEZISelectionDidChangeNotification);
 }
 
 } // namespace

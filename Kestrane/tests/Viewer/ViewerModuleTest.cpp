@@ -382,6 +382,7 @@ TEST_F(ViewerTest, SafeAreasFollowTheViewsBounds)
 // same time does.
 TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
 {
+    Platform::ObserverGroup observers(this);
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "no display for an OpenGL window";
     ASSERT_NO_FATAL_FAILURE(showPlayingWorkspace());
@@ -394,17 +395,15 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
 
     // The view's sleep requests (the decoder keeps the machine awake with requests of its own).
     int disables = 0, enables = 0, allDisables = 0, allEnables = 0;
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, QString::fromLatin1(TarnelDisableSleepNotification), nullptr,
-                       [&](const Platform::Notification& note) {
-                           ++allDisables;
-                           disables += note.object == view;
-                       });
-    centre.addObserver(this, QString::fromLatin1(TarnelEnableSleepNotification), nullptr,
-                       [&](const Platform::Notification& note) {
-                           ++allEnables;
-                           enables += note.object == view;
-                       });
+    observers.add(QString::fromLatin1(TarnelDisableSleepNotification), nullptr,
+                  [&](const Platform::Notification& note) {
+                      ++allDisables;
+                      disables += note.object == view;
+                  });
+    observers.add(QString::fromLatin1(TarnelEnableSleepNotification), nullptr, [&](const Platform::Notification& note) {
+        ++allEnables;
+        enables += note.object == view;
+    });
 
     space(editor->editorView());
     EXPECT_EQ(v->currentModule(), sub);
@@ -434,7 +433,7 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
     EXPECT_EQ(disables, enables) << "every sleep request is ended";
     EXPECT_TRUE(spin([&] { return allDisables == allEnables; })) << "the decoder's too";
     EXPECT_EQ(view->outstandingSleepRequests(), 0);
-    centre.removeObserver(this);
+    observers.clear();
 
     // A still with the title-safe outline: the screen shows the decoded picture (the test source's
     // colour bars) and the outline in the guide colour around the title-safe area of the picture.

@@ -1,6 +1,10 @@
 #include "Runtime/NotificationCenter.h"
 
+#include "Runtime/RegistrationCheck.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Platform;
 
@@ -11,11 +15,11 @@ TEST(NotificationCenter, MatchesByNameAndOrObject)
     NotificationCenter center;
     int a = 0, b = 0;
     QStringList seen;
-    center.addObserver(nullptr, QStringLiteral("Changed"), nullptr, [&](const Notification& n) { seen << "name:" + n.name; });
-    center.addObserver(nullptr, QString(), &a, [&](const Notification& n) { seen << "obj-a:" + n.name; });
-    center.addObserver(nullptr, QStringLiteral("Changed"), &b, [&](const Notification& n) {
-        seen << "both-b:" + n.userInfo.value(QStringLiteral("k")).toString();
-    });
+    ObserverGroup observers(&seen);
+    observers.add(center, QStringLiteral("Changed"), nullptr, [&](const Notification& n) { seen << "name:" + n.name; });
+    observers.add(center, QString(), &a, [&](const Notification& n) { seen << "obj-a:" + n.name; });
+    observers.add(center, QStringLiteral("Changed"), &b,
+                  [&](const Notification& n) { seen << "both-b:" + n.userInfo.value(QStringLiteral("k")).toString(); });
     center.postNotification(QStringLiteral("Changed"), &a);
     center.postNotification(QStringLiteral("Other"), &a);
     center.postNotification(QStringLiteral("Changed"), &b, {{QStringLiteral("k"), QStringLiteral("v")}});
@@ -23,36 +27,131 @@ TEST(NotificationCenter, MatchesByNameAndOrObject)
     EXPECT_EQ(seen, (QStringList{"name:Changed", "obj-a:Changed", "obj-a:Other", "name:Changed", "both-b:v"}));
 }
 
-TEST(NotificationCenter, RemovalByTokenOwnerAndDuringDelivery)
+TEST(NotificationCenter, RegistrationsEndWithTheirTokenOrGroup)
 {
     NotificationCenter center;
-    int owner = 0;
     int calls = 0;
-    NotificationCenter::Token second = 0;
-    // The first observer removes the second while the post is under way: the second is not called.
-    center.addObserver(&owner, QStringLiteral("N"), nullptr, [&](const Notification&) {
-        ++calls;
-        center.removeObserver(second);
-    });
-    second = center.addObserver(nullptr, QStringLiteral("N"), nullptr, [&](const Notification&) { calls += 100; });
-    center.postNotification(QStringLiteral("N"));
-    EXPECT_EQ(calls, 1);
-    center.removeObserver(&owner);
+    {
+        ObserverToken token =
+            center.addObserver(nullptr, QStringLiteral("N"), nullptr, [&](const Notification&) { ++calls; });
+        ObserverToken moved = std::move(token);
+        EXPECT_FALSE(token.isActive());
+        center.postNotification(QStringLiteral("N"));
+        EXPECT_EQ(calls, 1);
+        ObserverToken other =
+            center.addObserver(nullptr, QStringLiteral("N"), nullptr, [&](const Notification&) { calls += 10; });
+        moved = std::move(other); // the first registration ends here
+        center.postNotification(QStringLiteral("N"));
+        EXPECT_EQ(calls, 11);
+    }
     EXPECT_EQ(center.observerCount(), 0u);
+    {
+        int owner = 0;
+        ObserverGroup group(&owner);
+        group.add(center, QStringLiteral("N"), &owner, [&](const Notification&) { ++calls; });
+        group.add(center, QStringLiteral("M"), nullptr, [&](const Notification&) { ++calls; });
+        group.add(
+            center, QStringLiteral("N"), nullptr, [&](const Notification&) { ++calls; }, QStringLiteral("tag"));
+        EXPECT_EQ(center.observerCount(), 3u);
+        group.removeTagged(QStringLiteral("tag"));
+        group.remove(QStringLiteral("N"), &owner);
+        EXPECT_EQ(group.count(), 1u);
+        EXPECT_EQ(center.observerCount(), 1u);
+    }
+    EXPECT_EQ(center.observerCount(), 0u);
+}
+
+TEST(NotificationCenter, RemovalDuringDelivery)
+{
+    NotificationCenter center;
+    int calls = 0;
+    int owner = 0;
+    ObserverGroup first(&owner), second(&owner);
+    // The first observer ends the second while the post is under way, and then itself: the second is not
+    // called, and the running handler finishes.
+    first.add(center, QStringLiteral("N"), nullptr, [&](const Notification&) {
+        ++calls;
+        second.clear();
+        first.clear();
+        ++calls;
+    });
+    second.add(center, QStringLiteral("N"), nullptr, [&](const Notification&) { calls += 100; });
     center.postNotification(QStringLiteral("N"));
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(center.observerCount(), 0u);
+}
+
+TEST(NotificationCenter, AnObjectThatGoesTakesItsRegistrationsAlong)
+{
+    NotificationCenter center;
+    int calls = 0;
+    auto source = std::make_unique<int>(0);
+    const void* address = source.get();
+    ObserverGroup observers(&calls);
+    observers.add(center, QStringLiteral("N"), address, [&](const Notification&) { ++calls; });
+    observers.add(center, QStringLiteral("N"), nullptr, [&](const Notification&) { calls += 10; });
+    center.forgetObject(address);
+    source.reset();
+    // A post naming the old address (as a new object there would) reaches only the untargeted observer.
+    center.postNotification(QStringLiteral("N"), address);
+    EXPECT_EQ(calls, 10);
+    EXPECT_EQ(center.observerCount(), 1u);
+    observers.clear(); // the ended registration's token ends quietly
+    EXPECT_EQ(center.observerCount(), 0u);
 }
 
 TEST(NotificationCenter, DisabledCentreDropsPosts)
 {
     NotificationCenter center;
     int calls = 0;
-    center.addObserver(nullptr, QString(), nullptr, [&](const Notification&) { ++calls; });
+    ObserverToken token = center.addObserver(nullptr, QString(), nullptr, [&](const Notification&) { ++calls; });
     center.setEnabled(false);
     center.postNotification(QStringLiteral("N"));
     center.setEnabled(true);
     center.postNotification(QStringLiteral("N"));
     EXPECT_EQ(calls, 1);
+}
+
+// The observer named at registration is held by the registration check until the registration ends.
+TEST(NotificationCenter, TheObserverIsHeldWhileRegistered)
+{
+    if (!RegistrationCheck::isActive())
+        GTEST_SKIP() << "the registration check runs in the sanitizer build";
+    NotificationCenter center;
+    struct Observer {
+        char bytes[64];
+    };
+    auto observer = std::make_unique<Observer>();
+    {
+        ObserverGroup group(observer.get() + 0);
+        group.add(center, QStringLiteral("N"), nullptr, [](const Notification&) {});
+        EXPECT_EQ(RegistrationCheck::heldWithin(observer.get(), sizeof(Observer)), 1u);
+    }
+    EXPECT_EQ(RegistrationCheck::heldWithin(observer.get(), sizeof(Observer)), 0u);
+}
+
+using NotificationCenterDeathTest = ::testing::Test;
+
+// An object freed while it is still registered stops the program, naming the registration.
+TEST(NotificationCenterDeathTest, FreeingARegisteredObserverStopsTheProgram)
+{
+    if (!RegistrationCheck::isActive())
+        GTEST_SKIP() << "the registration check runs in the sanitizer build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            struct Observer {
+                int value = 0;
+                ObserverToken token;
+            };
+            auto* observer = new Observer;
+            // A registration kept apart from its observer, as the faulty code did.
+            static ObserverToken* kept = new ObserverToken(NotificationCenter::defaultCenter().addObserver(
+                &observer->value, QStringLiteral("LeftBehind"), nullptr, [](const Notification&) {}));
+            (void)kept;
+            delete observer;
+        },
+        "freed while it is still registered as a notification observer \\(LeftBehind\\)");
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST(UserDefaults, ChangesPostANotificationNamingTheKey)
     d.setBool(true, QStringLiteral("A"));
     d.removeObjectForKey(QStringLiteral("A"));
     d.removeObjectForKey(QStringLiteral("A")); // nothing to remove: no notification
-    NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
     EXPECT_EQ(keys, (QStringList{QStringLiteral("A"), QStringLiteral("A")}));
 }
 

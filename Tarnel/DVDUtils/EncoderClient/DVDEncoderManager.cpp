@@ -37,15 +37,14 @@ void DVDEncoderManager::init()
     registerAtDispatcher(DVDMessageDispatcher::sharedInstance());
     m_Worker = std::thread([this] { workerLoop(); });
     startWatcher();
-    auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, DVDProjectWillCloseNotification, nullptr, [this](const Platform::Notification& note) {
+    m_observers.add(DVDProjectWillCloseNotification, nullptr, [this](const Platform::Notification& note) {
         // The project posts itself as the notification's object.
         for (DVDProject* project : DVDProject::openProjects())
             if (static_cast<const void*>(project) == note.object)
                 projectIsClosing(project);
     });
-    center.addObserver(this, VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
-                       [this](const Platform::Notification&) { encoderModeChanged(); });
+    m_observers.add(VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
+                    [this](const Platform::Notification&) { encoderModeChanged(); });
     const int32_t mode = VEZIUserPreferences().getEncodingMode();
     if (mode == 1)
         disableEncoderServer();
@@ -57,7 +56,7 @@ void DVDEncoderManager::shutDown()
     if (!m_Initialised)
         return;
     m_Initialised = false;
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     m_UseBackgroundEncoder = false;
     stopWatcher();
     m_EncoderQ->removeAllItems();

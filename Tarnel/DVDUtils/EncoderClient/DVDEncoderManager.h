@@ -10,6 +10,7 @@
 #include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
 #include "DVDUtils/ServerAccess/ThreadSafeQueue.h"
 #include "DataObjects/DVDMessageClient.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -174,4 +175,5 @@ private:
     int32_t m_PreviousEncodingMode = 1;
     std::thread m_Worker;
     bool m_Initialised = false;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -153,10 +153,12 @@ void MPLInstrumentationShutdownObserver::logResults()
 void mplInstrumentation_registerForShutdownNotification()
 {
     static MPLInstrumentationShutdownObserver observer;
+    // For the life of the process, like the observer.
+    static Platform::ObserverToken registration;
     static std::once_flag once;
     std::call_once(once, [] {
         pmrHookApplicationWillTerminate();
-        Platform::NotificationCenter::defaultCenter().addObserver(
+        registration = Platform::NotificationCenter::defaultCenter().addObserver(
             &observer, kPMRApplicationWillTerminateNotification, nullptr,
             [](const Platform::Notification&) { observer.logResults(); });
     });

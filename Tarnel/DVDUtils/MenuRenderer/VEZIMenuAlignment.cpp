@@ -889,19 +889,18 @@ bool Aligner::registerObservers(DVDProject* project)
     m_registeredProject = project;
     const MethodsFromInterfaceLayer ui(*project);
     ui.addDVDClassObserver(
-        this, [this](const Platform::Notification& n) { handleAddedGuide(n); }, eMESSAGE_CHILD_ADDED,
+        m_observers, [this](const Platform::Notification& n) { handleAddedGuide(n); }, eMESSAGE_CHILD_ADDED,
         eDVDGuideFolder_CLASSID);
     ui.addDVDClassObserver(
-        this, [this](const Platform::Notification& n) { handleDeletedGuide(n); }, eMESSAGE_CHILD_DELETED,
+        m_observers, [this](const Platform::Notification& n) { handleDeletedGuide(n); }, eMESSAGE_CHILD_DELETED,
         eDVDGuideFolder_CLASSID);
     ui.addDVDClassObserver(
-        this, [this](const Platform::Notification& n) { handleModifiedGuide(n); }, eMESSAGE_PROPERTY_CHANGED,
+        m_observers, [this](const Platform::Notification& n) { handleModifiedGuide(n); }, eMESSAGE_PROPERTY_CHANGED,
         eDVDGuide_CLASSID);
-    auto& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, VEZIPreferenceNotifications::AlignmentGuidesColorPrefChanged, nullptr,
-                       [this](const Platform::Notification&) { updateOverlayColor(); });
+    m_observers.add(VEZIPreferenceNotifications::AlignmentGuidesColorPrefChanged, nullptr,
+                    [this](const Platform::Notification&) { updateOverlayColor(); });
     // The project is not kept alive by its observers: following it ends as it closes.
-    centre.addObserver(this, DVDProjectWillCloseNotification, project, [this](const Platform::Notification&) {
+    m_observers.add(DVDProjectWillCloseNotification, project, [this](const Platform::Notification&) {
         clearAllOverlayDrawing();
         unregisterObservers();
     });
@@ -912,11 +911,7 @@ void Aligner::unregisterObservers()
 {
     if (!m_registeredProject)
         return;
-    const MethodsFromInterfaceLayer ui(*m_registeredProject);
-    ui.removeDVDClassObserver(this, eMESSAGE_CHILD_ADDED, eDVDGuideFolder_CLASSID);
-    ui.removeDVDClassObserver(this, eMESSAGE_CHILD_DELETED, eDVDGuideFolder_CLASSID);
-    ui.removeDVDClassObserver(this, eMESSAGE_PROPERTY_CHANGED, eDVDGuide_CLASSID);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     m_registeredProject = nullptr;
     m_editorObject = 0;
 }

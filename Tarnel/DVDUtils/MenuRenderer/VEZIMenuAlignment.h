@@ -19,6 +19,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditing.h"
 #include "DVDUtils/Preview/VEZIPreviewEditorServices.h"
 #include "DataObjects/DVDObjectID.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QColor>
 #include <QPointF>
@@ -285,4 +286,5 @@ private:
     QRectF m_initialSelectionBounds;
     QPointF m_initialClick;
     bool m_tracking = false;
+    Platform::ObserverGroup m_observers{this};
 };

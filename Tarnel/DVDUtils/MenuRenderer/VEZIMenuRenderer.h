@@ -21,6 +21,7 @@
 #include "CoreUtils/QAVScalingUtilities.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QColor>
 #include <QImage>
@@ -562,6 +563,7 @@ private:
     std::shared_ptr<Aligner> m_AlignmentController;
     std::shared_ptr<VEZICompositeDrawing> m_OverlayHighlightObject;
     mutable std::unique_ptr<VEZICustomLayoutManager> m_TextLayoutManager;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // The encoder's frame procedure of a background export: renders the frame and hands over the world.

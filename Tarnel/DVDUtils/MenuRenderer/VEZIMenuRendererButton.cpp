@@ -1104,14 +1104,15 @@ void VEZIMenuRendererButton::_setupListeners()
     // An export renderer draws a still model: its buttons follow nothing.
     if (!m_Project || !m_MenuRenderer || m_MenuRenderer->getRenderingState() == 4 || m_Listening)
         return;
-    const Platform::NotificationCenter::Token token = MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
-        this,
-        [this](const Platform::Notification& n) {
-            const auto message = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
-            dataObjectMessageHandler(message.get());
-        },
-        kMessagePropertyChanged, m_ButtonOID);
-    m_Listening = token != 0;
+    m_Listening = MethodsFromInterfaceLayer(*m_Project)
+                      .addDVDObserver(
+                          m_observers,
+                          [this](const Platform::Notification& n) {
+                              const auto message =
+                                  n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
+                              dataObjectMessageHandler(message.get());
+                          },
+                          kMessagePropertyChanged, m_ButtonOID);
 }
 
 void VEZIMenuRendererButton::_closeListeners()
@@ -1119,9 +1120,7 @@ void VEZIMenuRendererButton::_closeListeners()
     if (!m_Listening)
         return;
     m_Listening = false;
-    // Every registration of this button goes, whether or not its object is still in the model, so
-    // that no message reaches a button that is gone.
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
 }
 
 // ---- Text alignment written back ----------------------------------------------------------------------

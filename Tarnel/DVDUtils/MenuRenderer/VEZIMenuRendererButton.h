@@ -13,6 +13,7 @@
 // layout and the bounds hold the renderer's lock.
 #pragma once
 
+#include "Runtime/NotificationCenter.h"
 #include "VEZIMenuRenderer.h"
 
 #include "DVDUtils/Preview/VEZIPreviewEditorServices.h"
@@ -397,4 +398,5 @@ private:
     uint64_t m_LoopDuration = 0;
     bool m_IsInScrubbingSession = false;
     VEZISize m_StreamImageSize;
+    Platform::ObserverGroup m_observers{this};
 };

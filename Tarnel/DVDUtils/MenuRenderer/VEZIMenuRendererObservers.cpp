@@ -83,15 +83,14 @@ void VEZIMenuRenderer::_installObservers()
     if (!m_Project || m_MenuOID == 0 || m_Observing)
         return;
     m_Observing = true;
-    Platform::NotificationCenter& centre = Platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, VEZIPreferenceNotifications::MenuDefaultBackgroundColorChanged, nullptr,
-                       [this](const Platform::Notification&) { _defaultMenuBackgroundColorChanged(); });
-    centre.addObserver(this, VEZIPreferenceNotifications::PreviewPrefChanged, nullptr,
-                       [this](const Platform::Notification&) { _handlePreviewOptionChanged(); });
+    m_observers.add(VEZIPreferenceNotifications::MenuDefaultBackgroundColorChanged, nullptr,
+                    [this](const Platform::Notification&) { _defaultMenuBackgroundColorChanged(); });
+    m_observers.add(VEZIPreferenceNotifications::PreviewPrefChanged, nullptr,
+                    [this](const Platform::Notification&) { _handlePreviewOptionChanged(); });
     // The editor's hold-off: drawing waits from the first notification to the second.
-    centre.addObserver(this, MenuRenderHoldOffFlushNotification, nullptr,
-                       [this](const Platform::Notification&) { setSuspendRefresh(true); });
-    centre.addObserver(this, MenuRenderAllowFlushNotification, nullptr, [this](const Platform::Notification&) {
+    m_observers.add(MenuRenderHoldOffFlushNotification, nullptr,
+                    [this](const Platform::Notification&) { setSuspendRefresh(true); });
+    m_observers.add(MenuRenderAllowFlushNotification, nullptr, [this](const Platform::Notification&) {
         setSuspendRefresh(false);
         if (m_NeedsCompositeOverlay)
             compositeOverlay();
@@ -106,25 +105,27 @@ void VEZIMenuRenderer::_installObservers()
         };
     };
     if (Tarnelobject* disk = m_Project->getDVDDisk())
-        notes.addDVDObserver(this, handler(&VEZIMenuRenderer::_discMessageHandler), kMessagePropertyChanged, disk->getID());
+        notes.addDVDObserver(m_observers, handler(&VEZIMenuRenderer::_discMessageHandler), kMessagePropertyChanged,
+                             disk->getID());
     if (m_MenuArrayOID)
-        notes.addDVDObserver(this, handler(&VEZIMenuRenderer::_menuMessageHandler), kMessageChildDeleted, m_MenuArrayOID);
+        notes.addDVDObserver(m_observers, handler(&VEZIMenuRenderer::_menuMessageHandler), kMessageChildDeleted,
+                             m_MenuArrayOID);
     notes.addObserverForComplexChangeNotification(
-        this, [this](const Platform::Notification& note) { _complexNotificationHandler(note.userInfo); });
+        m_observers, [this](const Platform::Notification& note) { _complexNotificationHandler(note.userInfo); });
     for (int32_t type : {kMessageChildAdded, kMessageChildDeleted, kMessageChildChanged})
-        notes.addDVDObserver(this, handler(&VEZIMenuRenderer::_buttonMessageHandler), type, m_MenuOID);
+        notes.addDVDObserver(m_observers, handler(&VEZIMenuRenderer::_buttonMessageHandler), type, m_MenuOID);
     for (int32_t type : {kMessagePropertyChanged, kMessageChildMoved})
-        notes.addDVDObserver(this, handler(&VEZIMenuRenderer::_menuMessageHandler), type, m_MenuOID);
+        notes.addDVDObserver(m_observers, handler(&VEZIMenuRenderer::_menuMessageHandler), type, m_MenuOID);
     const DVDMenuInterface menus(*m_Project);
     auto colours = [this](const Platform::Notification&) { _handleColorChanged(); };
     if (const uint64_t colourInfo = menus.getMenuColorInfoID(m_MenuOID))
-        notes.addDVDObserver(this, colours, kMessagePropertyChanged, colourInfo);
+        notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, colourInfo);
     if (m_ColorPaletteOID)
-        notes.addDVDObserver(this, colours, kMessagePropertyChanged, m_ColorPaletteOID);
+        notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, m_ColorPaletteOID);
     if (m_HighlightInfoOID)
-        notes.addDVDObserver(this, colours, kMessagePropertyChanged, m_HighlightInfoOID);
-    MethodsFromInterfaceLayer::getProjectNotificationCenter().addObserver(
-        this, QStringLiteral("MenuAudioChanged"), nullptr, [this](const Platform::Notification&) { _handleAudioChanged(); });
+        notes.addDVDObserver(m_observers, colours, kMessagePropertyChanged, m_HighlightInfoOID);
+    m_observers.add(MethodsFromInterfaceLayer::getProjectNotificationCenter(), QStringLiteral("MenuAudioChanged"),
+                    nullptr, [this](const Platform::Notification&) { _handleAudioChanged(); });
 }
 
 void VEZIMenuRenderer::_removeObservers()
@@ -132,8 +133,7 @@ void VEZIMenuRenderer::_removeObservers()
     if (!m_Observing)
         return;
     m_Observing = false;
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_observers.clear();
     if (m_Project)
         DVDNotificationInterface(*m_Project).cancelAllRequests(this);
 }

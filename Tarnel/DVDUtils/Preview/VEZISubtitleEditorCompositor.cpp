@@ -173,7 +173,7 @@ VEZISubtitleEditorCompositor::VEZISubtitleEditorCompositor()
     QObject::connect(mFrameTick.get(), &QTimer::timeout, [this] { _drawFrame(); });
     // Owned apart from the model observations, which are removed wholesale and the preference is not.
     m_SingleFieldObserver = Platform::NotificationCenter::defaultCenter().addObserver(
-        &m_SingleFieldObserver, Platform::kUserDefaultsDidChangeNotification, &Platform::UserDefaults::standard(),
+        this, Platform::kUserDefaultsDidChangeNotification, &Platform::UserDefaults::standard(),
         [this](const Platform::Notification& n) { _showSingleFieldPreviewChanged(n); });
     _observeUntargetedNotifications();
 }

@@ -25,6 +25,7 @@
 #include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <qnamespace.h>
 
@@ -505,7 +506,7 @@ private:
     std::unique_ptr<QTimer> m_PreviewButtonClick;
     // Model observation.
     bool m_TornDown = false;
-    uint64_t m_SingleFieldObserver = 0;
+    Platform::ObserverToken m_SingleFieldObserver;
     bool m_ContentObserved = false;
     DVDOID m_ObservedDisc = 0;
     DVDOID m_ObservedContent = 0;
@@ -517,6 +518,7 @@ private:
     // A previewed asset whose new encoded stream is still being parsed: the reload waits for it.
     std::weak_ptr<DVDVideoAsset> m_AssetAwaitingParse;
     RedrawCounts m_RedrawCounts;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // A playback set-up for one call of _setupPlaybackAt: continuous (from playFromSCR) or scrubbing

@@ -101,21 +101,19 @@ void VEZISubtitleEditorCompositor::_observeUntargetedNotifications()
 {
     if (m_TornDown)
         return;
-    auto& center = Platform::NotificationCenter::defaultCenter();
     _removeUntargetedObservers();
-    center.addObserver(this, kEncodedAssetWillChange, nullptr,
-                       [this](const Platform::Notification& n) { _encodedAssetWillChange(n); });
-    center.addObserver(this, kEncodedAssetDidChange, nullptr,
-                       [this](const Platform::Notification& n) { _encodedAssetDidChange(n); });
-    center.addObserver(this, kAssetFinishedParsing, nullptr,
-                       [this](const Platform::Notification& n) { _encodedAssetFinishedParsing(n); });
+    m_observers.add(kEncodedAssetWillChange, nullptr,
+                    [this](const Platform::Notification& n) { _encodedAssetWillChange(n); });
+    m_observers.add(kEncodedAssetDidChange, nullptr,
+                    [this](const Platform::Notification& n) { _encodedAssetDidChange(n); });
+    m_observers.add(kAssetFinishedParsing, nullptr,
+                    [this](const Platform::Notification& n) { _encodedAssetFinishedParsing(n); });
 }
 
 void VEZISubtitleEditorCompositor::_removeUntargetedObservers()
 {
-    auto& center = Platform::NotificationCenter::defaultCenter();
     for (const QString& name : {kEncodedAssetWillChange, kEncodedAssetDidChange, kAssetFinishedParsing})
-        center.removeObserver(this, name);
+        m_observers.remove(name);
 }
 
 void VEZISubtitleEditorCompositor::_addProjectAndClassObservers()
@@ -127,14 +125,14 @@ void VEZISubtitleEditorCompositor::_addProjectAndClassObservers()
     m_ObservedDisc = DVDDiskInterface(*m_Project).getDiskID();
     if (valid(m_ObservedDisc))
         model.addDVDObserver(
-            this, [this](const Platform::Notification& n) { _handleDiscPropertyChanged(n); }, kPropertyChanged,
+            m_observers, [this](const Platform::Notification& n) { _handleDiscPropertyChanged(n); }, kPropertyChanged,
             m_ObservedDisc);
 }
 
 void VEZISubtitleEditorCompositor::_removeProjectAndClassObservers()
 {
     if (m_Project && valid(m_ObservedDisc))
-        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(this, kPropertyChanged, m_ObservedDisc);
+        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(m_observers, kPropertyChanged, m_ObservedDisc);
     m_ObservedDisc = 0;
 }
 
@@ -153,13 +151,13 @@ void VEZISubtitleEditorCompositor::_addPropertyChangedObserver()
         return;
     m_ObservedContent = content;
     model.addDVDObserver(
-        this, [this](const Platform::Notification& n) { _contentPropertyChange(n); }, kPropertyChanged, content);
+        m_observers, [this](const Platform::Notification& n) { _contentPropertyChange(n); }, kPropertyChanged, content);
 }
 
 void VEZISubtitleEditorCompositor::_remPropertyChangedObserver()
 {
     if (m_Project && valid(m_ObservedContent))
-        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(this, kPropertyChanged, m_ObservedContent);
+        MethodsFromInterfaceLayer(*m_Project).removeDVDObserver(m_observers, kPropertyChanged, m_ObservedContent);
     m_ObservedContent = 0;
 }
 
@@ -173,12 +171,13 @@ void VEZISubtitleEditorCompositor::_addClipAndTrackArrayObserverForOID(DVDOID cl
     if (valid(clipFolder)) {
         m_ObservedClipFolder = clipFolder;
         model.addDVDObserver(
-            this, [this](const Platform::Notification& n) { _subtitleClipWasDeleted(n); }, kChildDeleted, clipFolder);
+            m_observers, [this](const Platform::Notification& n) { _subtitleClipWasDeleted(n); }, kChildDeleted,
+            clipFolder);
     }
     if (valid(trackFolder)) {
         m_ObservedTrackFolder = trackFolder;
         model.addDVDObserver(
-            this, [this](const Platform::Notification& n) { _trackWasDeleted(n); }, kChildDeleted, trackFolder);
+            m_observers, [this](const Platform::Notification& n) { _trackWasDeleted(n); }, kChildDeleted, trackFolder);
     }
 }
 
@@ -189,9 +188,9 @@ void VEZISubtitleEditorCompositor::_removeClipAndTrackArrayObserverForOID(DVDOID
         return;
     MethodsFromInterfaceLayer model(*m_Project);
     if (valid(m_ObservedClipFolder))
-        model.removeDVDObserver(this, kChildDeleted, m_ObservedClipFolder);
+        model.removeDVDObserver(m_observers, kChildDeleted, m_ObservedClipFolder);
     if (valid(m_ObservedTrackFolder))
-        model.removeDVDObserver(this, kChildDeleted, m_ObservedTrackFolder);
+        model.removeDVDObserver(m_observers, kChildDeleted, m_ObservedTrackFolder);
     m_ObservedClipFolder = m_ObservedTrackFolder = 0;
 }
 
@@ -203,8 +202,8 @@ void VEZISubtitleEditorCompositor::_addSubtitleObservers()
     MethodsFromInterfaceLayer model(*m_Project);
     auto observe = [&](DVDOID source, int32_t type, void (VEZISubtitleEditorCompositor::*handler)(const Platform::Notification&)) {
         if (valid(source))
-            model.addDVDObserver(this, [this, handler](const Platform::Notification& n) { (this->*handler)(n); }, type,
-                                 source);
+            model.addDVDObserver(
+                m_observers, [this, handler](const Platform::Notification& n) { (this->*handler)(n); }, type, source);
     };
     observe(p.mSubtitleProperty, kPropertyChanged, &VEZISubtitleEditorCompositor::_subtitleChanged);
     _addClipAndTrackArrayObserverForOID(p.mSubtitleClipProperty);
@@ -222,8 +221,7 @@ void VEZISubtitleEditorCompositor::_removeSubtitleObservers(bool forGood)
     if (valid(mSubtitleParams.mSubtitleProperty))
         _removeClipAndTrackArrayObserverForOID(mSubtitleParams.mSubtitleClipProperty);
     // Every model observation of this object goes, and the untargeted ones with them.
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-    _removeUntargetedObservers();
+    m_observers.clear();
     m_ObservedDisc = m_ObservedContent = m_ObservedClipFolder = m_ObservedTrackFolder = m_ObservedMarkerFolder = 0;
     m_ObservedColorInfos.clear();
     if (forGood)
@@ -243,9 +241,11 @@ void VEZISubtitleEditorCompositor::_addMarkerAndHighlightObservers()
     if (valid(mSubtitleParams.mSubtitleMarkerProperty) && valid(folder)) {
         m_ObservedMarkerFolder = folder;
         model.addDVDObserver(
-            this, [this](const Platform::Notification& n) { _subtitleMarkerButtonAdded(n); }, kChildAdded, folder);
+            m_observers, [this](const Platform::Notification& n) { _subtitleMarkerButtonAdded(n); }, kChildAdded,
+            folder);
         model.addDVDObserver(
-            this, [this](const Platform::Notification& n) { _subtitleMarkerButtonDeleted(n); }, kChildDeleted, folder);
+            m_observers, [this](const Platform::Notification& n) { _subtitleMarkerButtonDeleted(n); }, kChildDeleted,
+            folder);
     }
     if (valid(m_HighlightInfoOID)) {
         DVDThemeInterface themes(*m_Project);
@@ -255,8 +255,8 @@ void VEZISubtitleEditorCompositor::_addMarkerAndHighlightObservers()
                 continue;
             m_ObservedColorInfos.push_back(info);
             model.addDVDObserver(
-                this, [this](const Platform::Notification& n) { _handleHighlightInfoChanged(n); }, kPropertyChanged,
-                info);
+                m_observers, [this](const Platform::Notification& n) { _handleHighlightInfoChanged(n); },
+                kPropertyChanged, info);
         }
     }
 }
@@ -269,11 +269,11 @@ void VEZISubtitleEditorCompositor::_removeMarkerAndHighlightObservers()
     if (!m_ObservedMarkerFolder)
         TSAssert(!"the marker has no button folder");
     if (valid(m_ObservedMarkerFolder)) {
-        model.removeDVDObserver(this, kChildAdded, m_ObservedMarkerFolder);
-        model.removeDVDObserver(this, kChildDeleted, m_ObservedMarkerFolder);
+        model.removeDVDObserver(m_observers, kChildAdded, m_ObservedMarkerFolder);
+        model.removeDVDObserver(m_observers, kChildDeleted, m_ObservedMarkerFolder);
     }
     for (const DVDOID info : m_ObservedColorInfos)
-        model.removeDVDObserver(this, kPropertyChanged, info);
+        model.removeDVDObserver(m_observers, kPropertyChanged, info);
     m_ObservedColorInfos.clear();
     m_ObservedMarkerFolder = 0;
 }
@@ -286,9 +286,7 @@ void VEZISubtitleEditorCompositor::tearDown()
     if (m_PreviewButtonClick)
         m_PreviewButtonClick->stop();
     _removeSubtitleObservers(true);
-    if (m_SingleFieldObserver)
-        Platform::NotificationCenter::defaultCenter().removeObserver(m_SingleFieldObserver);
-    m_SingleFieldObserver = 0;
+    m_SingleFieldObserver.reset();
     m_TornDown = true;
 }
 

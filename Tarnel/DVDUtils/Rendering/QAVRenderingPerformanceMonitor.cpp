@@ -184,17 +184,14 @@ QAVRenderingPerformanceMonitorShutdownObserver::QAVRenderingPerformanceMonitorSh
 {
 }
 
-QAVRenderingPerformanceMonitorShutdownObserver::~QAVRenderingPerformanceMonitorShutdownObserver()
-{
-    // The monitor goes with its observer: no notification may reach it afterwards.
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+QAVRenderingPerformanceMonitorShutdownObserver::~QAVRenderingPerformanceMonitorShutdownObserver() = default;
 
 void QAVRenderingPerformanceMonitorShutdownObserver::registerForNotification()
 {
     pmrHookApplicationWillTerminate();
-    Platform::NotificationCenter::defaultCenter().addObserver(this, kPMRApplicationWillTerminateNotification, nullptr,
-                                                              [this](const Platform::Notification&) { logResults(); });
+    m_observers.clear();
+    m_observers.add(kPMRApplicationWillTerminateNotification, nullptr,
+                    [this](const Platform::Notification&) { logResults(); });
 }
 
 void QAVRenderingPerformanceMonitorShutdownObserver::logResults()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreUtils/PMR/PMR.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -106,4 +107,6 @@ public:
 
 private:
     qav::rendering::perf::monitor* mMonitor; // not owned
+    // The monitor goes with its observer: no notification may reach it afterwards.
+    Platform::ObserverGroup m_observers{this};
 };

@@ -30,16 +30,15 @@ DVDProject* projectOf(const Platform::Notification& note)
 
 RendererRegistry::RendererRegistry()
 {
-    auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, DVDProjectDidLoadNotification, nullptr,
-                       [this](const Platform::Notification& n) { _projectDidLoad(n); });
-    center.addObserver(this, DVDProjectWillCloseNotification, nullptr,
-                       [this](const Platform::Notification& n) { _projectWillClose(n); });
+    m_observers.add(DVDProjectDidLoadNotification, nullptr,
+                    [this](const Platform::Notification& n) { _projectDidLoad(n); });
+    m_observers.add(DVDProjectWillCloseNotification, nullptr,
+                    [this](const Platform::Notification& n) { _projectWillClose(n); });
 }
 
 RendererRegistry::~RendererRegistry()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     _renderers.clear();
 }
 

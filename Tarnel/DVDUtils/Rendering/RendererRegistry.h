@@ -16,6 +16,7 @@
 
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <map>
 #include <memory>
@@ -55,4 +56,5 @@ public:
 
 private:
     std::map<DVDOID, std::unique_ptr<VEZIMenuRenderer>> _renderers;
+    Platform::ObserverGroup m_observers{this};
 };

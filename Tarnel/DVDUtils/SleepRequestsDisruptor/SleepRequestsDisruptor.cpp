@@ -68,16 +68,15 @@ SleepRequestsDisruptor* SleepRequestsDisruptor::sleepRequestsDisruptor()
 SleepRequestsDisruptor::SleepRequestsDisruptor(std::unique_ptr<SleepInhibitor> inhibitor)
     : m_inhibitor(std::move(inhibitor))
 {
-    auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(this, TarnelDisableSleepNotification, nullptr,
-                       [this](const Platform::Notification&) { _doTarnelDisableSleepNotification(); });
-    center.addObserver(this, TarnelEnableSleepNotification, nullptr,
-                       [this](const Platform::Notification&) { _doTarnelEnableSleepNotification(); });
+    m_observers.add(TarnelDisableSleepNotification, nullptr,
+                    [this](const Platform::Notification&) { _doTarnelDisableSleepNotification(); });
+    m_observers.add(TarnelEnableSleepNotification, nullptr,
+                    [this](const Platform::Notification&) { _doTarnelEnableSleepNotification(); });
 }
 
 SleepRequestsDisruptor::~SleepRequestsDisruptor()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observers.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_inhibiting && m_inhibitor)
         m_inhibitor->release();

@@ -5,6 +5,8 @@
 // The main program creates the one disruptor at start-up and deletes it at the end.
 #pragma once
 
+#include "Runtime/NotificationCenter.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,7 @@ private:
     int32_t _sleepCancelCount = 0;
     std::unique_ptr<SleepInhibitor> m_inhibitor;
     bool m_inhibiting = false;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // The logind inhibitor ("sleep:idle", mode "block"); does nothing where no system bus answers.

@@ -66,13 +66,14 @@ VEZISubtitleEditorSPButtonObject::VEZISubtitleEditorSPButtonObject(VEZISubtitleO
     : VEZISubtitleObject(parent, oid, project)
 {
     if (m_Project)
-        MethodsFromInterfaceLayer(*m_Project).addDVDObserver(
-            this,
-            [this](const Platform::Notification& n) {
-                const auto message = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
-                _dataObjectMessageHandler(message.get());
-            },
-            kPropertyChanged, m_ButtonOID);
+        MethodsFromInterfaceLayer(*m_Project)
+            .addDVDObserver(
+                m_observers,
+                [this](const Platform::Notification& n) {
+                    const auto message = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
+                    _dataObjectMessageHandler(message.get());
+                },
+                kPropertyChanged, m_ButtonOID);
     _readFromDO();
     if (VEZIAlignmentController* aligner = alignmentController()) {
         aligner->alignedObjectChangedStatus(this);
@@ -90,7 +91,6 @@ VEZISubtitleEditorSPButtonObject::~VEZISubtitleEditorSPButtonObject()
     }
     if (aligner)
         aligner->alignedObjectRemoved(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
 
 VEZIAlignmentController* VEZISubtitleEditorSPButtonObject::alignmentController() const

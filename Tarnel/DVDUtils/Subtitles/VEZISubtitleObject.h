@@ -14,6 +14,7 @@
 #include "DVDUtils/Preview/VEZIPreviewEditorServices.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -197,4 +198,5 @@ private:
     bool m_SelectionMoving = false;
     bool m_PressCommandOrShift = false;
     int m_ClickCount = 0;
+    Platform::ObserverGroup m_observers{this};
 };

@@ -35,7 +35,7 @@ struct ThumbnailCache::Invocation {
     std::shared_ptr<DVDMessageClient> projectHold;
     QString key;
     ImagePtr result;
-    Platform::NotificationCenter::Token observer = 0;
+    Platform::ObserverToken observer;
 
     // The performer's thread may drop the last reference to a making; the project it held is let go
     // on the main thread, where projects live and die.
@@ -595,7 +595,7 @@ void ThumbnailCache::backgroundTaskWasPerformed(const Platform::Notification& no
     const auto invocation = notification.userInfo.value(QAVArgument).value<std::shared_ptr<Invocation>>();
     if (!invocation || invocation.get() != notification.object)
         return;
-    Platform::NotificationCenter::defaultCenter().removeObserver(invocation->observer);
+    invocation->observer.reset();
     invocation->creationCallback = nullptr;
     const ImagePtr image = invocation->result;
     const QSizeF size = invocation->size;

@@ -192,8 +192,6 @@ void DVDButton::addProperties(const QRectF& unitRect, int32_t buttonType, const 
 DVDButton::~DVDButton()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
-    if (m_observedAsset)
-        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
 }
 
 void DVDButton::initMembers()
@@ -621,15 +619,13 @@ void DVDButton::_addAssetChangedObserver()
         return;
     _removeAssetChangedObserver();
     MethodsFromInterfaceLayer(*this).addDVDObserver(
-        this, [this](const Platform::Notification&) { _assetChanged(); }, eMESSAGE_PROPERTY_CHANGED, asset);
+        m_assetObservers, [this](const Platform::Notification&) { _assetChanged(); }, eMESSAGE_PROPERTY_CHANGED, asset);
     m_observedAsset = asset;
 }
 
 void DVDButton::_removeAssetChangedObserver()
 {
-    if (!m_observedAsset)
-        return;
-    MethodsFromInterfaceLayer(*this).removeDVDObserver(this, eMESSAGE_PROPERTY_CHANGED, m_observedAsset);
+    m_assetObservers.clear();
     m_observedAsset = 0;
 }
 

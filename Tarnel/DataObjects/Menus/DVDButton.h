@@ -18,6 +18,7 @@
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Menus/DVDTransitionOwnerRoles.h"
 #include "DataObjects/Tarnelobject.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -339,4 +340,6 @@ private:
     bool mRectangleChanged = false;
     bool mfreezeActualLanguage = false;
     DVDOID m_observedAsset = 0;
+    // Last: ends before the members its handler uses.
+    Platform::ObserverGroup m_assetObservers{this};
 };

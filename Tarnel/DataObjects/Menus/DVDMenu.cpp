@@ -243,8 +243,7 @@ bool DVDMenu::init(DVDProject* project, const QString& name, Tarnelobject* paren
 DVDMenu::~DVDMenu()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
+    m_modelObservers.clear();
 }
 
 QString DVDMenu::getBaseName() const
@@ -580,7 +579,7 @@ void DVDMenu::_preDetach(Tarnelobject* parent)
 void DVDMenu::unRegister()
 {
     Platform::EndOfTurnQueue::instance().cancel(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_modelObservers.clear();
     m_ObservedStreams.clear();
     m_LanguageObserversRegistered = false;
     Tarnelobject::unRegister();

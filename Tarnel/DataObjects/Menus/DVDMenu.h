@@ -26,6 +26,7 @@
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSetAttribute.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QSizeF>
 #include <optional>
@@ -79,6 +80,7 @@ public:
 
 private:
     DVDMenu* mMenu;
+    Platform::ObserverGroup m_observers{this};
 };
 
 // Shortens a menu's timing when the video behind one of its background slots was refreshed from a
@@ -565,6 +567,7 @@ private:
     // Streams observed now (by id), so each is observed once and released once.
     std::vector<DVDOID> m_ObservedStreams;
     bool m_LanguageObserversRegistered = false;
+    Platform::ObserverGroup m_modelObservers{this};
 };
 
 // The disc's folder of menus.

@@ -83,7 +83,7 @@ void DVDMenu::initLanguageObserver()
     // Another disc than the one observed (a menu made while its disc was read): start over.
     const bool restart = m_LanguageObserversRegistered;
     if (restart) {
-        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+        m_modelObservers.clear();
         m_ObservedStreams.clear();
     }
     MethodsFromInterfaceLayer ui(*getProject());
@@ -93,10 +93,10 @@ void DVDMenu::initLanguageObserver()
                 (this->*handler)(*m);
         };
     };
-    ui.addDVDObserver(this, on(&DVDMenu::languageAdded), eMESSAGE_CHILD_ADDED, folder->getID());
-    ui.addDVDObserver(this, on(&DVDMenu::languageMoved), eMESSAGE_CHILD_MOVED, folder->getID());
-    ui.addDVDObserver(this, on(&DVDMenu::languageDeleted), eMESSAGE_CHILD_DELETED, folder->getID());
-    ui.addDVDObserver(this, on(&DVDMenu::diskPropChanged), eMESSAGE_PROPERTY_CHANGED, disk->getID());
+    ui.addDVDObserver(m_modelObservers, on(&DVDMenu::languageAdded), eMESSAGE_CHILD_ADDED, folder->getID());
+    ui.addDVDObserver(m_modelObservers, on(&DVDMenu::languageMoved), eMESSAGE_CHILD_MOVED, folder->getID());
+    ui.addDVDObserver(m_modelObservers, on(&DVDMenu::languageDeleted), eMESSAGE_CHILD_DELETED, folder->getID());
+    ui.addDVDObserver(m_modelObservers, on(&DVDMenu::diskPropChanged), eMESSAGE_PROPERTY_CHANGED, disk->getID());
     m_LanguageFolder = folder;
     m_LanguageObserversRegistered = true;
     if (restart)
@@ -114,12 +114,15 @@ void DVDMenu::_observeLanguageStream(DVDOID stream)
         return;
     // The clips live in the stream's clip folder; its child messages are the stream's clip events.
     MethodsFromInterfaceLayer ui(*getProject());
-    ui.addDVDObserver(this, [this](const Platform::Notification&) { _handleClipAdded(); }, eMESSAGE_CHILD_ADDED,
-                      clips->getID());
-    ui.addDVDObserver(this, [this](const Platform::Notification&) { _handleClipMoved(); }, eMESSAGE_CHILD_MOVED,
-                      clips->getID());
-    ui.addDVDObserver(this, [this](const Platform::Notification&) { _handleClipDeleted(); }, eMESSAGE_CHILD_DELETED,
-                      clips->getID());
+    ui.addDVDObserver(
+        m_modelObservers, [this](const Platform::Notification&) { _handleClipAdded(); }, eMESSAGE_CHILD_ADDED,
+        clips->getID());
+    ui.addDVDObserver(
+        m_modelObservers, [this](const Platform::Notification&) { _handleClipMoved(); }, eMESSAGE_CHILD_MOVED,
+        clips->getID());
+    ui.addDVDObserver(
+        m_modelObservers, [this](const Platform::Notification&) { _handleClipDeleted(); }, eMESSAGE_CHILD_DELETED,
+        clips->getID());
     m_ObservedStreams.push_back(stream);
 }
 
@@ -135,7 +138,7 @@ void DVDMenu::_unobserveLanguageStream(DVDOID stream)
         return;
     MethodsFromInterfaceLayer ui(*getProject());
     for (int32_t type : {eMESSAGE_CHILD_ADDED, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED})
-        ui.removeDVDObserver(this, type, clips->getID());
+        ui.removeDVDObserver(m_modelObservers, type, clips->getID());
 }
 
 void DVDMenu::_observeAllLanguageStreams()
@@ -530,15 +533,11 @@ void DVDMenu::_initCompositeObjects()
 
 DVDMenu_AudioChangeNotificationRelay::DVDMenu_AudioChangeNotificationRelay(DVDMenu* menu) : mMenu(menu)
 {
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), nullptr,
-        [this](const Platform::Notification& n) { _associatedAssetWasModified(n); });
+    m_observers.add(QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), nullptr,
+                    [this](const Platform::Notification& n) { _associatedAssetWasModified(n); });
 }
 
-DVDMenu_AudioChangeNotificationRelay::~DVDMenu_AudioChangeNotificationRelay()
-{
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+DVDMenu_AudioChangeNotificationRelay::~DVDMenu_AudioChangeNotificationRelay() = default;
 
 std::unique_ptr<DVDMenu_AudioChangeNotificationRelay> DVDMenu_AudioChangeNotificationRelay::aRelayForMenu(DVDMenu* menu)
 {

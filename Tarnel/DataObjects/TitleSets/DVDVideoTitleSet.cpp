@@ -72,11 +72,7 @@ DVDVideoTitleSet::DVDVideoTitleSet()
     buildAttributes();
 }
 
-DVDVideoTitleSet::~DVDVideoTitleSet()
-{
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_menuChangeToken);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-}
+DVDVideoTitleSet::~DVDVideoTitleSet() = default;
 
 std::shared_ptr<DVDVideoTitleSet> DVDVideoTitleSet::createVideoTitleSet(DVDProject* project, const QString& name,
                                                                         Tarnelobject* parent)
@@ -116,10 +112,8 @@ void DVDVideoTitleSet::initWithCoder(Platform::SequentialUnarchiver& coder)
 
 void DVDVideoTitleSet::unRegister()
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(m_menuChangeToken);
-    m_menuChangeToken = 0;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-    m_observingSizes = false;
+    m_menuChangeToken.reset();
+    m_sizeObservers.clear();
     Tarnelobject::unRegister();
 }
 
@@ -132,30 +126,30 @@ void DVDVideoTitleSet::buildAttributes()
 
 void DVDVideoTitleSet::observeMenuChanges()
 {
-    if (!m_menuChangeToken)
+    if (!m_menuChangeToken.isActive())
         m_menuChangeToken = Platform::NotificationCenter::defaultCenter().addObserver(
             this, VTSMenuPropertyChangeNotification, nullptr,
             [this](const Platform::Notification& n) { menuPropertyChanged(n); });
     // Nothing else tells a set that a member menu's size changed: the set hears the menus'
     // property-changed broadcasts and passes size changes on as its own notification.
-    if (!m_observingSizes && getProject()) {
+    if (m_sizeObservers.isEmpty() && getProject()) {
         MethodsFromInterfaceLayer ui(*this);
-        m_observingSizes = ui.addDVDClassObserver(
-                               this,
-                               [this](const Platform::Notification& n) {
-                                   const auto m = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
-                                   if (!m || m->getPropertyNameNr() != kVideoTitleSetSizeNr)
-                                       return;
-                                   const DVDOID source = n.userInfo.value(QStringLiteral("NotificationSrcKey")).toULongLong();
-                                   Tarnelobject* menu = getProject() ? getProject()->getObjectByID(source) : nullptr;
-                                   if (!menu || !containsItem(menu))
-                                       return;
-                                   Platform::NotificationCenter::defaultCenter().postNotification(
-                                       VTSMenuPropertyChangeNotification, nullptr,
-                                       {{VTSMenuObjectKey, QVariant::fromValue<void*>(menu)},
-                                        {VTSMenuPropertyNumberKey, kVideoTitleSetSizeNr}});
-                               },
-                               eMESSAGE_PROPERTY_CHANGED, eDVDMenu_CLASSID) != 0;
+        ui.addDVDClassObserver(
+            m_sizeObservers,
+            [this](const Platform::Notification& n) {
+                const auto m = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
+                if (!m || m->getPropertyNameNr() != kVideoTitleSetSizeNr)
+                    return;
+                const DVDOID source = n.userInfo.value(QStringLiteral("NotificationSrcKey")).toULongLong();
+                Tarnelobject* menu = getProject() ? getProject()->getObjectByID(source) : nullptr;
+                if (!menu || !containsItem(menu))
+                    return;
+                Platform::NotificationCenter::defaultCenter().postNotification(
+                    VTSMenuPropertyChangeNotification, nullptr,
+                    {{VTSMenuObjectKey, QVariant::fromValue<void*>(menu)},
+                     {VTSMenuPropertyNumberKey, kVideoTitleSetSizeNr}});
+            },
+            eMESSAGE_PROPERTY_CHANGED, eDVDMenu_CLASSID);
     }
 }
 

@@ -192,8 +192,8 @@ private:
     bool isBusy() const;
 
     std::vector<std::unique_ptr<VideoTitleSetAttribute>> _attributesArray;
-    Platform::NotificationCenter::Token m_menuChangeToken = 0;
-    bool m_observingSizes = false;
+    Platform::ObserverToken m_menuChangeToken;
+    Platform::ObserverGroup m_sizeObservers{this};
 };
 
 class DVDVideoTitleSetArray : public TarnelobjectArray, public DVDVideoStandardFollowerP {

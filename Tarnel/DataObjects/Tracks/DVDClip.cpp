@@ -55,12 +55,7 @@ DVDClipTrackP* trackRoleAbove(const Tarnelobject* o)
 
 DVDClip::DVDClip() = default;
 
-DVDClip::~DVDClip()
-{
-    if (m_observing)
-        MethodsFromInterfaceLayer::removeDVDObserverAll(this);
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+DVDClip::~DVDClip() = default;
 
 // ---- Creation ----
 
@@ -908,13 +903,13 @@ void DVDClip::observeAsset()
     MethodsFromInterfaceLayer ui(*this);
     if (isValidOID(asset))
         ui.addDVDObserver(
-            this,
+            m_assetObservers,
             [this](const Platform::Notification& n) {
                 handleAssetPropertyChanged(n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>().get());
             },
             eMESSAGE_PROPERTY_CHANGED, asset);
     ui.addDVDObserver(
-        this,
+        m_assetObservers,
         [this](const Platform::Notification& n) {
             handleAssetValidityChanged(n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>().get());
         },
@@ -927,7 +922,7 @@ void DVDClip::unobserveAsset()
 {
     if (!m_observing)
         return;
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_assetObservers.clear();
     m_observing = false;
     m_observedAsset = 0;
 }

@@ -247,10 +247,13 @@ protected:
     uint32_t m_OffsetPropID = kNotFound;
     uint32_t m_DurationPropID = kNotFound;
     int32_t m_clipType = 0;
+    // The clip's own registrations (the asset's are apart: they change with the asset).
+    Platform::ObserverGroup m_observers{this};
 
 private:
     DVDOID m_observedAsset = 0;
     bool m_observing = false;
+    Platform::ObserverGroup m_assetObservers{this};
 };
 
 class DVDAudioClip : public DVDClip {

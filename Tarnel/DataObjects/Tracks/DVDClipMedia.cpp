@@ -375,9 +375,11 @@ bool DVDVideoClip::changeProperty(DVDProperty* property, DVDMessage* message)
 
 void DVDVideoClip::observeTransitionChanges()
 {
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, DVDSlideTransitionNotifications::ClipTransitionWillChange, nullptr,
-        [this](const Platform::Notification& n) { clipTransitionWillChange(static_cast<const DVDMessage*>(n.object)); });
+    m_observers.remove(DVDSlideTransitionNotifications::ClipTransitionWillChange);
+    m_observers.add(DVDSlideTransitionNotifications::ClipTransitionWillChange, nullptr,
+                    [this](const Platform::Notification& n) {
+                        clipTransitionWillChange(static_cast<const DVDMessage*>(n.object));
+                    });
 }
 
 void DVDVideoClip::clipTransitionWillChange(const DVDMessage* message)

@@ -18,6 +18,7 @@
 #include "DataObjects/Tracks/DVDStillAfterPlayback.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QList>
 #include <QSizeF>
@@ -558,4 +559,5 @@ private:
     bool mNotificationsRegistered = false;
     bool mInSlideshowAudioChange = false;
     std::unique_ptr<DVDPropertyChangeDelegates> mPropertyChangeDelegates;
+    Platform::ObserverGroup m_trackObservers{this};
 };

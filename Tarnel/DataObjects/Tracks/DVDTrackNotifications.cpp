@@ -128,8 +128,7 @@ void DVDTrack::unregisterTrackNotificationHandlers()
 {
     if (!mNotificationsRegistered)
         return;
-    Platform::NotificationCenter::defaultCenter().removeObserver(this);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(this);
+    m_trackObservers.clear();
     mNotificationsRegistered = false;
 }
 
@@ -138,24 +137,23 @@ void DVDTrack::registerTrackNotificationHandlers()
     if (mNotificationsRegistered || !getProject() || getObjectStatus() != kStatusAttached)
         return;
     mNotificationsRegistered = true;
-    auto& center = Platform::NotificationCenter::defaultCenter();
 
-    center.addObserver(this, kClipDurationChanged, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kClipDurationChanged, nullptr, [this](const Platform::Notification& n) {
         if (!replaying(*this))
             clipDurationChanged(static_cast<const DVDMessage*>(n.object));
     });
-    center.addObserver(this, kTrackTransitionWillChange, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kTrackTransitionWillChange, nullptr, [this](const Platform::Notification& n) {
         if (!replaying(*this))
             trackTransitionWillChange(static_cast<const DVDMessage*>(n.object));
     });
-    center.addObserver(this, kClipTransitionDurationWillChange, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kClipTransitionDurationWillChange, nullptr, [this](const Platform::Notification& n) {
         if (replaying(*this) || !isSlideshow())
             return;
         if (const DVDClip* slide = clipOfTransitionMessage(*this, n.object))
             if (const DVDMarker* cell = cellMarkerAtTransitionForSlide(slide))
                 deleteMarker(cell);
     });
-    center.addObserver(this, kClipTransitionDurationDidChange, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kClipTransitionDurationDidChange, nullptr, [this](const Platform::Notification& n) {
         if (replaying(*this))
             return;
         const DVDClip* clip = clipOfTransitionMessage(*this, n.object);
@@ -164,7 +162,7 @@ void DVDTrack::registerTrackNotificationHandlers()
         else if (clip)
             revalidateTransitionMarkerForClip(clip);
     });
-    center.addObserver(this, kTrackTransitionDurationDidChange, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kTrackTransitionDurationDidChange, nullptr, [this](const Platform::Notification& n) {
         const auto* m = static_cast<const DVDMessage*>(n.object);
         const Tarnelobject* own = getTransition();
         if (replaying(*this) || !m || !own || m->getMessageTarget() != own->getID())
@@ -177,7 +175,7 @@ void DVDTrack::registerTrackNotificationHandlers()
         for (uint32_t i = 0, c = video ? video->numberOfClips() : 0; i < c; ++i)
             revalidateTransitionMarkerForClip(video->getClip(i));
     });
-    center.addObserver(this, kSlideTransitionModeDidChange, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kSlideTransitionModeDidChange, nullptr, [this](const Platform::Notification& n) {
         if (replaying(*this) || !isSlideshow() || !videoClipPosted(*this, n.object))
             return;
         if (getAudioMode() == kFitToAudio)
@@ -185,7 +183,7 @@ void DVDTrack::registerTrackNotificationHandlers()
         else if (getAudioMode() == kLoopAudio)
             layoutSlideshowAudioToLoop();
     });
-    center.addObserver(this, kAssociatedAssetWasModified, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kAssociatedAssetWasModified, nullptr, [this](const Platform::Notification& n) {
         const DVDClip* clip = replaying(*this) ? nullptr : videoClipPosted(*this, n.object);
         if (!clip)
             return;
@@ -206,7 +204,7 @@ void DVDTrack::registerTrackNotificationHandlers()
 
     // A movie of the track that will be encoded at another resolution takes the track along, unless
     // other video would then no longer fit it.
-    center.addObserver(this, kVimoEncodingResolutionDidChange, nullptr, [this](const Platform::Notification& n) {
+    m_trackObservers.add(kVimoEncodingResolutionDidChange, nullptr, [this](const Platform::Notification& n) {
         DVDVimoVideoAsset* movie = replaying(*this) ? nullptr : movieAssetPosted(*this, n.object);
         if (!movie)
             return;
@@ -225,7 +223,7 @@ void DVDTrack::registerTrackNotificationHandlers()
     // A slideshow's audio clip that changes length re-lays the slides or the audio out. Clip changes
     // are announced under the clip's stream.
     MethodsFromInterfaceLayer(*this).addDVDClassObserver(
-        this,
+        m_trackObservers,
         [this](const Platform::Notification& n) {
             const auto m = n.userInfo.value(QStringLiteral("DVDMessage")).value<DVDMessagePtr>();
             if (!m || !isSlideshow() || replaying(*this) || mInSlideshowAudioChange)

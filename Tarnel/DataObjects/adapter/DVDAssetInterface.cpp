@@ -465,17 +465,17 @@ ImagePtr DVDAssetInterface::getButtonShapeThumbnail(DVDOID oid, QSizeF size) con
 
 // ---- Observers ----
 
-void DVDAssetInterface::addObserverForAssetAssignChange(const void* observer, std::function<void()> handler) const
+void DVDAssetInterface::addObserverForAssetAssignChange(Platform::ObserverGroup& observers,
+                                                        std::function<void()> handler) const
 {
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        observer, kAssetAssignChangedNotification, nullptr,
-        [handler = std::move(handler)](const Platform::Notification&) {
-            if (handler)
-                handler();
-        });
+    observers.add(kAssetAssignChangedNotification, nullptr,
+                  [handler = std::move(handler)](const Platform::Notification&) {
+                      if (handler)
+                          handler();
+                  });
 }
 
-void DVDAssetInterface::removeObserverForAssetAssignChange(const void* observer) const
+void DVDAssetInterface::removeObserverForAssetAssignChange(Platform::ObserverGroup& observers) const
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(observer, kAssetAssignChangedNotification);
+    observers.remove(kAssetAssignChangedNotification);
 }

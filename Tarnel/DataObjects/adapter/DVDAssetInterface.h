@@ -168,6 +168,6 @@ public:
     ImagePtr getButtonShapeThumbnail(DVDOID oid, QSizeF size) const;
 
     // ---- Observers ----
-    void addObserverForAssetAssignChange(const void* observer, std::function<void()> handler) const;
-    void removeObserverForAssetAssignChange(const void* observer) const;
+    void addObserverForAssetAssignChange(Platform::ObserverGroup& observers, std::function<void()> handler) const;
+    void removeObserverForAssetAssignChange(Platform::ObserverGroup& observers) const;
 };

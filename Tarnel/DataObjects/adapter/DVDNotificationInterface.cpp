@@ -21,18 +21,17 @@ void DVDNotificationInterface::sendComplexChangeNotification(DVDOID oid)
         project->beginComplexChange(oid);
 }
 
-Platform::NotificationCenter::Token
-DVDNotificationInterface::addObserverForComplexChangeNotification(const void* observer,
-                                                                  Platform::NotificationHandler handler)
+bool DVDNotificationInterface::addObserverForComplexChangeNotification(Platform::ObserverGroup& observers,
+                                                                       Platform::NotificationHandler handler)
 {
     const DVDOID project = projectID();
-    return project ? addDVDObserver(observer, std::move(handler), eMESSAGE_START_COMPLEX_CHANGE, project) : 0;
+    return project && addDVDObserver(observers, std::move(handler), eMESSAGE_START_COMPLEX_CHANGE, project);
 }
 
-void DVDNotificationInterface::removeObserverForComplexChangeNotification(const void* observer)
+void DVDNotificationInterface::removeObserverForComplexChangeNotification(Platform::ObserverGroup& observers)
 {
     if (const DVDOID project = projectID())
-        removeDVDObserver(observer, eMESSAGE_START_COMPLEX_CHANGE, project);
+        removeDVDObserver(observers, eMESSAGE_START_COMPLEX_CHANGE, project);
 }
 
 void DVDNotificationInterface::requestForEndOfComplexChangeNotification(const void* target, const QString& selector,

@@ -4,8 +4,8 @@
 // before then, one by one or for a whole target.
 //
 //   DVDNotificationInterface notes(*project);
-//   notes.addObserverForComplexChangeNotification(this, [this](const Platform::Notification&) { dirty = true; });
-//   notes.requestForEndOfComplexChangeNotification(this, "rebuild", nullptr, [this](const void*) { rebuild(); });
+//   notes.addObserverForComplexChangeNotification(m_observers, [this](const Platform::Notification&) { dirty = true;
+//   }); notes.requestForEndOfComplexChangeNotification(this, "rebuild", nullptr, [this](const void*) { rebuild(); });
 //   notes.sendComplexChangeNotification();
 #pragma once
 
@@ -21,10 +21,10 @@ public:
 
     // Begins a complex change whose announcement carries the id.
     void sendComplexChangeNotification(DVDOID oid);
-    // The project's announcements of a complex change (message 3400 from the project).
-    Platform::NotificationCenter::Token addObserverForComplexChangeNotification(const void* observer,
-                                                                                Platform::NotificationHandler handler);
-    void removeObserverForComplexChangeNotification(const void* observer);
+    // The project's announcements of a complex change (message 3400 from the project); false without a project.
+    bool addObserverForComplexChangeNotification(Platform::ObserverGroup& observers,
+                                                 Platform::NotificationHandler handler);
+    void removeObserverForComplexChangeNotification(Platform::ObserverGroup& observers);
 
     // Runs request(argument) at the end of the turn. A request with the same target, selector and
     // argument already waiting is not queued twice.

@@ -268,16 +268,15 @@ bool DVDThemeInterface::deleteShape(DVDOID shape)
     return deleted;
 }
 
-Platform::NotificationCenter::Token DVDThemeInterface::addObserverForShapeUpdated(const void* observer,
-                                                                                  Platform::NotificationHandler handler)
+void DVDThemeInterface::addObserverForShapeUpdated(Platform::ObserverGroup& observers,
+                                                   Platform::NotificationHandler handler)
 {
-    return Platform::NotificationCenter::defaultCenter().addObserver(observer, DVDNotificationShapeUpdated, nullptr,
-                                                                     std::move(handler));
+    observers.add(DVDNotificationShapeUpdated, nullptr, std::move(handler));
 }
 
-void DVDThemeInterface::removeObserverForShapeUpdated(const void* observer)
+void DVDThemeInterface::removeObserverForShapeUpdated(Platform::ObserverGroup& observers)
 {
-    Platform::NotificationCenter::defaultCenter().removeObserver(observer, DVDNotificationShapeUpdated, nullptr);
+    observers.remove(DVDNotificationShapeUpdated);
 }
 
 // ==== Highlight info ====

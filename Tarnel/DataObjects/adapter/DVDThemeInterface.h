@@ -63,9 +63,8 @@ public:
     DVDOID importShape(const QString& path, bool shared, bool replaceIfExist);
     DVDOID importShape(const QString& path, bool shared) { return importShape(path, shared, false); }
     bool deleteShape(DVDOID shape);
-    Platform::NotificationCenter::Token addObserverForShapeUpdated(const void* observer,
-                                                                   Platform::NotificationHandler handler);
-    void removeObserverForShapeUpdated(const void* observer);
+    void addObserverForShapeUpdated(Platform::ObserverGroup& observers, Platform::NotificationHandler handler);
+    void removeObserverForShapeUpdated(Platform::ObserverGroup& observers);
 
     // ==== Highlight info ====
     // colorSet: 0 set 0 selection, 1 set 0 action, 2 set 1 selection, ... 5 set 2 action (other

@@ -559,41 +559,48 @@ const DVDMessageClient* notifyingObject(const DVDMessageDispatcher* dispatcher, 
 }
 } // namespace
 
-Platform::NotificationCenter::Token MethodsFromInterfaceLayer::addDVDObserver(const void* observer,
-                                                                              Platform::NotificationHandler handler,
-                                                                              int32_t msgType, DVDOID sourceID) const
+namespace {
+QString dvdObserverTag(int32_t msgType, DVDOID sourceID)
+{
+    return QStringLiteral("object %1 %2").arg(msgType).arg(sourceID);
+}
+
+QString dvdClassObserverTag(int32_t msgType, int32_t classID)
+{
+    return QStringLiteral("class %1 %2").arg(msgType).arg(classID);
+}
+} // namespace
+
+bool MethodsFromInterfaceLayer::addDVDObserver(Platform::ObserverGroup& observers,
+                                               Platform::NotificationHandler handler, int32_t msgType,
+                                               DVDOID sourceID) const
 {
     int32_t classID = 0;
     const DVDMessageClient* object = notifyingObject(m_client.getDispatcher().get(), sourceID, &classID);
     if (!object && sourceID != 0)
-        return 0;
-    return getProjectNotificationCenter().addObserver(observer, buildNotificationString(classID, msgType), object,
-                                                      std::move(handler));
+        return false;
+    observers.add(getProjectNotificationCenter(), buildNotificationString(classID, msgType), object, std::move(handler),
+                  dvdObserverTag(msgType, sourceID));
+    return true;
 }
 
-void MethodsFromInterfaceLayer::removeDVDObserver(const void* observer, int32_t msgType, DVDOID sourceID) const
+void MethodsFromInterfaceLayer::removeDVDObserver(Platform::ObserverGroup& observers, int32_t msgType, DVDOID sourceID)
 {
-    int32_t classID = 0;
-    const DVDMessageClient* object = notifyingObject(m_client.getDispatcher().get(), sourceID, &classID);
-    if (object || sourceID == 0)
-        getProjectNotificationCenter().removeObserver(observer, buildNotificationString(classID, msgType), object);
+    observers.removeTagged(dvdObserverTag(msgType, sourceID));
 }
 
-Platform::NotificationCenter::Token MethodsFromInterfaceLayer::addDVDClassObserver(
-    const void* observer, Platform::NotificationHandler handler, int32_t msgType, int32_t classID) const
+void MethodsFromInterfaceLayer::addDVDClassObserver(Platform::ObserverGroup& observers,
+                                                    Platform::NotificationHandler handler, int32_t msgType,
+                                                    int32_t classID) const
 {
-    return getProjectNotificationCenter().addObserver(observer, buildNotificationString(classID, msgType), nullptr,
-                                                      std::move(handler));
+    observers.add(getProjectNotificationCenter(), buildNotificationString(classID, msgType), nullptr,
+                  std::move(handler), dvdClassObserverTag(msgType, classID));
 }
 
-void MethodsFromInterfaceLayer::removeDVDClassObserver(const void* observer, int32_t msgType, int32_t classID) const
+void MethodsFromInterfaceLayer::removeDVDClassObserver(Platform::ObserverGroup& observers, int32_t msgType,
+                                                       int32_t classID)
 {
-    getProjectNotificationCenter().removeObserver(observer, buildNotificationString(classID, msgType));
-}
-
-void MethodsFromInterfaceLayer::removeDVDObserverAll(const void* observer)
-{
-    getProjectNotificationCenter().removeObserver(observer);
+    observers.removeTagged(dvdClassObserverTag(msgType, classID));
 }
 
 Platform::NotificationCenter& MethodsFromInterfaceLayer::getProjectNotificationCenter()

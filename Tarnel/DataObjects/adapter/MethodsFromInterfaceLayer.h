@@ -232,16 +232,15 @@ public:
     // ---- Observing ----
     // The notification that the client's dispatcher posts for messages of msgType about sourceID,
     // observed on the object the dispatcher names as its sender; source id 0 observes the name of
-    // class 0 from every sender. A source id that names no object registers nothing (token 0).
-    Platform::NotificationCenter::Token addDVDObserver(const void* observer, Platform::NotificationHandler handler,
-                                                       int32_t msgType, DVDOID sourceID) const;
-    void removeDVDObserver(const void* observer, int32_t msgType, DVDOID sourceID) const;
-    Platform::NotificationCenter::Token addDVDClassObserver(const void* observer,
-                                                            Platform::NotificationHandler handler, int32_t msgType,
-                                                            int32_t classID) const;
-    void removeDVDClassObserver(const void* observer, int32_t msgType, int32_t classID) const;
-    // Every registration of the observer at the project notification centre.
-    static void removeDVDObserverAll(const void* observer);
+    // class 0 from every sender. A source id that names no object registers nothing (false). The
+    // registrations belong to observers and end with it; removal goes by message type and id, so it
+    // works after the source has left its dispatcher.
+    bool addDVDObserver(Platform::ObserverGroup& observers, Platform::NotificationHandler handler, int32_t msgType,
+                        DVDOID sourceID) const;
+    static void removeDVDObserver(Platform::ObserverGroup& observers, int32_t msgType, DVDOID sourceID);
+    void addDVDClassObserver(Platform::ObserverGroup& observers, Platform::NotificationHandler handler, int32_t msgType,
+                             int32_t classID) const;
+    static void removeDVDClassObserver(Platform::ObserverGroup& observers, int32_t msgType, int32_t classID);
     static Platform::NotificationCenter& getProjectNotificationCenter();
 
     // ---- Item descriptions ----

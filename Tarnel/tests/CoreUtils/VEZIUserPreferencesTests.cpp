@@ -650,7 +650,7 @@ TEST_F(PrefsFixture, AlternateElementPathsReloadTheThemesAtTheEndOfTheTurn)
     // A stored folder that has gone away is not handed out.
     defaults->setString(dir.filePath(QStringLiteral("gone")), QStringLiteral("AlternatePathForCustomElements"));
     EXPECT_TRUE(prefs->getAlternatePathForCustomElements().isNull());
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }
 
 TEST_F(PrefsFixture, SettersPostTheirNotifications)
@@ -700,7 +700,7 @@ TEST_F(PrefsFixture, SettersPostTheirNotifications)
         EXPECT_EQ(posted[0].first, c.name);
         EXPECT_EQ(posted[0].second, c.withSender ? static_cast<const void*>(defaults.get()) : nullptr) << c.name.toStdString();
     }
-    center.removeObserver(token);
+    token.reset();
 }
 
 TEST_F(PrefsFixture, ColoursAndFonts)

@@ -248,15 +248,14 @@ TEST(DVDDynSingleChoiceProperty, SavedNameWaitsForPostProcess)
         auto p = DVDProperty::createDVDDynSingleChoiceProperty(1, 0, true, "Asset", "Asset", assets(), 0, 0);
         QStringList posted;
         auto& center = Platform::NotificationCenter::defaultCenter();
-        const auto token = center.addObserver(nullptr, kPropertyInvalidSelectionNotification,
-                                              static_cast<const void*>(static_cast<DVDProperty*>(p.get())),
-                                              [&](const Platform::Notification& n) {
-                                                  posted << n.userInfo.value("InvalidSelection").toString();
-                                              });
+        auto token = center.addObserver(
+            nullptr, kPropertyInvalidSelectionNotification,
+            static_cast<const void*>(static_cast<DVDProperty*>(p.get())),
+            [&](const Platform::Notification& n) { posted << n.userInfo.value("InvalidSelection").toString(); });
         EXPECT_TRUE(p->setWithDictValueRepresentation(QVariant(QString(c.saved))));
         EXPECT_EQ(p->pendingSelectionName(), c.saved);
         EXPECT_TRUE(p->postProcess());
-        center.removeObserver(token);
+        token.reset();
         EXPECT_EQ(p->getSelectedItemValue(), c.value) << c.saved;
         EXPECT_EQ(!posted.isEmpty(), c.notified) << c.saved;
         EXPECT_TRUE(p->pendingSelectionName().isEmpty());

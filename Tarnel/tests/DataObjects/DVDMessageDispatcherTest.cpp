@@ -31,11 +31,11 @@ public:
                     notes.push_back(n);
             });
     }
-    ~NotificationCapture() { Platform::NotificationCenter::defaultCenter().removeObserver(m_token); }
+    ~NotificationCapture() { m_token.reset(); }
     std::vector<Platform::Notification> notes;
 
 private:
-    Platform::NotificationCenter::Token m_token;
+    Platform::ObserverToken m_token;
 };
 
 // An application dispatcher and one project's data dispatcher, colleagues of each other.

@@ -35,8 +35,8 @@ struct AssignmentCounter {
         token = Platform::NotificationCenter::defaultCenter().addObserver(
             nullptr, kDVDAssetAssignChangedNotification, nullptr, [this](const Platform::Notification&) { ++posts; });
     }
-    ~AssignmentCounter() { Platform::NotificationCenter::defaultCenter().removeObserver(token); }
-    Platform::NotificationCenter::Token token;
+    ~AssignmentCounter() { token.reset(); }
+    Platform::ObserverToken token;
     int posts = 0;
 };
 

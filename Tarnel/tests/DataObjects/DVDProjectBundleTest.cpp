@@ -144,12 +144,12 @@ TEST(DVDProjectStore, SaveCloseReopenGivesTheSameDictionary)
     // Reopened in a new project: the same saved dictionary, the per-user data, the path.
     OpenProject again(false);
     int didLoad = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(&didLoad, DVDProjectDidLoadNotification, nullptr,
-                                                              [&](const Platform::Notification&) { ++didLoad; });
+    auto didLoadObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        &didLoad, DVDProjectDidLoadNotification, nullptr, [&](const Platform::Notification&) { ++didLoad; });
     const auto data = DVDProjectStore::readProjectData(bundle);
     ASSERT_TRUE(data.has_value());
     ASSERT_TRUE(again.store->loadProjectData(bundle, *data));
-    Platform::NotificationCenter::defaultCenter().removeObserver(&didLoad);
+    didLoadObservation.reset();
     EXPECT_EQ(didLoad, 1);
     EXPECT_EQ(savedText(again.saved()), savedText(before));
     EXPECT_EQ(again.store->getPath(), bundle);
@@ -408,13 +408,13 @@ TEST(DVDProjectStore, AnotherOpenerBecomesANotification)
     OpenProject open;
     ASSERT_TRUE(open.store->saveProjectData(dir.filePath("N.qavproj")));
     QVariantMap info;
-    Platform::NotificationCenter::defaultCenter().addObserver(
+    auto observation = Platform::NotificationCenter::defaultCenter().addObserver(
         &info, kDVDProjectOpenedByAnotherUserNotification, open.project.get(),
         [&](const Platform::Notification& n) { info = n.userInfo; });
     Platform::writePropertyListFile(QVariantMap{{"Openers", QVariantList{QVariantMap{{"User", "B"}, {"Machine", "m2"}}}}},
                                     open.store->bundleMarker()->markerFile(), Platform::PropertyListFormat::XML);
     open.store->bundleMarker()->timerFired();
-    Platform::NotificationCenter::defaultCenter().removeObserver(&info);
+    observation.reset();
     EXPECT_EQ(info.value("User"), "B");
     EXPECT_EQ(info.value("Machine"), "m2");
 }

@@ -410,13 +410,11 @@ TEST(DVDProjectChoiceLists, MediaTypeSixKeepsItsOwnName)
     auto p = DVDProperty::createDVDSingleChoicePropertyWithValue(1, 0, true, "DiscMediaType", "DiscMediaType", media, 5);
     QStringList posted;
     auto& center = Platform::NotificationCenter::defaultCenter();
-    const auto token = center.addObserver(nullptr, kPropertyInvalidSelectionNotification,
-                                          static_cast<const void*>(static_cast<DVDProperty*>(p.get())),
-                                          [&](const Platform::Notification& n) {
-                                              posted << n.userInfo.value("InvalidSelection").toString();
-                                          });
+    auto token = center.addObserver(
+        nullptr, kPropertyInvalidSelectionNotification, static_cast<const void*>(static_cast<DVDProperty*>(p.get())),
+        [&](const Platform::Notification& n) { posted << n.userInfo.value("InvalidSelection").toString(); });
     EXPECT_TRUE(p->setWithDictValueRepresentation(QString("5.2 Gigabytes")));
-    center.removeObserver(token);
+    token.reset();
     EXPECT_EQ(p->getSelectedItemValue(), 5u);
     EXPECT_EQ(posted, QStringList({"5.2 Gigabytes"}));
 }

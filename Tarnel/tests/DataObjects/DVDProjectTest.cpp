@@ -160,10 +160,10 @@ TEST(DVDProject, LifeCycleNotificationsAndTheTemplateFlag)
     DiscFixture f;
     QStringList heard;
     QVariantMap didLoadInfo;
-    auto& center = Platform::NotificationCenter::defaultCenter();
+    Platform::ObserverGroup observers(&heard);
     for (const QString& name : {DVDProjectWillLoadNotification, DVDProjectDidLoadNotification,
                                 DVDProjectWillCloseNotification, DVDProjectDidCloseNotification})
-        center.addObserver(&heard, name, f.project.get(), [&](const Platform::Notification& n) {
+        observers.add(name, f.project.get(), [&](const Platform::Notification& n) {
             heard << n.name;
             if (n.name == DVDProjectDidLoadNotification)
                 didLoadInfo = n.userInfo;
@@ -172,7 +172,7 @@ TEST(DVDProject, LifeCycleNotificationsAndTheTemplateFlag)
     f.project->didLoad();
     f.project->willClose();
     f.project->didClose();
-    center.removeObserver(&heard);
+    observers.clear();
     EXPECT_EQ(heard, (QStringList{"DVDProjectWillLoad", "DVDProjectDidLoad", "DVDProjectWillClose", "DVDProjectDidClose"}));
     EXPECT_EQ(didLoadInfo.value("DVDStandardVersionKey").toInt(), f.disk->getDVDStandardVersion());
 

@@ -76,7 +76,7 @@ TEST(DVDPropertyTracker, AssetRefreshFollowsTheAssetTheProperyNames)
     tracked->delegates.addDelegate(tracker);
     EXPECT_EQ(tracker->observedAsset(), first->getID());
     int notes = 0;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         &notes, QAVAssociatedAssetWasModifiedNotification, tracked.get(),
         [&](const Platform::Notification&) { ++notes; });
     const auto refresh = [&](DVDAsset* asset, uint64_t size) {
@@ -104,5 +104,5 @@ TEST(DVDPropertyTracker, AssetRefreshFollowsTheAssetTheProperyNames)
     EXPECT_EQ(tracker->observedAsset(), 0u);
     refresh(second.get(), 40);
     EXPECT_EQ(notes, 2);
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }

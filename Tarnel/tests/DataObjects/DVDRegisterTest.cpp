@@ -101,9 +101,9 @@ TEST(DVDRegister, WidthChangesKeepNames)
     DVDRegister* reg = f.reg(3);
     int posted = 0;
     auto& center = Platform::NotificationCenter::defaultCenter();
-    const auto token = center.addObserver(nullptr, DVDRegisterCellWidthDidChangeNotification,
-                                          static_cast<const DVDMessageClient*>(reg),
-                                          [&](const Platform::Notification&) { ++posted; });
+    auto token =
+        center.addObserver(nullptr, DVDRegisterCellWidthDidChangeNotification,
+                           static_cast<const DVDMessageClient*>(reg), [&](const Platform::Notification&) { ++posted; });
     // The current width: yes, nothing posted; an impossible width: no.
     EXPECT_TRUE(reg->setRegisterCellWidth(16));
     EXPECT_FALSE(reg->setRegisterCellWidth(3));
@@ -127,7 +127,7 @@ TEST(DVDRegister, WidthChangesKeepNames)
     // An author's first name survives every width.
     ASSERT_TRUE(reg->setRegisterCellWidth(16));
     EXPECT_EQ(f.cellNames(3), QStringList({"Flags"}));
-    center.removeObserver(token);
+    token.reset();
     EXPECT_EQ(posted, 6);
 }
 
@@ -180,9 +180,9 @@ TEST(DVDRegister, UsageBlocksWidthChangesAndIsObserved)
             ++inUseCalls;
     });
     auto& center = Platform::NotificationCenter::defaultCenter();
-    const auto token = center.addObserver(nullptr, DVDRegisterCellUsageDidChangeNotification,
-                                          static_cast<const DVDMessageClient*>(cell),
-                                          [&](const Platform::Notification&) { ++usagePosts; });
+    auto token = center.addObserver(nullptr, DVDRegisterCellUsageDidChangeNotification,
+                                    static_cast<const DVDMessageClient*>(cell),
+                                    [&](const Platform::Notification&) { ++usagePosts; });
     const int a = 0, b = 0;
     cell->addObjectToUsageList(&a);
     cell->addObjectToUsageList(&b);
@@ -196,7 +196,7 @@ TEST(DVDRegister, UsageBlocksWidthChangesAndIsObserved)
     EXPECT_FALSE(cell->isInUse());
     EXPECT_EQ(inUseCalls, 2);
     EXPECT_EQ(usagePosts, 4);
-    center.removeObserver(token);
+    token.reset();
     cell->removeValueObservers(&inUseCalls);
     EXPECT_TRUE(reg->setRegisterCellWidth(4));
 }

@@ -169,7 +169,7 @@ TEST(Tarnelobject, ChangeByMessageReachesTheObjectAnswersAndNotifies)
     auto m = changeByName(*item, pname);
     m->appendUInt32Value(250); // clamped to 100
     EXPECT_TRUE(f.project->getDataDispatcher()->sendMessage(m.get()));
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 
     EXPECT_EQ(p->currentValueForMessage().toUInt(), 100u);
     const auto answers = f.recorder->of(eMESSAGE_PROPERTY_CHANGED);

@@ -5,6 +5,7 @@
 #include "CoreUtils/PMR/PMR.h"
 #include "DataObjects/DVDMessage.h"
 #include "Runtime/Log.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ struct DSLFixture : TitleSetFixture {
                                                                            QStringLiteral("Console")}}}};
         pmrInit(&pmr);
         Platform::setLogSink([this](const QString& line) { logLines << line; });
-        DSLDisk::registerForVTSNotifications(this, [this](const Platform::Notification& n) {
+        DSLDisk::registerForVTSNotifications(m_observers, [this](const Platform::Notification& n) {
             Logged l{n.userInfo.value(VideoTitleSetOperationKey).toInt(), {}, {}};
             const QVariant item = n.userInfo.value(VideoTitleSetItemKey);
             if (item.typeId() == QMetaType::ULongLong) // a removed item already destroyed: its id
@@ -54,7 +55,7 @@ struct DSLFixture : TitleSetFixture {
     }
     ~DSLFixture()
     {
-        DSLDisk::unregisterForVTSNotifications(this);
+        DSLDisk::unregisterForVTSNotifications(m_observers);
         Platform::setLogSink({});
         const QVariantMap off{{QStringLiteral("enable"), QStringLiteral("NO")}};
         pmrInit(&off);
@@ -99,6 +100,7 @@ struct DSLFixture : TitleSetFixture {
 
     std::vector<Logged> log;
     QStringList logLines;
+    Platform::ObserverGroup m_observers{this};
 };
 
 void drain() { Platform::EndOfTurnQueue::instance().drain(); }

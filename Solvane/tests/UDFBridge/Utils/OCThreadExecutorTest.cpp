@@ -41,9 +41,9 @@ TEST(OCThreadExecutor, RunsCancelsAndPostsItsNotifications)
 
     std::mutex mutex;
     QStringList seen;
-    auto& center = Platform::NotificationCenter::defaultCenter();
+    Platform::ObserverGroup observers(&seen);
     const auto observe = [&](const char* name) {
-        return center.addObserver(&seen, QString::fromLatin1(name), &executor, [&](const Platform::Notification& n) {
+        observers.add(QString::fromLatin1(name), &executor, [&](const Platform::Notification& n) {
             std::lock_guard lock(mutex);
             seen << n.name;
         });
@@ -60,7 +60,7 @@ TEST(OCThreadExecutor, RunsCancelsAndPostsItsNotifications)
     EXPECT_TRUE(w.cancelled.load());
     EXPECT_FALSE(executor._isExecutionRunning());
     EXPECT_FALSE(executor.pleaseCancel()); // cleared after the cancel notification
-    center.removeObserver(&seen);
+    observers.clear();
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen, (QStringList{QString::fromLatin1(SolvaneStartedExecutionNotification),
                                  QString::fromLatin1(SolvaneCanceledExecutionNotification),

@@ -195,7 +195,7 @@ TEST(ThumbnailCache, BackgroundMakingsAreMergedCachedAndAnnounced)
 
     auto cache = std::make_shared<ThumbnailCache>();
     std::vector<Platform::Notification> announced;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         nullptr, kAsynchronousImageIsNowAvailableNotification, nullptr,
         [&](const Platform::Notification& n) { announced.push_back(n); });
 
@@ -236,7 +236,7 @@ TEST(ThumbnailCache, BackgroundMakingsAreMergedCachedAndAnnounced)
     // A file that may not be read in the background is made at once.
     EXPECT_TRUE(cache->getThumbnail(dir.filePath("clip.mov"), 0, 79, 0, QSizeF(16, 16),
                                     making(QSizeF(16, 16), calls), target->getID(), f.project.get()));
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
     runEventsUntil([&] { return BackgroundThumbnailGenerator::defaultGenerator().queueLength() == 0; });
 }
 

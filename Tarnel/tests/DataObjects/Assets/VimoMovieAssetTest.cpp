@@ -290,10 +290,11 @@ TEST_F(VimoMovieAssets, EncodingResolutionChangesThroughTheProjectAndIsAnnounced
     ASSERT_TRUE(asset);
     EXPECT_EQ(asset->getResolution(), DVDResolution720x480at2997i);
     int announced = 0;
-    int token = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        &token, "QAVVimoVideoAssetEncodingResolutionDidChangeNotification", nullptr,
-        [&](const Platform::Notification& n) { announced += n.object == static_cast<const DVDMessageClient*>(asset.get()); });
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        &announced, "QAVVimoVideoAssetEncodingResolutionDidChangeNotification", nullptr,
+        [&](const Platform::Notification& n) {
+            announced += n.object == static_cast<const DVDMessageClient*>(asset.get());
+        });
     EXPECT_FALSE(asset->setResolution("DVDResolutionNoSuchThing"));
     ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
     EXPECT_EQ(asset->getResolution(), DVDResolution352x480at2997i);
@@ -303,7 +304,7 @@ TEST_F(VimoMovieAssets, EncodingResolutionChangesThroughTheProjectAndIsAnnounced
     // The same resolution again changes nothing and announces nothing.
     ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
     EXPECT_EQ(announced, 1);
-    Platform::NotificationCenter::defaultCenter().removeObserver(&token);
+    token.reset();
 }
 
 TEST_F(VimoMovieAssets, NTSCMovieCountsWholeFrames)
@@ -526,8 +527,10 @@ TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
     ASSERT_TRUE(asset);
     int will = 0, did = 0, token = 0;
     auto& center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(&token, "DVDAssetEncodedAssetWillChange", nullptr, [&](const Platform::Notification&) { ++will; });
-    center.addObserver(&token, "DVDAssetEncodedAssetDidChange", nullptr, [&](const Platform::Notification&) { ++did; });
+    auto tokenObservation = center.addObserver(&token, "DVDAssetEncodedAssetWillChange", nullptr,
+                                               [&](const Platform::Notification&) { ++will; });
+    auto tokenObservation2 = center.addObserver(&token, "DVDAssetEncodedAssetDidChange", nullptr,
+                                                [&](const Platform::Notification&) { ++did; });
     asset->setAssetEncodedPath(path("ntsc.m2v"));
     asset->setAssetIsEncoded(true);
     ASSERT_EQ(asset->updateEncodedAsset(), 0);
@@ -545,7 +548,8 @@ TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
     EXPECT_EQ(asset->getNumChildren(), 0u);
     EXPECT_FALSE(asset->getEncodedAsset());
     EXPECT_EQ(will, 2);
-    center.removeObserver(&token);
+    tokenObservation.reset();
+    tokenObservation2.reset();
 }
 
 TEST_F(VimoMovieAssets, ANewFrameRateFromASettingsRecordRecountsTheMovie)

@@ -230,10 +230,10 @@ TEST_F(VimoVideoEncoding, AFinishedEncodeBecomesTheChild)
     QFile::remove(out);
     ASSERT_TRUE(QFile::copy(path("encoded.m2v"), out));
     int changes = 0;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         this, "DVDAssetEncodedAssetDidChange", asset.get(), [&](const Platform::Notification&) { ++changes; });
     asset->encoderDidFinishEncoding({{"inProgress", false}, {"isEncoded", true}});
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
     ASSERT_TRUE(asset->getEncodedAsset());
     EXPECT_EQ(changes, 1);
     for (int i = 0; i < 8 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)

@@ -494,7 +494,7 @@ TEST(DVDButton, AShorterContentVideoRestartsTheButtonAtItsBeginning)
     ASSERT_EQ(b->getContentAsset(), video->getID());
     b->setStartFrame(60 * kNTSCFrame);
     int heard = 0;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         &heard, QStringLiteral("QAVAssociatedAssetWasModifiedNotification"), static_cast<const DVDMessageClient*>(b),
         [&](const Platform::Notification&) { ++heard; });
 
@@ -509,5 +509,5 @@ TEST(DVDButton, AShorterContentVideoRestartsTheButtonAtItsBeginning)
     const int before = heard;
     video->changeDuration(10 * kNTSCFrame);
     EXPECT_EQ(heard, before);
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }

@@ -279,15 +279,17 @@ TEST(DVDMenu, AudioPerLanguageCopiesLanguageZeroAndNotifies)
     int vts = 0, audio = 0;
     auto& center = Platform::NotificationCenter::defaultCenter();
     const void* object = static_cast<const DVDMessageClient*>(menu);
-    center.addObserver(&vts, "VTSMenuAudioChangedNotification", object, [&](const Platform::Notification&) { ++vts; });
-    center.addObserver(&audio, "MenuAudioChanged", object, [&](const Platform::Notification&) { ++audio; });
+    auto vtsObservation = center.addObserver(&vts, "VTSMenuAudioChangedNotification", object,
+                                             [&](const Platform::Notification&) { ++vts; });
+    auto audioObservation =
+        center.addObserver(&audio, "MenuAudioChanged", object, [&](const Platform::Notification&) { ++audio; });
     ASSERT_TRUE(menu->addAudioAsset(c->getID(), -1, 2));
     EXPECT_GE(vts, 1);
     EXPECT_EQ(audio, 0);
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(audio, 1);
-    center.removeObserver(&vts);
-    center.removeObserver(&audio);
+    vtsObservation.reset();
+    audioObservation.reset();
 
     ASSERT_EQ(menu->getAudioStreamFolder()->getNumChildren(), 3u);
     for (uint32_t language : {1u, 2u}) {
@@ -311,13 +313,13 @@ TEST(DVDMenu, ModifiedAssetsOfDescendantsAreRelayedOnce)
     int heard = 0;
     auto& center = Platform::NotificationCenter::defaultCenter();
     const void* object = static_cast<const DVDMessageClient*>(menu);
-    center.addObserver(&heard, "QAVAssociatedAssetWasModifiedNotification", object,
-                       [&](const Platform::Notification&) { ++heard; });
+    auto heardObservation = center.addObserver(&heard, "QAVAssociatedAssetWasModifiedNotification", object,
+                                               [&](const Platform::Notification&) { ++heard; });
     center.postNotification("QAVAssociatedAssetWasModifiedNotification", static_cast<const DVDMessageClient*>(button));
     EXPECT_EQ(heard, 1);
     center.postNotification("QAVAssociatedAssetWasModifiedNotification", object);
     EXPECT_EQ(heard, 2); // the menu's own is heard, not relayed again
-    center.removeObserver(&heard);
+    heardObservation.reset();
 }
 
 TEST(DVDMenu, ChoosingABackgroundSetsTheTiming)

@@ -244,14 +244,14 @@ TEST(DVDSlideTransition, NotificationsAroundChanges)
     DVDVideoClip* clip = f.stillClip(0, 10 * kNTSCSecond);
     DVDSlideTransition* t = TransitionFixture::transitionOf(clip);
     QStringList heard;
-    auto& center = Platform::NotificationCenter::defaultCenter();
+    Platform::ObserverGroup observers(&heard);
     for (const QString& name :
          {DVDSlideTransitionNotifications::ClipTransitionWillChange, DVDSlideTransitionNotifications::TrackTransitionWillChange,
           DVDSlideTransitionNotifications::ClipTransitionDurationWillChange,
           DVDSlideTransitionNotifications::TrackTransitionDurationWillChange,
           DVDSlideTransitionNotifications::ClipTransitionDurationDidChange,
           DVDSlideTransitionNotifications::TrackTransitionDurationDidChange})
-        center.addObserver(&heard, name, nullptr, [&heard](const Platform::Notification& n) { heard << n.name; });
+        observers.add(name, nullptr, [&heard](const Platform::Notification& n) { heard << n.name; });
 
     const auto durationChange = [&](DVDSlideTransition* transition, uint64_t value, std::optional<bool> third) {
         auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_PERSNAME, transition->getID(), transition->getID());
@@ -278,7 +278,7 @@ TEST(DVDSlideTransition, NotificationsAroundChanges)
     heard.clear();
     f.undoLastTurn();
     EXPECT_TRUE(heard.isEmpty()) << heard.join(", ").toStdString();
-    center.removeObserver(&heard);
+    observers.clear();
 }
 
 TEST(DVDMenuTransition, ModeTexts)

@@ -162,9 +162,10 @@ TEST(DVDVideoTitleSet, AnIncompatibleLockedMenuAsksAndCancelRestores)
     v->addItem(free);
 
     std::vector<int> numbers;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        &numbers, VTSMenuPropertyChangeNotification, nullptr,
-        [&](const Platform::Notification& n) { numbers.push_back(n.userInfo.value(VTSMenuPropertyNumberKey).toInt()); });
+    auto numbersObservation = Platform::NotificationCenter::defaultCenter().addObserver(
+        &numbers, VTSMenuPropertyChangeNotification, nullptr, [&](const Platform::Notification& n) {
+            numbers.push_back(n.userInfo.value(VTSMenuPropertyNumberKey).toInt());
+        });
 
     // An unlocked menu's change is posted and asks nothing.
     free->setDisplayMode(2);
@@ -182,7 +183,7 @@ TEST(DVDVideoTitleSet, AnIncompatibleLockedMenuAsksAndCancelRestores)
     // Locking posts without a question.
     DVDVideoTitleSetItem::setLockedToVideoTitleSet(free, true);
     EXPECT_EQ(questions.asked, 2);
-    Platform::NotificationCenter::defaultCenter().removeObserver(&numbers);
+    numbersObservation.reset();
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 53), 4);
     EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 561), 1);
 }

@@ -88,7 +88,7 @@ TEST(DVDClipAssetStrategy, AssetDurationChangeReachesTheClip)
     ASSERT_TRUE(c);
     c->setClipOffset(100);
     int notes = 0;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         &notes, QAVAssociatedAssetWasModifiedNotification, c, [&](const Platform::Notification&) { ++notes; });
     // A rename is no change the clip watches.
     asset->setNameForInterface(QStringLiteral("Renamed"));
@@ -105,7 +105,7 @@ TEST(DVDClipAssetStrategy, AssetDurationChangeReachesTheClip)
     m->appendBoolValue(false);
     c->handleAssetValidityChanged(m.get());
     EXPECT_FALSE(c->isValid());
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }
 
 // ---- Subtitle info ----

@@ -520,13 +520,13 @@ TEST(DVDTrack, ASlideshowBecomesATrackWithItsAudioCutToItsVideo)
     f.placeVideo(s, {{0, 4}, {4, 6}});
     f.place(s->getAudioFolder(), DVDAsset::eASSETTYPE_AUDIO, DVDAsset::eASSETFORMAT_AUDIO_AC3, {{0, 6}, {6, 6}, {12, 6}});
     int announced = 0;
-    Platform::NotificationCenter::defaultCenter().addObserver(
+    auto announcedObservation = Platform::NotificationCenter::defaultCenter().addObserver(
         &announced, DVDTrack::kSlideshowWillBeConvertedNotification, nullptr,
         [&](const Platform::Notification& n) { announced += n.object == static_cast<const DVDMessageClient*>(s); });
     const DVDOID id = s->getID();
     auto m = DVDMessage::createDVDMessage(DVDTrack::kConvertSlideshowMessage, 0, id);
     f.project->getDataDispatcher()->sendMessage(m.get());
-    Platform::NotificationCenter::defaultCenter().removeObserver(&announced);
+    announcedObservation.reset();
     Platform::EndOfTurnQueue::instance().drain();
 
     EXPECT_EQ(announced, 1);

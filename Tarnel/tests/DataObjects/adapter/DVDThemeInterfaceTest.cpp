@@ -80,7 +80,8 @@ TEST(DVDThemeInterface, ThemesAndStylesTravelAsOneMessageInOneUndoFrame)
     // The complex change begins inside the frame.
     bool frameOpenAtNotification = false;
     DVDNotificationInterface notes(*f.project);
-    notes.addObserverForComplexChangeNotification(&f, [&](const Platform::Notification&) {
+    Platform::ObserverGroup fObservers(&f);
+    notes.addObserverForComplexChangeNotification(fObservers, [&](const Platform::Notification&) {
         frameOpenAtNotification = f.project->getUndoManager()->isInFrame();
     });
 
@@ -115,8 +116,8 @@ TEST(DVDThemeInterface, ThemesAndStylesTravelAsOneMessageInOneUndoFrame)
     EXPECT_EQ(f.menu->received.back().type, 3201);
     EXPECT_EQ(f.menu->received.back().styleType, uint32_t(kQAVStyleButton));
     EXPECT_EQ(f.menu->received.back().policy, 1u);
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&f);
-    notes.removeObserverForComplexChangeNotification(&f);
+    fObservers.clear();
+    notes.removeObserverForComplexChangeNotification(fObservers);
 }
 
 TEST(DVDThemeInterface, SharedShapesImportedTwice)
@@ -132,7 +133,8 @@ TEST(DVDThemeInterface, SharedShapesImportedTwice)
     };
     writeShape(Qt::red);
     std::vector<DVDOID> updated;
-    f.looks.addObserverForShapeUpdated(&f, [&](const Platform::Notification& n) {
+    Platform::ObserverGroup fObservers(&f);
+    f.looks.addObserverForShapeUpdated(fObservers, [&](const Platform::Notification& n) {
         updated.push_back(n.userInfo.value(DVD_OID_Key).toULongLong());
     });
 
@@ -167,7 +169,7 @@ TEST(DVDThemeInterface, SharedShapesImportedTwice)
     // The shared file went to the user's trash, made on the way (the data folder did not exist).
     EXPECT_FALSE(QFile::exists(shared));
     EXPECT_TRUE(QFile::exists(folders.home.filePath(QStringLiteral("user/Trash/files/Star.png"))));
-    f.looks.removeObserverForShapeUpdated(&f);
+    f.looks.removeObserverForShapeUpdated(fObservers);
 }
 
 TEST(DVDThemeInterface, HighlightColoursByColourSetAndPixelKind)

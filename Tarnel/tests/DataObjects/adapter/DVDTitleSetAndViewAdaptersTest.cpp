@@ -159,7 +159,7 @@ TEST(DVDVideoTitleSetInterface, MembershipCreationMovesAndLocking)
     // Locking, and the recalculation asked for a locked item only.
     int posted = 0;
     const void* poster = nullptr;
-    MethodsFromInterfaceLayer::getProjectNotificationCenter().addObserver(
+    auto postedObservation = MethodsFromInterfaceLayer::getProjectNotificationCenter().addObserver(
         &posted, DVDVTSRecalculationNotifcation, nullptr, [&](const Platform::Notification& note) {
             ++posted;
             poster = note.userInfo.value(VideoTitleSetItemKey).value<void*>();
@@ -172,7 +172,7 @@ TEST(DVDVideoTitleSetInterface, MembershipCreationMovesAndLocking)
     vts.resetVideoTitleSetWithObject(track);
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(poster, static_cast<const void*>(static_cast<Tarnelobject*>(f.track)));
-    MethodsFromInterfaceLayer::getProjectNotificationCenter().removeObserver(&posted);
+    postedObservation.reset();
 }
 
 TEST(DVDVisualInterface, OwnerByClass)
@@ -258,13 +258,16 @@ TEST(DVDNotificationInterface, ObserversHearTheProjectsComplexChange)
     InterfaceFixture f;
     DVDNotificationInterface notes(*f.project);
     int heard = 0;
-    ASSERT_NE(notes.addObserverForComplexChangeNotification(&heard, [&](const Platform::Notification&) { ++heard; }), 0u);
+    Platform::ObserverGroup heardObservers(&heard);
+    ASSERT_NE(
+        notes.addObserverForComplexChangeNotification(heardObservers, [&](const Platform::Notification&) { ++heard; }),
+        0u);
     notes.sendComplexChangeNotification();
     Platform::EndOfTurnQueue::instance().drain();
     notes.sendComplexChangeNotification(f.track->getID());
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(heard, 2);
-    notes.removeObserverForComplexChangeNotification(&heard);
+    notes.removeObserverForComplexChangeNotification(heardObservers);
     notes.sendComplexChangeNotification();
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(heard, 2);

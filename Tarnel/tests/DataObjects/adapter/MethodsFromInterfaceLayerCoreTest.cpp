@@ -187,16 +187,17 @@ TEST(MethodsFromInterfaceLayerCore, ChangesAreUndoneRedoneAndObservedByIdAndByCl
         uint32_t value;
     };
     std::vector<Heard> byId, byClass;
-    const int owner = 0;
+    Platform::ObserverGroup observers(&byId);
     auto recordInto = [](std::vector<Heard>& into) {
         return [&into](const Platform::Notification& n) {
             into.push_back({n.name, n.object, DVDMessageHelper::getUInt32Value(2, n)});
         };
     };
-    EXPECT_NE(ui.addDVDObserver(&owner, recordInto(byId), eMESSAGE_PROPERTY_CHANGED, item->getID()), 0u);
-    ui.addDVDClassObserver(&owner, recordInto(byClass), eMESSAGE_PROPERTY_CHANGED, eDVDTrack_CLASSID);
+    EXPECT_TRUE(ui.addDVDObserver(observers, recordInto(byId), eMESSAGE_PROPERTY_CHANGED, item->getID()));
+    ui.addDVDClassObserver(observers, recordInto(byClass), eMESSAGE_PROPERTY_CHANGED, eDVDTrack_CLASSID);
     // An id that names nothing registers nothing.
-    EXPECT_EQ(ui.addDVDObserver(&owner, recordInto(byId), eMESSAGE_PROPERTY_CHANGED, item->getID() + 1000), 0u);
+    EXPECT_FALSE(ui.addDVDObserver(observers, recordInto(byId), eMESSAGE_PROPERTY_CHANGED, item->getID() + 1000));
+    EXPECT_EQ(observers.count(), 2u);
 
     ui.setUInt32Property(item->getID(), "Level", 7);
     Platform::EndOfTurnQueue::instance().drain();
@@ -217,7 +218,7 @@ TEST(MethodsFromInterfaceLayerCore, ChangesAreUndoneRedoneAndObservedByIdAndByCl
             EXPECT_EQ(h.object, sender);
         }
     }
-    MethodsFromInterfaceLayer::removeDVDObserverAll(&owner);
+    observers.clear();
     ui.setUInt32Property(item->getID(), "Level", 8);
     EXPECT_EQ(byId.size(), 3u);
     EXPECT_EQ(byClass.size(), 3u);
@@ -229,12 +230,12 @@ TEST(MethodsFromInterfaceLayerCore, ObserverOfSourceZeroHearsTheProjectsOwnAnnou
     ProjectFixture f;
     MethodsFromInterfaceLayer ui(*f.project);
     QStringList names;
-    const int owner = 0;
-    ui.addDVDObserver(&owner, [&](const Platform::Notification& n) { names << n.name; },
-                      eMESSAGE_START_COMPLEX_CHANGE, 0);
+    Platform::ObserverGroup observers(&names);
+    ui.addDVDObserver(
+        observers, [&](const Platform::Notification& n) { names << n.name; }, eMESSAGE_START_COMPLEX_CHANGE, 0);
     ui.sendComplexChangeNotification();
     EXPECT_EQ(names, QStringList{"VEZIBasisobjectComplexChangeNotification"});
-    ui.removeDVDObserver(&owner, eMESSAGE_START_COMPLEX_CHANGE, 0);
+    ui.removeDVDObserver(observers, eMESSAGE_START_COMPLEX_CHANGE, 0);
     ui.sendComplexChangeNotification();
     EXPECT_EQ(names.size(), 1);
 }

@@ -48,8 +48,9 @@ TEST(MethodsFromInterfaceLayer, ChangesByMessageAnswerNotifyAndRecalculateOncePe
     MethodsFromInterfaceLayer ui(*f.project);
     std::vector<uint32_t> heard; // new values, as the notifications carry them
     const int owner = 0;
+    Platform::ObserverGroup ownerObservers(&owner);
     ui.addDVDObserver(
-        &owner,
+        ownerObservers,
         [&](const Platform::Notification& n) {
             if (DVDMessageHelper::getPropertyInNotification(n)->getPropertyType() == PROPERTYTYPE_UINTEGER)
                 heard.push_back(DVDMessageHelper::getUInt32Value(2, n));
@@ -74,7 +75,7 @@ TEST(MethodsFromInterfaceLayer, ChangesByMessageAnswerNotifyAndRecalculateOncePe
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(f.disk->sizeRecalcs, recalcsBefore + 1);
     EXPECT_EQ(f.disk->getSize(), 1500u);
-    ui.removeDVDObserver(&owner, eMESSAGE_PROPERTY_CHANGED, a->getID());
+    ui.removeDVDObserver(ownerObservers, eMESSAGE_PROPERTY_CHANGED, a->getID());
 
     // Next turn: another change, one more recalculation; the removed observer hears nothing.
     ui.setUInt32Property(a->getID(), "Level", 1);

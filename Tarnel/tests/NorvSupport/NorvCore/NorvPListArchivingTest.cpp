@@ -304,8 +304,8 @@ TEST(NorvPListUnarchiver, VersionCheckAndNotifications)
 
     int finished = 0;
     auto& center = Platform::NotificationCenter::defaultCenter();
-    const auto token = center.addObserver(nullptr, NorvUnarchiverDidFinishUnarchivingNotification, nullptr,
-                                          [&](const Platform::Notification&) { ++finished; });
+    auto token = center.addObserver(nullptr, NorvUnarchiverDidFinishUnarchivingNotification, nullptr,
+                                    [&](const Platform::Notification&) { ++finished; });
     struct Reject : NorvPListUnarchiverDelegate {
         uint32_t seen = 0;
         bool checkVersion(uint32_t v, NorvPListUnarchiver&) override
@@ -325,15 +325,15 @@ TEST(NorvPListUnarchiver, VersionCheckAndNotifications)
     EXPECT_EQ(finished, 1);
     NorvPListUnarchiver::unarchivedRootObjectFromPListArchive(archiveWith({}, "nil"));
     EXPECT_EQ(finished, 2); // a nil root still finishes
-    center.removeObserver(token);
+    token.reset();
 
     const void* seenObject = nullptr;
-    const auto dealloc = center.addObserver(nullptr, NorvObjectWillBeDeallocatedNotification, nullptr,
-                                            [&](const Platform::Notification& n) { seenObject = n.object; });
+    auto dealloc = center.addObserver(nullptr, NorvObjectWillBeDeallocatedNotification, nullptr,
+                                      [&](const Platform::Notification& n) { seenObject = n.object; });
     const void* address = t.get();
     t.reset();
     EXPECT_EQ(seenObject, address);
-    center.removeObserver(dealloc);
+    dealloc.reset();
 }
 
 TEST(NorvPListUnarchiver, MalformedArchivesGiveErrorsNeverCrashes)

@@ -102,10 +102,11 @@ TEST(SubtitleInPlaceEditing, TheTextViewEditsTheSubtitleAndEnterClosesIt)
         EXPECT_EQ(canvas->requests, (std::vector<bool> {true}));
 
         int notes = 0;
-        const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
-            nullptr, SubtitleEndEditingByEnterKeyNotification, nullptr, [&](const Platform::Notification&) { ++notes; });
+        auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+            nullptr, SubtitleEndEditingByEnterKeyNotification, nullptr,
+            [&](const Platform::Notification&) { ++notes; });
         QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
-        Platform::NotificationCenter::defaultCenter().removeObserver(token);
+        token.reset();
         EXPECT_EQ(notes, 1);
         EXPECT_EQ(preview.currentEditor(), nullptr);
         EXPECT_EQ(canvas->removed, 1);

@@ -37,7 +37,7 @@ struct ViewFixture {
             });
         view.show();
     }
-    ~ViewFixture() { Platform::NotificationCenter::defaultCenter().removeObserver(token); }
+    ~ViewFixture() { token.reset(); }
     // Every character's foreground black and no background anywhere.
     void expectColourless()
     {
@@ -57,7 +57,7 @@ struct ViewFixture {
     QTextDocument document;
     Compositor compositor;
     VEZISubtitleTextView view;
-    Platform::NotificationCenter::Token token = 0;
+    Platform::ObserverToken token;
     int notes = 0;
 };
 

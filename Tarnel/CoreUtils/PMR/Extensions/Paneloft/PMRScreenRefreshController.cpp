@@ -24,13 +24,10 @@ PMRScreenRefreshController* PMRScreenRefreshController::sharedInstance()
 
 void PMRScreenRefreshController::_registerForNotifications()
 {
-    static bool registered = false;
-    if (registered)
+    if (!m_observers.isEmpty())
         return;
-    registered = true;
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        this, PMRScreenRefreshReporterNoMoreDrawing, &PMRScreenRefreshReporter::sharedInstance(),
-        [this](const Platform::Notification&) { _PMRScreenRefreshReporterNoMoreDrawing(); });
+    m_observers.add(PMRScreenRefreshReporterNoMoreDrawing, &PMRScreenRefreshReporter::sharedInstance(),
+                    [this](const Platform::Notification&) { _PMRScreenRefreshReporterNoMoreDrawing(); });
 }
 
 void PMRScreenRefreshController::startWatchingForInstrument(const QString& instrument, const QString& name,

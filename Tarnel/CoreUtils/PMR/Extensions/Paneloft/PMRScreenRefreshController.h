@@ -4,6 +4,8 @@
 // the performance settings (the user default "PMR"); costs nothing when off.
 #pragma once
 
+#include "Runtime/NotificationCenter.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -24,4 +26,5 @@ private:
     QString m_name;
     QString m_comment;
     double m_timeout = 0;
+    Platform::ObserverGroup m_observers{this};
 };

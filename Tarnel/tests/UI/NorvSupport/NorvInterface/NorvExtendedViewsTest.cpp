@@ -292,7 +292,7 @@ TEST(NorvExtendedOutlineView, ContextMenusSelectTheRowFirst)
     view.setOutlineDelegate(&delegate);
     view.setMenu(&baseMenu);
     QList<bool> posted; // wasSelectedForContextMenu of each selection notice
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         nullptr, NorvOutlineViewSelectionDidChangeNotification, &view, [&](const Platform::Notification& n) {
             posted << n.userInfo.value(QStringLiteral("wasSelectedForContextMenu")).toBool();
         });
@@ -319,7 +319,7 @@ TEST(NorvExtendedOutlineView, ContextMenusSelectTheRowFirst)
     EXPECT_EQ(view.tooltipAreas().size(), 2);
     EXPECT_EQ(view.stringForToolTip(view.visualRect(w.model.index(1, 0)).center()), "Tip 1");
     EXPECT_TRUE(view.stringForToolTip(view.visualRect(w.model.index(0, 0)).center()).isNull());
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
     view.setOutlineDelegate(nullptr);
 }
 
@@ -382,9 +382,8 @@ TEST(NorvExtendedOutlineView, SelectionOperationsParentsAndResigning)
     spinUntil([&] { return view->hasFocus(); }, 20000);
 
     int posts = 0;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
-        nullptr, NorvOutlineViewSelectionDidChangeNotification, view,
-        [&](const Platform::Notification&) { ++posts; });
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        nullptr, NorvOutlineViewSelectionDidChangeNotification, view, [&](const Platform::Notification&) { ++posts; });
     view->selectRowsInRange(1, 3, false, true);
     EXPECT_EQ(posts, 1); // one notice for the whole range
     EXPECT_EQ(view->selectedItems().size(), 3);
@@ -416,7 +415,7 @@ TEST(NorvExtendedOutlineView, SelectionOperationsParentsAndResigning)
     field->setFocus();
     spinUntil([&] { return field->hasFocus(); }, 20000);
     EXPECT_TRUE(view->selectedItems().isEmpty());
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }
 
 TEST(NorvExtendedOutlineView, DragImageHighlightsTheDraggedRowsOnly)
@@ -566,7 +565,7 @@ TEST(NorvExtendedTableView, DefaultTableFontLivesInTheDefaults)
     EXPECT_DOUBLE_EQ(NorvExtendedTableView::defaultTableFont().pointSizeF(), 11.0);
 
     int notices = 0;
-    const auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
         nullptr, NorvTableFontDidChangeNotification, NorvExtendedTableView::tableViewClass(),
         [&](const Platform::Notification&) { ++notices; });
     QFont font = NorvExtendedTableView::defaultTableFont();
@@ -580,7 +579,7 @@ TEST(NorvExtendedTableView, DefaultTableFontLivesInTheDefaults)
     // A restart reads it back.
     NorvExtendedTableView::resetTableFonts();
     EXPECT_DOUBLE_EQ(NorvExtendedTableView::defaultTableFont().pointSizeF(), 14.0);
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
     defaults.removeObjectForKey(NorvTableFontDefaultsKey);
     defaults.removeObjectForKey(NorvTableFontSizeDefaultsKey);
     NorvExtendedTableView::resetTableFonts();

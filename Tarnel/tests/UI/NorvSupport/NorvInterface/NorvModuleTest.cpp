@@ -271,7 +271,7 @@ TEST(NorvWindowController, InstallsUpdatesAndReportsFocus)
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(postedObject, controller.window());
     EXPECT_EQ(controller.activeModule(), root);
-    Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 
     controller.setRootModule(nullptr);
     EXPECT_FALSE(root->isViewInstalled());

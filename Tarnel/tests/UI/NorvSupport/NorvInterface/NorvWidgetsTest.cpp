@@ -26,7 +26,7 @@
 
 namespace {
 
-QStringList observe(const QStringList& names, std::vector<Platform::NotificationCenter::Token>& tokens, QStringList& seen)
+QStringList observe(const QStringList& names, std::vector<Platform::ObserverToken>& tokens, QStringList& seen)
 {
     for (const QString& name : names)
         tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
@@ -34,10 +34,9 @@ QStringList observe(const QStringList& names, std::vector<Platform::Notification
     return seen;
 }
 
-void stopObserving(std::vector<Platform::NotificationCenter::Token>& tokens)
+void stopObserving(std::vector<Platform::ObserverToken>& tokens)
 {
-    for (auto t : tokens)
-        Platform::NotificationCenter::defaultCenter().removeObserver(t);
+    tokens.clear();
 }
 
 TEST(NorvToolbar, DisplayModesAndCustomisationNotifications)
@@ -47,7 +46,7 @@ TEST(NorvToolbar, DisplayModesAndCustomisationNotifications)
     EXPECT_EQ(toolbar.toolButtonStyle(), Qt::ToolButtonIconOnly);
 
     QStringList seen;
-    std::vector<Platform::NotificationCenter::Token> tokens;
+    std::vector<Platform::ObserverToken> tokens;
     int newMode = -1;
     tokens.push_back(Platform::NotificationCenter::defaultCenter().addObserver(
         nullptr, NorvToolbarDisplayModeWillChangeNotification, &toolbar,

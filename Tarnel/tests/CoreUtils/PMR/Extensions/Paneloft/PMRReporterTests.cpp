@@ -105,9 +105,10 @@ struct ScreenFixture : ::testing::Test {
         PMRScreenRefreshReporter::setRefreshSource(&source);
         PMRScreenRefreshReporter::setTimeout(15);
         PMRScreenRefreshReporter::setEmergencyTimeout(600);
-        auto& center = Platform::NotificationCenter::defaultCenter();
-        center.addObserver(this, PMRScreenRefreshReporterNoMoreDrawing, nullptr, [this](const Platform::Notification&) { ++noMoreDrawing; });
-        center.addObserver(this, PMRScreenRefreshReporterFirstDrawing, nullptr, [this](const Platform::Notification&) { ++firstDrawing; });
+        m_observers.add(PMRScreenRefreshReporterNoMoreDrawing, nullptr,
+                        [this](const Platform::Notification&) { ++noMoreDrawing; });
+        m_observers.add(PMRScreenRefreshReporterFirstDrawing, nullptr,
+                        [this](const Platform::Notification&) { ++firstDrawing; });
         Platform::setLogSink([this](const QString& text) { log << text; });
     }
     void TearDown() override
@@ -116,7 +117,7 @@ struct ScreenFixture : ::testing::Test {
         spinUntil([] { return !PMRScreenRefreshReporter::sharedInstance().isTiming(); });
         spinUntil([this] { return !source.running; });
         Platform::setLogSink({});
-        Platform::NotificationCenter::defaultCenter().removeObserver(this);
+        m_observers.clear();
         PMRScreenRefreshReporter::setRefreshSource(nullptr);
         PMRScreenRefreshReporter::setTimeout(15);
         PMRScreenRefreshReporter::setEmergencyTimeout(600);
@@ -125,6 +126,7 @@ struct ScreenFixture : ::testing::Test {
         pmrSetUserDefaults(nullptr);
     }
     QStringList measurements() const { return log.filter(QRegularExpression(QStringLiteral("^Screen\t"))); }
+    Platform::ObserverGroup m_observers{this};
 };
 
 } // namespace

@@ -1,0 +1,129 @@
+// A project closed and another opened, again and again, while their movies parse in the background: what the
+// closed project's objects registered ends with them (a button follows the movie it shows, a track its clips'
+// assets), and the parse reports to the model on the main thread. The sanitizer build's checks stop the run on
+// either fault (Platform/Runtime/RegistrationCheck.h, ThreadCheck.h); the suite also runs with freed memory
+// handed out again at once (scripts/test.sh).
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "VEZIDocumentController.h"
+#include "VEZIDocumentTypes.h"
+#include "VEZIProjectDocument.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramProjectCycle : public ProgramWindowFixture {
+protected:
+    // A PAL movie of frames by ffmpeg at path (different patterns, so the files differ).
+    static bool makeMovie(const QString& path, int frames, int pattern)
+    {
+        QProcess ffmpeg;
+        const QString source = pattern % 2 ? QStringLiteral("testsrc2=size=720x576:rate=25")
+                                           : QStringLiteral("smptebars=size=720x576:rate=25");
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",         "error",      "-y",
+                                                "-f",         "lavfi",      "-i",
+                                                source,       "-frames:v",  QString::number(frames),
+                                                "-c:v",       "mpeg2video", "-g",
+                                                "12",         "-bf",        "2",
+                                                "-flags",     "+cgop",      "-sc_threshold",
+                                                "1000000000", "-b:v",       "6M",
+                                                "-maxrate",   "8M",         "-bufsize",
+                                                "1835k",      "-aspect",    "4:3",
+                                                path});
+        return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    }
+
+    // The open project gets the movies as assets (parsed once), each shown by a button of its first menu;
+    // saved at path.
+    void makeProject(const QStringList& movies, const QString& path)
+    {
+        VEZIProject& project = *document->project();
+        // The movies are PAL.
+        MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                   QStringLiteral("VideoStandard"), 0);
+        DVDMenuInterface menus(project);
+        DVDButtonInterface buttons(project);
+        const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+        ASSERT_TRUE(isValidOID(menu));
+        for (const QString& movie : movies) {
+            DVDOID asset = 0, unused = 0;
+            DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &asset, &unused, 0, 0, false);
+            auto* object = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+            ASSERT_NE(object, nullptr) << movie.toStdString();
+            // A project made in the window has no parser thread running yet: the parse runs here.
+            for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+                object->doParse();
+            ASSERT_EQ(object->getParsingState(), DVDAsset::ePARSESTATE_PARSED) << movie.toStdString();
+            const DVDOID button = menus.newMenuButton(menu, -1);
+            ASSERT_TRUE(isValidOID(button));
+            buttons.setButtonContentAsset(button, asset);
+        }
+        panels->savePath = path;
+        ASSERT_TRUE(document->saveDocumentAs());
+    }
+
+    // Newer modification times: the next open finds every movie's parse out of date and parses again.
+    static void touch(const QStringList& movies, int round)
+    {
+        const QDateTime when = QDateTime::currentDateTime().addSecs(round + 1);
+        for (const QString& movie : movies) {
+            QFile file(movie);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
+};
+
+TEST_F(ProgramProjectCycle, FiftyClosesAndOpensWhileTheMoviesParse)
+{
+    QStringList first, second;
+    for (int i = 0; i < 3; ++i) {
+        first << home.filePath(QStringLiteral("first-%1.m2v").arg(i));
+        second << home.filePath(QStringLiteral("second-%1.m2v").arg(i));
+        ASSERT_TRUE(makeMovie(first.last(), 75 + 25 * i, i));
+        ASSERT_TRUE(makeMovie(second.last(), 100 - 25 * i, i + 1));
+    }
+    QDir().mkpath(home.filePath("Projects"));
+    const QString firstPath = home.filePath("Projects/First.qavproj");
+    const QString secondPath = home.filePath("Projects/Second.qavproj");
+    ASSERT_NO_FATAL_FAILURE(makeProject(first, firstPath));
+
+    auto& controller = VEZIDocumentController::sharedDocumentController();
+    ASSERT_TRUE(controller.closeAllQAVDocuments());
+    ASSERT_NE(controller.openUntitledDocumentOfType(QAV_2_0_DocumentType, true), nullptr);
+    ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
+    ASSERT_NO_FATAL_FAILURE(makeProject(second, secondPath));
+
+    for (int round = 0; round < 50; ++round) {
+        const bool odd = round % 2;
+        ASSERT_NO_FATAL_FAILURE(touch(odd ? second : first, round));
+        ASSERT_TRUE(controller.closeAllQAVDocuments()) << "round " << round;
+        VEZIProjectDocument* opened = controller.openDocumentWithContentsOfFile(odd ? secondPath : firstPath, true);
+        ASSERT_NE(opened, nullptr) << "round " << round;
+        ASSERT_NO_FATAL_FAILURE(adopt(opened));
+        // Some rounds close at once, others once a parse has had a moment to report.
+        if (round % 3)
+            programRunLoop(round % 3 == 1 ? 20 : 150);
+        const DVDMenuInterface menus(*opened->project());
+        const DVDOID menu = menus.getDiskMenuID(0);
+        ASSERT_EQ(menus.getNumMenuButtons(menu), 3u) << "round " << round;
+    }
+    document->setDocumentEdited(false);
+}
+
+} // namespace

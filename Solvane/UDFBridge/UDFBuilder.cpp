@@ -15,8 +15,6 @@
 
 #include <cstring>
 
-std::vector<CUDFBuilder::TLayerbreakEntry>* CUDFBuilder::m_DVDROM_LayerBreak_Array = nullptr;
-
 namespace {
 
 uint32_t BlocksOf(uint64_t bytes) { return uint32_t((bytes + 2047) / 2048); }
@@ -56,20 +54,11 @@ CUDFBuilder::CUDFBuilder(CBlockSink* output, CUDFBuilderHost* host)
 CUDFBuilder::~CUDFBuilder()
 {
     InitAllTrees();
-    delete m_DVDROM_LayerBreak_Array;
-    m_DVDROM_LayerBreak_Array = nullptr;
 }
 
 TFileLayoutRecord* CUDFBuilder::Record(CFileNode* node)
 {
     return node ? static_cast<TFileLayoutRecord*>(node->GetData()) : nullptr;
-}
-
-std::vector<CUDFBuilder::TLayerbreakEntry>& CUDFBuilder::DVDROMLayerBreakArray()
-{
-    if (!m_DVDROM_LayerBreak_Array)
-        m_DVDROM_LayerBreak_Array = new std::vector<TLayerbreakEntry>();
-    return *m_DVDROM_LayerBreak_Array;
 }
 
 // ---- trees ----

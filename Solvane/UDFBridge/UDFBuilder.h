@@ -134,7 +134,8 @@ public:
     void SetLayerSwitchPos(uint32_t& sector, std::vector<uint32_t>& switchBitSectors);
     void SetSimulatedLayerSwitchPos(uint32_t& sector, std::vector<uint32_t>& switchBitSectors);
     void GetLayerSwitchPosForNimbrel(uint32_t& sector);
-    static std::vector<TLayerbreakEntry>& DVDROMLayerBreakArray();
+    // This builder's layer-break candidates inside DVD-ROM data, made by its last layout.
+    std::vector<TLayerbreakEntry>& DVDROMLayerBreakArray() { return m_DVDROM_LayerBreak_Array; }
 
     // Writing (header, data, footer), each false when cancelled.
     bool WriteDVDHeader(uint32_t& position);
@@ -263,5 +264,5 @@ private:
     uint32_t mCurrentBlock = 0;
     uint32_t mLayerSwitchSector = 2147483647;
 
-    static std::vector<TLayerbreakEntry>* m_DVDROM_LayerBreak_Array;
+    std::vector<TLayerbreakEntry> m_DVDROM_LayerBreak_Array;
 };

@@ -242,7 +242,17 @@ TEST_F(BinWindowTest, ImportRenameHideAColumnAndPreviewAVideo)
                              .scaled(720, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_RGB32);
     const double difference = meanDifference(shown, reference, QRect(90, 60, 540, 360));
-    EXPECT_LT(difference, 10.0) << "mean difference per channel between the viewer and ffmpeg's frame 0";
+    QString saved;
+    if (difference >= 10.0) {
+        // What was compared, for a look at the failure.
+        saved = QDir::temp().filePath(QStringLiteral("BinWindowTest-%1").arg(QCoreApplication::applicationPid()));
+        QDir().mkpath(saved);
+        framebuffer.save(saved + QStringLiteral("/viewer-framebuffer.png"));
+        shown.save(saved + QStringLiteral("/viewer-picture.png"));
+        reference.save(saved + QStringLiteral("/ffmpeg-frame0.png"));
+    }
+    EXPECT_LT(difference, 10.0) << "mean difference per channel between the viewer and ffmpeg's frame 0; pictures in "
+                                << saved.toStdString();
     RecordProperty("MeanDifferenceToFFmpegFrame0", QString::number(difference, 'f', 2).toStdString());
 
     // The inspector shows the selected video's pane.

@@ -143,9 +143,8 @@ void CHardOutputJob::FixupMacrovision(uint32_t sector, void* block)
         return;
     if (mDevice && mDevice->SupportsMacrovision())
         return;
-    CVOBArray* array = CVOBArray::GetVOBArray();
     tVTSRecord entry;
-    if (!array || !array->FindVOBEntry(sector, entry) || entry.isHD)
+    if (!mVOBLayout || !mVOBLayout->array.FindVOBEntry(sector, entry) || entry.isHD)
         return;
     auto* bytes = static_cast<uint8_t*>(block);
     // The PCI packet of a navigation pack: private stream 2, length 980, substream 0.

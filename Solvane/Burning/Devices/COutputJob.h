@@ -13,10 +13,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CFormatterDevice;
+class CVOBLayout;
 class CFormatterRecord;
 class CRingBufferTM;
 class CWritingActions;
@@ -150,6 +152,9 @@ public:
     CWritingActions* GetWritingActions() const { return mWritingActions; }
     bool IsThreadRunning() const { return mThreadRunning; }
     bool HasBegun() const { return mBegun; }
+    // The laid-out volume's VOB table and array (its formatter's), set before the job begins.
+    void SetVOBLayout(std::shared_ptr<const CVOBLayout> layout) { mVOBLayout = std::move(layout); }
+    const CVOBLayout* GetVOBLayout() const { return mVOBLayout.get(); }
 
     // Sleeps ticks of a sixtieth of a second (16,667 µs each; 1 µs for 0 ticks).
     static void IdleAndYield(uint32_t ticks);
@@ -171,6 +176,7 @@ public:
 protected:
     CFormatterDevice* mDevice = nullptr;
     CRingBufferTM* mRingBuffer;
+    std::shared_ptr<const CVOBLayout> mVOBLayout;
     std::atomic<uint32_t> mBlocksToWrite{0};
     std::atomic<uint32_t> mBlocksWritten{0};
     std::atomic<uint32_t> mCurrentSector{0};

@@ -373,9 +373,9 @@ CTapeOutputJobThread::CTapeOutputJobThread(CTapeOutputJob* job) : CHardOutputJob
 void CTapeOutputJobThread::FinalizeScramblingInformation(unsigned long sector, unsigned char* out, void* block)
 {
     std::memset(out, 0, kCPRMAISize);
-    CVOBArray* array = CVOBArray::GetVOBArray();
+    const CVOBLayout* layout = mJob->GetVOBLayout();
     tVTSRecord entry;
-    if (!array || !array->FindVOBEntry(uint32_t(sector), entry) || !mJob->HasCopyrightMaterial() || entry.isHD)
+    if (!layout || !layout->array.FindVOBEntry(uint32_t(sector), entry) || !mJob->HasCopyrightMaterial() || entry.isHD)
         return;
     out[0] = mJob->GetImageCPR_MAI_byte1();
     const bool css = mJob->HasSourceScrambling();

@@ -16,6 +16,7 @@
 class CANSITape;
 class CHardOutputJob;
 class CSequentialAccessDevice;
+class CVOBLayout;
 
 // The names of the files of a master, as counted strings.
 namespace TapeFileName {
@@ -184,11 +185,11 @@ public:
     };
 };
 
-// The VOB-array groups that lie in the sectors [first, first + count), clipped to them; shared by the
-// location table and the length its map records.
+// The VOB-array groups of the layout that lie in the sectors [first, first + count), clipped to them;
+// shared by the location table and the length its map records.
 struct tVOBLocation {
     int32_t titleSet = 0;
     uint32_t firstSector = 0;
     uint32_t lastSector = 0;
 };
-std::vector<tVOBLocation> VOBLocationsOfLayer(uint32_t first, uint32_t count);
+std::vector<tVOBLocation> VOBLocationsOfLayer(const CVOBLayout* layout, uint32_t first, uint32_t count);

@@ -123,13 +123,13 @@ void WriteRecords(CSequentialAccessDevice* device, long recordLength, long block
 
 } // namespace
 
-std::vector<tVOBLocation> VOBLocationsOfLayer(uint32_t first, uint32_t count)
+std::vector<tVOBLocation> VOBLocationsOfLayer(const CVOBLayout* layout, uint32_t first, uint32_t count)
 {
     std::vector<tVOBLocation> out;
-    if (count == 0)
+    if (count == 0 || !layout)
         return out;
     const uint32_t last = first + count - 1;
-    for (const tVTSRecord& g : CVOBArray::GetVOBArray()->GetVOBArrayVector()) {
+    for (const tVTSRecord& g : layout->array.GetVOBArrayVector()) {
         if (g.lastSector < first || g.firstSector > last)
             continue;
         out.push_back({g.titleSet, std::max(g.firstSector, first), std::min(g.lastSector, last)});
@@ -185,7 +185,8 @@ void CTapeCMFFormatWriter::CDDVID_DATWriter::WriteSelf(EFilePart, long recordLen
 
     MasterRecord table = IDDPMS("D5", mCMFWriter->VOBTableFileName());
     // The table's size in bytes: its header and one entry per title set on this layer.
-    size_t entries = VOBLocationsOfLayer(job->GetFirstSectorOfCurrentLayer(), job->GetNumberOfSectorsInLayer()).size();
+    size_t entries = VOBLocationsOfLayer(job->GetVOBLayout(), job->GetFirstSectorOfCurrentLayer(),
+                                         job->GetNumberOfSectorsInLayer()).size();
     PutDigits(table, 14, 8, uint32_t(16 * (entries + 1)));
 
     MasterRecord control = IDDPMS("D2", TapeFileName::kControl);
@@ -228,7 +229,7 @@ void CTapeCMFFormatWriter::CVOBLocationTableWriter::WriteSelf(EFilePart, long re
     uint32_t base = first + kDataStart;
     if (job->GetLayer() == 1 && !parallel)
         base = (base ^ 0xFFFFFF) + 1; // opposite track path: layer 1 addresses count down
-    for (const tVOBLocation& v : VOBLocationsOfLayer(first, job->GetNumberOfSectorsInLayer())) {
+    for (const tVOBLocation& v : VOBLocationsOfLayer(job->GetVOBLayout(), first, job->GetNumberOfSectorsInLayer())) {
         uint8_t entry[kEntry] = {};
         entry[0] = 1;
         entry[1] = uint8_t(v.titleSet);

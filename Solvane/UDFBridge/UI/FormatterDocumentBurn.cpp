@@ -162,7 +162,7 @@ bool FormatterDocument::checkSizes(CFormatterDevice& destination, CDVDFormatterL
                                        e.isDefault, e.isHD);
     }
     std::vector<uint32_t> locations, offsets;
-    const int64_t layer0 = r.getLayerbreakPos(low, high, locations, offsets);
+    const int64_t layer0 = r.getLayerbreakPos(low, high, locations, offsets, f.GetVOBLayout().get());
     const int64_t layer1 = int64_t(total) - layer0;
     if (mSingleLayerRecordable) {
         if (layer0 < 0)

@@ -247,7 +247,7 @@ void FormatterDocumentRecord::addLayerbreakEntryBit(int32_t kind, uint32_t block
 
 int64_t FormatterDocumentRecord::getLayerbreakPos(uint32_t lowestSector, uint32_t bound,
                                                   std::vector<uint32_t>& switchBitsLocs,
-                                                  std::vector<uint32_t>& switchBitsOffs)
+                                                  std::vector<uint32_t>& switchBitsOffs, const CVOBLayout* layout)
 {
     int64_t sector = -1;
     int32_t index = -1;
@@ -255,18 +255,18 @@ int64_t FormatterDocumentRecord::getLayerbreakPos(uint32_t lowestSector, uint32_
         index = _selectedLayerbreakTag - 1;
         if (size_t(index) >= _layerbreakArray.size())
             return -1; // a selection beyond the candidates names nothing
-        sector = _layerbreakArray.GetRealSector(size_t(index));
+        sector = _layerbreakArray.GetRealSector(size_t(index), layout);
     } else if (_selectedLayerbreakTag == -1 || _selectedLayerbreakTag == -2) {
         uint32_t s = 0;
-        index = _layerbreakArray.GetAutoSector(lowestSector, bound, s, _selectedLayerbreakTag == -2);
+        index = _layerbreakArray.GetAutoSector(lowestSector, bound, s, _selectedLayerbreakTag == -2, layout);
         if (index < 0)
             return -1;
         sector = s;
     } else
         return -1;
     if (!_seamlessLayerBreak) {
-        _layerbreakArray.GetSwitchBitSectors(size_t(index), switchBitsLocs);
-        _layerbreakArray.GetSwitchBitOffsets(size_t(index), switchBitsOffs);
+        _layerbreakArray.GetSwitchBitSectors(size_t(index), switchBitsLocs, layout);
+        _layerbreakArray.GetSwitchBitOffsets(size_t(index), switchBitsOffs, layout);
     }
     return sector;
 }

@@ -110,9 +110,10 @@ public:
     void addLayerbreakEntry(int32_t kind, const QString& trackName, uint32_t blockNumber, const QString& name,
                             bool isDefault, bool isHDDVDContent);
     void addLayerbreakEntryBit(int32_t kind, uint32_t blockNumber, uint64_t bitNumber);
-    // The absolute sector of the selected layer break in [lowest, bound), or -1.
+    // The absolute sector of the selected layer break in [lowest, bound), or -1; title-set candidates
+    // resolve through the volume's layout (its formatter's).
     int64_t getLayerbreakPos(uint32_t lowestSector, uint32_t bound, std::vector<uint32_t>& switchBitsLocs,
-                             std::vector<uint32_t>& switchBitsOffs);
+                             std::vector<uint32_t>& switchBitsOffs, const CVOBLayout* layout);
 
     // The layout file. The type argument is not used.
     bool writeToFile(const QString& path, const QString& type = QString());

@@ -48,7 +48,8 @@ uint32_t FormatterDocument::layerBreakEntrySector(size_t index) const
     const tLayerbreakRecord& entry = list.GetRecord(index);
     if (entry.kind == -1 && mSHOW_DVDROM_FILE_LAYER_BREAKS)
         return entry.block;
-    return list.GetRealSector(index);
+    // Title-set candidates resolve through the volume this document's formatter laid out, if any.
+    return list.GetRealSector(index, mUDFFormatter ? mUDFFormatter->GetVOBLayout().get() : nullptr);
 }
 
 QString FormatterDocument::layerBreakChoiceTitle(size_t index) const

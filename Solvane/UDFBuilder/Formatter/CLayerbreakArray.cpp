@@ -29,9 +29,6 @@ int twoDigits(const std::string& s, size_t pos)
     return (s[pos] - '0') * 10 + (s[pos + 1] - '0');
 }
 
-CVOBTable* gVOBTable = nullptr;
-CVOBArray* gVOBArray = nullptr;
-
 } // namespace
 
 // ---- CLayerbreakArray ----
@@ -89,28 +86,31 @@ int CLayerbreakArray::GetNumDVDROMOnlyLayerBreaks() const
     return int(std::count_if(mRecords.begin(), mRecords.end(), [](auto& r) { return r.kind == -1; }));
 }
 
-bool CLayerbreakArray::Resolve(const tLayerbreakRecord& record, uint32_t& sector) const
+bool CLayerbreakArray::Resolve(const tLayerbreakRecord& record, uint32_t& sector, const CVOBLayout* layout) const
 {
     if (record.kind == -1) {
         sector = record.block;
         return true;
     }
-    for (const tVTSRecord& g : CVOBArray::GetVOBArray()->GetVOBArrayVector()) {
+    if (!layout)
+        return false;
+    for (const tVTSRecord& g : layout->array.GetVOBArrayVector()) {
         if (g.isHD == record.isHD && g.titleSet == record.kind) {
-            sector = record.block + (record.isHD ? CVOBTable::mHV000I01_IFO_LSN : CVOBTable::mVIDEO_TS_IFO_LSN);
+            sector = record.block + (record.isHD ? layout->table.mHV000I01_IFO_LSN : layout->table.mVIDEO_TS_IFO_LSN);
             return true;
         }
     }
     return false;
 }
 
-uint32_t CLayerbreakArray::GetRealSector(size_t index) const
+uint32_t CLayerbreakArray::GetRealSector(size_t index, const CVOBLayout* layout) const
 {
     uint32_t sector = 0;
-    return Resolve(mRecords.at(index), sector) ? sector : 0;
+    return Resolve(mRecords.at(index), sector, layout) ? sector : 0;
 }
 
-int32_t CLayerbreakArray::GetAutoSector(uint32_t lo, uint32_t hi, uint32_t& sector, bool onlyDefault) const
+int32_t CLayerbreakArray::GetAutoSector(uint32_t lo, uint32_t hi, uint32_t& sector, bool onlyDefault,
+                                        const CVOBLayout* layout) const
 {
     int32_t result = -1;
     for (size_t i = 0; i < mRecords.size(); ++i) {
@@ -118,7 +118,7 @@ int32_t CLayerbreakArray::GetAutoSector(uint32_t lo, uint32_t hi, uint32_t& sect
         if (onlyDefault && !r.isDefault)
             continue;
         uint32_t s = 0;
-        if (!Resolve(r, s) || s < lo || s >= hi)
+        if (!Resolve(r, s, layout) || s < lo || s >= hi)
             continue;
         sector = s;
         result = int32_t(i);
@@ -128,21 +128,23 @@ int32_t CLayerbreakArray::GetAutoSector(uint32_t lo, uint32_t hi, uint32_t& sect
     return result;
 }
 
-void CLayerbreakArray::GetSwitchBitSectors(size_t index, std::vector<uint32_t>& out) const
+void CLayerbreakArray::GetSwitchBitSectors(size_t index, std::vector<uint32_t>& out, const CVOBLayout* layout) const
 {
     const tLayerbreakRecord& r = mRecords.at(index);
     uint32_t sector = 0;
-    if (r.kind == -1 || !Resolve(r, sector))
+    if (r.kind == -1 || !Resolve(r, sector, layout))
         return;
-    const uint32_t base = r.isHD ? CVOBTable::mHV000I01_IFO_LSN : CVOBTable::mVIDEO_TS_IFO_LSN;
+    const uint32_t base = r.isHD ? layout->table.mHV000I01_IFO_LSN : layout->table.mVIDEO_TS_IFO_LSN;
     for (uint64_t position : r.switchBits)
         out.push_back(uint32_t(position >> 14) + base);
 }
 
-void CLayerbreakArray::GetSwitchBitOffsets(size_t index, std::vector<uint32_t>& out) const
+void CLayerbreakArray::GetSwitchBitOffsets(size_t index, std::vector<uint32_t>& out, const CVOBLayout* layout) const
 {
     const tLayerbreakRecord& r = mRecords.at(index);
-    const auto& groups = CVOBArray::GetVOBArray()->GetVOBArrayVector();
+    if (!layout)
+        return;
+    const auto& groups = layout->array.GetVOBArrayVector();
     // A group that stands for the record's title set, on either side.
     if (std::none_of(groups.begin(), groups.end(), [&](const tVTSRecord& g) { return g.titleSet == r.kind; }))
         return;
@@ -151,22 +153,6 @@ void CLayerbreakArray::GetSwitchBitOffsets(size_t index, std::vector<uint32_t>& 
 }
 
 // ---- CVOBTable ----
-
-uint32_t CVOBTable::mVIDEO_TS_IFO_LSN = 0;
-uint32_t CVOBTable::mHV000I01_IFO_LSN = 0;
-
-CVOBTable* CVOBTable::GetVOBTable()
-{
-    if (!gVOBTable)
-        gVOBTable = new CVOBTable;
-    return gVOBTable;
-}
-
-void CVOBTable::DeleteVOBTable()
-{
-    delete gVOBTable;
-    gVOBTable = nullptr;
-}
 
 void CVOBTable::GenerateVOBTableForVIDEO_TS(const std::vector<tVOBTableSourceFile>& files)
 {
@@ -219,24 +205,10 @@ void CVOBTable::FixupVOBTableSectors(int32_t delta)
 
 // ---- CVOBArray ----
 
-CVOBArray* CVOBArray::GetVOBArray()
-{
-    if (!gVOBArray)
-        gVOBArray = new CVOBArray;
-    return gVOBArray;
-}
-
-void CVOBArray::DeleteVOBArray()
-{
-    delete gVOBArray;
-    gVOBArray = nullptr;
-}
-
-void CVOBArray::BuildVOBArray()
+void CVOBArray::BuildVOBArray(CVOBTable& table)
 {
     mGroups.clear();
-    CVOBTable* table = CVOBTable::GetVOBTable();
-    table->Sort();
+    table.Sort();
     tVTSRecord pending;
     pending.titleSet = -1;
     bool seenHD = false;
@@ -244,7 +216,7 @@ void CVOBArray::BuildVOBArray()
         if (pending.titleSet >= 0)
             mGroups.push_back(pending);
     };
-    for (const tVOBFileRecord& f : table->Records()) {
+    for (const tVOBFileRecord& f : table.Records()) {
         int g = 0;
         if (hasPrefixNoCase(f.name, "VIDEO_TS") || hasPrefixNoCase(f.name, "HV000M02"))
             g = 0;
@@ -295,4 +267,18 @@ bool CVOBArray::FindVOBEntry(uint32_t sector, tVTSRecord& out) const
         }
     }
     return false;
+}
+
+// ---- CVOBLayout ----
+
+void CVOBLayout::Generate(CDirNode* root)
+{
+    table.GenerateVOBTable(root);
+    array.BuildVOBArray(table);
+}
+
+void CVOBLayout::FixupSectors(int32_t delta)
+{
+    array.FixupVOBArraySectors(delta);
+    table.FixupVOBTableSectors(delta);
 }

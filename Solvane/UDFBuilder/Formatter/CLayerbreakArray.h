@@ -1,5 +1,9 @@
-// Layer-break candidates of one volume, and the process-wide VOB table and VOB array of the laid-out
-// volume through which candidates resolve to absolute sectors.
+// Layer-break candidates of one volume, and the VOB table and VOB array of a laid-out volume (its
+// CVOBLayout) through which candidates resolve to absolute sectors.
+//
+// A layout belongs to the formatter that laid the volume out (CUDFDVDFormatter::GetVOBLayout) and is
+// handed to what reads it: that formatter's layer-break choices and its output job. Nothing is
+// process-wide, so a volume laid out for one document never resolves another document's candidates.
 //
 // A candidate's block is relative to the first sector of VIDEO_TS.IFO (SD) or HV000I01.IFO (HD),
 // except for breaks inside DVD-ROM data (kind -1), whose block is absolute. Switch-bit positions
@@ -10,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class CVOBLayout;
 
 struct tLayerbreakRecord {
     int32_t kind = 0; // title-set number from 1, or -1 for DVD-ROM data
@@ -41,15 +47,17 @@ public:
     int GetNumHVDVD_TSLayerBreaks() const;
     int GetNumDVDROMOnlyLayerBreaks() const;
 
+    // The resolutions below read the given layout; without one (nothing laid out) only breaks inside
+    // DVD-ROM data resolve.
     // The absolute sector of a record, 0 when its title set has no group in the VOB array.
-    uint32_t GetRealSector(size_t index) const;
+    uint32_t GetRealSector(size_t index, const CVOBLayout* layout) const;
     // The index of the chosen candidate in [lo, hi), or -1 (see the formatter's layer-break rules).
-    int32_t GetAutoSector(uint32_t lo, uint32_t hi, uint32_t& sector, bool onlyDefault) const;
-    void GetSwitchBitSectors(size_t index, std::vector<uint32_t>& out) const;
-    void GetSwitchBitOffsets(size_t index, std::vector<uint32_t>& out) const;
+    int32_t GetAutoSector(uint32_t lo, uint32_t hi, uint32_t& sector, bool onlyDefault, const CVOBLayout* layout) const;
+    void GetSwitchBitSectors(size_t index, std::vector<uint32_t>& out, const CVOBLayout* layout) const;
+    void GetSwitchBitOffsets(size_t index, std::vector<uint32_t>& out, const CVOBLayout* layout) const;
 
 private:
-    bool Resolve(const tLayerbreakRecord& record, uint32_t& sector) const;
+    bool Resolve(const tLayerbreakRecord& record, uint32_t& sector, const CVOBLayout* layout) const;
     std::vector<tLayerbreakRecord> mRecords;
 };
 
@@ -72,10 +80,7 @@ class CDirNode;
 
 class CVOBTable {
 public:
-    static CVOBTable* GetVOBTable();
-    static void DeleteVOBTable();
-
-    // Clears the table, then adds the VOB and EVO files of the laid-out VIDEO_TS and HVDVD_TS folders.
+    // Clears the table and its IFO sectors, then adds the VOB and EVO files of the laid-out VIDEO_TS and HVDVD_TS folders.
     void GenerateVOBTable(CDirNode* root);
 
     // The two passes over one folder's files, in folder order (the table is not cleared).
@@ -88,8 +93,9 @@ public:
     void FixupVOBTableSectors(int32_t delta);
     const std::vector<tVOBFileRecord>& Records() const { return mRecords; }
 
-    static uint32_t mVIDEO_TS_IFO_LSN;
-    static uint32_t mHV000I01_IFO_LSN;
+    // The first sectors of VIDEO_TS.IFO and HV000I01.IFO, set by the generation when it meets them.
+    uint32_t mVIDEO_TS_IFO_LSN = 0;
+    uint32_t mHV000I01_IFO_LSN = 0;
 
 private:
     std::vector<tVOBFileRecord> mRecords;
@@ -105,11 +111,8 @@ struct tVTSRecord {
 
 class CVOBArray {
 public:
-    static CVOBArray* GetVOBArray();
-    static void DeleteVOBArray();
-
-    // Condenses the (sorted) VOB table into one group per title set and side.
-    void BuildVOBArray();
+    // Sorts the table and condenses it into one group per title set and side.
+    void BuildVOBArray(CVOBTable& table);
     const std::vector<tVTSRecord>& GetVOBArrayVector() const { return mGroups; }
     void FixupVOBArraySectors(int32_t delta);
     int GetUsedVOBs(uint32_t first, uint32_t count) const;
@@ -119,4 +122,16 @@ public:
 private:
     std::vector<tVTSRecord> mGroups;
     bool mBuilt = false;
+};
+
+// The VOB table and VOB array of one laid-out volume.
+class CVOBLayout {
+public:
+    // Generates the table from the laid-out file tree and builds the array from it.
+    void Generate(CDirNode* root);
+    // The layer switch moved the files by delta sectors.
+    void FixupSectors(int32_t delta);
+
+    CVOBTable table;
+    CVOBArray array;
 };

@@ -21,8 +21,6 @@
 
 #include <unistd.h>
 
-#include <strings.h>
-
 namespace {
 
 constexpr int kFinishPolls = 201;
@@ -40,26 +38,6 @@ int32_t RunStatus(long error)
     if (error <= 0)
         return int32_t(error);
     return error == kIllegalHDFileNameErr ? kImageErr : -1;
-}
-
-std::vector<tVOBTableSourceFile> folderFiles(CDirNode* root, const char* folderName)
-{
-    std::vector<tVOBTableSourceFile> files;
-    if (!root)
-        return files;
-    for (CFileNode* node = root->GetFirstChild(); node; node = node->GetNext()) {
-        if (!node->IsDir() || ::strcasecmp(node->GetFileNameC(), folderName) != 0)
-            continue;
-        for (CFileNode* child = static_cast<CDirNode*>(node)->GetFirstChild(); child; child = child->GetNext()) {
-            if (child->IsDir())
-                continue;
-            TFileLayoutRecord* record = CUDFBuilder::Record(child);
-            if (!record)
-                continue;
-            files.push_back({child->GetFileNameC(), record->dataStartAbsolute, record->dataBlockCount});
-        }
-    }
-    return files;
 }
 
 } // namespace
@@ -279,13 +257,16 @@ void CUDFDVDFormatter::Prepare()
 
 void CUDFDVDFormatter::LayoutFinished(CDirNode* udfRoot)
 {
-    CVOBTable::DeleteVOBTable();
-    CVOBTable::mVIDEO_TS_IFO_LSN = 0;
-    CVOBTable::mHV000I01_IFO_LSN = 0;
-    CVOBTable* table = CVOBTable::GetVOBTable();
-    table->GenerateVOBTableForVIDEO_TS(folderFiles(udfRoot, "VIDEO_TS"));
-    table->GenerateVOBTableForHVDVD_TS(folderFiles(udfRoot, "HVDVD_TS"));
-    CVOBArray::GetVOBArray()->BuildVOBArray();
+    auto layout = std::make_shared<CVOBLayout>();
+    layout->Generate(udfRoot);
+    std::lock_guard lock(mVOBLayoutMutex);
+    mVOBLayout = std::move(layout);
+}
+
+std::shared_ptr<CVOBLayout> CUDFDVDFormatter::GetVOBLayout() const
+{
+    std::lock_guard lock(mVOBLayoutMutex);
+    return mVOBLayout;
 }
 
 uint32_t CUDFDVDFormatter::GetLayer0Capacity() { return mRecord->GetLayer0Max(); }
@@ -388,7 +369,7 @@ bool CUDFDVDFormatter::ShouldMediaBeLocked() { return mJob && mJob->ShouldMediaB
 
 std::vector<CUDFBuilder::TLayerbreakEntry>* CUDFDVDFormatter::Get_DVDROM_LayerBreak_Array()
 {
-    return mBuilder ? &CUDFBuilder::DVDROMLayerBreakArray() : nullptr;
+    return mBuilder ? &mBuilder->DVDROMLayerBreakArray() : nullptr;
 }
 
 bool CUDFDVDFormatter::InsertMedia(int nth)
@@ -401,6 +382,7 @@ bool CUDFDVDFormatter::InsertMedia(int nth)
             throw LException(kNoDestinationErr);
         mJob = job;
         AttachTo(job);
+        job->SetVOBLayout(GetVOBLayout());
         job->SetDevice(mDevice);
         job->SetBlocksToWrite(GetDiscBlockCount());
         job->begin(mLayerNumber);
@@ -614,8 +596,10 @@ int32_t CUDFDVDFormatter::FinishAndCopyMessage(std::string& message)
     }
     if (mLogger)
         mLogger->logMessage(message, 0);
-    CVOBTable::DeleteVOBTable();
-    CVOBArray::DeleteVOBArray();
+    {
+        std::lock_guard lock(mVOBLayoutMutex);
+        mVOBLayout.reset();
+    }
     EndJob();
     return status;
 }
@@ -707,7 +691,8 @@ void CUDFDVDFormatter::SetLayerSwitch(uint32_t sector, const std::vector<uint32_
 
 uint32_t CUDFDVDFormatter::GetLayerBreakForNimbrel(uint32_t videoTSSector)
 {
-    uint32_t sector = videoTSSector + CVOBTable::mVIDEO_TS_IFO_LSN;
+    const std::shared_ptr<CVOBLayout> layout = GetVOBLayout();
+    uint32_t sector = videoTSSector + (layout ? layout->table.mVIDEO_TS_IFO_LSN : 0);
     Builder().GetLayerSwitchPosForNimbrel(sector);
     return sector;
 }

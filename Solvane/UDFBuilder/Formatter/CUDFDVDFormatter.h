@@ -18,6 +18,7 @@
 class CDVDLogging;
 class CFormatterDevice;
 class COutputJob;
+class CVOBLayout;
 class CRingBufferSink;
 class CUDFDVDFormatterThread;
 class CWritingActions;
@@ -101,6 +102,9 @@ public:
                         const std::vector<uint32_t>* switchBitOffsets) override;
     uint32_t GetLayerBreakForNimbrel(uint32_t videoTSSector);
     std::vector<CUDFBuilder::TLayerbreakEntry>* Get_DVDROM_LayerBreak_Array();
+    // The VOB table and array of the volume this formatter laid out last (none before a layout and
+    // after the end of a run). Its output job reads the same layout.
+    std::shared_ptr<CVOBLayout> GetVOBLayout() const;
 
     // Queries.
     int GetCurrentDeviceType();
@@ -156,5 +160,8 @@ private:
     CBlockSource* mInput = nullptr;
     uint64_t mMinImageSize = 0;
     std::mutex mMutex;
+    // Replaced by a layout (the preparation's thread) while the document's window reads it.
+    mutable std::mutex mVOBLayoutMutex;
+    std::shared_ptr<CVOBLayout> mVOBLayout;
     std::atomic<bool> mAborting{false};
 };

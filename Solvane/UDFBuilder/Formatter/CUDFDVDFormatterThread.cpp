@@ -90,10 +90,8 @@ void CUDFDVDFormatterThread::SetUpCopy()
         mRecord->SetLayerSwitchSector(sector);
         // The builder lowered the break to a block boundary and moved the files with it.
         int32_t delta = int32_t(before - sector);
-        if (delta != 0) {
-            CVOBArray::GetVOBArray()->FixupVOBArraySectors(-delta);
-            CVOBTable::GetVOBTable()->FixupVOBTableSectors(-delta);
-        }
+        if (const std::shared_ptr<CVOBLayout> layout = mFormatter->GetVOBLayout(); layout && delta != 0)
+            layout->FixupSectors(-delta);
         mJob->SetSwitchBitSectors(mRecord->GetSwitchBitSectors());
         mJob->SetSwitchBitOffsets(mRecord->GetSwitchBitOffsets());
     }

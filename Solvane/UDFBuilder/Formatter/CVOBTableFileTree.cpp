@@ -24,8 +24,7 @@ std::vector<tVOBTableSourceFile> laidOutFiles(CDirNode* folder)
         const auto* layout = static_cast<const TFileLayoutRecord*>(node->GetData());
         if (node->IsDir() || !layout)
             continue;
-        files.push_back({node->GetFileNameC(), layout->dataStartAbsolute,
-                         uint32_t((node->GetFileLength() + 2047) / 2048)});
+        files.push_back({node->GetFileNameC(), layout->dataStartAbsolute, layout->dataBlockCount});
     }
     return files;
 }
@@ -35,6 +34,8 @@ std::vector<tVOBTableSourceFile> laidOutFiles(CDirNode* folder)
 void CVOBTable::GenerateVOBTable(CDirNode* root)
 {
     ClearVOBTable();
+    mVIDEO_TS_IFO_LSN = 0;
+    mHV000I01_IFO_LSN = 0;
     GenerateVOBTableForVIDEO_TS(laidOutFiles(childFolderNamed(root, "VIDEO_TS")));
     GenerateVOBTableForHVDVD_TS(laidOutFiles(childFolderNamed(root, "HVDVD_TS")));
 }

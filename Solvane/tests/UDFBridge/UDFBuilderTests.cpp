@@ -181,7 +181,7 @@ TEST(CUDFBuilderLayout, DVDROMLayerBreakCandidates)
     uint32_t start = CUDFBuilder::Record(Find(builder.GetUDFRootDir(), "big.bin"))->dataStartAbsolute;
     host.capacity = start + 20 + 17;
     builder.CreateDirectoryStructures();
-    auto& candidates = CUDFBuilder::DVDROMLayerBreakArray();
+    auto& candidates = builder.DVDROMLayerBreakArray();
     ASSERT_EQ(candidates.size(), 3u);
     bool within = false;
     for (auto& c : candidates) {

@@ -354,7 +354,7 @@ TEST(UDFImageTools, MixedContentWithUnicodeNames)
     EXPECT_EQ(RunTool({SOLVANE_DVDREAD_CHECK, image, folder + "/VIDEO_TS"}, &out, true), 0) << out;
 #endif
     // Every DVD-ROM file is a layer-break candidate at its first sector.
-    auto& candidates = CUDFBuilder::DVDROMLayerBreakArray();
+    auto& candidates = builder.DVDROMLayerBreakArray();
     EXPECT_EQ(candidates.size(), 135u - 8u);
     bool sawDeep = false;
     for (auto& c : candidates)

@@ -625,11 +625,13 @@ TEST_F(FormatterWindowRunTest, TapeDestinationsNeedThirtyTwoOrFortyEightSectorsM
         if (c.twoLayers) {
             // A candidate in the middle of the first title set's files, chosen in the pop-up.
             CLayerbreakArray& candidates = *doc.record()->layerbreakArray();
-            ASSERT_LT(CVOBTable::mVIDEO_TS_IFO_LSN, total / 2);
-            doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - CVOBTable::mVIDEO_TS_IFO_LSN,
+            const std::shared_ptr<CVOBLayout> layout = doc.formatter()->GetVOBLayout();
+            ASSERT_NE(layout, nullptr);
+            ASSERT_LT(layout->table.mVIDEO_TS_IFO_LSN, total / 2);
+            doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), total / 2 - layout->table.mVIDEO_TS_IFO_LSN,
                                              QStringLiteral("Middle"), false, false);
             doc.record()->setSelectedLayerbreakTag(int32_t(candidates.size()));
-            layer0 = candidates.GetRealSector(candidates.size() - 1);
+            layer0 = candidates.GetRealSector(candidates.size() - 1, layout.get());
             ASSERT_EQ(layer0, total / 2) << "the candidate names a sector of the image";
         }
         const uint32_t layer1 = total - layer0;
@@ -692,7 +694,8 @@ TEST_F(FormatterWindowRunTest, ContinuingOnSingleLayerRecordableMediaTakesTheLay
         doc.formatter()->GetLayerSwitchRange(low, high);
         doc.record()->addLayerbreakEntry(1, QStringLiteral("Movie"), 16, QStringLiteral("Early"), false, false);
         doc.record()->setSelectedLayerbreakTag(-1);
-        const uint32_t sector = doc.record()->layerbreakArray()->GetRealSector(0);
+        const uint32_t sector =
+            doc.record()->layerbreakArray()->GetRealSector(0, doc.formatter()->GetVOBLayout().get());
         EXPECT_GT(sector, 0u);
         EXPECT_LT(sector, low) << "the candidate lies before the allowed range";
         return low;

@@ -123,11 +123,19 @@ void sendToManager(int32_t type, DVDOID target)
     DVDMessageDispatcher::sharedInstance()->sendMessage(message.get());
 }
 
+// Whether running() turned false within polls quit polls. It is looked at every 20 ms, so the wait
+// ends as soon as the server has gone, however long the limit.
 bool waitUntilEnded(const std::function<bool()>& running, int polls)
 {
-    for (int i = 0; i < polls && running(); ++i)
-        std::this_thread::sleep_for(std::chrono::duration<double>(Timing::current().serverQuitPoll));
-    return !running();
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(polls * Timing::current().serverQuitPoll));
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 } // namespace

@@ -36,7 +36,8 @@ struct Timing {
     double stoppedAssetTry = 1; // waitForStoppedAsset: one try's deadline
     int stoppedAssetTries = 20;
     double watcherPeriod = 4;  // the video server's watcher
-    double serverQuitPoll = 1; // _terminateServers: one wait for a server to quit
+    // _terminateServers: the audio server's time to quit; the video server's is videoServerQuitPolls times it.
+    double serverQuitPoll = 1;
     int videoServerQuitPolls = 3;
     static Timing& current();
 };

@@ -160,11 +160,12 @@ TEST(HardOutputJob, RegionMaskOnlyForStandardDefinition)
 
 TEST(HardOutputJob, AnalogueProtectionClearedOnlyInNavigationPacksOfVOBs)
 {
-    CVOBTable::DeleteVOBTable();
-    CVOBTable::GetVOBTable()->AddVOBFile({"VTS_01_1.VOB", 1000, 1999, 900, false});
-    CVOBTable::GetVOBTable()->AddVOBFile({"HV001M01.EVO", 3000, 3999, 2900, true});
-    CVOBArray::GetVOBArray()->BuildVOBArray();
+    auto layout = std::make_shared<CVOBLayout>();
+    layout->table.AddVOBFile({"VTS_01_1.VOB", 1000, 1999, 900, false});
+    layout->table.AddVOBFile({"HV001M01.EVO", 3000, 3999, 2900, true});
+    layout->array.BuildVOBArray(layout->table);
     PlainJob job(nullptr, nullptr, nullptr);
+    job.SetVOBLayout(layout);
     auto navPack = [] {
         std::vector<uint8_t> b(2048, 0);
         b[41] = 0xBF;
@@ -191,8 +192,11 @@ TEST(HardOutputJob, AnalogueProtectionClearedOnlyInNavigationPacksOfVOBs)
     job.SetFormatSpecification(kFormatDDP); // masters carry the bits
     job.FixupMacrovision(1500, b.data());
     EXPECT_EQ(b[49], 0x07);
-    CVOBArray::DeleteVOBArray();
-    CVOBTable::DeleteVOBTable();
+    b = navPack();
+    job.SetFormatSpecification(kFormatStandardImage);
+    job.SetVOBLayout(nullptr); // nothing laid out: no sector lies in a VOB
+    job.FixupMacrovision(1500, b.data());
+    EXPECT_EQ(b[49], 0x07);
 }
 
 TEST(HardOutputJob, SwitchBitsAndCopyManagementByte)

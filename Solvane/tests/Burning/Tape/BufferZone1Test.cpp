@@ -101,8 +101,7 @@ TEST(BufferZone1, WritesPastTheEndAreRefused)
 TEST(BufferZone1, HoldsTheCMFHeaderFiles)
 {
     // One title set, for the scrambled case.
-    CVOBTable::GetVOBTable()->AddVOBFile({"VTS_01_1.VOB", 300, 9000, 0, false});
-    CVOBArray::GetVOBArray()->BuildVOBArray();
+    const std::shared_ptr<CVOBLayout> layout = VOBLayoutOf({{"VTS_01_1.VOB", 300, 9000, 0, false}});
     struct Case {
         const char* what;
         bool copyright, scrambled;
@@ -115,6 +114,7 @@ TEST(BufferZone1, HoldsTheCMFHeaderFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MasterJob job;
+        job.SetVOBLayout(layout);
         job.SetFormatSpecification(kFormatCMF);
         job.SetCopyrightMaterial(c.copyright);
         job.SetHasCSS(c.scrambled);
@@ -141,8 +141,6 @@ TEST(BufferZone1, HoldsTheCMFHeaderFiles)
         EXPECT_EQ(area.Slice(0x800, 8), "DDV 1.00");
         EXPECT_EQ(Hex(area.Slice(0xD7000 + (c.copyright ? 6 : 0), 4)), "01 02 01 00");
     }
-    CVOBArray::DeleteVOBArray();
-    CVOBTable::DeleteVOBTable();
 }
 
 TEST(BufferZone1, MemoryDeviceDescribesItself)

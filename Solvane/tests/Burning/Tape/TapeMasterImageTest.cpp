@@ -92,9 +92,7 @@ TEST(TapeMasterImage, MastersCarryTheDiscImageUnchanged)
     const uint32_t sectors = uint32_t(fs::file_size(image) / 2048);
 
     // The VOB array of the laid-out volume, as the tape job has it while the run lasts.
-    for (const tVOBFileRecord& v : vobs)
-        CVOBTable::GetVOBTable()->AddVOBFile(v);
-    CVOBArray::GetVOBArray()->BuildVOBArray();
+    const std::shared_ptr<CVOBLayout> layout = VOBLayoutOf(vobs);
 
     struct Case {
         EFormatSpecification format;
@@ -105,6 +103,7 @@ TEST(TapeMasterImage, MastersCarryTheDiscImageUnchanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.imageFile);
         MasterJob job;
+        job.SetVOBLayout(layout);
         job.SetFormatSpecification(c.format);
         job.SetNumberOfSectors(sectors);
         job.SetNumberOfSectorsInCurrentLayer(sectors);
@@ -146,6 +145,4 @@ TEST(TapeMasterImage, MastersCarryTheDiscImageUnchanged)
         listed[entry[1]] = {be(8) - 0x30000, be(12) - 0x30000};
     }
     EXPECT_EQ(listed, expected);
-    CVOBArray::DeleteVOBArray();
-    CVOBTable::DeleteVOBTable();
 }

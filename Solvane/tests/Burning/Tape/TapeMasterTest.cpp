@@ -52,25 +52,17 @@ std::string IdentifierRecord(const std::string& version, const std::string& disc
     return r;
 }
 
-// Fills the VOB table and array with one title set per (first, last) pair, numbered from 1.
-struct VOBGroups {
-    explicit VOBGroups(const std::vector<std::pair<uint32_t, uint32_t>>& sets)
-    {
-        CVOBTable* table = CVOBTable::GetVOBTable();
-        table->ClearVOBTable();
-        char name[16];
-        for (size_t i = 0; i < sets.size(); ++i) {
-            std::snprintf(name, sizeof name, "VTS_%02d_1.VOB", int(i + 1));
-            table->AddVOBFile({name, sets[i].first, sets[i].second, 0, false});
-        }
-        CVOBArray::GetVOBArray()->BuildVOBArray();
+// A layout with one title set per (first, last) pair, numbered from 1.
+std::shared_ptr<CVOBLayout> VOBGroups(const std::vector<std::pair<uint32_t, uint32_t>>& sets)
+{
+    std::vector<tVOBFileRecord> files;
+    char name[16];
+    for (size_t i = 0; i < sets.size(); ++i) {
+        std::snprintf(name, sizeof name, "VTS_%02d_1.VOB", int(i + 1));
+        files.push_back({name, sets[i].first, sets[i].second, 0, false});
     }
-    ~VOBGroups()
-    {
-        CVOBArray::DeleteVOBArray();
-        CVOBTable::DeleteVOBTable();
-    }
-};
+    return VOBLayoutOf(files);
+}
 
 uint32_t BE(const std::string& bytes, size_t at)
 {
@@ -258,10 +250,11 @@ TEST(TapeIdentifiers, MapRecords)
 
 TEST(TapeIdentifiers, ScrambledMastersMapTheirLocationTable)
 {
-    VOBGroups groups({{100, 199}, {200, 299}, {300, 399}});
+    const auto groups = VOBGroups({{100, 199}, {200, 299}, {300, 399}});
     for (auto [format, table] : {std::pair{kFormatCMF, "VOBTBL.DAT"}, std::pair{kFormatDDP210, "VOBTABLE.DAT"}}) {
         SCOPED_TRACE(table);
         MasterJob job;
+        job.SetVOBLayout(groups);
         job.SetFormatSpecification(format);
         job.SetNumberOfSectors(1000);
         job.SetNumberOfSectorsInCurrentLayer(1000);
@@ -280,9 +273,10 @@ TEST(TapeVOBLocations, SeventyTitleSetsFillTwoBlocks)
     std::vector<std::pair<uint32_t, uint32_t>> sets;
     for (uint32_t n = 1; n <= 70; ++n)
         sets.push_back({1000 * n, 1000 * n + 499});
-    VOBGroups groups(sets);
-    ASSERT_EQ(CVOBArray::GetVOBArray()->GetVOBArrayVector().size(), 70u);
+    const auto groups = VOBGroups(sets);
+    ASSERT_EQ(groups->array.GetVOBArrayVector().size(), 70u);
     MasterJob job;
+    job.SetVOBLayout(groups);
     job.SetFormatSpecification(kFormatCMF);
     job.SetHasCSS(true);
     job.SetImageCPR_MAI(1, 0, 0, 0); // 0x80
@@ -312,7 +306,7 @@ TEST(TapeVOBLocations, SeventyTitleSetsFillTwoBlocks)
 TEST(TapeVOBLocations, SectorsOfEachLayer)
 {
     // Title set 1 ends on layer 0, 2 straddles the break, 3 lies on layer 1.
-    VOBGroups groups({{1000, 1999999}, {1999000, 2000500}, {2100000, 2100999}});
+    const auto groups = VOBGroups({{1000, 1999999}, {1999000, 2000500}, {2100000, 2100999}});
     struct Case {
         const char* what;
         int layer;
@@ -330,6 +324,7 @@ TEST(TapeVOBLocations, SectorsOfEachLayer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MasterJob job;
+        job.SetVOBLayout(groups);
         job.SetFormatSpecification(kFormatDDP210);
         job.SetHasCSS(true);
         job.SetNLayer(2);
@@ -371,10 +366,11 @@ TEST(TapeMasters, WriterByFormatAndTapeShape)
         {kFormatCMF200, false, {"+DDPID", "-", "+CONTROL.DAT", "-", "+IMAGE.DAT", "-"},
          "L" "LLMDDDMLLM" "LLMDMLLM" "LLM" "MLLMM", {128, 32864, 32864}},
     };
-    VOBGroups groups({{100, 199}});
+    const auto groups = VOBGroups({{100, 199}});
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.format));
         MasterJob job;
+        job.SetVOBLayout(groups);
         job.SetFormatSpecification(c.format);
         job.SetHasCSS(c.scrambled);
         auto tape = WriteMaster(job, 2054, 32864);

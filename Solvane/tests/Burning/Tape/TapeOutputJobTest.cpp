@@ -74,20 +74,10 @@ void WaitForWriter(COutputJob& job)
         COutputJob::IdleAndYield(1);
 }
 
-// A VOB array of one SD title set (VTS 1) and one HD title set.
-void BuildVOBs(uint32_t sdFirst, uint32_t sdLast, uint32_t hdFirst, uint32_t hdLast)
+// A layout of one SD title set (VTS 1) and one HD title set.
+std::shared_ptr<CVOBLayout> VOBs(uint32_t sdFirst, uint32_t sdLast, uint32_t hdFirst, uint32_t hdLast)
 {
-    CVOBArray::DeleteVOBArray();
-    CVOBTable::DeleteVOBTable();
-    CVOBTable::GetVOBTable()->AddVOBFile({"VTS_01_1.VOB", sdFirst, sdLast, 5, false});
-    CVOBTable::GetVOBTable()->AddVOBFile({"HV001M01.EVO", hdFirst, hdLast, 6, true});
-    CVOBArray::GetVOBArray()->BuildVOBArray();
-}
-
-void ClearVOBs()
-{
-    CVOBArray::DeleteVOBArray();
-    CVOBTable::DeleteVOBTable();
+    return VOBLayoutOf({{"VTS_01_1.VOB", sdFirst, sdLast, 5, false}, {"HV001M01.EVO", hdFirst, hdLast, 6, true}});
 }
 
 struct MemoryRun {
@@ -133,17 +123,16 @@ struct MemoryRun {
 TEST(TapeOutputJob, CSSMasterMarksEverySixthVideoSector)
 {
     // Sectors 10-29 are VTS 1 (13 a navigation pack), 30-39 an HD title set; 40 sectors in all.
-    BuildVOBs(10, 29, 30, 39);
     std::vector<std::vector<uint8_t>> blocks;
     for (uint32_t s = 0; s < 40; ++s)
         blocks.push_back(Sector(s, s >= 10 && s != 13 ? 0xE0 : s == 13 ? 0xBB : 0x00));
     MemoryRun run;
+    run.job.SetVOBLayout(VOBs(10, 29, 30, 39));
     run.job.SetFormatSpecification(kFormatDDP);
     run.job.SetCopyrightMaterial(true);
     run.job.SetHasCSS(true);
     run.job.SetImageCPR_MAI(1, 0, 0, 0); // byte 0 = 0x80
     run.Write(blocks);
-    ClearVOBs();
     ASSERT_EQ(NimbrelError_GetError(), 0);
 
     std::vector<std::string> records = run.ImageRecords();
@@ -181,18 +170,17 @@ TEST(TapeOutputJob, CSSMasterMarksEverySixthVideoSector)
 
 TEST(TapeOutputJob, CopyrightBlocksWithoutDeviceSupportKeepZeroHeaders)
 {
-    BuildVOBs(0, 19, 100, 110);
     std::vector<std::vector<uint8_t>> blocks;
     for (uint32_t s = 0; s < 20; ++s)
         blocks.push_back(Sector(s, 0xE0));
     MemoryRun run;
+    run.job.SetVOBLayout(VOBs(0, 19, 100, 110));
     run.job.supports2054 = false;
     run.job.SetFormatSpecification(kFormatDDP);
     run.job.SetCopyrightMaterial(true);
     run.job.SetHasCSS(true);
     run.job.SetImageCPR_MAI(1, 0, 0, 0);
     run.Write(blocks);
-    ClearVOBs();
     std::string all;
     for (const std::string& r : run.ImageRecords())
         all += r;

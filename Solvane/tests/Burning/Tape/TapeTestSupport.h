@@ -158,6 +158,16 @@ inline const unsigned char* U(const std::string& counted)
     return reinterpret_cast<const unsigned char*>(counted.data());
 }
 
+// The layout of a volume with these VOB files, as a formatter hands it to its output job.
+inline std::shared_ptr<CVOBLayout> VOBLayoutOf(const std::vector<tVOBFileRecord>& files)
+{
+    auto layout = std::make_shared<CVOBLayout>();
+    for (const tVOBFileRecord& f : files)
+        layout->table.AddVOBFile(f);
+    layout->array.BuildVOBArray(layout->table);
+    return layout;
+}
+
 // The error code a step raises, 0 when it raises none.
 inline int32_t ErrorOf(const std::function<void()>& step)
 {
@@ -170,7 +180,7 @@ inline int32_t ErrorOf(const std::function<void()>& step)
 }
 
 // Formats folder into a disc-image file through the formatter; keeps the VOB table of the laid-out
-// volume in vobs when given (the run's end clears it).
+// volume in vobs when given (the run's end lets the layout go).
 inline int32_t FormatIntoImage(const std::string& folder, const std::string& image, const std::string& discName,
                                std::vector<tVOBFileRecord>* vobs = nullptr)
 {
@@ -188,7 +198,8 @@ inline int32_t FormatIntoImage(const std::string& folder, const std::string& ima
         while (!formatter.writingIsFinished())
             ::usleep(20000);
     if (vobs)
-        *vobs = CVOBTable::GetVOBTable()->Records();
+        if (const std::shared_ptr<CVOBLayout> layout = formatter.GetVOBLayout())
+            *vobs = layout->table.Records();
     std::string message;
     int32_t status = formatter.FinishAndCopyMessage(message);
     EXPECT_EQ(status, 0) << message;

@@ -276,33 +276,31 @@ TEST(FormatterDocumentRecord, MarkerSelectionTable)
 
 TEST(FormatterDocumentRecord, LayerbreakPosition)
 {
-    CVOBTable::mVIDEO_TS_IFO_LSN = 0;
-    CVOBTable::GetVOBTable()->ClearVOBTable();
-    CVOBTable::GetVOBTable()->GenerateVOBTableForVIDEO_TS(
+    CVOBLayout layout;
+    layout.table.GenerateVOBTableForVIDEO_TS(
         {{"VIDEO_TS.IFO", 300, 10}, {"VTS_01_0.IFO", 400, 10}, {"VTS_01_1.VOB", 410, 5000}});
-    CVOBArray::GetVOBArray()->BuildVOBArray();
+    layout.array.BuildVOBArray(layout.table);
+    const CVOBLayout* l = &layout;
 
     FormatterDocumentRecord r;
     r.addLayerbreakEntry(1, QStringLiteral("T"), 1000, QStringLiteral("m"), false, false);
     r.addLayerbreakEntryBit(1, 1000, (uint64_t(2) << 14) | 5);
     std::vector<uint32_t> locs, offs;
-    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs), 1300);
+    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs, l), 1300);
     EXPECT_EQ(locs, std::vector<uint32_t>{302});
     EXPECT_EQ(offs, std::vector<uint32_t>{5});
 
     r.setSelectedLayerbreakTag(0);
     locs.clear();
-    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs), -1);
+    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs, l), -1);
     r.setSelectedLayerbreakTag(1);
     r.setSeamlessLayerBreak(true);
     locs.clear();
     offs.clear();
-    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs), 1300);
+    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs, l), 1300);
     EXPECT_TRUE(locs.empty() && offs.empty());
     r.setSelectedLayerbreakTag(7); // beyond the candidates
-    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs), -1);
-    CVOBTable::DeleteVOBTable();
-    CVOBArray::DeleteVOBArray();
+    EXPECT_EQ(r.getLayerbreakPos(0, 10000, locs, offs, l), -1);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +39,20 @@ void addCandidates(FormatterDocument& doc)
     r.addLayerbreakEntry(-1, QStringLiteral("DATA.BIN"), 300, QStringLiteral("Offset 300"), false, false);
     r.addLayerbreakEntry(2, QStringLiteral("Extras"), 400, QStringLiteral("Scene 1"), false, false);
     r.addLayerbreakEntry(2, QStringLiteral("Extras"), 500, QStringLiteral("Scene 2"), false, true);
+}
+
+// A build folder whose VIDEO_TS holds the video manager and title set 1 (files of zeros).
+QString buildFolderWithTitleSet1(const QTemporaryDir& dir)
+{
+    const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
+    QDir().mkpath(videoTS);
+    for (const auto& [name, sectors] : {std::pair{"VIDEO_TS.IFO", 4}, {"VTS_01_0.IFO", 4}, {"VTS_01_1.VOB", 600}}) {
+        QFile file(videoTS + QLatin1Char('/') + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QByteArray(2048 * sectors, '\0'));
+    }
+    return dir.path();
 }
 
 } // namespace
@@ -115,6 +131,38 @@ TEST(FormatterLayerBreakMenu, AChoiceThatNoLongerFitsFallsBackToNoEntry)
     EXPECT_EQ(doc.record()->selectedLayerbreakTag(), -1);
     EXPECT_EQ(doc.currentLayerbreakChoice(), nullptr);
     EXPECT_EQ(layerBreakTitles(doc.layerBreakPopUp()).front(), QStringLiteral("Automatic=-1"));
+}
+
+// A title-set candidate resolves against the volume its own document laid out, never against one that
+// another document laid out (and did not format), whether that document is still open or not.
+TEST(FormatterLayerBreakMenu, CandidatesResolveOnlyAgainstTheirOwnDocumentsLayout)
+{
+    QTemporaryDir dir;
+    const QString build = buildFolderWithTitleSet1(dir);
+    ASSERT_FALSE(build.isEmpty());
+    for (const bool otherStillOpen : {true, false}) {
+        SCOPED_TRACE(otherStillOpen ? "the other document open" : "the other document closed");
+        auto other = std::make_unique<FormatterDocument>();
+        other->prepareInformationNoUI(false, build);
+        ASSERT_GT(other->record()->discBlockCount(), 600u) << "the other document laid out title set 1";
+        if (!otherStillOpen)
+            other.reset();
+
+        FormatterDocument doc;
+        addCandidates(doc);
+        doc.prepareInformationNoUI(false, QString());
+        doc.displayLayerBreakMenu();
+        EXPECT_FALSE(doc._findLayerBreakSubmenuItemWithTag(1)->enabled) << "nothing laid out here";
+        EXPECT_EQ(doc.record()->layerbreakArray()->GetRealSector(0, doc.formatter()->GetVOBLayout().get()), 0u);
+
+        // Its own layout resolves it: the candidate's block counts from VIDEO_TS.IFO's first sector.
+        doc.setWithUI(false);
+        doc.prepareInformationNoUI(false, build);
+        const auto layout = doc.formatter()->GetVOBLayout();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_GT(layout->table.mVIDEO_TS_IFO_LSN, 0u);
+        EXPECT_EQ(doc.record()->layerbreakArray()->GetRealSector(0, layout.get()), 100 + layout->table.mVIDEO_TS_IFO_LSN);
+    }
 }
 
 TEST(FormatterLayerBreakMenu, BuildAndFormatWithoutAMarkerKeepsOnlyTheFixedItems)

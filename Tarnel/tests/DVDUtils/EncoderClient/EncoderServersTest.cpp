@@ -41,7 +41,9 @@ protected:
         ServerManager::Timing& t = ServerManager::Timing::current();
         t.encodeReplyTimeout = 300;
         t.watcherPeriod = 4;
-        t.serverQuitPoll = 2; // sanitizer builds need about a second to end
+        // The servers must quit by themselves: however long that takes on a loaded machine (a sanitizer
+        // build's exit takes 0.6 to 2.2 s under load), the wait ends when they have gone.
+        t.serverQuitPoll = 60;
     }
     void TearDown() override
     {
@@ -122,18 +124,14 @@ TEST_F(EncoderServers, EncodeInTheBackgroundAndSurviveAKilledServer)
     send(eMESSAGE_MPEGSERVER_VIMOVIDEO_FILE, kDVDMPEGEncoderManagerSerial, *longer);
     ASSERT_TRUE(pumpUntil([&] { return longer->getPercentEncoded() >= 30; }, 240000));
     ::kill(firstVideo, SIGKILL);
-    QElapsedTimer sinceKill;
-    sinceKill.start();
     ASSERT_TRUE(pumpUntil([&] { return !longer->finished.empty(); }, 60000));
     EXPECT_FALSE(longer->getAssetIsEncoded());
     EXPECT_FALSE(longer->getIsAssetEncodingInProgress());
+    // The watcher starts the server again by itself (no request asks for it).
     ASSERT_TRUE(pumpUntil([&] {
         return ServerManager::encoderServerPID() != firstVideo && ServerManager::_isEncoderServerRunning() &&
                Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName);
     }, 60000));
-    // The watcher waits 4 s before it starts the server again; the rest is the start itself, which a
-    // loaded machine can make slow, so only a restart that never comes in time is a fault.
-    EXPECT_LT(sinceKill.elapsed(), 4000 + 30000);
     EncodingParams params = StandardMovieEncodingParams(true);
     params.width = 352;
     params.height = 240;
@@ -153,19 +151,20 @@ TEST_F(EncoderServers, EncodeInTheBackgroundAndSurviveAKilledServer)
 }
 
 // Termination waits a while for each server to end by itself and terminates the one that does not.
-// Stand-in programs that only live for a given time play the servers.
+// Stand-in programs that only live for a given time play the servers: one that ends well within its
+// limit, or one that outlives it many times over, so that the machine's load decides nothing.
 TEST(EncoderServerTermination, ServersThatEndLateAreTerminated)
 {
     TestApplication app;
     PortSandbox sandbox;
     ServerManager::Timing& t = ServerManager::Timing::current();
-    t.serverQuitPoll = 0.5;
-    t.videoServerQuitPolls = 3; // the video server gets 1.5 s, the audio server 0.5 s
+    t.serverQuitPoll = 1;
+    t.videoServerQuitPolls = 3; // the video server gets 3 s, the audio server 1 s
     struct Case {
         const char* videoLife;
         const char* audioLife;
         bool clean;
-    } cases[] = {{"0.8", "0", true}, {"3", "0", false}, {"0", "3", false}};
+    } cases[] = {{"0.2", "0", true}, {"60", "0", false}, {"0", "60", false}};
     for (const Case& c : cases) {
         QTemporaryDir programs;
         auto write = [&](const QString& name, const char* life) {

@@ -677,6 +677,8 @@ void CHD_DVDMuxer::FinishRun(bool singleFrameEnd, bool stopped)
     for (DVDAudioAsset* audio : m_AudioInputList)
         if (audio)
             audio->stopSequentialRead();
+    // The packs still in memory: a write that fails here fails the run.
+    m_pVOBFile->Flush();
     m_pVOBFile->ReopenAsReadOnly();
     // A stopped run says so: its stream ends where the stop found it.
     m_bStopped = stopped;

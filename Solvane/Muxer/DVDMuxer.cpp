@@ -820,6 +820,8 @@ void CDVDMuxer::Go()
 
     for (DVDAudioAsset* audio : m_AudioAssetList)
         audio->stopSequentialRead();
+    // The packs still in memory: a write that fails here fails the session.
+    m_pVobFile->Flush();
     m_pVobFile->ReopenAsReadOnly();
     SetStatus(kModuleStatusFinished);
     ReportToCallStruct(GetProgress(), 2);

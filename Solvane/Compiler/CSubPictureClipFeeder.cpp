@@ -31,8 +31,9 @@ void CSubPictureClipFeeder::Init(long selector)
         mForcedOnly = (selector & 0x40) == 0;
         mNextClip[mSingleIndex] = 0;
     }
+    mQueueThreshold = mSingleStream ? 5 : 5 * UsedStreamCount();
     if (HasMultiplexer())
-        SetQueueThreshold(uint16_t(mSingleStream ? 5 : 5 * UsedStreamCount()));
+        SetQueueThreshold(uint16_t(mQueueThreshold));
 }
 
 int32_t CSubPictureClipFeeder::ModelFault(const char* text) const
@@ -82,12 +83,27 @@ uint32_t CSubPictureClipFeeder::ScaleContrast(uint32_t colorInfo, uint32_t num, 
     return word;
 }
 
+const std::vector<CSubPictureClipFeeder::MarkerFacts>& CSubPictureClipFeeder::Markers() const
+{
+    if (!mMarkers) {
+        std::vector<MarkerFacts> facts;
+        const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
+        facts.reserve(markers.size());
+        for (size_t i = 0; i < markers.size(); ++i)
+            facts.push_back({mProject->getMarkerPos(markers[i]), mProject->getTrackMarkerLength(mTrack, uint32_t(i)),
+                             mProject->isMarkerButtonHighlight(markers[i]),
+                             mProject->getMarkerStillTime(markers[i]) != 0});
+        mMarkers = std::move(facts);
+    }
+    return *mMarkers;
+}
+
 int32_t CSubPictureClipFeeder::MarkerAt(uint64_t time) const
 {
-    const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
+    const std::vector<MarkerFacts>& markers = Markers();
     int32_t found = -1;
     for (size_t i = 0; i < markers.size(); ++i)
-        if (mProject->getMarkerPos(markers[i]) <= time)
+        if (markers[i].position <= time)
             found = int32_t(i);
     return found;
 }
@@ -97,20 +113,20 @@ uint64_t CSubPictureClipFeeder::GetLastPossibleSPUTime(uint64_t time) const
     const int32_t m = MarkerAt(time);
     if (m < 0)
         return mProject->getPrimaryStreamLength(mTrack);
-    const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
-    return mProject->getMarkerPos(markers[size_t(m)]) + mProject->getTrackMarkerLength(mTrack, uint32_t(m));
+    const MarkerFacts& marker = Markers()[size_t(m)];
+    return marker.position + marker.length;
 }
 
 bool CSubPictureClipFeeder::IsButtonHighlight(uint64_t time) const
 {
     const int32_t m = MarkerAt(time);
-    return m >= 0 && mProject->isMarkerButtonHighlight(mProject->getTrackMarkerArray(mTrack)[size_t(m)]);
+    return m >= 0 && Markers()[size_t(m)].highlight;
 }
 
 bool CSubPictureClipFeeder::IsCellStill(uint64_t time) const
 {
     const int32_t m = MarkerAt(time);
-    return m >= 0 && mProject->getMarkerStillTime(mProject->getTrackMarkerArray(mTrack)[size_t(m)]) != 0;
+    return m >= 0 && Markers()[size_t(m)].still;
 }
 
 long CSubPictureClipFeeder::FindNextSPIndex()

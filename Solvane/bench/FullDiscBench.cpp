@@ -3,12 +3,13 @@
 // (a one-minute loop that ffmpeg encodes, placed once a minute), eight AC-3 streams (a one-minute tone
 // each, placed the same way), 32 subtitle streams imported from text scripts (2,000 lines each for two
 // hours), 99 chapters and a motion menu whose button plays the track. The Build command's compiler
-// entry builds it into VIDEO_TS; the formatter document formats the folder into a two-layer image
-// file (opposite track path, the layer break chosen from the build's layout file as "automatic").
+// entry builds it into VIDEO_TS; the formatter document formats the folder into an image file as its
+// layout file says (a two-layer DVD-9 of opposite track path, the layer break at a cell start chosen
+// automatically among the build's candidates).
 // Each stage is timed with the write-back of its files (sync), next to a plain copy of the title-set
 // files (`cp`, then sync) on the same disk; the peak resident size of each stage is measured from a
 // reset. lsdvd reads the image and the built folder as a check.
-//   SolvaneFullDiscBench WORK-FOLDER [--minutes 120] [--scales 0.25,0.5,1] [--keep]
+//   SolvaneFullDiscBench WORK-FOLDER [--minutes 120] [--scales 0.25,0.5,1] [--keep] [--log]
 // The media are kept in WORK-FOLDER/media and made again only when missing; each scale's folder and
 // image are removed after it unless --keep.
 #include "Compiler/CompilerInterface.h"
@@ -27,6 +28,7 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
+#include "Runtime/UserDefaults.h"
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
@@ -58,13 +60,13 @@ constexpr int kLinesPerTwoHours = 2000;
 constexpr uint64_t kSecond = 27000000; // DVD time per second
 constexpr uint64_t kGop = kSecond * 12 / 25; // twelve PAL frames
 
-// The build log, kept to print when a stage fails.
+// The build log, kept to print when a stage fails (or with --log), each line with its time.
 class KeptLog : public OZRAppTextReporter {
 public:
     void logString(const QString& text, int32_t, int32_t) override
     {
         std::lock_guard lock(mutex);
-        lines << text;
+        lines << QStringLiteral("%1 s  %2").arg(Seconds(start), 8, 'f', 2).arg(text);
     }
     QString text()
     {
@@ -78,6 +80,7 @@ public:
 private:
     std::mutex mutex;
     QStringList lines;
+    const Clock::time_point start = Clock::now();
 };
 
 bool run(const std::vector<std::string>& args)
@@ -146,13 +149,14 @@ bool makeMedia(const fs::path& folder, Media& media)
 }
 
 // A subtitle script of `lines` two-line subtitles spread over `seconds`, each shown for two thirds of
-// its slot.
+// its slot; the streams' slots are staggered over the slot (32 units due at one instant are more than
+// the multiplexer can place ahead of it at the disc's rate).
 bool writeScript(const fs::path& path, int stream, int lines, int seconds)
 {
     std::string text = "$TapeOffset = FALSE\n$FontName = Helvetica\n$FontSize = 28\n";
     const int slot = seconds * 100 / lines; // centiseconds
     for (int i = 0; i < lines; ++i) {
-        const int start = i * slot + 50;
+        const int start = i * slot + 100 + slot * stream / kSubtitleStreams;
         text += timeCode(start) + ',' + timeCode(start + slot * 2 / 3) + ",Stream " + std::to_string(stream + 1) +
                 " line " + std::to_string(i + 1) + "|the second line of it\n";
     }
@@ -179,6 +183,10 @@ bool makeProject(DVDProject& p, const Media& media, const fs::path& scripts, int
 {
     DVDDiskInterface disc(p);
     disc.setNTSC(0);
+    // A two-layer DVD-9, opposite track path, as the disc's inspector sets it.
+    disc.setDiskMedia(5);
+    disc.setDiskLayerType(1);
+    disc.setTrackPathDirection(0);
     endTurn();
     const DVDOID loop = importParsed(p, media.loop);
     const DVDOID motion = importParsed(p, media.menu);
@@ -310,13 +318,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s WORK-FOLDER [--minutes 120] [--scales 0.25,0.5,1] [--keep]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WORK-FOLDER [--minutes 120] [--scales 0.25,0.5,1] [--keep] [--log]\n",
+                     argv[0]);
         return 2;
     }
     const fs::path work = fs::absolute(argv[1]);
     int fullMinutes = 120;
     std::vector<double> scales{0.25, 0.5, 1.0};
     bool keep = false;
+    bool printLog = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--minutes" && i + 1 < argc)
@@ -327,6 +337,8 @@ int main(int argc, char** argv)
                 scales.push_back(s.toDouble());
         } else if (a == "--keep")
             keep = true;
+        else if (a == "--log")
+            printLog = true;
     }
     Media media;
     if (!makeMedia(work / "media", media))
@@ -376,6 +388,10 @@ int main(int argc, char** argv)
             return 1;
         }
         const uint64_t vobBytes = folderBytes(target / "VIDEO_TS", ".VOB");
+        // The formatter's windowless run formats the build folder of the preferences, which the
+        // Build command leaves there.
+        Platform::UserDefaults::standard().setString(QString::fromStdString(target.string()),
+                                                     QStringLiteral("CompilerDirectory"));
 
         // The plain copy of the same files on the same disk.
         const Stage copied = timed([&] { return run({"cp", "-r", (target / "VIDEO_TS").string(), (folder / "copy").string()}); }, ok);
@@ -391,10 +407,6 @@ int main(int argc, char** argv)
                 doc.setDoOnlyFormat(true);
                 doc.record()->setInputPath(QString::fromStdString(target.string()));
                 doc.record()->setDiscName(QStringLiteral("FULL_DISC"));
-                doc.record()->setDiscMedia(FourCC("8_5G"));
-                doc.record()->setDiscLayerCount(FourCC("TWO "));
-                doc.record()->setDiscDirection(FourCC("OTP "));
-                doc.record()->setSelectedLayerbreakTag(-1);
                 doc.setTransientParameters({{QStringLiteral("device"), QStringLiteral("Hard Drive")},
                                             {QStringLiteral("outputFormat"), QStringLiteral("Image")},
                                             {QStringLiteral("image"), QString::fromStdString(image)}});
@@ -437,6 +449,9 @@ int main(int argc, char** argv)
         if (!keep)
             fs::remove_all(folder);
     }
+    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
+    if (printLog)
+        std::printf("%s\n", log->text().toLocal8Bit().constData());
     OZR::stop();
     return result;
 }

@@ -15,6 +15,11 @@ CSubPictureClipFeeder::CSubPictureClipFeeder(const DVDCompileProject* project, D
 
 void CSubPictureClipFeeder::Init(long selector)
 {
+    mMarkers.reset();
+    mUsedStreams.reset();
+    mNTSC.reset();
+    for (StreamCursor& cursor : mCursors)
+        cursor = StreamCursor{};
     mAllFed = false;
     mRealTime = false;
     mStopRequest = false;
@@ -52,7 +57,20 @@ int32_t CSubPictureClipFeeder::ModelFault(const char* text) const
 
 uint32_t CSubPictureClipFeeder::UsedStreamCount() const
 {
-    return mProject ? std::min<uint32_t>(mProject->getNumTrackSubtitleStreams(mTrack, true), kMaxStreams) : 0;
+    if (!mUsedStreams)
+        mUsedStreams = mProject ? std::min<uint32_t>(mProject->getNumTrackSubtitleStreams(mTrack, true), kMaxStreams) : 0;
+    return *mUsedStreams;
+}
+
+CSubPictureClipFeeder::StreamCursor& CSubPictureClipFeeder::Cursor(uint32_t index)
+{
+    StreamCursor& cursor = mCursors[index];
+    if (!cursor.known) {
+        cursor.known = true;
+        cursor.stream = StreamID(index);
+        cursor.clips = cursor.stream ? mProject->getNumStreamClips(cursor.stream) : 0;
+    }
+    return cursor;
 }
 
 DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
@@ -64,7 +82,9 @@ DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
 
 uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
 {
-    const double rate = mProject->isNTSC() ? 30000.0 / 1001.0 : 25.0;
+    if (!mNTSC)
+        mNTSC = mProject->isNTSC();
+    const double rate = *mNTSC ? 30000.0 / 1001.0 : 25.0;
     return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
 }
 
@@ -138,17 +158,20 @@ long CSubPictureClipFeeder::FindNextSPIndex()
     }
     long best = -1;
     uint64_t bestDistance = 0;
-    for (uint32_t k = first; k < end; ++k) {
-        const DVDOID stream = StreamID(k);
-        if (stream == 0) {
+    for (uint32_t k = first; k < end && k < kMaxStreams; ++k) {
+        StreamCursor& cursor = Cursor(k);
+        if (cursor.stream == 0) {
             ModelFault("streamID");
             continue;
         }
-        if (mNextClip[k] >= mProject->getNumStreamClips(stream))
+        if (mNextClip[k] >= cursor.clips)
             continue;
-        const DVDOID clip = mProject->getStreamClipID(stream, mNextClip[k]);
+        if (cursor.startOf != mNextClip[k]) {
+            cursor.start = mProject->getClipStart(mProject->getStreamClipID(cursor.stream, mNextClip[k]));
+            cursor.startOf = mNextClip[k];
+        }
         // Unsigned on purpose: a clip before the last fed start sorts behind every later one.
-        const uint64_t distance = mProject->getClipStart(clip) - mLastStartTime;
+        const uint64_t distance = cursor.start - mLastStartTime;
         if (mSkipEarlierClips && distance >= kAllSupplied)
             continue;
         if (best < 0 || distance < bestDistance) {

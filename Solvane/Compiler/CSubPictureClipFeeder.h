@@ -138,6 +138,20 @@ private:
     };
     const std::vector<MarkerFacts>& Markers() const;
     mutable std::optional<std::vector<MarkerFacts>> mMarkers;
+    // Likewise each stream's id and clip count, and the start of its next clip (asked again only when
+    // the stream moves on): finding the next clip asked four questions of each of 32 streams for
+    // every unit. Init forgets them all.
+    struct StreamCursor {
+        bool known = false;
+        DVDOID stream = 0;
+        uint32_t clips = 0;
+        uint32_t startOf = ~0u; // the clip index whose start is `start`
+        uint64_t start = 0;
+    };
+    StreamCursor& Cursor(uint32_t index);
+    StreamCursor mCursors[kMaxStreams];
+    mutable std::optional<uint32_t> mUsedStreams;
+    mutable std::optional<bool> mNTSC;
     // The index among the track's markers of the one that contains the time, -1 when none does.
     int32_t MarkerAt(uint64_t time) const;
     // The pause point at the next clip's start, or none (and all fed) when no clip is left.

@@ -509,6 +509,7 @@ void CHD_DVDMuxer::Go()
     // initial delay adds up the audio rates), then the writer, which the initial delay informs.
     Verify();
     CreateVOBFile();
+    m_pVOBFile->SetGathering(true); // flushed at the end of the run
     CalculateInitialDelay();
     m_pVOBFile->SetSysHdrAudioBound(uint8_t(std::min<size_t>(m_AudioInputList.size(), 63)));
 

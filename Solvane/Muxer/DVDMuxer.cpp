@@ -624,6 +624,7 @@ void CDVDMuxer::Go()
     Verify();
     SetVideoFrameRateTicks();
     CreateVOBFile();
+    m_pVobFile->SetGathering(true); // flushed at the end below
     CalculateInitialDelay();
     if (m_pVideoMuxInfoArray[0] && m_pVideoMuxInfoArray[0]->pVideoAsset)
         AdjustChapterPoints();

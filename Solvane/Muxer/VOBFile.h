@@ -127,6 +127,8 @@ public:
     void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position);
     // Writes the packs gathered in memory (CVOBFileSet); a failed write throws.
     void Flush() { m_Files.Flush(); }
+    // The session's gathering of packs (CVOBFileSet).
+    void SetGathering(bool on) { m_Files.SetGathering(on); }
     int32_t ReopenAsReadOnly();
 
     // Fills the pack header for the pack about to be written from the current angle's byte clock;

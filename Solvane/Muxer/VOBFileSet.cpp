@@ -15,11 +15,6 @@ CVOBFileSet::CVOBFileSet(CStdFile* first, const char* sourceName) : m_pSourceNam
 
 CVOBFileSet::~CVOBFileSet()
 {
-    // A session that ended normally has flushed; after a failure the bytes go where they can.
-    try {
-        Flush();
-    } catch (...) {
-    }
     for (size_t i = 1; i < m_vecFiles.size(); ++i)
         delete m_vecFiles[i];
 }
@@ -46,6 +41,10 @@ int32_t CVOBFileSet::Write(const void* pBuffer, uint32_t length, uint64_t positi
     if (m_bFileSplit) {
         GetValidFileHandle_N_Pos(&target, position);
         fileIndex = size_t(std::find(m_vecFiles.begin(), m_vecFiles.end(), target) - m_vecFiles.begin());
+    }
+    if (!m_bGathering) {
+        WriteAt(target, pBuffer, length, position);
+        return 0;
     }
     if (newFile || m_nGatherFile == kNoFile) {
         m_nGatherFile = fileIndex;
@@ -83,6 +82,14 @@ void CVOBFileSet::WriteAt(CStdFile* file, const void* bytes, uint32_t length, ui
     // A failed seek would put the bytes anywhere: it is a write error like a short write.
     if (file->Seek(position) != 0 || file->Write(bytes, length, &written) != 0 || written != length)
         throw CStdException(kVOBWriteError);
+}
+
+void CVOBFileSet::SetGathering(bool on)
+{
+    if (!on)
+        Flush();
+    m_bGathering = on;
+    m_nGatherFile = kNoFile;
 }
 
 void CVOBFileSet::Flush()

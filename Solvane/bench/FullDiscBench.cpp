@@ -3,9 +3,10 @@
 // (a one-minute loop that ffmpeg encodes, placed once a minute), eight AC-3 streams (a one-minute tone
 // each, placed the same way), 32 subtitle streams imported from text scripts (2,000 lines each for two
 // hours), 99 chapters and a motion menu whose button plays the track. The Build command's compiler
-// entry builds it into VIDEO_TS; the formatter document formats the folder into an image file as its
-// layout file says (a two-layer DVD-9 of opposite track path, the layer break at a cell start chosen
-// automatically among the build's candidates).
+// entry builds it into VIDEO_TS; the formatter document opens the built folder's layout file, as the
+// formatter window does, and formats the folder into an image file as it says (a two-layer DVD-9 of
+// opposite track path, the layer break at a cell start chosen automatically among the build's
+// candidates).
 // Each stage is timed with the write-back of its files (sync), next to a plain copy of the title-set
 // files (`cp`, then sync) on the same disk; the peak resident size of each stage is measured from a
 // reset. lsdvd reads the image and the built folder as a check.
@@ -352,7 +353,7 @@ int main(int argc, char** argv)
 
     std::printf("%7s %7s | %9s %7s | %8s %7s %6s %6s | %8s %7s %6s %6s | %7s | %s\n", "minutes", "VOB MB",
                 "project s", "peak MB", "build s", "peak MB", "growth", "x copy", "image s", "peak MB", "growth",
-                "x copy", "copy s", "layer break (sector of blocks)");
+                "x copy", "copy s", "layers, break (sector of blocks, candidates)");
     int result = 0;
     for (const double scale : scales) {
         const int minutes = std::max(1, int(fullMinutes * scale + 0.5));
@@ -399,14 +400,22 @@ int main(int argc, char** argv)
         if (!ok)
             return 1;
 
-        uint32_t layerBreak = 0, blocks = 0;
+        uint32_t layerBreak = 0, blocks = 0, layers = 0, candidates = 0;
         QString formatText;
         const Stage formatted = timed(
             [&] {
+                // As the formatter window opens a built folder: its layout file gives the disc's
+                // settings and the layer-break candidates; the break is chosen automatically.
                 FormatterDocument doc;
                 doc.setDoOnlyFormat(true);
-                doc.record()->setInputPath(QString::fromStdString(target.string()));
-                doc.record()->setDiscName(QStringLiteral("FULL_DISC"));
+                if (!doc.readFileAt(QString::fromStdString(target.string()))) {
+                    formatText = QStringLiteral("no layout file in the build folder");
+                    return false;
+                }
+                if (doc.record()->selectedLayerbreakTag() <= 0)
+                    doc.record()->setSelectedLayerbreakTag(-1);
+                layers = doc.record()->discLayerCount() == FourCC("TWO ") ? 2 : 1;
+                candidates = uint32_t(doc.record()->layerbreakArray()->size());
                 doc.setTransientParameters({{QStringLiteral("device"), QStringLiteral("Hard Drive")},
                                             {QStringLiteral("outputFormat"), QStringLiteral("Image")},
                                             {QStringLiteral("image"), QString::fromStdString(image)}});
@@ -427,21 +436,22 @@ int main(int argc, char** argv)
 
         // lsdvd reads the image: one title with the chapters and streams of the project.
         const std::string listing = captureText({"lsdvd", "-a", "-s", image});
-        const bool listed = countOf(listing, "Title: ") == 1 && listing.find("Chapters: 99") != std::string::npos &&
-                            countOf(listing, "Audio: ") == kAudioStreams &&
-                            countOf(listing, "Subtitle: ") == kSubtitleStreams;
+        const bool listed = countOf(listing, "\nTitle: ") == 1 &&
+                            listing.find("Chapters: 99") != std::string::npos &&
+                            countOf(listing, "\tAudio: ") == kAudioStreams &&
+                            countOf(listing, "\tSubtitle: ") == kSubtitleStreams;
         if (!listed) {
             std::fprintf(stderr, "lsdvd does not find the project in the image:\n%s\n", listing.c_str());
             result = 1;
         }
 
         const double mb = double(vobBytes) / 1e6;
-        std::printf("%7d %7.0f | %9.2f %7.1f | %8.2f %7.1f %6.1f %6.2f | %8.2f %7.1f %6.1f %6.2f | %7.2f | %u of %u\n",
+        std::printf("%7d %7.0f | %9.2f %7.1f | %8.2f %7.1f %6.1f %6.2f | %8.2f %7.1f %6.1f %6.2f | %7.2f | %u, %u of %u (%u)\n",
                     minutes, mb, made.seconds, made.peakKB / 1024.0, built.seconds, built.peakKB / 1024.0,
                     built.growthKB / 1024.0, copied.seconds / built.seconds, formatted.seconds,
                     formatted.peakKB / 1024.0, formatted.growthKB / 1024.0,
                     copied.seconds * (double(imageBytes) / double(vobBytes)) / formatted.seconds, copied.seconds,
-                    layerBreak, blocks);
+                    layers, layerBreak, blocks, candidates);
         std::fflush(stdout);
 
         project->getDisk()->deleteRecursive();

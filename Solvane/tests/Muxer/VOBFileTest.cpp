@@ -146,7 +146,6 @@ TEST_F(VOBFileTest, PaddingPacketsAndPacks)
     vob->WritePaddingPack();
     EXPECT_EQ(vob->GetOutFilePos(), 2048u);
     EXPECT_EQ(vob->GetVOBU_LB_Counter(), 1u);
-    vob->Flush();
     const Bytes pack = readAt(path("VTS_01_1.VOB"), 0, 2048);
     ASSERT_EQ(pack.size(), 2048u);
     EXPECT_EQ(Bytes(pack.begin() + 14, pack.begin() + 20), (Bytes{0x00, 0x00, 0x01, 0xBE, 0x07, 0xEC}));
@@ -159,7 +158,6 @@ TEST_F(VOBFileTest, PaddingPacketsAndPacks)
     vob->WritePaddingPacket(8, copy);
     const Bytes eight{0x00, 0x00, 0x01, 0xBE, 0x00, 0x02, 0xFF, 0xFF};
     EXPECT_EQ(bytesOf(copy, 8), eight);
-    vob->Flush();
     EXPECT_EQ(readAt(path("VTS_01_1.VOB"), 4096 - 8, 8), eight);
     EXPECT_EQ(vob->GetOutFilePos(), 4096u);
 
@@ -182,7 +180,6 @@ TEST_F(VOBFileTest, SplitsAtTheBoundaryAndPatchesReachTheFirstFile)
     ASSERT_EQ(vob->GetNumVOBFiles(), 2u);
     EXPECT_TRUE(vob->IsFileSplit());
     EXPECT_EQ(vob->GetNextSplitPos(), 2 * kVOBSplitSize);
-    vob->Flush();
     EXPECT_EQ(std::string(vob->GetVOBFileHandle(1)->GetPath()), path("VTS_01_2.VOB"));
     EXPECT_EQ(std::string(vob->GetVOBFileHandle(0)->GetPath()), path("VTS_01_1.VOB")) << "the first path is kept";
     EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), kVOBSplitSize);
@@ -194,7 +191,6 @@ TEST_F(VOBFileTest, SplitsAtTheBoundaryAndPatchesReachTheFirstFile)
     vob->Write(patch, 4, kVOBSplitSize + 2048, 1);
     vob->Write(patch, 4, kVOBSplitSize - 2048 + 45, 0);
     EXPECT_EQ(vob->GetNumVOBFiles(), 2u);
-    vob->Flush();
     EXPECT_EQ(readAt(path("VTS_01_2.VOB"), 2048, 4), bytesOf(patch, 4));
     EXPECT_EQ(readAt(path("VTS_01_1.VOB"), kVOBSplitSize - 2048 + 45, 4), bytesOf(patch, 4));
     EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), kVOBSplitSize);
@@ -221,7 +217,6 @@ TEST_F(VOBFileTest, SplittingOffStopsAtTheBoundary)
     vob->Write(pack, 2048, kVOBSplitSize - 2048, 1);
     EXPECT_EQ(codeOf([&] { vob->Write(pack, 2048, kVOBSplitSize, 1); }), int32_t(0xC1070030));
     EXPECT_EQ(vob->GetNumVOBFiles(), 1u);
-    vob->Flush();
     EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), kVOBSplitSize) << "nothing of the refused pack is written";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path("VTS_01_2.VOB"))));
 }
@@ -273,9 +268,9 @@ TEST_F(VOBFileTest, MissingFileOrMultiplexer)
     EXPECT_EQ(codeOf([&] { vob.Write(nullptr, 4, 0, 0); }), int32_t(0xC107006B));
 }
 
-// The packs are gathered in memory and written a megabyte at a time; whatever order the writes come in
-// (packs one after another, patches of gathered and of written bytes, writes across the gathered
-// start, packs past the gathered size, a split), the files hold what writing each at once gave.
+// A session gathers the packs in memory and writes them a megabyte at a time; whatever order the
+// writes come in (packs one after another, patches of gathered and of written bytes, writes across the
+// gathered start, packs past the gathered size, a split), the files hold what writing each at once gave.
 TEST_F(VOBFileTest, GatheredPacksReachTheFilesAsIfWrittenAtOnce)
 {
     muxer.m_bSplitVobFile = 1;
@@ -304,6 +299,7 @@ TEST_F(VOBFileTest, GatheredPacksReachTheFilesAsIfWrittenAtOnce)
     const Step straddle{1024 * 1024 - 10, 20, 0xB5};
     std::vector<uint8_t> expected(1600 * 2048);
     auto vob = open("VTS_01_1.VOB", kBase);
+    vob->SetGathering(true);
     for (size_t i = 0; i < order.size(); ++i) {
         const Step& w = order[i];
         const std::vector<uint8_t> bytes(w.length, w.value);
@@ -324,7 +320,7 @@ TEST_F(VOBFileTest, GatheredPacksReachTheFilesAsIfWrittenAtOnce)
         }
     }
     ASSERT_EQ(vob->GetNumVOBFiles(), 2u);
-    vob->Flush();
+    vob->SetGathering(false); // flushes
     const Bytes first = readAt(path("VTS_01_1.VOB"), kBase, 3 * 1024 * 1024);
     const Bytes second = readAt(path("VTS_01_2.VOB"), 0, uint32_t(expected.size() - 3 * 1024 * 1024));
     EXPECT_TRUE(std::equal(first.begin(), first.end(), expected.begin())) << "the first file";
@@ -341,6 +337,7 @@ TEST_F(VOBFileTest, AFailedWriteOfGatheredPacksIsAnError)
         GTEST_SKIP() << "no /dev/full";
     {
         CVOBFile vob(&full, &muxer, 0);
+        vob.SetGathering(true);
         uint8_t pack[2048] = {};
         EXPECT_EQ(codeOf([&] { vob.Write(pack, 2048, 0, 1); }), 0) << "gathered, not written yet";
         EXPECT_EQ(codeOf([&] { vob.Flush(); }), 29);

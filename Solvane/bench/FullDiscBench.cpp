@@ -344,6 +344,18 @@ int main(int argc, char** argv)
     Media media;
     if (!makeMedia(work / "media", media))
         return 1;
+    // The formatter's windowless run formats the build folder of the preferences (below); the user's own
+    // is put back however the bench ends.
+    struct KeptBuildFolder {
+        const QVariant value = Platform::UserDefaults::standard().objectForKey(QStringLiteral("CompilerDirectory"));
+        ~KeptBuildFolder()
+        {
+            if (value.isValid())
+                Platform::UserDefaults::standard().setObject(value, QStringLiteral("CompilerDirectory"));
+            else
+                Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
+        }
+    } keptBuildFolder;
     OZR::start();
     auto log = std::make_shared<KeptLog>();
     OZR::theContext()->setTextReporter(log);
@@ -459,7 +471,6 @@ int main(int argc, char** argv)
         if (!keep)
             fs::remove_all(folder);
     }
-    Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
     if (printLog)
         std::printf("%s\n", log->text().toLocal8Bit().constData());
     OZR::stop();

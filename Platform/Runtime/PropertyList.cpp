@@ -66,12 +66,22 @@ bool toVariant(plist_t node, QVariant& out, int depth, QString* error)
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        // Walked with the iterator: an array read from a file has no index, and asking for item i
+        // counts from the front (a folder of n objects cost n squared).
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        bool ok = it != nullptr || n == 0;
+        for (uint32_t i = 0; ok && i < n; ++i) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
             QVariant v;
-            if (!toVariant(plist_array_get_item(node, i), v, depth + 1, error))
-                return false;
-            list.append(v);
+            ok = item && toVariant(item, v, depth + 1, error);
+            if (ok)
+                list.append(v);
         }
+        free(it);
+        if (!ok)
+            return false;
         out = list;
         return true;
     }

@@ -263,10 +263,14 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             Throw(uint32_t(started));
         SendMessageCodeWithArgs(COMP_MUXING_N_LOG_MSG, eCompilerInformationMessage, fileName);
 
+        // The multiplexer holds each picture (up to 50 ms) while fewer units than its threshold are
+        // queued: the feed keeps twice the threshold queued and looks every 10 ms. Ten units topped up
+        // every 100 ms held a title of 32 subtitle streams at a few megabytes a second.
+        const unsigned long keep = std::max<unsigned long>(10, 2ul * feeder->QueueThreshold());
         const EngineRunEnd run = PollEngineRun(
-            muxer, {.period = std::chrono::milliseconds(100), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
+            muxer, {.period = std::chrono::milliseconds(10), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
             [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
-            [this] { return StopRequested(); }, [&feeder] { return uint32_t(feeder->DoFeed(10)); });
+            [this] { return StopRequested(); }, [&feeder, keep] { return uint32_t(feeder->DoFeed(keep)); });
         if (run.code)
             Throw(run.code);
         feeder.reset();

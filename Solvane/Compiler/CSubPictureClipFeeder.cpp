@@ -15,6 +15,11 @@ CSubPictureClipFeeder::CSubPictureClipFeeder(const DVDCompileProject* project, D
 
 void CSubPictureClipFeeder::Init(long selector)
 {
+    mMarkers.reset();
+    mUsedStreams.reset();
+    mNTSC.reset();
+    for (StreamCursor& cursor : mCursors)
+        cursor = StreamCursor{};
     mAllFed = false;
     mRealTime = false;
     mStopRequest = false;
@@ -31,8 +36,9 @@ void CSubPictureClipFeeder::Init(long selector)
         mForcedOnly = (selector & 0x40) == 0;
         mNextClip[mSingleIndex] = 0;
     }
+    mQueueThreshold = mSingleStream ? 5 : 5 * UsedStreamCount();
     if (HasMultiplexer())
-        SetQueueThreshold(uint16_t(mSingleStream ? 5 : 5 * UsedStreamCount()));
+        SetQueueThreshold(uint16_t(mQueueThreshold));
 }
 
 int32_t CSubPictureClipFeeder::ModelFault(const char* text) const
@@ -51,7 +57,20 @@ int32_t CSubPictureClipFeeder::ModelFault(const char* text) const
 
 uint32_t CSubPictureClipFeeder::UsedStreamCount() const
 {
-    return mProject ? std::min<uint32_t>(mProject->getNumTrackSubtitleStreams(mTrack, true), kMaxStreams) : 0;
+    if (!mUsedStreams)
+        mUsedStreams = mProject ? std::min<uint32_t>(mProject->getNumTrackSubtitleStreams(mTrack, true), kMaxStreams) : 0;
+    return *mUsedStreams;
+}
+
+CSubPictureClipFeeder::StreamCursor& CSubPictureClipFeeder::Cursor(uint32_t index)
+{
+    StreamCursor& cursor = mCursors[index];
+    if (!cursor.known) {
+        cursor.known = true;
+        cursor.stream = StreamID(index);
+        cursor.clips = cursor.stream ? mProject->getNumStreamClips(cursor.stream) : 0;
+    }
+    return cursor;
 }
 
 DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
@@ -63,7 +82,9 @@ DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
 
 uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
 {
-    const double rate = mProject->isNTSC() ? 30000.0 / 1001.0 : 25.0;
+    if (!mNTSC)
+        mNTSC = mProject->isNTSC();
+    const double rate = *mNTSC ? 30000.0 / 1001.0 : 25.0;
     return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
 }
 
@@ -82,12 +103,27 @@ uint32_t CSubPictureClipFeeder::ScaleContrast(uint32_t colorInfo, uint32_t num, 
     return word;
 }
 
+const std::vector<CSubPictureClipFeeder::MarkerFacts>& CSubPictureClipFeeder::Markers() const
+{
+    if (!mMarkers) {
+        std::vector<MarkerFacts> facts;
+        const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
+        facts.reserve(markers.size());
+        for (size_t i = 0; i < markers.size(); ++i)
+            facts.push_back({mProject->getMarkerPos(markers[i]), mProject->getTrackMarkerLength(mTrack, uint32_t(i)),
+                             mProject->isMarkerButtonHighlight(markers[i]),
+                             mProject->getMarkerStillTime(markers[i]) != 0});
+        mMarkers = std::move(facts);
+    }
+    return *mMarkers;
+}
+
 int32_t CSubPictureClipFeeder::MarkerAt(uint64_t time) const
 {
-    const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
+    const std::vector<MarkerFacts>& markers = Markers();
     int32_t found = -1;
     for (size_t i = 0; i < markers.size(); ++i)
-        if (mProject->getMarkerPos(markers[i]) <= time)
+        if (markers[i].position <= time)
             found = int32_t(i);
     return found;
 }
@@ -97,20 +133,20 @@ uint64_t CSubPictureClipFeeder::GetLastPossibleSPUTime(uint64_t time) const
     const int32_t m = MarkerAt(time);
     if (m < 0)
         return mProject->getPrimaryStreamLength(mTrack);
-    const std::vector<DVDOID> markers = mProject->getTrackMarkerArray(mTrack);
-    return mProject->getMarkerPos(markers[size_t(m)]) + mProject->getTrackMarkerLength(mTrack, uint32_t(m));
+    const MarkerFacts& marker = Markers()[size_t(m)];
+    return marker.position + marker.length;
 }
 
 bool CSubPictureClipFeeder::IsButtonHighlight(uint64_t time) const
 {
     const int32_t m = MarkerAt(time);
-    return m >= 0 && mProject->isMarkerButtonHighlight(mProject->getTrackMarkerArray(mTrack)[size_t(m)]);
+    return m >= 0 && Markers()[size_t(m)].highlight;
 }
 
 bool CSubPictureClipFeeder::IsCellStill(uint64_t time) const
 {
     const int32_t m = MarkerAt(time);
-    return m >= 0 && mProject->getMarkerStillTime(mProject->getTrackMarkerArray(mTrack)[size_t(m)]) != 0;
+    return m >= 0 && Markers()[size_t(m)].still;
 }
 
 long CSubPictureClipFeeder::FindNextSPIndex()
@@ -122,17 +158,20 @@ long CSubPictureClipFeeder::FindNextSPIndex()
     }
     long best = -1;
     uint64_t bestDistance = 0;
-    for (uint32_t k = first; k < end; ++k) {
-        const DVDOID stream = StreamID(k);
-        if (stream == 0) {
+    for (uint32_t k = first; k < end && k < kMaxStreams; ++k) {
+        StreamCursor& cursor = Cursor(k);
+        if (cursor.stream == 0) {
             ModelFault("streamID");
             continue;
         }
-        if (mNextClip[k] >= mProject->getNumStreamClips(stream))
+        if (mNextClip[k] >= cursor.clips)
             continue;
-        const DVDOID clip = mProject->getStreamClipID(stream, mNextClip[k]);
+        if (cursor.startOf != mNextClip[k]) {
+            cursor.start = mProject->getClipStart(mProject->getStreamClipID(cursor.stream, mNextClip[k]));
+            cursor.startOf = mNextClip[k];
+        }
         // Unsigned on purpose: a clip before the last fed start sorts behind every later one.
-        const uint64_t distance = mProject->getClipStart(clip) - mLastStartTime;
+        const uint64_t distance = cursor.start - mLastStartTime;
         if (mSkipEarlierClips && distance >= kAllSupplied)
             continue;
         if (best < 0 || distance < bestDistance) {

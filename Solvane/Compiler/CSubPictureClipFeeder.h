@@ -14,6 +14,8 @@
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class CSubPictureClipFeeder {
 public:
@@ -52,6 +54,9 @@ public:
     void SetCellNumberOffset(uint8_t offset) { mCellNumberOffset = offset; }
     void RequestStop() { mStopRequest = true; }
     bool IsAllFed() const { return mAllFed; }
+    // The queued units below which the multiplexer holds a picture for more (five a used stream, set
+    // by Init).
+    uint32_t QueueThreshold() const { return mQueueThreshold; }
     bool IsForcedOnly() const { return mForcedOnly; }
     uint64_t LastStartTime() const { return mLastStartTime; }
 
@@ -105,6 +110,7 @@ protected:
     DVDOID mTrack;
     const char* mSourceName;
     DVDOID mSingleStream = 0;
+    uint32_t mQueueThreshold = 5;
     uint32_t mSingleIndex = 0;
     uint32_t mNextClip[kMaxStreams] = {};
     uint64_t mLastStartTime = 0;
@@ -121,6 +127,31 @@ protected:
     uint8_t mCellNumberOffset = 0;
 
 private:
+    // What the feed asks of the track's markers, read once: every question is a hop to the main
+    // thread, and a unit asked it of every marker (a hundred hops a subtitle with 99 chapters). The
+    // markers do not change while the multiplexer runs (the build repairs them before).
+    struct MarkerFacts {
+        uint64_t position;
+        uint64_t length;
+        bool highlight;
+        bool still;
+    };
+    const std::vector<MarkerFacts>& Markers() const;
+    mutable std::optional<std::vector<MarkerFacts>> mMarkers;
+    // Likewise each stream's id and clip count, and the start of its next clip (asked again only when
+    // the stream moves on): finding the next clip asked four questions of each of 32 streams for
+    // every unit. Init forgets them all.
+    struct StreamCursor {
+        bool known = false;
+        DVDOID stream = 0;
+        uint32_t clips = 0;
+        uint32_t startOf = ~0u; // the clip index whose start is `start`
+        uint64_t start = 0;
+    };
+    StreamCursor& Cursor(uint32_t index);
+    StreamCursor mCursors[kMaxStreams];
+    mutable std::optional<uint32_t> mUsedStreams;
+    mutable std::optional<bool> mNTSC;
     // The index among the track's markers of the one that contains the time, -1 when none does.
     int32_t MarkerAt(uint64_t time) const;
     // The pause point at the next clip's start, or none (and all fed) when no clip is left.

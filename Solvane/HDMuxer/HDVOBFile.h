@@ -106,6 +106,10 @@ public:
     int32_t Write(const void* pBuffer, uint32_t length, uint64_t position, uint8_t splitCheck);
     CStdFile* CreateNewVOBFile(const char* path) { return m_Files.CreateNewVOBFile(path); }
     void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position) { m_Files.GetValidFileHandle_N_Pos(file, position); }
+    // Writes the packs gathered in memory (CVOBFileSet); a failed write throws.
+    void Flush() { m_Files.Flush(); }
+    // The session's gathering of packs (CVOBFileSet).
+    void SetGathering(bool on) { m_Files.SetGathering(on); }
     int32_t ReopenAsReadOnly() { return m_Files.ReopenAsReadOnly(); }
     size_t GetNumVOBFiles() const { return m_Files.GetNumFiles(); }
     CStdFile* GetVOBFileHandle(size_t index) const { return m_Files.GetFile(index); }

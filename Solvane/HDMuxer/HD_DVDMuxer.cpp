@@ -509,6 +509,7 @@ void CHD_DVDMuxer::Go()
     // initial delay adds up the audio rates), then the writer, which the initial delay informs.
     Verify();
     CreateVOBFile();
+    m_pVOBFile->SetGathering(true); // flushed at the end of the run
     CalculateInitialDelay();
     m_pVOBFile->SetSysHdrAudioBound(uint8_t(std::min<size_t>(m_AudioInputList.size(), 63)));
 
@@ -677,6 +678,8 @@ void CHD_DVDMuxer::FinishRun(bool singleFrameEnd, bool stopped)
     for (DVDAudioAsset* audio : m_AudioInputList)
         if (audio)
             audio->stopSequentialRead();
+    // The packs still in memory: a write that fails here fails the run.
+    m_pVOBFile->Flush();
     m_pVOBFile->ReopenAsReadOnly();
     // A stopped run says so: its stream ends where the stop found it.
     m_bStopped = stopped;

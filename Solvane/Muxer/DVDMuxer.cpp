@@ -624,6 +624,7 @@ void CDVDMuxer::Go()
     Verify();
     SetVideoFrameRateTicks();
     CreateVOBFile();
+    m_pVobFile->SetGathering(true); // flushed at the end below
     CalculateInitialDelay();
     if (m_pVideoMuxInfoArray[0] && m_pVideoMuxInfoArray[0]->pVideoAsset)
         AdjustChapterPoints();
@@ -820,6 +821,8 @@ void CDVDMuxer::Go()
 
     for (DVDAudioAsset* audio : m_AudioAssetList)
         audio->stopSequentialRead();
+    // The packs still in memory: a write that fails here fails the session.
+    m_pVobFile->Flush();
     m_pVobFile->ReopenAsReadOnly();
     SetStatus(kModuleStatusFinished);
     ReportToCallStruct(GetProgress(), 2);

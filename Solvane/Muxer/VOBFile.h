@@ -125,6 +125,10 @@ public:
     // file; none when it cannot be created.
     CStdFile* CreateNewVOBFile(const char* path);
     void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position);
+    // Writes the packs gathered in memory (CVOBFileSet); a failed write throws.
+    void Flush() { m_Files.Flush(); }
+    // The session's gathering of packs (CVOBFileSet).
+    void SetGathering(bool on) { m_Files.SetGathering(on); }
     int32_t ReopenAsReadOnly();
 
     // Fills the pack header for the pack about to be written from the current angle's byte clock;
@@ -383,6 +387,15 @@ private:
     uint64_t m_nSeqEndTime = 0;
     uint8_t m_bVideoPacketWritten = 0;
     CVOBFileSet m_Files; // the first file and its continuations
+    // Per angle, the video source bytes read ahead from the angle's asset: packets take 2 KB at a
+    // time, and a read of the source per packet cost a system call and the asset's bookkeeping.
+    struct VideoReadAhead {
+        const void* asset = nullptr;
+        uint64_t start = 0;
+        uint64_t size = 0;
+        std::vector<uint8_t> bytes;
+    };
+    VideoReadAhead m_VideoReadAhead[MAX_NUM_ANGLES];
     uint32_t m_nVOBUStartLBN = 0;
     uint8_t m_bSaveNonVideoPacks = 1;
     uint64_t m_nCurrPackClock = 0;

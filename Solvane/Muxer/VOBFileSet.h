@@ -2,6 +2,12 @@
 // 0x3FFD5000 bytes ("…_1.VOB" → "…_2.VOB" … "…_9.VOB"). Positions are counted in the concatenation of
 // all files: file k holds positions k × 0x3FFD5000 to (k + 1) × 0x3FFD5000 − 1. The DVD-Video writer
 // and its HD copy both write through it; each names its own source in the assertion log.
+// A mux session gathers the packs written one after another in memory and writes them a megabyte at a
+// time (SetGathering; a system call per pack was most of a session's time): a patch of gathered bytes
+// changes them in memory, any other write goes to its file at once. Flush (and ReopenAsReadOnly) write
+// what is gathered; the session flushes before it ends, so that a failed write is its failure. What a
+// session that never reached its end gathered is dropped with the writer (the caller's file may be
+// gone by then). Without gathering every write goes to its file at once.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +37,12 @@ public:
     CStdFile* CreateNewVOBFile(const char* path);
     // The file and in-file offset of a position (once the output is split).
     void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position);
-    // The first file reopened read-only: 0, INVALID_PTR_ERR without one, else the file's code.
+    // Writes the gathered packs; a short or failed write throws 29.
+    void Flush();
+    // Gathering on or off; turning it off flushes first.
+    void SetGathering(bool on);
+    // The first file reopened read-only after the gathered packs are written: 0, INVALID_PTR_ERR
+    // without one, 29 when the gathered packs could not be written, else the file's code.
     int32_t ReopenAsReadOnly();
 
     CStdFile* GetFirstFile() const { return m_pFirstFile; }
@@ -47,4 +58,13 @@ private:
     uint32_t m_nCurrFileIndex = 0;
     uint64_t m_nNextSplitPos = kVOBSplitSize;
     bool m_bFileSplit = false;
+    // The gathered packs: their file, their position in it, and the bytes. The position of the next
+    // pack stays known while nothing is gathered (m_nGatherFile is kNoFile before the first write).
+    static constexpr size_t kNoFile = ~size_t(0);
+    static constexpr size_t kGatherSize = 1 << 20;
+    bool m_bGathering = false;
+    size_t m_nGatherFile = kNoFile;
+    uint64_t m_nGatherPos = 0;
+    std::vector<uint8_t> m_Gathered;
+    void WriteAt(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
 };

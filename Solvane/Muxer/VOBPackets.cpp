@@ -81,9 +81,22 @@ int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t posit
     DVDAsset* asset = m_pMuxer->m_pVideoMuxInfoArray[angle]->pVideoAsset;
     MuxerAssertOrThrow(asset, kVOBPacketsSource);
     MuxerAssertOrThrow(uint64_t(index) + count <= kPackSize, kVOBPacketsSource);
-    uint64_t got = 0;
-    if (count && (asset->read(buffer + index, count, position, &got) != 0 || got != count))
-        throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+    constexpr uint64_t kReadAhead = 512 * 1024;
+    VideoReadAhead& ahead = m_VideoReadAhead[angle];
+    if (count && (ahead.asset != asset || position < ahead.start || position + count > ahead.start + ahead.size)) {
+        // What the source holds from here on, up to the read-ahead size: a short read at the
+        // source's end is kept, and only a packet that needs more than it holds fails.
+        ahead.bytes.resize(std::max<uint64_t>(kReadAhead, count));
+        uint64_t got = 0;
+        asset->read(ahead.bytes.data(), ahead.bytes.size(), position, &got);
+        ahead.asset = asset;
+        ahead.start = position;
+        ahead.size = std::min<uint64_t>(got, ahead.bytes.size());
+        if (ahead.size < count)
+            throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+    }
+    if (count)
+        std::memcpy(buffer + index, ahead.bytes.data() + (position - ahead.start), count);
     index += count;
     m_pMuxer->m_pVideoMuxInfoArray[angle]->nVideoInputFilePos = position + count;
     return 0;

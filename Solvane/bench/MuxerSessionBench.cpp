@@ -1,9 +1,10 @@
 // Throughput and peak memory of a mux session: MPEG-2 video and AC-3 made by ffmpeg are parsed by the
 // asset layer (not timed) and multiplexed into one VOB by a full session; ffmpeg's own DVD program
 // stream muxer copies the same streams in the same run (`ffmpeg -f dvd -c copy`).
-// Usage: SolvaneMuxerSessionBench WORK-FOLDER [MEGABYTES]
+// Usage: SolvaneMuxerSessionBench WORK-FOLDER [MEGABYTES] [RUNS]
 //   MEGABYTES is the size of the video fixture (1024 by default); the fixtures are kept in WORK-FOLDER
-//   and made again only when missing.
+//   and made again only when missing. RUNS (1 by default) runs ours and ffmpeg's in turn that many
+//   times: each run's ratio is printed, then the fastest of each side.
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/DVDMuxer.h"
@@ -41,40 +42,55 @@ int main(int argc, char** argv)
     const auto& video = streams.video;
     const auto& audio = streams.audio;
 
-    ResetPeak();
-    const long base = PeakKB();
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const std::string vob = (work / "VTS_01_1.VOB").string();
-    CVobuTable table(kTimeCode2997);
-    double ours = 0;
-    {
-        CStdFile out(vob.c_str(), CStdFile::kModeCreateTruncate);
-        CDVDMuxer muxer;
-        muxer.SetSplit1GBVobFile(1);
-        muxer.AttachVideoInput(video.get(), 0, 0, 0, 0);
-        muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0);
-        muxer.AttachVobuTable(&table);
-        muxer.AttachOutputFile(&out, 0);
-        const auto start = Clock::now();
-        muxer.Mux(nullptr, 0, 1);
-        while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ours = Seconds(start);
-        if (muxer.GetStatus() != kModuleStatusFinished) {
-            std::fprintf(stderr, "mux session failed: %08X\n", unsigned(muxer.m_nLastError));
-            return 1;
+    double best = 1e30, bestTheirs = 1e30, worstRatio = 1e30;
+    long oursKB = 0, theirsKB = 0;
+    uint32_t vobus = 0;
+    for (int run = 0; run < runs; ++run) {
+        ResetPeak();
+        const long base = PeakKB();
+        CVobuTable table(kTimeCode2997);
+        double ours = 0;
+        {
+            CStdFile out(vob.c_str(), CStdFile::kModeCreateTruncate);
+            CDVDMuxer muxer;
+            muxer.SetSplit1GBVobFile(1);
+            muxer.AttachVideoInput(video.get(), 0, 0, 0, 0);
+            muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0);
+            muxer.AttachVobuTable(&table);
+            muxer.AttachOutputFile(&out, 0);
+            const auto start = Clock::now();
+            muxer.Mux(nullptr, 0, 1);
+            while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ours = Seconds(start);
+            if (muxer.GetStatus() != kModuleStatusFinished) {
+                std::fprintf(stderr, "mux session failed: %08X\n", unsigned(muxer.m_nLastError));
+                return 1;
+            }
         }
+        oursKB = std::max(oursKB, PeakKB() - base);
+        vobus = table.GetNumVobus();
+        long kb = 0;
+        const double theirs = RunTimed(
+            {"ffmpeg", "-v", "error", "-y", "-i", m2v, "-i", ac3, "-c", "copy", "-f", "dvd", (work / "ffmpeg.mpg").string()},
+            kb);
+        theirsKB = std::max(theirsKB, kb);
+        best = std::min(best, ours);
+        if (theirs > 0) {
+            bestTheirs = std::min(bestTheirs, theirs);
+            worstRatio = std::min(worstRatio, theirs / ours);
+        }
+        if (runs > 1)
+            std::printf("run %d: mux session %.2f s, ffmpeg %.2f s, ratio %.2f\n", run + 1, ours, theirs,
+                        theirs > 0 ? theirs / ours : 0.0);
     }
-    const long oursKB = PeakKB() - base;
-
-    long theirsKB = 0;
-    const double theirs =
-        RunTimed({"ffmpeg", "-v", "error", "-y", "-i", m2v, "-i", ac3, "-c", "copy", "-f", "dvd", (work / "ffmpeg.mpg").string()},
-                 theirsKB);
     std::printf("input %.1f MB (peak after parsing %ld kB)\n", inputMB, afterParse);
-    std::printf("mux session: %.2f s, %.1f MB/s, peak growth %ld kB, %u VOBUs\n", ours, inputMB / ours, oursKB,
-                table.GetNumVobus());
-    if (theirs > 0)
-        std::printf("ffmpeg -f dvd -c copy: %.2f s, %.1f MB/s, peak %ld kB; ratio (ffmpeg time / ours) %.2f\n", theirs,
-                    inputMB / theirs, theirsKB, theirs / ours);
+    std::printf("mux session: %.2f s, %.1f MB/s, peak growth %ld kB, %u VOBUs\n", best, inputMB / best, oursKB, vobus);
+    if (bestTheirs < 1e30)
+        std::printf("ffmpeg -f dvd -c copy: %.2f s, %.1f MB/s, peak %ld kB; ratio (ffmpeg time / ours) %.2f, lowest of "
+                    "the runs %.2f\n",
+                    bestTheirs, inputMB / bestTheirs, theirsKB, bestTheirs / best, worstRatio);
     return 0;
 }

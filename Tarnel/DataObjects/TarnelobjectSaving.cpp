@@ -188,7 +188,10 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         if (!known.contains(it.key()))
             logError(*this, it.key(), QStringLiteral("no such property, ignored"));
-    if (getName() != nameBefore && m_Parent)
+    // Only an object in its parent's list has an entry there to rename: a child still being read
+    // (free, not yet added) has none, and looking for it cost a search of the whole folder.
+    if (getName() != nameBefore && m_Parent &&
+        (getObjectStatus() == kStatusDetached || getObjectStatus() == kStatusAttached))
         m_Parent->nameOfChildChanged(getID());
     return ok;
 }

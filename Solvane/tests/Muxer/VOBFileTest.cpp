@@ -268,6 +268,84 @@ TEST_F(VOBFileTest, MissingFileOrMultiplexer)
     EXPECT_EQ(codeOf([&] { vob.Write(nullptr, 4, 0, 0); }), int32_t(0xC107006B));
 }
 
+// A session gathers the packs in memory and writes them a megabyte at a time; whatever order the
+// writes come in (packs one after another, patches of gathered and of written bytes, writes across the
+// gathered start, packs past the gathered size, a split), the files hold what writing each at once gave.
+TEST_F(VOBFileTest, GatheredPacksReachTheFilesAsIfWrittenAtOnce)
+{
+    muxer.m_bSplitVobFile = 1;
+    constexpr uint64_t kBase = kVOBSplitSize - 3 * 1024 * 1024; // a split three megabytes in
+    struct Step {
+        uint64_t position; // from kBase
+        uint32_t length;
+        uint8_t value;
+        uint32_t after = 0; // a patch: written after this pack
+    };
+    const std::vector<Step> patches = {
+        {4096 + 17, 4, 0xA1, 900},              // a pack written out long before
+        {1500 * 2048 + 45, 8, 0xA2, 1510},      // gathered bytes (after the split)
+        {1598 * 2048 - 2, 8, 0xA3, 1598},       // across two gathered packs
+        {3 * 1024 * 1024 - 4, 8, 0xA4, 1540},   // across the split: the first file's end, the second's start
+    };
+    std::vector<Step> order;
+    for (uint32_t p = 0; p < 1600; ++p) { // 3.1 MB of packs: gathered sizes filled and a split crossed
+        order.push_back({uint64_t(p) * 2048, 2048, uint8_t(p)});
+        for (const Step& patch : patches)
+            if (patch.after == p)
+                order.push_back(patch);
+    }
+    // A write over the start of what is gathered: after 1000 packs the gathering started at a
+    // megabyte boundary; write across it.
+    const Step straddle{1024 * 1024 - 10, 20, 0xB5};
+    std::vector<uint8_t> expected(1600 * 2048);
+    auto vob = open("VTS_01_1.VOB", kBase);
+    vob->SetGathering(true);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Step& w = order[i];
+        const std::vector<uint8_t> bytes(w.length, w.value);
+        // Patches across the split go to the first file (no split check), packs with it.
+        const bool patch = w.length != 2048;
+        if (patch && w.position < 3 * 1024 * 1024 && w.position + w.length > 3 * 1024 * 1024) {
+            const uint32_t first = uint32_t(3 * 1024 * 1024 - w.position);
+            vob->Write(bytes.data(), first, kBase + w.position, 0);
+            vob->Write(bytes.data(), w.length - first, kBase + w.position + first, 0);
+        } else {
+            vob->Write(bytes.data(), w.length, kBase + w.position, patch ? 0 : 1);
+        }
+        std::fill_n(expected.begin() + std::ptrdiff_t(w.position), w.length, w.value);
+        if (!patch && w.position == 600 * 2048) {
+            vob->Write(std::vector<uint8_t>(straddle.length, straddle.value).data(), straddle.length,
+                       kBase + straddle.position, 0);
+            std::fill_n(expected.begin() + std::ptrdiff_t(straddle.position), straddle.length, straddle.value);
+        }
+    }
+    ASSERT_EQ(vob->GetNumVOBFiles(), 2u);
+    vob->SetGathering(false); // flushes
+    const Bytes first = readAt(path("VTS_01_1.VOB"), kBase, 3 * 1024 * 1024);
+    const Bytes second = readAt(path("VTS_01_2.VOB"), 0, uint32_t(expected.size() - 3 * 1024 * 1024));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), expected.begin())) << "the first file";
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), expected.begin() + 3 * 1024 * 1024)) << "the second file";
+    EXPECT_EQ(first.size() + second.size(), expected.size());
+}
+
+// A write that fails when the gathered packs are written is a write error of the flush, and the end
+// of the writer (reopening the file read-only) reports it instead of passing it over.
+TEST_F(VOBFileTest, AFailedWriteOfGatheredPacksIsAnError)
+{
+    CStdFile full("/dev/full", CStdFile::kModeReadWrite);
+    if (!full.IsOpen())
+        GTEST_SKIP() << "no /dev/full";
+    {
+        CVOBFile vob(&full, &muxer, 0);
+        vob.SetGathering(true);
+        uint8_t pack[2048] = {};
+        EXPECT_EQ(codeOf([&] { vob.Write(pack, 2048, 0, 1); }), 0) << "gathered, not written yet";
+        EXPECT_EQ(codeOf([&] { vob.Flush(); }), 29);
+        EXPECT_EQ(codeOf([&] { vob.Write(pack, 2048, 2048, 1); }), 0);
+        EXPECT_EQ(vob.ReopenAsReadOnly(), 29);
+    }
+}
+
 TEST(VOBFileTimeStamps, NinetyKilohertzFields)
 {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // ---- Video ----
@@ -68,14 +69,68 @@ std::vector<uint64_t> DVDVideoStretchPlan::gopStarts() const
     return out;
 }
 
+namespace {
+
+// The GOP starts of a plan's segments as one ordered sequence whose entries are read when asked: a
+// search reads a few GOP records of the assets instead of every GOP of the stretch (a subtitle or
+// marker snapped in a two-hour track read 15,000 records).
+class StretchGOPStarts {
+public:
+    explicit StretchGOPStarts(const std::vector<DVDVideoStretchPlan::Segment>& segments)
+    {
+        for (const DVDVideoStretchPlan::Segment& s : segments)
+            if (s.asset && s.toGOP > s.fromGOP) {
+                m_parts.push_back({&s, m_count, std::nullopt});
+                m_count += s.toGOP - s.fromGOP;
+            }
+    }
+    uint64_t size() const { return m_count; }
+    uint64_t at(uint64_t i)
+    {
+        auto part = std::upper_bound(m_parts.begin(), m_parts.end(), i,
+                                     [](uint64_t index, const Part& p) { return index < p.first; }) -
+                    1;
+        const DVDVideoStretchPlan::Segment& s = *part->segment;
+        if (!part->base)
+            part->base = DVDVideoStretchPlan::gopStartTime(s.asset, s.fromGOP);
+        return s.at + DVDVideoStretchPlan::gopStartTime(s.asset, s.fromGOP + (i - part->first)) - *part->base;
+    }
+    // The first index in [0, n) whose value (at(i), or end for i == size()) is above the time, or at
+    // or above it with orEqual; n when there is none.
+    uint64_t firstAbove(uint64_t time, bool orEqual, uint64_t end, uint64_t n)
+    {
+        uint64_t lo = 0, hi = n;
+        while (lo < hi) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            const uint64_t v = mid < m_count ? at(mid) : end;
+            if (orEqual ? v >= time : v > time)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+
+private:
+    struct Part {
+        const DVDVideoStretchPlan::Segment* segment;
+        uint64_t first;
+        std::optional<uint64_t> base;
+    };
+    std::vector<Part> m_parts;
+    uint64_t m_count = 0;
+};
+
+} // namespace
+
 uint64_t DVDVideoStretchPlan::gopIndexAt(uint64_t time) const
 {
-    const std::vector<uint64_t> starts = gopStarts();
+    StretchGOPStarts starts(m_segments);
     if (time >= m_duration)
         return starts.size();
     // The GOP whose start is the last at or before the time.
-    const auto it = std::upper_bound(starts.begin(), starts.end(), time);
-    return it == starts.begin() ? 0 : uint64_t(it - starts.begin()) - 1;
+    const uint64_t after = starts.firstAbove(time, false, m_duration, starts.size());
+    return after == 0 ? 0 : after - 1;
 }
 
 int32_t DVDVideoStretchPlan::appendGOPsOf(const DVDVideoStretchPlan& other, uint64_t fromIndex, uint64_t toIndex,
@@ -104,33 +159,35 @@ bool DVDVideoStretchPlan::adjustSCRToGOP(uint64_t* time, int snap, bool forceMov
 {
     if (!time)
         return false;
-    std::vector<uint64_t> points = gopStarts();
-    points.push_back(m_duration);
+    // The GOP starts and then the stretch's end.
+    StretchGOPStarts starts(m_segments);
+    const uint64_t n = starts.size() + 1;
+    auto point = [&](uint64_t i) { return i < starts.size() ? starts.at(i) : m_duration; };
     const uint64_t t = *time;
-    if (points.size() < 2)
+    if (n < 2)
         return false;
-    const auto after = std::upper_bound(points.begin(), points.end(), t);  // first point > t
-    const auto atOrAfter = std::lower_bound(points.begin(), points.end(), t);
+    const uint64_t after = starts.firstAbove(t, false, m_duration, n);    // first point > t
+    const uint64_t atOrAfter = starts.firstAbove(t, true, m_duration, n); // first point >= t
     switch (snap) {
     case 1:
-        if (!forceMove && atOrAfter != points.end())
-            *time = *atOrAfter;
-        else if (after != points.end())
-            *time = *after;
+        if (!forceMove && atOrAfter != n)
+            *time = point(atOrAfter);
+        else if (after != n)
+            *time = point(after);
         else
             return false;
         return true;
     case -1:
-        if (after == points.begin())
+        if (after == 0)
             return false;
-        if (forceMove && *(after - 1) == t && after - 1 != points.begin())
-            *time = *(after - 2);
+        if (forceMove && point(after - 1) == t && after - 1 != 0)
+            *time = point(after - 2);
         else
-            *time = *(after - 1);
+            *time = point(after - 1);
         return true;
     default: {
-        const uint64_t previous = after == points.begin() ? points.front() : *(after - 1);
-        const uint64_t next = after == points.end() ? points.back() : *after;
+        const uint64_t previous = after == 0 ? point(0) : point(after - 1);
+        const uint64_t next = after == n ? point(n - 1) : point(after);
         *time = t - previous < next - t ? previous : next;
         return true;
     }

@@ -166,9 +166,16 @@ void DVDSubtitlePropInterface::drawText(QPainter& painter, const DVDSubtitleInfo
 void DVDSubtitlePropInterface::_ringTextPixels(QImage& bitmap, QRgb inner, QRgb outer)
 {
     const int w = bitmap.width(), h = bitmap.height();
+    if (w < 3 || h < 3)
+        return;
+    // The rows are reached through one pointer and the line length (asking the image for a row per
+    // neighbour was a third of the ring's time).
+    uchar* bits = bitmap.bits();
+    const qsizetype stride = bitmap.bytesPerLine();
+    const auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
     const auto hasNeighbour = [&](int x, int y, QRgb colour) {
         for (int dy = -1; dy <= 1; ++dy) {
-            const auto* row = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y + dy));
+            const QRgb* row = rowAt(y + dy);
             for (int dx = -1; dx <= 1; ++dx)
                 if ((dx || dy) && row[x + dx] == colour)
                     return true;
@@ -177,13 +184,13 @@ void DVDSubtitlePropInterface::_ringTextPixels(QImage& bitmap, QRgb inner, QRgb 
     };
     // Each pass tests only the colour that was there before it, so each ring is one pixel wide.
     for (int y = 1; y <= h - 2; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        QRgb* row = rowAt(y);
         for (int x = 1; x <= w - 2; ++x)
             if (row[x] != kTextPixel && hasNeighbour(x, y, kTextPixel))
                 row[x] = inner;
     }
     for (int y = 1; y <= h - 2; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+        QRgb* row = rowAt(y);
         for (int x = 1; x <= w - 2; ++x)
             if (row[x] != kTextPixel && row[x] != inner && hasNeighbour(x, y, inner))
                 row[x] = outer;

@@ -1,11 +1,13 @@
 // Saving a project of 10,000 objects to its bundle and opening it again (reading the object data,
 // building the tree, post-processing), against the peer: plistutil reading the same "ObjectDataB"
 // and writing it out again as a binary property list, measured in the same run.
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Serialize/DVDDataObjectTreeBuilder.h"
 #include "DataObjects/TarnelobjectArray.h"
+#include "DiscStructure/DSLDisk.h"
 #include "Runtime/MainThread.h"
 
 #include <QProcess>
@@ -42,18 +44,21 @@ public:
     }
 };
 
-class Disc : public Tarnelobject {
+// The project's disc as every project has one (its folders, settings and register set), with the
+// items in a folder of their own; the loader makes it so as well (without a default language: the
+// stored one is read).
+class Disc : public DVDDisk {
 public:
-    int32_t getClassID() const override { return eDVDDisk_CLASSID; }
-    static std::shared_ptr<Disc> make(DVDProject* project)
+    static std::shared_ptr<Disc> make(DVDProject* project, bool defaultLanguage)
     {
         auto d = std::make_shared<Disc>();
-        d->init(project, "BENCH", nullptr, true, false);
+        d->init(project, "BENCH", defaultLanguage);
         auto f = std::make_shared<Folder>();
-        f->init(project, "Tracks", d.get(), eDVDTrack_CLASSID, "Track", false, false);
+        f->init(project, "Items", d.get(), eDVDTrack_CLASSID, "Track", false, false);
         d->createAndAddChildProperty(f);
         return d;
     }
+    Folder* items() const { return static_cast<Folder*>(getChildObj(findChildByName(QStringLiteral("Items")))); }
 };
 
 struct SavedProject {
@@ -64,10 +69,10 @@ struct SavedProject {
 
     SavedProject()
     {
-        DVDDataObjectTreeBuilder::setDiskMaker([](DVDProject* p) { return Disc::make(p); });
-        auto disk = Disc::make(project.get());
+        DVDDataObjectTreeBuilder::setDiskMaker([](DVDProject* p) { return Disc::make(p, false); });
+        auto disk = Disc::make(project.get(), true);
         project->setDVDDisk(disk);
-        auto* folder = static_cast<Folder*>(disk->getChildObj(0));
+        Folder* folder = disk->items();
         project->setLoading(true);
         for (int i = 0; i < kItems; ++i)
             folder->addCreatedChild(Item::make(project.get(), QStringLiteral("Item %1").arg(i + 1), folder, true));
@@ -81,6 +86,7 @@ struct SavedProject {
         store.reset();
         project->getDVDDisk()->deleteRecursive();
         Platform::EndOfTurnQueue::instance().drain();
+        DVDDataObjectTreeBuilder::setDiskMaker(nullptr);
     }
 };
 
@@ -104,7 +110,8 @@ void BM_OpenProject10000(benchmark::State& state)
         const auto data = DVDProjectStore::readProjectData(saved.bundle);
         const bool ok = data && store->loadProjectData(saved.bundle, *data);
         state.PauseTiming();
-        if (!ok || project->getDVDDisk()->getChildObj(0)->getNumChildren() != uint32_t(kItems))
+        const auto* disk = dynamic_cast<Disc*>(project->getDVDDisk());
+        if (!ok || !disk || !disk->items() || disk->items()->getNumChildren() != uint32_t(kItems))
             state.SkipWithError("the project did not open");
         store.reset();
         project->getDVDDisk()->deleteRecursive();

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
 
 using namespace stream_test;
@@ -182,6 +183,61 @@ TEST_F(StretchMedia, TwoClipsMakeOneStretchWithTheKeyFramesFFprobeReports)
     t = 25 * S;
     EXPECT_TRUE(s->getGOPAdjustedSCRWithTime(&t, 0, false));
     EXPECT_EQ(t, nearest(points, 20 * S - S / 2));
+}
+
+// Snapping searches the GOP starts instead of listing them all: every mode, with and without force,
+// at every picture of a two-clip stretch and of a stretch that starts inside a clip, lands where the
+// list of all GOP starts (and the end) says; the GOP index of a time likewise.
+TEST_F(StretchMedia, SnappingAndGOPIndexesAgreeWithTheListOfGOPStarts)
+{
+    StreamFixture f;
+    std::shared_ptr<DVDAsset> a, b;
+    DVDStream* s = twoClipStream(f, &a, &b);
+    ASSERT_TRUE(s);
+    for (const auto& plan : {s->planVirtualVideoStretch(nullptr, 0, 0), s->planVirtualVideoStretch(nullptr, 5 * S, 10 * S)}) {
+        ASSERT_TRUE(plan);
+        std::vector<uint64_t> points = plan->gopStarts();
+        points.push_back(plan->getDuration());
+        for (uint64_t t = 0; t <= plan->getDuration() + kFrame; t += kFrame / 2) {
+            for (const int snap : {-1, 0, 1})
+                for (const bool force : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << "time " << t << " snap " << snap << " force " << force);
+                    // The list's answer.
+                    const auto after = std::upper_bound(points.begin(), points.end(), t);
+                    const auto atOrAfter = std::lower_bound(points.begin(), points.end(), t);
+                    bool ok = true;
+                    uint64_t want = t;
+                    if (snap == 1) {
+                        if (!force && atOrAfter != points.end())
+                            want = *atOrAfter;
+                        else if (after != points.end())
+                            want = *after;
+                        else
+                            ok = false;
+                    } else if (snap == -1) {
+                        if (after == points.begin())
+                            ok = false;
+                        else if (force && *(after - 1) == t && after - 1 != points.begin())
+                            want = *(after - 2);
+                        else
+                            want = *(after - 1);
+                    } else {
+                        const uint64_t previous = after == points.begin() ? points.front() : *(after - 1);
+                        const uint64_t next = after == points.end() ? points.back() : *after;
+                        want = t - previous < next - t ? previous : next;
+                    }
+                    uint64_t got = t;
+                    EXPECT_EQ(plan->adjustSCRToGOP(&got, snap, force), ok);
+                    EXPECT_EQ(got, want);
+                }
+            const uint64_t starts = points.size() - 1;
+            const auto in = std::upper_bound(points.begin(), points.end() - 1, t);
+            const uint64_t index = t >= plan->getDuration() ? starts
+                                   : in == points.begin()   ? 0
+                                                            : uint64_t(in - points.begin()) - 1;
+            EXPECT_EQ(plan->gopIndexAt(t), index) << t;
+        }
+    }
 }
 
 TEST_F(StretchMedia, AngleGapsAreFilledFromAContinuousMainAngleOnly)

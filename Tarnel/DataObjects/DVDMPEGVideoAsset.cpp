@@ -21,6 +21,7 @@
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/BufferStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ int64_t fileSizeOf(const QString& path)
 
 int32_t readFileHead(const QString& path, std::vector<uint8_t>* bytes, uint64_t* fileSize)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = Platform::openRegularFile(QFile::encodeName(path), O_RDONLY);
     if (fd < 0)
         return kMPEGAssetBadFile;
     struct stat st {};
@@ -145,7 +146,7 @@ bool DVDMPEGVideoAsset::quickBufferTypeValidation(const uint8_t* bytes, uint64_t
 bool DVDMPEGVideoAsset::quickFileTypeValidation(const QString& path)
 {
     QFile f(QFileInfo(path).canonicalFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     const QByteArray head = f.read(16);
     return head.size() == 16 &&
@@ -421,7 +422,7 @@ bool DVDMPEG1VideoAsset::isValidFileType(const QString& path, bool quickCheck, i
 bool DVDMPEGVideoAsset::hasIndexInfo(const QString& path)
 {
     QFile f(QFileInfo(path).canonicalFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     const qint64 size = f.size();
     if (size < 32 || !f.seek(size - 32))
@@ -446,7 +447,7 @@ bool DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(const QString& pa
     if (encodeCompleted)
         *encodeCompleted = false;
     QFile f(QFileInfo(path).canonicalFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     const QByteArray head = f.read(kAttributeProbeSize);
     const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
@@ -559,7 +560,7 @@ static std::shared_ptr<A> createMPEGAsset(DVDProject* project, Tarnelobject* par
         return nullptr;
     {
         QFile f(resolved);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!Platform::openRegularFileForReading(f))
             return nullptr;
         const QByteArray head = f.read(DVDMPEGVideoAsset::kAttributeProbeSize);
         if (!quick(reinterpret_cast<const uint8_t*>(head.constData()), uint64_t(head.size())))
@@ -810,7 +811,7 @@ int32_t DVDMPEGVideoAsset::parseFromIndexInfo()
 {
     constexpr int32_t kNotIndexed = kParseInfoCorrupt;
     QFile f(getAssetFileName());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return kAssetFileOpenFailed;
     const qint64 fileSize = f.size();
     M2V::IndexFooter footer;

@@ -239,7 +239,7 @@ int32_t CStdFile::DeleteFolder(const char* path, uint8_t)
 {
     if (!path)
         return kFolderError;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = Platform::openRegularFile(path, O_RDONLY);
     if (fd < 0)
         return kFolderError;
     ::close(fd);

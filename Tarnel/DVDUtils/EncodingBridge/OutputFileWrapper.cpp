@@ -5,6 +5,7 @@
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
 #include "Runtime/PropertyList.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ int16_t addResource(const QString& path, uint32_t type, const QByteArray& data)
 // A new empty file, read and write for everybody the umask allows.
 bool createEmptyFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = Platform::openRegularFile(QFile::encodeName(path), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -19,6 +19,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
+#include "Media/RegularImageReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -469,7 +470,8 @@ QString CSubTitleImporter::ResolvePicturePath(const QString& name, QString* why)
     }
     // Decoded now, so that a damaged picture is refused here rather than by the build. The size is
     // read from the header first: a picture larger than the largest frame is not decoded at all.
-    QImageReader reader(target);
+    Platform::RegularImageReader file(target);
+    QImageReader& reader = file.reader();
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight)) {
         if (why)

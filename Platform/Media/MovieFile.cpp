@@ -363,6 +363,10 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
         setError(error, QStringLiteral("the sound is too long for an AIFF file"));
         return kMovieInvalidMovie;
     }
+    if (isSameFile(movie.path, outPath)) {
+        setError(error, QStringLiteral("the sound would be written over the movie itself"));
+        return kMoviePermission;
+    }
     const QByteArray header = aiffHeader(2, uint32_t(totalFrames), 16, kOutRate);
     const QByteArray local = QFile::encodeName(outPath);
     const int fd = openRegularFile(local, O_RDWR | O_CREAT | O_TRUNC, 0666);

@@ -44,6 +44,10 @@ bool openRegularFileForReading(QFile& file, QString* error = nullptr);
 std::optional<QByteArray> readRegularFile(const QString& path, QString* error = nullptr, qint64 maxSize = -1);
 // Whether path names a regular file (links followed). Does not open it.
 bool isRegularFile(const QString& path);
+// Whether the two names stand for one existing file (the same device and inode, so links and other
+// spellings count). A writer checks it before touching its output, so that it never writes over its
+// own input.
+bool isSameFile(const QString& a, const QString& b);
 // Whether path names something that is neither a regular file nor a folder: a FIFO, socket or
 // device (links followed). Does not open it.
 bool isSpecialFile(const QString& path);

@@ -4,6 +4,7 @@
 #include "DataObjects/DVDSourceStamp.h"
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
+#include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
 #include "Runtime/FileAccess.h"
 
@@ -58,6 +59,16 @@ bool createEmptyFile(const QString& path)
 }
 
 constexpr char kDataLengthKey[] = "dataLength";
+
+bool writesOverInput(const QString& inPath, const QString& outPath, const QString& parPath, const QString& veoPath)
+{
+    for (const QString& written : {outPath, parPath, veoPath, QAVVimoResourceSidePath(outPath)})
+        if (Platform::isSameFile(inPath, written)) {
+            Platform::systemLog(QStringLiteral("The encode of %1 would write over it (as %2); refused.").arg(inPath, written));
+            return true;
+        }
+    return false;
+}
 std::atomic<int> checkpointInterval{1000};
 
 int64_t fileLength(const QString& path)
@@ -139,6 +150,9 @@ void COutputFileWrapper::initializeResFork()
     GlobalMutexLocker lock;
     mIsValid = mContinueEncoding = false;
     if (!mEncodingParams || mOutPath.isEmpty() || !QFileInfo::exists(mInPath))
+        return;
+    // Nothing is written over the movie being encoded: not the stream, its record or its VEO file.
+    if (writesOverInput(mInPath, mOutPath, mParPath, mVEOPath))
         return;
     if (QFileInfo::exists(mOutPath)) {
         if (canContMovieEncoding(mInPath, mOutPath, mEncodingParams)) {

@@ -537,6 +537,10 @@ int16_t CAiffFileWrapper::encodeAiff(const MovieProgressProc& progress)
         Platform::systemLog(QStringLiteral("%1: the sound source is missing").arg(mInPath));
         return -43;
     }
+    if (Platform::isSameFile(mInPath, mOutPath) || Platform::isSameFile(mInPath, QAVVimoResourceSidePath(mOutPath))) {
+        Platform::systemLog(QStringLiteral("%1: the sound would be written over the movie itself; refused").arg(mInPath));
+        return -54;
+    }
     if (QFileInfo::exists(mOutPath) && !movieNeedsEncoding(mInPath, mOutPath))
         return 0;
     if (int16_t status = DeleteOldCreateNewFile(mOutPath, kCreatorZIDO, kTypeAIFF); status != 0)

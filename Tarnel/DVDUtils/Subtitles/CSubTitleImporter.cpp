@@ -543,6 +543,15 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
             report(SUBTITLE_SCRIPT_PARSING_ERR, QStringLiteral("a subtitle line without text"));
             return SUBTITLE_SCRIPT_PARSING_ERR;
         }
+        // More text than a frame can show would only cost the build its time laying it out.
+        if (text.size() > kMaxSubtitleText) {
+            report(SUBTITLE_SCRIPT_PARSING_ERR,
+                   QStringLiteral("the subtitle's text is %1 characters long; a subtitle may hold at most %2, skipped")
+                       .arg(text.size())
+                       .arg(kMaxSubtitleText));
+            text.clear();
+            return SUBTITLE_SCRIPT_PARSING_ERR;
+        }
     }
     for (const QString& d : digits) {
         QString why;
@@ -877,7 +886,8 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         const uint64_t rawEnd = toDVDTime(end);
         uint64_t clipStart = 0;
         if (!placeStart(trackID, rawStart, false, clipStart)) {
-            report(0, QStringLiteral("outside the track's video, skipped"));
+            report(STIMPORT_SOME_SUBTITLES_FOUND, QStringLiteral("outside the track's video, skipped"));
+            status = STIMPORT_SOME_SUBTITLES_FOUND;
             continue;
         }
         if (rawStart >= rawEnd) {
@@ -887,7 +897,8 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         }
         // The subtitles come in time order: only the one before can overlap.
         if (havePrevious && rawStart < previousRawEnd) {
-            report(0, QStringLiteral("out of order or overlapping the previous subtitle, skipped"));
+            report(STIMPORT_SOME_SUBTITLES_FOUND, QStringLiteral("out of order or overlapping the previous subtitle, skipped"));
+            status = STIMPORT_SOME_SUBTITLES_FOUND;
             continue;
         }
         const DVDOID clipID = streams.createStreamClip(streamID, false);

@@ -799,6 +799,19 @@ int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
             m_VideoParamHeader.numSeqEndCode = uint32_t(m_MPEGParser->getNumSeqEndCode());
             // A stream without a single picture has nothing to play.
             status = m_MPEGParser->getNumFrames() == 0 ? kParseInfoCorrupt : kStageFinished;
+            // A stream cut off inside a group keeps its whole groups; the author learns what was left out.
+            if (const uint64_t leftOut = m_MPEGParser->getPicturesLeftOut(); leftOut > 0 && status == kStageFinished) {
+                const uint64_t end = m_MPEGParser->getNextPTS() > m_MPEGParser->getInitialDelay()
+                                         ? m_MPEGParser->getNextPTS() - m_MPEGParser->getInitialDelay()
+                                         : 0;
+                DVDDialogManagerInterface::sendLogStringForProject(
+                    QStringLiteral("The video stream \"%1\" is cut off inside a group of pictures: it is used up to "
+                                   "%2 s, and its last %3 pictures were left out.")
+                        .arg(QFileInfo(getAssetFileName()).fileName())
+                        .arg(double(end) / 27000000.0, 0, 'f', 3)
+                        .arg(leftOut),
+                    getProject());
+            }
         } else {
             status = kStageFinished;
         }

@@ -1,4 +1,5 @@
 #include "Runtime/PropertyList.h"
+#include "HandMadePropertyList.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -116,63 +117,16 @@ TEST(PropertyList, FileWritesAreAtomic)
 
 } // namespace
 
-namespace {
-
-// A binary property list put together by hand: each object's bytes as given, references and offsets
-// four bytes wide, the first object at the top.
-QByteArray binaryList(const QList<QByteArray>& objects)
-{
-    QByteArray out("bplist00");
-    QList<quint32> offsets;
-    for (const QByteArray& o : objects) {
-        offsets << quint32(out.size());
-        out += o;
-    }
-    const quint64 table = quint64(out.size());
-    auto bigEndian = [&out](quint64 v, int width) {
-        for (int i = width - 1; i >= 0; --i)
-            out += char((v >> (8 * i)) & 0xFF);
-    };
-    for (quint32 o : offsets)
-        bigEndian(o, 4);
-    out += QByteArray(6, '\0');
-    out += char(4); // offset width
-    out += char(4); // reference width
-    bigEndian(quint64(objects.size()), 8);
-    bigEndian(0, 8);
-    bigEndian(table, 8);
-    return out;
-}
-
-// An array (or, with 0xD, a dictionary) object of the references given.
-QByteArray container(uchar type, const QList<quint32>& refs)
-{
-    QByteArray o;
-    const int count = type == 0xD ? int(refs.size() / 2) : int(refs.size());
-    if (count < 15) {
-        o += char((type << 4) | count);
-    } else {
-        o += char((type << 4) | 0xF);
-        o += char(0x12);
-        for (int i = 3; i >= 0; --i)
-            o += char((count >> (8 * i)) & 0xFF);
-    }
-    for (quint32 r : refs)
-        for (int i = 3; i >= 0; --i)
-            o += char((r >> (8 * i)) & 0xFF);
-    return o;
-}
-
-QByteArray asciiString(const QByteArray& s) { return char(0x50 | s.size()) + s; }
-
-} // namespace
+using TestFixtures::asciiStringObject;
+using TestFixtures::binaryPropertyList;
+using TestFixtures::containerObject;
 
 TEST(PropertyList, ReadsStringsAndKeysByTheirLength)
 {
     // A key and a value with an embedded NUL, in both forms (the XML form as raw bytes, as our writer
     // writes control characters).
     const QByteArray binary =
-        binaryList({container(0xD, {1, 2}), asciiString(QByteArray("k\0y", 3)), asciiString(QByteArray("a\0b", 3))});
+        binaryPropertyList({containerObject(0xD, {1, 2}), asciiStringObject(QByteArray("k\0y", 3)), asciiStringObject(QByteArray("a\0b", 3))});
     const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + QByteArray("k\0y", 3) +
                            "</key><string>" + QByteArray("a\0b\x01", 4) + "</string></dict></plist>";
     const QString key = QString::fromUtf8("k\0y", 3);
@@ -194,20 +148,20 @@ TEST(PropertyList, RefusesExcessiveNestingCyclesAndExpansionBeforeBuildingThem)
         deepXML += "<array>";
     QList<QByteArray> deepObjects;
     for (int i = 0; i < kDeep; ++i)
-        deepObjects << container(0xA, {quint32(i + 1)});
+        deepObjects << containerObject(0xA, {quint32(i + 1)});
     deepObjects << QByteArray("\x09", 1);
     QList<QByteArray> doubling;
     for (int i = 0; i < 64; ++i)
-        doubling << container(0xA, {quint32(i + 1), quint32(i + 1)});
+        doubling << containerObject(0xA, {quint32(i + 1), quint32(i + 1)});
     doubling << QByteArray("\x08", 1);
     const struct {
         QByteArray data;
         const char* reason;
     } cases[] = {
         {deepXML, "nested too deeply"},
-        {binaryList(deepObjects), "nested too deeply"},
-        {binaryList({container(0xA, {0})}), "nested too deeply"},
-        {binaryList(doubling), "repeats its parts"},
+        {binaryPropertyList(deepObjects), "nested too deeply"},
+        {binaryPropertyList({containerObject(0xA, {0})}), "nested too deeply"},
+        {binaryPropertyList(doubling), "repeats its parts"},
     };
     for (const auto& c : cases) {
         QString error;
@@ -230,7 +184,7 @@ TEST(PropertyList, RefusesExcessiveNestingCyclesAndExpansionBeforeBuildingThem)
 
 TEST(PropertyList, RefusesBinaryListsWhoseNumbersPointOutside)
 {
-    const QByteArray good = binaryList({container(0xA, {1}), asciiString("x")});
+    const QByteArray good = binaryPropertyList({containerObject(0xA, {1}), asciiStringObject("x")});
     ASSERT_TRUE(propertyListFromData(good));
     auto patched = [&good](qsizetype at, const QByteArray& bytes) {
         QByteArray b = good;

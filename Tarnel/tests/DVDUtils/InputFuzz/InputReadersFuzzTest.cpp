@@ -5,6 +5,7 @@
 // (a line of more text than a subtitle may hold), and marker lists (another format's header, a
 // binary file). A bounded amount of work, not a time limit.
 #include "../../DataObjects/DiscTestSupport.h"
+#include "../../../../Platform/tests/Runtime/HandMadePropertyList.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "Runtime/PropertyList.h"
@@ -52,50 +53,18 @@ void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int m
     EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
 }
 
-// A binary property list put together by hand: the objects as given, the first at the top, references
-// two bytes wide and offsets four.
-QByteArray binaryPropertyList(const QList<QByteArray>& objects)
-{
-    QByteArray out("bplist00");
-    QList<quint32> offsets;
-    for (const QByteArray& o : objects) {
-        offsets << quint32(out.size());
-        out += o;
-    }
-    const quint64 table = quint64(out.size());
-    auto bigEndian = [&out](quint64 v, int width) {
-        for (int i = width - 1; i >= 0; --i)
-            out += char((v >> (8 * i)) & 0xFF);
-    };
-    for (quint32 o : offsets)
-        bigEndian(o, 4);
-    out += QByteArray(6, '\0');
-    out += char(4);
-    out += char(2);
-    bigEndian(quint64(objects.size()), 8);
-    bigEndian(0, 8);
-    bigEndian(table, 8);
-    return out;
-}
-
-// A container of one type (0xA array, 0xD dictionary) of fewer than 15 references.
-QByteArray containerOf(uchar type, const QList<quint16>& refs)
-{
-    QByteArray o(1, char((type << 4) | (type == 0xD ? refs.size() / 2 : refs.size())));
-    for (quint16 r : refs)
-        o += char(r >> 8), o += char(r & 0xFF);
-    return o;
-}
-
-QByteArray asciiObject(const QByteArray& s) { return char(0x50 | s.size()) + s; }
+// Lists made by hand with two-byte references, to keep the seeds small.
+QByteArray binaryPropertyList(const QList<QByteArray>& objects) { return TestFixtures::binaryPropertyList(objects, 2); }
+QByteArray containerOf(uchar type, const QList<quint32>& refs) { return TestFixtures::containerObject(type, refs, 2); }
+using TestFixtures::asciiStringObject;
 
 // An object tree whose disc has a name and a key with an embedded NUL, as a binary list.
 QByteArray treeWithNulStrings()
 {
-    return binaryPropertyList({containerOf(0xD, {1, 2, 3, 4}), asciiObject("FileFormatVersion"), asciiObject("Disk"),
-                               QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiObject("Properties"),
-                               containerOf(0xD, {7, 8}), asciiObject(QByteArray("Na\0me", 5)),
-                               asciiObject(QByteArray("Disc\0Name", 9))});
+    return binaryPropertyList({containerOf(0xD, {1, 2, 3, 4}), asciiStringObject("FileFormatVersion"), asciiStringObject("Disk"),
+                               QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiStringObject("Properties"),
+                               containerOf(0xD, {7, 8}), asciiStringObject(QByteArray("Na\0me", 5)),
+                               asciiStringObject(QByteArray("Disc\0Name", 9))});
 }
 
 // Arrays nested `levels` deep under the disc's "Sub", in the XML form and in the binary form.
@@ -110,10 +79,10 @@ QByteArray deepXMLTree(int levels)
 
 QByteArray deepBinaryTree(int levels)
 {
-    QList<QByteArray> objects{containerOf(0xD, {1, 2, 3, 4}), asciiObject("FileFormatVersion"), asciiObject("Disk"),
-                              QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiObject("Sub")};
+    QList<QByteArray> objects{containerOf(0xD, {1, 2, 3, 4}), asciiStringObject("FileFormatVersion"), asciiStringObject("Disk"),
+                              QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiStringObject("Sub")};
     for (int i = 0; i < levels; ++i)
-        objects << containerOf(0xA, {quint16(6 + i + 1)});
+        objects << containerOf(0xA, {quint32(6 + i + 1)});
     objects << QByteArray("\x09", 1);
     return binaryPropertyList(objects);
 }

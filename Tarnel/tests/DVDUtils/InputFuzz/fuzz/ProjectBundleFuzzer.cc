@@ -6,16 +6,12 @@
 // (loadProjectData: the version's converters, the tree builder, post-processing, the per-user
 // data, the thumbnails and the openers marker). Any outcome but a crash, a hang or a sanitizer
 // report is fine.
-#include "DataObjects/DVDChoiceList.h"
-#include "DataObjects/DVDDisk.h"
-#include "DataObjects/DVDProject.h"
+#include "FuzzProject.h"
+
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
-#include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/Exception.h"
-#include "Runtime/MainThread.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -29,24 +25,6 @@
 namespace {
 
 constexpr char kPartSeparator[] = "--vantaro-bundle-part--";
-
-// The lists a disc's single choices and languages need, which the application installs.
-const SChoiceList kBundleVideoSystems[] = {{0, "PAL", "PAL", 0}, {1, "NTSC", "NTSC", 0}, {0, nullptr, nullptr, 0}};
-const SChoiceList kBundleStandardVersions[] = {
-    {0, "unknown version", "unknown version", 0}, {1, "SD", "SD", 0}, {2, "HD", "HD", 0}, {0, nullptr, nullptr, 0}};
-const SChoiceList kBundleLanguages[] = {
-    {0x656E, "English", "en", 0}, {0x6465, "German", "de", 0}, {0, nullptr, nullptr, 0}};
-
-std::shared_ptr<DVDProject> NewBundleProject()
-{
-    auto project = DVDProject::createProject();
-    const std::pair<int32_t, const SChoiceList*> lists[] = {
-        {7, kBundleVideoSystems}, {125, kBundleStandardVersions}, {9, kBundleLanguages}};
-    for (const auto& [nr, table] : lists)
-        if (!project->getChoiceList(nr))
-            project->setChoiceList(nr, DVDConstChoiceList::create(table, true));
-    return project;
-}
 
 const QString& BundleFolder()
 {
@@ -68,11 +46,7 @@ const QString kBundleParts[] = {QStringLiteral("ObjectDataB"), QStringLiteral("M
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Styled texts and pictures of a project need the GUI classes; no window is ever shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(*argc, *argv);
-    (void)app;
+    FuzzProject::startApplication(argc, argv);
     (void)BundleFolder();
     return 0;
 }
@@ -97,17 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at = end + qsizetype(sizeof kPartSeparator - 1);
     }
     const auto dictionary = DVDProjectStore::readProjectData(bundle);
+    auto project = FuzzProject::newProject();
     if (dictionary) {
-        auto project = NewBundleProject();
         try {
             DVDProjectStore store(*project);
             (void)store.loadProjectData(bundle, *dictionary);
         } catch (const Platform::Exception&) {
         }
-        if (project->getDVDDisk())
-            project->getDVDDisk()->deleteRecursive();
     }
-    Platform::EndOfTurnQueue::instance().drain();
-    DVDErrorContext::currentErrorContext().clear();
+    FuzzProject::close(*project);
     return 0;
 }

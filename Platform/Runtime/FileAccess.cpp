@@ -65,8 +65,9 @@ bool writeAll(int fd, const char* data, qint64 length, int* error)
 
 // ---- Reading ----
 
-int openRegularFile(const QByteArray& localPath, int flags, mode_t mode)
+int openRegularFile(const QByteArray& localPath, int flags, mode_t mode, bool foldersToo)
 {
+    const auto allowed = [foldersToo](mode_t kind) { return S_ISREG(kind) || (foldersToo && S_ISDIR(kind)); };
     if (localPath.isEmpty()) {
         errno = ENOENT;
         return -1;
@@ -75,14 +76,14 @@ int openRegularFile(const QByteArray& localPath, int flags, mode_t mode)
     // does something); what the name stands for is checked again on what was opened, as the name
     // could be swapped in between. Non-blocking, so that a FIFO opens at once instead of waiting.
     struct stat st {};
-    if (::stat(localPath.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(localPath.constData(), &st) == 0 && !allowed(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
     const int fd = ::open(localPath.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !allowed(st.st_mode)) {
         const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         errno = why;

@@ -30,8 +30,10 @@ namespace Platform {
 
 // open(2) of a regular file: flags and mode as open takes them (O_CLOEXEC and O_NOCTTY are added),
 // so O_CREAT makes a missing file. A name that stands for anything but a regular file is refused
-// without waiting: -1 with errno EINVAL (EISDIR for a folder). Otherwise as open(2).
-int openRegularFile(const QByteArray& localPath, int flags, mode_t mode = 0666);
+// without waiting: -1 with errno EINVAL (EISDIR for a folder). Otherwise as open(2). With
+// foldersToo a folder opens as open(2) opens it (it never waits either), for the general file
+// layers whose callers ask whether a folder is there.
+int openRegularFile(const QByteArray& localPath, int flags, mode_t mode = 0666, bool foldersToo = false);
 // The same as fopen(3) takes its mode ("r", "rb", "w+", "a", with "x" and "e").
 std::FILE* openRegularFileStream(const QByteArray& localPath, const char* mode);
 // The text for a failed open's errno ("not a regular file" for EINVAL).

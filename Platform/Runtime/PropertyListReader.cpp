@@ -243,6 +243,9 @@ private:
             quint64 count = 0, start = 0;
             if (!countOf(at, info, &count, &start))
                 return false;
+            // Every reference takes a byte at least: a larger count cannot be (nor overflow when doubled).
+            if (count > m_size)
+                return malformed();
             std::vector<quint64> refs;
             if (!readRefs(start, type == 0xD ? count * 2 : count, refs))
                 return false;

@@ -412,6 +412,7 @@ bool DVDDynSingleChoiceProperty::postProcess()
     mTempSelectItem.clear();
     if (setSelectedNSString(name))
         return true;
+    postInvalidSelection(this, name);
     // A bare class name ("VideoAsset") stands for the first asset of that kind.
     if (getSelectedItemValue() == 0 && mChoiceList && mChoiceList->isAssetList() && name != QStringLiteral("notSet") &&
         (name.startsWith(QStringLiteral("PhotoshopAsset")) || name.startsWith(QStringLiteral("VideoAsset")) ||
@@ -425,7 +426,6 @@ bool DVDDynSingleChoiceProperty::postProcess()
             }
         }
     }
-    postInvalidSelection(this, name);
     // A link to an object the project does not hold is damage: the author is told, and the file,
     // which still names the object, is not replaced by a plain save that would store the link as
     // not set. An empty name ("" as stored) names nothing.

@@ -201,6 +201,9 @@ TEST(PropertyList, RefusesBinaryListsWhoseNumbersPointOutside)
         patched(trailer + 16, QByteArray("\x00\x00\x00\x00\x00\x00\x00\x05", 8)), // top past the objects
         patched(trailer + 24, QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xF0", 8)), // table past the end
         patched(good.size() - 32 - 4, QByteArray("\xFF\xFF\xFF\x00", 4)),         // an offset past the end
+        // a dictionary whose count doubled overflows to 2, with two references there
+        binaryPropertyList({QByteArray("\xDF\x13\x80\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x01", 18),
+                            asciiStringObject("x")}),
     };
     for (const QByteArray& bad : cases) {
         QString error;

@@ -239,7 +239,7 @@ int32_t CStdFile::DeleteFolder(const char* path, uint8_t)
 {
     if (!path)
         return kFolderError;
-    int fd = Platform::openRegularFile(path, O_RDONLY);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return kFolderError;
     ::close(fd);

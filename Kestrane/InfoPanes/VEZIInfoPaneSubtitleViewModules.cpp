@@ -24,6 +24,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 #include "VEZIShellPanels.h"
+#include "ErrorManagement/SkippedLines.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -932,6 +933,9 @@ void VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd(int retur
     }
     if (status != 0)
         DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t(status), title);
+    // Every line the script skipped, with its reason.
+    if (const QString skipped = skippedLinesText(importer.messages()); !skipped.isEmpty())
+        DVDDialogManagerInterface::sendShowErrorDialog(skipped, title);
 }
 
 // ---- Notifications ----

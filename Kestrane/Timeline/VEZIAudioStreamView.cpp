@@ -22,6 +22,7 @@
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "ErrorManagement/SkippedLines.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -353,7 +354,7 @@ void VEZISubtitleStreamView::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
-uint16_t VEZISubtitleStreamView::importSubtitleFileAtPath(const QString& path, int32_t* status)
+uint16_t VEZISubtitleStreamView::importSubtitleFileAtPath(const QString& path, int32_t* status, QStringList* lines)
 {
     if (!project())
         return 0;
@@ -364,6 +365,8 @@ uint16_t VEZISubtitleStreamView::importSubtitleFileAtPath(const QString& path, i
     p.clearWhileImportingIntoProject(streamID());
     if (status)
         *status = result;
+    if (lines)
+        *lines = importer.messages();
     return importer.getNumImportedSubtitles();
 }
 
@@ -382,7 +385,8 @@ void VEZISubtitleStreamView::importSubtitleFile()
         return;
     prefs.setDefaultSubtitleImportFolder(QFileInfo(path).absolutePath());
     int32_t status = 0;
-    const uint16_t count = importSubtitleFileAtPath(path, &status);
+    QStringList lines;
+    const uint16_t count = importSubtitleFileAtPath(path, &status, &lines);
     const QString title = subtitleRowText("SubtitleImporter", "AppGeneral");
     if (count > 0)
         DVDDialogManagerInterface::sendShowErrorDialog(
@@ -392,6 +396,9 @@ void VEZISubtitleStreamView::importSubtitleFile()
             title);
     if (status != 0)
         DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t(status), title);
+    // Every line the script skipped, with its reason.
+    if (const QString skipped = skippedLinesText(lines); !skipped.isEmpty())
+        DVDDialogManagerInterface::sendShowErrorDialog(skipped, title);
 }
 
 void VEZISubtitleStreamView::keyPressEvent(QKeyEvent* event)

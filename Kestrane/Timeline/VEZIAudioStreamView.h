@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Timeline/VEZIStreamView.h"
+#include <QStringList>
 
 class VEZIAudioStreamView : public VEZIStreamView {
 public:
@@ -55,7 +56,8 @@ public:
     // The double click: shows the clip at the point in the editor, making one where there is none.
     void doubleClickAtPoint(QPointF point, Qt::KeyboardModifiers modifiers);
     // Imports a subtitle file into the stream; the number of subtitles imported and the status.
-    uint16_t importSubtitleFileAtPath(const QString& path, int32_t* status = nullptr);
+    // The number of subtitles imported; status and the script's skipped lines (DVDSubTitleImporter) when asked.
+    uint16_t importSubtitleFileAtPath(const QString& path, int32_t* status = nullptr, QStringList* lines = nullptr);
     void importSubtitleFile();
 
 protected:

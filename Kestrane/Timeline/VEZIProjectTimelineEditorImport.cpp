@@ -51,6 +51,8 @@ int VEZIProjectTimelineEditorModule::importMarkersFromFile(const QString& path, 
         const std::unique_ptr<CMPEGMarkerArray> list = CMPEGMarkerArray::initWithImportFile(path);
         const uint64_t offset = list && list->isTapeTimeCode() ? tracks.getTrackRelativeStartSCR(m_TrackOID) : 0;
         counts.total = list ? uint32_t(std::max(0, list->count())) : 0;
+        if (list)
+            counts.lines = list->messages();
         const uint32_t cellsBefore = tracks.getNumTrackCells(m_TrackOID);
         uint32_t processed = 0;
         if (counts.total > 0) {
@@ -124,7 +126,7 @@ void VEZIProjectTimelineEditorModule::importMarkers()
             shown.added = timelineImportSaturated16(counts.added);
             shown.existing = timelineImportSaturated16(counts.existing);
             shown.omitted = timelineImportSaturated16(counts.skipped);
-            m_VideoStreamView->displayFinishedImportMarkerListSheetForFilename(path, shown, result == -1);
+            m_VideoStreamView->displayFinishedImportMarkerListSheetForFilename(path, shown, result == -1, counts.lines);
         }
     }
     if (!chosen.directory.isEmpty())

@@ -23,6 +23,7 @@
 
 #include <QPointer>
 #include <QSlider>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <cstdint>
@@ -83,6 +84,7 @@ struct VEZIMarkerImportCounts {
     uint32_t added = 0;
     uint32_t existing = 0;
     uint32_t skipped = 0;
+    QStringList lines; // the list's lines that were skipped, or why it was refused
     bool operator==(const VEZIMarkerImportCounts&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDThumbnailImages.h"
+#include "ErrorManagement/SkippedLines.h"
 #include "DataObjects/DVDVimoH264VideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/VEZIProject.h"
@@ -1017,10 +1018,12 @@ QString VEZIVideoStreamView::finishedImportMarkerListMessage(const VEZIMarkerImp
 
 void VEZIVideoStreamView::displayFinishedImportMarkerListSheetForFilename(const QString& path,
                                                                           const VEZIMarkerImportMetrics& metrics,
-                                                                          bool wasCanceled)
+                                                                          bool wasCanceled, const QStringList& lines)
 {
-    showAlertSheetForString(finishedImportMarkerListMessage(metrics, wasCanceled),
-                            videoRowText("ImportMarkerFinishedTitle").arg(QFileInfo(path).fileName()));
+    QString message = finishedImportMarkerListMessage(metrics, wasCanceled);
+    if (const QString skipped = skippedLinesText(lines); !skipped.isEmpty())
+        message += QStringLiteral("\n\n") + skipped;
+    showAlertSheetForString(message, videoRowText("ImportMarkerFinishedTitle").arg(QFileInfo(path).fileName()));
 }
 
 void VEZIVideoStreamView::warnUserMaximumNumberOfMarkersAlreadyExists()

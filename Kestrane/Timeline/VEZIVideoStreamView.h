@@ -12,6 +12,7 @@
 #include "Timeline/VEZIStreamView.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 
 class VEZITimescaleView;
@@ -112,8 +113,9 @@ public:
     // The import's metrics; cancelled is set when the user stopped it.
     VEZIMarkerImportMetrics _applyEmbeddedMarkersFromClipOID(DVDOID clip, bool* cancelled = nullptr);
     QString finishedImportMarkerListMessage(const VEZIMarkerImportMetrics& metrics, bool wasCanceled) const;
+    // The summary sheet; lines (what the list skipped or why it was refused) follow the counts.
     void displayFinishedImportMarkerListSheetForFilename(const QString& path, const VEZIMarkerImportMetrics& metrics,
-                                                         bool wasCanceled);
+                                                         bool wasCanceled, const QStringList& lines = {});
     void warnUserMaximumNumberOfMarkersAlreadyExists();
     void warnUserSomeMarkersWereOmitted();
     void warnUserMarkerAlreadyExistsAt(uint64_t time);

@@ -363,9 +363,13 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
         setError(error, QStringLiteral("the sound is too long for an AIFF file"));
         return kMovieInvalidMovie;
     }
+    if (isSameFile(movie.path, outPath)) {
+        setError(error, QStringLiteral("the sound would be written over the movie itself"));
+        return kMoviePermission;
+    }
     const QByteArray header = aiffHeader(2, uint32_t(totalFrames), 16, kOutRate);
     const QByteArray local = QFile::encodeName(outPath);
-    const int fd = ::open(local.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = openRegularFile(local, O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         setError(error, QString::fromLocal8Bit(strerror(errno)));
         return errno == ENOENT ? kMovieFileNotFound : errno == EACCES ? kMoviePermission : kMovieInvalidMovie;

@@ -2,6 +2,7 @@
 #include "Runtime/FileAccess.h"
 
 #include "Graphics/LayeredPicture.h"
+#include "Media/RegularImageReader.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -34,10 +35,8 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString& path, QString* err
     QString dummy;
     QString& reason = error ? *error : dummy;
     QFile file(path);
-    if (!Platform::openRegularFileForReading(file)) {
-        reason = file.errorString();
+    if (!Platform::openRegularFileForReading(file, &reason))
         return nullptr;
-    }
     const QByteArray head = file.read(4);
     file.close();
 
@@ -57,10 +56,11 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString& path, QString* err
         return picture;
     }
 
-    QImageReader reader(path);
+    RegularImageReader imageFile(path);
+    QImageReader& reader = imageFile.reader();
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) {
-        reason = reader.errorString();
+        reason = imageFile.errorString();
         return nullptr;
     }
     const QSize size = reader.size();
@@ -152,11 +152,12 @@ QImage PictureFile::image(QString* error) const
     QString& reason = error ? *error : dummy;
     if (m_layered)
         return m_layered->mergedImage();
-    QImageReader reader(m_path);
+    RegularImageReader file(m_path);
+    QImageReader& reader = file.reader();
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull()) {
-        reason = reader.errorString();
+        reason = file.errorString();
         return image;
     }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

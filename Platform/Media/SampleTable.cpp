@@ -285,7 +285,7 @@ int16_t MediaSampleTable::readSample(int64_t index, uint8_t* dst, int64_t capaci
     if (capacity < sample.size)
         return -50;
     if (directReads) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = openRegularFile(QFile::encodeName(path), O_RDONLY);
         if (fd < 0)
             return kMovieInvalidMovie;
         int64_t done = 0;

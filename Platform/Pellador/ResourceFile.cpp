@@ -1,6 +1,7 @@
 #include "Pellador/ResourceFile.h"
 
 #include "Runtime/PropertyList.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -57,7 +58,7 @@ bool readSide(const QString& path, SideFile* side)
     if (!identityOf(path, &identity))
         return false;
     QFile file(QAVVimoResourceSidePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return false;
     QDataStream in(&file);
     in.setByteOrder(QDataStream::BigEndian);

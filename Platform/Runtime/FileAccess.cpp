@@ -65,6 +65,75 @@ bool writeAll(int fd, const char* data, qint64 length, int* error)
 
 // ---- Reading ----
 
+int openRegularFile(const QByteArray& localPath, int flags, mode_t mode, bool foldersToo)
+{
+    const auto allowed = [foldersToo](mode_t kind) { return S_ISREG(kind) || (foldersToo && S_ISDIR(kind)); };
+    if (localPath.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // A name that already stands for something else is not opened at all (opening some devices
+    // does something); what the name stands for is checked again on what was opened, as the name
+    // could be swapped in between. Non-blocking, so that a FIFO opens at once instead of waiting.
+    struct stat st {};
+    if (::stat(localPath.constData(), &st) == 0 && !allowed(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(localPath.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !allowed(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now >= 0)
+            ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+std::FILE* openRegularFileStream(const QByteArray& localPath, const char* mode)
+{
+    if (!mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    if (std::strchr(mode, 'x'))
+        flags |= O_EXCL;
+    const int fd = openRegularFile(localPath, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    // fdopen takes the mode without the letters that only open understands.
+    char streamMode[4] = {mode[0], 0, 0, 0};
+    if (plus)
+        streamMode[1] = '+';
+    std::FILE* stream = ::fdopen(fd, streamMode);
+    if (!stream) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+    }
+    return stream;
+}
+
+QString openErrorText(int error)
+{
+    return error == EINVAL ? QStringLiteral("not a regular file") : systemText(error);
+}
+
 bool openRegularFileForReading(QFile& file, QString* error)
 {
     const QString path = file.fileName();
@@ -72,22 +141,11 @@ bool openRegularFileForReading(QFile& file, QString* error)
         fail(error, QStringLiteral("no file name"));
         return false;
     }
-    // Non-blocking, so that a FIFO without a writer opens at once instead of waiting; the mode
-    // is checked on what was opened, not on a name that could be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openRegularFile(QFile::encodeName(path), O_RDONLY);
     if (fd < 0) {
-        fail(error, systemText(errno));
+        fail(error, errno == EISDIR ? QStringLiteral("not a regular file") : openErrorText(errno));
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail(error, QStringLiteral("not a regular file"));
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         fail(error, file.errorString());
@@ -121,6 +179,21 @@ bool isRegularFile(const QString& path)
 {
     struct stat st {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool isSpecialFile(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
 }
 
 // ---- Writing ----

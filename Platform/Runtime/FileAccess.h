@@ -1,12 +1,16 @@
 // Reading files that come from outside, and writing files whole.
 //
-// Reading: only a regular file (or a link to one) is opened. A FIFO, socket, device or folder
-// under a file's name is refused at once: opening a FIFO for reading waits for a writer that may
-// never come, and a device can answer forever.
+// Opening: only a regular file (or a link to one) is opened. A FIFO, socket, device or folder
+// under a file's name is refused at once: opening a FIFO waits for the other end, which may never
+// come, and a device can answer forever. Every open of a file that comes from outside goes through
+// openRegularFile (or one of the forms over it):
 //
 //     QFile file(path);
 //     QString why;
 //     if (!Platform::openRegularFileForReading(file, &why)) ... // why: "not a regular file", ...
+//
+//     const int fd = Platform::openRegularFile(QFile::encodeName(path), O_RDWR | O_CREAT, 0666);
+//     FILE* f = Platform::openRegularFileStream(localPath, "rb");
 //
 // Writing: writeFileAtomically writes a temporary file in the destination's folder, checks every
 // write, flushes it to the disk, and renames it over the destination; on any failure the
@@ -19,7 +23,21 @@
 #include <QString>
 #include <optional>
 
+#include <cstdio>
+#include <sys/types.h>
+
 namespace Platform {
+
+// open(2) of a regular file: flags and mode as open takes them (O_CLOEXEC and O_NOCTTY are added),
+// so O_CREAT makes a missing file. A name that stands for anything but a regular file is refused
+// without waiting: -1 with errno EINVAL (EISDIR for a folder). Otherwise as open(2). With
+// foldersToo a folder opens as open(2) opens it (it never waits either), for the general file
+// layers whose callers ask whether a folder is there.
+int openRegularFile(const QByteArray& localPath, int flags, mode_t mode = 0666, bool foldersToo = false);
+// The same as fopen(3) takes its mode ("r", "rb", "w+", "a", with "x" and "e").
+std::FILE* openRegularFileStream(const QByteArray& localPath, const char* mode);
+// The text for a failed open's errno ("not a regular file" for EINVAL).
+QString openErrorText(int error);
 
 // Opens file (its name already set) read-only when it names a regular file; never blocks on a
 // FIFO. False with error filled otherwise (the file stays closed).
@@ -28,6 +46,13 @@ bool openRegularFileForReading(QFile& file, QString* error = nullptr);
 std::optional<QByteArray> readRegularFile(const QString& path, QString* error = nullptr, qint64 maxSize = -1);
 // Whether path names a regular file (links followed). Does not open it.
 bool isRegularFile(const QString& path);
+// Whether the two names stand for one existing file (the same device and inode, so links and other
+// spellings count). A writer checks it before touching its output, so that it never writes over its
+// own input.
+bool isSameFile(const QString& a, const QString& b);
+// Whether path names something that is neither a regular file nor a folder: a FIFO, socket or
+// device (links followed). Does not open it.
+bool isSpecialFile(const QString& path);
 
 // The text for a failed write's errno: diskFullText() for ENOSPC and EDQUOT, the system's
 // text otherwise.

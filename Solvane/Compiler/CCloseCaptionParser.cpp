@@ -78,7 +78,7 @@ uint32_t CCloseCaptionParser::Open(const char* path)
     mPath = path ? path : "";
     if (!path || !Platform::isRegularFile(QFile::decodeName(path)))
         return 0;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = Platform::openRegularFileStream(path, "rb");
     if (!file)
         return 0;
     uint32_t status = 0;

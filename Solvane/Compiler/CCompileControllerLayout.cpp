@@ -12,6 +12,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ uint32_t bigEndian32(const uint8_t* p)
 QByteArray fileHead(const QString& path, qint64 bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return {};
     const QByteArray data = f.read(bytes);
     return data.size() == bytes ? data : QByteArray();

@@ -1,6 +1,7 @@
 #include "Compiler/CEncodeCheckSum.h"
 
 #include "Pellador/ResourceFile.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ CEncodeWrittenRecord::CEncodeWrittenRecord(const QString& renderFolder, const QS
     : mFolder(renderFolder), mKey(projectKey)
 {
     QFile file(QDir(mFolder).filePath(kRecordFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return;
     // A damaged record names nothing: nothing is then removed, which is the safe side.
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());

@@ -1,6 +1,7 @@
 #include "Support/LFile.h"
 
 #include "Support/LException.h"
+#include "Runtime/FileAccess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -110,7 +111,7 @@ int16_t LRefFile::OpenDataFork(int16_t permission)
         throw LException(kFileNotFoundErr);
     int flags = permission == fsRdPerm ? O_RDONLY : permission == fsWrPerm ? O_WRONLY : O_RDWR;
     CloseDataFork();
-    int fd = ::open(mURL.c_str(), flags | O_CLOEXEC);
+    int fd = Platform::openRegularFile(QByteArray(mURL.c_str()), flags);
     if (fd < 0) {
         mDataForkRefNum = -1;
         throw LException(ErrorFromErrno(errno));

@@ -19,6 +19,7 @@
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,6 +266,11 @@ void DVDAssetArray::newAssetWithFileName(const QString& path, int32_t a, int32_t
         errors.recordError(DVDAssetImportError::withFilename<DVDUnopenableFileError>(path));
         return fail();
     }
+    // A FIFO, socket or device is never opened, not even by the probe.
+    if (Platform::isSpecialFile(path)) {
+        errors.recordError(DVDAssetImportError::withFilename<DVDNotRegularFileError>(path));
+        return fail();
+    }
     DVDProject* project = getProject();
     const DVDDisk* disk = project ? project->getDisk() : nullptr;
     const bool ntsc = disk ? disk->isNTSC() : true;
@@ -319,6 +325,7 @@ void DVDAssetArray::newAssetWithFileName(const QString& path, int32_t a, int32_t
     const bool saidAlready = bad && bad->filename() == QFileInfo(path).fileName();
     if (!saidAlready && !dynamic_cast<const DVDParsingCanceledError*>(current.get()) &&
         !dynamic_cast<const DVDWrongTVSystemError*>(current.get()) &&
+        !dynamic_cast<const DVDNotRegularFileError*>(current.get()) &&
         !dynamic_cast<const DVDMultiChannelAssetError*>(current.get()))
         errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
     fail();

@@ -20,6 +20,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "VimoAccess/VimoAccess.h"
+#include "Runtime/FileAccess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,7 +116,7 @@ int32_t DVDAssetGenerator::guessAssetFileFormat(const QString& given)
         return format;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return kNotImported;
     const QByteArray head = file.read(kSniffLength);
     file.close();
@@ -159,6 +160,13 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
         secondary->reset();
     if (!project || path.isEmpty())
         return nullptr;
+    // Media files are regular files, and the bundle kinds folders: anything else under the name is
+    // never opened.
+    if (Platform::isSpecialFile(path)) {
+        DVDErrorContext::currentErrorContext().recordError(
+            DVDAssetImportError::withFilename<DVDNotRegularFileError>(path));
+        return nullptr;
+    }
     if (kind == DVDAsset::eASSETTYPE_SUBTITLE)
         return DVDSubtitleAsset::createAsset(project, folder, path);
     QElapsedTimer timer;

@@ -44,6 +44,8 @@ DVD_ASSET_IMPORT_ERROR(DVDParsingCanceledError, "ParsingCanceledKey")
 DVD_ASSET_IMPORT_ERROR(DVDMultiChannelAssetError, "Multichannel Vimo AssetKey")
 // A file whose name the program cannot pass back to the file system (bytes that are not UTF-8 text).
 DVD_ASSET_IMPORT_ERROR(DVDUnopenableFileError, "Unopenable FileKey")
+// A FIFO, socket or device under a media file's name: never opened, as opening it could wait for ever.
+DVD_ASSET_IMPORT_ERROR(DVDNotRegularFileError, "Not Regular FileKey")
 #undef DVD_ASSET_IMPORT_ERROR
 
 // The text follows the project's TV system.

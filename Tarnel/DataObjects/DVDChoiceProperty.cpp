@@ -1,6 +1,9 @@
 #include "DataObjects/DVDChoiceProperty.h"
 
 #include "DataObjects/DVDChoiceList.h"
+#include "DataObjects/DVDLoadDamage.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/Tarnelobject.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDPropertyCoding.h"
@@ -406,7 +409,10 @@ bool DVDDynSingleChoiceProperty::postProcess()
     if (mTempSelectItem.isEmpty())
         return true;
     const QString name = mTempSelectItem;
-    const bool answer = DVDSingleChoiceProperty::postProcess();
+    mTempSelectItem.clear();
+    if (setSelectedNSString(name))
+        return true;
+    postInvalidSelection(this, name);
     // A bare class name ("VideoAsset") stands for the first asset of that kind.
     if (getSelectedItemValue() == 0 && mChoiceList && mChoiceList->isAssetList() && name != QStringLiteral("notSet") &&
         (name.startsWith(QStringLiteral("PhotoshopAsset")) || name.startsWith(QStringLiteral("VideoAsset")) ||
@@ -416,11 +422,20 @@ bool DVDDynSingleChoiceProperty::postProcess()
             const QString p = mChoiceList->getPName(i);
             if (!p.isNull() && p.startsWith(name)) {
                 setSelectedValue(mChoiceList->getItemValue(i));
-                break;
+                return true;
             }
         }
     }
-    return answer;
+    // A link to an object the project does not hold is damage: the author is told, and the file,
+    // which still names the object, is not replaced by a plain save that would store the link as
+    // not set. An empty name ("" as stored) names nothing.
+    if (DVDLoadDamage::isCollecting() && name != QStringLiteral("\"\"") && name != QStringLiteral("notSet")) {
+        const auto* owner = dynamic_cast<const Tarnelobject*>(
+            DVDMessageDispatcher::sharedInstance()->getObjectPtr(getObjectID()));
+        DVDLoadDamage::note(owner, getPersistenceNameNS(),
+                            QStringLiteral("names %1, which the project does not hold; the link is not set").arg(name));
+    }
+    return true;
 }
 
 void DVDDynSingleChoiceProperty::appendValueToMessage(DVDMessage& msg) const

@@ -5,6 +5,7 @@
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/BufferStream.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/FileAccess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -416,7 +417,7 @@ int32_t DVDDTSAudioAsset::getAudioAttributesFromFile(const QString& path, _Audio
     if (a->bytesPerFrame + 4 < a->encodedFileSize) {
         // Every frame has the first one's size: the next frame starts with the same four bytes.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!Platform::openRegularFileForReading(file))
             return kAudioDTSUnusable;
         const QByteArray first = file.read(4);
         if (!file.seek(qint64(a->bytesPerFrame)))
@@ -629,7 +630,7 @@ int32_t DVDPCMAudioAsset::getAudioAttributesFromFile(const QString& path, _Audio
         return kAudioFileUnusable;
     const uint64_t fileSize = uint64_t(fileInfo.size());
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return kAudioFileUnusable;
     DVDPCMContainerInfo info;
     bool found = false;

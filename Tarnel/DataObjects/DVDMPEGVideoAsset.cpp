@@ -21,6 +21,7 @@
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/BufferStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ int64_t fileSizeOf(const QString& path)
 
 int32_t readFileHead(const QString& path, std::vector<uint8_t>* bytes, uint64_t* fileSize)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = Platform::openRegularFile(QFile::encodeName(path), O_RDONLY);
     if (fd < 0)
         return kMPEGAssetBadFile;
     struct stat st {};
@@ -145,7 +146,7 @@ bool DVDMPEGVideoAsset::quickBufferTypeValidation(const uint8_t* bytes, uint64_t
 bool DVDMPEGVideoAsset::quickFileTypeValidation(const QString& path)
 {
     QFile f(QFileInfo(path).canonicalFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     const QByteArray head = f.read(16);
     return head.size() == 16 &&
@@ -421,7 +422,7 @@ bool DVDMPEG1VideoAsset::isValidFileType(const QString& path, bool quickCheck, i
 bool DVDMPEGVideoAsset::hasIndexInfo(const QString& path)
 {
     QFile f(QFileInfo(path).canonicalFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     const qint64 size = f.size();
     if (size < 32 || !f.seek(size - 32))
@@ -446,7 +447,7 @@ bool DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(const QString& pa
     if (encodeCompleted)
         *encodeCompleted = false;
     QFile f(QFileInfo(path).canonicalFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return false;
     const QByteArray head = f.read(kAttributeProbeSize);
     const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
@@ -559,7 +560,7 @@ static std::shared_ptr<A> createMPEGAsset(DVDProject* project, Tarnelobject* par
         return nullptr;
     {
         QFile f(resolved);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!Platform::openRegularFileForReading(f))
             return nullptr;
         const QByteArray head = f.read(DVDMPEGVideoAsset::kAttributeProbeSize);
         if (!quick(reinterpret_cast<const uint8_t*>(head.constData()), uint64_t(head.size())))
@@ -798,6 +799,19 @@ int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
             m_VideoParamHeader.numSeqEndCode = uint32_t(m_MPEGParser->getNumSeqEndCode());
             // A stream without a single picture has nothing to play.
             status = m_MPEGParser->getNumFrames() == 0 ? kParseInfoCorrupt : kStageFinished;
+            // A stream cut off inside a group keeps its whole groups; the author learns what was left out.
+            if (const uint64_t leftOut = m_MPEGParser->getPicturesLeftOut(); leftOut > 0 && status == kStageFinished) {
+                const uint64_t end = m_MPEGParser->getNextPTS() > m_MPEGParser->getInitialDelay()
+                                         ? m_MPEGParser->getNextPTS() - m_MPEGParser->getInitialDelay()
+                                         : 0;
+                DVDDialogManagerInterface::sendLogStringForProject(
+                    QStringLiteral("The video stream \"%1\" is cut off inside a group of pictures: it is used up to "
+                                   "%2 s, and its last %3 pictures were left out.")
+                        .arg(QFileInfo(getAssetFileName()).fileName())
+                        .arg(double(end) / 27000000.0, 0, 'f', 3)
+                        .arg(leftOut),
+                    getProject());
+            }
         } else {
             status = kStageFinished;
         }
@@ -810,7 +824,7 @@ int32_t DVDMPEGVideoAsset::parseFromIndexInfo()
 {
     constexpr int32_t kNotIndexed = kParseInfoCorrupt;
     QFile f(getAssetFileName());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(f))
         return kAssetFileOpenFailed;
     const qint64 fileSize = f.size();
     M2V::IndexFooter footer;

@@ -5,6 +5,7 @@
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
+#include "Media/RegularImageReader.h"
 
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -58,7 +59,7 @@ bool DVDPatchAsset::_initPatchSize(const QString& path)
         m_PatchSize = QSizeF(dict.value(QStringLiteral("Width")).toFloat(), dict.value(QStringLiteral("Height")).toFloat());
         return true;
     }
-    const QSize highlight = QImageReader(path + QStringLiteral("/Contents/Highlight.tif")).size();
+    const QSize highlight = Platform::RegularImageReader(path + QStringLiteral("/Contents/Highlight.tif"))->size();
     m_PatchSize = highlight.isValid() ? QSizeF(highlight) : QSizeF(160, 120);
     return true;
 }
@@ -87,7 +88,7 @@ namespace {
 // The bundle's picture at path, at size when one is given; none when it can't be read.
 std::shared_ptr<Platform::Image> bundlePicture(const QString& path, QSizeF size = QSizeF())
 {
-    if (!QImageReader(path).canRead())
+    if (!Platform::RegularImageReader(path)->canRead())
         return nullptr;
     return size.isValid() ? QAVImageRepExtensions::imageWithQAVImageRepForFile(path, size)
                           : QAVImageRepExtensions::imageWithQAVImageRepForFile(path);

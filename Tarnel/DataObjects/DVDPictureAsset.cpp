@@ -20,6 +20,7 @@
 #include "Graphics/LayeredPicture.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Media/RegularImageReader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,7 +106,7 @@ bool flatPictureDecodes(const QString& path)
 {
     {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly) || Platform::LayeredPicture::hasSignature(f.peek(32)))
+        if (!Platform::openRegularFileForReading(f) || Platform::LayeredPicture::hasSignature(f.peek(32)))
             return true;
     }
     auto refuse = [&path](const QString& text) {
@@ -113,13 +114,14 @@ bool flatPictureDecodes(const QString& path)
             DVDError::errorWithFormat<DVDError>(text, QFileInfo(path).fileName()));
         return false;
     };
-    QImageReader reader(path);
+    Platform::RegularImageReader file(path);
+    QImageReader& reader = file.reader();
     // A PNG's size is read from its header chunk here: the image reader asks the decoder, which reads
     // on to the pixel data and answers no size at all for a file that stops after its header.
     QSize size;
     {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
+        if (Platform::openRegularFileForReading(f))
             size = pngHeaderSize(f.read(24));
     }
     if (!size.isValid())

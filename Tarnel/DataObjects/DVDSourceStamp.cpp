@@ -1,4 +1,5 @@
 #include "DataObjects/DVDSourceStamp.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -126,7 +127,7 @@ bool writeSideFile(const QString& encodedPath, const QByteArray& record)
 QByteArray readSideFile(const QString& encodedPath, int count)
 {
     QFile file(sideFilePath(encodedPath));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return {};
     return file.read(count);
 }

@@ -6,6 +6,7 @@
 #include "DataObjects/DVDVirtualSegments.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/FileAccess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -566,7 +567,7 @@ int32_t DVDVirtualVideoAsset::writeVirtualVideoAssetToFile(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || name.size() > 1024)
         return kVirtualVideoExportCannotOpen;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = Platform::openRegularFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         return kVirtualVideoExportCannotOpen;
     m_ExportCancelled = false;

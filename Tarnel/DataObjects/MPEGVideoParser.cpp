@@ -213,6 +213,7 @@ int32_t MPEGVideoParser::parseAU()
                 return frameUpdate(true);
             }
             ++m_NumGopHeader;
+            m_GroupHeaderPending = true;
             ++m_GopInfo.gopHeaderID;
             m_GopInfo.prevGOPHeaderOffset = m_GopInfo.gopHeaderOffset;
             m_GopInfo.gopHeaderOffset = uint64_t(codePos);
@@ -252,9 +253,19 @@ int32_t MPEGVideoParser::endOfData(bool pictureSeen)
     m_Parsed = true;
     m_VideoAUDesc.userData &= ~kUserDataSequenceEnd;
     // A stream cut off inside its last picture (no slice of its last row): that picture is not one.
+    // A stream of groups keeps whole groups only: the group it belongs to is left out with it, so that
+    // the stream ends with a group that plays (a group without its last pictures has references and
+    // times that lead nowhere).
     if (pictureSeen && !pictureReachedItsLastRow()) {
         --m_NumPictureHeader;
         pictureSeen = false;
+        m_PicturesLeftOut = 1;
+        if (m_GroupHeaderPending && m_NumGopHeader > 0) {
+            m_PicturesLeftOut += uint64_t(m_AUArray.size());
+            m_NumPictureHeader -= uint64_t(m_AUArray.size());
+            m_AUArray.clear();
+            --m_NumGopHeader;
+        }
     }
     // Headers without a picture after the last unit (or an empty stream) make no unit.
     const int32_t status = pictureSeen ? frameUpdate(true) : updateGOPFrames();
@@ -351,6 +362,7 @@ int32_t MPEGVideoParser::updateGOPFrames()
             status = written;
     }
     m_AUArray.clear();
+    m_GroupHeaderPending = false;
     return status;
 }
 

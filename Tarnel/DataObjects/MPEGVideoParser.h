@@ -93,6 +93,10 @@ public:
     uint64_t getNumSeqHdr() const { return m_NumSequenceHeader; }
     uint64_t getNumGopHdr() const { return m_NumGopHeader; }
     uint64_t getNumSeqEndCode() const { return m_NumSeqEndCode; }
+    // Pictures of a stream cut off inside a picture that were left out: the cut picture and, in a
+    // stream of groups, the rest of its group. The stream then ends at getNextPTS().
+    uint64_t getPicturesLeftOut() const { return m_PicturesLeftOut; }
+    uint64_t getNextPTS() const { return m_NextPTS; }
     // The delay before the first picture is shown (the first group's start time).
     uint64_t getInitialDelay() const { return m_initialDelay; }
 
@@ -138,5 +142,7 @@ private:
     uint32_t m_VerticalSize = 0;
     uint64_t m_NumSequenceExtension = 0;
     uint32_t m_LastSliceRow = 0; // the highest slice row of the picture being read
+    bool m_GroupHeaderPending = false; // the group being read began with a group header
+    uint64_t m_PicturesLeftOut = 0;
     bool m_PictureIsFrame = true;
 };

@@ -4,6 +4,8 @@
 // a filled yellow overlay rectangle at (400, 300, 200, 100).
 //
 //   composite-frame picture video.m2v out.png
+#include "ToolArguments.h"
+
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -81,6 +83,9 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
+    if (argc >= 4 && ToolArguments::writesOverInput("composite-frame", {arg(1), arg(2)}, {arg(3)}))
+        return 2;
     if (argc < 4) {
         std::fprintf(stderr, "usage: composite-frame picture video.m2v out.png\n");
         return 2;

@@ -1,6 +1,8 @@
 // Encodes a movie file into an MPEG-2 elementary stream through the encoding bridge, as a movie asset's
 // encode does: the stream, its side-file resources and its parse-info record. Running it again on the
 // same source and settings continues an encode that was cancelled or killed.
+#include "ToolArguments.h"
+
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -40,6 +43,7 @@ int main(int argc, char** argv)
     QString parPath;
     long stopAt = -1;
     bool quiet = false;
+    bool peakGiven = false;
     std::string input, output;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -51,15 +55,22 @@ int main(int argc, char** argv)
             params.frameRate = pal.frameRate;
             params.gopSize = pal.gopSize;
         } else if (a == "-s") {
-            unsigned w = 0, h = 0;
-            if (std::sscanf(next().c_str(), "%ux%u", &w, &h) != 2)
+            const std::string size = next();
+            const size_t x = size.find('x');
+            const auto w = ToolArguments::number("m2v-encode", "-s width", size.substr(0, x).c_str(), 1, 65535);
+            const auto h = x == std::string::npos
+                               ? std::nullopt
+                               : ToolArguments::number("m2v-encode", "-s height", size.substr(x + 1).c_str(), 1, 65535);
+            if (!w || !h)
                 return usage(), 2;
-            params.width = w;
-            params.height = h;
-        } else if (a == "-b") {
-            params.bitRate = std::atoi(next().c_str());
-        } else if (a == "-B") {
-            params.maxBitRate = std::atoi(next().c_str());
+            params.width = uint32_t(*w);
+            params.height = uint32_t(*h);
+        } else if (a == "-b" || a == "-B") {
+            const auto rate = ToolArguments::number("m2v-encode", a.c_str(), next().c_str(), 1, INT32_MAX);
+            if (!rate)
+                return 2;
+            (a == "-b" ? params.bitRate : params.maxBitRate) = int32_t(*rate);
+            peakGiven = peakGiven || a == "-B";
         } else if (a == "--vbr") {
             params.isVBR = 1;
         } else if (a == "--two-pass") {
@@ -74,7 +85,10 @@ int main(int argc, char** argv)
         } else if (a == "--par") {
             parPath = QString::fromStdString(next());
         } else if (a == "--stop-at") {
-            stopAt = std::atol(next().c_str());
+            const auto frames = ToolArguments::number("m2v-encode", "--stop-at", next().c_str(), 0, INT32_MAX);
+            if (!frames)
+                return 2;
+            stopAt = long(*frames);
         } else if (a == "-q") {
             quiet = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -92,6 +106,18 @@ int main(int argc, char** argv)
     }
     const QString in = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
     const QString out = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
+    // The settings are checked before anything is read or written.
+    if (params.isVBR && peakGiven && params.maxBitRate < params.bitRate) {
+        std::fprintf(stderr, "m2v-encode: the peak bit rate -B %d is below the bit rate -b %d\n", params.maxBitRate,
+                     params.bitRate);
+        return 2;
+    }
+    if (const QString problem = EncodingParamsProblem(params); !problem.isEmpty()) {
+        std::fprintf(stderr, "m2v-encode: %s\n", qPrintable(problem));
+        return 2;
+    }
+    if (ToolArguments::writesOverInput("m2v-encode", {in}, {out, parPath}))
+        return 2;
     if (!COutputFileWrapper::movieNeedsEncoding(in, out, &params)) {
         std::printf("%s is complete\n", output.c_str());
         return 0;

@@ -3,6 +3,8 @@
 // a PNG; the overlay tinted with the export key colours goes to a second PNG.
 //
 //   menu-layers background-picture out.png export-overlay.png
+#include "ToolArguments.h"
+
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererLayer.h"
 #include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 #include "DVDUtils/MenuRenderer/SXStackHandleClass.h"
@@ -78,6 +80,9 @@ BColorInfo colorInfo(uint32_t pattern, uint32_t emphasis1, uint32_t background, 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
+    if (argc == 4 && ToolArguments::writesOverInput("menu-layers", {arg(1)}, {arg(2), arg(3)}))
+        return 2;
     if (argc != 4) {
         std::fprintf(stderr, "usage: menu-layers background-picture out.png export-overlay.png\n");
         return 2;

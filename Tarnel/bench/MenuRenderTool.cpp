@@ -11,6 +11,8 @@
 // makes the clip the menu's motion background (its whole length, the loop point at a third), plays the
 // menu for 2 s into an offscreen canvas, logs the frame times and refresh counts it sees, and writes the
 // canvas at 0.5 s and 1.5 s as out-0.png and out-1.png.
+#include "ToolArguments.h"
+
 #include "../tests/DVDUtils/MenuRenderer/MenuRendererTestProject.h"
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
@@ -133,6 +135,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
+    if (ToolArguments::writesOverInput("menu-render", {arg(1), arg(2), arg(3), arg(4), arg(5), motion}, {arg(6)}))
+        return 2;
     auto project = DVDProject::createProject();
     project->createNewEmptyDisk();
     if (!project->getDisk())

@@ -3,6 +3,8 @@
 //   still-encode iframe PICTURE OUT.m2v   the I-frame still of a jacket picture
 //   still-encode spu PICTURE OUT   the run-length coded fields of a subpicture (and, with --vob, a
 //                                  program stream carrying them in a subpicture unit)
+#include "ToolArguments.h"
+
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 #include "DVDUtils/RLEncoder/SubPictureUnit.h"
@@ -148,10 +150,13 @@ int main(int argc, char** argv)
             panScan = true;
         else if (a == "--key")
             key = true;
-        else if (a == "-x")
-            x = uint32_t(std::strtoul(next(), nullptr, 10));
-        else if (a == "-y")
-            y = uint32_t(std::strtoul(next(), nullptr, 10));
+        else if (a == "-x" || a == "-y") {
+            // The area starts inside the frame: 720 pixels wide, 480 or 576 lines high.
+            const auto at = ToolArguments::number("still-encode", a.c_str(), next(), 0, a == "-x" ? 719 : 575);
+            if (!at)
+                return 2;
+            (a == "-x" ? x : y) = uint32_t(*at);
+        }
         else if (a == "--vob")
             vob = QString::fromLocal8Bit(next());
         else if (!a.empty() && a[0] == '-')
@@ -159,6 +164,12 @@ int main(int argc, char** argv)
         else
             files << QString::fromLocal8Bit(argv[i]);
     }
+    if (!pal && y > 479) {
+        std::fprintf(stderr, "still-encode: -y %u is outside 0 to 479, the lines of an NTSC frame\n", y);
+        return 2;
+    }
+    if (files.size() == 2 && ToolArguments::writesOverInput("still-encode", {files[0]}, {files[1], vob}))
+        return 2;
     if (mode == "m2v" && files.size() == 1)
         return cachedStill(files[0], pal, wide, panScan);
     if (mode == "iframe" && files.size() == 2) {

@@ -2,6 +2,8 @@
 // writes the frame at advance 0.5 as a PNG.
 //
 //   transition-export start.png end.png out.m2v middle.png
+#include "ToolArguments.h"
+
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DVDUtils/MenuRenderer/VEZICompositeLayerTransition.h"
 #include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
@@ -43,6 +45,9 @@ constexpr int32_t kSlideTransitionModeList = 50;
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
+    if (argc == 5 && ToolArguments::writesOverInput("transition-export", {arg(1), arg(2)}, {arg(3), arg(4)}))
+        return 2;
     if (argc != 5) {
         std::fprintf(stderr, "usage: transition-export start-picture end-picture out.m2v middle.png\n");
         return 2;

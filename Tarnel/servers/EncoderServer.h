@@ -56,7 +56,10 @@ inline int run(int argc, char** argv, const QString& portName, Job& job,
 {
     QCoreApplication app(argc, argv);
     QEventLoop loop;
-    ServerParentMonitor monitor(::getppid(), &loop);
+    ServerParentMonitor monitor(ServerParentMonitor::expectedParent(), &loop);
+    // The application may have ended before this server started.
+    if (!monitor.isParentProcessRunning())
+        return 0;
     Platform::LocalMessagePort port;
     auto callback = [&](int32_t messageID, const QByteArray& data,
                         const Platform::PortPeer&) -> std::optional<QByteArray> {

@@ -300,10 +300,22 @@ TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
     // stream as it was.
     selectInRow(streams.getStreamClipID(subtitles, 0));
     importThroughTab(writeFile(QStringLiteral("empty.stl"), "$TapeOffset = FALSE\n"));
-    ASSERT_EQ(panels->alerts.size(), alerts + 3) << panels->titles().join(" / ").toStdString();
-    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Subtitle Import"));
-    EXPECT_FALSE(panels->alerts.back().message.contains(QStringLiteral("imported."))) << "the error, not a count";
+    ASSERT_EQ(panels->alerts.size(), alerts + 4) << panels->titles().join(" / ").toStdString();
+    EXPECT_EQ(panels->alerts[alerts + 2].title, QStringLiteral("Subtitle Import"));
+    EXPECT_FALSE(panels->alerts[alerts + 2].message.contains(QStringLiteral("imported."))) << "the error, not a count";
+    EXPECT_TRUE(panels->alerts.back().message.contains(QStringLiteral("empty.stl")));
     EXPECT_EQ(streams.getNumStreamClips(subtitles), 3u);
+
+    // Cues that overlap the one before: the count, the code, and each skipped line with its reason.
+    selectInRow(streams.getStreamClipID(subtitles, 0));
+    importThroughTab(writeFile(QStringLiteral("overlap.stl"), "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n"
+                                                              "00:00:02:00,00:00:04:00,b\n00:00:02:10,00:00:05:00,c\n"));
+    ASSERT_EQ(panels->alerts.size(), alerts + 7) << panels->titles().join(" / ").toStdString();
+    EXPECT_EQ(panels->alerts[alerts + 4].message, QStringLiteral("1 subtitle was imported."));
+    const QString skipped = panels->alerts.back().message;
+    for (const char* named : {"overlap.stl, line 3: ", "overlap.stl, line 4: ", "overlapping"})
+        EXPECT_TRUE(skipped.contains(QLatin1String(named))) << named << " in " << skipped.toStdString();
+    EXPECT_EQ(streams.getNumStreamClips(subtitles), 1u);
 }
 
 TEST_F(SubtitlePanes, TheGraphicFileIsChosenInAPanelAndACancelChangesNothing)

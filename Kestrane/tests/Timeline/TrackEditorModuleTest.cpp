@@ -348,7 +348,7 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     {
         QFile file(chp);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("00:00:01:00 One\n00:00:03:00 Three\n");
+        file.write("00:00:01:00 One\nno marker here\n00:00:03:00 Three\n");
     }
     panels->filePanelResults.push_back({{chp}, dir.path()});
     e->importMarkers();
@@ -367,10 +367,15 @@ TEST_F(TrackEditorTest, DoubleClickOpensTheTrackWithItsRowsAndRuler)
     ASSERT_TRUE(window->grab().toImage().save(png));
     std::cout << "screenshot: " << png.toStdString() << std::endl;
 
-    // The import's summary sheet is dismissed; End puts the play cursor at the end of the primary stream.
+    // The import's summary sheet names the line it skipped, and is dismissed; End puts the play cursor at
+    // the end of the primary stream.
+    bool named = false;
     for (QMessageBox* box : window->findChildren<QMessageBox*>())
-        if (box->isVisible())
+        if (box->isVisible()) {
+            named = named || box->text().contains(QStringLiteral("list.chp, line 2: not a marker line"));
             box->accept();
+        }
+    EXPECT_TRUE(named) << "the summary names the skipped line";
     QCoreApplication::processEvents();
     const uint64_t length = tracks.getPrimaryStreamLength(track);
     type(Qt::Key_End);
@@ -447,9 +452,18 @@ TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markers);
     EXPECT_EQ(tracks.getPropertyName(intro), QStringLiteral("Second"));
 
-    // A list without entries changes nothing.
+    // A list without entries changes nothing, and says why.
     EXPECT_EQ(e->importMarkersFromFile(write("empty.chp", ""), &counts), 0);
-    EXPECT_EQ(counts, (VEZIMarkerImportCounts{}));
+    EXPECT_EQ(counts, (VEZIMarkerImportCounts{0, 0, 0, 0, {"empty.chp: the marker list is empty; no marker was imported"}}));
+    // A file of another kind is refused with its reason; a line that is no marker line is named.
+    EXPECT_EQ(e->importMarkersFromFile(write("other.txt", "KAVRO_MARKER_INFO 1.0\n1\n0 900000 5 Intro\n"), &counts), 0);
+    EXPECT_EQ(counts.total, 0u);
+    ASSERT_FALSE(counts.lines.isEmpty());
+    EXPECT_TRUE(counts.lines.last().contains("no line of the file is a marker line")) << counts.lines.last().toStdString();
+    EXPECT_EQ(e->importMarkersFromFile(write("mixed.txt", "00:00:10:00 Intro\nrubbish\n"), &counts), 0);
+    EXPECT_EQ(counts.existing, 1u);
+    EXPECT_EQ(counts.lines, QStringList{"mixed.txt, line 2: not a marker line (a marker line starts with a time code "
+                                        "hh:mm:ss:ff); skipped"});
 
     // Cancelled in the progress sheet after the third of ten entries: three markers stay, and
     // only the entries looked at are counted.

@@ -1,4 +1,5 @@
 #include "Runtime/PropertyList.h"
+#include "HandMadePropertyList.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -115,3 +116,98 @@ TEST(PropertyList, FileWritesAreAtomic)
 }
 
 } // namespace
+
+using TestFixtures::asciiStringObject;
+using TestFixtures::binaryPropertyList;
+using TestFixtures::containerObject;
+
+TEST(PropertyList, ReadsStringsAndKeysByTheirLength)
+{
+    // A key and a value with an embedded NUL, in both forms (the XML form as raw bytes, as our writer
+    // writes control characters).
+    const QByteArray binary =
+        binaryPropertyList({containerObject(0xD, {1, 2}), asciiStringObject(QByteArray("k\0y", 3)), asciiStringObject(QByteArray("a\0b", 3))});
+    const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + QByteArray("k\0y", 3) +
+                           "</key><string>" + QByteArray("a\0b\x01", 4) + "</string></dict></plist>";
+    const QString key = QString::fromUtf8("k\0y", 3);
+    const auto fromBinary = propertyListFromData(binary);
+    ASSERT_TRUE(fromBinary);
+    EXPECT_EQ(fromBinary->toMap().value(key).toString(), QString::fromUtf8("a\0b", 3));
+    const auto fromXML = propertyListFromData(xml);
+    ASSERT_TRUE(fromXML);
+    EXPECT_EQ(fromXML->toMap().value(key).toString(), QString::fromUtf8("a\0b\x01", 4));
+}
+
+TEST(PropertyList, RefusesExcessiveNestingCyclesAndExpansionBeforeBuildingThem)
+{
+    // 200,000 levels in either form, a binary array that holds itself, and 64 levels that each hold
+    // the next twice (2^64 nodes when expanded).
+    constexpr int kDeep = 200000;
+    QByteArray deepXML("<plist version=\"1.0\">");
+    for (int i = 0; i < kDeep; ++i)
+        deepXML += "<array>";
+    QList<QByteArray> deepObjects;
+    for (int i = 0; i < kDeep; ++i)
+        deepObjects << containerObject(0xA, {quint32(i + 1)});
+    deepObjects << QByteArray("\x09", 1);
+    QList<QByteArray> doubling;
+    for (int i = 0; i < 64; ++i)
+        doubling << containerObject(0xA, {quint32(i + 1), quint32(i + 1)});
+    doubling << QByteArray("\x08", 1);
+    const struct {
+        QByteArray data;
+        const char* reason;
+    } cases[] = {
+        {deepXML, "nested too deeply"},
+        {binaryPropertyList(deepObjects), "nested too deeply"},
+        {binaryPropertyList({containerObject(0xA, {0})}), "nested too deeply"},
+        {binaryPropertyList(doubling), "repeats its parts"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(propertyListFromData(c.data, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+    // Nesting up to the bound (512 containers) is written and read; one more is not written.
+    QVariant tree = qlonglong(1);
+    for (int i = 0; i < 512; ++i)
+        tree = QVariantList{tree};
+    for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+        const auto data = dataFromPropertyList(tree, format);
+        ASSERT_TRUE(data);
+        const auto back = propertyListFromData(*data);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, tree);
+    }
+    EXPECT_FALSE(dataFromPropertyList(QVariantList{tree}, PropertyListFormat::Binary));
+}
+
+TEST(PropertyList, RefusesBinaryListsWhoseNumbersPointOutside)
+{
+    const QByteArray good = binaryPropertyList({containerObject(0xA, {1}), asciiStringObject("x")});
+    ASSERT_TRUE(propertyListFromData(good));
+    auto patched = [&good](qsizetype at, const QByteArray& bytes) {
+        QByteArray b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    const qsizetype trailer = good.size() - 32;
+    const QByteArray cases[] = {
+        patched(9, QByteArray("\x00\x00\x00\x07", 4)),             // a reference past the objects
+        patched(8, QByteArray("\xAF\x13", 2)),                     // a count read from past the end
+        patched(13, QByteArray("\x5E", 1)),                        // a string longer than the file
+        patched(13, QByteArray("\x70", 1)),                        // an object type there is none of
+        patched(trailer + 6, QByteArray("\x09", 1)),               // offsets 9 bytes wide
+        patched(trailer + 16, QByteArray("\x00\x00\x00\x00\x00\x00\x00\x05", 8)), // top past the objects
+        patched(trailer + 24, QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xF0", 8)), // table past the end
+        patched(good.size() - 32 - 4, QByteArray("\xFF\xFF\xFF\x00", 4)),         // an offset past the end
+        // a dictionary whose count doubled overflows to 2, with two references there
+        binaryPropertyList({QByteArray("\xDF\x13\x80\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x01", 18),
+                            asciiStringObject("x")}),
+    };
+    for (const QByteArray& bad : cases) {
+        QString error;
+        EXPECT_FALSE(propertyListFromData(bad, &error)) << bad.toHex().toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}

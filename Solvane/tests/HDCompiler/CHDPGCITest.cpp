@@ -3,10 +3,13 @@
 #include "Compiler/CVobuTable.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDTestFiles.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <functional>
 #include <memory>
@@ -75,9 +78,9 @@ TEST(HDDVDClass, RoundsToSectorsAndFillsTheFile)
 // A full disk reaches the caller: the table's write answers the file error.
 TEST(HDDVDClass, WriteErrorsReachTheCaller)
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full";
-    CStdFile full("/dev/full", CStdFile::kModeReadWrite);
+    QTemporaryDir dir;
+    Platform::WriteFailureInjection diskFull(ENOSPC, 0);
+    CStdFile full(QFile::encodeName(dir.filePath(QStringLiteral("full.ifo"))).constData(), CStdFile::kModeReadWrite);
     ASSERT_TRUE(full.IsOpen());
     CHDPGCI pgc;
     pgc.PreCompile();

@@ -7,6 +7,8 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Exception.h"
 #include "Runtime/PropertyList.h"
+#include "Media/RegularImageReader.h"
+#include "Runtime/FileAccess.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -159,7 +161,7 @@ QAVThemePtr QAVTheme::createQAVThemeFromFile(const QString& path, const QString&
         theme->localizeWithBundle(path);
         QFile labels(path + *hint + QStringLiteral("Label.strings"));
         QHash<QString, QString> table;
-        if (labels.open(QIODevice::ReadOnly))
+        if (Platform::openRegularFileForReading(labels))
             Platform::Bundle::parseStrings(QString::fromUtf8(labels.readAll()), table);
         theme->mThemeUName = table.value(QStringLiteral("Theme_Name_Localized"), theme->mThemeUName);
     }
@@ -376,7 +378,7 @@ QImage QAVTheme::getThumbnailForceRefresh(bool force)
         return mThumbnail;
     const QString path = getThumbnailPath();
     if (!path.isEmpty())
-        mThumbnail = QImage(path);
+        mThumbnail = Platform::RegularImageReader(path)->read();
     if (mThumbnail.isNull()) {
         const int32_t type = getStyleType();
         if (type >= kQAVStyleText && type <= kQAVStyleLayout)
@@ -488,7 +490,7 @@ bool QAVTheme::saveAs(const QString& requestedPath, const QString& userName, con
     mPathToBundle = path;
     mLocation = location;
     if (thumbnailWritten)
-        mThumbnail = QImage(path + QStringLiteral("/Contents/Resources/thumbnail.tif"));
+        mThumbnail = Platform::RegularImageReader(path + QStringLiteral("/Contents/Resources/thumbnail.tif"))->read();
     const QHash<QString, QString> absolute = createAbsolutePathes(collectAllUsedAssets(), path);
     if (!absolute.isEmpty())
         replaceAssets(absolute);

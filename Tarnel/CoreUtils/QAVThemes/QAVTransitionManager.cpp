@@ -7,6 +7,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 #include "VimoAccess/VimoAccess.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,7 +211,7 @@ std::optional<QVariantMap> QAVTransitionManager::_loadTransition(const QString& 
         QHash<QString, QString> table;
         const QString tableFolder = QAVBundlePaths::localizedResourceFolder(path, QStringLiteral("Transition.strings"));
         QFile strings(path + tableFolder + QStringLiteral("Transition.strings"));
-        if (!tableFolder.isNull() && strings.open(QIODevice::ReadOnly))
+        if (!tableFolder.isNull() && Platform::openRegularFileForReading(strings))
             Platform::Bundle::parseStrings(QString::fromUtf8(strings.readAll()), table);
 
         QVariantMap definitions = plist->toMap();

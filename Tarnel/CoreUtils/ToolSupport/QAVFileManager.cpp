@@ -155,7 +155,7 @@ int activateLocked(FileTable& t, int handle)
         parkOneLocked(t);
     int fd;
     for (;;) {
-        fd = ::open(r->path.c_str(), r->flags | O_CLOEXEC, mode_t(r->mode));
+        fd = Platform::openRegularFile(QByteArray(r->path.c_str()), r->flags, mode_t(r->mode), true);
         if (fd >= 0)
             break;
         if (errno == EINTR)

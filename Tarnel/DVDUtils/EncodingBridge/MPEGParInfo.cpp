@@ -4,6 +4,7 @@
 #include "DataObjects/ParseInfoHeaders.h"
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -423,7 +424,7 @@ int16_t MPEGParInfoWriter::PrepareParFile()
         return -36;
     const QString path = QDir(folder).filePath(stream.fileName() + QStringLiteral(".par"));
     // An existing record is reused: OpenDataFork truncates it.
-    const int fd = ::open(encodedName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = Platform::openRegularFile(encodedName(path), O_RDWR | O_CREAT, 0666);
     if (fd < 0)
         return errno == ENOSPC ? int16_t(-34) : int16_t(-36);
     ::close(fd);
@@ -441,7 +442,7 @@ int16_t MPEGParInfoWriter::OpenDataFork()
     if (m_ParPath.isEmpty())
         return -50;
     const QByteArray name = encodedName(m_ParPath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = Platform::openRegularFile(name, O_RDWR | O_CREAT, 0666);
     if (fd < 0)
         return -43;
     const bool sized = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, off_t(m_TotalSize)) == 0;
@@ -450,7 +451,7 @@ int16_t MPEGParInfoWriter::OpenDataFork()
         return -34;
     if (m_File)
         std::fclose(m_File);
-    m_File = std::fopen(name.constData(), "r+e");
+    m_File = Platform::openRegularFileStream(name, "r+");
     return 0;
 }
 
@@ -582,7 +583,7 @@ bool MPEGParInfoReader::readAt(uint64_t offset, uint8_t* bytes, uint32_t length)
 
 bool MPEGParInfoReader::OpenDataFork()
 {
-    m_Fd = ::open(encodedName(m_MPEGPath).constData(), O_RDONLY | O_CLOEXEC);
+    m_Fd = Platform::openRegularFile(encodedName(m_MPEGPath), O_RDONLY);
     if (m_Fd < 0)
         return false;
     struct stat st {};

@@ -4,7 +4,9 @@
 #include "DataObjects/DVDSourceStamp.h"
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
+#include "Runtime/Log.h"
 #include "Runtime/PropertyList.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +51,7 @@ int16_t addResource(const QString& path, uint32_t type, const QByteArray& data)
 // A new empty file, read and write for everybody the umask allows.
 bool createEmptyFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = Platform::openRegularFile(QFile::encodeName(path), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -57,6 +59,16 @@ bool createEmptyFile(const QString& path)
 }
 
 constexpr char kDataLengthKey[] = "dataLength";
+
+bool writesOverInput(const QString& inPath, const QString& outPath, const QString& parPath, const QString& veoPath)
+{
+    for (const QString& written : {outPath, parPath, veoPath, QAVVimoResourceSidePath(outPath)})
+        if (Platform::isSameFile(inPath, written)) {
+            Platform::systemLog(QStringLiteral("The encode of %1 would write over it (as %2); refused.").arg(inPath, written));
+            return true;
+        }
+    return false;
+}
 std::atomic<int> checkpointInterval{1000};
 
 int64_t fileLength(const QString& path)
@@ -138,6 +150,9 @@ void COutputFileWrapper::initializeResFork()
     GlobalMutexLocker lock;
     mIsValid = mContinueEncoding = false;
     if (!mEncodingParams || mOutPath.isEmpty() || !QFileInfo::exists(mInPath))
+        return;
+    // Nothing is written over the movie being encoded: not the stream, its record or its VEO file.
+    if (writesOverInput(mInPath, mOutPath, mParPath, mVEOPath))
         return;
     if (QFileInfo::exists(mOutPath)) {
         if (canContMovieEncoding(mInPath, mOutPath, mEncodingParams)) {

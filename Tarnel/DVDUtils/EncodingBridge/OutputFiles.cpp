@@ -2,6 +2,7 @@
 
 #include "Pellador/ResourceFile.h"
 #include "Runtime/Log.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ int16_t COutputFile::OpenOutputFile(int64_t)
         if (int16_t status = DeleteOldCreateNewFile(mPath, mCreator, mFileType); status != 0)
             return status;
     }
-    mFd = ::open(local(mPath).constData(), O_RDWR | O_CLOEXEC);
+    mFd = Platform::openRegularFile(local(mPath), O_RDWR);
     if (mFd < 0)
         return statusForErrno(errno);
     if (mAppend && ::lseek(mFd, 0, SEEK_END) < 0)
@@ -208,7 +209,7 @@ int16_t SetNewDataForkSize(const QString& path, int64_t size)
 
 int16_t WriteEndOfSequence(const QString& path)
 {
-    const int fd = ::open(local(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = Platform::openRegularFile(local(path), O_WRONLY | O_APPEND);
     if (fd < 0)
         return statusForErrno(errno);
     static const uint8_t code[4] = {0x00, 0x00, 0x01, 0xB7};
@@ -221,7 +222,7 @@ int16_t WriteEndOfSequence(const QString& path)
 int16_t FindLastSequenceEndInMPEGStream(const QString& path, int64_t* endPosition, bool* found, int64_t end,
                                         int64_t* distance)
 {
-    const int fd = ::open(local(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = Platform::openRegularFile(local(path), O_RDONLY);
     if (fd < 0)
         return statusForErrno(errno);
     struct stat info {};
@@ -535,6 +536,10 @@ int16_t CAiffFileWrapper::encodeAiff(const MovieProgressProc& progress)
     if (!QFileInfo::exists(mInPath)) {
         Platform::systemLog(QStringLiteral("%1: the sound source is missing").arg(mInPath));
         return -43;
+    }
+    if (Platform::isSameFile(mInPath, mOutPath) || Platform::isSameFile(mInPath, QAVVimoResourceSidePath(mOutPath))) {
+        Platform::systemLog(QStringLiteral("%1: the sound would be written over the movie itself; refused").arg(mInPath));
+        return -54;
     }
     if (QFileInfo::exists(mOutPath) && !movieNeedsEncoding(mInPath, mOutPath))
         return 0;

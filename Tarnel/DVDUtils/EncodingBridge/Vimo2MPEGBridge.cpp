@@ -4,7 +4,9 @@
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/EncodingBridge/OutputFiles.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "M2V/EncoderParams.h"
+#include "Runtime/Log.h"
 
 #include <atomic>
 #include <cmath>
@@ -348,6 +350,48 @@ EncodingParams StandardMovieEncodingParams(bool ntsc)
     return p;
 }
 
+QString EncodingParamsProblem(const EncodingParams& p)
+{
+    struct FrameSize {
+        uint32_t width, height;
+    };
+    static constexpr FrameSize kStandardSizes[] = {{720, 480}, {704, 480}, {352, 480}, {352, 240}, {720, 576},
+                                                   {704, 576}, {352, 576}, {352, 288}, {1280, 720}, {1440, 1080},
+                                                   {1920, 1080}};
+    bool standardSize = false;
+    for (const FrameSize& size : kStandardSizes)
+        standardSize = standardSize || (size.width == p.width && size.height == p.height);
+    if (!standardSize)
+        return QStringLiteral("the frame size %1x%2 is not one a disc's MPEG-2 video may have (720x480, 704x480, "
+                              "352x480, 352x240, 720x576, 704x576, 352x576, 352x288, 1280x720, 1440x1080, 1920x1080)")
+            .arg(p.width)
+            .arg(p.height);
+    bool standardRate = false;
+    for (double rate : {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 50.0, 60000.0 / 1001.0})
+        standardRate = standardRate || std::fabs(p.frameRate - rate) < 0.005;
+    if (!standardRate)
+        return QStringLiteral("the frame rate %1 is not one of a disc's (23.976, 24, 25, 29.97, 50, 59.94)")
+            .arg(p.frameRate);
+    // Standard-definition frames may take up to the high-definition disc's limit for them.
+    const bool high = p.height > 576;
+    const int64_t least = high ? MPEG2HDCodecSpec::kMinBitrate : MPEG2SDCodecSpec::kMinBitrate;
+    const int64_t most = high ? MPEG2HDCodecSpec::kMaxBitrate : MPEG2SDContentInHDCodecSpec::kMaxBitrate;
+    const QString definition = high ? QStringLiteral("high") : QStringLiteral("standard");
+    if (p.bitRate < least || p.bitRate > most)
+        return QStringLiteral("the bit rate %1 is outside the %2 to %3 bits per second of %4-definition MPEG-2 video")
+            .arg(p.bitRate)
+            .arg(least)
+            .arg(most)
+            .arg(definition);
+    // A peak below the rate is the rate (the encoder's own rule); the asset's settings may hold one.
+    if (p.isVBR && (p.maxBitRate <= 0 || p.maxBitRate > most))
+        return QStringLiteral("the peak bit rate %1 is outside the 1 to %2 bits per second of %3-definition MPEG-2 video")
+            .arg(p.maxBitRate)
+            .arg(most)
+            .arg(definition);
+    return QString();
+}
+
 uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale)
 {
     if (timeScale <= 0 || frameRate <= 0)
@@ -589,6 +633,10 @@ int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMo
 {
     if (!movie)
         return -50;
+    if (const QString problem = EncodingParamsProblem(params); !problem.isEmpty()) {
+        Platform::systemLog(QStringLiteral("MPEG encode of %1 refused: %2").arg(outPath, problem));
+        return kBridgeSettingsRefused;
+    }
     const uint32_t savedStartTimeCode = params.startTimeCode;
     TimecodeRecord ownRecord;
     QVariantMap ownDictionary;

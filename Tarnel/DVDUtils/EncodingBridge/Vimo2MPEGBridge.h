@@ -36,6 +36,7 @@ enum : int16_t {
     kBridgeNoStateDictionary = 30090,
     kBridgeNoRecord = 30091,
     kBridgeEncoderFailed = -12345,
+    kBridgeSettingsRefused = -50, // EncodingParamsProblem has a word for them
 };
 
 struct EncodingParams {
@@ -72,6 +73,13 @@ struct EncodingParams {
 // at 25, 4:3, interlaced top field first, closed GOPs of 15 (12) pictures every third a reference, the
 // index handed over per GOP, 6 Mbit/s (peak 8 for variable rates).
 EncodingParams StandardMovieEncodingParams(bool ntsc);
+
+// Why a movie encode cannot use the settings, naming the value, or empty when it can: the frame must be
+// one of the MPEG-2 frame sizes a disc may carry (720, 704 or 352 by 480 or 576, 352 by 240 or 288,
+// 1280 by 720, 1440 or 1920 by 1080) at one of the discs' frame rates, and the bit rate (and, for
+// variable rates, the peak) within the MPEG-2 limits of that frame's definition. The movie road refuses settings with a problem (kBridgeSettingsRefused, the reason in
+// the log).
+QString EncodingParamsProblem(const EncodingParams& params);
 
 // The progress of one movie encode, stored as the output's "tiCo" resource (14 bytes, host order).
 #pragma pack(push, 1)

@@ -7,6 +7,7 @@
 #include "Runtime/Log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cstdlib>
@@ -375,22 +376,44 @@ int16_t CMPEGMarkerArray::readMarkersFromUserData(const uint8_t* bytes, int64_t 
     return 0;
 }
 
+void CMPEGMarkerArray::note(int line, const QString& what, bool skippedLine)
+{
+    // A binary file would give a line for every few bytes: the author reads the first ones.
+    constexpr int kMostSkippedLines = 50;
+    const QString name = QFileInfo(mInPath).fileName();
+    if (skippedLine && mMessages.size() >= kMostSkippedLines) {
+        const QString more = QStringLiteral("%1: more lines were skipped").arg(name);
+        if (mMessages.last() != more)
+            mMessages << more;
+        return;
+    }
+    mMessages << (line > 0 ? QStringLiteral("%1, line %2: %3").arg(name).arg(line).arg(what)
+                           : QStringLiteral("%1: %2").arg(name, what));
+}
+
 int16_t CMPEGMarkerArray::readMarkersFromImportFile()
 {
+    const auto refuse = [this](int line, const QString& why) {
+        Platform::systemLog(line > 0 ? QStringLiteral("%1: line %2: %3").arg(mInPath).arg(line).arg(why)
+                                     : QStringLiteral("%1: %2").arg(mInPath, why));
+        note(line, why + QStringLiteral("; no marker was imported"), false);
+        mIsValid = false;
+        return int16_t(-1);
+    };
     QFile file(mInPath);
-    if (!Platform::openRegularFileForReading(file)) {
-        Platform::systemLog(QStringLiteral("%1: the marker list cannot be read").arg(mInPath));
+    QString why;
+    if (!Platform::openRegularFileForReading(file, &why)) {
+        refuse(0, QStringLiteral("the marker list cannot be read (%1)").arg(why));
         return file.exists() ? int16_t(-1) : int16_t(-43);
     }
     const QByteArray all = file.readAll();
-    if (all.isEmpty()) {
-        Platform::systemLog(QStringLiteral("%1: the marker list is empty").arg(mInPath));
-        return -1;
-    }
+    if (all.isEmpty())
+        return refuse(0, QStringLiteral("the marker list is empty"));
     mIsTapeTimeCode = true;
     // Lines end at any run of line feeds, carriage returns and NULs. A line must fit the 1024-byte
     // line buffer with its NUL: a longer one is refused rather than cut or overrun.
     int lineNumber = 0;
+    int skipped = 0;
     qsizetype at = 0;
     while (at < all.size()) {
         while (at < all.size() && (all[at] == '\n' || all[at] == '\r' || all[at] == '\0')) {
@@ -403,25 +426,24 @@ int16_t CMPEGMarkerArray::readMarkersFromImportFile()
         qsizetype stop = at;
         while (stop < all.size() && all[stop] != '\n' && all[stop] != '\r' && all[stop] != '\0')
             ++stop;
-        if (stop - at > kLineBufferSize - 1) {
-            Platform::systemLog(QStringLiteral("%1: line %2 is longer than %3 bytes")
-                                    .arg(mInPath)
-                                    .arg(lineNumber + 1)
-                                    .arg(kLineBufferSize - 1));
-            mIsValid = false;
-            return -1;
-        }
-        if (!parseAndAddMarker(all.mid(at, stop - at))) {
-            // A time code with a field out of range is a damaged list, not one to guess at.
-            Platform::systemLog(QStringLiteral("%1: line %2: the time code %3 is out of range")
-                                    .arg(mInPath)
-                                    .arg(lineNumber + 1)
-                                    .arg(QString::fromLatin1(all.mid(at, stop - at).trimmed().left(11))));
-            mIsValid = false;
-            return -1;
+        if (stop - at > kLineBufferSize - 1)
+            return refuse(lineNumber + 1, QStringLiteral("the line is longer than %1 bytes").arg(kLineBufferSize - 1));
+        const size_t before = mMarkers.markers.size();
+        // A time code with a field out of range is a damaged list, not one to guess at.
+        if (!parseAndAddMarker(all.mid(at, stop - at)))
+            return refuse(lineNumber + 1, QStringLiteral("the time code %1 is out of range")
+                                              .arg(QString::fromLatin1(all.mid(at, stop - at).trimmed().left(11))));
+        if (mMarkers.markers.size() == before && !all.mid(at, stop - at).trimmed().isEmpty()) {
+            ++skipped;
+            note(lineNumber + 1,
+                 QStringLiteral("not a marker line (a marker line starts with a time code hh:mm:ss:ff); skipped"), true);
         }
         at = stop;
     }
+    // A file of which no line is a marker line (another kind of file, or another format) is refused
+    // rather than taken as a list without markers.
+    if (mMarkers.markers.empty() && skipped > 0)
+        return refuse(0, QStringLiteral("no line of the file is a marker line (hh:mm:ss:ff and a name)"));
     mIsValid = true;
     return 0;
 }

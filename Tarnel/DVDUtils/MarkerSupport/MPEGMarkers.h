@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -122,6 +123,9 @@ public:
 
     // The status of the last read: 0, or -1 for damaged data (a log line names the file and line).
     int16_t status() const { return mStatus; }
+    // What reading a marker list skipped or refused, for the author: "<file name>, line <n>: <what>"
+    // for each skipped line, "<file name>: <why>" for a refused list.
+    const QStringList& messages() const { return mMessages; }
     bool isValid() const { return mIsValid; }
     int count() const { return mIsValid ? int(mMarkers.markers.size()) : 0; }
     int countChapterMarkers() const { return count(); }
@@ -156,7 +160,11 @@ private:
     // False for a time code whose hours, minutes, seconds or frames are out of range.
     bool parseAndAddMarker(const QByteArray& line);
 
+    // Adds a message (line 0: of the whole file); skipped lines are noted up to a limit.
+    void note(int line, const QString& what, bool skippedLine);
+
     CMPEGMarkerList mMarkers;
+    QStringList mMessages;
     QString mInPath;
     int32_t mTimeCodeFormat = eTimeCodeFormat_Unknown;
     bool mIsValid = false;

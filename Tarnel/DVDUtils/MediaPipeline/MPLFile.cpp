@@ -1,4 +1,5 @@
 #include "MPLFile.h"
+#include "Runtime/FileAccess.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -40,7 +41,7 @@ int MPLFileLocalPosixImpl::Open(const char* path, uint32_t mode)
     m_size = ::stat(path, &info) == 0 && !replace ? static_cast<uint64_t>(info.st_size) : 0;
     if (replace)
         ::unlink(path);
-    m_stream = std::fopen(path, how);
+    m_stream = Platform::openRegularFileStream(path, how);
     if (!m_stream)
         return -1;
     m_position = 0;

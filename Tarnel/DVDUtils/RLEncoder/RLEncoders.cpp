@@ -137,6 +137,10 @@ int32_t CSubPicRLEncoder::DoEncode(uint32_t firstRow, uint32_t x, uint32_t y)
 {
     if (m_PixelCodes.empty() || m_Width == 0 || m_Width > 0xFFFF || m_Height > 0xFFFF)
         return kInvalidPtrErr;
+    // The area starts inside the frame (for a 576-line frame, above its last line, which is never shown).
+    const uint32_t lastLine = m_FrameHeight == 576 ? 574 : m_FrameHeight - 1;
+    if (x >= kSubPicFrameWidth || y > lastLine)
+        return kInvalidPtrErr;
     m_Encoded.assign(kSubPicBufferSize, 0);
     m_WritePosition = 0;
     m_HalfByte = false;

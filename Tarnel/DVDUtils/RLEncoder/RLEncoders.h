@@ -11,10 +11,12 @@
 
 
 namespace RLCoding {
-constexpr int32_t kInvalidPtrErr = int32_t(0xC10C0004); // no picture, or pixel data past its limit
+// no picture, pixel data past its limit, or a subpicture area that starts outside the frame
+constexpr int32_t kInvalidPtrErr = int32_t(0xC10C0004);
 constexpr int32_t kGeneralErr = int32_t(0xC10C0003);    // coded data that ends before the picture does
 constexpr uint32_t kSubPicBufferSize = 101000;
 constexpr uint32_t kSubPicDataLimit = 100000;
+constexpr uint32_t kSubPicFrameWidth = 720;
 } // namespace RLCoding
 
 class CSubPicRLEncoder {
@@ -30,6 +32,7 @@ public:
     // blue and red alone, otherwise from the brightness. 0xC10C0004 when the image has no 32-bit pixels.
     int32_t ImportImage(const RGBImageInfo& image, bool twoColourKey);
     // Codes the fields (rows firstRow, firstRow + 2, ... then firstRow + 1, ...) for a display at (x, y).
+    // 0xC10C0004 when x or y lies outside the frame (x from 0 to 719, y up to the last line shown).
     int32_t DoEncode(uint32_t firstRow, uint32_t x, uint32_t y);
 
     void AppendRLCode(uint8_t code, uint32_t run, bool endOfLine);

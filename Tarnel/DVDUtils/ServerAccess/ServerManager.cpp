@@ -3,6 +3,7 @@
 #include "DVDUtils/EncoderClient/AIFFEncoderManager.h"
 #include "DVDUtils/EncoderClient/MPEGEncoderManager.h"
 #include "DVDUtils/ServerAccess/ServerMessages.h"
+#include "DVDUtils/ServerAccess/ServerParentMonitor.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageDispatcher.h"
@@ -32,6 +33,11 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProgram(program);
         m_process->setArguments({});
+        // The server ends when this process does (ServerParentMonitor).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ServerParentMonitor::kParentEnvironment),
+                           QString::number(::getpid()));
+        m_process->setProcessEnvironment(environment);
         m_process->setProcessChannelMode(QProcess::ForwardedChannels);
         m_process->start();
         if (m_process->waitForStarted(10000))

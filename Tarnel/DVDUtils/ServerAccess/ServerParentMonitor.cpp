@@ -1,7 +1,15 @@
 #include "DVDUtils/ServerAccess/ServerParentMonitor.h"
 
 #include <QEventLoop>
+#include <QtGlobal>
 #include <unistd.h>
+
+pid_t ServerParentMonitor::expectedParent()
+{
+    bool ok = false;
+    const qlonglong named = qEnvironmentVariable(kParentEnvironment).toLongLong(&ok);
+    return ok && named > 1 && named <= qlonglong(INT32_MAX) ? pid_t(named) : ::getppid();
+}
 
 ServerParentMonitor::ServerParentMonitor(pid_t ppid, QEventLoop* runLoop, double interval)
     : m_ppid(ppid)

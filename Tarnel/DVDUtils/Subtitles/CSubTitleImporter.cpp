@@ -19,6 +19,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
+#include "Media/RegularImageReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -469,7 +470,8 @@ QString CSubTitleImporter::ResolvePicturePath(const QString& name, QString* why)
     }
     // Decoded now, so that a damaged picture is refused here rather than by the build. The size is
     // read from the header first: a picture larger than the largest frame is not decoded at all.
-    QImageReader reader(target);
+    Platform::RegularImageReader file(target);
+    QImageReader& reader = file.reader();
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxPictureWidth || size.height() > kMaxPictureHeight)) {
         if (why)
@@ -539,6 +541,15 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
         text = line.mid(textStart);
         if (text.isEmpty()) {
             report(SUBTITLE_SCRIPT_PARSING_ERR, QStringLiteral("a subtitle line without text"));
+            return SUBTITLE_SCRIPT_PARSING_ERR;
+        }
+        // More text than a frame can show would only cost the build its time laying it out.
+        if (text.size() > kMaxSubtitleText) {
+            report(SUBTITLE_SCRIPT_PARSING_ERR,
+                   QStringLiteral("the subtitle's text is %1 characters long; a subtitle may hold at most %2, skipped")
+                       .arg(text.size())
+                       .arg(kMaxSubtitleText));
+            text.clear();
             return SUBTITLE_SCRIPT_PARSING_ERR;
         }
     }
@@ -875,7 +886,8 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         const uint64_t rawEnd = toDVDTime(end);
         uint64_t clipStart = 0;
         if (!placeStart(trackID, rawStart, false, clipStart)) {
-            report(0, QStringLiteral("outside the track's video, skipped"));
+            report(STIMPORT_SOME_SUBTITLES_FOUND, QStringLiteral("outside the track's video, skipped"));
+            status = STIMPORT_SOME_SUBTITLES_FOUND;
             continue;
         }
         if (rawStart >= rawEnd) {
@@ -885,7 +897,8 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         }
         // The subtitles come in time order: only the one before can overlap.
         if (havePrevious && rawStart < previousRawEnd) {
-            report(0, QStringLiteral("out of order or overlapping the previous subtitle, skipped"));
+            report(STIMPORT_SOME_SUBTITLES_FOUND, QStringLiteral("out of order or overlapping the previous subtitle, skipped"));
+            status = STIMPORT_SOME_SUBTITLES_FOUND;
             continue;
         }
         const DVDOID clipID = streams.createStreamClip(streamID, false);

@@ -47,6 +47,9 @@ public:
     static constexpr int kMaxFontFamily = 99;
     static constexpr int kMaxListToken = 511;
     static constexpr int kMaxFilePathToken = 19;
+    // The longest text of one subtitle, in characters: far more than a frame can show (about twelve
+    // lines of fifty), far less than would keep the layout busy for long.
+    static constexpr int kMaxSubtitleText = 1000;
     // The largest subtitle picture: an HD frame.
     static constexpr int kMaxPictureWidth = 1920;
     static constexpr int kMaxPictureHeight = 1080;

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 
@@ -107,7 +108,7 @@ public:
         if (folder.isNull())
             return;
         QFile labels(bundlePath + folder + file);
-        if (labels.open(QIODevice::ReadOnly))
+        if (Platform::openRegularFileForReading(labels))
             Platform::Bundle::parseStrings(QString::fromUtf8(labels.readAll()), mTable);
     }
     bool isEmpty() const { return mTable.isEmpty(); }

@@ -1,4 +1,5 @@
 #include "DataObjects/Tools/FileReadStream.h"
+#include "Runtime/FileAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +24,7 @@ int FileReadStream::openFile(const char* path, int mode)
     if (!path || mode < 0 || mode > 2)
         return EINVAL;
     errno = 0;
-    mFD = ::open(path, flags[mode] | O_CLOEXEC);
+    mFD = Platform::openRegularFile(path, flags[mode]);
     if (mFD < 0)
         return errno ? errno : EINVAL;
     mFilePath = path;

@@ -1,4 +1,5 @@
 #include "DataObjects/Tools/FileStream.h"
+#include "Runtime/FileAccess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +26,7 @@ int FileStream::openFile(const char* path, int mode)
     if (!path || mode < 0 || mode > 2)
         return EINVAL;
     errno = 0;
-    mFD = std::fopen(path, modes[mode]);
+    mFD = Platform::openRegularFileStream(path, modes[mode]);
     if (!mFD)
         return errno ? errno : EINVAL;
     mFilePath = path;

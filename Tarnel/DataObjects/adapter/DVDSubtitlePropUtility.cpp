@@ -2,6 +2,7 @@
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
+#include "Media/RegularImageReader.h"
 
 #include <QGlyphRun>
 #include <QImageReader>
@@ -99,8 +100,8 @@ bool loadBitmap(const QString& path, QImage* image)
 {
     if (path.isEmpty())
         return false;
-    QImageReader reader(path);
-    *image = reader.read();
+    Platform::RegularImageReader reader(path);
+    *image = reader->read();
     return !image->isNull();
 }
 

@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
+#include "Runtime/FileAccess.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,7 +32,7 @@ constexpr int32_t kShapesFolderKind = 2;
 bool sameContents(const QString& a, const QString& b)
 {
     QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    if (!Platform::openRegularFileForReading(fa) || !Platform::openRegularFileForReading(fb) || fa.size() != fb.size())
         return false;
     while (!fa.atEnd()) {
         if (fa.read(1 << 16) != fb.read(1 << 16))
@@ -45,7 +46,7 @@ bool sameContents(const QString& a, const QString& b)
 bool copyOver(const QString& source, const QString& target)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(in))
         return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))

@@ -2,6 +2,7 @@
 
 #include "NorvSupport/NorvCore/NorvPathUtilities.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/FileAccess.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -582,7 +583,7 @@ bool NorvFileManager::_copyPath(const QString& source, const QString& destinatio
         ok = ok && (!preserveVistrelInfo || copyVistrelInfoFromPath(source, dest));
     } else if (type == NorvFileTypeRegular) {
         QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
+        if (!Platform::openRegularFileForReading(in)) {
             ok = false;
         } else {
             const QByteArray contents = in.readAll();

@@ -1,6 +1,7 @@
 #include "NorvSupport/ToolSupport/NorvTSStringAdditions.h"
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/FileAccess.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -369,7 +370,7 @@ std::optional<QString> initWithUnicodeOrLegacyRomanContentsOfFile(const QString&
 {
     NorvAssertNonEmptyString(filePath);
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!Platform::openRegularFileForReading(file))
         return std::nullopt;
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)

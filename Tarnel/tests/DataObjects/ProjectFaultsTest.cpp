@@ -6,7 +6,10 @@
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/FileAccess.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -183,7 +187,7 @@ TEST(ProjectFaults, DamagedRecordsOpenWithAWarningAndAreNotSavedOver)
         EmptyProject open;
         DVDErrorContext::currentErrorContext().clear();
         ASSERT_TRUE(open.store->loadProjectData(source.bundle, good));
-        EXPECT_EQ(lastError(), QString());
+        EXPECT_EQ(lastError(), QString()) << lastError().toStdString();
         EXPECT_FALSE(open.store->wasLoadedDamaged());
         EXPECT_EQ(open.children("Tracks"), 2u);
         EXPECT_TRUE(open.store->saveProjectData(source.bundle));
@@ -237,6 +241,96 @@ TEST(ProjectFaults, DamagedRecordsOpenWithAWarningAndAreNotSavedOver)
         EXPECT_TRUE(open.store->saveProjectData(copy)) << lastError().toStdString();
         EXPECT_TRUE(QFileInfo::exists(copy + ".qavproj/Contents/Resources/ObjectDataB"));
     }
+}
+
+namespace {
+
+// node with every string equal to a key of renamed replaced by its value.
+QVariant renamedStrings(const QVariant& node, const QMap<QString, QString>& renamed)
+{
+    switch (node.typeId()) {
+    case QMetaType::QVariantMap: {
+        QVariantMap map = node.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = renamedStrings(it.value(), renamed);
+        return map;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list = node.toList();
+        for (QVariant& item : list)
+            item = renamedStrings(item, renamed);
+        return list;
+    }
+    case QMetaType::QString:
+        return renamed.value(node.toString(), node.toString());
+    default:
+        return node;
+    }
+}
+
+} // namespace
+
+// A button whose target track is gone, a menu whose background picture asset is gone and a first play
+// that names a gone menu: the project opens, says which links it could not make, and is not saved over.
+TEST(ProjectFaults, LinksToObjectsTheProjectDoesNotHoldAreReportedAsDamage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QImage(720, 480, QImage::Format_RGB32).save(dir.filePath("background.png")));
+    SavedProject source(dir.filePath("Links"));
+    ASSERT_TRUE(source.ok);
+    {
+        DVDProject& p = *source.project;
+        DVDDiskInterface disc(p);
+        const DVDOID track = disc.newTrack(~0u, false);
+        DVDOID picture = 0, second = 0;
+        DVDAssetFolderInterface(p).newAssetInMainFolder(dir.filePath("background.png"), &picture, &second, 0, 0, false);
+        ASSERT_TRUE(isValidOID(picture));
+        DVDMenuInterface menus(p);
+        const DVDOID menu = disc.newMenu(~0u);
+        Platform::EndOfTurnQueue::instance().drain();
+        const DVDOID button = menus.newMenuButton(menu, -1);
+        menus.setMenuVideoAssetID(menu, picture);
+        Platform::EndOfTurnQueue::instance().drain();
+        DVDButtonInterface(p).setButtonTarget(button, track);
+        disc.setDiskStartupAction(menu);
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_TRUE(source.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    }
+    const QVariantMap good = readTop(source.objectData());
+    const QString trackLink = QStringLiteral("Track \"Untitled Track 2\"");
+    const QString pictureLink = QStringLiteral("PhotoshopAsset \"background.png\"");
+    const QString menuLink = QStringLiteral("Menu \"Untitled Menu 1\"");
+    const QByteArray goodText = Platform::dataFromPropertyList(good, Platform::PropertyListFormat::XML).value();
+    for (const QString& link : {trackLink, pictureLink, menuLink})
+        ASSERT_TRUE(goodText.contains(link.toUtf8())) << link.toStdString();
+
+    // As saved, every link is made and nothing is damaged.
+    {
+        EmptyProject open;
+        DVDErrorContext::currentErrorContext().clear();
+        ASSERT_TRUE(open.store->loadProjectData(source.bundle, good));
+        EXPECT_EQ(lastError(), QString()) << lastError().toStdString();
+        EXPECT_FALSE(open.store->wasLoadedDamaged());
+    }
+
+    writeTop(source.objectData(), renamedStrings(good, {{trackLink, QStringLiteral("Track \"Gone Track\"")},
+                                                        {pictureLink, QStringLiteral("PhotoshopAsset \"gone.png\"")},
+                                                        {menuLink, QStringLiteral("Menu \"Gone Menu\"")}})
+                                      .toMap());
+    const auto before = snapshot(source.bundle);
+    EmptyProject open;
+    DVDErrorContext::currentErrorContext().clear();
+    const auto data = DVDProjectStore::readProjectData(source.bundle);
+    ASSERT_TRUE(data.has_value());
+    ASSERT_TRUE(open.store->loadProjectData(source.bundle, *data));
+    EXPECT_TRUE(open.store->wasLoadedDamaged());
+    const QString warning = lastError();
+    for (const char* named : {"Gone Track", "gone.png", "Gone Menu", "JumpWhenActivated", "StartupAction"})
+        EXPECT_TRUE(warning.contains(QLatin1String(named))) << named << " in " << warning.toStdString();
+    DVDErrorContext::currentErrorContext().clear();
+    EXPECT_FALSE(open.store->saveProjectData(source.bundle));
+    EXPECT_TRUE(lastError().contains("Save As")) << lastError().toStdString();
+    EXPECT_EQ(snapshot(source.bundle), before);
 }
 
 TEST(ProjectFaults, VersionsThatAreNoVersionAreRefused)

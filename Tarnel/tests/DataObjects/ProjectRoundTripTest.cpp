@@ -669,6 +669,8 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
     Reopened again(bundle);
     ASSERT_TRUE(again.loaded);
     EXPECT_TRUE(log.lostValues().isEmpty()) << log.lostValues().join('\n').toStdString();
+    // Every link of every class finds its target again: nothing of it counts as damage.
+    EXPECT_FALSE(again.store->wasLoadedDamaged()) << lastError().toStdString();
     QStringList diff;
     roundTripDifferences(written, again.project->getDVDDisk()->saveToDictionary(), QStringLiteral("Disk"), diff);
     QStringList unexpected;

@@ -2,8 +2,11 @@
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tools/DVDToolsArchiving.h"
+#include "Runtime/FileAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -175,10 +178,13 @@ TEST_F(CArchiverTest, DamagedChunksAndStringsAreDetected)
 
 TEST_F(CArchiverTest, FullDiskAndClosedArchivesReport)
 {
-    CArchiver full("/dev/full");
-    EXPECT_EQ(full.OpenWrite(1), CStdFile::kWriteError);
-    full << uint32_t(5);
-    EXPECT_EQ(full.GetLastError(), CStdFile::kWriteError) << "a full disk is never silent";
+    {
+        Platform::WriteFailureInjection diskFull(ENOSPC, 0);
+        CArchiver full((dir.path().toStdString() + "/full.arc").c_str());
+        EXPECT_EQ(full.OpenWrite(1), CStdFile::kWriteError);
+        full << uint32_t(5);
+        EXPECT_EQ(full.GetLastError(), CStdFile::kWriteError) << "a full disk is never silent";
+    }
 
     CArchiver closed(path().c_str());
     closed << uint32_t(1) << "text";

@@ -1,6 +1,9 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
+#include "Runtime/FileAccess.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <QTemporaryDir>
 
@@ -99,13 +102,19 @@ TEST_F(CStdFileTest, FailuresAreCodes)
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.Open(nullptr, 0), CStdFile::kNoPath);
 
-    // A full disk: /dev/full takes nothing.
-    CStdFile full("/dev/full", CStdFile::kModeReadWrite);
-    ASSERT_TRUE(full.IsOpen());
-    uint32_t written = 99;
-    EXPECT_EQ(full.Write("data", 4, &written), CStdFile::kWriteError);
-    EXPECT_EQ(written, 0u);
-    EXPECT_EQ(full.GetLastError(), CStdFile::kWriteError);
+    // A full disk takes nothing.
+    {
+        Platform::WriteFailureInjection diskFull(ENOSPC, 0);
+        CStdFile full(pathFor("full").c_str(), CStdFile::kModeReadWrite);
+        ASSERT_TRUE(full.IsOpen());
+        uint32_t written = 99;
+        EXPECT_EQ(full.Write("data", 4, &written), CStdFile::kWriteError);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(full.GetLastError(), CStdFile::kWriteError);
+    }
+    // A device under the file's name is never opened: reading one may never end.
+    CStdFile device("/dev/zero", CStdFile::kModeRead);
+    EXPECT_FALSE(device.IsOpen());
 
     // A directory opens read-only but cannot be read.
     CStdFile folder(dir.path().toStdString().c_str(), CStdFile::kModeRead);

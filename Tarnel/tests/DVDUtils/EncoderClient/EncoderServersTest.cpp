@@ -185,3 +185,44 @@ TEST(EncoderServerTermination, ServersThatEndLateAreTerminated)
     }
     ServerManager::setServerProgramFolder(QString());
 }
+
+// A server whose application ended before the server first looked at its parent still ends: here
+// the starting shell is gone before the server program even runs, so its parent is already another
+// process when it starts.
+TEST(EncoderServerTermination, ServersEndWhenTheirApplicationEndedBeforeTheyStarted)
+{
+    TestApplication app;
+    PortSandbox sandbox;
+    for (const QString& name : {ServerManager::gEncoderServerName, ServerManager::gAEncoderServerName}) {
+        const QString program = ServerManager::serverProgramPath(name);
+        if (program.isEmpty())
+            GTEST_SKIP() << "the server programs are not beside the test binary";
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("export VANTARO_SERVER_PARENT=$$; (sleep 0.5; exec \"$0\") >/dev/null 2>&1 & "
+                                    "echo $!"),
+                     program});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        const qint64 pid = shell.readAllStandardOutput().trimmed().toLongLong();
+        ASSERT_GT(pid, 1);
+        // Ended means gone or a zombie of whoever adopted it.
+        auto running = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            return close < 0 || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
+        };
+        // The servers look every 3 s; sanitizer builds start slowly.
+        QElapsedTimer waited;
+        waited.start();
+        while (running() && waited.elapsed() < 30000)
+            QThread::msleep(100);
+        const bool stillRunning = running();
+        if (stillRunning)
+            ::kill(pid_t(pid), SIGKILL);
+        EXPECT_FALSE(stillRunning) << name.toStdString() << " outlived its application";
+    }
+}

@@ -161,6 +161,41 @@ TEST(MPEGMarkers, ImportFileLines)
     EXPECT_EQ(array->scrtimeOfMarkerAtIndex(0, CMPEGMarkerArray::eTimeCodeFormat_Unknown), 0u);
 }
 
+// Every line that is not a marker line is named for the author; a file of which no line is one (another
+// format's header, a binary file) is refused with its reason rather than read as a list without markers.
+TEST(MPEGMarkers, SkippedLinesAndFilesWithoutMarkerLinesAreNamed)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("mixed.txt");
+    ASSERT_TRUE(writeFile(list, "TITLE: Feature\n00:01:00:00 One\n1:00:00:00 ignored\n00:02:00:00 Two\n"));
+    auto mixed = CMPEGMarkerArray::initWithImportFile(list);
+    EXPECT_EQ(mixed->status(), 0);
+    EXPECT_EQ(mixed->count(), 2);
+    EXPECT_EQ(mixed->messages(),
+              (QStringList{"mixed.txt, line 1: not a marker line (a marker line starts with a time code hh:mm:ss:ff); skipped",
+                           "mixed.txt, line 3: not a marker line (a marker line starts with a time code hh:mm:ss:ff); skipped"}));
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 7919) & 0xFF);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {{"header.txt", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n"}, {"binary.chp", binary}};
+    for (const auto& c : refused) {
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        auto array = CMPEGMarkerArray::initWithImportFile(path);
+        EXPECT_EQ(array->status(), -1) << c.name;
+        EXPECT_FALSE(array->isValid()) << c.name;
+        ASSERT_FALSE(array->messages().isEmpty()) << c.name;
+        EXPECT_EQ(array->messages().last(), QStringLiteral("%1: no line of the file is a marker line (hh:mm:ss:ff and a "
+                                                           "name); no marker was imported")
+                                                .arg(c.name));
+        EXPECT_LE(array->messages().size(), 52) << c.name;
+    }
+}
+
 TEST(MPEGMarkers, OverlongImportLineIsRefusedNamingFileAndLine)
 {
     QTemporaryDir dir;
@@ -178,6 +213,7 @@ TEST(MPEGMarkers, OverlongImportLineIsRefusedNamingFileAndLine)
     EXPECT_EQ(array->count(), 0);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(list) && lines[0].contains(QStringLiteral("line 2"))) << lines[0].toStdString();
+    EXPECT_EQ(array->messages(), QStringList{"long.txt, line 2: the line is longer than 1023 bytes; no marker was imported"});
 
     EXPECT_EQ(CMPEGMarkerArray::initWithImportFile(dir.filePath("none.txt"))->status(), -43);
     ASSERT_TRUE(writeFile(list, ""));

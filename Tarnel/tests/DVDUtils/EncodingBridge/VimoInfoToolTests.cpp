@@ -48,6 +48,16 @@ TEST(VimoInfoTool, PrintsRecordMarkersAndExportsSound)
     // A file that is not a movie: a clear failure, no output.
     QByteArray ignored;
     EXPECT_FALSE(run(QStringLiteral(VIMO_INFO_TOOL), {meta}, &ignored));
+
+    // The sound is never written over the movie it comes from.
+    QFile original(movie);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    EXPECT_FALSE(run(QStringLiteral(VIMO_INFO_TOOL), {"--aiff", movie, movie}, &output));
+    EXPECT_TRUE(output.contains("status -54")) << output.toStdString();
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
 }
 
 namespace {

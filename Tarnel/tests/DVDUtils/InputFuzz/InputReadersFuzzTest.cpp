@@ -1,9 +1,14 @@
 // Runs the libFuzzer targets of the readers of outside files (built with clang) for a fixed number of
-// inputs each, seeded with valid files: a project's saved object tree, subtitle scripts and picture
-// lists, and marker lists. A bounded amount of work, not a time limit.
+// inputs each, seeded with valid files and with the hostile ones that once took the program down or
+// lost data: a project's saved object tree and whole bundles (strings with NULs, nesting far deeper
+// than any project, links to objects the project does not hold), subtitle scripts and picture lists
+// (a line of more text than a subtitle may hold), and marker lists (another format's header, a
+// binary file). A bounded amount of work, not a time limit.
 #include "../../DataObjects/DiscTestSupport.h"
+#include "../../../../Platform/tests/Runtime/HandMadePropertyList.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "Runtime/PropertyList.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +53,48 @@ void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int m
     EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
 }
 
+// Lists made by hand with two-byte references, to keep the seeds small.
+QByteArray binaryPropertyList(const QList<QByteArray>& objects) { return TestFixtures::binaryPropertyList(objects, 2); }
+QByteArray containerOf(uchar type, const QList<quint32>& refs) { return TestFixtures::containerObject(type, refs, 2); }
+using TestFixtures::asciiStringObject;
+
+// An object tree whose disc has a name and a key with an embedded NUL, as a binary list.
+QByteArray treeWithNulStrings()
+{
+    return binaryPropertyList({containerOf(0xD, {1, 2, 3, 4}), asciiStringObject("FileFormatVersion"), asciiStringObject("Disk"),
+                               QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiStringObject("Properties"),
+                               containerOf(0xD, {7, 8}), asciiStringObject(QByteArray("Na\0me", 5)),
+                               asciiStringObject(QByteArray("Disc\0Name", 9))});
+}
+
+// Arrays nested `levels` deep under the disc's "Sub", in the XML form and in the binary form.
+QByteArray deepXMLTree(int levels)
+{
+    QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>FileFormatVersion</key><integer>203"
+                     "</integer><key>Disk</key><dict><key>Sub</key>";
+    for (int i = 0; i < levels; ++i)
+        xml += "<array>";
+    return xml;
+}
+
+QByteArray deepBinaryTree(int levels)
+{
+    QList<QByteArray> objects{containerOf(0xD, {1, 2, 3, 4}), asciiStringObject("FileFormatVersion"), asciiStringObject("Disk"),
+                              QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiStringObject("Sub")};
+    for (int i = 0; i < levels; ++i)
+        objects << containerOf(0xA, {quint32(6 + i + 1)});
+    objects << QByteArray("\x09", 1);
+    return binaryPropertyList(objects);
+}
+
 } // namespace
 
 TEST(InputReadersFuzz, MarkerListsRunBriefly)
 {
     runFuzzer("MarkerListFuzzer",
               {"00:01:00:00, Act One\r\n\r\n  00:02:00:00\n\t00:03:00:10 \t,Three words\n",
-               "99:99:99:99 Bad\n00:00:00:45\n", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n10 1800000 6 Finale\n"},
+               "99:99:99:99 Bad\n00:00:00:45\n", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n10 1800000 6 Finale\n",
+               "TITLE: Feature\n00:01:00:00 One\nnot a marker\n", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x00\x13", 20)},
               5000, 2048);
 }
 
@@ -65,7 +105,9 @@ TEST(InputReadersFuzz, SubtitleScriptsAndPictureListsRunBriefly)
                "$SetFilePathToken = %%\n01:00:09:00,01:00:10:00,%%pic.png\n/ comment\n",
                "TV_Type (NTSC)\nDisplay_Area (10 20 700 470)\nColor (16 2 3 4)\nContrast (15 0 15 7)\n"
                "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
-               "{\\rtf1\\ansi {\\b 00:00:01:00,00:00:02:00,x}\\par 00:00:03:00,00:00:04:00,\\'e9t\\u233?\\par}"},
+               "{\\rtf1\\ansi {\\b 00:00:01:00,00:00:02:00,x}\\par 00:00:03:00,00:00:04:00,\\'e9t\\u233?\\par}",
+               "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n00:00:02:00,00:00:04:00,b\n00:00:05:00,00:00:06:00," +
+                   QByteArray(1500, 'w') + "\n"},
               5000, 2048);
 }
 
@@ -91,5 +133,40 @@ TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)
         "<key>Disk</key><dict><key>Sub</key><dict><key>Tracks</key><dict><key>Children</key><array><dict>"
         "<key>Class</key><string>Track</string><key>Name</key><string>T</string></dict></array></dict></dict>"
         "</dict></dict></plist>";
-    runFuzzer("ProjectObjectTreeFuzzer", {saved, small}, 100, 65536);
+    runFuzzer("ProjectObjectTreeFuzzer", {saved, small, treeWithNulStrings(), deepXMLTree(9000), deepBinaryTree(5000)},
+              100, 65536);
+}
+
+TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
+{
+    // A saved project with a menu: its object data, per-user data and openers marker as the bundle
+    // holds them, and the same with its links renamed to objects the project does not hold.
+    QTemporaryDir dir;
+    QByteArray objectData, perUser, openers;
+    {
+        DiscFixture f;
+        Platform::EndOfTurnQueue::instance().drain();
+        DVDProjectStore store(*f.project);
+        ASSERT_TRUE(store.saveProjectData(dir.filePath(QStringLiteral("Seed.qavproj"))));
+        const auto read = [&store](const QString& item) {
+            QFile file(DVDProjectBundle::resourceItemPath(store.getPath(), item));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        objectData = read(DVDProjectBundle::kObjectDataB);
+        perUser = read(DVDProjectBundle::kModuleDataB);
+        openers = read(DVDProjectBundle::kOpenersFile);
+        if (f.project->getDVDDisk())
+            f.project->getDVDDisk()->deleteRecursive();
+    }
+    ASSERT_FALSE(objectData.isEmpty());
+    const QByteArray separator = "--vantaro-bundle-part--";
+    QByteArray dangling = Platform::dataFromPropertyList(Platform::propertyListFromData(objectData).value(),
+                                                         Platform::PropertyListFormat::XML)
+                              .value();
+    dangling.replace("Track &quot;", "Track &quot;Gone ").replace("Menu &quot;", "Menu &quot;Gone ");
+    dangling.replace("Track \"", "Track \"Gone ").replace("Menu \"", "Menu \"Gone ");
+    runFuzzer("ProjectBundleFuzzer",
+              {objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
+               treeWithNulStrings() + separator + treeWithNulStrings(), deepBinaryTree(5000)},
+              100, 262144);
 }

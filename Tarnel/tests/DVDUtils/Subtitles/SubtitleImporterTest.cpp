@@ -25,6 +25,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace track_test;
 
 namespace {
@@ -100,6 +102,10 @@ TEST(SubtitleImporter, ScriptLineGivesTimesLinesAndBoldRun)
 // One table over small script files: what each gives, by status, clip count and a check.
 TEST(SubtitleImporter, ScriptCasesAsOneTable)
 {
+    // The longest text a subtitle may hold, then a line of a million characters.
+    const std::string longScript = "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00," +
+                                   std::string(size_t(CSubTitleImporter::kMaxSubtitleText), 'x') +
+                                   "\n00:00:03:00,00:00:04:00," + std::string(1000001, 'y') + "\n";
     struct Case {
         const char* name;
         const char* script;
@@ -126,8 +132,23 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
          }},
         {"a bad line among good ones", "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\nrubbish\n00:00:03:00,00:00:04:00,b\n",
          STIMPORT_SOME_SUBTITLES_FOUND, 2, nullptr},
-        {"overlap dropped without a status",
-         "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n00:00:02:00,00:00:04:00,b\n", 0, 1, nullptr},
+        {"overlaps dropped with a status and a line each",
+         "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n00:00:02:00,00:00:04:00,b\n00:00:02:10,00:00:05:00,c\n",
+         STIMPORT_SOME_SUBTITLES_FOUND, 1,
+         [](ImportFixture& f) {
+             const QString all = f.importer.messages().join(u'\n');
+             EXPECT_TRUE(all.contains(QLatin1String("line 3: ")) && all.contains(QLatin1String("line 4: ")) &&
+                         all.contains(QLatin1String("overlapping")))
+                 << all.toStdString();
+         }},
+        {"a text longer than a subtitle may hold dropped, naming its length", longScript.c_str(),
+         STIMPORT_SOME_SUBTITLES_FOUND, 1,
+         [](ImportFixture& f) {
+             const QString all = f.importer.messages().join(u'\n');
+             EXPECT_TRUE(all.contains(QLatin1String("line 3: ")) && all.contains(QLatin1String("1000001 characters")))
+                 << all.left(400).toStdString();
+             EXPECT_EQ(f.props.getSubPropAttribString(f.info(0)).string().size(), CSubTitleImporter::kMaxSubtitleText);
+         }},
         {"end before start dropped", "$TapeOffset = FALSE\n00:00:03:00,00:00:02:00,a\n", STIMPORT_NO_SUBTITLES_FOUND, 0,
          nullptr},
         {"font name with spaces, size, styles and placement",

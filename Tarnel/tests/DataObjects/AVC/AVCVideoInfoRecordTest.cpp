@@ -3,11 +3,14 @@
 #include "../Assets/ParseInfoLayoutSupport.h"
 #include "DataObjects/AVC/AVCVideoAUDescCollector.h"
 #include "DataObjects/AVC/AVCVideoInfoRecord.h"
+#include "Runtime/FileAccess.h"
 #include "support/FileBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using TestFiles::fileBytes;
 
@@ -191,7 +194,9 @@ TEST(AVCVideoInfoRecord, CollectorFillsTheRecordAndAFailedWriteBlocksCompletion)
     EXPECT_EQ(record->completeRecord(_GeneralParamHeader(), _VideoParamHeader()), 0);
 
     // A full disk: the unit is lost, and the record will not claim to be complete.
-    auto full = AVCVideoInfoRecord::createWithPath("/dev/full");
+    QTemporaryDir dir;
+    Platform::WriteFailureInjection diskFull(ENOSPC, 0);
+    auto full = AVCVideoInfoRecord::createWithPath(dir.filePath("full.par"));
     full->addAU(unit(0));
     EXPECT_EQ(full->completeRecord(_GeneralParamHeader(), _VideoParamHeader()), kParseInfoWriteFailed);
 }

@@ -19,7 +19,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -481,4 +487,85 @@ TEST(DVDAssetImport, SchedulerListFollowsTheProjectAssetsFolder)
     // Deleting takes it off.
     f.main->removeChild(c);
     EXPECT_EQ(scheduler->list(), (std::vector<DVDAsset*>{b}));
+}
+
+namespace {
+
+// While it lives, a thread stands ready to release a reader blocked in opening `fifo` (by opening
+// its other end) once `patience` has passed, so that a failing test ends instead of hanging the
+// suite. released() tells whether it had to.
+class FifoRelease {
+public:
+    FifoRelease(const QString& fifo, std::chrono::seconds patience)
+        : m_thread([this, path = QFile::encodeName(fifo), patience] {
+              std::unique_lock lock(m_mutex);
+              if (m_done.wait_for(lock, patience, [this] { return m_finished; }))
+                  return;
+              while (!m_finished) {
+                  const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      m_released = true;
+                      ::close(fd);
+                  }
+                  m_done.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_finished; });
+              }
+          })
+    {
+    }
+    ~FifoRelease() { finish(); }
+    bool released()
+    {
+        finish();
+        return m_released;
+    }
+
+private:
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A FIFO named like a media file of every kind is refused at once, naming the file, whether it
+// comes through the interface layer's import or through the add message.
+TEST(DVDAssetImport, AFIFONamedLikeMediaIsRefusedWithoutOpeningIt)
+{
+    ImportFixture f;
+    for (const char* suffix : {"m2v", "mpg", "ac3", "wav", "mp2", "aiff", "png", "jpg", "tif", "mov", "pdf", "psd"}) {
+        const QString fifo = f.file(QStringLiteral("pipe.%1").arg(QLatin1String(suffix)));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (bool throughMessage : {false, true}) {
+            DVDErrorContext::currentErrorContext().clear();
+            DVDOID first = 7, second = 7;
+            FifoRelease guard(fifo, std::chrono::seconds(20));
+            if (throughMessage)
+                f.add(f.main, fifo);
+            else
+                f.main->newAssetWithFileName(fifo, 0, 0, &first, &second);
+            EXPECT_FALSE(guard.released()) << suffix << " blocked in open()";
+            if (!throughMessage)
+                EXPECT_EQ(first, kDVDInvalidChildOID) << suffix;
+            const DVDErrorList& errors = DVDErrorContext::currentErrorContext().errors();
+            ASSERT_EQ(errors.size(), 1) << suffix;
+            const auto* refused = dynamic_cast<const DVDNotRegularFileError*>(errors[0].get());
+            ASSERT_NE(refused, nullptr) << suffix << ": " << errors[0]->message().toStdString();
+            EXPECT_EQ(refused->filename(), QFileInfo(fifo).fileName());
+            EXPECT_TRUE(refused->message().contains("not a regular file")) << refused->message().toStdString();
+        }
+        EXPECT_EQ(f.main->findAsset(fifo), nullptr);
+    }
+    DVDErrorContext::currentErrorContext().clear();
 }

@@ -8,6 +8,8 @@
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/MPEGVideoParser.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
 #include "MPEGVideoStreamSupport.h"
@@ -325,6 +327,13 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
 // ---- The asset: import, parse, record, lookups ----
 
 namespace {
+// The project log's lines.
+class LogLinesReporter : public OZRAppTextReporter {
+public:
+    void logString(const QString& text, int32_t, int32_t) override { lines << text; }
+    QStringList lines;
+};
+
 std::shared_ptr<DVDMPEGVideoAsset> importAsset(ProjectFixture& f, const std::filesystem::path& path)
 {
     auto asset = std::dynamic_pointer_cast<DVDMPEGVideoAsset>(
@@ -439,7 +448,8 @@ TEST(DVDMPEGVideoAsset, AnIncompleteLastPictureIsNotCounted)
         size_t size;
         size_t pictures;
     } cases[] = {
-        {"cut in the middle of the last picture", lastPicture + (bytes.size() - lastPicture) / 2, 2},
+        // The stream's one group is left out with its cut picture: only whole groups play.
+        {"cut in the middle of the last picture", lastPicture + (bytes.size() - lastPicture) / 2, 0},
         {"only the end code missing", bytes.size() - 4, 3},
         {"200 bytes of the first picture", 200, 0},
     };
@@ -459,6 +469,65 @@ TEST(DVDMPEGVideoAsset, AnIncompleteLastPictureIsNotCounted)
     if (asset) {
         parseFully(*asset);
         EXPECT_EQ(asset->getVideoTotalFrames(), 0u);
+    }
+}
+
+// A stream cut off inside a group keeps its whole groups and says what it left out: every group the
+// asset offers has its pictures (the compiler asks for each), and as many pictures as ffprobe counts
+// before the last group's first picture.
+TEST(DVDMPEGVideoAsset, AStreamCutInsideAGroupKeepsItsWholeGroupsAndSaysSo)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    M2VTest::TempDir dir;
+    const auto whole = dir.path / "feature.m2v";
+    ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 148 "
+                           "-c:v mpeg2video -g 15 -bf 2 -b:v 5M -maxrate 8M -bufsize 1835k -aspect 4:3 '" +
+                           whole.string() + "'"),
+              0);
+    const std::vector<uint8_t> bytes = M2VTest::readFile(whole);
+    size_t lastGroup = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB8)
+            lastGroup = i;
+    ASSERT_GT(lastGroup, 0u);
+    // 5 KB into the last group (inside its first picture), and most of the way through it.
+    for (const size_t cut : {lastGroup + 5000, lastGroup + (bytes.size() - lastGroup) * 3 / 4}) {
+        SCOPED_TRACE(cut - lastGroup);
+        const auto path = dir.path / "cut.m2v";
+        writeStreamFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
+        // ffprobe's packets in coding order: the whole groups end before the last key frame.
+        const auto flags = csv(M2VTest::runCapture("ffprobe -v error -show_packets -show_entries packet=flags -of "
+                                                   "csv=p=0 '" + path.string() + "'"));
+        size_t wholeGroupPictures = 0;
+        for (size_t i = 0; i < flags.size(); ++i)
+            if (!flags[i].empty() && flags[i][0].find('K') != std::string::npos)
+                wholeGroupPictures = i;
+        ASSERT_GT(wholeGroupPictures, 100u);
+
+        OZR::start();
+        auto reporter = std::make_shared<LogLinesReporter>();
+        OZR::theContext()->setTextReporter(reporter);
+        {
+            ProjectFixture f;
+            auto asset = importAsset(f, path);
+            ASSERT_TRUE(asset);
+            parseFully(*asset);
+            ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+            EXPECT_EQ(asset->getVideoTotalFrames(), wholeGroupPictures);
+            EXPECT_EQ(asset->getAssetDuration(), wholeGroupPictures * 900900);
+            const uint64_t groups = asset->getVideoParamHeader()->numGOPHeaders;
+            for (uint64_t n = 1; n <= groups; ++n) {
+                _VideoAccessUnitDescriptor d, last;
+                ASSERT_EQ(asset->getNthGOPDescriptor(n, &d), 0) << n;
+                EXPECT_EQ(asset->getVideoAUDescAtauID(d.auID + d.gopInfo.gopSize - 1, &last), 0) << n;
+            }
+        }
+        OZR::stop();
+        ASSERT_EQ(reporter->lines.size(), 1);
+        EXPECT_TRUE(reporter->lines[0].contains("\"cut.m2v\" is cut off inside a group of pictures: it is used up to "
+                                                + QString::number(wholeGroupPictures * 900900 / 27000000.0, 'f', 3)))
+            << reporter->lines[0].toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 // keep a record from completing, structural validation and a randomised corruption run.
 #include "DataObjects/AudioInfoRecord.h"
 #include "Pellador/ResourceFile.h"
+#include "Runtime/FileAccess.h"
 #include "support/FileBytes.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 
 using TestFiles::fileBytes;
@@ -192,7 +194,8 @@ TEST_F(ParseInfoRecordTest, FailedWritesKeepTheRecordIncomplete)
     _VideoParamHeader v;
     {
         // A full disk.
-        auto record = VideoInfoRecord::createWithPath(QStringLiteral("/dev/full"));
+        Platform::WriteFailureInjection diskFull(ENOSPC, 0);
+        auto record = VideoInfoRecord::createWithPath(path("full.par"));
         ASSERT_TRUE(record);
         EXPECT_EQ(record->addAUToRecord(VideoAccessUnit(videoUnit(0))), kParseInfoWriteFailed);
         EXPECT_EQ(record->completeRecord(g, v), kParseInfoWriteFailed);

@@ -1,5 +1,6 @@
 # Readers of files that come from outside the program under libFuzzer: a project bundle's object tree,
-# the subtitle importers' readers and the marker list readers. The test InputReadersFuzz runs each
+# whole project bundles through the project loader, the subtitle importers' readers and the marker
+# list readers. The test InputReadersFuzz runs each
 # briefly. The code each fuzzes is compiled into the fuzzer, so that it is instrumented for coverage.
 include(${CMAKE_SOURCE_DIR}/cmake/VantaroFuzzer.cmake)
 set(input_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -25,9 +26,19 @@ vantaro_add_fuzzer(SubtitleScriptFuzzer
   LINK_ARGS ${input_fuzz_link}
   TEST_SOURCE ${input_fuzz_test})
 vantaro_add_fuzzer(ProjectObjectTreeFuzzer
-  SOURCES ${tarnel_src}/DataObjects/Serialize/DVDDataObjectTreeBuilder.cpp
+  SOURCES ${CMAKE_SOURCE_DIR}/Platform/Runtime/PropertyListReader.cpp
+          ${tarnel_src}/DataObjects/Serialize/DVDDataObjectTreeBuilder.cpp
           ${tarnel_src}/DataObjects/Serialize/DVDDataObjectBuilderFactory.cpp
           ${tarnel_src}/DataObjects/DVDProjectStore.cpp ${input_fuzz_dir}/ProjectObjectTreeFuzzer.cc
+  INCLUDES ${input_fuzz_gui_includes}
+  LINK_ARGS ${input_fuzz_link}
+  TEST_SOURCE ${input_fuzz_test})
+vantaro_add_fuzzer(ProjectBundleFuzzer
+  SOURCES ${CMAKE_SOURCE_DIR}/Platform/Runtime/PropertyListReader.cpp
+          ${tarnel_src}/DataObjects/DVDProjectBundle.cpp ${tarnel_src}/DataObjects/DVDProjectStore.cpp
+          ${tarnel_src}/DataObjects/DVDBundleMarker.cpp ${tarnel_src}/DVDUtils/Thumbnails/QAVProjectThumbnailArchive.cpp
+          ${tarnel_src}/DataObjects/Serialize/DVDDataObjectTreeBuilder.cpp
+          ${tarnel_src}/DataObjects/Serialize/DVDDataObjectBuilderFactory.cpp ${input_fuzz_dir}/ProjectBundleFuzzer.cc
   INCLUDES ${input_fuzz_gui_includes}
   LINK_ARGS ${input_fuzz_link}
   TEST_SOURCE ${input_fuzz_test})

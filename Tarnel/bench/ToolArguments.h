@@ -1,0 +1,49 @@
+// What the command-line tools share in reading their arguments: a number is read whole and within its
+// bounds, and an output that names one of the inputs is refused. Each refusal prints one line that
+// names the option and the value.
+#pragma once
+
+#include "Runtime/FileAccess.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace ToolArguments {
+
+// text as a whole decimal number from least to most; none, with the reason on stderr, otherwise.
+inline std::optional<long long> number(const char* tool, const char* option, const char* text, long long least,
+                                       long long most)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = text && *text ? std::strtoll(text, &end, 10) : 0;
+    if (!text || !*text || *end != '\0' || errno == ERANGE) {
+        std::fprintf(stderr, "%s: %s \"%s\" is not a number\n", tool, option, text ? text : "");
+        return std::nullopt;
+    }
+    if (value < least || value > most) {
+        std::fprintf(stderr, "%s: %s %lld is outside %lld to %lld\n", tool, option, value, least, most);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// True, with the reason on stderr, when one of the outputs is one of the inputs (any spelling, any link).
+inline bool writesOverInput(const char* tool, const QStringList& inputs, const QStringList& outputs)
+{
+    for (const QString& out : outputs)
+        for (const QString& in : inputs)
+            if (Platform::isSameFile(in, out)) {
+                std::fprintf(stderr, "%s: the output %s is the input %s; nothing was written\n", tool, qPrintable(out),
+                             qPrintable(in));
+                return true;
+            }
+    return false;
+}
+
+} // namespace ToolArguments

@@ -98,9 +98,12 @@ uint32_t CCompileController::BuildThread()
               [this] { return PreCompile(); }},
              {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
              {[this] { return DoLink(); }},
-             // A build stopped during the write keeps the earlier build: its output is not committed.
-             {[this] { return DoWrite(); }, [this] { return StopRequested() ? 0u : CommitStagedOutput(); },
-              [this] { return WriteLayoutInfoFile(nullptr); }, [this] { return CreateJacketPictures(); }}},
+             // A build stopped during the write keeps the earlier build: its output is not committed,
+             // and the layout file and the jacket pictures, which go beside the committed output, are
+             // not made.
+             {[this] { return DoWrite(); }},
+             {[this] { return CommitStagedOutput(); }, [this] { return WriteLayoutInfoFile(nullptr); },
+              [this] { return CreateJacketPictures(); }}},
             [this] { return StopRequested(); });
     }
 

@@ -197,9 +197,11 @@ uint64_t DVDProjectCompileSource::getUsedAssetParseDataLeft() const
 }
 
 namespace {
-// The folder's polling loops run on the main thread, where the encoder and the parser report;
-// each report also lets the main thread serve its events, so the progress sheet draws and its
-// Cancel button works while the loop runs.
+// The folder's polling loops run on the calling thread (the build's): each of their questions is read
+// on the main thread, and their waits and the progress callback stay on the build thread, so the main
+// thread is never held inside a loop that only the build thread could end. A loop that runs on the
+// main thread itself (a build without a thread of its own) lets it serve its events at each report, so
+// the progress sheet draws and its Cancel button works.
 DVDAssetFolderInterface::ProgressCallback relayTo(DVDAssetProgressCallback callback)
 {
     return [callback](int32_t phase, float percent) -> int16_t {
@@ -209,6 +211,11 @@ DVDAssetFolderInterface::ProgressCallback relayTo(DVDAssetProgressCallback callb
         return answer;
     };
 }
+
+void onTheMainThread(const std::function<void()>& read)
+{
+    Platform::performOnMainThread(read, true);
+}
 } // namespace
 
 int32_t DVDProjectCompileSource::encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback,
@@ -217,9 +224,8 @@ int32_t DVDProjectCompileSource::encodeUsedAssetsWithCallback(DVDAssetProgressCa
     if (!m_project)
         return DVDCompileProject::encodeUsedAssetsWithCallback(callback, errorFilepath);
     QString path;
-    const int32_t status = onMainThread([&](DVDProject& p) {
-        return DVDAssetFolderInterface(p).encodeUsedAssetsWithCallback(relayTo(callback), &path);
-    });
+    const int32_t status =
+        DVDAssetFolderInterface(*m_project).encodeUsedAssetsWithCallback(relayTo(callback), &path, onTheMainThread);
     if (errorFilepath)
         *errorFilepath = path;
     return status;
@@ -229,7 +235,7 @@ bool DVDProjectCompileSource::parseUsedAssets(DVDAssetProgressCallback callback)
 {
     if (!m_project)
         return DVDCompileProject::parseUsedAssets(callback);
-    return onMainThread([&](DVDProject& p) { return DVDAssetFolderInterface(p).parseUsedAssets(relayTo(callback)); });
+    return DVDAssetFolderInterface(*m_project).parseUsedAssets(relayTo(callback), onTheMainThread);
 }
 
 int32_t DVDProjectCompileSource::checkUsedAssetsForParserError() const

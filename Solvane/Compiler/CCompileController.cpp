@@ -191,6 +191,8 @@ uint32_t CCompileController::PreCompile()
 {
     TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
     CompileAssetPhase::SendBeginning(*mProject, *this);
+    if (const uint32_t missing = CompileAssetPhase::RefuseMissingFiles(*mProject, *this))
+        return missing;
 
     mNeedsEncode = !mProject->isUsedAssetEncodeFinished();
     mNeedsParse = !mProject->isUsedAssetParseFinished();
@@ -214,7 +216,7 @@ uint32_t CCompileController::PreCompile()
 
     if (mNeedsParse) {
         SendMessageCode(COMP_PARSING_LOG_MSG);
-        if (const uint32_t result = CompileAssetPhase::ParseUsedAssets(*mProject, &CCompileController::ExtEncodeProgressUpdate))
+        if (const uint32_t result = CompileAssetPhase::ParseUsedAssets(*mProject, *this, &CCompileController::ExtEncodeProgressUpdate))
             return result;
     }
 

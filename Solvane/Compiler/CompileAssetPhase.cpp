@@ -19,11 +19,40 @@ void SendBeginning(DVDCompileProject& project, CDVDCompileMessenger& messenger)
         DVDInterThreadMessenger::SendMessageStringWithArgsForProject(&project, beginning, project.getDiskName());
 }
 
-uint32_t ParseUsedAssets(DVDCompileProject& project, ProgressCallback callback)
+namespace {
+// Logs each file with the text of key ("The file … of …"), the first path as the supplemental string.
+void LogUsedFiles(DVDCompileProject& project, CDVDCompileMessenger& messenger, const char* key,
+                  const std::vector<DVDCompileProject::UsedFile>& files)
+{
+    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                               .localizedString(QString::fromLatin1(key), QStringLiteral(""),
+                                                QStringLiteral("CompilerNonLegacyErrors"));
+    for (const DVDCompileProject::UsedFile& file : files) {
+        const Platform::FormatArgList args{Platform::FormatArg(file.path), Platform::FormatArg(file.user)};
+        DVDInterThreadMessenger::SendMessageStringForProject(&project, format, &args, eCompilerErrorMessage);
+    }
+    if (!files.empty())
+        messenger.SetSupplementalErrorString(files.front().path);
+}
+} // namespace
+
+uint32_t RefuseMissingFiles(DVDCompileProject& project, CDVDCompileMessenger& messenger)
+{
+    const std::vector<DVDCompileProject::UsedFile> missing = project.missingUsedFiles();
+    if (missing.empty())
+        return 0;
+    LogUsedFiles(project, messenger, "Used_File_Missing", missing);
+    return COMP_MISSING_ASSETS;
+}
+
+uint32_t ParseUsedAssets(DVDCompileProject& project, CDVDCompileMessenger& messenger, ProgressCallback callback)
 {
     if (project.parseUsedAssets(callback))
         return 0;
-    return project.checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+    if (project.checkUsedAssetsForParserError() != 1)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
+    LogUsedFiles(project, messenger, "Used_File_Not_Parsed", project.unparsedUsedFiles());
+    return PARSING_ERR;
 }
 
 uint32_t EncodeStatus(int32_t result, const std::function<uint32_t(int32_t)>& extraCode)
@@ -56,7 +85,7 @@ uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messen
         return 0;
     reportPhase(eProgressPhaseParsing);
     messenger.SendMessageCode(COMP_PARSING_LOG_MSG);
-    return ParseUsedAssets(project, nullptr);
+    return ParseUsedAssets(project, messenger, nullptr);
 }
 
 uint32_t WaitForParse(const DVDAsset& asset, CDVDCompileMessenger& messenger,

@@ -83,6 +83,16 @@ public:
     // True when every used asset is parsed without error.
     virtual bool parseUsedAssets(DVDAssetProgressCallback callback);
     virtual int32_t checkUsedAssetsForParserError() const { return 0; }
+    // A file the build reads, with the name of what uses it.
+    struct UsedFile {
+        QString path;
+        QString user;
+    };
+    // The files the disc's used assets and file settings name that cannot be found now (looked at
+    // afresh, not as the project last saw them).
+    virtual std::vector<UsedFile> missingUsedFiles() const { return {}; }
+    // The files of the used assets that checkUsedAssetsForParserError counts.
+    virtual std::vector<UsedFile> unparsedUsedFiles() const { return {}; }
 
     // ---- Objects the progress items weigh ----
     virtual int32_t getClassID(DVDOID oid) const = 0;

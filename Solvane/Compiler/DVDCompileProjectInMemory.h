@@ -527,6 +527,8 @@ public:
     uint64_t getTrackContentCheckSum(DVDOID track) const override;
     // A project with media files multiplexes its tracks; one without describes them only.
     bool hasTrackMedia() const override { return !assetFiles.empty(); }
+    // The media and caption files that are not there (the user named by the asset or track id).
+    std::vector<UsedFile> missingUsedFiles() const override;
 
 private:
     // The project the media assets are made in, on first use, for discStandardVersion.

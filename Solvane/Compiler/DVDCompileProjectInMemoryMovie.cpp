@@ -49,6 +49,18 @@ DVDProject* DVDCompileProjectInMemory::AssetOwner() const
     return mAssetOwner.get();
 }
 
+std::vector<DVDCompileProject::UsedFile> DVDCompileProjectInMemory::missingUsedFiles() const
+{
+    std::vector<UsedFile> missing;
+    for (const auto& [asset, path] : assetFiles)
+        if (!QFileInfo::exists(path))
+            missing.push_back({path, QFileInfo(path).fileName()});
+    for (const auto& [track, path] : line21Files)
+        if (!path.isEmpty() && !QFileInfo::exists(path))
+            missing.push_back({path, getTrackName(track)});
+    return missing;
+}
+
 std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::getObjectPtr(DVDOID asset) const
 {
     const auto loaded = mLoadedAssets.find(asset);

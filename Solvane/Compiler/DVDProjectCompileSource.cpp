@@ -1,7 +1,10 @@
 #include "Compiler/DVDProjectCompileSource.h"
 
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDFileReference.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -236,6 +239,32 @@ bool DVDProjectCompileSource::parseUsedAssets(DVDAssetProgressCallback callback)
     if (!m_project)
         return DVDCompileProject::parseUsedAssets(callback);
     return DVDAssetFolderInterface(*m_project).parseUsedAssets(relayTo(callback), onTheMainThread);
+}
+
+std::vector<DVDCompileProject::UsedFile> DVDProjectCompileSource::missingUsedFiles() const
+{
+    return onMainThread([](DVDProject& p) {
+        std::vector<UsedFile> missing;
+        DVDFileReferenceSet used;
+        if (DVDDisk* disk = p.getDisk())
+            disk->getUsedAssets(&used);
+        MethodsFromInterfaceLayer names(p);
+        for (const DVDFileReferenceSet::Item& reference : used)
+            if (!reference->checkValidity())
+                missing.push_back({reference->filename(), names.getPropertyName(reference->oid())});
+        return missing;
+    });
+}
+
+std::vector<DVDCompileProject::UsedFile> DVDProjectCompileSource::unparsedUsedFiles() const
+{
+    return onMainThread([](DVDProject& p) {
+        std::vector<UsedFile> unparsed;
+        if (DVDAssetArray* main = DVDAssetFolderInterface(p).mainAssetFolder())
+            for (const DVDAsset* asset : main->usedAssetsWithParserError())
+                unparsed.push_back({asset->getAssetFileName(), asset->getName()});
+        return unparsed;
+    });
 }
 
 int32_t DVDProjectCompileSource::checkUsedAssetsForParserError() const

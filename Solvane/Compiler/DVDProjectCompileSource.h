@@ -59,6 +59,9 @@ public:
     int32_t encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback, QString* errorFilepath) override;
     bool parseUsedAssets(DVDAssetProgressCallback callback) override;
     int32_t checkUsedAssetsForParserError() const override;
+    // Every file reference of the disc's used objects whose fresh check fails, with its object's name.
+    std::vector<UsedFile> missingUsedFiles() const override;
+    std::vector<UsedFile> unparsedUsedFiles() const override;
 
     // ---- Objects the progress items weigh ----
     int32_t getClassID(DVDOID oid) const override;

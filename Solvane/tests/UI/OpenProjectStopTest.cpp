@@ -20,11 +20,8 @@
 #include <QWidget>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 using namespace CompilerTest;
@@ -84,39 +81,6 @@ protected:
 
 private:
     const uint32_t m_holdAt;
-};
-
-// Ends the test program with a message when a press has not returned after a minute: a stop that
-// deadlocks would otherwise hang the suite.
-class Watchdog {
-public:
-    explicit Watchdog(const char* what) : m_what(what)
-    {
-        m_thread = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            if (!m_cond.wait_for(lock, std::chrono::minutes(1), [this] { return m_done; })) {
-                std::fprintf(stderr, "%s did not return within a minute: the build and the main thread wait for each other\n",
-                             m_what);
-                std::abort();
-            }
-        });
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_cond.notify_all();
-        m_thread.join();
-    }
-
-private:
-    const char* m_what;
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_done = false;
-    std::thread m_thread;
 };
 
 class OpenProjectStop : public MediaBuildFixture {
@@ -228,7 +192,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
                 return;
             }
             pressed = true;
-            Watchdog watchdog("Stop");
+            BuildWatchdog watchdog("Stop");
             sincePress.start();
             if (c.press == Press::StopCall) {
                 stopAnswer = compiler.stop();
@@ -242,7 +206,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
         QTimer::singleShot(5, press);
         uint32_t status = 0;
         {
-            Watchdog watchdog("The build after Stop");
+            BuildWatchdog watchdog("The build after Stop");
             status = compiler.doBuild();
         }
         ASSERT_TRUE(pressed) << buildLog().toStdString();

@@ -57,6 +57,15 @@ uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messen
                         ProgressCallback callback, const std::function<void(EProgressPhaseType)>& reportPhase,
                         const std::function<uint32_t(int32_t)>& extraCode = {});
 
+// Warn in the build log of damage in the media the build takes as it is: the pictures the parse of
+// a video asset marked damaged, the AC-3 frames of an audio stream's clips that lack their sync word
+// or whose checksums are wrong. One line a run of damaged pictures or frames, naming the asset and
+// the time from its start; at most kDamageLinesPerAsset of them an asset, then one line of how many
+// more places there are. Nothing stops: players show the damage as it is.
+constexpr int kDamageLinesPerAsset = 10;
+void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& video);
+void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream);
+
 // Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
 // COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's
 // file as the supplemental string, once limit has passed without the parse ending.

@@ -421,6 +421,8 @@ public:
     virtual int32_t getAssetType(DVDOID /*asset*/) const { return 1; }
     // The asset object of an asset id (parsed or being parsed in the background); null when none.
     virtual std::shared_ptr<DVDAsset> getObjectPtr(DVDOID /*asset*/) const { return nullptr; }
+    // The name the project shows for the asset (the build log's).
+    virtual QString getAssetName(DVDOID /*asset*/) const { return {}; }
     // The clip's GOPs in its asset, 1-based, end exclusive; the adjusted end avoids a field reversal.
     virtual uint64_t getClipAssetStartGopID(DVDOID /*clip*/) const { return 1; }
     virtual uint64_t getClipAssetEndGopID(DVDOID /*clip*/) const { return 1; }

@@ -521,6 +521,8 @@ public:
     uint64_t getStreamLength(DVDOID stream) const override;
     uint32_t getTrackCompatibilityFlags(DVDOID track) const override;
     std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override;
+    // The media file's name.
+    QString getAssetName(DVDOID asset) const override;
     uint64_t getClipAssetEndGopID(DVDOID clip) const override;
     std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID stream) const override;
     QString getLine21File(DVDOID track) const override;

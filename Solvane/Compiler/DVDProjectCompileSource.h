@@ -297,6 +297,7 @@ public:
     uint64_t getClipStartTime(DVDOID clip) const override;
     int32_t getAssetType(DVDOID asset) const override;
     std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override;
+    QString getAssetName(DVDOID asset) const override;
     uint64_t getClipAssetStartGopID(DVDOID clip) const override;
     uint64_t getClipAssetEndGopID(DVDOID clip) const override;
     uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const override;

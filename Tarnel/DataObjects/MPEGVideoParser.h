@@ -14,6 +14,11 @@
 
 class VideoInfoRecord;
 
+// userData bit of a unit the parser found damaged: a slice longer than a row of macroblocks can be,
+// slices whose rows run backwards, or a picture whose slices stop short of its last row (bytes the
+// stream does not hold, or lost start codes). The unit is kept as the stream has it.
+constexpr uint64_t kMPEGVideoUnitDamaged = uint64_t(1) << 28;
+
 // Status codes of the video parser.
 enum : int32_t {
     kMPEGVideoEndOfData = int32_t(0x80001106),    // data ended without a final sequence end code
@@ -93,6 +98,8 @@ public:
     uint64_t getNumSeqHdr() const { return m_NumSequenceHeader; }
     uint64_t getNumGopHdr() const { return m_NumGopHeader; }
     uint64_t getNumSeqEndCode() const { return m_NumSeqEndCode; }
+    // The units marked kMPEGVideoUnitDamaged so far.
+    uint64_t getNumDamaged() const { return m_NumDamaged; }
     // The delay before the first picture is shown (the first group's start time).
     uint64_t getInitialDelay() const { return m_initialDelay; }
 
@@ -103,6 +110,8 @@ private:
     int32_t endOfData(bool pictureSeen);
     // Whether the picture being read has a slice in its last macroblock row.
     bool pictureReachedItsLastRow() const;
+    // Ends the slice being read at position (the next start code, or the end of the data).
+    void endSlice(int64_t position);
     // Fields of the picture coding extension; 0 for a combination the stream may not use.
     uint16_t fieldsFor(uint32_t progressiveFrame, uint32_t repeatFirstField, uint32_t topFieldFirst) const;
 
@@ -139,4 +148,8 @@ private:
     uint64_t m_NumSequenceExtension = 0;
     uint32_t m_LastSliceRow = 0; // the highest slice row of the picture being read
     bool m_PictureIsFrame = true;
+    uint32_t m_HorizontalSize = 0;
+    int64_t m_SliceStart = -1;      // the start code of the slice being read; -1 outside a slice
+    bool m_PictureDamaged = false;  // the picture being read
+    uint64_t m_NumDamaged = 0;
 };

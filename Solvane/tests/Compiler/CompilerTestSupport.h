@@ -23,9 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,40 +44,6 @@ inline void onWorker(const std::function<void()>& questions)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     worker.join();
 }
-
-// Ends the test program with a message when what it watches has not ended within a minute: a build
-// that waits for ever (for the main thread, for a parse that cannot end) would otherwise hang the suite.
-class BuildWatchdog {
-public:
-    explicit BuildWatchdog(const char* what) : m_what(what)
-    {
-        m_thread = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            if (!m_cond.wait_for(lock, std::chrono::minutes(1), [this] { return m_done; })) {
-                std::fprintf(stderr, "%s did not end within a minute\n", m_what);
-                std::abort();
-            }
-        });
-    }
-    ~BuildWatchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_cond.notify_all();
-        m_thread.join();
-    }
-    BuildWatchdog(const BuildWatchdog&) = delete;
-    BuildWatchdog& operator=(const BuildWatchdog&) = delete;
-
-private:
-    const char* m_what;
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 struct LogLine {
     QString text;

@@ -4,6 +4,7 @@
 #include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
 
 #include "Compiler/DVDProjectCompileSource.h"
 #include "HDCompiler/CHDCompileController.h"
@@ -84,7 +85,7 @@ TEST_F(MissingMediaBuild, AMissingFileFailsAtOnceNamingItAndItsAsset)
         CCompileController controller(&source, target.filePath(QStringLiteral("out")), nullptr, 0, 0);
         uint32_t status = 0;
         {
-            BuildWatchdog watchdog("The build of a project with a missing file");
+            Watchdog watchdog("The build of a project with a missing file", 60);
             status = runThreadBuild(controller);
         }
         EXPECT_EQ(status, CompileAssetPhase::COMP_MISSING_ASSETS) << buildLog().toStdString();
@@ -99,7 +100,7 @@ TEST_F(MissingMediaBuild, AMissingFileFailsAtOnceNamingItAndItsAsset)
         // Back in place while the project was open all along, it builds.
         log->clear();
         CCompileController again(&source, target.filePath(QStringLiteral("out")), nullptr, 0, 0);
-        BuildWatchdog watchdog("The build of the project with its file back");
+        Watchdog watchdog("The build of the project with its file back", 60);
         EXPECT_EQ(runBuild(again), 0u) << buildLog().toStdString();
         endTurn();
     }

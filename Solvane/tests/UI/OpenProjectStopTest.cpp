@@ -6,6 +6,7 @@
 #include "EncoderServersSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
 
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
@@ -192,7 +193,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
                 return;
             }
             pressed = true;
-            BuildWatchdog watchdog("Stop");
+            Watchdog watchdog("Stop", 60);
             sincePress.start();
             if (c.press == Press::StopCall) {
                 stopAnswer = compiler.stop();
@@ -206,7 +207,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
         QTimer::singleShot(5, press);
         uint32_t status = 0;
         {
-            BuildWatchdog watchdog("The build after Stop");
+            Watchdog watchdog("The build after Stop", 60);
             status = compiler.doBuild();
         }
         ASSERT_TRUE(pressed) << buildLog().toStdString();

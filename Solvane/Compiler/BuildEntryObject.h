@@ -49,6 +49,19 @@ public:
         sheet.setProgress(0, 100);
         sheet.setCallback(this);
         mController->SetProgressSheet(&reports);
+        // The build's end closes the sheet at once rather than at its next idle look, so a stopped build
+        // is gone as soon as it has ended. The call is queued to the sheet, which drops it should the
+        // sheet be gone; the notice comes before the build's done event, which the sheet waits for.
+        mController->SetEndNotice([this, &sheet] {
+            QMetaObject::invokeMethod(
+                &sheet,
+                [this] {
+                    if (mController)
+                        mController->WaitFinished(0.5);
+                    idleProgress();
+                },
+                Qt::QueuedConnection);
+        });
 
         const uint32_t started = mController->StartBuild(0);
         if (started == 0) {
@@ -57,6 +70,7 @@ public:
         }
         // The thread has finished (the sheet stops only then); nothing reports any more.
         mController->SetProgressSheet(nullptr);
+        mController->SetEndNotice({});
         reports.applyTo(sheet);
         mReports = nullptr;
         mProgress = nullptr;

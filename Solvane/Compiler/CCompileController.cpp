@@ -98,9 +98,12 @@ uint32_t CCompileController::BuildThread()
               [this] { return PreCompile(); }},
              {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
              {[this] { return DoLink(); }},
-             // A build stopped during the write keeps the earlier build: its output is not committed.
-             {[this] { return DoWrite(); }, [this] { return StopRequested() ? 0u : CommitStagedOutput(); },
-              [this] { return WriteLayoutInfoFile(nullptr); }, [this] { return CreateJacketPictures(); }}},
+             // A build stopped during the write keeps the earlier build: its output is not committed,
+             // and the layout file and the jacket pictures, which go beside the committed output, are
+             // not made.
+             {[this] { return DoWrite(); }},
+             {[this] { return CommitStagedOutput(); }, [this] { return WriteLayoutInfoFile(nullptr); },
+              [this] { return CreateJacketPictures(); }}},
             [this] { return StopRequested(); });
     }
 
@@ -188,6 +191,8 @@ uint32_t CCompileController::PreCompile()
 {
     TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
     CompileAssetPhase::SendBeginning(*mProject, *this);
+    if (const uint32_t missing = CompileAssetPhase::RefuseMissingFiles(*mProject, *this))
+        return missing;
 
     mNeedsEncode = !mProject->isUsedAssetEncodeFinished();
     mNeedsParse = !mProject->isUsedAssetParseFinished();
@@ -211,7 +216,7 @@ uint32_t CCompileController::PreCompile()
 
     if (mNeedsParse) {
         SendMessageCode(COMP_PARSING_LOG_MSG);
-        if (const uint32_t result = CompileAssetPhase::ParseUsedAssets(*mProject, &CCompileController::ExtEncodeProgressUpdate))
+        if (const uint32_t result = CompileAssetPhase::ParseUsedAssets(*mProject, *this, &CCompileController::ExtEncodeProgressUpdate))
             return result;
     }
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,8 +41,10 @@ bool makeFolder(const std::string& path)
     return ::mkdir(path.c_str(), 0777) == 0;
 }
 
-// Gives to every file of from under the same name, as a hard link (a copy where the file system
-// has no links); sub-folders likewise, other entries are left out.
+// Gives to every file of from under the same name a hard link; sub-folders likewise, other entries
+// are left out. A file that cannot be linked (a file system without links) is left out too rather
+// than copied: what the staged build misses it makes again, and a copy of the earlier build would
+// need the room the free-space test does not count.
 bool linkTree(const std::string& from, const std::string& to)
 {
     if (!makeFolder(to))
@@ -67,10 +68,8 @@ bool linkTree(const std::string& from, const std::string& to)
         if (S_ISDIR(info.st_mode)) {
             if (!linkTree(source, target))
                 return false;
-        } else if (S_ISREG(info.st_mode) && ::link(source.c_str(), target.c_str()) != 0) {
-            std::error_code error;
-            if (!std::filesystem::copy_file(source, target, error))
-                return false;
+        } else if (S_ISREG(info.st_mode)) {
+            ::link(source.c_str(), target.c_str());
         }
     }
     return true;
@@ -85,9 +84,12 @@ uint64_t CCompileController::DiskFreeBytes(const char* path) const
 
 uint32_t CCompileController::CheckDiskFreeSpace()
 {
+    // The build is staged beside the earlier one, which stays until the new one is complete: only
+    // the title VOBs it takes over by link need no room of their own.
     return CompileTargetSpace::Check(
-        *mProject, mTargetDir, mFinalVideoTSPath, [this](const char* path) { return DiskFreeBytes(path); },
-        &mMadeTarget);
+        *mProject, mTargetDir,
+        [this] { return CompileTargetSpace::ReusableLinkedBytes(*mProject, mTargetDir, mFinalVideoTSPath, mRebuildAll); },
+        [this](const char* path) { return DiskFreeBytes(path); }, &mMadeTarget);
 }
 
 uint32_t CCompileController::PrepareTargetFolders()

@@ -239,6 +239,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             }
             if (const uint32_t status = WaitForAssetParse(*audio))
                 return status;
+            CompileAssetPhase::WarnOfAudioDamage(*mProject, stream);
             if (const int32_t attached = muxer.AttachAudioInput(audio.get(), 0, 0, kNoEnd, 0))
                 Throw(uint32_t(attached));
             audioAssets.push_back(std::move(audio));
@@ -350,6 +351,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             }
             if (const uint32_t status = WaitForAssetParse(*asset))
                 return status;
+            CompileAssetPhase::WarnOfVideoDamage(*mProject, assetID, *asset);
             const uint64_t fromGop = mProject->getClipAssetStartGopID(clip);
             const uint64_t toGop = mProject->getClipAssetAdjustedEndGopID(clip);
             if (toGop != mProject->getClipAssetEndGopID(clip))

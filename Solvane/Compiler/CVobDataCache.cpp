@@ -130,8 +130,9 @@ uint32_t TVobCheckSumTable<VobuTable>::Load(CArchiver& archiver)
 
 template <class VobuTable>
 TVobDataCache<VobuTable>::TVobDataCache(const VobCacheForm& form, DVDCompileProject* project, const QString& folder,
-                                        bool load)
-    : mForm(form), mProject(project), mTable(form.keepLoadedRecords), mFolder(QFile::encodeName(folder).toStdString())
+                                        bool load, bool reportDamage)
+    : mForm(form), mProject(project), mTable(form.keepLoadedRecords), mFolder(QFile::encodeName(folder).toStdString()),
+      mReportDamage(reportDamage)
 {
     while (mFolder.size() > 1 && mFolder.back() == '/')
         mFolder.pop_back();
@@ -151,6 +152,8 @@ std::string TVobDataCache<VobuTable>::CacheFilePath() const
 template <class VobuTable>
 void TVobDataCache<VobuTable>::LogIgnoredFile(uint32_t status) const
 {
+    if (!mReportDamage)
+        return;
     // A table that kept the records before a damaged one names the last record it keeps.
     const uint32_t kept = mTable.Count();
     QString text = CDVDCompileMessenger::GetLocString(kept ? QStringLiteral("VOBDataCache Partly Used")

@@ -104,8 +104,10 @@ public:
     static constexpr uint32_t kNoEntry = 13;
     static constexpr const char* kFileName = "VOB_DATA.LAY";
 
-    // The cache of the folder; with load it reads the file at once.
-    TVobDataCache(const VobCacheForm& form, DVDCompileProject* project, const QString& folder, bool load);
+    // The cache of the folder; with load it reads the file at once. Without reportDamage a file it
+    // cannot use is passed over without a log line (a look that the build's own read follows).
+    TVobDataCache(const VobCacheForm& form, DVDCompileProject* project, const QString& folder, bool load,
+                  bool reportDamage = true);
     virtual ~TVobDataCache();
     TVobDataCache(const TVobDataCache&) = delete;
     TVobDataCache& operator=(const TVobDataCache&) = delete;
@@ -140,6 +142,7 @@ protected:
     DVDCompileProject* mProject;
     TVobCheckSumTable<VobuTable> mTable;
     std::string mFolder;
+    bool mReportDamage = true;
 };
 
 extern template class TVobCheckSum<CVobuTable>;
@@ -152,8 +155,8 @@ public:
     static const VobCacheForm kForm;
 
     // The cache of the project's VIDEO_TS folder; with load it reads the file at once.
-    CVobDataCache(DVDCompileProject* project, const QString& videoTSPath, bool load)
-        : TVobDataCache(kForm, project, videoTSPath, load)
+    CVobDataCache(DVDCompileProject* project, const QString& videoTSPath, bool load, bool reportDamage = true)
+        : TVobDataCache(kForm, project, videoTSPath, load, reportDamage)
     {
     }
 };

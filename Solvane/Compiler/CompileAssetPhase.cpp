@@ -4,6 +4,9 @@
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/DVDInterThreadMessenger.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/MPEGVideoParser.h"
 #include "Runtime/Bundle.h"
 #include "Support/AssetParseWait.h"
 
@@ -19,11 +22,40 @@ void SendBeginning(DVDCompileProject& project, CDVDCompileMessenger& messenger)
         DVDInterThreadMessenger::SendMessageStringWithArgsForProject(&project, beginning, project.getDiskName());
 }
 
-uint32_t ParseUsedAssets(DVDCompileProject& project, ProgressCallback callback)
+namespace {
+// Logs each file with the text of key ("The file … of …"), the first path as the supplemental string.
+void LogUsedFiles(DVDCompileProject& project, CDVDCompileMessenger& messenger, const char* key,
+                  const std::vector<DVDCompileProject::UsedFile>& files)
+{
+    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                               .localizedString(QString::fromLatin1(key), QStringLiteral(""),
+                                                QStringLiteral("CompilerNonLegacyErrors"));
+    for (const DVDCompileProject::UsedFile& file : files) {
+        const Platform::FormatArgList args{Platform::FormatArg(file.path), Platform::FormatArg(file.user)};
+        DVDInterThreadMessenger::SendMessageStringForProject(&project, format, &args, eCompilerErrorMessage);
+    }
+    if (!files.empty())
+        messenger.SetSupplementalErrorString(files.front().path);
+}
+} // namespace
+
+uint32_t RefuseMissingFiles(DVDCompileProject& project, CDVDCompileMessenger& messenger)
+{
+    const std::vector<DVDCompileProject::UsedFile> missing = project.missingUsedFiles();
+    if (missing.empty())
+        return 0;
+    LogUsedFiles(project, messenger, "Used_File_Missing", missing);
+    return COMP_MISSING_ASSETS;
+}
+
+uint32_t ParseUsedAssets(DVDCompileProject& project, CDVDCompileMessenger& messenger, ProgressCallback callback)
 {
     if (project.parseUsedAssets(callback))
         return 0;
-    return project.checkUsedAssetsForParserError() == 1 ? PARSING_ERR : COMP_BUILD_CANCELLED_LOG_MSG;
+    if (project.checkUsedAssetsForParserError() != 1)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
+    LogUsedFiles(project, messenger, "Used_File_Not_Parsed", project.unparsedUsedFiles());
+    return PARSING_ERR;
 }
 
 uint32_t EncodeStatus(int32_t result, const std::function<uint32_t(int32_t)>& extraCode)
@@ -56,7 +88,83 @@ uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messen
         return 0;
     reportPhase(eProgressPhaseParsing);
     messenger.SendMessageCode(COMP_PARSING_LOG_MSG);
-    return ParseUsedAssets(project, nullptr);
+    return ParseUsedAssets(project, messenger, nullptr);
+}
+
+namespace {
+constexpr uint64_t kDamageTicksPerSecond = 27000000;
+
+// "h:mm:ss.mmm" of a time in 27 MHz ticks.
+QString damageTime(uint64_t ticks)
+{
+    const uint64_t ms = ticks / (kDamageTicksPerSecond / 1000);
+    return QString::asprintf("%llu:%02llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 3600000),
+                             static_cast<unsigned long long>(ms / 60000 % 60),
+                             static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+}
+
+// One warning a run (its start in ticks from the asset's start, its length in units), the first
+// kDamageLinesPerAsset of them, then how many more there are.
+void WarnOfRuns(DVDCompileProject& project, const char* key, const QString& asset,
+                const std::vector<std::pair<uint64_t, uint64_t>>& runs)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const auto text = [&](const char* name) {
+        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
+                                      QStringLiteral("CompilerNonLegacyErrors"));
+    };
+    const QString format = text(key);
+    for (size_t i = 0; i < runs.size() && i < size_t(kDamageLinesPerAsset); ++i) {
+        const Platform::FormatArgList args{Platform::FormatArg(asset), Platform::FormatArg(damageTime(runs[i].first)),
+                                           Platform::FormatArg(QString::number(runs[i].second))};
+        DVDInterThreadMessenger::SendMessageStringForProject(&project, format, &args, eCompilerWarningMessage);
+    }
+    if (runs.size() > size_t(kDamageLinesPerAsset)) {
+        const Platform::FormatArgList args{Platform::FormatArg(asset),
+                                           Platform::FormatArg(QString::number(runs.size() - kDamageLinesPerAsset))};
+        DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Media_Damaged_Elsewhere"), &args,
+                                                             eCompilerWarningMessage);
+    }
+}
+} // namespace
+
+void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& asset)
+{
+    auto* video = dynamic_cast<DVDVideoAsset*>(&asset);
+    if (!video || video->getVideoParamHeader()->damagedUnits == 0)
+        return;
+    const uint64_t units = video->getVideoParamHeader()->videoAttributes.totalFrames;
+    const uint64_t start = video->getInitialDelay();
+    std::vector<std::pair<uint64_t, uint64_t>> runs;
+    uint64_t lastDamaged = UINT64_MAX;
+    _VideoAccessUnitDescriptor d;
+    for (uint64_t id = 0; id < units && video->getVideoAUDescAtauID(id, &d) == 0; ++id) {
+        if (!(d.userData & kMPEGVideoUnitDamaged))
+            continue;
+        if (lastDamaged != UINT64_MAX && lastDamaged + 1 == id)
+            ++runs.back().second;
+        else
+            runs.push_back({d.pts > start ? d.pts - start : 0, 1});
+        lastDamaged = id;
+    }
+    if (!runs.empty())
+        WarnOfRuns(project, "Video_Damaged_At", project.getAssetName(assetID), runs);
+}
+
+void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream)
+{
+    for (uint32_t c = 0, n = project.getNumStreamClips(stream); c < n; ++c) {
+        const DVDOID assetID = project.getClipAssetID(project.getStreamClipID(stream, c));
+        const std::shared_ptr<DVDAsset> asset = assetID ? project.getObjectPtr(assetID) : nullptr;
+        const auto* ac3 = dynamic_cast<const DVDAC3AudioAsset*>(asset.get());
+        if (!ac3)
+            continue;
+        std::vector<std::pair<uint64_t, uint64_t>> runs;
+        for (const DVDAC3AudioAsset::DamagedFrames& frames : ac3->findDamagedFrames())
+            runs.push_back({frames.first * ac3->getAudioDurationPerFrame(), frames.count});
+        if (!runs.empty())
+            WarnOfRuns(project, "Audio_Damaged_At", project.getAssetName(assetID), runs);
+    }
 }
 
 uint32_t WaitForParse(const DVDAsset& asset, CDVDCompileMessenger& messenger,

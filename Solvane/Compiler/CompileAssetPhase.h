@@ -23,6 +23,7 @@ constexpr uint32_t COMP_INIT_LOG_MSG = 0x41030001u;
 constexpr uint32_t COMP_BUILD_CANCELLED_LOG_MSG = 0x41030008u;
 constexpr uint32_t COMP_ENCODING_LOG_MSG = 0x41030010u;
 constexpr uint32_t COMP_PARSING_LOG_MSG = 0x41030011u;
+constexpr uint32_t COMP_MISSING_ASSETS = 0xC1030023u;
 constexpr uint32_t PARSING_ERR = 0xC1070003u;
 constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
 constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
@@ -35,9 +36,15 @@ constexpr int32_t kEncodeDiskFull = -34;
 // when the bundle has one.
 void SendBeginning(DVDCompileProject& project, CDVDCompileMessenger& messenger);
 
-// Parses the used assets: 0; PARSING_ERR when the project reports a parser error; else the parse was
-// stopped (COMP_BUILD_CANCELLED_LOG_MSG).
-uint32_t ParseUsedAssets(DVDCompileProject& project, ProgressCallback callback);
+// Looks afresh for every file the build will read: 0 when all are there; else logs each missing file
+// with what uses it (the first one's path becomes the supplemental string) and answers
+// COMP_MISSING_ASSETS, before anything waits for a parse that could never end.
+uint32_t RefuseMissingFiles(DVDCompileProject& project, CDVDCompileMessenger& messenger);
+
+// Parses the used assets: 0; PARSING_ERR when the project reports a parser error (each file that
+// could not be parsed logged with what uses it, the first one's path the supplemental string); else
+// the parse was stopped (COMP_BUILD_CANCELLED_LOG_MSG).
+uint32_t ParseUsedAssets(DVDCompileProject& project, CDVDCompileMessenger& messenger, ProgressCallback callback);
 
 // The encoder's non-zero result as a status: cancelled, disk full, or a general encoder failure;
 // extraCode maps the results a build tells apart besides those (0: none).
@@ -49,6 +56,15 @@ uint32_t EncodeStatus(int32_t result, const std::function<uint32_t(int32_t)>& ex
 uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messenger, bool needsEncode,
                         ProgressCallback callback, const std::function<void(EProgressPhaseType)>& reportPhase,
                         const std::function<uint32_t(int32_t)>& extraCode = {});
+
+// Warn in the build log of damage in the media the build takes as it is: the pictures the parse of
+// a video asset marked damaged, the AC-3 frames of an audio stream's clips that lack their sync word
+// or whose checksums are wrong. One line a run of damaged pictures or frames, naming the asset and
+// the time from its start; at most kDamageLinesPerAsset of them an asset, then one line of how many
+// more places there are. Nothing stops: players show the damage as it is.
+constexpr int kDamageLinesPerAsset = 10;
+void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& video);
+void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream);
 
 // Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
 // COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's

@@ -3,6 +3,7 @@
 #include "Runtime/MainThread.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <system_error>
 
 CompileBuildThread::~CompileBuildThread()
@@ -33,6 +34,8 @@ void CompileBuildThread::End(uint32_t status)
 {
     mStopRequested.store(false);
     mStatus.store(status);
+    if (mEndNotice)
+        mEndNotice();
     mDone.set(); // always the last action
 }
 
@@ -52,9 +55,13 @@ void CompileBuildThread::Join()
         mStopRequested.store(true);
         // The build thread hands its log lines to the main thread and waits for them: a main
         // thread that waits here keeps serving them, or neither thread could go on.
+        // Each hand-off wakes the wait at once (a build hands over many while it stops); the tick
+        // bounds the wait for the end itself.
         if (Platform::isMainThread() && QCoreApplication::instance()) {
-            while (!mDone.wait(0.02))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTimer tick;
+            tick.start(20);
+            while (!mDone.isSet())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         } else {
             mDone.waitInfinite();
         }

@@ -32,8 +32,13 @@ public:
     uint32_t Start(std::function<void()> body);
     // The body's first step: running, done event cleared.
     void Begin();
-    // The body's last step: the stop request cleared, the final state stored, the done event set.
+    // The body's last step: the stop request cleared, the final state stored, the end notice given,
+    // the done event set.
     void End(uint32_t status);
+    // Called on the build thread by End just before the done event is set (so whoever waits for the
+    // event is still waiting): the main thread's sheet hears of the end at once instead of at its next
+    // look. Set before Start.
+    void SetEndNotice(std::function<void()> notice) { mEndNotice = std::move(notice); }
 
     // Sets the stop request unless the build has ended; answers whether it had.
     bool SignalStop();
@@ -55,5 +60,6 @@ private:
     std::thread mThread;
     std::atomic<bool> mStopRequested{false};
     std::atomic<uint32_t> mStatus{kStatusIdle};
+    std::function<void()> mEndNotice;
     MSEvent mDone;
 };

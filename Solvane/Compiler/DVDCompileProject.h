@@ -83,6 +83,16 @@ public:
     // True when every used asset is parsed without error.
     virtual bool parseUsedAssets(DVDAssetProgressCallback callback);
     virtual int32_t checkUsedAssetsForParserError() const { return 0; }
+    // A file the build reads, with the name of what uses it.
+    struct UsedFile {
+        QString path;
+        QString user;
+    };
+    // The files the disc's used assets and file settings name that cannot be found now (looked at
+    // afresh, not as the project last saw them).
+    virtual std::vector<UsedFile> missingUsedFiles() const { return {}; }
+    // The files of the used assets that checkUsedAssetsForParserError counts.
+    virtual std::vector<UsedFile> unparsedUsedFiles() const { return {}; }
 
     // ---- Objects the progress items weigh ----
     virtual int32_t getClassID(DVDOID oid) const = 0;
@@ -411,6 +421,8 @@ public:
     virtual int32_t getAssetType(DVDOID /*asset*/) const { return 1; }
     // The asset object of an asset id (parsed or being parsed in the background); null when none.
     virtual std::shared_ptr<DVDAsset> getObjectPtr(DVDOID /*asset*/) const { return nullptr; }
+    // The name the project shows for the asset (the build log's).
+    virtual QString getAssetName(DVDOID /*asset*/) const { return {}; }
     // The clip's GOPs in its asset, 1-based, end exclusive; the adjusted end avoids a field reversal.
     virtual uint64_t getClipAssetStartGopID(DVDOID /*clip*/) const { return 1; }
     virtual uint64_t getClipAssetEndGopID(DVDOID /*clip*/) const { return 1; }

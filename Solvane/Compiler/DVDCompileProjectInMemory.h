@@ -521,12 +521,16 @@ public:
     uint64_t getStreamLength(DVDOID stream) const override;
     uint32_t getTrackCompatibilityFlags(DVDOID track) const override;
     std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override;
+    // The media file's name.
+    QString getAssetName(DVDOID asset) const override;
     uint64_t getClipAssetEndGopID(DVDOID clip) const override;
     std::shared_ptr<DVDAsset> createStreamVirtualAudioAsset(DVDOID stream) const override;
     QString getLine21File(DVDOID track) const override;
     uint64_t getTrackContentCheckSum(DVDOID track) const override;
     // A project with media files multiplexes its tracks; one without describes them only.
     bool hasTrackMedia() const override { return !assetFiles.empty(); }
+    // The media and caption files that are not there (the user named by the asset or track id).
+    std::vector<UsedFile> missingUsedFiles() const override;
 
 private:
     // The project the media assets are made in, on first use, for discStandardVersion.

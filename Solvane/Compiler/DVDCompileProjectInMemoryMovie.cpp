@@ -53,6 +53,24 @@ DVDProject* DVDCompileProjectInMemory::AssetOwner() const
     return mAssetOwner.get();
 }
 
+std::vector<DVDCompileProject::UsedFile> DVDCompileProjectInMemory::missingUsedFiles() const
+{
+    std::vector<UsedFile> missing;
+    for (const auto& [asset, path] : assetFiles)
+        if (!QFileInfo::exists(path))
+            missing.push_back({path, getAssetName(asset)});
+    for (const auto& [track, path] : line21Files)
+        if (!path.isEmpty() && !QFileInfo::exists(path))
+            missing.push_back({path, getTrackName(track)});
+    return missing;
+}
+
+QString DVDCompileProjectInMemory::getAssetName(DVDOID asset) const
+{
+    const auto file = assetFiles.find(asset);
+    return file == assetFiles.end() ? QString() : QFileInfo(file->second).fileName();
+}
+
 std::shared_ptr<DVDAsset> DVDCompileProjectInMemory::getObjectPtr(DVDOID asset) const
 {
     const auto loaded = mLoadedAssets.find(asset);

@@ -1,7 +1,10 @@
 #include "Compiler/DVDProjectCompileSource.h"
 
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDFileReference.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -197,9 +200,11 @@ uint64_t DVDProjectCompileSource::getUsedAssetParseDataLeft() const
 }
 
 namespace {
-// The folder's polling loops run on the main thread, where the encoder and the parser report;
-// each report also lets the main thread serve its events, so the progress sheet draws and its
-// Cancel button works while the loop runs.
+// The folder's polling loops run on the calling thread (the build's): each of their questions is read
+// on the main thread, and their waits and the progress callback stay on the build thread, so the main
+// thread is never held inside a loop that only the build thread could end. A loop that runs on the
+// main thread itself (a build without a thread of its own) lets it serve its events at each report, so
+// the progress sheet draws and its Cancel button works.
 DVDAssetFolderInterface::ProgressCallback relayTo(DVDAssetProgressCallback callback)
 {
     return [callback](int32_t phase, float percent) -> int16_t {
@@ -209,6 +214,11 @@ DVDAssetFolderInterface::ProgressCallback relayTo(DVDAssetProgressCallback callb
         return answer;
     };
 }
+
+void onTheMainThread(const std::function<void()>& read)
+{
+    Platform::performOnMainThread(read, true);
+}
 } // namespace
 
 int32_t DVDProjectCompileSource::encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback,
@@ -217,9 +227,8 @@ int32_t DVDProjectCompileSource::encodeUsedAssetsWithCallback(DVDAssetProgressCa
     if (!m_project)
         return DVDCompileProject::encodeUsedAssetsWithCallback(callback, errorFilepath);
     QString path;
-    const int32_t status = onMainThread([&](DVDProject& p) {
-        return DVDAssetFolderInterface(p).encodeUsedAssetsWithCallback(relayTo(callback), &path);
-    });
+    const int32_t status =
+        DVDAssetFolderInterface(*m_project).encodeUsedAssetsWithCallback(relayTo(callback), &path, onTheMainThread);
     if (errorFilepath)
         *errorFilepath = path;
     return status;
@@ -229,7 +238,33 @@ bool DVDProjectCompileSource::parseUsedAssets(DVDAssetProgressCallback callback)
 {
     if (!m_project)
         return DVDCompileProject::parseUsedAssets(callback);
-    return onMainThread([&](DVDProject& p) { return DVDAssetFolderInterface(p).parseUsedAssets(relayTo(callback)); });
+    return DVDAssetFolderInterface(*m_project).parseUsedAssets(relayTo(callback), onTheMainThread);
+}
+
+std::vector<DVDCompileProject::UsedFile> DVDProjectCompileSource::missingUsedFiles() const
+{
+    return onMainThread([](DVDProject& p) {
+        std::vector<UsedFile> missing;
+        DVDFileReferenceSet used;
+        if (DVDDisk* disk = p.getDisk())
+            disk->getUsedAssets(&used);
+        MethodsFromInterfaceLayer names(p);
+        for (const DVDFileReferenceSet::Item& reference : used)
+            if (!reference->checkValidity())
+                missing.push_back({reference->filename(), names.getPropertyName(reference->oid())});
+        return missing;
+    });
+}
+
+std::vector<DVDCompileProject::UsedFile> DVDProjectCompileSource::unparsedUsedFiles() const
+{
+    return onMainThread([](DVDProject& p) {
+        std::vector<UsedFile> unparsed;
+        if (DVDAssetArray* main = DVDAssetFolderInterface(p).mainAssetFolder())
+            for (const DVDAsset* asset : main->usedAssetsWithParserError())
+                unparsed.push_back({asset->getAssetFileName(), asset->getName()});
+        return unparsed;
+    });
 }
 
 int32_t DVDProjectCompileSource::checkUsedAssetsForParserError() const

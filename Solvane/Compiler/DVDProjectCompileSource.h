@@ -59,6 +59,9 @@ public:
     int32_t encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback, QString* errorFilepath) override;
     bool parseUsedAssets(DVDAssetProgressCallback callback) override;
     int32_t checkUsedAssetsForParserError() const override;
+    // Every file reference of the disc's used objects whose fresh check fails, with its object's name.
+    std::vector<UsedFile> missingUsedFiles() const override;
+    std::vector<UsedFile> unparsedUsedFiles() const override;
 
     // ---- Objects the progress items weigh ----
     int32_t getClassID(DVDOID oid) const override;
@@ -294,6 +297,7 @@ public:
     uint64_t getClipStartTime(DVDOID clip) const override;
     int32_t getAssetType(DVDOID asset) const override;
     std::shared_ptr<DVDAsset> getObjectPtr(DVDOID asset) const override;
+    QString getAssetName(DVDOID asset) const override;
     uint64_t getClipAssetStartGopID(DVDOID clip) const override;
     uint64_t getClipAssetEndGopID(DVDOID clip) const override;
     uint64_t getClipAssetAdjustedEndGopID(DVDOID clip) const override;

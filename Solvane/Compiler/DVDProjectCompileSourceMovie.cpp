@@ -93,6 +93,14 @@ int32_t DVDProjectCompileSource::getAssetType(DVDOID asset) const
     return ask<DVDAssetInterface>(&DVDAssetInterface::getAssetType, asset);
 }
 
+QString DVDProjectCompileSource::getAssetName(DVDOID asset) const
+{
+    return onMainThread([asset](DVDProject& p) {
+        return isValidOID(asset) && DVDAssetInterface(p).assetObj(asset) ? DVDAssetInterface(p).getPropertyName(asset)
+                                                                         : QString();
+    });
+}
+
 std::shared_ptr<DVDAsset> DVDProjectCompileSource::getObjectPtr(DVDOID asset) const
 {
     return onMainThread([asset](DVDProject& p) -> std::shared_ptr<DVDAsset> {

@@ -150,9 +150,10 @@ uint64_t CHDCompileController::DiskFreeBytes(const char* path) const
 
 uint32_t CHDCompileController::CheckDiskFreeSpace()
 {
+    // The HD DVD build cleans its output folder in place: all of the earlier output is the new build's.
     return CompileTargetSpace::Check(
-        *mProject, mTargetDir, mHDVideoFolder, [this](const char* path) { return DiskFreeBytes(path); },
-        &mMadeTarget);
+        *mProject, mTargetDir, [this] { return CompileTargetSpace::FolderBytes(mHDVideoFolder); },
+        [this](const char* path) { return DiskFreeBytes(path); }, &mMadeTarget);
 }
 
 void CHDCompileController::RemoveUnusedIntermediateFiles()

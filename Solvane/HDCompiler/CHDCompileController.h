@@ -226,6 +226,7 @@ public:
     uint32_t ErrorCode() const { return mErrorCode; }
     bool IsFinished() const { return mRun.IsFinished(); }
     bool WaitFinished(double seconds) { return mRun.WaitFinished(seconds); }
+    void SetEndNotice(std::function<void()> notice) { mRun.SetEndNotice(std::move(notice)); }
     bool StopRequested() const { return mRun.StopRequested(); }
     bool IsPrecompiled() const { return mIsPrecompiled; }
     const QString& TargetDir() const { return mTargetDir; }

@@ -17,6 +17,8 @@ uint32_t CHDCompileController::PreCompile()
 {
     TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
     CompileAssetPhase::SendBeginning(*mProject, *this);
+    if (const uint32_t missing = CompileAssetPhase::RefuseMissingFiles(*mProject, *this))
+        return missing;
 
     mNeedsEncode = !mProject->isUsedAssetEncodeFinished();
     mNeedsParse = !mProject->isUsedAssetParseFinished();
@@ -42,7 +44,7 @@ uint32_t CHDCompileController::PreCompile()
     if (mNeedsParse) {
         SendMessageCode(CompileAssetPhase::COMP_PARSING_LOG_MSG);
         if (const uint32_t result =
-                CompileAssetPhase::ParseUsedAssets(*mProject, &CHDCompileController::ExtEncodeProgressUpdate))
+                CompileAssetPhase::ParseUsedAssets(*mProject, *this, &CHDCompileController::ExtEncodeProgressUpdate))
             return result;
     }
 

@@ -212,6 +212,7 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
                 TSAssert(false && "audioAsset");
                 continue;
             }
+            CompileAssetPhase::WarnOfAudioDamage(*mProject, stream);
             if (const int32_t attached = muxer.AttachAudioInput(audio, 0, 0, kHDMovieNoEnd, 0))
                 HDMovieThrow(uint32_t(attached));
         }
@@ -336,6 +337,7 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
             if (const uint32_t parsed = CompileAssetPhase::WaitForParse(*asset, *this, [this] { return StopRequested(); },
                                                                         kParseWaitLimit))
                 return parsed;
+            CompileAssetPhase::WarnOfVideoDamage(*mProject, assetId, *asset);
             const uint64_t from = mProject->getClipAssetStartGopID(clip);
             const uint64_t to = mProject->getClipAssetAdjustedEndGopID(clip);
             if (to != mProject->getClipAssetEndGopID(clip))

@@ -189,11 +189,14 @@ public:
     // the first asset error and its file. True when nothing is left.
     bool getEncodeProgressForAllAssets(uint64_t* remaining, bool onlyUsedAssets, int32_t* error = nullptr,
                                        QString* errorPath = nullptr);
-    // Bytes × percent left / 100 of what must still be parsed. True when nothing is left.
+    // Bytes × percent left / 100 of what valid assets must still parse. True when nothing is left.
     bool getParseProgressForAllAssets(uint64_t* remaining, bool onlyUsedAssets);
     void parseAllAssetsToMuxLevel();
     void parseAllAssetsInUseToMuxLevel();
-    bool checkUsedAssetsForParserError();
+    // The used assets that must be parsed and are not usable: invalid, of an invalid format, or not
+    // parsed with no parse left to run.
+    std::vector<DVDAsset*> usedAssetsWithParserError();
+    bool checkUsedAssetsForParserError() { return !usedAssetsWithParserError().empty(); }
     // Every child asked; true when all are valid.
     bool checkAssetValidity();
     void setIsAssetEncodingInProgress(bool on, const std::function<bool(const DVDAsset&)>& ofClass);

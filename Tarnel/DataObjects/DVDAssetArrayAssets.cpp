@@ -755,8 +755,9 @@ bool DVDAssetArray::getParseProgressForAllAssets(uint64_t* remaining, bool onlyU
         DVDAsset* preview = asset->getPreviewAsset();
         if (!preview)
             continue;
+        // An invalid asset (its file away) makes no progress until it is valid again.
         if (preview->ofTypeThatMustBeParsed() && preview->getParsingLevel() != DVDAsset::ePARSELEVEL_NONE &&
-            preview->getAssetFormatValidity())
+            preview->getAssetFormatValidity() && preview->isValid())
             work += uint64_t(100 - std::min<uint32_t>(preview->getParseProgress(), 100)) * preview->getAssetSize();
         // An asset that can make no more progress (no level left, or invalid) no longer holds up
         // the end: waiting for it would never finish; the parser-error check reports it.
@@ -791,8 +792,9 @@ void DVDAssetArray::parseAllAssetsInUseToMuxLevel()
     updateSchedulerPriority();
 }
 
-bool DVDAssetArray::checkUsedAssetsForParserError()
+std::vector<DVDAsset*> DVDAssetArray::usedAssetsWithParserError()
 {
+    std::vector<DVDAsset*> failed;
     for (DVDAsset* asset : collectAllUsedAssets()) {
         if (!asset->ofTypeThatMustBeParsed())
             continue;
@@ -800,9 +802,9 @@ bool DVDAssetArray::checkUsedAssetsForParserError()
         if (!asset->getAssetFormatValidity() || !asset->isValid() ||
             (asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED &&
              asset->getParsingLevel() == DVDAsset::ePARSELEVEL_NONE))
-            return true;
+            failed.push_back(asset);
     }
-    return false;
+    return failed;
 }
 
 bool DVDAssetArray::checkAssetValidity()

@@ -421,8 +421,16 @@ void DVDAssetScheduler::cleanupAfterParserError(DVDAsset& asset, int32_t status)
         return;
     if (isFileAccessFailure(asset, status)) {
         // A file that is away or unreadable for now keeps its asset: the user can bring the file
-        // back or relink it.
+        // back or relink it. The parse it still needs stays due (an invalid asset is not taken), so
+        // it runs once the asset is valid again instead of leaving an asset nothing will parse.
         asset.setValidFlag(false);
+        if (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED &&
+            asset.getParsingLevel() == DVDAsset::ePARSELEVEL_NONE) {
+            asset._setParseProgress(0);
+            asset._setParsingLevel(asset.getParsingState() == DVDAsset::ePARSESTATE_LEVEL1DONE
+                                       ? DVDAsset::ePARSELEVEL_SECOND
+                                       : DVDAsset::ePARSELEVEL_FIRST);
+        }
         return;
     }
     Tarnelobject* parent = asset.getParent();

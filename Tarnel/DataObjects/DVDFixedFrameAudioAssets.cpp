@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -286,6 +287,83 @@ int32_t DVDAC3AudioAsset::getAudioAUDescAtauID(uint64_t auID, _AudioAccessUnitDe
         return kAudioAUBeyondEnd;
     *desc = d;
     return 0;
+}
+
+namespace {
+// The AC-3 checksum: CRC-16 of generator x^16 + x^15 + x^2 + 1, most significant bit first, from 0.
+// A stretch that carries its own checksum at its end leaves 0.
+class AC3CRC {
+public:
+    AC3CRC()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint16_t crc = uint16_t(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+            m_table[i] = crc;
+        }
+    }
+    uint16_t of(const uint8_t* bytes, size_t count) const
+    {
+        uint16_t crc = 0;
+        for (size_t i = 0; i < count; ++i)
+            crc = uint16_t((crc << 8) ^ m_table[(crc >> 8) ^ bytes[i]]);
+        return crc;
+    }
+
+private:
+    uint16_t m_table[256];
+};
+
+// Whether one sync frame (in stream byte order) begins with the sync word and both checksums hold:
+// the first covers the words after the sync word up to five eighths of the frame, the second the rest.
+bool ac3FrameIsWhole(const AC3CRC& crc, const uint8_t* frame, size_t bytes)
+{
+    if (bytes < 8 || frame[0] != 0x0B || frame[1] != 0x77)
+        return false;
+    const size_t words = bytes / 2;
+    const size_t fiveEighths = 2 * ((words >> 1) + (words >> 3));
+    return crc.of(frame + 2, fiveEighths - 2) == 0 && crc.of(frame + fiveEighths, bytes - fiveEighths) == 0;
+}
+} // namespace
+
+std::vector<DVDAC3AudioAsset::DamagedFrames> DVDAC3AudioAsset::findDamagedFrames(const QString& path, uint64_t stride,
+                                                                                 uint64_t header, bool wordSwap)
+{
+    std::vector<DamagedFrames> runs;
+    QFile file(path);
+    if (stride <= header + 8 || stride > (1u << 20) || !file.open(QIODevice::ReadOnly))
+        return runs;
+    static const AC3CRC crc;
+    // Many frames a read: the file is read once, in large pieces.
+    const qint64 perRead = std::max<qint64>(1, (qint64(1) << 20) / qint64(stride));
+    QByteArray chunk;
+    for (uint64_t frame = 0;;) {
+        chunk = file.read(perRead * qint64(stride));
+        const uint64_t whole = uint64_t(chunk.size()) / stride;
+        if (whole == 0)
+            break;
+        if (wordSwap)
+            swapWords(chunk, 0);
+        for (uint64_t i = 0; i < whole; ++i, ++frame) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.constData()) + i * stride + header;
+            if (ac3FrameIsWhole(crc, bytes, size_t(stride - header)))
+                continue;
+            if (!runs.empty() && runs.back().first + runs.back().count == frame)
+                ++runs.back().count;
+            else
+                runs.push_back({frame, 1});
+        }
+        if (whole < uint64_t(perRead))
+            break;
+    }
+    return runs;
+}
+
+std::vector<DVDAC3AudioAsset::DamagedFrames> DVDAC3AudioAsset::findDamagedFrames() const
+{
+    const _AudioAttributes& a = attributes();
+    return findDamagedFrames(getAssetFileName(), a.bytesPerFrame, m_FrameHeaderSize, a.wordSwap);
 }
 
 int32_t DVDAC3AudioAsset::getTimecodeFormat() const

@@ -7,6 +7,8 @@
 
 #include "DataObjects/DVDAudioAsset.h"
 
+#include <vector>
+
 class DVDAC3AudioAsset : public DVDAudioAsset {
 public:
     QString archiveClassName() const override { return QStringLiteral("DVDAC3AudioAsset"); }
@@ -23,6 +25,20 @@ public:
     int32_t getAudioAUDescAtauID(uint64_t auID, _AudioAccessUnitDescriptor* desc) override;
     int32_t getTimecodeFormat() const override;
     uint64_t frameHeaderSize() const { return m_FrameHeaderSize; }
+
+    // A run of consecutive sync frames that do not begin with the sync word or whose checksums
+    // (the first five eighths of the frame, and all of it) are wrong.
+    struct DamagedFrames {
+        uint64_t first = 0;
+        uint64_t count = 0;
+    };
+    // The runs of damaged frames of a file of equal frames: frame n's bytes at n × stride + header
+    // (stride the frame with its header), the words byte-swapped when wordSwap. Reads the file
+    // through; none when it cannot be read.
+    static std::vector<DamagedFrames> findDamagedFrames(const QString& path, uint64_t stride, uint64_t header,
+                                                        bool wordSwap);
+    // Those of the asset's own file.
+    std::vector<DamagedFrames> findDamagedFrames() const;
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 

@@ -797,6 +797,7 @@ int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
             m_VideoParamHeader.numSeqHeaders = uint32_t(m_MPEGParser->getNumSeqHdr());
             m_VideoParamHeader.numGOPHeaders = uint32_t(m_MPEGParser->getNumGopHdr());
             m_VideoParamHeader.numSeqEndCode = uint32_t(m_MPEGParser->getNumSeqEndCode());
+            m_VideoParamHeader.damagedUnits = uint32_t(std::min<uint64_t>(m_MPEGParser->getNumDamaged(), UINT32_MAX));
             // A stream without a single picture has nothing to play.
             status = m_MPEGParser->getNumFrames() == 0 ? kParseInfoCorrupt : kStageFinished;
             // A stream cut off inside a group keeps its whole groups; the author learns what was left out.

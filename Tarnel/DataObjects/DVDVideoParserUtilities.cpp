@@ -100,8 +100,7 @@ int32_t DVDVideoParserUtilities::completeParseInfoRecord(DVDVideoAsset& asset, u
             uint64_t(double(asset.getVideoSpec()->encodedFileSize()) * 8.0 / (double(duration) / 27000000.0));
     h.startPTS = asset.videoInfoRecord()->getStartPTS();
     h.endPTS = h.startPTS + duration;
-    h.scrLength = h.videoAttributes.duration = duration;
-    h.reserved = 0;
+    h.scrLength = h.videoAttributes.duration = duration; // damagedUnits: as the parse counted them
     h.SMPTE_StartTime = uint32_t(h.startPTS / 27000000);
     h.SMPTE_EndTime = uint32_t(h.endPTS / 27000000);
     h.totalPTS = h.totalDTS = h.endPTS;

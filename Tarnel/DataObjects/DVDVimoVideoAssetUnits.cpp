@@ -141,7 +141,7 @@ int32_t DVDVimoVideoAsset::initVideoParamHeader()
     h.startPTS = first.gopInfo.gopStartPTS;
     h.endPTS = h.startPTS + duration;
     h.scrLength = duration;
-    h.reserved = 0;
+    h.damagedUnits = 0;
     h.SMPTE_StartTime = uint32_t(h.startPTS);
     h.SMPTE_EndTime = uint32_t(h.endPTS);
     const uint64_t gops = model.gopCount();

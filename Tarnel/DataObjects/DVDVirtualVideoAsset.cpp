@@ -223,7 +223,7 @@ void DVDVirtualVideoAsset::updateVideoParamHeader()
 
     h.endPTS = h.startPTS + S.endSCR;
     h.scrLength = S.endSCR;
-    h.reserved = 0;
+    h.damagedUnits = 0;
     h.SMPTE_StartTime = uint32_t(lowWord(h.startPTS));
     h.SMPTE_EndTime = uint32_t(lowWord(h.endPTS));
     h.numSeqHeaders = uint32_t(S.endSeqHeaderID - 1);

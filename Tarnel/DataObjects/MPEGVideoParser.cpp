@@ -9,6 +9,11 @@
 namespace {
 constexpr uint64_t kUserDataSequenceEnd = uint64_t(1) << 26;
 constexpr uint32_t kStartCodePrefix = 0x000001;
+// The most bytes one macroblock of a slice may take: the standard's 4,608 bits of a 4:2:0 macroblock
+// (6,144 for 4:2:2), doubled for the few it lets go beyond, and rounded up generously.
+constexpr int64_t kMaxMacroblockBytes = 1536;
+// A slice's header and the start code.
+constexpr int64_t kSliceHeaderBytes = 64;
 
 // Where the next bit lies, for the notes: the byte position with the bit index in the low 3 bits.
 uint64_t notePosition(BitStream& bs)
@@ -90,6 +95,7 @@ int32_t MPEGVideoParser::parseAU()
         if (!bs.scanToNextStartCode(kStartCodePrefix, 24))
             return endOfData(pictureSeen);
         const int64_t codePos = bs.getBytePosition() - 3;
+        endSlice(codePos);
         if (!m_DidDetermineStreamStart) {
             m_DidDetermineStreamStart = true;
             // Bytes before the first start code belong to no unit.
@@ -105,6 +111,7 @@ int32_t MPEGVideoParser::parseAU()
             }
             ++m_NumPictureHeader;
             m_LastSliceRow = 0;
+            m_PictureDamaged = false;
             m_PictureIsFrame = true;
             m_VideoAUDesc.picHeaderOffset = uint64_t(codePos);
             m_VideoAUDesc.temporalRef = int32_t(bs.getBits(10));
@@ -134,7 +141,7 @@ int32_t MPEGVideoParser::parseAU()
                 m_GopInfo.seqHeadersFullSize = m_GopInfo.seqHeaderSize;
             }
             bs.setBytePosition(codePos + 4);
-            bs.getBits(12); // horizontal size
+            m_HorizontalSize = bs.getBits(12);
             m_VerticalSize = bs.getBits(12);
             bs.getBits(4);  // aspect ratio
             uint32_t rateCode = bs.getBits(4);
@@ -222,8 +229,13 @@ int32_t MPEGVideoParser::parseAU()
             break;
         }
         default:
-            if (pictureSeen && code >= 0x01 && code <= 0xAF)
+            if (pictureSeen && code >= 0x01 && code <= 0xAF) {
+                // Slices come in the order of their rows (below 2,800 lines, where the row is the code).
+                if (code < m_LastSliceRow && m_VerticalSize <= 2800)
+                    m_PictureDamaged = true;
                 m_LastSliceRow = std::max(m_LastSliceRow, code);
+                m_SliceStart = codePos;
+            }
             if (pictureSeen && codingExtensionSeen && _streamFlags.respondsToSkip) {
                 uint64_t position = uint64_t(bs.getBytePosition());
                 if (m_Notes->shouldSkipAfterPictureHeaderToBytePosition(&position))
@@ -232,6 +244,19 @@ int32_t MPEGVideoParser::parseAU()
             break;
         }
     }
+}
+
+void MPEGVideoParser::endSlice(int64_t position)
+{
+    const int64_t start = m_SliceStart;
+    m_SliceStart = -1;
+    // An MPEG-2 slice holds at most one row of macroblocks (an MPEG-1 slice may run on over rows); a
+    // longer one carries bytes that are no slice's. Skipped slices are not measured.
+    if (start < 0 || _streamFlags.respondsToSkip || m_NumSequenceExtension == 0 || m_HorizontalSize == 0)
+        return;
+    const int64_t macroblocks = (int64_t(m_HorizontalSize) + 15) / 16;
+    if (position - start > macroblocks * kMaxMacroblockBytes + kSliceHeaderBytes)
+        m_PictureDamaged = true;
 }
 
 bool MPEGVideoParser::pictureReachedItsLastRow() const
@@ -249,6 +274,7 @@ bool MPEGVideoParser::pictureReachedItsLastRow() const
 
 int32_t MPEGVideoParser::endOfData(bool pictureSeen)
 {
+    endSlice(m_BS->getByteSize());
     m_BS->setBytePosition(m_BS->getByteSize());
     m_Parsed = true;
     m_VideoAUDesc.userData &= ~kUserDataSequenceEnd;
@@ -277,6 +303,13 @@ int32_t MPEGVideoParser::frameUpdate(bool endOfGroup)
 {
     const uint64_t position = uint64_t(m_BS->getBytePosition());
     m_VideoAUDesc.size = position - m_VideoAUDesc.picHeaderOffset;
+    // An MPEG-2 picture whose slices stop short of its last row lost some (its last picture, cut off
+    // at the end of the data, is dropped before it gets here; MPEG-1 slices may run on over rows).
+    if (m_PictureDamaged || (m_NumSequenceExtension != 0 && !pictureReachedItsLastRow())) {
+        m_VideoAUDesc.userData |= kMPEGVideoUnitDamaged;
+        ++m_NumDamaged;
+    }
+    m_PictureDamaged = false;
     m_AUArray.push_back(VideoAccessUnit::createWithVideoAUDesc(m_VideoAUDesc));
     int32_t status = 0;
     if (endOfGroup)
@@ -284,7 +317,7 @@ int32_t MPEGVideoParser::frameUpdate(bool endOfGroup)
     m_VideoAUDesc.prevOffset = m_VideoAUDesc.offset;
     m_VideoAUDesc.offset = position;
     ++m_VideoAUDesc.auID;
-    m_VideoAUDesc.userData &= ~kUserDataSequenceEnd;
+    m_VideoAUDesc.userData &= ~(kUserDataSequenceEnd | kMPEGVideoUnitDamaged);
     m_VideoAUDesc.hdvInfo.useSeqHeader = 0;
     m_VideoAUDesc.hdvInfo.useSeqExtension = 0;
     return status;

@@ -14,6 +14,11 @@
 
 class VideoInfoRecord;
 
+// userData bit of a unit the parser found damaged: a slice longer than a row of macroblocks can be,
+// slices whose rows run backwards, or a picture whose slices stop short of its last row (bytes the
+// stream does not hold, or lost start codes). The unit is kept as the stream has it.
+constexpr uint64_t kMPEGVideoUnitDamaged = uint64_t(1) << 28;
+
 // Status codes of the video parser.
 enum : int32_t {
     kMPEGVideoEndOfData = int32_t(0x80001106),    // data ended without a final sequence end code
@@ -97,6 +102,8 @@ public:
     // stream of groups, the rest of its group. The stream then ends at getNextPTS().
     uint64_t getPicturesLeftOut() const { return m_PicturesLeftOut; }
     uint64_t getNextPTS() const { return m_NextPTS; }
+    // The units marked kMPEGVideoUnitDamaged so far.
+    uint64_t getNumDamaged() const { return m_NumDamaged; }
     // The delay before the first picture is shown (the first group's start time).
     uint64_t getInitialDelay() const { return m_initialDelay; }
 
@@ -107,6 +114,8 @@ private:
     int32_t endOfData(bool pictureSeen);
     // Whether the picture being read has a slice in its last macroblock row.
     bool pictureReachedItsLastRow() const;
+    // Ends the slice being read at position (the next start code, or the end of the data).
+    void endSlice(int64_t position);
     // Fields of the picture coding extension; 0 for a combination the stream may not use.
     uint16_t fieldsFor(uint32_t progressiveFrame, uint32_t repeatFirstField, uint32_t topFieldFirst) const;
 
@@ -145,4 +154,8 @@ private:
     bool m_GroupHeaderPending = false; // the group being read began with a group header
     uint64_t m_PicturesLeftOut = 0;
     bool m_PictureIsFrame = true;
+    uint32_t m_HorizontalSize = 0;
+    int64_t m_SliceStart = -1;      // the start code of the slice being read; -1 outside a slice
+    bool m_PictureDamaged = false;  // the picture being read
+    uint64_t m_NumDamaged = 0;
 };

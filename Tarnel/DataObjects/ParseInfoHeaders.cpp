@@ -81,7 +81,7 @@ uint32_t writeVideoParamHeaderToBuffer(const _VideoParamHeader* h, uint8_t* b, u
     putU64(b, 0, h->startPTS);
     putU64(b, 8, h->endPTS);
     putU64(b, 16, h->scrLength);
-    putU32(b, 24, h->reserved);
+    putU32(b, 24, h->damagedUnits);
     putU32(b, 28, h->SMPTE_StartTime);
     putU32(b, 32, h->SMPTE_EndTime);
     putU32(b, 36, h->numSeqHeaders);
@@ -123,7 +123,7 @@ uint32_t readVideoParamHeaderFromBuffer(_VideoParamHeader* h, const uint8_t* b, 
     h->startPTS = getU64(b, 0);
     h->endPTS = getU64(b, 8);
     h->scrLength = getU64(b, 16);
-    h->reserved = getU32(b, 24);
+    h->damagedUnits = getU32(b, 24);
     h->SMPTE_StartTime = getU32(b, 28);
     h->SMPTE_EndTime = getU32(b, 32);
     h->numSeqHeaders = getU32(b, 36);

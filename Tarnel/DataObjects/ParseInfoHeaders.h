@@ -44,7 +44,7 @@ struct _VideoParamHeader {
     uint64_t startPTS = 0;
     uint64_t endPTS = 0;
     uint64_t scrLength = 0;
-    uint32_t reserved = 0;
+    uint32_t damagedUnits = 0; // units the parser marked damaged (MPEG video; 0 in older records)
     uint32_t SMPTE_StartTime = 0;
     uint32_t SMPTE_EndTime = 0;
     uint32_t numSeqHeaders = 0;

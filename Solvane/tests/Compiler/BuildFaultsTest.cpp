@@ -2,6 +2,7 @@
 // rebuild that fails or is stopped keeps the earlier build whole, and the free-space test answers
 // the same for the same disc.
 #include "CompilerTestSupport.h"
+#include "ToolProcess.h"
 
 #include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -16,7 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace CompilerTest;
 
@@ -151,4 +154,130 @@ TEST_F(BuildFaultTest, TheFreeSpaceTestSettlesTheDiscSizeFirst)
     }
     EXPECT_GE(disk->getSize(), measured + 3'000'000);
     disk->deleteRecursive();
+}
+
+// A track of 4 s of MPEG-2 video (busy pictures, so that its title VOB is most of the disc) with AC-3
+// sound in a title set of its own, and an empty title set.
+void fillRebuildSpaceProject(DVDCompileProjectInMemory& project, const QString& folder)
+{
+    const QString m2v = folder + QStringLiteral("/movie.m2v");
+    const QString ac3 = folder + QStringLiteral("/movie.ac3");
+    int exit = -1;
+    const QString video = runToolMerged(
+        QStringLiteral("ffmpeg"),
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001,noise=alls=16:allf=t",
+         "-frames:v", "120", "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "6M", "-maxrate", "8M", "-bufsize",
+         "1835k", "-aspect", "4:3", "-f", "mpeg2video", m2v},
+        &exit);
+    ASSERT_EQ(exit, 0) << video.toStdString();
+    const QString sound = runToolMerged(QStringLiteral("ffmpeg"),
+                                        {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:sample_rate=48000:duration=4.004", "-ac", "2", "-c:a", "ac3",
+                                         "-b:a", "192k", ac3},
+                                        &exit);
+    ASSERT_EQ(exit, 0) << sound.toStdString();
+    const DVDOID track = addTrack(project, 2, 1, 27027000ull * 2);
+    attachMovieFiles(project, track, m2v, ac3);
+    project.addTitleSet({track});
+    project.addTitleSet();
+}
+
+TEST_F(BuildFaultTest, ARebuildNeedsRoomForAllItWritesBesideTheEarlierBuild)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    DVDCompileProjectInMemory project;
+    fillRebuildSpaceProject(project, dir.path());
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        CCompileController first(&project, target(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(first), 0u) << buildLog().toStdString();
+    }
+    // The disc's size is what the first build took; the title VOB is most of it.
+    const QString videoTS = target() + QStringLiteral("/VIDEO_TS");
+    const uint64_t earlierBytes = CStdFile::GetFolderSize(QFile::encodeName(videoTS).constData());
+    const uint64_t titleVOB = uint64_t(QFileInfo(videoTS + QStringLiteral("/VTS_01_1.VOB")).size());
+    ASSERT_GT(titleVOB, earlierBytes / 2);
+    project.diskSize = earlierBytes;
+
+    // The earlier build's own space does not come free while the rebuild runs (it stays until the new
+    // build is complete): only the title VOB that an unchanged title set takes over needs no room.
+    const struct {
+        const char* what;
+        bool rebuildAll;
+        uint64_t free;
+        bool passes;
+    } rows[] = {
+        {"everything again, room for all but a byte", true, earlierBytes - 1, false},
+        {"everything again, room for all", true, earlierBytes, true},
+        {"the title VOB taken over, room for the rest", false, earlierBytes - titleVOB, true},
+        {"the title VOB taken over, a byte short of the rest", false, earlierBytes - titleVOB - 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        log->clear();
+        const auto earlier = folderSnapshot(target());
+        SpaceController rebuild(&project, target(), nullptr, 0, row.rebuildAll);
+        rebuild.freeBytes = row.free;
+        const uint32_t status = runThreadBuild(rebuild);
+        if (row.passes) {
+            EXPECT_EQ(status, 0u) << buildLog().toStdString();
+            continue;
+        }
+        // Refused by the free-space test, before anything was prepared or written.
+        EXPECT_EQ(status, kNoDiskSpace) << buildLog().toStdString();
+        EXPECT_FALSE(log->texts().contains(messageText(0x41030001))) << buildLog().toStdString();
+        EXPECT_TRUE(folderSnapshot(target()) == earlier) << "the earlier build changed";
+    }
+}
+
+TEST_F(BuildFaultTest, OnASmallVolumeARebuildIsRefusedUpFrontOrFits)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    DVDCompileProjectInMemory project;
+    fillRebuildSpaceProject(project, dir.path());
+    ASSERT_FALSE(HasFatalFailure());
+    // The disc's size, from a build on the roomy volume.
+    {
+        CCompileController sizing(&project, dir.filePath(QStringLiteral("sizing")), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(sizing), 0u) << buildLog().toStdString();
+    }
+    const QString sized = dir.filePath(QStringLiteral("sizing/VIDEO_TS"));
+    const uint64_t discBytes = CStdFile::GetFolderSize(QFile::encodeName(sized).constData());
+    const uint64_t titleVOB = uint64_t(QFileInfo(sized + QStringLiteral("/VTS_01_1.VOB")).size());
+    project.diskSize = discBytes;
+
+    // A volume of one and a half discs: the first build fits, a second whole one beside it does not,
+    // one that takes over the title VOB does.
+    const QString volume = dir.filePath(QStringLiteral("volume"));
+    ASSERT_TRUE(QDir().mkpath(volume));
+    const QByteArray options = "size=" + QByteArray::number(qulonglong(discBytes * 3 / 2 / 4096 + 8) * 4096);
+    if (::geteuid() != 0 || ::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, options.constData()) != 0)
+        GTEST_SKIP() << "no small volume can be mounted here";
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount(path.constData()); }
+    } unmount{QFile::encodeName(volume)};
+    ASSERT_GT(titleVOB, discBytes / 2);
+
+    const QString onVolume = volume + QStringLiteral("/disc");
+    {
+        CCompileController first(&project, onVolume, nullptr, 0, 1);
+        ASSERT_EQ(runBuild(first), 0u) << buildLog().toStdString();
+    }
+    const auto earlier = folderSnapshot(onVolume);
+    log->clear();
+    {
+        CCompileController whole(&project, onVolume, nullptr, 0, 1);
+        EXPECT_EQ(runThreadBuild(whole), kNoDiskSpace) << buildLog().toStdString();
+    }
+    EXPECT_FALSE(log->texts().contains(messageText(0x41030001))) << "refused only after it had begun";
+    EXPECT_TRUE(folderSnapshot(onVolume) == earlier) << "the earlier build changed";
+    log->clear();
+    {
+        CCompileController reusing(&project, onVolume, nullptr, 0, 0);
+        EXPECT_EQ(runBuild(reusing), 0u) << buildLog().toStdString();
+    }
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
 }

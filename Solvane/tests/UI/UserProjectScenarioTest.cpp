@@ -7,14 +7,13 @@
 // The disc keeps the movie's saved bit rate, has the chapters and lengths ffprobe and lsdvd read,
 // and libdvdnav plays first play, every button and every title's end to where the project says.
 #include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
-#include "DVDUtils/ServerAccess/ServerManager.h"
-#include "DVDUtils/ServerAccess/ServerMessages.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -24,14 +23,12 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QWidget>
 
 #include <optional>
-#include <sys/stat.h>
 
 using namespace CompilerTest;
 
@@ -50,28 +47,6 @@ QRect buttonBox(int i)
     return QRect(100, 80 + i * 120, 300, 60);
 }
 
-// The encoder servers' ports in a folder of the test's own, so that no other program's servers answer.
-class ServerPorts {
-public:
-    ServerPorts()
-    {
-        m_old = qgetenv("XDG_RUNTIME_DIR");
-        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
-    }
-    ~ServerPorts()
-    {
-        if (m_old.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_old);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_old;
-};
-
 class UserProjectScenario : public LogFixture {
 protected:
     void SetUp() override
@@ -80,8 +55,7 @@ protected:
         for (const char* tool : {"ffmpeg", "ffprobe", "lsdvd"})
             if (!hasTool(tool))
                 GTEST_SKIP() << tool << " missing";
-        if (ServerManager::serverProgramPath(ServerManager::gEncoderServerName).isEmpty() ||
-            ServerManager::serverProgramPath(ServerManager::gAEncoderServerName).isEmpty())
+        if (!encoderServersBuilt())
             GTEST_SKIP() << "the encoder server programs are not beside the test binary";
         if (builtDiscTool(QStringLiteral("SolvaneDvdNavPlay")).isEmpty())
             GTEST_SKIP() << "the libdvdnav player was not built";
@@ -243,16 +217,8 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     ASSERT_TRUE(store.loadProjectData(bundle, *data));
     endTurn();
     {
-        ServerPorts ports;
-        ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
-        // The servers take their ports a while after they start.
-        QElapsedTimer started;
-        started.start();
-        while (!(Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName) &&
-                 Platform::LocalMessagePort::isNameHeld(ServerMessages::kAudioEncoderServerPortName)) &&
-               started.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName));
+        RunningEncoderServers servers;
+        ASSERT_TRUE(servers.started());
         auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
         ASSERT_TRUE(compiler);
         static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
@@ -260,7 +226,6 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
                                  nullptr);
         const uint32_t status = compiler->doBuild();
         compiler.reset();
-        ServerManager::_terminateServers();
         ASSERT_EQ(status, 0u) << buildLog().toStdString();
     }
     const QString videoTS = target.filePath(QStringLiteral("VIDEO_TS"));

@@ -5,7 +5,9 @@
 #include "DataObjects/DVDProject.h"
 #include "Runtime/Bundle.h"
 
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{300000};
 std::chrono::microseconds DVDAssetFolderInterface::parsePollInterval{100000};
@@ -41,6 +43,22 @@ struct ProgressTotal {
     }
     float progress() const { return total ? float(done) / float(total) : 1.f; }
 };
+
+// fn's answer, asked in place or through the hop.
+template <typename Fn>
+auto onModel(const DVDAssetFolderInterface::ModelHop& hop, Fn&& fn) -> decltype(fn())
+{
+    using Result = decltype(fn());
+    if (!hop)
+        return fn();
+    if constexpr (std::is_void_v<Result>) {
+        hop(fn);
+    } else {
+        std::optional<Result> result;
+        hop([&] { result.emplace(fn()); });
+        return std::move(*result);
+    }
+}
 } // namespace
 
 DVDAssetArray* DVDAssetFolderInterface::assetArrayObj(DVDOID oid) const
@@ -248,10 +266,10 @@ bool DVDAssetFolderInterface::isUsedAssetParseFinished() const
     return m && m->getCountValues() == 2 && m->getValueType(0) == eDATATYPE_BOOLEAN && m->getBoolValue(0);
 }
 
-int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCallback& callback,
-                                                              QString* errorPath) const
+int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCallback& callback, QString* errorPath,
+                                                              const ModelHop& hop) const
 {
-    send(1414, getMainAssetFolderID());
+    onModel(hop, [&] { send(1414, getMainAssetFolderID()); });
     int32_t status = 0;
     QString keptPath;
     ProgressTotal total;
@@ -259,7 +277,7 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
     int checks = 0;
     for (;;) {
         QString path;
-        const uint64_t left = getUsedAssetEncodeDataLeft(&status, &path);
+        const uint64_t left = onModel(hop, [&] { return getUsedAssetEncodeDataLeft(&status, &path); });
         if (status != 0)
             keptPath = path;
         if (!total.update(left)) {
@@ -270,38 +288,40 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
         // Below 100 % the finished query is asked every tenth turn; stuck at 100 % every turn.
         if (checks <= 9 && progress != 1.f) {
             ++checks;
-        } else if (isUsedAssetEncodeFinished()) {
+        } else if (onModel(hop, [&] { return isUsedAssetEncodeFinished(); })) {
             break;
         } else {
             checks = 1;
         }
         if (callback && callback(kEncoding, progress * 100.f) != 0)
             status = kCancelled;
-        std::this_thread::sleep_for(encodePollInterval);
         if (status != 0)
             break;
+        std::this_thread::sleep_for(encodePollInterval);
     }
     if (callback)
         callback(kEncodingDone, progress * 100.f);
     if (status != 0 && errorPath)
         *errorPath = keptPath;
     // The forced encoding always ends, after a cancel or an error too.
-    send(1419, getMainAssetFolderID());
+    onModel(hop, [&] { send(1419, getMainAssetFolderID()); });
     return status;
 }
 
-bool DVDAssetFolderInterface::parseUsedAssets(const ProgressCallback& callback) const
+bool DVDAssetFolderInterface::parseUsedAssets(const ProgressCallback& callback, const ModelHop& hop) const
 {
-    // Parsing happens on the scheduler's worker: make sure it runs.
-    if (DVDAssetArray* main = mainAssetFolder())
-        if (DVDAssetArray* top = main->getSuperAssetArray())
-            top->startAssetProcessing();
-    send(1415, getMainAssetFolderID());
+    onModel(hop, [&] {
+        // Parsing happens on the scheduler's worker: make sure it runs.
+        if (DVDAssetArray* main = mainAssetFolder())
+            if (DVDAssetArray* top = main->getSuperAssetArray())
+                top->startAssetProcessing();
+        send(1415, getMainAssetFolderID());
+    });
     bool result = true;
     ProgressTotal total;
     float progress = 0.f;
     for (;;) {
-        const uint64_t left = getUsedAssetParseDataLeft();
+        const uint64_t left = onModel(hop, [&] { return getUsedAssetParseDataLeft(); });
         if (!total.update(left)) {
             progress = 1.f;
             break;
@@ -309,7 +329,7 @@ bool DVDAssetFolderInterface::parseUsedAssets(const ProgressCallback& callback) 
         progress = total.progress();
         if (progress >= 0.95f) {
             // The data left was read before the parser finished its last asset: finished is whole.
-            if (isUsedAssetParseFinished()) {
+            if (onModel(hop, [&] { return isUsedAssetParseFinished(); })) {
                 progress = 1.f;
                 break;
             }
@@ -318,13 +338,13 @@ bool DVDAssetFolderInterface::parseUsedAssets(const ProgressCallback& callback) 
         }
         if (callback && callback(kParsing, progress * 100.f) != 0)
             result = false;
-        std::this_thread::sleep_for(parsePollInterval);
         if (!result)
             break;
+        std::this_thread::sleep_for(parsePollInterval);
     }
     if (callback)
         callback(kParsingDone, progress * 100.f);
-    if (result && checkUsedAssetsForParserError())
+    if (result && onModel(hop, [&] { return checkUsedAssetsForParserError(); }))
         result = false;
     return result;
 }

@@ -65,12 +65,18 @@ public:
     bool isObjectAFolder(DVDOID oid) const { return isArray(oid); }
 
     // ---- The long operations of a build ----
+    // How the polling loops of the long operations reach the model: none asks in place; a thread
+    // other than the model's passes a hop that runs each question where the model lives and waits
+    // for it. The loop itself (its waits and the callback) stays on the calling thread, so the
+    // model's thread is never held by the loop and can serve others, a user's Stop among them.
+    using ModelHop = std::function<void(const std::function<void()>&)>;
     bool checkUsedAssetsForParserError() const;
     // 0 when every asset in use is encoded, kCancelled when the callback cancelled, else the
     // encoder's error (its file in errorPath).
-    int32_t encodeUsedAssetsWithCallback(const ProgressCallback& callback, QString* errorPath) const;
+    int32_t encodeUsedAssetsWithCallback(const ProgressCallback& callback, QString* errorPath,
+                                         const ModelHop& hop = {}) const;
     // True when every asset in use is parsed without a parser error; false when cancelled.
-    bool parseUsedAssets(const ProgressCallback& callback) const;
+    bool parseUsedAssets(const ProgressCallback& callback, const ModelHop& hop = {}) const;
     uint64_t getUsedAssetEncodeDataLeft(int32_t* error, QString* errorPath) const;
     bool isUsedAssetEncodeFinished() const;
     uint64_t getUsedAssetParseDataLeft() const;

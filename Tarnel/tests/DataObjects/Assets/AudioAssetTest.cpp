@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <utime.h>
 
 using namespace EncodingFixtures;
@@ -215,6 +216,52 @@ TEST_F(AudioAssetFiles, AC3TimecodeHeaderAndSwappedBytes)
     EXPECT_TRUE(swappedAsset->getAudioWordSwap());
     EXPECT_EQ(swappedAsset->getAudioBytesPerFrame(), 1792u);
     EXPECT_TRUE(DVDAC3AudioAsset::quickFileTypeValidation(path("swapped.ac3")));
+}
+
+TEST_F(AudioAssetFiles, AC3FramesWithoutSyncOrWithWrongChecksumsAreFound)
+{
+    // Whole files of both frame sizes have no damaged frame (ffmpeg's checksums hold in both parts).
+    for (const char* file : {"448.ac3", "51.ac3"}) {
+        auto asset = create<DVDAC3AudioAsset>(f, path(file));
+        ASSERT_TRUE(asset) << file;
+        EXPECT_TRUE(asset->findDamagedFrames().empty()) << file;
+    }
+    const QByteArray plain = readAll(path("448.ac3"));
+    ASSERT_GE(plain.size(), 20 * 1792);
+    const auto runsOf = [&](const QByteArray& bytes, const char* name) {
+        EXPECT_TRUE(writeAll(path(name), bytes));
+        auto asset = create<DVDAC3AudioAsset>(f, path(name));
+        EXPECT_TRUE(asset) << name;
+        std::vector<std::pair<uint64_t, uint64_t>> runs;
+        if (asset)
+            for (const auto& run : asset->findDamagedFrames())
+                runs.push_back({run.first, run.count});
+        return runs;
+    };
+    const auto at = [](int frame, int offset) { return qsizetype(frame * 1792 + offset); };
+    QByteArray damaged = plain;
+    damaged[at(3, 0)] = 0x0C;            // frame 3: no sync word
+    damaged[at(7, 200)] ^= 0x10;         // frame 7: a byte of the first five eighths
+    damaged[at(8, 1500)] ^= 0x01;        // frame 8: a byte of the rest
+    damaged[at(12, 1790)] ^= 0x80;       // frame 12: its second checksum
+    const std::vector<std::pair<uint64_t, uint64_t>> expected{{3, 1}, {7, 2}, {12, 1}};
+    EXPECT_EQ(runsOf(damaged, "damaged.ac3"), expected);
+    // The same in the swapped byte order.
+    EXPECT_EQ(runsOf(swapped16(damaged), "damaged-swapped.ac3"), expected);
+    // Bytes lost in frame 10: every later frame is out of place.
+    QByteArray cut = plain;
+    cut.remove(at(10, 100), 6);
+    const auto shifted = runsOf(cut, "cut.ac3");
+    ASSERT_EQ(shifted.size(), 1u);
+    EXPECT_EQ(shifted[0].first, 10u);
+    EXPECT_EQ(shifted[0].second, uint64_t(cut.size() / 1792) - 10);
+    // ffmpeg's decoder stumbles on the damaged frames too.
+    QProcess decode;
+    decode.setProcessChannelMode(QProcess::MergedChannels);
+    decode.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-err_detect", "crccheck", "-i", path("damaged.ac3"), "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(120000));
+    EXPECT_FALSE(decode.readAll().trimmed().isEmpty());
 }
 
 TEST_F(AudioAssetFiles, UnusableStreamsGiveTheirStatusAndNoAsset)

@@ -310,6 +310,16 @@ TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles
     // The removal names the file in the project log and is one undoable step.
     ASSERT_FALSE(f.log->lines.isEmpty());
     EXPECT_TRUE(f.log->lines.back().contains("corrupt.m2v")) << f.log->lines.back().toStdString();
+
+    // The file comes back: once the asset is found valid again, the parse it still needed runs (a
+    // build that asks for it would otherwise wait for a parse nothing runs).
+    std::filesystem::copy_file(templateStream(), gone->getAssetFileName().toStdString());
+    gone->checkValidity();
+    ASSERT_TRUE(gone->isValid());
+    f.main->updateSchedulerPriority();
+    EXPECT_TRUE(f.waitFor([&] { return gone->getParsingState() == DVDAsset::ePARSESTATE_PARSED; }))
+        << "state " << gone->getParsingState() << ", level " << gone->getParsingLevel();
+
     f.scheduler->stopAssetProcessing();
     f.undoLastTurn();
     EXPECT_NE(f.project->getObjectByID(corruptID), nullptr);

@@ -703,6 +703,153 @@ TEST(MPEGVideoParser, RandomlyCorruptedStreamsNeverCrash)
 }
 
 namespace {
+// Bytes that hold no start code (no zero byte at all), the same in every run.
+std::vector<uint8_t> damageGarbage(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes)
+        b = uint8_t(1 + random() % 255);
+    return bytes;
+}
+
+// The auIDs of the units the parse marked damaged.
+std::vector<uint64_t> damagedUnits(const ParseResult& r)
+{
+    std::vector<uint64_t> ids;
+    for (const auto& u : r.units)
+        if (u.userData & kMPEGVideoUnitDamaged)
+            ids.push_back(u.auID);
+    return ids;
+}
+
+// The byte positions of the start codes `code` in bytes, in order.
+std::vector<size_t> startCodesOf(const std::vector<uint8_t>& bytes, uint8_t code)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 3 < bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == code)
+            at.push_back(i);
+    return at;
+}
+} // namespace
+
+TEST(MPEGVideoParser, MarksThePicturesItFindsDamagedAndNoOthers)
+{
+    M2VTest::TempDir dir;
+    const auto parse = [&](const std::vector<uint8_t>& bytes) {
+        writeStreamFile(dir.path / "d.m2v", bytes);
+        return parseFile(dir.path / "d.m2v", dir.path / "d.par");
+    };
+    // Hand-made groups: a token slice in every row. Picture n's start is the n-th picture start code.
+    StreamShape s;
+    s.gops = ibbpGroups(2, 12);
+    const std::vector<uint8_t> clean = makeStream(s);
+    const std::vector<size_t> pictures = startCodesOf(clean, 0x00);
+    ASSERT_EQ(pictures.size(), 24u);
+    EXPECT_TRUE(damagedUnits(parse(clean)).empty());
+
+    // 200 KB inside picture 5's first slice; between picture 7 and 8 (its last slice grows); picture
+    // 9 without its last two rows; picture 11 with two slices in the wrong order.
+    const auto sliceOf = [&](size_t picture, uint8_t row) {
+        for (size_t at : startCodesOf(clean, row))
+            if (at > pictures[picture])
+                return at;
+        return size_t(0);
+    };
+    std::vector<uint8_t> inserted = clean;
+    inserted.insert(inserted.begin() + std::ptrdiff_t(sliceOf(5, 1) + 10), 200000, 0x5A);
+    std::vector<uint8_t> between = clean;
+    const std::vector<uint8_t> garbage = damageGarbage(200000, 229);
+    between.insert(between.begin() + std::ptrdiff_t(pictures[8]), garbage.begin(), garbage.end());
+    std::vector<uint8_t> shortOfRows = clean;
+    const size_t rows = 30; // 480 lines of an interlaced sequence: 30 rows of macroblocks
+    shortOfRows.erase(shortOfRows.begin() + std::ptrdiff_t(sliceOf(9, rows - 1)),
+                      shortOfRows.begin() + std::ptrdiff_t(pictures[10]));
+    std::vector<uint8_t> reordered = clean;
+    {
+        const size_t a = sliceOf(11, 2), b = sliceOf(11, 3), c = sliceOf(11, 4);
+        std::vector<uint8_t> second(clean.begin() + std::ptrdiff_t(a), clean.begin() + std::ptrdiff_t(b));
+        std::vector<uint8_t> third(clean.begin() + std::ptrdiff_t(b), clean.begin() + std::ptrdiff_t(c));
+        std::copy(third.begin(), third.end(), reordered.begin() + std::ptrdiff_t(a));
+        std::copy(second.begin(), second.end(), reordered.begin() + std::ptrdiff_t(a + third.size()));
+    }
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        std::vector<uint64_t> damaged;
+    } rows_[] = {
+        {"garbage inside a slice", inserted, {5}},
+        {"garbage between two pictures", between, {7}},
+        {"the last rows lost", shortOfRows, {9}},
+        {"slices out of order", reordered, {11}},
+    };
+    for (const auto& row : rows_) {
+        SCOPED_TRACE(row.what);
+        const ParseResult r = parse(row.bytes);
+        EXPECT_EQ(r.units.size(), 24u);
+        EXPECT_EQ(damagedUnits(r), row.damaged);
+    }
+
+    // MPEG-1 slices may run on over rows: one slice per picture is whole.
+    StreamShape m1;
+    m1.mpeg2 = false;
+    m1.width = 352;
+    m1.height = 240;
+    m1.gops = ibbpGroups(1, 6);
+    std::vector<uint8_t> oneSlice = makeStream(m1);
+    for (uint8_t row = 15; row >= 2; --row)
+        for (size_t at : startCodesOf(oneSlice, row))
+            oneSlice[at + 3] = 0x5A, oneSlice[at + 2] = 0x5A; // no longer a start code
+    EXPECT_TRUE(damagedUnits(parse(oneSlice)).empty());
+}
+
+TEST(MPEGVideoParser, FindsNoDamageInWholeStreamsAndTheGarbageFFmpegStumblesOn)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    M2VTest::TempDir dir;
+    const struct {
+        const char* name;
+        const char* source;
+        const char* options;
+    } streams[] = {
+        {"ntsc-interlaced", "testsrc2=size=720x480:rate=30000/1001", "-c:v mpeg2video -g 15 -bf 2 -flags +ilme+ildct -top 1 -b:v 8M -maxrate 9M -bufsize 1835k"},
+        {"pal-progressive-busy", "testsrc2=size=720x576:rate=25,noise=alls=30:allf=t", "-c:v mpeg2video -g 12 -b:v 9M -maxrate 9.8M -bufsize 1835k"},
+        {"hd-1080i", "testsrc2=size=1920x1080:rate=30000/1001", "-c:v mpeg2video -g 15 -flags +ilme+ildct -top 1 -b:v 25M -maxrate 30M -bufsize 7M"},
+        {"mpeg1", "testsrc2=size=352x240:rate=30000/1001", "-c:v mpeg1video -g 15 -b:v 1.15M"},
+        {"intra-only-high-rate", "testsrc2=size=720x480:rate=30000/1001,noise=alls=60:allf=t", "-c:v mpeg2video -g 1 -q:v 1 -qmin 1"},
+    };
+    for (const auto& c : streams) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.path / (std::string(c.name) + ".m2v");
+        ASSERT_EQ(M2VTest::run(std::string("ffmpeg -v error -y -f lavfi -i ") + c.source + " -frames:v 30 " + c.options +
+                               " -f mpeg2video '" + path.string() + "'"),
+                  0);
+        const ParseResult r = parseFile(path, dir.path / (std::string(c.name) + ".par"));
+        EXPECT_FALSE(r.units.empty());
+        EXPECT_TRUE(damagedUnits(r).empty());
+    }
+
+    // 200 KB of garbage in the middle of a stream: ffmpeg's decoder reports errors, and the parser
+    // marks the picture the garbage landed in, and only that one.
+    const auto whole = dir.path / "ntsc-interlaced.m2v";
+    std::vector<uint8_t> bytes = M2VTest::readFile(whole);
+    const std::vector<size_t> pictures = startCodesOf(bytes, 0x00);
+    ASSERT_GT(pictures.size(), 20u);
+    const size_t middle = bytes.size() / 2;
+    const size_t holder = size_t(std::upper_bound(pictures.begin(), pictures.end(), middle) - pictures.begin()) - 1;
+    const std::vector<uint8_t> garbage = damageGarbage(200000, 200);
+    bytes.insert(bytes.begin() + std::ptrdiff_t(middle), garbage.begin(), garbage.end());
+    const auto damaged = dir.path / "damaged.m2v";
+    writeStreamFile(damaged, bytes);
+    EXPECT_FALSE(M2VTest::runCapture("ffmpeg -v error -i '" + damaged.string() + "' -f null - 2>&1").empty());
+    const ParseResult r = parseFile(damaged, dir.path / "damaged.par");
+    EXPECT_EQ(r.units.size(), pictures.size());
+    EXPECT_EQ(damagedUnits(r), std::vector<uint64_t>{holder});
+}
+
+namespace {
 class EncodingAsset : public DVDVideoAsset {
 public:
     bool assetNeedsEncoding() override { return true; }

@@ -48,7 +48,7 @@ TEST(ParseInfoLayout, VideoParamHeaderFields)
         LAYOUT_FIELD(V, startPTS, 0, 8, r.startPTS),
         LAYOUT_FIELD(V, endPTS, 8, 8, r.endPTS),
         LAYOUT_FIELD(V, scrLength, 16, 8, r.scrLength),
-        LAYOUT_FIELD(V, reserved, 24, 4, r.reserved),
+        LAYOUT_FIELD(V, damagedUnits, 24, 4, r.damagedUnits),
         LAYOUT_FIELD(V, SMPTE_StartTime, 28, 4, r.SMPTE_StartTime),
         LAYOUT_FIELD(V, SMPTE_EndTime, 32, 4, r.SMPTE_EndTime),
         LAYOUT_FIELD(V, numSeqHeaders, 36, 4, r.numSeqHeaders),

@@ -1,0 +1,250 @@
+// Stop during a build of an open project, at the moments a user meets: while its movie is being
+// encoded, as its title is multiplexed and as its tables are written; through the entry object's
+// stop() and through the progress sheet's Cancel button. Stop returns, the build answers cancelled,
+// the earlier build in the target folder stays as it was and the project keeps its track.
+#include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
+
+#include "Compiler/DVDCompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "UDFBridge/UI/ModalProgressSheet.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr uint32_t kStoppedBuild = 0x41030008;
+constexpr uint32_t kStopEncodingLine = 0x41030010;  // COMP_ENCODING_LOG_MSG
+constexpr uint32_t kStopTitleSetLine = 0x4103000D;  // COMP_VTS_N_LOG_MSG: the title set's multiplexing begins
+constexpr uint32_t kStopWritingLine = 0x41030019;   // COMP_WRITING_VTS_N_LOG_MSG: its tables are written
+
+enum class Moment { Encoding, Multiplexing, Writing };
+enum class Press { StopCall, CancelButton };
+
+const char* name(Moment m)
+{
+    return m == Moment::Encoding ? "encoding" : m == Moment::Multiplexing ? "multiplexing" : "writing";
+}
+
+// A controller that holds its build thread at the log line of a moment until Stop has been pressed,
+// so that the press falls inside that step.
+class HoldingController : public CCompileController {
+public:
+    HoldingController(DVDCompileProject* project, const QString& target, uint32_t holdAt)
+        : CCompileController(project, target, nullptr, 0, 0), m_holdAt(holdAt)
+    {
+    }
+    uint32_t SendMessageString(uint32_t code, const Platform::FormatArgList* args, eCompilerTypeMessage type) override
+    {
+        if (code == kStopEncodingLine)
+            m_encoding = true;
+        if (code == m_holdAt && !m_reached.exchange(true))
+            while (!StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return CCompileController::SendMessageString(code, args, type);
+    }
+    bool reached() const { return m_reached.load(); }
+    bool encoding() const { return m_encoding.load(); }
+
+private:
+    const uint32_t m_holdAt;
+    std::atomic<bool> m_reached{false};
+    std::atomic<bool> m_encoding{false};
+};
+
+class HoldingCompiler : public DVDCompilerInterface {
+public:
+    explicit HoldingCompiler(uint32_t holdAt) : m_holdAt(holdAt) {}
+    HoldingController* holding() const { return static_cast<HoldingController*>(controller()); }
+
+protected:
+    std::unique_ptr<CCompileController> makeController(DVDCompileProject* project, const QString& targetDir,
+                                                       bool) override
+    {
+        return std::make_unique<HoldingController>(project, targetDir, m_holdAt);
+    }
+
+private:
+    const uint32_t m_holdAt;
+};
+
+class OpenProjectStop : public MediaBuildFixture {
+protected:
+    void SetUp() override
+    {
+        MediaBuildFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (!encoderServersBuilt())
+            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        window.show();
+    }
+
+    // A track over a movie the project's encoder must encode (MPEG-4 video, so nothing is taken as it
+    // is), with a chapter at 2 s; each project gets a movie file of its own, so that every build
+    // encodes.
+    DVDOID makeTrack(DVDProject& project, const QString& movieName)
+    {
+        const QString movie = media.filePath(movieName);
+        const ToolRun made = runMerged(
+            QStringLiteral("ffmpeg"),
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:duration=20,noise=alls=12:allf=t",
+             "-c:v", "mpeg4", "-q:v", "4", movie});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        DVDDiskInterface disc(project);
+        disc.setNTSC(1);
+        endTurn();
+        const DVDOID asset = importAsset(project, movie);
+        DVDTrackInterface tracks(project);
+        const DVDOID track = disc.createTrack();
+        tracks.createEmptyStreamsForTrack(track);
+        disc.addCreatedTrack(track, ~0u);
+        tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+        endTurn();
+        tracks.newTrackMarkerAt(track, 2 * disc.getDVDTimePerSecond(), 3);
+        endTurn();
+        return track;
+    }
+
+    // An earlier build in the target folder (a stub disc).
+    void buildEarlier()
+    {
+        DVDCompileProjectInMemory earlier;
+        fillStubProject(earlier, 1);
+        DVDCompilerInterface first;
+        first.setParentWindow(&window);
+        first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), target.path(),
+                             false, false, nullptr);
+        ASSERT_EQ(first.doBuild(), 0u) << buildLog().toStdString();
+    }
+
+    QTemporaryDir media, target;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild)
+{
+    buildEarlier();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto earlier = folderSnapshot(target.path());
+    ASSERT_TRUE(earlier.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
+
+    RunningEncoderServers servers;
+    ASSERT_TRUE(servers.started());
+
+    const struct {
+        Moment moment;
+        Press press;
+    } cases[] = {{Moment::Encoding, Press::StopCall},     {Moment::Encoding, Press::CancelButton},
+                 {Moment::Multiplexing, Press::StopCall}, {Moment::Multiplexing, Press::CancelButton},
+                 {Moment::Writing, Press::StopCall}};
+    std::unique_ptr<DiscFixture> last;
+    DVDOID lastTrack = 0;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(name(c.moment)) + (c.press == Press::StopCall ? ", stop()" : ", Cancel"));
+        log->clear();
+        auto f = std::make_unique<DiscFixture>();
+        const DVDOID track = makeTrack(*f->project, QStringLiteral("movie%1.mov").arg(++n));
+        ASSERT_FALSE(HasFatalFailure());
+        DVDTrackInterface tracks(*f->project);
+        const DVDOID asset = tracks.getTrackFirstVideoAsset(track);
+        const std::vector<DVDOID> markers = tracks.getTrackMarkerArray(track);
+        auto* movie = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*f->project).getDataObject(asset));
+        ASSERT_NE(movie, nullptr);
+
+        HoldingCompiler compiler(c.moment == Moment::Encoding       ? 0
+                                 : c.moment == Moment::Multiplexing ? kStopTitleSetLine
+                                                                    : kStopWritingLine);
+        compiler.setParentWindow(&window);
+        compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(f->project), target.path(), false, false,
+                                nullptr);
+
+        // The press, from the main thread's event loop as a user's press comes: during the encoding
+        // once the encoder works on the movie, else once the build thread is held at its step.
+        bool pressed = false;
+        uint32_t stopAnswer = 0;
+        QElapsedTimer sincePress;
+        std::function<void()> press = [&] {
+            HoldingController* controller = compiler.holding();
+            const bool due = compiler.progressSheet() && controller &&
+                             (c.moment == Moment::Encoding ? controller->encoding() && movie->getIsAssetEncodingInProgress()
+                                                           : controller->reached());
+            if (!due) {
+                QTimer::singleShot(5, press);
+                return;
+            }
+            pressed = true;
+            Watchdog watchdog("Stop", 60);
+            sincePress.start();
+            if (c.press == Press::StopCall) {
+                stopAnswer = compiler.stop();
+            } else {
+                QPushButton* cancel = compiler.progressSheet()->findChild<QPushButton*>();
+                ASSERT_NE(cancel, nullptr);
+                cancel->click();
+                stopAnswer = kStoppedBuild;
+            }
+        };
+        QTimer::singleShot(5, press);
+        uint32_t status = 0;
+        {
+            Watchdog watchdog("The build after Stop", 60);
+            status = compiler.doBuild();
+        }
+        ASSERT_TRUE(pressed) << buildLog().toStdString();
+        // What the user waits for: from the press until the build has ended and its sheet is gone.
+        std::printf("[ stop ] %s, %s: the build ended %lld ms after the press\n", name(c.moment),
+                    c.press == Press::StopCall ? "stop()" : "Cancel", static_cast<long long>(sincePress.elapsed()));
+        EXPECT_EQ(status, kStoppedBuild) << buildLog().toStdString();
+        EXPECT_EQ(stopAnswer, kStoppedBuild);
+        EXPECT_EQ(compiler.getStatus(), 4u);
+
+        const auto after = folderSnapshot(target.path());
+        EXPECT_EQ(after.keys(), earlier.keys()) << entries(target.path() + QStringLiteral("/VIDEO_TS")).join(QLatin1Char(' ')).toStdString();
+        for (const QString& file : earlier.keys())
+            EXPECT_TRUE(after.value(file) == earlier.value(file)) << file.toStdString() << " changed";
+        EXPECT_EQ(tracks.getTrackFirstVideoAsset(track), asset);
+        EXPECT_EQ(tracks.getTrackMarkerArray(track), markers);
+        endTurn();
+        last = std::move(f);
+        lastTrack = track;
+    }
+
+    // The last project, stopped as its tables were written, builds whole afterwards: ffprobe reads its
+    // 20 s of MPEG-2 video.
+    log->clear();
+    DVDCompilerInterface compiler;
+    compiler.setParentWindow(&window);
+    compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(last->project), target.path(), false, false,
+                            nullptr);
+    ASSERT_EQ(compiler.doBuild(), 0u) << buildLog().toStdString();
+    EXPECT_TRUE(isValidOID(DVDTrackInterface(*last->project).getTrackFirstVideoAsset(lastTrack)));
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"),
+                                     {"-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",
+                                      "default=nw=1", target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"))});
+    ASSERT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    EXPECT_TRUE(probed.output.contains(QStringLiteral("codec_name=mpeg2video"))) << probed.output.toStdString();
+    const QRegularExpressionMatch duration = QRegularExpression(QStringLiteral("duration=([\\d.]+)")).match(probed.output);
+    ASSERT_TRUE(duration.hasMatch()) << probed.output.toStdString();
+    EXPECT_NEAR(duration.captured(1).toDouble(), 20.0, 0.6);
+    endTurn();
+}

@@ -187,6 +187,8 @@ uint32_t CCompileController::Reset()
 uint32_t CCompileController::PreCompile()
 {
     TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
+    // A build starts from empty tables: an earlier build of this controller leaves nothing in them.
+    mBuildTables.reset();
     CompileAssetPhase::SendBeginning(*mProject, *this);
 
     mNeedsEncode = !mProject->isUsedAssetEncodeFinished();

@@ -262,11 +262,13 @@ public:
         PGC* pgc = MenuPGC();
         if (!pgc)
             return COMP_INTERNAL_ERR;
-        const uint32_t goUp = mapper.GetVTSGoUpPGC(mCtx.menuIndex);
-        pgc->InstallGoUpPGC(uint16_t(goUp));
+        const std::optional<uint32_t> goUp = mapper.GetVTSGoUpPGC(mCtx.menuIndex);
+        if (!goUp)
+            return 0; // no go-up target: the return key finds no go-up PGC
+        pgc->InstallGoUpPGC(uint16_t(*goUp));
         if (mapper.IsCrossVTSGoUpPGC(mCtx.menuIndex)) {
             uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
-            PGC* goUpPGC = mPGC(goUp);
+            PGC* goUpPGC = mPGC(*goUp);
             if (goUpPGC && mapper.GetMenuGoUpTarget(mCtx.menuIndex, kind, number, element, other)) {
                 mapper.TranslateCrossVTSMTarget(mapper.GetMenuVTSNum(mCtx.menuIndex), relay, kind, number, element,
                                                 other);
@@ -423,7 +425,7 @@ uint32_t Install(const MenuCompileContext& ctx, PGC& pgc, bool twoCell, uint32_t
     const MenuStillTimes stills = MenuStillTimes::For(project, ctx.menuID, twoCell);
     if (stills.missingTimeoutTarget && ctx.messenger)
         ctx.messenger->SendMessageCodeWithArgs(kNoMenuTimeoutTargetLogMsg, eCompilerWarningMessage,
-                                               project.getMenuName(ctx.menuID), project.getMenuName(ctx.menuID));
+                                               project.getMenuName(ctx.menuID));
     if (const uint32_t status = pgc.InitCell(uint16_t(vobID - 1), 0, 0, table, start, firstEnd, format, stills.first))
         return status;
     record(start, firstEnd);

@@ -28,6 +28,9 @@
  *   press button=N
  *   landed domain=D vts=V title=T chapter=P cell=C   (where a played title's end action went)
  *   stop                             (the machine stopped)
+ *   first play stops the machine     (without --keys, before anything else: libdvdnav then plays no
+ *                                    title of the disc, and each title is reported as
+ *   title N skipped: ...             skipped instead of played)
  *   end title=N                      (the run for title N is over)
  *   key K                            (a key of --keys was pressed)
  *   selected button=N                (the button highlighted after a key that stays in the menu)
@@ -514,6 +517,22 @@ static dvdnav_t* open_disc(const char* folder, const char* menu_language)
     return nav;
 }
 
+/* Whether the disc's first play stops the machine before anything plays (a disc without a startup
+ * action whose manager menu leads nowhere). libdvdnav 6 then refuses its first block ("Encrypted or
+ * faulty DVD": its machine did not start), and a title jump on such a machine leaves it stopped, so no
+ * title of the disc can be played through libdvdnav. */
+static int first_play_stops(const char* folder, const char* menu_language)
+{
+    dvdnav_t* nav = open_disc(folder, menu_language);
+    if (!nav)
+        return 0;
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    int32_t event = 0, len = 0;
+    const int stops = dvdnav_get_next_block(nav, block, &event, &len) != DVDNAV_STATUS_OK || event == DVDNAV_STOP;
+    dvdnav_close(nav);
+    return stops;
+}
+
 int main(int argc, char** argv)
 {
     struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0, 0};
@@ -574,12 +593,22 @@ int main(int argc, char** argv)
         dvdnav_close(nav);
         return failed;
     }
+    dvdnav_close(nav);
+    if (first_play_stops(o.folder, o.menu_language)) {
+        printf("first play stops the machine\nstop\n");
+        for (int t = 1; !o.first_play && t <= titles; ++t)
+            if (o.title <= 0 || t == o.title)
+                printf("title %d skipped: libdvdnav plays no title of a disc whose first play stops\n", t);
+        return 0;
+    }
     if (o.first_play) {
+        nav = open_disc(o.folder, o.menu_language);
+        if (!nav)
+            return 1;
         failed = run(nav, &o, 0, NULL);
         dvdnav_close(nav);
         return failed;
     }
-    dvdnav_close(nav);
 
     FILE* dump = NULL;
     if (o.dump && !(dump = fopen(o.dump, "wb"))) {

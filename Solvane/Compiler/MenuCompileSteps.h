@@ -425,7 +425,7 @@ uint32_t Install(const MenuCompileContext& ctx, PGC& pgc, bool twoCell, uint32_t
     const MenuStillTimes stills = MenuStillTimes::For(project, ctx.menuID, twoCell);
     if (stills.missingTimeoutTarget && ctx.messenger)
         ctx.messenger->SendMessageCodeWithArgs(kNoMenuTimeoutTargetLogMsg, eCompilerWarningMessage,
-                                               project.getMenuName(ctx.menuID));
+                                               project.getMenuName(ctx.menuID), project.getMenuName(ctx.menuID));
     if (const uint32_t status = pgc.InitCell(uint16_t(vobID - 1), 0, 0, table, start, firstEnd, format, stills.first))
         return status;
     record(start, firstEnd);

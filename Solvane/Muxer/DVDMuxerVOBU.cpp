@@ -393,7 +393,10 @@ int32_t CDVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& first
     const uint64_t totalFrames = info->rVideoParamHeader.videoAttributes.totalFrames;
     *next = _VideoAccessUnitDescriptor{};
     const bool fetched = video->getNthGOPDescriptor(gopIndex, next) == 0;
-    const bool streamEnds = !fetched || next->auID + 1 >= totalFrames;
+    // The stream's last picture joins this VOBU, unless it is a still (a last slide after a slide's
+    // transition): a still starts a VOBU of its own, which shows it for its time (below).
+    const bool streamEnds =
+        !fetched || (next->auID + 1 >= totalFrames && (next->userData & kPresentationTypeMask) == 0);
     int32_t result = streamEnds ? EOF_ERR : 0;
     if (streamEnds) {
         gopPictures = (unsigned long)(totalFrames > firstPicID ? totalFrames - firstPicID : 0);

@@ -18,10 +18,10 @@ namespace {
 
 constexpr uint64_t kSecond = 27000000;
 
-struct Fed {
+struct SubPicInputFed {
     std::vector<uint8_t> bytes;
     HDAUX_DATA_FEED_STRUCT record;
-    Fed(uint8_t stream, uint64_t pts, uint32_t size, uint8_t fill = 0x5A, uint32_t cell = 1) : bytes(size)
+    SubPicInputFed(uint8_t stream, uint64_t pts, uint32_t size, uint8_t fill = 0x5A, uint32_t cell = 1) : bytes(size)
     {
         for (uint32_t i = 0; i < size; ++i)
             bytes[i] = uint8_t(fill + i);
@@ -34,9 +34,9 @@ struct Fed {
 };
 
 // A highlight record: status word and four times at their places, the rest zero.
-Fed Highlight(uint64_t pts, uint32_t cell, uint16_t status, const uint32_t times[4], uint32_t size = CHliData::kSize)
+SubPicInputFed Highlight(uint64_t pts, uint32_t cell, uint16_t status, const uint32_t times[4], uint32_t size = CHliData::kSize)
 {
-    Fed fed(0, pts, size, 0, cell);
+    SubPicInputFed fed(0, pts, size, 0, cell);
     std::fill(fed.bytes.begin(), fed.bytes.end(), 0);
     if (size >= 20) {
         fed.bytes[2] = uint8_t(status >> 8);
@@ -70,7 +70,7 @@ TEST(HDMuxSubPicInputTest, AttributesFollowStreamAndOutput)
 
 TEST(HDMuxSubPicInputTest, FeedingQueuesUnitsAndChecksHighlightSize)
 {
-    Fed first(0, 0, 300), second(0, 10, 0);
+    SubPicInputFed first(0, 0, 300), second(0, 10, 0);
     CDVDSubPicInput input(&first.record);
     input.AddAuxDataStruct(&second.record);
     {
@@ -85,11 +85,11 @@ TEST(HDMuxSubPicInputTest, FeedingQueuesUnitsAndChecksHighlightSize)
     EXPECT_EQ(input.CheckNextAUDescritor()->GetAUID(), 1u);
 
     const uint32_t times[4] = {};
-    Fed shortRecord = Highlight(0, 1, 0, times, CHliData::kSize - 1);
+    SubPicInputFed shortRecord = Highlight(0, 1, 0, times, CHliData::kSize - 1);
     EXPECT_EQ(HDMuxTest::thrownCode([&] { input.AddHliDataStruct(&shortRecord.record); }), INVALID_PARAMETER_ERR);
     EXPECT_EQ(input.GetNumHLIRecords(), 0u);
     // A second record for the same cell keeps the first.
-    Fed a = Highlight(0, 7, 1, times), b = Highlight(5, 7 + 0x10000, 2, times);
+    SubPicInputFed a = Highlight(0, 7, 1, times), b = Highlight(5, 7 + 0x10000, 2, times);
     input.AddHliDataStruct(&a.record);
     input.AddHliDataStruct(&b.record);
     EXPECT_EQ(input.GetNumHLIRecords(), 1u);
@@ -97,7 +97,7 @@ TEST(HDMuxSubPicInputTest, FeedingQueuesUnitsAndChecksHighlightSize)
 
 TEST(HDMuxSubPicInputTest, UnitsMoveIntoTheVOBUOfTheirTime)
 {
-    Fed u0(0, 0, 100, 1), u1(0, kSecond, 200, 2), u2(0, 2 * kSecond, 300, 3);
+    SubPicInputFed u0(0, 0, 100, 1), u1(0, kSecond, 200, 2), u2(0, 2 * kSecond, 300, 3);
     CDVDSubPicInput input(&u0.record);
     input.InitAttributes(2, true);
     input.AddAuxDataStruct(&u1.record);
@@ -138,7 +138,7 @@ TEST(HDMuxSubPicInputTest, UnitsMoveIntoTheVOBUOfTheirTime)
 TEST(HDMuxSubPicInputTest, DelayShiftsTheWindow)
 {
     // With a delay of 0.5 s the unit at 1 s counts as 1.5 s: it belongs to [1.5 s, 2.5 s).
-    Fed u1(0, kSecond, 10);
+    SubPicInputFed u1(0, kSecond, 10);
     CDVDSubPicInput input(&u1.record);
     input.SetInitialDelays(0.5 * kSecond, 0);
     input.AddAUsForVOBU(0.5 * kSecond, 1.5 * kSecond);
@@ -152,7 +152,7 @@ TEST(HDMuxSubPicInputTest, DelayShiftsTheWindow)
 TEST(HDMuxSubPicInputTest, SecondaryReadersGetCopiesAndAnEndMarker)
 {
     // The third unit belongs to a later VOBU: the stream is not done when the marker is removed.
-    Fed u0(0, 100, 150, 0x10), u1(0, 200, 70, 0x80), later(0, 5000, 10);
+    SubPicInputFed u0(0, 100, 150, 0x10), u1(0, 200, 70, 0x80), later(0, 5000, 10);
     CDVDSubPicInput input(&u0.record);
     input.AddAuxDataStruct(&u1.record);
     input.AddAuxDataStruct(&later.record);
@@ -206,8 +206,8 @@ TEST(HDMuxSubPicInputTest, HighlightOfTheSameTimeRidesWithTheUnit)
         bool attached;
     } rows[] = {{5000, true}, {5001, false}};
     for (const Row& row : rows) {
-        Fed unit(0, 5000, 40);
-        Fed hli = Highlight(row.hliPTS, 1, 0xC001, times);
+        SubPicInputFed unit(0, 5000, 40);
+        SubPicInputFed hli = Highlight(row.hliPTS, 1, 0xC001, times);
         CDVDSubPicInput input(&unit.record);
         input.AddHliDataStruct(&hli.record);
         input.SetInitialDelays(0, 0);
@@ -226,8 +226,8 @@ TEST(HDMuxSubPicInputTest, HighlightOfTheSameTimeRidesWithTheUnit)
 TEST(HDMuxSubPicInputTest, HighlightBytesAreReadOutAndTheRecordLeaves)
 {
     const uint32_t times[4] = {1, 2, 3, 4};
-    Fed unit(0, 900, 10);
-    Fed hli = Highlight(900, 3, 0x4000, times);
+    SubPicInputFed unit(0, 900, 10);
+    SubPicInputFed hli = Highlight(900, 3, 0x4000, times);
     CDVDSubPicInput input(&unit.record);
     input.AddHliDataStruct(&hli.record);
     input.AddAUsForVOBU(0, 1000);
@@ -271,7 +271,7 @@ TEST(HDMuxSubPicInputTest, PayloadAndStuffing)
         {true, true, 5000, 2016, 0},   {false, true, 100, 100, 1919}, {false, false, 2024, 2024, 0},
     };
     for (const Row& row : rows) {
-        Fed unit(0, 0, row.unitSize);
+        SubPicInputFed unit(0, 0, row.unitSize);
         PayloadInput input(&unit.record);
         input.InitAttributes(0, true);
         input.AddAUsForVOBU(0, 10);
@@ -282,7 +282,7 @@ TEST(HDMuxSubPicInputTest, PayloadAndStuffing)
         EXPECT_EQ(stuffing, row.stuffing);
     }
     // Through the input's own answers: a unit not yet started needs a PTS.
-    Fed unit(0, 0, 100);
+    SubPicInputFed unit(0, 0, 100);
     CDVDSubPicInput input(&unit.record);
     input.InitAttributes(0, false);
     input.SetPESExtensionStartAUID(99);
@@ -295,7 +295,7 @@ TEST(HDMuxSubPicInputTest, PayloadAndStuffing)
 
 TEST(HDMuxSubPicInputTest, NextPacketTime)
 {
-    Fed unit(0, 0, 1000);
+    SubPicInputFed unit(0, 0, 1000);
     CDVDSubPicInput input(&unit.record);
     input.InitAttributes(0, true);
     input.SetMuxRateBytes(27000000.0 / 1000); // one tick per 1000 bytes: times read as bytes / 1000
@@ -318,7 +318,7 @@ TEST(HDMuxIOManagerTest, SubpictureStreamsGetSlotsInOrder)
 {
     CMuxIOManager manager;
     manager.SetHD(true);
-    Fed s3(3, 0, 10), s3b(3, 100, 10), s5(5, 0, 10);
+    SubPicInputFed s3(3, 0, 10), s3b(3, 100, 10), s5(5, 0, 10);
     CDVDSubPicInput* first = manager.AttachSubPicInput(&s3.record);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(manager.SubPicInputs().GetStream(0), first);
@@ -337,18 +337,18 @@ TEST(HDMuxIOManagerTest, SubpictureStreamsGetSlotsInOrder)
     for (uint8_t n = 0; n < 32; ++n) {
         if (n == 3 || n == 5)
             continue;
-        Fed fed(n, 0, 4);
+        SubPicInputFed fed(n, 0, 4);
         EXPECT_NE(manager.AttachSubPicInput(&fed.record), nullptr) << int(n);
     }
     HDMuxTest::AssertionCount logged;
     for (uint8_t n : {uint8_t(32), uint8_t(34), uint8_t(200)}) {
-        Fed extra(n, 0, 4);
+        SubPicInputFed extra(n, 0, 4);
         EXPECT_EQ(manager.AttachSubPicInput(&extra.record), nullptr) << int(n);
     }
     EXPECT_EQ(logged.count, 3);
     EXPECT_EQ(manager.SubPicInputs().size(), 32u);
     EXPECT_EQ(manager.FindRegisteredSubPicStreamID(34), CMuxIOManager::kNoSlot);
-    Fed again(31, 0, 4);
+    SubPicInputFed again(31, 0, 4);
     EXPECT_EQ(manager.AttachSubPicInput(&again.record), nullptr);
     EXPECT_EQ(manager.SubPicInputs().GetStream(31)->GetWaitQueueLength(), 2u);
 }
@@ -357,7 +357,7 @@ TEST(HDMuxIOManagerTest, HighlightAloneCreatesTheInputOfStreamZero)
 {
     CMuxIOManager manager;
     const uint32_t times[4] = {};
-    Fed h1 = Highlight(0, 1, 0, times), h2 = Highlight(10, 2, 0, times);
+    SubPicInputFed h1 = Highlight(0, 1, 0, times), h2 = Highlight(10, 2, 0, times);
     CDVDSubPicInput* made = manager.AttachHLIInput(&h1.record);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetWaitQueueLength(), 0u);
@@ -366,18 +366,18 @@ TEST(HDMuxIOManagerTest, HighlightAloneCreatesTheInputOfStreamZero)
     EXPECT_EQ(manager.AttachHLIInput(&h2.record), nullptr);
     EXPECT_EQ(made->GetNumHLIRecords(), 2u);
     // The subpicture units of stream 0 then join the same input.
-    Fed unit(0, 0, 10);
+    SubPicInputFed unit(0, 0, 10);
     EXPECT_EQ(manager.AttachSubPicInput(&unit.record), nullptr);
     EXPECT_EQ(made->GetWaitQueueLength(), 1u);
     EXPECT_EQ(manager.AttachHLIInput(nullptr), nullptr);
-    Fed bad = Highlight(0, 3, 0, times, 9779);
+    SubPicInputFed bad = Highlight(0, 3, 0, times, 9779);
     EXPECT_EQ(HDMuxTest::thrownCode([&] { manager.AttachHLIInput(&bad.record); }), INVALID_PARAMETER_ERR);
 }
 
 TEST(HDMuxIOManagerTest, ReadsByIndexAndMissingInputs)
 {
     CMuxIOManager manager;
-    Fed unit(4, 0, 30);
+    SubPicInputFed unit(4, 0, 30);
     CDVDSubPicInput* input = manager.AttachSubPicInput(&unit.record);
     input->AddAUsForVOBU(0, 10);
     manager.AddPrivDataToSPStdBuf(0, 1);
@@ -413,10 +413,10 @@ TEST(HDMuxIOManagerTest, FeedingThreadAttachesWhileTheWorkerReads)
             for (int s = 0; s < kStreams; ++s) {
                 // A highlight record arrives before its unit, so the unit finds it when it is placed.
                 if (s == 0) {
-                    Fed hli = Highlight(uint64_t(u) * kStep, uint32_t(u + 1), 0, times);
+                    SubPicInputFed hli = Highlight(uint64_t(u) * kStep, uint32_t(u + 1), 0, times);
                     manager.AttachHLIInput(&hli.record);
                 }
-                Fed unit(uint8_t(s), uint64_t(u) * kStep, 32);
+                SubPicInputFed unit(uint8_t(s), uint64_t(u) * kStep, 32);
                 manager.AttachSubPicInput(&unit.record);
             }
             fedUnits = u + 1;

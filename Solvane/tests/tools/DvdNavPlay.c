@@ -41,7 +41,8 @@
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
- * (root menu), title its title key (title menu), goup its return key; next and prev skip to the next or previous chapter (program) of
+ * (the root menu from a title; in a menu, back to what played before, as players map the key), title its title key (title menu),
+ * goup its return key (a chain without a go-up chain stays, and its place is printed as the landing); next and prev skip to the next or previous chapter (program) of
  * the title that plays; stop stops the machine; timeout lets a menu's still run out; end lets the title that plays run to its
  * end (in a menu, the cell that plays). select, up, down, left and right wait for a
  * navigation pack with buttons, menu, title, goup, next, prev and stop for any navigation pack, timeout for a still.
@@ -334,7 +335,8 @@ static int key_leaves(const struct key* k)
     }
 }
 
-/* Presses one key that acts on a navigation pack; answers 0, or 1 when libdvdnav refused it. */
+/* Presses one key that acts on a navigation pack; answers 0, 1 when libdvdnav refused it, or 2 for the
+ * return key in a program chain without a go-up chain, which leaves the machine where it is. */
 static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
 {
     dvdnav_status_t status = DVDNAV_STATUS_OK;
@@ -348,7 +350,9 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
     case KEY_ACTIVATE:
         status = k->button > 0 ? dvdnav_button_select_and_activate(nav, pci, k->button) : dvdnav_button_activate(nav, pci);
         break;
-    case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Root); break;
+    /* The remote's menu key as players map it: the root menu from a title, and in a menu back to what
+     * played before it (the escape call falls back to the root menu when nothing can be resumed). */
+    case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Escape); break;
     case KEY_TITLE: status = dvdnav_menu_call(nav, DVD_MENU_Title); break;
     case KEY_GOUP: status = dvdnav_go_up(nav); break;
     case KEY_NEXT: status = dvdnav_next_pg_search(nav); break;
@@ -356,6 +360,8 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
     case KEY_STOP: status = dvdnav_stop(nav); break;
     default: break;
     }
+    if (status != DVDNAV_STATUS_OK && k->kind == KEY_GOUP)
+        return 2;
     if (status != DVDNAV_STATUS_OK) {
         printf("error %s\n", dvdnav_err_to_string(nav));
         return 1;
@@ -373,7 +379,7 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
 static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* keys, int num_keys)
 {
     uint8_t block[DVD_VIDEO_LB_LEN];
-    int vts = 0, next = 0;
+    int vts = 0, next = 0, cell_now = 0;
     /* Waiting for a landing (the first menu, or the cell after a key that leaves). */
     int awaiting = 1;
     /* The title an end key lets play: its number, title set and last cell. */
@@ -396,6 +402,7 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             const dvdnav_cell_change_event_t* e = (const dvdnav_cell_change_event_t*)buf;
             const struct place p = where(nav, e->cellN, vts);
             const int is_vts = strcmp(p.domain, "VTS") == 0;
+            cell_now = e->cellN;
             if (watching) {
                 if (is_vts && p.title == watch_title && vts == watch_vts && e->cellN > watch_cell) {
                     watch_cell = e->cellN;
@@ -462,10 +469,27 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
                     break;
                 int32_t title = 0, pgcn = 0, pgn = 0, now_title = 0, now_pgcn = 0, now_pgn = 0;
                 dvdnav_current_title_program(nav, &title, &pgcn, &pgn);
-                if (press_key(nav, pci, k))
+                const int pressed = press_key(nav, pci, k);
+                if (pressed == 1)
                     return 1;
                 ++next;
                 awaiting = key_leaves(k);
+                if (pressed == 2) {
+                    /* Nothing to go up to: the landing is where the machine is. */
+                    const struct place p = where(nav, cell_now, vts);
+                    print_place("landed", &p);
+                    if (o->streams) {
+                        int32_t button = 0;
+                        dvdnav_get_current_highlight(nav, &button);
+                        printf("highlight button=%d\n", button);
+                    }
+                    if (o->uops)
+                        print_uops(nav);
+                    awaiting = 0;
+                    if (next == num_keys)
+                        return 0;
+                    continue;
+                }
                 dvdnav_current_title_program(nav, &now_title, &now_pgcn, &now_pgn);
                 moved = now_pgcn != pgcn || now_pgn != pgn;
             }

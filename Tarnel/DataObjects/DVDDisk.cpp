@@ -1,7 +1,5 @@
 #include "DataObjects/DVDDisk.h"
 
-#include "DataObjects/DVDMPEGVideoAsset.h"
-
 #include "DataObjects/DVDAssetArray.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"

@@ -86,16 +86,18 @@ public:
     void ExecuteScript(DVDOID script);
     void HandlePrescript(DVDOID owner, DVDOID prescript);
     // Runs the target's pre-script first when it is due (true: the jump waits for it).
-    bool EnterPrescript(DVDOID target, bool currentIsSameKind, DVDOID prescript);
+    bool EnterPrescript(DVDOID target, DVDOID prescript);
     void HandleScriptFinished();
     void HandlePrescriptFinished();
     // Every move to another object: tracks, chapters, stories, menus, buttons, scripts; the stop
     // target, 0 and unknown objects leave the player where it is.
     uint32_t JumpTo(DVDOID target, bool fromUser);
     uint32_t JumpToTrack(DVDOID track);
-    uint32_t JumpToChapter(DVDOID marker);
+    // entering: the jump starts the title over (a jump to the title itself, as its program chain starts
+    // again), so its display condition is asked even when the title plays already.
+    uint32_t JumpToChapter(DVDOID marker, bool entering = false);
     uint32_t JumpToStory(DVDOID story);
-    uint32_t JumpToStoryEntry(DVDOID entry);
+    uint32_t JumpToStoryEntry(DVDOID entry, bool entering = false);
     uint32_t JumpToMenu(DVDOID menu);
     uint32_t JumpToButton(DVDOID button, bool fromNavigation);
     uint32_t JumpToScript(DVDOID script);

@@ -116,11 +116,12 @@ bool CSimulatorEngine::IsTargetComplete(DVDOID object)
     return false;
 }
 
-bool CSimulatorEngine::EnterPrescript(DVDOID target, bool currentIsSameKind, DVDOID prescript)
+bool CSimulatorEngine::EnterPrescript(DVDOID target, DVDOID prescript)
 {
-    // A target's pre-script runs once on entering it from another kind of object, and again on every
-    // move between two objects of its kind; after it has run, the jump it makes comes back here.
-    if (((!currentIsSameKind && !mPrescriptDone) || (currentIsSameKind && mCurrObjectID != target)) && valid(prescript)) {
+    // A target's pre-script runs on every jump to it, as the disc's program chain runs it on every start
+    // (a jump to the object that plays already too); only the jump the pre-script itself makes back to
+    // its owner goes on to play.
+    if (valid(prescript) && !(mPrescriptDone && mPrescriptOwnerID == target)) {
         StopPreview();
         mPrescriptOwnerID = target;
         HandlePrescript(target, prescript);
@@ -145,14 +146,13 @@ uint32_t CSimulatorEngine::JumpToTrack(DVDOID track)
         return kStatusInvalidTarget;
     if (!IsTargetComplete(track))
         return kStatusIncompleteTarget;
-    const bool curIsTitle = IsCurTrack();
     const DVDOID prescript = mCompileSource->getTrackPreScriptTarget(track);
-    if (EnterPrescript(track, curIsTitle, prescript))
+    if (EnterPrescript(track, prescript))
         return 0;
-    return JumpToChapter(DVDTrackInterface(*mProject).getTrackMarkerID(track, 0));
+    return JumpToChapter(DVDTrackInterface(*mProject).getTrackMarkerID(track, 0), true);
 }
 
-uint32_t CSimulatorEngine::JumpToChapter(DVDOID marker)
+uint32_t CSimulatorEngine::JumpToChapter(DVDOID marker, bool entering)
 {
     const DVDOID track =
         valid(marker) ? MethodsFromInterfaceLayer(*mProject).getParentIDOfType(marker, {eDVDTrack_CLASSID, eDVDSlideShow_CLASSID})
@@ -167,7 +167,7 @@ uint32_t CSimulatorEngine::JumpToChapter(DVDOID marker)
         return kStatusIncompleteTarget;
     }
     mMenuTimeoutArmed = false;
-    if (!IsCurTrack() || mCurrObjectID != track) {
+    if (entering || !IsCurTrack() || mCurrObjectID != track) {
         if (const uint64_t frame = mCompileSource->dvdTimePerFrame(track))
             mFrameDuration = frame;
         if (!mDisplayConditionPending && mCompileSource->isPreConditionEnabled(track)) {
@@ -198,14 +198,13 @@ uint32_t CSimulatorEngine::JumpToStory(DVDOID story)
         UpdateTrackAngleIntegrity(MethodsFromInterfaceLayer(*mProject).getParentIDOfType(story, eDVDTrack_CLASSID));
         return kStatusInvalidTarget;
     }
-    const bool curIsStory = IsCurStory();
     const DVDOID prescript = DVDStoryInterface(*mProject).getStoryPreScriptTarget(story);
-    if (EnterPrescript(story, curIsStory, prescript))
+    if (EnterPrescript(story, prescript))
         return 0;
-    return JumpToStoryEntry(entry);
+    return JumpToStoryEntry(entry, true);
 }
 
-uint32_t CSimulatorEngine::JumpToStoryEntry(DVDOID entry)
+uint32_t CSimulatorEngine::JumpToStoryEntry(DVDOID entry, bool entering)
 {
     const MethodsFromInterfaceLayer model(*mProject);
     const DVDOID story = valid(entry) ? model.getParentIDOfType(entry, eDVDStory_CLASSID) : 0;
@@ -217,7 +216,7 @@ uint32_t CSimulatorEngine::JumpToStoryEntry(DVDOID entry)
         UpdateTrackAngleIntegrity(storyTrack);
         return kStatusIncompleteTarget;
     }
-    if (!IsCurStory() || mCurrObjectID != story) {
+    if (entering || !IsCurStory() || mCurrObjectID != story) {
         if (const uint64_t frame = mCompileSource->dvdTimePerFrame(storyTrack))
             mFrameDuration = frame;
         if (mDisplayConditionPending) {
@@ -246,9 +245,8 @@ uint32_t CSimulatorEngine::JumpToMenu(DVDOID menu)
         return kStatusInvalidTarget;
     if (!IsTargetComplete(menu))
         return kStatusIncompleteTarget;
-    const bool curIsMenu = IsCurMenu();
     const DVDOID prescript = mCompileSource->getMenuPreScript(menu);
-    if (EnterPrescript(menu, curIsMenu, prescript))
+    if (EnterPrescript(menu, prescript))
         return 0;
     const uint32_t n = mCompileSource->getNumMenuDVDButtons(menu);
     if (n > 0) {

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDAssetHierarchicalChoiceLists.h"
 #include "DataObjects/Tarnelobject.h"
+#include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "Runtime/Bundle.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ struct Lookup {
     QString bundle;
     QString table;
     QString key;
+    int formatArguments = -1; // the arguments of the format call whose text the lookup is; -1 outside one
 };
 
 // The text with comments blanked out (line breaks kept, so positions keep their line numbers); string,
@@ -395,6 +397,20 @@ private:
                                                                                   : -1;
     }
 
+    // When the call at pos is the text of a format call (Platform::stringWithFormat(text, ...)), the
+    // number of arguments that call passes for the text's places; -1 otherwise.
+    int formatArgumentsAround(qsizetype pos) const
+    {
+        qsizetype open = pos - 1;
+        while (open >= 0 && m_text[open].isSpace())
+            --open;
+        static const QRegularExpression format(QStringLiteral(R"re(\bstringWithFormat\s*$)re"));
+        if (open < 0 || m_text[open] != QLatin1Char('(') || !format.match(m_text.mid(std::max<qsizetype>(0, open - 40), open - std::max<qsizetype>(0, open - 40))).hasMatch())
+            return -1;
+        const auto args = argumentsAt(m_text, open);
+        return args ? int(args->size()) - 1 : -1;
+    }
+
     std::optional<QString> tableOf(const QString& arg) const
     {
         if (const auto text = literal(arg))
@@ -426,6 +442,7 @@ private:
         const QString keyArg = args->at(helper.keyIndex);
         if (const auto keys = keysOf(keyArg, function ? &*function : nullptr, at)) {
             const QString place = m_place + QLatin1Char(':') + QString::number(lineOf(at));
+            const int formatArguments = formatArgumentsAround(at);
             for (const QString& key : *keys) {
                 if (!table || bundle.isEmpty()) {
                     unresolved << place + QStringLiteral(": \"") + key + QLatin1Char('"');
@@ -434,7 +451,7 @@ private:
                 const QString id = place + bundle + *table + key;
                 if (!seen.contains(id)) {
                     seen.insert(id);
-                    lookups << Lookup{place, bundle, *table, key};
+                    lookups << Lookup{place, bundle, *table, key, formatArguments};
                 }
             }
             return std::nullopt;
@@ -515,6 +532,157 @@ TEST(StringTables, EveryFixedKeyThatTheProgramLooksUpHasItsText)
     EXPECT_TRUE(missing.isEmpty()) << missing.size() << " keys resolve to themselves:\n"
                                    << missing.join(QLatin1Char('\n')).toStdString();
 }
+
+// The places a message text has for arguments: positional ones ("%2$@") by their highest number,
+// sequential ones ("%@", "%d", "%lu") by their count; "%%" is no place. -1 for a text that mixes both.
+int placesOf(const QString& text)
+{
+    static const QRegularExpression spec(QStringLiteral(R"re(%(%|(\d+)\$[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|q|L|z|t|j)?[@dDiuUxXoOfFeEgGcCsSpaA]|[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|q|L|z|t|j)?[@dDiuUxXoOfFeEgGcCsSpaA]))re"));
+    int positional = 0, sequential = 0;
+    for (auto it = spec.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == QLatin1String("%"))
+            continue;
+        if (!m.captured(2).isEmpty())
+            positional = std::max(positional, m.captured(2).toInt());
+        else
+            ++sequential;
+    }
+    return positional && sequential ? -1 : positional + sequential;
+}
+
+// Whether the text has positional places ("%1$@"): those only arguments fill, never the supplemental
+// strings a numbered message takes otherwise.
+bool hasPositionalPlace(const QString& text)
+{
+    static const QRegularExpression positional(QStringLiteral(R"re((?<!%)%\d+\$)re"));
+    return positional.match(text).hasMatch();
+}
+
+} // namespace
+
+TEST(StringTables, EveryTextFormattedWithArgumentsHasAPlaceForEachOfThem)
+{
+    const SourceScan scan = scanProgramSources();
+    int formatted = 0;
+    QStringList wrong;
+    for (const Lookup& l : scan.lookups) {
+        if (l.formatArguments < 0)
+            continue;
+        ++formatted;
+        const QString text = Platform::Bundle::named(l.bundle).localizedString(l.key, QString(), l.table);
+        const int places = placesOf(text);
+        if (places != l.formatArguments)
+            wrong << l.place + QStringLiteral(": ") + l.bundle + QLatin1Char('/') + l.table + QStringLiteral(" \"") + l.key +
+                         QStringLiteral("\" has ") + QString::number(places) + QStringLiteral(" places, the call passes ") +
+                         QString::number(l.formatArguments) + QStringLiteral(" arguments");
+    }
+    EXPECT_GT(formatted, 30);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A numbered message sent by the compilers' messengers: the code as written, and the arguments passed
+// (-1: sent with an argument list the scan cannot count).
+struct NumberedMessage {
+    QString place;
+    QString code;
+    int arguments;
+};
+
+// Every SendMessageCode / SendMessageCodeWithArgs / SendMessageString(code, ...) call of the sources,
+// and every constant the sources define as a status code ("NAME = 0x4103002Bu").
+struct MessageScan {
+    QList<NumberedMessage> messages;
+    QHash<QString, QSet<uint32_t>> constants;
+};
+
+MessageScan scanNumberedMessages()
+{
+    const QDir root(QStringLiteral(VANTARO_SOURCE_DIR));
+    MessageScan scan;
+    static const QRegularExpression call(QStringLiteral(R"re(\b(SendMessageCodeWithArgs|SendMessageCode|SendMessageString)\s*\()re"));
+    static const QRegularExpression constant(QStringLiteral(R"re(\b(\w+)\s*=\s*(0x[0-9A-Fa-f]{8})[uU]?\s*[;,])re"));
+    for (const char* part : {"Tarnel", "Solvane", "Kestrane", "Vantaro"}) {
+        QDirIterator it(root.filePath(QLatin1String(part)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = root.relativeFilePath(path);
+            if (relative.contains(QLatin1String("/tests/")))
+                continue;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = withoutComments(QString::fromUtf8(f.readAll()));
+            for (auto m = constant.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch c = m.next();
+                scan.constants[c.captured(1)].insert(c.captured(2).toUInt(nullptr, 16));
+            }
+            for (auto m = call.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch c = m.next();
+                const auto args = argumentsAt(text, c.capturedEnd(0) - 1);
+                if (!args || args->isEmpty() || args->first().isEmpty())
+                    continue; // a declaration or a call without arguments
+                const QString name = c.captured(1);
+                const QString place = relative + QLatin1Char(':') + QString::number(text.left(c.capturedStart(0)).count(QLatin1Char('\n')) + 1);
+                int count = -1;
+                if (name == QLatin1String("SendMessageCode"))
+                    count = 0;
+                else if (name == QLatin1String("SendMessageCodeWithArgs"))
+                    count = int(args->size()) - 2;
+                else if (args->size() == 3 && args->at(1) == QLatin1String("nullptr"))
+                    count = 0;
+                else if (args->size() != 3)
+                    continue; // the free-text form: a format and its list
+                scan.messages << NumberedMessage{place, args->first(), count};
+            }
+        }
+    }
+    return scan;
+}
+
+} // namespace
+
+TEST(StringTables, EveryNumberedMessageGetsTheArgumentsItsTextHasPlacesFor)
+{
+    const MessageScan scan = scanNumberedMessages();
+    int checked = 0;
+    QStringList wrong;
+    for (const NumberedMessage& m : scan.messages) {
+        if (m.arguments < 0)
+            continue;
+        // The code: a number written out, or a constant the sources give one value.
+        uint32_t code = 0;
+        bool ok = false;
+        if (m.code.startsWith(QLatin1String("0x")))
+            code = QString(m.code).remove(QRegularExpression(QStringLiteral("[uU]$"))).toUInt(&ok, 16);
+        else if (const QString name = m.code.section(QLatin1String("::"), -1); scan.constants.value(name).size() == 1)
+            code = *scan.constants.value(name).begin(), ok = true;
+        if (!ok)
+            continue; // a code handed on in a variable
+        const QString text = ErrorMessageForCode(code);
+        if (text.isEmpty())
+            continue;
+        ++checked;
+        const int places = placesOf(text);
+        if (m.arguments > 0 ? places != m.arguments : hasPositionalPlace(text))
+            wrong << m.place + QStringLiteral(": ") + m.code + QStringLiteral(" (0x") + QString::number(code, 16) +
+                         QStringLiteral(") \"") + text + QStringLiteral("\" has ") + QString::number(places) +
+                         QStringLiteral(" places, the call passes ") + QString::number(m.arguments) +
+                         QStringLiteral(" arguments");
+    }
+    // The scan itself: it reaches the compilers' messages, the subtitle preparation of both builds among them.
+    EXPECT_GT(checked, 60) << checked;
+    for (const char* code : {"COMP_PREPARING_SUBTITLES", "kHDPreparingSubtitles"})
+        EXPECT_TRUE(std::any_of(scan.messages.begin(), scan.messages.end(),
+                                [&](const NumberedMessage& m) { return m.code == QLatin1String(code) && m.arguments == 1; }))
+            << code;
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " messages:\n" << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
 
 class StockNames : public WorkspaceFixture {};
 

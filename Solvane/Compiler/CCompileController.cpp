@@ -190,6 +190,8 @@ uint32_t CCompileController::Reset()
 uint32_t CCompileController::PreCompile()
 {
     TSAssert(!mIsPrecompiled && "!mIsPrecompiled");
+    // A build starts from empty tables: an earlier build of this controller leaves nothing in them.
+    mBuildTables.reset();
     CompileAssetPhase::SendBeginning(*mProject, *this);
     if (const uint32_t missing = CompileAssetPhase::RefuseMissingFiles(*mProject, *this))
         return missing;

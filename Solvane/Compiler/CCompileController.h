@@ -263,8 +263,9 @@ private:
         void operator()(CBuildTables* tables) const;
     };
     // Title sets whose compile did not run get the one-cell still title of a title set without a
-    // track, so that every IFO is complete; the title search pointers follow the title sets' sizes.
-    void SetupStandInTitles();
+    // track and its stand-in VOB, so that every IFO is complete and every address it gives is on the
+    // disc; the title search pointers follow the title sets' sizes.
+    uint32_t SetupStandInTitles();
     uint32_t SetupTitleSearchPointers();
     // Writes one table through "<name>.tmp" and a rename into VIDEO_TS.
     uint32_t WriteInformationFile(const QString& name, CDVDClass& table);
@@ -307,6 +308,7 @@ public:
     static constexpr uint32_t COMP_NO_VIDEO_IN_1ST_TRACK_ERR = 0xC1030016u;
     static constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
     static constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
+    static constexpr uint32_t COMP_VIDEO_FORMAT_MISMATCH = 0xC1030020u;
     // Every title set's title VOBs (multiplexed, reused from the cache, or the stand-in still), its
     // information tables from the VOBU table, and the title search pointers. 0 also after a cancel.
     uint32_t CompileMovieStreams();

@@ -147,7 +147,7 @@ uint32_t CCompileController::CompileNavigationTables()
     return 0;
 }
 
-void CCompileController::SetupStandInTitles()
+uint32_t CCompileController::SetupStandInTitles()
 {
     CBuildTables& tables = BuildTables();
     const bool ntsc = mProject->isNTSC();
@@ -164,10 +164,17 @@ void CCompileController::SetupStandInTitles()
         CCellManager cells(still);
         cells.FillCellAddressTable(vtsi.mVtsCAdt);
         vtsi.SetupVobuAdmap(&still);
-        vtsi.SetupPlaylistTMap(mProject, cells, v, &mDVDMapper, ntsc ? kTimeCode30 : kTimeCode25, &still);
+        // Each title is the still, shorter than a second: its time map has no entry (and no time unit).
+        if (const uint32_t status = vtsi.TimeMaps().SetNumMaps(playlists))
+            return status;
+        for (uint16_t p = 0; p < playlists; ++p)
+            vtsi.TimeMaps().SetTMU(p, 0);
         if (mDVDMapper.GetNumVTSMenus(v) == 0)
             vtsi.SetupPlaceholderMenu(!ntsc, blackPalette());
+        if (const uint32_t status = GenerateDummyVOB(mVideoTSPath, v, DummyVob::kVTSTitleDomain))
+            return status;
     }
+    return 0;
 }
 
 uint32_t CCompileController::SetupTitleSearchPointers()
@@ -206,7 +213,8 @@ uint32_t CCompileController::DoLink()
     TSAssert(mIsPrecompiled && "mIsPrecompiled");
     if (const uint32_t status = CompileNavigationTables())
         return status;
-    SetupStandInTitles();
+    if (const uint32_t status = SetupStandInTitles())
+        return status;
     CBuildTables& tables = BuildTables();
     for (uint32_t v = 0; v < tables.vtsi.size(); ++v) {
         SendMessageCodeWithArgs(COMP_LINKING_VTS_N_LOG_MSG, eCompilerInformationMessage, int(v + 1));

@@ -17,8 +17,10 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "Muxer/DVDMuxer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Support/AttributeCodeConverter.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,9 +171,10 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
                                             unsigned short& firstVOBID)
 {
     CVobDataCache& cache = VobDataCache();
-    const uint64_t checksum = mProject->getTrackContentCheckSum(mDVDMapper.GetTrackIDForVTS(uint8_t(vts)));
+    const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
+    const uint64_t checksum = mProject->getTrackContentCheckSum(track);
     if (checksum != 0 && cache.IsVOBUpToDate(uint8_t(vts), checksum)) {
-        SendMessageCode(COMP_MUXING_SKIPPED_LOG_MSG);
+        SendMessageCodeWithArgs(COMP_MUXING_SKIPPED_LOG_MSG, eCompilerInformationMessage, mProject->getTrackName(track));
         if (const uint32_t status = ExemptTransitionEncodedFiles(vts))
             return status;
         return cache.GetVOBTable(uint8_t(vts), vobuTable, false, checksum);
@@ -248,7 +251,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         feeder = std::make_unique<CSubPictureFeeder>(&muxer, mProject, track, -1);
         feeder->SetCellNumberOffset(cellNumberOffset);
         if (mProject->getNumTrackSubtitleStreams(track, true) > 0)
-            SendMessageCode(COMP_PREPARING_SUBTITLES);
+            SendMessageCodeWithArgs(COMP_PREPARING_SUBTITLES, eCompilerInformationMessage, mProject->getTrackName(track));
         if (const int32_t fed = feeder->DoFeed(10))
             Throw(uint32_t(fed));
 
@@ -287,6 +290,23 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
     }
 }
 
+namespace {
+
+// The picture size the title set's information file states for the track's video: the DVD-Video size of
+// the track's resolution (720 wide without one), in the lines of its TV system.
+std::pair<int32_t, int32_t> StatedPictureSize(const DVDCompileProject& project, DVDOID track)
+{
+    const std::shared_ptr<DVDTrackSpec> spec = project.getTrackSpec(track);
+    const DVDResolutionSpec* resolution = spec ? spec->resolutionSpec().get() : nullptr;
+    const uint8_t code = resolution ? CDVDSpecConverter::ResolutionSpecToSDSourcePictureRes(resolution) : 0;
+    const bool pal = resolution ? (CDVDSpecConverter::ResolutionSpecToTVSystem(resolution) & 1) != 0 : !project.isNTSC();
+    static constexpr int32_t kWidths[4] = {720, 704, 352, 352};
+    const int32_t lines = pal ? 576 : 480;
+    return {kWidths[code & 3], code == 3 ? lines / 2 : lines};
+}
+
+} // namespace
+
 uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned short vts, CCloseCaptionParser* ccParser)
 {
     const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
@@ -299,6 +319,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
         Throw(COMP_ANGLE_CHAPTER_LIMIT);
     const uint32_t tvSystem = mProject->isNTSC() ? 2 : 1;
     const uint32_t aspect = mProject->getTrackAspectRatio(track);
+    const std::pair<int32_t, int32_t> statedSize = StatedPictureSize(*mProject, track);
     // Pictures in the track become stills (Compiler/SlideClips.h).
     const SlideClips::Host slideHost = SlideHost(muxer);
 
@@ -359,6 +380,10 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             auto* video = dynamic_cast<DVDVideoAsset*>(asset.get());
             if (mProject->getAssetType(assetID) != kVideoAssetKind || !video)
                 Throw(COMP_INVALID_VIDEO_ASSET);
+            // Video goes into the VOB as it is: its pictures must have the size the information file states
+            // (an HD clip left in a DVD-Video project is refused, not written under another size).
+            if (std::make_pair(video->getVideoEncodedFrameWidth(), video->getVideoEncodedFrameHeight()) != statedSize)
+                Throw(COMP_VIDEO_FORMAT_MISMATCH);
             const uint64_t at = std::max(start, angle->getDuration());
             if (angle->appendDVDVideoAsset(video, fromGop, toGop, at, 0) != 0)
                 Throw(COMP_INVALID_VIDEO_ASSET);

@@ -676,22 +676,24 @@ bool CDVDMapper::IsCrossVTSGoUpPGC(uint32_t menuIndex) const
     }
 }
 
-uint32_t CDVDMapper::GetVTSGoUpPGC(uint32_t menuIndex) const
+std::optional<uint32_t> CDVDMapper::GetVTSGoUpPGC(uint32_t menuIndex) const
 {
     if (!mDVDObjects)
-        return 0;
+        return std::nullopt;
     uint16_t kind = 0, number = 0, element = 0;
     if (!TranslateObject(mDVDObjects->getMenuGoUpTarget(GetSortedMenuID(menuIndex)), kind, number, element))
-        return 0;
+        return std::nullopt;
     if (IsCrossVTSGoUpPGC(menuIndex)) {
         const uint8_t v = GetMenuVTSNum(menuIndex);
-        return menuIndex < mMenuGoUpIndex.size() && v < kMaxVTS ? mMenuGoUpIndex[menuIndex] + mFirstGoUpPGC[v] : 0;
+        if (menuIndex < mMenuGoUpIndex.size() && v < kMaxVTS)
+            return mMenuGoUpIndex[menuIndex] + mFirstGoUpPGC[v];
+        return std::nullopt;
     }
     if (kind == kTargetMenu)
         return GetVTSMenuPGC(number);
     if (kind == kTargetCmdSeq)
         return GetVTSCmdSeqPGC(number);
-    return 0;
+    return std::nullopt;
 }
 
 // ---- Menu-key commands ----

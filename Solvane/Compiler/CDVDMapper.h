@@ -26,6 +26,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DVDCompileProject;
@@ -167,7 +168,9 @@ public:
     uint32_t GetAudioMenuPGC(uint32_t v) const;
     uint32_t GetAngleMenuPGC(uint32_t v) const;
     uint32_t GetChapterMenuPGC(uint32_t v) const;
-    uint32_t GetVTSGoUpPGC(uint32_t menuIndex) const;
+    // The menu's go-up PGC in its title set's menu domain (0-based); none when the menu has no go-up
+    // target (its PGC then links nowhere on the return key).
+    std::optional<uint32_t> GetVTSGoUpPGC(uint32_t menuIndex) const;
     bool IsCrossVTSGoUpPGC(uint32_t menuIndex) const;
     uint32_t GetNumMenuTransitions(uint32_t v) const { return v < kMaxVTS ? mNumMenuTransitions[v] : 0; }
     // The PGC of the menu transition of a button, or of a menu's time-out, of title set v; 0 when the

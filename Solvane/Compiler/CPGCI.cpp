@@ -215,16 +215,20 @@ uint32_t CPGCI::InitCell(uint16_t vobId, uint16_t cellId, uint16_t cellNum, cons
     if (!vobuTable || cellNum >= mCPbit.GetNumCells() || cellNum >= mCPosit.GetNumCells() ||
         vobuTable->GetNumVobus() == 0)
         return kCPGCIPrecondition;
-    const uint64_t startFrames = CVobuTable::SCRToFrames(startSCR, format);
     const uint64_t endFrames = CVobuTable::SCRToFrames(endSCR, format);
     TSAssert(endFrames != 0 && "outFrame");
     if (endFrames == 0)
+        return kCPGCIPrecondition;
+    const uint32_t first = vobuTable->GetIndexAtSCR(startSCR);
+    const uint32_t stop = vobuTable->GetStopIndexAtSCR(endSCR);
+    const uint32_t last = stop < first ? first : stop;
+    if (first >= vobuTable->GetNumVobus() || last >= vobuTable->GetNumVobus())
         return kCPGCIPrecondition;
 
     uint8_t* pbi = mCPbit.Record(cellNum);
     std::memset(pbi, 0, 24);
     CTimeCode time(format == kTimeCode25 ? kTimeCode25 : kTimeCode30);
-    time.SetFromTotalFrames(int64_t(endFrames >= startFrames ? endFrames - startFrames : 0));
+    time.SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(CellPlaySCR(*vobuTable, first, last, endSCR), format)));
     PB_TIME_STRUCT pb;
     time.FillPBTimeStruct(&pb);
     pbi[4] = pb.hours;
@@ -239,12 +243,6 @@ uint32_t CPGCI::InitCell(uint16_t vobId, uint16_t cellId, uint16_t cellNum, cons
     }
     pbi[0] = uint8_t((seamless ? 0x08 : 0) | (cellNum == 0 ? 0x02 : 0));
     pbi[2] = stillTime;
-
-    const uint32_t first = vobuTable->GetIndexAtSCR(startSCR);
-    const uint32_t stop = vobuTable->GetStopIndexAtSCR(endSCR);
-    const uint32_t last = stop < first ? first : stop;
-    if (first >= vobuTable->GetNumVobus() || last >= vobuTable->GetNumVobus())
-        return kCPGCIPrecondition;
     Put32(pbi + 8, vobuTable->GetVobuStartBlock(first));
     Put32(pbi + 16, vobuTable->GetVobuStartBlock(last));
     Put32(pbi + 20, vobuTable->GetVobuEndBlock(last));

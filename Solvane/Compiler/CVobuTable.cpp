@@ -158,6 +158,13 @@ uint32_t CVobuTable::GetIndexAtSCR(uint64_t scr) const
         if (mEntries[i].startSCR <= scr && scr < GetVobuEndSCR(i))
             break;
     TSAssert(i < GetNumVobus() && "curIndex<GetNumVobus()");
+    // A VOB whose last VOBUs carry audio after its video has them start where its time line ends; the
+    // VOB appended after it starts at that time too, and its first VOBU is the one that plays then.
+    const auto startsVob = [this](uint32_t k) { return k == 0 || mEntries[k - 1].vobID != mEntries[k].vobID; };
+    if (i < mNumVobus && mEntries[i].startSCR == scr && !startsVob(i))
+        for (uint32_t k = i + 1; k < mNumVobus && mEntries[k].startSCR == scr; ++k)
+            if (startsVob(k))
+                return k;
     return i;
 }
 

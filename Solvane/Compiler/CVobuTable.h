@@ -98,3 +98,17 @@ private:
     uint32_t mTotalBlocks = 0;
     ETimeCodeFormat mFormat;
 };
+
+// The time a cell over the table's VOBUs first..last plays, asked for over [startSCR, endSCR): from where
+// its first VOBU starts to where the VOBU after its last one starts (endSCR when its last VOBU is the
+// table's last). A cell split inside a VOB (a menu's loop point) begins and ends at VOBU boundaries, and
+// its playback time is theirs. For the DVD-Video and the HD DVD tables alike.
+template <class Table>
+uint64_t CellPlaySCR(const Table& table, uint32_t first, uint32_t last, uint64_t endSCR)
+{
+    const uint64_t start = table.GetVobuStartSCR(first);
+    uint64_t end = endSCR;
+    if (last + 1 < table.GetNumVobus() && table.GetVobuStartSCR(last + 1) <= endSCR)
+        end = table.GetVobuStartSCR(last + 1);
+    return end > start ? end - start : 0;
+}

@@ -262,11 +262,13 @@ public:
         PGC* pgc = MenuPGC();
         if (!pgc)
             return COMP_INTERNAL_ERR;
-        const uint32_t goUp = mapper.GetVTSGoUpPGC(mCtx.menuIndex);
-        pgc->InstallGoUpPGC(uint16_t(goUp));
+        const std::optional<uint32_t> goUp = mapper.GetVTSGoUpPGC(mCtx.menuIndex);
+        if (!goUp)
+            return 0; // no go-up target: the return key finds no go-up PGC
+        pgc->InstallGoUpPGC(uint16_t(*goUp));
         if (mapper.IsCrossVTSGoUpPGC(mCtx.menuIndex)) {
             uint16_t kind = 0, number = 0, element = 0, other = 0, relay = 0;
-            PGC* goUpPGC = mPGC(goUp);
+            PGC* goUpPGC = mPGC(*goUp);
             if (goUpPGC && mapper.GetMenuGoUpTarget(mCtx.menuIndex, kind, number, element, other)) {
                 mapper.TranslateCrossVTSMTarget(mapper.GetMenuVTSNum(mCtx.menuIndex), relay, kind, number, element,
                                                 other);

@@ -153,7 +153,8 @@ uint32_t CHDCompileController::MuxEntireMovie(const QString& folder, CHDVobuTabl
     if (mVobDataCache->IsVOBUpToDate(uint8_t(vts))) {
         if (const uint32_t status = ExemptTransitionEncodedFiles(vts))
             return status;
-        SendMessageCode(kHDMuxingSkippedLogMsg);
+        SendMessageCodeWithArgs(kHDMuxingSkippedLogMsg, eCompilerInformationMessage,
+                                mProject->getTrackName(mMapper.GetTrackIDForVTS(uint8_t(vts))));
         return mVobDataCache->GetVOBTable(uint8_t(vts), table, false);
     }
     // The title EVOs an earlier build left for this title set go first: a shorter movie makes fewer.
@@ -220,7 +221,7 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
         feeder = std::make_unique<CHDSubPictureFeeder>(&muxer, &mMapper, track, -1);
         feeder->SetCellNumberOffset(spOffset);
         if (mProject->getNumTrackSubtitleStreams(track, true) > 0)
-            SendMessageCode(kHDPreparingSubtitles);
+            SendMessageCodeWithArgs(kHDPreparingSubtitles, eCompilerInformationMessage, mProject->getTrackName(track));
         if (const int32_t fed = feeder->DoFeed(10))
             HDMovieThrow(uint32_t(fed));
 

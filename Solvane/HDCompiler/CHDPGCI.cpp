@@ -153,7 +153,6 @@ uint32_t CHDPGCI::InitCell(uint16_t vobIndex, uint16_t cellIndex, uint16_t cellN
     if (cellNum >= mCPbit.GetNumCells() || cellNum >= mCPosit.GetNumCells())
         return refuse("InitCell: cell " + std::to_string(cellNum) + " is not below the cell count " +
                       std::to_string(mCPbit.GetNumCells()));
-    const uint64_t inFrame = CVobuTable::SCRToFrames(inSCR, format);
     const uint64_t outFrame = CVobuTable::SCRToFrames(outSCR, format);
     if (outFrame == 0)
         return refuse("InitCell: the cell ends at frame 0");
@@ -165,7 +164,7 @@ uint32_t CHDPGCI::InitCell(uint16_t vobIndex, uint16_t cellIndex, uint16_t cellN
 
     uint8_t* pbi = mCPbit.Record(cellNum);
     CTimeCode time(ETimeCodeFormat(nonDropFamily(format)));
-    time.SetFromTotalFrames(int64_t(outFrame >= inFrame ? outFrame - inFrame : 0));
+    time.SetFromTotalFrames(int64_t(CVobuTable::SCRToFrames(CellPlaySCR(*vobuTable, first, last, outSCR), format)));
     HD_PB_TIME_STRUCT pb{};
     time.FillHDPBTimeStruct(&pb);
     pbi[4] = pb.hours;

@@ -230,9 +230,18 @@ uint32_t CHDVobuTable::GetIndexAtBlock(uint32_t block) const
 
 uint32_t CHDVobuTable::GetIndexAtSCR(uint64_t scr) const
 {
-    for (uint32_t i = 0; i < mNumVobus; ++i)
-        if (mVobuInfo[i].nStartSCR <= scr && scr < RangeEnd(i))
-            return i;
+    // As the DVD-Video table: a VOB appended where the one before it ends with VOBUs of its audio after
+    // its video starts with the VOBU that plays at that time.
+    const auto startsVob = [this](uint32_t k) { return k == 0 || mVobuInfo[k - 1].nVobID != mVobuInfo[k].nVobID; };
+    for (uint32_t i = 0; i < mNumVobus; ++i) {
+        if (mVobuInfo[i].nStartSCR > scr || scr >= RangeEnd(i))
+            continue;
+        if (mVobuInfo[i].nStartSCR == scr && !startsVob(i))
+            for (uint32_t k = i + 1; k < mNumVobus && mVobuInfo[k].nStartSCR == scr; ++k)
+                if (startsVob(k))
+                    return k;
+        return i;
+    }
     HDMuxAssertText("curIndex<GetNumVobus()");
     return kNoIndex;
 }

@@ -276,6 +276,8 @@ public:
     void ResetILVUSizeToOriginal();
     int32_t SimulateAngleVOBUs(long& pictures, uint8_t audioOnly);
     void CalculatePauseTime();
+    // An audio-only VOBU of the angle that has not ended after its start ends at its planned end.
+    void EndAudioOnlyVOBUAfterItsStart(uint16_t angle);
     // The next boundary of the current angle (a cell start, else the stream end): its picture
     // (none when 0xFFFFFFFF) and its distance from the current GOP start.
     void GetNextBoundary(uint16_t angle, const _VideoAccessUnitDescriptor& d, uint32_t& picture, uint64_t& distance,

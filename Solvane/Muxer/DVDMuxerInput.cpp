@@ -189,6 +189,15 @@ int32_t CDVDMuxer::ReadNextAUDescriptor(uint16_t stream)
     AddToMCASCRMonitorQ(double(d.pts / 300), i);
     if (!m_bContinuousAudioRead[i])
         MuxerPackRules::QueueAudioRange(*m_apOffsetSizePairDQ[i], d.offset, uint32_t(d.size), kDVDMuxerInputSource);
+
+    // The stream that paces the VOBUs without video moves their end on.
+    const VIDEO_MUXINFO_STRUCT* angle = m_nCurrAngleID < MAX_NUM_ANGLES ? m_pVideoMuxInfoArray[m_nCurrAngleID] : nullptr;
+    if (angle && angle->bAngleEnded && stream == m_nAudioVOBUStreamID && m_pVobFile) {
+        const uint32_t type = GetCurrDescPresentationType(m_nCurrAngleID);
+        const bool pastEnd = angle->nVobuEndTime != 0 && d.pts >= angle->nVobuEndTime && !IsAudioMenuMuxing();
+        if (type == kStillPresentationType || (type == 0 && !pastEnd))
+            m_pVobFile->UpdateAudioOnlyVOBUPCI_VOBU_EPTM(d.pts);
+    }
     return 0;
 }
 

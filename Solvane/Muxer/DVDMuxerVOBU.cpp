@@ -105,7 +105,10 @@ int32_t CDVDMuxer::GenerateVOBU(long& pictures)
 
     if (angle != 0) {
         long left = pictures;
-        return SimulateAngleVOBUs(left, audioOnly);
+        const int32_t status = SimulateAngleVOBUs(left, audioOnly);
+        if (audioOnly)
+            EndAudioOnlyVOBUAfterItsStart(angle);
+        return status;
     }
     long left = pictures;
     MuxVOBUPacks(left, audioOnly);
@@ -122,7 +125,22 @@ int32_t CDVDMuxer::GenerateVOBU(long& pictures)
         m_bFixLastVOBUEndPTM = 1;
         m_pVobFile->AdjustAudioOnlyVOBUPCI_VOBU_EPTM();
     }
+    if (audioOnly)
+        EndAudioOnlyVOBUAfterItsStart(angle);
     return m_nNumInputsDone >= m_nNumInputs && !stillShowing() ? EOF_ERR : 0;
+}
+
+void CDVDMuxer::EndAudioOnlyVOBUAfterItsStart(uint16_t angle)
+{
+    // The end of a VOBU without video rises only with the pacing audio read during it; when all of that
+    // audio was read before the VOBU began, the VOBU ends at its planned end, a frame after its start at
+    // least, instead of before its start.
+    const uint32_t start = m_pVobFile->GetPCI_VOBU_SPTM(angle);
+    if (m_pVobFile->GetPCI_VOBU_EPTM(angle) > start)
+        return;
+    const VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[angle];
+    const uint64_t planned = info ? info->nVobuEndTime : 0;
+    m_pVobFile->SetPCI_VOBU_EPTM(std::max<uint64_t>(planned, (uint64_t(start) + std::max<uint32_t>(m_nTicksPerFrameIn90kHz, 1)) * 300));
 }
 
 void CDVDMuxer::CalculatePauseTime()
@@ -375,7 +393,10 @@ int32_t CDVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& first
     const uint64_t totalFrames = info->rVideoParamHeader.videoAttributes.totalFrames;
     *next = _VideoAccessUnitDescriptor{};
     const bool fetched = video->getNthGOPDescriptor(gopIndex, next) == 0;
-    const bool streamEnds = !fetched || next->auID + 1 >= totalFrames;
+    // The stream's last picture joins this VOBU, unless it is a still (a last slide after a slide's
+    // transition): a still starts a VOBU of its own, which shows it for its time (below).
+    const bool streamEnds =
+        !fetched || (next->auID + 1 >= totalFrames && (next->userData & kPresentationTypeMask) == 0);
     int32_t result = streamEnds ? EOF_ERR : 0;
     if (streamEnds) {
         gopPictures = (unsigned long)(totalFrames > firstPicID ? totalFrames - firstPicID : 0);

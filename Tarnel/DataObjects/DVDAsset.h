@@ -22,6 +22,7 @@ class QElapsedTimer;
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDStandardVersionFollower.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/Tarnelobject.h"
 #include "Runtime/NotificationCenter.h"
@@ -85,7 +86,7 @@ public:
                                   bool quickCheck, int32_t standard);
 };
 
-class DVDAsset : public Tarnelobject, public DVDAssetP {
+class DVDAsset : public Tarnelobject, public DVDAssetP, public DVDStandardVersionFollowerP {
 public:
     enum AssetType : int32_t {
         eASSETTYPE_UNKNOWN = 0,
@@ -318,6 +319,9 @@ public:
     virtual bool hasH264VideoMedia() { return false; }
     virtual void setPropertiesFromAttributes() {}
     virtual bool postProcessAsset() { return true; }
+    // A standard switch: an asset forbids the versions whose discs cannot carry it (the kinds that go
+    // onto the disc as they are say which); the base forbids none and takes the switch as it comes.
+    bool forbidsStandardVersion(int32_t) const override { return false; }
 
     // ---- Hooks of the kinds (the base has no encoder and no resolution) ----
     virtual bool isTargetResolutionHD() { return false; }

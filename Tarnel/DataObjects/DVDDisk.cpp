@@ -324,30 +324,40 @@ DVDDisk* DVDDisk::diskObj(const DVDMessageClient* client)
     return nullptr;
 }
 
-DVDOID DVDDisk::_illegalAssetForVersion(int32_t version) const
+std::vector<DVDOID> DVDDisk::_illegalAssetsForVersion(int32_t version) const
 {
-    DVDOID found = 0;
+    std::vector<DVDOID> found;
     forEachDescendant(getDVDAssetArray(), [&](Tarnelobject* object) {
         const auto* asset = dynamic_cast<const DVDStandardVersionFollowerP*>(object);
-        if (asset && asset->forbidsStandardVersion(version)) {
-            found = object->getID();
-            return false;
-        }
+        if (asset && asset->forbidsStandardVersion(version))
+            found.push_back(object->getID());
         return true;
     });
     return found;
+}
+
+DVDOID DVDDisk::_illegalAssetForVersion(int32_t version) const
+{
+    const std::vector<DVDOID> found = _illegalAssetsForVersion(version);
+    return found.empty() ? 0 : found.front();
 }
 
 bool DVDDisk::setDVDStandardVersion(int32_t version)
 {
     if (!getProject())
         return false;
-    // Both directions are checked: an HD-only asset left on an SD disc fails only when it is built.
-    if (const DVDOID illegal = _illegalAssetForVersion(version)) {
-        const Tarnelobject* asset = getProject()->getObjectByID(illegal);
-        DVDRecordModelError(version == 2 ? "CannotConvertToHDBecauseMPEG1AssetFound"
-                                         : "CannotConvertToSDBecauseHDAssetFound",
-                            asset ? asset->getName() : QString());
+    // Both directions are checked: an HD-only asset left on a DVD-Video disc would be written at a size
+    // its information files cannot state.
+    const std::vector<DVDOID> illegal = _illegalAssetsForVersion(version);
+    if (!illegal.empty()) {
+        QStringList names;
+        for (const DVDOID id : illegal)
+            if (const Tarnelobject* asset = getProject()->getObjectByID(id))
+                names << asset->getName();
+        if (version == 2)
+            DVDRecordModelError("CannotConvertToHDBecauseMPEG1AssetFound", names.value(0));
+        else
+            DVDRecordModelError("CannotConvertToSDBecauseHDAssetFound", names.join(QStringLiteral("\", \"")));
         return false;
     }
     return MethodsFromInterfaceLayer(*getProject())

@@ -8,12 +8,14 @@
 
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDiskAndProjectControlling.h"
+#include "DataObjects/DVDStandardVersionFollower.h"
 #include "DataObjects/Tarnelobject.h"
 
 #include <QImage>
 #include <QSizeF>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 class DSLDisk;
 class DVDBitset;
@@ -23,15 +25,6 @@ class DVDFileReferenceSet;
 struct VEZIColor;
 class DVDResolutionSpec;
 class DVDStandard;
-
-// What an object needs to take part in a standard switch (assets take it on): whether it forbids
-// a DVD standard version, and the notice after the version changed.
-class DVDStandardVersionFollowerP {
-public:
-    virtual ~DVDStandardVersionFollowerP() = default;
-    virtual bool forbidsStandardVersion(int32_t version) const = 0;
-    virtual void standardDidChange(Tarnelobject* disk) { (void)disk; }
-};
 
 // Folders that follow a change of the video system (title sets, tracks, slideshows).
 class DVDVideoStandardFollowerP {
@@ -112,11 +105,15 @@ public:
     // ---- Settings ----
     const DVDStandard* getDVDStandard() const;
     int32_t getDVDStandardVersion() const;
-    // Sent as a change message (undoable) unless an asset forbids the version: then one error
-    // naming the asset is recorded, nothing changes and the answer is false.
+    // Sent as a change message (undoable) unless an asset forbids the version: then one error naming
+    // the asset (to DVD-Video: every asset that forbids it) is recorded, nothing changes and the
+    // answer is false.
     bool setDVDStandardVersion(int32_t version);
     // The first asset that forbids the version; 0 when none.
     DVDOID _illegalAssetForVersion(int32_t version) const;
+    // Every asset a disc of that version cannot carry, in folder order: for HD the MPEG-1 video, for
+    // DVD-Video the HD-only video (H.264 and HDV movies, MPEG-2 of a size or rate beyond DVD-Video).
+    std::vector<DVDOID> _illegalAssetsForVersion(int32_t version) const;
     bool isNTSC() const;
     bool setNTSC(bool ntsc);
     bool seamlessLayerBreak() const;

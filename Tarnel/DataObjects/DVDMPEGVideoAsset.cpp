@@ -590,7 +590,7 @@ std::shared_ptr<DVDMPEG1VideoAsset> DVDMPEG1VideoAsset::createAsset(DVDProject* 
                                                &DVDMPEG1VideoAsset::quickBufferTypeValidation);
 }
 
-bool DVDMPEG2VideoAsset::allowedForDVDStandardVersion(int32_t version)
+bool DVDMPEG2VideoAsset::allowedForDVDStandardVersion(int32_t version) const
 {
     const DVDStandard* standard = DVDStandard::standardForVersion(version, isNTSC());
     if (!standard || standard->resolutionWithResolutionSpec(getResolutionSpec().get()) == DVDResolutionInvalid)

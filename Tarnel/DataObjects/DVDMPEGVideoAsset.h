@@ -140,7 +140,9 @@ public:
     {
         return getVideoAttributesFromFile(path, attr, this, standardVersion);
     }
-    bool allowedForDVDStandardVersion(int32_t version);
+    // Its resolution must be one of the standard's, and on a DVD-Video disc its bit rate within the limit.
+    bool allowedForDVDStandardVersion(int32_t version) const;
+    bool forbidsStandardVersion(int32_t version) const override { return !allowedForDVDStandardVersion(version); }
     QString archiveClassName() const override { return QStringLiteral("DVDMPEG2VideoAsset"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
@@ -169,6 +171,7 @@ public:
     {
         return getVideoAttributesFromFile(path, attr, this, standardVersion);
     }
-    bool allowedForDVDStandardVersion(int32_t version) { return version == 1; }
+    bool allowedForDVDStandardVersion(int32_t version) const { return version == 1; }
+    bool forbidsStandardVersion(int32_t version) const override { return !allowedForDVDStandardVersion(version); }
     QString archiveClassName() const override { return QStringLiteral("DVDMPEG1VideoAsset"); }
 };

@@ -56,6 +56,7 @@ public:
     bool ofTypeThatMustBeEncoded() override { return false; }
     bool ofTypeThatMustBeParsed() override { return true; }
     bool allowedForDVDStandardVersion(int32_t version) const { return version == 2; }
+    bool forbidsStandardVersion(int32_t version) const override { return !allowedForDVDStandardVersion(version); }
     bool isReadyForUse() override;
     DVDAsset* getPreviewAsset() override { return this; }
 

@@ -90,7 +90,7 @@ public:
     // The codec of the target resolution becomes the video's; the bit-rate properties take its limits
     // and drop frame is switched off where the resolution has none.
     virtual void _setCodecFromResolution();
-    void standardDidChange() { _setCodecFromResolution(); }
+    void standardDidChange(Tarnelobject*) override { _setCodecFromResolution(); }
     // Selects the resolution the movie's target size and rate name, when the standard has one.
     void setEncodingResolutionFromNativeResolution();
     // After an accepted change of the resolution (not while undoing, redoing, loading or importing):

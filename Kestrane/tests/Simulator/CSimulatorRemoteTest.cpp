@@ -10,6 +10,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
 
@@ -94,6 +95,36 @@ TEST_F(CSimulatorRemote, TrackEndFollowsTheEndTargetsOrLeavesTheLastPictureStopp
         f.settle();
         EXPECT_EQ(e.GetCurMenu(), disc.menu);
     }
+}
+
+TEST_F(CSimulatorRemote, ATitleEndingInItselfRunsItsPreScriptAndDisplayConditionOnThatJump)
+{
+    // Title 1's end starts it again through its pre-script, which leaves for the menu on the third start;
+    // its display condition (general register 1 below 3) holds until then.
+    NavMenuDisc disc(false);
+    selfEndingTitle(disc, disc.tracks[0], 3, disc.menu);
+    DVDPreConditionInterface conditions(*disc.f.project);
+    const DVDOID counter = conditions.getOIDofRegisterCell(1, 0);
+    conditions.setPreCondition(disc.tracks[0], counter);
+    conditions.setPreConditionCompareOperator(disc.tracks[0], 6); // less than
+    conditions.setPreConditionRightValue(disc.tracks[0], 3);
+    conditions.setPreConditionElseTarget(disc.tracks[0], disc.tracks[2]);
+    conditions.setPreConditionEnabled(disc.tracks[0], true);
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.tracks[0]);
+    f.settle();
+    for (int start = 1; start <= 2; ++start) {
+        ASSERT_EQ(e.GetCurTrack(), disc.tracks[0]) << start;
+        EXPECT_EQ(e.GetSPRM(7), 1) << start;
+        f.logText.clear();
+        e.OnTrackEnd();
+        f.settle();
+        if (start == 1)
+            EXPECT_TRUE(f.logText.contains(QStringLiteral("condition"), Qt::CaseInsensitive)) << qPrintable(f.logText);
+    }
+    EXPECT_TRUE(e.IsCurMenu());
+    EXPECT_EQ(e.GetCurMenu(), disc.menu);
 }
 
 TEST_F(CSimulatorRemote, TrackMenuKeysAndTrackStart)

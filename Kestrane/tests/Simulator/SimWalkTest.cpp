@@ -16,6 +16,7 @@
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -240,6 +241,22 @@ struct WaitingNavDisc : NavMenuDisc {
     }
 };
 
+// The navigation disc whose menu has no go-up target: the return key in the menu finds no go-up program
+// chain and the menu stays.
+struct NoGoUpNavDisc : NavMenuDisc {
+    NoGoUpNavDisc()
+    {
+        DVDMenuInterface(*f.project).setMenuGoUpTarget(menu, 0);
+        endTurn();
+    }
+};
+
+// Title 1 of the navigation disc ends in itself through a pre-script that leaves for the menu on the
+// title's third start (NavMenuDisc.h, selfEndingTitle).
+struct SelfEndingNavDisc : NavMenuDisc {
+    SelfEndingNavDisc() : NavMenuDisc(false) { selfEndingTitle(*this, tracks[0], 3, menu); }
+};
+
 // The walk of the compiler's navigation test, with go-up and stop on a second run.
 const char* const kWalk = "activate:1,menu,activate:2,menu,activate:3,menu,activate:4,menu,activate:5,menu,"
                           "activate:6,select:1,down,right,up,left,down,down,right,timeout,end";
@@ -327,5 +344,39 @@ TEST_F(SimWalk, TwoAudioAndTwoSubtitleStreamsWalkAsLibdvdnavPlaysThem)
     StreamsNavDisc disc;
     walk(disc, {QStringLiteral("activate:1,menu,activate:6,menu,activate:1,next,menu,activate:2"),
                 QStringLiteral("activate:4,next,menu,activate:6")});
+}
+// Return in a menu goes to its go-up target, and a menu without one stays where it is (its program chain
+// names no go-up chain; the first menu is not a go-up target).
+TEST_F(SimWalk, ReturnInAMenuFollowsItsGoUpTargetOrStays)
+{
+    NavMenuDisc withTarget;
+    walk(withTarget, {QStringLiteral("goup,menu,select:4,goup")});
+    NoGoUpNavDisc without;
+    walk(without, {QStringLiteral("select:2,goup,activate:1,menu,goup,activate:3")});
+}
+
+// The title's end starts it again through its pre-script, which lets it play twice and then leaves for
+// the menu: both sides run the pre-script on that jump.
+TEST_F(SimWalk, ATitleEndingInItselfThroughAPreScriptLeavesWhenThePreScriptSays)
+{
+    SelfEndingNavDisc disc;
+    walk(disc, {QStringLiteral("activate:1,end,end,activate:2")});
+}
+
+// The menu key inside the menu: at the start of the disc and after a title has played (which the menu
+// key then resumes). The player presses the key as players map it, libdvdnav's escape call: its root
+// menu call would start the menu over instead of resuming.
+TEST_F(SimWalk, TheMenuKeyInsideAMenuWalksAsLibdvdnavPlaysIt)
+{
+    NavMenuDisc disc;
+    walk(disc, {QStringLiteral("menu,activate:1,menu,menu")});
+}
+
+// Title 1 with its second audio stream set, then title 2 without audio, then title 1 again without a
+// setting: the audio stream of title 1 after a title with fewer streams.
+TEST_F(SimWalk, AudioAfterATitleWithFewerStreamsWalksAsLibdvdnavPlaysIt)
+{
+    StreamsNavDisc disc;
+    walk(disc, {QStringLiteral("activate:6,menu,activate:2,menu,activate:1")});
 }
 #endif

@@ -1226,9 +1226,8 @@ int FormatterWindow::_doLayerbreakpointDVDRMediaWarningDialog()
 
 int FormatterWindow::_doDVDMediaEraseWarningDialog()
 {
-    const QString message =
-        Platform::stringWithFormat(text("NimbrelStrWritEraseWarning"), argument(mDocument.defaultMarkerString()));
-    return alert("NimbrelStrWritMediaWarningTitle", message, continueCancel()) == 1 ? kCancelled : 0;
+    // The text has no place for the layer-break marker the other media warnings name.
+    return alert("NimbrelStrWritMediaWarningTitle", "NimbrelStrWritEraseWarning", continueCancel()) == 1 ? kCancelled : 0;
 }
 
 bool FormatterWindow::_showMacrovisionEnabledWarning()

@@ -62,15 +62,15 @@ TEST_F(BuildTest, EmptyStubProjectBuildsIntoANewFolder)
     EXPECT_TRUE(controller.IsPrecompiled());
 
     // The free-space test made the target folder; the preparation made AUDIO_TS and VIDEO_TS; the
-    // menu step the stand-in menu VOBs of the manager and the menu-less title set; the write step
-    // left the information files of the manager and the title set in VIDEO_TS, and the layout step
-    // the disc's layout file.
+    // menu step the stand-in menu VOBs of the manager and the menu-less title set; the link step the
+    // stand-in title VOB of the track-less title set; the write step left the information files of
+    // the manager and the title set in VIDEO_TS, and the layout step the disc's layout file.
     EXPECT_EQ(entries(target()), (QStringList{QStringLiteral("AUDIO_TS"), QStringLiteral("VIDEO_TS")}));
     EXPECT_TRUE(entries(target() + QStringLiteral("/AUDIO_TS")).isEmpty());
     EXPECT_EQ(entries(videoTS()), (QStringList{QStringLiteral("STUB_DISC.layout"), QStringLiteral("VIDEO_TS.BUP"),
                                                QStringLiteral("VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.VOB"),
                                                QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
-                                               QStringLiteral("VTS_01_0.VOB")}));
+                                               QStringLiteral("VTS_01_0.VOB"), QStringLiteral("VTS_01_1.VOB")}));
 
     const QStringList texts = log->texts();
     ASSERT_GE(texts.size(), 2);
@@ -131,7 +131,9 @@ TEST_F(BuildTest, LimitsFailBeforeVideoTSIsTouched)
         fillStubProject(p, row.emptyTitleSets, row.titles);
         TestController controller(&p, folder.path(), nullptr, 0, 0);
         EXPECT_EQ(runBuild(controller), row.code) << row.titles;
-        EXPECT_EQ(QFile::exists(stale), row.code != 0) << row.titles;
+        // A failed build leaves the earlier file; a build that got through wrote its own in its place.
+        QFile earlier(stale);
+        EXPECT_EQ(earlier.open(QIODevice::ReadOnly) && earlier.readAll() == QByteArray("x"), row.code != 0) << row.titles;
         EXPECT_EQ(QDir(folder.path() + QStringLiteral("/AUDIO_TS")).exists(), row.code == 0);
         if (row.code != 0) {
             EXPECT_EQ(controller.Status(), CCompileController::kStatusFailed);

@@ -471,7 +471,7 @@ TEST(DVDMapper, GoUpPGCsAndTheTitlesPreviousAndNextPGCs)
     const auto map = buildMap(project);
 
     EXPECT_FALSE(map->IsCrossVTSGoUpPGC(0)); // no go-up target
-    EXPECT_EQ(map->GetVTSGoUpPGC(0), 0u);
+    EXPECT_EQ(map->GetVTSGoUpPGC(0), std::nullopt);
     EXPECT_FALSE(map->IsCrossVTSGoUpPGC(1));
     EXPECT_EQ(map->GetVTSGoUpPGC(1), map->GetVTSMenuPGC(0));
     EXPECT_TRUE(map->IsCrossVTSGoUpPGC(2));

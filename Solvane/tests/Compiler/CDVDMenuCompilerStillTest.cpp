@@ -399,7 +399,10 @@ protected:
             return status;
         if (const uint32_t status = controller.DoLink())
             return status;
-        return controller.DoWrite();
+        const uint32_t status = controller.DoWrite();
+        if (status == 0)
+            expectSoundDiscStructure(dir.path());
+        return status;
     }
 };
 

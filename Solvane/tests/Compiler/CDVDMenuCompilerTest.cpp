@@ -155,7 +155,8 @@ TEST(DVDMenuCompiler, EveryLanguageUnitGetsItsPGCCellsAndVOB)
 
 TEST(DVDMenuCompiler, TimeoutAndGoUpLeadWhereTheMenuSays)
 {
-    // Menu 1 times out after 7 s into menu 2 and goes up to menu 2; menu 2 is an infinite still.
+    // Menu 1 times out after 7 s into menu 2 and goes up to menu 2; menu 2 is an infinite still without
+    // a go-up target, whose PGC names no go-up PGC (not the title set's first menu).
     MenuFixture f(2);
     f.project.object(f.menus[0])->timeoutTarget = f.menus[1];
     f.project.object(f.menus[0])->goUpTarget = f.menus[1];
@@ -175,8 +176,11 @@ TEST(DVDMenuCompiler, TimeoutAndGoUpLeadWhereTheMenuSays)
     const Machine::Exit exit = m.run(NavTest::post(first));
     EXPECT_EQ(exit.form, NavTest::kLinkPGCN);
     EXPECT_EQ(exit.target, f.mapper->GetVTSMenuPGC(1) + 1);
-    const uint32_t goUp = f.mapper->GetVTSGoUpPGC(0);
-    EXPECT_EQ(IfoBytes::Get16(first.mGI.bytes + PGC_GI::kGoUpPGC), goUp + 1);
+    const std::optional<uint32_t> goUp = f.mapper->GetVTSGoUpPGC(0);
+    ASSERT_TRUE(goUp);
+    EXPECT_EQ(IfoBytes::Get16(first.mGI.bytes + PGC_GI::kGoUpPGC), *goUp + 1);
+    EXPECT_EQ(f.mapper->GetVTSGoUpPGC(1), std::nullopt);
+    EXPECT_EQ(IfoBytes::Get16(second.mGI.bytes + PGC_GI::kGoUpPGC), 0u);
 }
 
 TEST(DVDMenuCompiler, AspectRatiosGiveTheirOverlayRepresentations)
@@ -234,6 +238,7 @@ TEST(DVDMenuCompiler, TitleSetMenuStepWritesTheMenuVOBAndTables)
     ASSERT_EQ(controller.CompileVTSMenus(0), 0u);
     ASSERT_EQ(controller.DoLink(), 0u);
     ASSERT_EQ(controller.DoWrite(), 0u);
+    expectSoundDiscStructure(dir.path());
 
     const QString videoTs = dir.path() + QStringLiteral("/VIDEO_TS/");
     const qint64 still = qint64(DummyVob::kNTSCBlocks) * DummyVob::kBlockSize;

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 
 using namespace CompilerTest;
 
@@ -238,32 +240,45 @@ int64_t navPackTime(const QString& listing, uint32_t block)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
+// 6 s of the clip, the loop from 2.88 s, 1.5 s of audio repeated (its last VOBU carries audio alone).
+struct LoopingMenuWithAudio : MotionMenuProject {
+    static constexpr uint64_t kLoop = kSecond * 72 / 25;
+    LoopingMenuWithAudio() : MotionMenuProject(6 * kSecond, 0)
+    {
+        auto& facts = project.menuCompileFacts[menu];
+        facts.twoCell = true;
+        facts.validLoop = true;
+        facts.loopPoint = kLoop;
+        const DVDOID clip = project.add({});
+        project.object(menu)->audioStreams.push_back({project.add({}), true, {{clip, 0, 0, false}}});
+        project.assetFiles[clip] = MotionMedia::get().tone;
+        facts.audioAsset = clip;
+    }
+};
+
+// The menus of the project built into the folder (pre-compile, the title set's menus, link, write), and the
+// disc's structure checked.
+void buildMenus(DVDCompileProjectInMemory& project, const QString& folder)
+{
+    {
+        CCompileController controller(&project, folder, nullptr, 0, 0);
+        ASSERT_EQ(controller.PreCompile(), 0u);
+        ASSERT_EQ(controller.CompileVTSMenus(0), 0u);
+        ASSERT_EQ(controller.DoLink(), 0u);
+        ASSERT_EQ(controller.DoWrite(), 0u);
+    }
+    expectSoundDiscStructure(folder);
+}
+
 } // namespace
 
 TEST_F(MotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
 {
     if (!hasTool("ffprobe"))
         GTEST_SKIP() << "ffprobe missing";
-    // 6 s of the clip, the loop from 2.88 s, 1.5 s of audio repeated.
-    constexpr uint64_t kLoop = kSecond * 72 / 25;
-    MotionMenuProject f(6 * kSecond, 0);
-    auto& facts = f.project.menuCompileFacts[f.menu];
-    facts.twoCell = true;
-    facts.validLoop = true;
-    facts.loopPoint = kLoop;
-    const DVDOID clip = f.project.add({});
-    f.project.object(f.menu)->audioStreams.push_back({f.project.add({}), true, {{clip, 0, 0, false}}});
-    f.project.assetFiles[clip] = MotionMedia::get().tone;
-    facts.audioAsset = clip;
-
+    LoopingMenuWithAudio f;
     QTemporaryDir dir;
-    {
-        CCompileController controller(&f.project, dir.path(), nullptr, 0, 0);
-        ASSERT_EQ(controller.PreCompile(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(controller.CompileVTSMenus(0), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-        ASSERT_EQ(controller.DoLink(), 0u);
-        ASSERT_EQ(controller.DoWrite(), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(buildMenus(f.project, dir.path()));
     const QString vob = dir.filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB"));
     ASSERT_GT(QFileInfo(vob).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("VIDEO_TS/TEMP.VBS"))));
@@ -320,4 +335,40 @@ TEST_F(MotionMenu, ALoopingMenuWithAudioBuildsAnIntroAndALoopCell)
 #endif
 }
 
+TEST_F(MotionMenu, TheSecondLanguagesMenuVOBBeginsAtItsOwnNavigationPackAfterTheFirstOnesAudio)
+{
+    // Two menu languages of the looping menu with audio: the first language's VOB ends in a VOBU of its
+    // audio alone (the audio outlasts the video), and the second language's VOB is appended after it.
+    LoopingMenuWithAudio f;
+    f.project.languages = 2;
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(buildMenus(f.project, dir.path()));
 
+#if defined(SOLVANE_VTSI_READ_CHECK) && defined(SOLVANE_VOBU_WALK_CHECK)
+    // libdvdread: every cell address of the menus is the navigation pack of its own VOB and cell, and
+    // no VOBU ends before it starts.
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    const ToolRun walk = runTool(QStringLiteral(SOLVANE_VOBU_WALK_CHECK), {dir.filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB"))});
+    ASSERT_EQ(walk.exitCode, 0) << walk.output.toStdString();
+    std::map<uint32_t, std::pair<QString, QString>> packs; // block -> (vob, cell)
+    static const QRegularExpression nav(QStringLiteral("^nav (\\d+) lbn \\d+ ea \\d+ s (\\d+) e (\\d+) vob (\\d+) cell (\\d+)"),
+                                        QRegularExpression::MultilineOption);
+    for (auto it = nav.globalMatch(walk.output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        packs[m.captured(1).toUInt()] = {m.captured(4), m.captured(5)};
+        EXPECT_GE(m.captured(3).toULongLong(), m.captured(2).toULongLong()) << m.captured(0).toStdString();
+    }
+    static const QRegularExpression entry(QStringLiteral("^menu_c_adt \\d+ vob (\\d+) cell (\\d+) (\\d+) \\d+$"),
+                                          QRegularExpression::MultilineOption);
+    std::set<QString> vobs;
+    for (auto it = entry.globalMatch(ifo.output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        vobs.insert(m.captured(1));
+        const auto pack = packs.find(m.captured(3).toUInt());
+        ASSERT_NE(pack, packs.end()) << m.captured(0).toStdString() << "\n" << walk.output.toStdString();
+        EXPECT_EQ(pack->second, std::make_pair(m.captured(1), m.captured(2))) << m.captured(0).toStdString();
+    }
+    EXPECT_EQ(vobs.size(), 2u) << ifo.output.toStdString();
+#endif
+}

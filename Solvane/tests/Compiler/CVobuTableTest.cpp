@@ -53,6 +53,30 @@ TEST(VobuTable, SearchesATwoAngleStreamByTime)
     EXPECT_EQ(single.GetStopIndexAtSCR(5000), 4u); // the exact start of entry 5
 }
 
+TEST(VobuTable, AVOBAppendedWhereTheOneBeforeEndsInAudioStartsWithItsOwnFirstVOBU)
+{
+    // The first menu's VOB: video until 2000, then a VOBU of its audio alone, which starts at 2000.
+    CVobuTable menus(kTimeCode25);
+    for (const auto& [block, scr] : {std::pair{0u, 0ull}, {10u, 1000ull}, {20u, 2000ull}})
+        menus.AppendVobu(block, scr, 1, 1, 1);
+    menus.SetTotalBlocks(23);
+    menus.SetEndSCR(2000);
+    // The second menu's VOB, appended at 2000 (block 23).
+    CVobuTable second(kTimeCode25);
+    second.AppendVobu(0, 0, 2, 1, 1);
+    second.AppendVobu(8, 1000, 2, 1, 1);
+    second.SetTotalBlocks(16);
+    second.SetEndSCR(2000);
+    ASSERT_EQ(menus.AppendVobuTable(second), 0u);
+
+    // The second VOB's cell starts at its own first VOBU; the first VOB's cell ends with its audio VOBU.
+    EXPECT_EQ(menus.GetIndexAtSCR(2000), 3u);
+    EXPECT_EQ(menus.GetVobuStartBlock(menus.GetIndexAtSCR(2000)), 23u);
+    EXPECT_EQ(menus.GetStopIndexAtSCR(2000), 2u);
+    EXPECT_EQ(menus.GetIndexAtSCR(1999), 1u);
+    EXPECT_EQ(menus.GetIndexAtSCR(3000), 4u);
+}
+
 TEST(VobuTable, FramesConvertAtTheFormatsExactRate)
 {
     struct { ETimeCodeFormat format; ETimeCodeFormat kept; uint32_t frames; uint64_t scr; } const table[] = {

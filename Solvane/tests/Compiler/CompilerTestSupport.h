@@ -228,16 +228,34 @@ inline QString builtDiscTool(const QString& name)
     return QFileInfo(path).isExecutable() ? path : QString();
 }
 
+// The structure of a built disc (its VIDEO_TS or HVDVD_TS in the folder), for every disc the compiler,
+// HD DVD and window tests build: the structural check reads the information files and the navigation
+// packs itself, and every address of the cell address tables, the VOBU address maps, the program chains'
+// cell tables and the time maps must land on a navigation pack that agrees with it; each cell's playback
+// time must be the span of its VOBUs, and the navigation packs' own end addresses and times must hold.
+inline void expectSoundDiscStructure(const QString& folder)
+{
+    const QString check = builtDiscTool(QStringLiteral("SolvaneDiscStructureCheck"));
+    ASSERT_FALSE(check.isEmpty()) << "SolvaneDiscStructureCheck is not built beside the test program";
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(check, {folder});
+    const bool finished = process.waitForFinished(180000);
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << "the structure of the disc in " << folder.toStdString() << " is not sound:\n" << output.toStdString();
+}
+
 // A built disc taken as a player takes it, for every disc the compiler tests build: libdvdread reads
 // every navigation command (first play, the menus, the titles, the buttons of every navigation pack)
 // and checks it against the jumps, calls, links and settings its domain allows; libdvdnav plays the
 // disc from first play and every title from its start to its end. The player runs in a child process,
 // so that an assertion of its virtual machine fails the test instead of ending the suite. A disc
-// whose first play loops through titles for ever may run out of blocks there; it must not fail. The
-// stand-in title sets of a stub project without media have no title VOB, and no player can play
-// them: such a disc is only checked command by command.
+// whose first play loops through titles for ever may run out of blocks there; it must not fail. First
+// of all the disc's structure is checked (expectSoundDiscStructure).
 inline void expectPlayableDisc(const QString& folder)
 {
+    expectSoundDiscStructure(folder);
     const QString check = builtDiscTool(QStringLiteral("SolvaneNavDomainCheck"));
     const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
     if (check.isEmpty() || player.isEmpty())
@@ -260,10 +278,6 @@ inline void expectPlayableDisc(const QString& folder)
             << command << " exited with " << process.exitCode() << "\n" << output.toStdString();
     };
     run(check, {folder}, false);
-    const QDir videoTS(folder + QStringLiteral("/VIDEO_TS"));
-    for (const QString& ifo : videoTS.entryList({QStringLiteral("VTS_??_0.IFO")}, QDir::Files))
-        if (!videoTS.exists(ifo.left(7) + QStringLiteral("1.VOB")))
-            return;
     run(player, {"--first-play", "--max-blocks", "200000", folder}, true);
     run(player, {"--max-blocks", "200000", folder}, false);
 }
@@ -277,14 +291,19 @@ inline void expectPlayableBuild(const CCompileController& controller)
 }
 
 // Starts a controller's build thread and serves the main thread's hand-offs until it has finished;
-// the status code.
+// the status code. An HD DVD disc the build wrote is checked for its structure here (a DVD-Video one by
+// runBuild, with the player).
 template <class Controller>
 uint32_t runThreadBuild(Controller& controller)
 {
     EXPECT_EQ(controller.StartBuild(0), 0u);
     while (!controller.WaitFinished(0.005))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return controller.Stop();
+    const uint32_t status = controller.Stop();
+    if constexpr (requires { controller.HDVideoFolder(); })
+        if (status == 0 && QFileInfo::exists(controller.HDVideoFolder() + QStringLiteral("/HV000I01.IFO")))
+            expectSoundDiscStructure(controller.HDVideoFolder());
+    return status;
 }
 
 // The DVD-Video build on its thread (runThreadBuild); a disc the build wrote is checked as a player

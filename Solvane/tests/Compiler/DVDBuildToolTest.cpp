@@ -25,7 +25,7 @@ TEST(DVDBuildTool, BuildsAStubProjectAndPrintsTheLogAndTheEndCode)
     EXPECT_EQ(entries(target + QStringLiteral("/VIDEO_TS")),
               (QStringList{QStringLiteral("CLI_DISC.layout"), QStringLiteral("VIDEO_TS.BUP"), QStringLiteral("VIDEO_TS.IFO"),
                            QStringLiteral("VIDEO_TS.VOB"), QStringLiteral("VTS_01_0.BUP"), QStringLiteral("VTS_01_0.IFO"),
-                           QStringLiteral("VTS_01_0.VOB")}));
+                           QStringLiteral("VTS_01_0.VOB"), QStringLiteral("VTS_01_1.VOB")}));
     EXPECT_TRUE(QDir(target + QStringLiteral("/AUDIO_TS")).exists());
     expectPlayableDisc(target);
 

@@ -142,7 +142,7 @@ TEST_F(MovieCompile, ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)
         CCompileController controller(&project, dir.path(), nullptr, 0, 0);
         ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << log->texts().join('\n').toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Movie")))) << log->texts().join('\n').toStdString();
     EXPECT_EQ(QFileInfo(vob).lastModified(), before);
     QFile second(vob);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));

@@ -385,7 +385,7 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
         CCompileController controller(&source, target.path(), nullptr, 0, 0);
         ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
     }
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Movie 1")))) << buildLog().toStdString();
     for (const QString& vob : vobs) {
         QFile file(videoTS + QLatin1Char('/') + vob);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

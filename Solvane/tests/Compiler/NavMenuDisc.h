@@ -9,10 +9,15 @@
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
 #include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Scripts/DVDScriptCommand.h"
+#include "DataObjects/adapter/CAbstractScriptCmd.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDRegisterInterface.h"
+#include "DataObjects/adapter/DVDScriptCmdInterface.h"
+#include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 
 #include <QImage>
@@ -138,5 +143,41 @@ struct NavMenuDisc {
     DVDOID background = 0, overlay = 0, video = 0, menu = 0;
     std::vector<DVDOID> tracks, chapters, buttons;
 };
+
+// The title ends in itself, and its pre-script counts the title's starts in general register 1: from the
+// leaveAt-th start on it jumps to leaveTo, before that it lets the title play. A player that runs the
+// pre-script on every start of the title leaves it after leaveAt - 1 plays; the pre-script.
+inline DVDOID selfEndingTitle(NavMenuDisc& disc, DVDOID track, uint16_t leaveAt, DVDOID leaveTo)
+{
+    DVDProject& p = *disc.f.project;
+    const DVDOID counter = DVDRegisterInterface(p).getOIDofRegisterCell(1, 0);
+    DVDScriptInterface scriptOf(p);
+    DVDScriptCmdInterface commandOf(p);
+    const DVDOID script = DVDDiskInterface(p).newScript(~0u);
+    endTurn();
+    const DVDOID count = scriptOf.getScriptCommandID(script, 0);
+    commandOf.setScriptCmdType(count, DVDScriptCommand::kSetGPRM);
+    commandOf.setScriptCmdOPType(count, kOpSetAdd);
+    commandOf.setScriptCmdArg1(count, counter);
+    commandOf.setScriptCmdArg2Type(count, DVDScriptCommand::kArgImmediate);
+    commandOf.setScriptCmdArg2ImmediateValue(count, 1);
+    const DVDOID leave = scriptOf.newScriptCommand(script, -1);
+    endTurn();
+    commandOf.setScriptCmdType(leave, DVDScriptCommand::kJump);
+    commandOf.setScriptCmdJumpTarget(leave, leaveTo);
+    commandOf.setScriptCmdIsCompare(leave, true);
+    commandOf.setScriptCmdCompArg1(leave, counter);
+    commandOf.setScriptCmdCompOPType(leave, kCompOpGreaterOrEqual);
+    commandOf.setScriptCmdCompArg2Type(leave, DVDScriptCommand::kArgImmediate);
+    commandOf.setScriptCmdCompArg2ImmediateValue(leave, leaveAt);
+    const DVDOID play = scriptOf.newScriptCommand(script, -1);
+    endTurn();
+    commandOf.setScriptCmdType(play, DVDScriptCommand::kExitPreScript);
+    DVDTrackInterface tracks(p);
+    tracks.setTrackPreScriptTarget(track, script);
+    tracks.setTrackEndTarget(track, track);
+    endTurn();
+    return script;
+}
 
 } // namespace NavMenuFixture

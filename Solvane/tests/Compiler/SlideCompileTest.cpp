@@ -167,7 +167,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
         CCompileController controller(&project, dir.path(), nullptr, 0, 0);
         ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << log->texts().join('\n').toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Slides")))) << log->texts().join('\n').toStdString();
 }
 
 TEST_F(SlideCompile, APictureAfterMovieVideoIsAnExpandedStillAndAPictureAfterAPictureIsNot)

@@ -88,7 +88,7 @@ TEST_F(SlideshowCacheProject, AnUnchangedSlideshowIsTakenFromTheCacheAndAChanged
     const FileState built = stateOf(vob);
     QThread::msleep(20);
     ASSERT_EQ(build(source, target.path(), false), 0u) << buildLog().toStdString();
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Slides")))) << buildLog().toStdString();
     EXPECT_FALSE(log->texts().contains(messageText(0x41030014u, QStringLiteral("VTS_01_1.VOB")))) << buildLog().toStdString();
     EXPECT_TRUE(stateOf(vob) == built);
 
@@ -97,7 +97,7 @@ TEST_F(SlideshowCacheProject, AnUnchangedSlideshowIsTakenFromTheCacheAndAChanged
     DVDTrackInterface(*disc.f.project).changeSlideshowClipDuration(disc.track, disc.slides[0], 3 * disc.second);
     endTurn();
     ASSERT_EQ(build(source, target.path(), false), 0u) << buildLog().toStdString();
-    EXPECT_FALSE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    EXPECT_FALSE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Slides")))) << buildLog().toStdString();
     EXPECT_TRUE(log->texts().contains(messageText(0x41030014u, QStringLiteral("VTS_01_1.VOB")))) << buildLog().toStdString();
     const QList<double> later = pictureTimes(vob);
     ASSERT_EQ(later.size(), 2);

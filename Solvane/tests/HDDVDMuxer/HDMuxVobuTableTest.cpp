@@ -105,6 +105,26 @@ TEST(HDMuxVobuTableTest, FormatsAndFrames)
     EXPECT_EQ(pal.GetVobuInfo(1)->nProgramNum, 3u);
 }
 
+TEST(HDMuxVobuTableTest, AVOBAppendedWhereTheOneBeforeEndsInAudioStartsWithItsOwnFirstVOBU)
+{
+    // The first menu EVO's last VOBU (its audio alone) starts at its end, 2000; the second one is
+    // appended there.
+    CHDVobuTable menus(kTimeCode25);
+    for (const auto& [block, scr] : {std::pair{0u, 0ull}, {10u, 1000ull}, {20u, 2000ull}})
+        ASSERT_EQ(menus.AppendVobu(block, uint64_t(scr), 1, 1, 1), 0u);
+    menus.SetTotalBlocks(23);
+    menus.SetEndSCR(2000);
+    CHDVobuTable second(kTimeCode25);
+    ASSERT_EQ(second.AppendVobu(0u, uint64_t(0), 2, 1, 1), 0u);
+    ASSERT_EQ(second.AppendVobu(8u, uint64_t(1000), 2, 1, 1), 0u);
+    second.SetTotalBlocks(16);
+    second.SetEndSCR(2000);
+    ASSERT_EQ(menus.AppendVobuTable(second), 0u);
+    EXPECT_EQ(menus.GetIndexAtSCR(2000), 3u);
+    EXPECT_EQ(menus.GetStopIndexAtSCR(2000), 2u);
+    EXPECT_EQ(menus.GetIndexAtSCR(3000), 4u);
+}
+
 TEST(HDMuxVobuTableTest, TimeLookupsInAnInterleavedTable)
 {
     CHDVobuTable t(kTimeCode2997);

@@ -52,6 +52,7 @@ TEST_F(CompilerStopTest, StopDuringABuildAnswersCancelledAndKeepsTheEarlierBuild
         first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), dir.path(),
                              false, false, nullptr);
         ASSERT_EQ(first.doBuild(), 0u);
+        expectSoundDiscStructure(dir.path());
     }
     const QStringList before = filesBelow(dir.path());
     ASSERT_TRUE(before.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));

@@ -74,6 +74,7 @@ TEST_F(EntryTest, BuildsAStubProjectUnderTheSheetAndAnswersTheSameResultTwice)
 
     EXPECT_EQ(compiler->doBuild(), 0u);
     EXPECT_EQ(compiler->getStatus(), 2u);
+    expectSoundDiscStructure(dir.path() + QStringLiteral("/disc"));
     EXPECT_EQ(dvd->progressSheet(), nullptr);
     const QStringList texts = log->texts();
     EXPECT_EQ(texts.first(), messageText(0x41030005, QStringLiteral("SHEET_DISC")));

@@ -129,6 +129,7 @@ TEST_F(HDEntryTest, ABuildThroughTheEntryWritesTheVolumeFolderAndEndsAsSuccessfu
     EXPECT_EQ(texts.last(), messageText(0x41030007));
     for (const char* name : {"HV000I01.IFO", "HV000I01.BUP", "HV001I01.IFO", "HV001I01.BUP"})
         EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/disc/HVDVD_TS/") + QLatin1String(name))) << name;
+    expectSoundDiscStructure(dir.path() + QStringLiteral("/disc"));
 }
 
 TEST_F(HDEntryTest, CancelOnTheSheetStopsReportsFromTwoThreadsAndShowsProgressUntilThen)

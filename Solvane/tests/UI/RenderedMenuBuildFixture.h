@@ -16,6 +16,7 @@
 #include "Graphics/HeadlessGLContext.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,11 +56,14 @@ protected:
     virtual void prepareDisc() {}
 
     // How many log lines carry the message of the code naming the menu.
+    // The lines of the numbered message about the test menu, in any language.
     int logged(uint32_t code) const
     {
-        const QString text = CompilerTest::messageText(code, name);
+        const QString text = QRegularExpression::escape(CompilerTest::messageText(code, name, QStringLiteral("\x01")))
+                                 .replace(QStringLiteral("\x01"), QStringLiteral("\\d+"));
+        const QRegularExpression line(text);
         const QStringList lines = log->texts();
-        return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
+        return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return line.match(l).hasMatch(); }));
     }
     QString renderFolder() const { return target.filePath(mVideoFolder + QStringLiteral("/Render Data")); }
     QStringList renders() const

@@ -28,6 +28,9 @@
  *   press button=N
  *   landed domain=D vts=V title=T chapter=P cell=C   (where a played title's end action went)
  *   stop                             (the machine stopped)
+ *   first play stops the machine     (without --keys, before anything else: libdvdnav then plays no
+ *                                    title of the disc, and each title is reported as
+ *   title N skipped: ...             skipped instead of played)
  *   end title=N                      (the run for title N is over)
  *   key K                            (a key of --keys was pressed)
  *   selected button=N                (the button highlighted after a key that stays in the menu)
@@ -38,7 +41,8 @@
  *
  * Keys (--keys): select:N, up, down, left, right move the highlight in a menu with buttons;
  * activate and activate:N run the highlighted (or N-th) button; menu is the remote's menu key
- * (root menu), title its title key (title menu), goup its return key; next and prev skip to the next or previous chapter (program) of
+ * (the root menu from a title; in a menu, back to what played before, as players map the key), title its title key (title menu),
+ * goup its return key (a chain without a go-up chain stays, and its place is printed as the landing); next and prev skip to the next or previous chapter (program) of
  * the title that plays; stop stops the machine; timeout lets a menu's still run out; end lets the title that plays run to its
  * end (in a menu, the cell that plays). select, up, down, left and right wait for a
  * navigation pack with buttons, menu, title, goup, next, prev and stop for any navigation pack, timeout for a still.
@@ -331,7 +335,8 @@ static int key_leaves(const struct key* k)
     }
 }
 
-/* Presses one key that acts on a navigation pack; answers 0, or 1 when libdvdnav refused it. */
+/* Presses one key that acts on a navigation pack; answers 0, 1 when libdvdnav refused it, or 2 for the
+ * return key in a program chain without a go-up chain, which leaves the machine where it is. */
 static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
 {
     dvdnav_status_t status = DVDNAV_STATUS_OK;
@@ -345,7 +350,9 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
     case KEY_ACTIVATE:
         status = k->button > 0 ? dvdnav_button_select_and_activate(nav, pci, k->button) : dvdnav_button_activate(nav, pci);
         break;
-    case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Root); break;
+    /* The remote's menu key as players map it: the root menu from a title, and in a menu back to what
+     * played before it (the escape call falls back to the root menu when nothing can be resumed). */
+    case KEY_MENU: status = dvdnav_menu_call(nav, DVD_MENU_Escape); break;
     case KEY_TITLE: status = dvdnav_menu_call(nav, DVD_MENU_Title); break;
     case KEY_GOUP: status = dvdnav_go_up(nav); break;
     case KEY_NEXT: status = dvdnav_next_pg_search(nav); break;
@@ -353,6 +360,8 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
     case KEY_STOP: status = dvdnav_stop(nav); break;
     default: break;
     }
+    if (status != DVDNAV_STATUS_OK && k->kind == KEY_GOUP)
+        return 2;
     if (status != DVDNAV_STATUS_OK) {
         printf("error %s\n", dvdnav_err_to_string(nav));
         return 1;
@@ -370,7 +379,7 @@ static int press_key(dvdnav_t* nav, pci_t* pci, const struct key* k)
 static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* keys, int num_keys)
 {
     uint8_t block[DVD_VIDEO_LB_LEN];
-    int vts = 0, next = 0;
+    int vts = 0, next = 0, cell_now = 0;
     /* Waiting for a landing (the first menu, or the cell after a key that leaves). */
     int awaiting = 1;
     /* The title an end key lets play: its number, title set and last cell. */
@@ -393,6 +402,7 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
             const dvdnav_cell_change_event_t* e = (const dvdnav_cell_change_event_t*)buf;
             const struct place p = where(nav, e->cellN, vts);
             const int is_vts = strcmp(p.domain, "VTS") == 0;
+            cell_now = e->cellN;
             if (watching) {
                 if (is_vts && p.title == watch_title && vts == watch_vts && e->cellN > watch_cell) {
                     watch_cell = e->cellN;
@@ -459,10 +469,27 @@ static int run_keys(dvdnav_t* nav, const struct options* o, const struct key* ke
                     break;
                 int32_t title = 0, pgcn = 0, pgn = 0, now_title = 0, now_pgcn = 0, now_pgn = 0;
                 dvdnav_current_title_program(nav, &title, &pgcn, &pgn);
-                if (press_key(nav, pci, k))
+                const int pressed = press_key(nav, pci, k);
+                if (pressed == 1)
                     return 1;
                 ++next;
                 awaiting = key_leaves(k);
+                if (pressed == 2) {
+                    /* Nothing to go up to: the landing is where the machine is. */
+                    const struct place p = where(nav, cell_now, vts);
+                    print_place("landed", &p);
+                    if (o->streams) {
+                        int32_t button = 0;
+                        dvdnav_get_current_highlight(nav, &button);
+                        printf("highlight button=%d\n", button);
+                    }
+                    if (o->uops)
+                        print_uops(nav);
+                    awaiting = 0;
+                    if (next == num_keys)
+                        return 0;
+                    continue;
+                }
                 dvdnav_current_title_program(nav, &now_title, &now_pgcn, &now_pgn);
                 moved = now_pgcn != pgcn || now_pgn != pgn;
             }
@@ -512,6 +539,22 @@ static dvdnav_t* open_disc(const char* folder, const char* menu_language)
     dvdnav_audio_language_select(nav, "en");
     dvdnav_spu_language_select(nav, "en");
     return nav;
+}
+
+/* Whether the disc's first play stops the machine before anything plays (a disc without a startup
+ * action whose manager menu leads nowhere). libdvdnav 6 then refuses its first block ("Encrypted or
+ * faulty DVD": its machine did not start), and a title jump on such a machine leaves it stopped, so no
+ * title of the disc can be played through libdvdnav. */
+static int first_play_stops(const char* folder, const char* menu_language)
+{
+    dvdnav_t* nav = open_disc(folder, menu_language);
+    if (!nav)
+        return 0;
+    uint8_t block[DVD_VIDEO_LB_LEN];
+    int32_t event = 0, len = 0;
+    const int stops = dvdnav_get_next_block(nav, block, &event, &len) != DVDNAV_STATUS_OK || event == DVDNAV_STOP;
+    dvdnav_close(nav);
+    return stops;
 }
 
 int main(int argc, char** argv)
@@ -574,12 +617,22 @@ int main(int argc, char** argv)
         dvdnav_close(nav);
         return failed;
     }
+    dvdnav_close(nav);
+    if (first_play_stops(o.folder, o.menu_language)) {
+        printf("first play stops the machine\nstop\n");
+        for (int t = 1; !o.first_play && t <= titles; ++t)
+            if (o.title <= 0 || t == o.title)
+                printf("title %d skipped: libdvdnav plays no title of a disc whose first play stops\n", t);
+        return 0;
+    }
     if (o.first_play) {
+        nav = open_disc(o.folder, o.menu_language);
+        if (!nav)
+            return 1;
         failed = run(nav, &o, 0, NULL);
         dvdnav_close(nav);
         return failed;
     }
-    dvdnav_close(nav);
 
     FILE* dump = NULL;
     if (o.dump && !(dump = fopen(o.dump, "wb"))) {

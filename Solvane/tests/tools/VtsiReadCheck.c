@@ -26,6 +26,8 @@ static void print_pgc(const char* name, unsigned index, const pgc_t* pgc)
         printf("%s_cell %u %u seamless %u stc %u still %u first %u last_first %u last %u vob %u cell %u\n", name, index,
                c, p->seamless_play, p->stc_discontinuity, p->still_time, p->first_sector, p->last_vobu_start_sector,
                p->last_sector, pgc->cell_position[c].vob_id_nr, pgc->cell_position[c].cell_nr);
+        printf("%s_cell_time %u %u %02x:%02x:%02x.%02x\n", name, index, c, p->playback_time.hour,
+               p->playback_time.minute, p->playback_time.second, p->playback_time.frame_u);
         /* Only what is set, so that plain cells print as before. */
         if (p->playback_mode || p->cell_cmd_nr)
             printf("%s_cell_mode %u %u vobu_still %u command %u\n", name, index, c, p->playback_mode, p->cell_cmd_nr);

@@ -1,4 +1,5 @@
-// The parse-info record of an H.264 video asset (version 32): the general header and the 156-byte
+// The parse-info record of an H.264 video asset (version 33: the converted stream no longer carries the
+// source's timing SEI units, so the positions of an earlier record are stale): the general header and the 156-byte
 // video parameter header of the MPEG record, then one 116-byte descriptor per access unit from 1224
 // (unit n at 1224 + 116 × n), written from and read into AVCAccessUnit. Callers that work with the
 // generic video descriptor get a mapped copy (mapAVCAccessUnit). H.264 records live only in record
@@ -20,7 +21,7 @@ void readAVCVideoAUDescriptorFromBuffer(_AVCVideoAccessUnitDescriptor* desc, con
 
 class AVCVideoInfoRecord : public VideoInfoRecord, public AVCAccessUnitReceiver {
 public:
-    static constexpr uint32_t kVersion = 32;
+    static constexpr uint32_t kVersion = 33;
 
     static std::shared_ptr<AVCVideoInfoRecord> createWithPath(const QString& path);
     // H.264 records exist only as record files.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,43 @@ uint32_t bigEndian(const uint8_t* p, uint32_t n)
     for (uint32_t i = 0; i < n; ++i)
         v = (v << 8) | p[i];
     return v;
+}
+
+// Whether an SEI unit (its NAL header byte first) carries a buffering-period or picture-timing message.
+// The converted stream writes both anew for the HRD of the rewritten SPS; the source's own, read under
+// that SPS, would describe other delays and picture structures.
+bool h264SEICarriesTimingMessage(const uint8_t* data, uint32_t length)
+{
+    std::vector<uint8_t> rbsp;
+    rbsp.reserve(length);
+    int zeros = 0;
+    for (uint32_t i = 1; i < length; ++i) {
+        if (zeros >= 2 && data[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = data[i] == 0 ? zeros + 1 : 0;
+        rbsp.push_back(data[i]);
+    }
+    size_t p = 0;
+    // Messages until the trailing bits (a last byte of 0x80).
+    while (p + 1 < rbsp.size()) {
+        uint32_t type = 0, size = 0;
+        while (p < rbsp.size() && rbsp[p] == 0xFF)
+            type += rbsp[p++];
+        if (p >= rbsp.size())
+            return false;
+        type += rbsp[p++];
+        while (p < rbsp.size() && rbsp[p] == 0xFF)
+            size += rbsp[p++];
+        if (p >= rbsp.size())
+            return false;
+        size += rbsp[p++];
+        if (type == 0 || type == 1)
+            return true;
+        p += size;
+    }
+    return false;
 }
 
 } // namespace
@@ -577,11 +615,16 @@ int32_t VimoH264FileReadStream::didFillBufferWithMediaSample(const _VimoVideoSam
     auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, info, govu, start, sps, bufferingPeriod);
     putNALU(timing.get());
 
-    if (!firstIsDelimiter && !firstIsBufferingPeriod)
+    // The source's own timing messages are not copied: the units above replace them.
+    const auto copied = [](const InputNAL& u) {
+        return u.type != kNALTypeSEI || !h264SEICarriesTimingMessage(u.data, u.length);
+    };
+    if (!firstIsDelimiter && !firstIsBufferingPeriod && copied(first))
         putNALUData(first.data, first.length);
     InputNAL unit;
     while (getNextNALU(&unit))
-        putNALUData(unit.data, unit.length);
+        if (copied(unit))
+            putNALUData(unit.data, unit.length);
     if (_streamError)
         return finish(false);
     if (info.auID + 1 == sampleCount())

@@ -110,7 +110,7 @@ TEST(AVCVideoInfoRecord, SlotsLastUnitAndCompletion)
     EXPECT_EQ(AVCVideoInfoRecord::createFromResourceFork(dir.filePath("movie.mov")), nullptr);
     auto record = AVCVideoInfoRecord::createWithPath(path);
     ASSERT_TRUE(record);
-    EXPECT_EQ(AVCVideoInfoRecord::currentInfoRecordVersionID(), 32u);
+    EXPECT_EQ(AVCVideoInfoRecord::currentInfoRecordVersionID(), 33u);
 
     record->addAU(unit(10));
     const QByteArray bytes = fileBytes(path);
@@ -146,7 +146,7 @@ TEST(AVCVideoInfoRecord, SlotsLastUnitAndCompletion)
     EXPECT_EQ(record->validateStructure(&error), 0) << error.toStdString();
     _GeneralParamHeader back;
     ASSERT_TRUE(record->getGeneralHeader(&back));
-    EXPECT_EQ(back.version, 32u);
+    EXPECT_EQ(back.version, 33u);
 
     // An MPEG record does not pass as an H.264 one.
     auto mpeg = VideoInfoRecord::createWithPath(dir.filePath("mpeg.par"));

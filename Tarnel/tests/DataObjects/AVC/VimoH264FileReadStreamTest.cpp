@@ -65,9 +65,76 @@ public:
                x264Movie(path("main.mov"), "1280x720", "60000/1001", 20, 10, {"-profile:v", "main", "-bf", "3"}) &&
                x264Movie(path("hdv.mp4"), "1440x1080", "25", 14, 7, {"-bf", "1"}) &&
                x264Movie(path("nob.mp4"), "1920x1080", "30000/1001", 6, 6, {"-bf", "0"}) &&
-               x264Movie(path("long.mp4"), "1280x720", "50", 45, 30, {"-bf", "2"});
+               x264Movie(path("long.mp4"), "1280x720", "50", 45, 30, {"-bf", "2"}) &&
+               // 1080i, top field first: x264 puts a picture-timing SEI into every access unit.
+               x264Movie(path("tff.mp4"), "1920x1080", "30000/1001", 30, 12,
+                         {"-profile:v", "high", "-bf", "2", "-flags", "+ildct+ilme", "-top", "1", "-x264-params",
+                          "keyint=12:min-keyint=12:scenecut=0:tff=1:pic-struct=1"}) &&
+               ffmpeg({"-i", path("tff.mp4"), "-c:v", "copy", "-bsf:v", "h264_mp4toannexb", "-f", "h264",
+                       path("tff-source.264")});
     }
 };
+
+namespace {
+
+// The picture-timing messages (SEI payload type 1) of each access unit of an Annex B stream whose access
+// units begin with delimiters; of a stream without delimiters, the total as its one entry.
+std::vector<int> pictureTimingsPerAccessUnit(const QByteArray& stream)
+{
+    std::vector<int> counts;
+    for (const AVCTest::Bytes& unit : AVCTest::splitAnnexB(AVCTest::Bytes(stream.begin(), stream.end()))) {
+        if (unit.empty())
+            continue;
+        const int type = unit[0] & 0x1F;
+        if (type == 9 || counts.empty())
+            counts.push_back(0);
+        if (type != 6)
+            continue;
+        AVCTest::Bytes rbsp;
+        for (size_t i = 1, zeros = 0; i < unit.size(); ++i) {
+            if (zeros >= 2 && unit[i] == 3) {
+                zeros = 0;
+                continue;
+            }
+            zeros = unit[i] == 0 ? zeros + 1 : 0;
+            rbsp.push_back(unit[i]);
+        }
+        for (size_t p = 0; p + 1 < rbsp.size();) {
+            uint32_t payloadType = 0, size = 0;
+            while (p < rbsp.size() && rbsp[p] == 0xFF)
+                payloadType += rbsp[p++];
+            payloadType += p < rbsp.size() ? rbsp[p++] : 0;
+            while (p < rbsp.size() && rbsp[p] == 0xFF)
+                size += rbsp[p++];
+            size += p < rbsp.size() ? rbsp[p++] : 0;
+            if (payloadType == 1 && !counts.empty())
+                ++counts.back();
+            p += size;
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
+TEST_F(H264ReadStream, TheSourcesPictureTimingGivesWayToTheGeneratedOne)
+{
+    // The source: a picture-timing message in each of its 30 pictures, of its own SPS.
+    ASSERT_EQ(pictureTimingsPerAccessUnit(readFile(path("tff-source.264"))), std::vector<int>{30});
+
+    VimoH264FileReadStream stream;
+    ASSERT_EQ(stream.openFile(path("tff.mp4"), 0), 0);
+    const QByteArray converted = readAll(stream);
+    ASSERT_EQ(stream.streamError(), 0) << stream.streamErrorText().toStdString();
+    // Only the generated message, once per access unit.
+    const std::vector<int> timings = pictureTimingsPerAccessUnit(converted);
+    EXPECT_EQ(timings, std::vector<int>(30, 1));
+    // ffmpeg reads the stream under its rewritten SPS to every picture of the source.
+    const QString out = path("tff.264");
+    ASSERT_TRUE(writeFile(out, converted));
+    EXPECT_TRUE(decodesCleanly(out, "h264"));
+    EXPECT_EQ(frameHashes(out, "h264"), frameHashes(path("tff.mp4")));
+}
 
 TEST_F(H264ReadStream, ConvertedStreamDecodesToTheSourcesFrames)
 {

@@ -223,9 +223,10 @@ bool DVDAssetScheduler::stopAssetProcessing()
 
 bool DVDAssetScheduler::pauseAssetProcessing()
 {
-    std::unique_lock lock(m_pauseMutex, kPauseLimit);
-    if (!lock.owns_lock())
-        return false;
+    // Every pause is counted and every resume uncounts one, however long another pauser holds the
+    // lock (at most kStartStopLimit, while it waits for the worker): a resume given up after a time
+    // left the worker paused for good, and a synchronous parse then waited for it for ever.
+    std::lock_guard lock(m_pauseMutex);
     ++m_pauseDepth;
     return requestPauseLocked();
 }
@@ -267,9 +268,7 @@ bool DVDAssetScheduler::requestPauseLocked()
 
 void DVDAssetScheduler::resumeAssetProcessing()
 {
-    std::unique_lock lock(m_pauseMutex, kPauseLimit);
-    if (!lock.owns_lock())
-        return;
+    std::lock_guard lock(m_pauseMutex);
     if (m_pauseDepth > 0)
         --m_pauseDepth;
     if (m_pauseDepth > 0)

@@ -33,7 +33,6 @@ class Tarnelobject;
 class DVDAssetScheduler {
 public:
     static constexpr std::chrono::milliseconds kStartStopLimit{2000};
-    static constexpr std::chrono::milliseconds kPauseLimit{250};
     static constexpr std::chrono::milliseconds kListLimit{300};
     // A failure status: the mutex could not be had in time.
     static constexpr int32_t kTimedOut = int32_t(0x80004001);

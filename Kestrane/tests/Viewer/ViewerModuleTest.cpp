@@ -117,7 +117,7 @@ QImage offscreenFrame(VEZIProject* project, DVDOID oid, uint64_t time, QSize siz
         // An offscreen canvas holds its picture bottom row first.
         upright = now.isNull() ? now : now.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
         return agreeing >= 5 && accept(upright);
-    });
+    }, 120000); // software drawing under a loaded machine's sanitizers can take most of a minute
     preview.compositor()->endScrubbing();
     return upright;
 }

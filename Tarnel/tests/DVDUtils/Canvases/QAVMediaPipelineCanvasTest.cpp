@@ -458,7 +458,14 @@ TEST(QAVMediaPipelineCanvasMedia, APlayedTrackComesOutAsItsDecodedFrames)
         preview.playFromSCR(0);
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 30000 && preview.currentTime() < 27000000) {
+        // Played in real time, a busy machine drops late frames: it plays on (at most the clip's three
+        // seconds) until ten frames have come out, however long the machine takes to draw them.
+        const auto enoughFrames = [] {
+            std::lock_guard lock(recording().mutex);
+            return recording().samples.size() >= 10;
+        };
+        while (timer.elapsed() < 120000 && preview.currentTime() < 81000000 &&
+               (preview.currentTime() < 27000000 || !enoughFrames())) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QThread::msleep(5);
         }

@@ -194,7 +194,6 @@ TEST(AVCVideoInfoRecord, CollectorFillsTheRecordAndAFailedWriteBlocksCompletion)
     EXPECT_EQ(record->completeRecord(_GeneralParamHeader(), _VideoParamHeader()), 0);
 
     // A full disk: the unit is lost, and the record will not claim to be complete.
-    QTemporaryDir dir;
     Platform::WriteFailureInjection diskFull(ENOSPC, 0);
     auto full = AVCVideoInfoRecord::createWithPath(dir.filePath("full.par"));
     full->addAU(unit(0));

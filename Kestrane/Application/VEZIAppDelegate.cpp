@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "Application/VEZIDestinationChooser.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "DataObjects/DVDMessage.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
@@ -235,6 +236,9 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
             defaults.setString(QFileInfo(path).absolutePath(), key);
         return path;
     });
+    // The formatter asks where a disc image or the master files go through the shell's panels.
+    static VEZIDestinationChooser destinationChooser;
+    CFormatterDevice::SetDestinationChooser(&destinationChooser);
 }
 
 void VEZIAppDelegate::applicationDidFinishLaunching()
@@ -285,6 +289,7 @@ void VEZIAppDelegate::applicationWillTerminate()
     m_launchSteps << QStringLiteral("willTerminate:hostServices");
     OZR::stop();
     DVDAssetArray::setOpenPanel(nullptr);
+    CFormatterDevice::SetDestinationChooser(nullptr);
     QAVDialogManager::setMissingFilesDialog(nullptr);
     m_dialogManager.reset();
     m_launchSteps << QStringLiteral("willTerminate:reportingContext");

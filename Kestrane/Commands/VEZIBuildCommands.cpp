@@ -182,10 +182,14 @@ void VEZIBuildCommands::runFormatter(bool doOnlyFormat, bool withUI)
         DVDDialogManagerInterface::sendShowErrorDialog(appGeneral("FormatterBusy string"), appGeneral("Compiler"));
         return;
     }
-    if (doOnlyFormat)
-        shim->doFormatting(nullptr, nullptr, withUI);
-    else
-        shim->doFormatting(&VEZIBuildCommands::_buildCallback, this, withUI);
+    const QAVFormatterShim::Outcome outcome =
+        doOnlyFormat ? shim->doFormatting(nullptr, nullptr, withUI)
+                     : shim->doFormatting(&VEZIBuildCommands::_buildCallback, this, withUI);
+    // A run with a window showed its result there; a windowless one leaves it to us.
+    if (!withUI && !outcome.report.isEmpty()) {
+        DVDDialogManagerInterface::sendLogStringForProjectToLog(outcome.report, m_document.project(), kBuildLog);
+        DVDDialogManagerInterface::sendShowErrorDialog(outcome.report, outcome.title);
+    }
 }
 
 bool VEZIBuildCommands::_buildCallback(void* refcon, const QString& path, bool reuse, bool isHD,

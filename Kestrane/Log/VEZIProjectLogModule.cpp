@@ -321,12 +321,24 @@ void VEZIProjectLogModule::appDidProduceOutput(const Platform::Notification& not
 
 // ---- Runs ----
 
+void VEZIProjectLogModule::startOnNewLine(QTextEdit* view)
+{
+    // The end of the last run (its closing line has no line break) stays on its own line.
+    if (!view || m_TranscriptNeedsNewline)
+        return;
+    const QTextDocument* document = view->document();
+    const int length = document->characterCount() - 1; // without the closing paragraph separator
+    if (length > 0 && document->characterAt(length - 1) != QChar::ParagraphSeparator)
+        m_TranscriptNeedsNewline = true;
+}
+
 void VEZIProjectLogModule::buildWillBegin(const Platform::Notification& note)
 {
     selectLogResultsTabByIndex(kBuildTab);
     QTextEdit* text = activeTextView();
     checkView(text == m_BuildTranscriptTextView, "aTextView == m_BuildTranscriptTextView");
     text = m_BuildTranscriptTextView;
+    startOnNewLine(text);
     m_TranscriptBaseCharOffset = transcriptLength(text) + (m_TranscriptNeedsNewline ? 1 : 0);
     const QVariantMap& info = note.userInfo;
     if (info.contains(VEZIOutputTextKey)) {
@@ -342,6 +354,7 @@ void VEZIProjectLogModule::buildWillBegin(const Platform::Notification& note)
 
 void VEZIProjectLogModule::_runDidBeginOrEnd(const Platform::Notification& note, QTextEdit* text, bool timestampIsHeading)
 {
+    startOnNewLine(text);
     const QVariantMap& info = note.userInfo;
     if (info.contains(VEZIOutputTextKey)) {
         _appendString(QString(), text, true);
@@ -360,6 +373,7 @@ void VEZIProjectLogModule::simulationWillBegin(const Platform::Notification& not
     checkView(activeTextView() == m_SimulateTranscriptTextView, "aTextView == m_SimulateTranscriptTextView");
     if (QWidget* window = view()->window(); window && window->isVisible())
         window->raise();
+    startOnNewLine(m_SimulateTranscriptTextView);
     m_TranscriptBaseCharOffset = transcriptLength(m_SimulateTranscriptTextView) + (m_TranscriptNeedsNewline ? 1 : 0);
     _runDidBeginOrEnd(note, m_SimulateTranscriptTextView, false);
 }

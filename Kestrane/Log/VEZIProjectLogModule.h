@@ -97,6 +97,8 @@ private:
     void _appendImage(const QIcon& icon, QTextEdit* view);
     void _handleOutputTextNotification(const Platform::Notification& note, QTextEdit* view);
     void _appendLocaleTimestamp(QTextEdit* view, bool isHeading);
+    // The next text starts a line of its own when the transcript does not end with a line break.
+    void startOnNewLine(QTextEdit* view);
     void _runDidBeginOrEnd(const Platform::Notification& note, QTextEdit* view, bool timestampIsHeading);
     void makeFontsIfNeeded();
     uint32_t transcriptLength(QTextEdit* view) const;

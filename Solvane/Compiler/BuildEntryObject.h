@@ -80,8 +80,9 @@ public:
             return started;
         if (const uint32_t error = mController->ErrorCode())
             return error;
-        // A build stopped through stop() is as cancelled as one cancelled on the sheet.
-        if (mIsCancelled || mController->Status() == Controller::kStatusCancelled)
+        // Cancelled only when the build took the stop: a stop that came after the disc was in place
+        // leaves a finished build, reported as one.
+        if (mController->Status() == Controller::kStatusCancelled)
             return Controller::COMP_BUILD_CANCELLED_LOG_MSG;
         return 0;
     }
@@ -90,17 +91,20 @@ public:
     {
         if (mProgress && mReports)
             mReports->applyTo(*mProgress);
-        if (mController && mController->IsFinished() && mProgress)
-            mProgress->stopModalSession();
+        if (mController && mProgress) {
+            // Cancel is offered while the build would still take it.
+            mProgress->enableCancelButton(mController->Stoppable());
+            if (mController->IsFinished())
+                mProgress->stopModalSession();
+        }
         OCThreadCommunicator::idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     int32_t cancelProgress() override
     {
-        if (mController)
-            mController->SignalStop();
-        mIsCancelled = true;
+        // A build past its point of no return refuses the stop and finishes.
+        mIsCancelled = mController && !mController->SignalStop();
         return -1; // the sheet closes when the thread has finished
     }
 

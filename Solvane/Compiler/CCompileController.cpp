@@ -98,12 +98,10 @@ uint32_t CCompileController::BuildThread()
               [this] { return PreCompile(); }},
              {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
              {[this] { return DoLink(); }},
-             // A build stopped during the write keeps the earlier build: its output is not committed,
-             // and the layout file and the jacket pictures, which go beside the committed output, are
-             // not made.
-             {[this] { return DoWrite(); }},
-             {[this] { return CommitStagedOutput(); }, [this] { return WriteLayoutInfoFile(nullptr); },
-              [this] { return CreateJacketPictures(); }}},
+             // A build stopped before its output is committed keeps the earlier build; once the
+             // output is committed a stop comes too late, and the build finishes.
+             {[this] { return DoWrite(); }, [this] { return mRun.PassPointOfNoReturn() ? CommitStagedOutput() : 0u; },
+              [this] { return WriteLayoutInfoFile(nullptr); }, [this] { return CreateJacketPictures(); }}},
             [this] { return StopRequested(); });
     }
 

@@ -100,6 +100,8 @@ public:
     uint32_t DoBuild(uint8_t writeLayoutFile);
     // Asks a running build to stop; answers whether it had finished already.
     bool SignalStop();
+    // Whether a stop would still be taken (not once the build's output is in place).
+    bool Stoppable() const { return mRun.Stoppable(); }
     // Stops and waits for the build thread; answers the build's status code.
     uint32_t Stop();
     void StopThread();

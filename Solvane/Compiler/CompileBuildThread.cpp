@@ -15,7 +15,7 @@ uint32_t CompileBuildThread::Start(std::function<void()> body)
 {
     if (mStatus.load() != kStatusIdle || mThread.joinable())
         return 0;
-    mStopRequested.store(false);
+    mStop.store(kStoppable);
     try {
         mThread = std::thread(std::move(body));
     } catch (const std::system_error&) {
@@ -32,19 +32,30 @@ void CompileBuildThread::Begin()
 
 void CompileBuildThread::End(uint32_t status)
 {
-    mStopRequested.store(false);
+    mStop.store(kStoppable);
     mStatus.store(status);
     if (mEndNotice)
         mEndNotice();
     mDone.set(); // always the last action
 }
 
+bool CompileBuildThread::RequestStop()
+{
+    int state = kStoppable;
+    return mStop.compare_exchange_strong(state, kStopRequested) || state == kStopRequested;
+}
+
 bool CompileBuildThread::SignalStop()
 {
-    const bool finished = mDone.isSet();
-    if (!finished)
-        mStopRequested.store(true);
-    return finished;
+    if (mDone.isSet())
+        return true;
+    return !RequestStop();
+}
+
+bool CompileBuildThread::PassPointOfNoReturn()
+{
+    int state = kStoppable;
+    return mStop.compare_exchange_strong(state, kPastStop) || state == kPastStop;
 }
 
 void CompileBuildThread::Join()
@@ -52,7 +63,7 @@ void CompileBuildThread::Join()
     if (!mThread.joinable())
         return;
     if (!mDone.isSet()) {
-        mStopRequested.store(true);
+        RequestStop();
         // The build thread hands its log lines to the main thread and waits for them: a main
         // thread that waits here keeps serving them, or neither thread could go on.
         // Each hand-off wakes the wait at once (a build hands over many while it stops); the tick
@@ -76,7 +87,7 @@ void CompileBuildThread::Reset()
     Join();
     if (mStatus.load() != kStatusRunning) {
         mStatus.store(kStatusIdle);
-        mStopRequested.store(false);
+        mStop.store(kStoppable);
         mDone.reset();
     }
 }

@@ -1,8 +1,7 @@
 // The order in which a build controller runs its steps, shared by the DVD-Video and the HD DVD
-// builds. The steps come in groups; within a group each step runs only while the ones before it
-// answered 0, and after each group the build goes on only when no step failed and no stop was
-// requested. So a stop request ends the build at the next group boundary (or earlier, where a step
-// tests it), and the first failure wins over the stop request.
+// builds. The steps come in groups (the build's phases); each step runs only while every step before
+// it answered 0 and no stop was requested. So a stop request ends the build before its next step (or
+// earlier, where a step tests it), and the first failure wins over the stop request.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +17,9 @@ void RunCompileSteps(uint32_t& error, std::initializer_list<std::initializer_lis
 {
     for (const std::initializer_list<CompileStep>& group : groups) {
         for (const CompileStep& step : group) {
-            if (error != 0)
-                break;
+            if (error != 0 || stopRequested())
+                return;
             error = step();
         }
-        if (error != 0 || stopRequested())
-            return;
     }
 }

@@ -108,7 +108,12 @@ uint32_t CHDCompileController::BuildThread()
                         {{[this] { return CheckDiskFreeSpace(); }, [this] { return PreCompile(); }},
                          {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
                          {[this] { return DoLink(); }},
-                         {[this] { return DoWrite(); }, [this] { return WriteLayoutInfoFile(); },
+                         // Once the tables are written the disc is there: a stop comes too late.
+                         {[this] { return DoWrite(); }, [this] {
+                              mRun.PassPointOfNoReturn();
+                              return 0u;
+                          },
+                          [this] { return WriteLayoutInfoFile(); },
                           [this] { return CreateJacketPictures(); }}},
                         [this] { return StopRequested(); });
     }

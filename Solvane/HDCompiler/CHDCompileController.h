@@ -97,6 +97,8 @@ public:
     uint32_t BuildThread();
     // Asks a running build to stop; answers whether it had finished already.
     bool SignalStop();
+    // Whether a stop would still be taken (not once the build's output is in place).
+    bool Stoppable() const { return mRun.Stoppable(); }
     // Stops and waits for the build thread; answers the build's status code.
     uint32_t Stop();
     // Stops and waits; unless the build still runs, back to a controller that has not built.

@@ -1,7 +1,8 @@
 // The project window reaches every command that is built: each action the workspace and the editors
 // register is sent by a main-menu item, a toolbar item or a key, every item has someone to answer it,
 // no two items share a key; and a new user adds a track, undoes and redoes it and builds the disc
-// from the menus, with pictures of every menu and of the toolbar in the test output folder.
+// from the menus, then formats it into an image file, with pictures of every menu, of the toolbar and
+// of the Format window in the test output folder.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -28,10 +29,14 @@
 #include "VEZIShellPanels.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QScreen>
@@ -379,4 +384,102 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("Title: 01"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("Title: 02"))) << listing.toStdString();
+}
+
+// Disc > Format… of a built disc into an image file: the Format window shows every control, the
+// program's save panel asks where the image goes (proposing "DVD.img"), and the image it writes is
+// a DVD-Video disc for isoinfo and lsdvd.
+TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSavePanel)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("isoinfo")).isEmpty())
+        GTEST_SKIP() << "ffmpeg or isoinfo is not installed";
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    QMenu* discMenu = menuTitled(QStringLiteral("Disc"));
+    ASSERT_NO_FATAL_FAILURE(openMenu(discMenu, QStringLiteral("vantaro-format-menu-before-build")));
+    choose(discMenu, itemTitled(discMenu, QStringLiteral("Build…")));
+    ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+
+    // The person at the Format window: the hard disk, the image format, then the Format button;
+    // the results alert is read and closed.
+    const QString image = home.filePath(QStringLiteral("Disc.img"));
+    panels->chosenFiles = {image};
+    panels->filePanels.clear();
+    bool windowShown = false;
+    bool everyControlInside = true;
+    QString result;
+    QTimer person;
+    QStringList questions;
+    QObject::connect(&person, &QTimer::timeout, &person, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (box->objectName() == QLatin1String("FinalResultsAlert"))
+                result = box->text() + u' ' + box->informativeText();
+            else
+                questions << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        if (!modal || modal->objectName() != QLatin1String("FormatterDocument"))
+            return;
+        if (windowShown) {
+            // A failed run leaves the window open for another try: this person gives up.
+            if (!result.isEmpty())
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    if (button->text() == QLatin1String("Cancel"))
+                        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            return;
+        }
+        windowShown = true;
+        for (QWidget* w : modal->findChildren<QWidget*>())
+            if (w->isVisibleTo(modal) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                          qobject_cast<QLineEdit*>(w)))
+                everyControlInside = everyControlInside &&
+                                     modal->rect().contains(QRect(w->mapTo(modal, QPoint()), w->size()));
+        modal->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-format-window.png"));
+        auto* device = modal->findChild<QComboBox*>(QStringLiteral("mOutputDeviceButton"));
+        auto* format = modal->findChild<QComboBox*>(QStringLiteral("mOutputFormatButton"));
+        if (!device || !format) {
+            result = QStringLiteral("the window has no destination pop-ups"); // gives up on the next tick
+            return;
+        }
+        device->setFocus();
+        QTest::keyClick(device, Qt::Key_End); // the hard disk is the last destination
+        format->setFocus();
+        QTest::keyClick(format, Qt::Key_Home);
+        for (int k = 0; k < format->count() && format->currentText() != QLatin1String("Disc Image"); ++k)
+            QTest::keyClick(format, Qt::Key_Down);
+        modal->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-format-window-image.png"));
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            if (button->isDefault())
+                QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    });
+    person.start(50);
+    ASSERT_NO_FATAL_FAILURE(openMenu(discMenu, QStringLiteral("vantaro-format-menu")));
+    choose(discMenu, itemTitled(discMenu, QStringLiteral("Format…")));
+    person.stop();
+    EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(everyControlInside);
+    ASSERT_EQ(panels->filePanels.size(), 1u) << "one save panel asked where the image goes";
+    EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kSave);
+    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.img"));
+    EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
+    EXPECT_FALSE(result.contains(QStringLiteral("not found"))) << result.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(image)) << result.toStdString();
+
+    QProcess isoinfo;
+    isoinfo.start(QStringLiteral("isoinfo"), {"-f", "-i", image});
+    ASSERT_TRUE(isoinfo.waitForFinished(30000));
+    EXPECT_EQ(isoinfo.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(isoinfo.readAllStandardOutput()).contains(QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    if (QStandardPaths::findExecutable(QStringLiteral("lsdvd")).isEmpty())
+        return;
+    QProcess lsdvd;
+    lsdvd.start(QStringLiteral("lsdvd"), {image});
+    ASSERT_TRUE(lsdvd.waitForFinished(30000));
+    EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lsdvd.readAllStandardOutput()).contains(QStringLiteral("Title: 01")));
 }

@@ -2,6 +2,7 @@
 // DVD-only preview item, the Help menu from its resource, files opened under a modal dialog and the
 // Display menu of the editors' display settings.
 #include "Application/VEZIAppDelegate.h"
+#include "Burning/Devices/COutputDevice.h"
 #include "Debugging/_NotificationCenter.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
@@ -13,8 +14,12 @@
 #include "Runtime/UserDefaults.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "ShellTestSupport.h"
+#include "UDFBuilder/Formatter/CFormatterDevice.h"
+#include "UDFBuilder/Formatter/CFormatterRecord.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QMenu>
 #include <QTimer>
@@ -328,4 +333,50 @@ TEST_F(DelegateTest, TheDisplayMenuCarriesTheEditorsDisplaySettingsUnderTheirTag
         EXPECT_TRUE(item->isCheckable()) << e.tag;
         EXPECT_EQ(item->parent(), e.submenu ? submenus.value(e.submenu) : display) << e.tag;
     }
+}
+
+// From launch to termination the formatter asks where its output goes through the shell's panels: a
+// save panel proposing "DVD.img" for an image file, a folder panel for master files, and an alert
+// (Delete, Cancel) before master files already there are removed.
+TEST_F(DelegateTest, TheFormatterAsksForItsDestinationThroughTheShellPanels)
+{
+    EXPECT_EQ(CFormatterDevice::GetDestinationChooser(), nullptr);
+    delegate->applicationWillFinishLaunching();
+    ASSERT_NE(CFormatterDevice::GetDestinationChooser(), nullptr);
+
+    // An image file: the chosen path, or a cancel (-27).
+    CFormatterFileDevice image(new CFileOutputDevice, 0);
+    const QString chosen = path(QStringLiteral("out.img"));
+    panels->filePanelResults.push_back({{chosen}, QFileInfo(chosen).path()});
+    EXPECT_EQ(image.SelectDestination(false, nullptr), 0);
+    EXPECT_EQ(QString::fromStdString(image.GetCFURL()), chosen);
+    ASSERT_EQ(panels->filePanels.size(), 1u);
+    EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kSave);
+    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.img"));
+    EXPECT_FALSE(panels->filePanels[0].title.isEmpty());
+    EXPECT_EQ(image.SelectDestination(false, nullptr), -27) << "nothing chosen";
+
+    // Master files: a folder that holds an earlier Layer0, which goes only after Delete.
+    const QString folder = path(QStringLiteral("master"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Layer0")));
+    CFormatterFileDevice tape(CBlockOutputDevice::CreateDummyBlockOutputDevice(), 0);
+    CFormatterRecord record(nullptr); // no tape format: the Layer0 and Layer1 folders are looked for
+    for (const int answer : {1, 0}) { // Cancel, then Delete
+        panels->filePanels.clear();
+        panels->alerts.clear();
+        panels->filePanelResults.push_back({{folder}, folder});
+        panels->answers.push_back(answer);
+        EXPECT_EQ(tape.SelectDestination(true, &record), answer == 0 ? 0 : -27);
+        ASSERT_EQ(panels->filePanels.size(), 1u);
+        EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kFolder);
+        ASSERT_EQ(panels->alerts.size(), 1u);
+        EXPECT_EQ(panels->alerts[0].buttons.size(), 2);
+        EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/Layer0")), answer != 0);
+    }
+    panels->filePanels.clear();
+    EXPECT_EQ(tape.SelectDestination(true, &record), -128) << "the folder panel was cancelled";
+
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(CFormatterDevice::GetDestinationChooser(), nullptr);
+    TSAssertionHandler::setCurrentHandler(nullptr);
 }

@@ -511,11 +511,11 @@ TEST_F(FormatCommandsTest, BurnWithoutARecorderAndTapeWithoutADriveSaySo)
     VEZIBuildCommands(*document).burn();
     EXPECT_EQ(windowRuns, 0) << "Burn shows no formatter window";
     EXPECT_TRUE(FakeCompiler::made.empty()) << "nothing is built without a destination";
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].name, QStringLiteral("FinalResultsAlert"));
-    EXPECT_NE(alerts.shown[0].text, QStringLiteral("Done"));
-    EXPECT_TRUE(alerts.shown[0].informative.contains(QStringLiteral("recorder"))) << alerts.shown[0].informative.toStdString();
-    EXPECT_TRUE(panels->alerts.empty());
+    // The windowless formatter shows nothing itself: Burn reports its result, in the log and an alert.
+    EXPECT_TRUE(alerts.shown.empty()) << alerts.shown[0].informative.toStdString();
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_TRUE(panels->alerts[0].message.contains(QStringLiteral("recorder"))) << panels->alerts[0].message.toStdString();
+    EXPECT_TRUE(logLines.join(u'|').contains(panels->alerts[0].message)) << logLines.join(u'|').toStdString();
 
     // Missing assets in use stop Burn and Build and Format before the formatter is asked.
     alerts.shown.clear();

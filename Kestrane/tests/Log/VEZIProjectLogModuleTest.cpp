@@ -122,6 +122,28 @@ TEST_F(LogModuleTest, RunsSelectTheirTabWithHeadingsAndTimeStamps)
     EXPECT_GT(log->encodeTextView()->toPlainText().size(), before);
 }
 
+// The last line of a run has no line break of its own; the next run's heading still starts a line.
+TEST_F(LogModuleTest, TheNextRunStartsOnALineOfItsOwn)
+{
+    const QString done = QStringLiteral("The build finished successfully.");
+    output(done);
+    post(VEZIBuildDidEndNotification, {});
+    post(VEZIBuildWillBeginNotification,
+         {{VEZIOutputTextKey, QStringLiteral("Building project")}, {VEZIOutputTextNeedsNewlineKey, true}});
+    output(QStringLiteral("Starting the build."));
+    const QStringList lines = log->buildTextView()->toPlainText().split(u'\n');
+    ASSERT_GE(lines.size(), 4) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], done);
+    EXPECT_TRUE(lines[1].endsWith(QLatin1String(" Building project"))) << lines[1].toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Starting the build."));
+
+    // A simulation run after an unfinished line likewise.
+    post(VEZISimulateDidProduceOutputNotification, {{VEZIOutputTextKey, QStringLiteral("jump")}});
+    post(VEZISimulateDidEndNotification, {{VEZIOutputTextKey, QStringLiteral("Simulation ended")}});
+    EXPECT_TRUE(log->simulateTextView()->toPlainText().startsWith(QLatin1String("jump\nSimulation ended")))
+        << log->simulateTextView()->toPlainText().toStdString();
+}
+
 TEST_F(LogModuleTest, ForcedEncodeStartEmptiesTheEncodeTranscript)
 {
     post(VEZIEncodeDidProduceOutputNotification, {{VEZIOutputTextKey, QStringLiteral("old encode\n")}});

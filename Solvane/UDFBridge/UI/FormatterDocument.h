@@ -271,7 +271,9 @@ public:
 
     // ---- The burn run (FormatterDocumentBurn.cpp) ----
     // From the record (or, without a window, the project and the transient parameters) to a disc,
-    // image file or master; the outcome is the final result, kept by lastResult()/lastResultText().
+    // image file or master; the outcome is the final result, kept by lastResult()/lastResultText()
+    // and logged. Only a run with a window shows it in an alert: a windowless run leaves it to its
+    // caller (lastResultTitle()/lastResultReport() are the alert's texts).
     void doBurn(void* sender);
     // The progress sheet's callbacks during the writing run.
     void idleProgress() override;
@@ -284,6 +286,8 @@ public:
     static QString checkImageFilePath(const QString& path);
     int32_t lastResult() const { return mLastResult; }
     const QString& lastResultText() const { return mLastResultText; }
+    const QString& lastResultTitle() const { return mLastResultTitle; }
+    const QString& lastResultReport() const { return mLastResultReport; }
     bool reuse() const { return mReuse; }
 
     // ---- The layer-break pop-up (FormatterLayerBreakMenu.cpp) ----
@@ -371,5 +375,7 @@ private:
     QString _defaultMarkerString;
     int32_t mLastResult = 0;
     QString mLastResultText;
+    QString mLastResultTitle;
+    QString mLastResultReport;
     FormatterWindow* mWindow = nullptr;
 };

@@ -488,10 +488,14 @@ void FormatterDocument::doBurn(void* /*sender*/)
     }
     FinalResults_SetResult(result);
     FinalResults_SetResultMessageString(text);
-    logger.logMessage(FinalResults_GetResults().toStdString(), logFlag);
+    mLastResultReport = FinalResults_GetResults();
+    mLastResultTitle = FinalResults_GetResultTitle();
+    logger.logMessage(mLastResultReport.toStdString(), logFlag);
     mLastResult = result;
     mLastResultText = text;
-    if (showResults)
+    // Nobody answers an alert of a windowless run (a script, a burn started from the menu): its
+    // result goes to its caller and the log.
+    if (showResults && mDoUI)
         FinalResults_ShowResults();
     FinalResults_Delete();
     if (mUDFFormatter) {

@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,6 +139,18 @@ FormatterWindow::FolderPanel& folderPanel()
     return panel;
 }
 
+// A scroll area that asks for all its settings (the standard one asks for a small part): the
+// window opens showing every row when the screen has room.
+class SettingsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 constexpr int kMinimumButtonWidth = 49;
 constexpr int kSameWidthLimit = 120;
 constexpr int kButtonGap = 5;
@@ -155,6 +170,13 @@ FormatterWindow::FormatterWindow(FormatterDocument& document, QWidget* parent)
     mDocument.showLayoutFileNotFoundAlert = [this] { _doLayoutFileNotFoundWarning(); };
     mDocument.showBothFoldersStopError = [this] { _doVIDEO_TSandHVDVD_TSPresentStopError(); };
     awakeFromNib();
+    // Every row shows, as far as the screen allows (a window's first size is otherwise cut to two
+    // thirds of the screen). The sizes are those of the polished controls, filled in.
+    ensurePolished();
+    QSize size = sizeHint();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 FormatterWindow::~FormatterWindow()
@@ -183,10 +205,21 @@ FormatterDocumentRecord& FormatterWindow::record() const { return *mDocument.rec
 void FormatterWindow::buildControls()
 {
     auto* top = new QVBoxLayout(this);
+    // The settings scroll when the window is smaller than they need; the sizes and the buttons
+    // below them always show.
+    auto* scroll = new SettingsScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mSettingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* settings = new QWidget(scroll);
+    auto* form = new QVBoxLayout(settings);
+    form->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(settings);
+    top->addWidget(scroll, 1);
 
     // Names and folders.
     auto* names = new QGridLayout;
-    top->addLayout(names);
+    form->addLayout(names);
     int row = 0;
     names->addWidget(new QLabel(QStringLiteral("Project name:"), this), row, 0);
     mProjectName = new QLineEdit(this);
@@ -212,6 +245,16 @@ void FormatterWindow::buildControls()
     names->addWidget(mChooseDVDROMData, row++, 2);
     mJolietExtensionCheckbox = new QCheckBox(QStringLiteral("Joliet file names"), this);
     names->addWidget(mJolietExtensionCheckbox, row++, 1);
+    names->setColumnStretch(1, 1);
+
+    // The groups in two columns, so that the window fits a small screen with every row showing:
+    // destination, volume and copy protection on the left, the disc on the right.
+    auto* columns = new QHBoxLayout;
+    form->addLayout(columns);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
 
     // Destination.
     auto* destination = new QGroupBox(QStringLiteral("Destination"), this);
@@ -228,7 +271,8 @@ void FormatterWindow::buildControls()
     destinationRows->addWidget(mDVDRSimMode, 2, 0);
     mLosslessLinking = new QCheckBox(QStringLiteral("Lossless linking"), destination);
     destinationRows->addWidget(mLosslessLinking, 2, 1);
-    top->addWidget(destination);
+    destinationRows->setColumnStretch(1, 1);
+    left->addWidget(destination);
 
     // Disc.
     auto* disc = new QGroupBox(QStringLiteral("Disc"), this);
@@ -261,7 +305,9 @@ void FormatterWindow::buildControls()
                                  {{0, "A"}, {1, "B"}});
     mDiscMediaSizeText = new QLabel(disc);
     discRows->addWidget(mDiscMediaSizeText, 7, 1);
-    top->addWidget(disc);
+    discRows->setColumnStretch(1, 1);
+    right->addWidget(disc);
+    right->addStretch();
 
     // Volume.
     auto* volume = new QGroupBox(QStringLiteral("Volume"), this);
@@ -284,7 +330,8 @@ void FormatterWindow::buildControls()
         mRegionMatrix->addButton(cell, i);
         regions->addWidget(cell);
     }
-    top->addWidget(volume);
+    regions->addStretch();
+    left->addWidget(volume);
 
     // Copy protection.
     auto* protection = new QGroupBox(QStringLiteral("Copy protection"), this);
@@ -306,7 +353,9 @@ void FormatterWindow::buildControls()
     mMacrovisionButton->addItems(
         {QStringLiteral("Off"), QStringLiteral("Type 1"), QStringLiteral("Type 2"), QStringLiteral("Type 3")});
     protectionRows->addWidget(mMacrovisionButton, 3, 1);
-    top->addWidget(protection);
+    protectionRows->setColumnStretch(1, 1);
+    left->addWidget(protection);
+    left->addStretch();
 
     // Sizes and buttons.
     auto* sizes = new QHBoxLayout;

@@ -66,13 +66,15 @@ QAVFormatterShim::~QAVFormatterShim()
         mFormatterDocument->setQAVFormatterShim(nullptr);
 }
 
-void QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI)
+QAVFormatterShim::Outcome QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback callback,
+                                                         void* refcon, bool withUI)
 {
-    doFormatting(std::move(callback), refcon, withUI, QVariantMap());
+    return doFormatting(std::move(callback), refcon, withUI, QVariantMap());
 }
 
-void QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI,
-                                    const QVariantMap& transientParameters)
+QAVFormatterShim::Outcome QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback callback,
+                                                         void* refcon, bool withUI,
+                                                         const QVariantMap& transientParameters)
 {
     FormatterDocumentRegistry& registry = FormatterDocumentRegistry::shared();
     if (!mFormatterDocument) {
@@ -85,7 +87,7 @@ void QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback call
     }
     FormatterDocument* document = mFormatterDocument;
     if (!document)
-        return;
+        return Outcome{-27, {}, {}, {}};
 
     FormatterProjectInfo info;
     if (const auto project = mProject.lock())
@@ -107,8 +109,11 @@ void QAVFormatterShim::doFormatting(FormatterDocument::DoFormattingCallback call
         if (windowRun())
             windowRun()(*document);
     }
+    const Outcome outcome{document->lastResult(), document->lastResultText(), document->lastResultTitle(),
+                          document->lastResultReport()};
     // Closing ends the document: the next request opens a new one.
     mFormatterDocument = nullptr;
     document->setQAVFormatterShim(nullptr);
     document->close();
+    return outcome;
 }

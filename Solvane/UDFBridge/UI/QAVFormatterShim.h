@@ -32,9 +32,18 @@ public:
                                                             const QString& projectPath, bool doOnlyFormat);
     ~QAVFormatterShim() override;
 
-    void doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI);
-    void doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI,
-                      const QVariantMap& transientParameters);
+    // What a request ended with: the document's final result (0 also when the window was closed
+    // without a run; -27 when no document could be opened), its text, and the title and report of
+    // the results alert, which only a run with a window shows itself.
+    struct Outcome {
+        int32_t result = 0;
+        QString text;
+        QString title;
+        QString report;
+    };
+    Outcome doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI);
+    Outcome doFormatting(FormatterDocument::DoFormattingCallback callback, void* refcon, bool withUI,
+                         const QVariantMap& transientParameters);
 
     bool doOnlyFormat() const { return mDoOnlyFormat; }
     // The document of the running request; nullptr between requests.

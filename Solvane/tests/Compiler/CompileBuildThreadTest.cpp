@@ -4,6 +4,7 @@
 #include "RecordingProgressDisplay.h"
 
 #include "Compiler/CompileBuildThread.h"
+#include "Compiler/CompileSteps.h"
 #include "UDFBridge/UI/BufferedProgressDisplay.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,61 @@ TEST(CompileBuildThread, ReportsFromTwoThreadsAndACancel)
     run.Join();
     EXPECT_TRUE(ranAgain);
     EXPECT_EQ(run.Status(), CompileBuildThread::kStatusFinished);
+}
+
+// A stop ends the build before its next step, also inside a phase; once the output is in place a
+// stop comes too late: it is refused and the build runs to its end.
+TEST(CompileBuildThread, AStopEndsTheBuildBeforeItsNextStepUntilTheOutputIsInPlace)
+{
+    struct Case {
+        const char* stopIn; // the step during which the stop arrives
+        const char* ran;    // the steps that ran
+        bool committed;
+        bool stopTaken;
+    } cases[] = {
+        {"precompile", "precompile", false, true},
+        {"encode", "precompile encode", false, true}, // the phase's second step does not run
+        {"write", "precompile encode mux write", false, true},
+        {"commit", "precompile encode mux write commit", false, true}, // before the commit itself
+        {"layout", "precompile encode mux write commit layout jacket", true, false},
+        {"jacket", "precompile encode mux write commit layout jacket", true, false},
+    };
+    for (const Case& c : cases) {
+        CompileBuildThread run;
+        QStringList ran;
+        bool committed = false;
+        bool refused = false;
+        auto step = [&](const char* name, std::function<void()> work = nullptr) -> CompileStep {
+            return [&, name, work] {
+                ran << QLatin1String(name);
+                if (qstrcmp(name, c.stopIn) == 0)
+                    refused = run.SignalStop();
+                if (work)
+                    work();
+                return 0u;
+            };
+        };
+        uint32_t error = 0;
+        RunCompileSteps(error,
+                        {{step("precompile")},
+                         {step("encode"), step("mux")},
+                         {step("write"), step("commit", [&] { committed = run.PassPointOfNoReturn(); }),
+                          step("layout"), step("jacket")}},
+                        [&] { return run.StopRequested(); });
+        EXPECT_EQ(ran.join(u' '), QLatin1String(c.ran)) << c.stopIn;
+        EXPECT_EQ(committed, c.committed) << c.stopIn;
+        EXPECT_EQ(!refused, c.stopTaken) << c.stopIn;
+        EXPECT_EQ(run.StopRequested(), c.stopTaken) << c.stopIn;
+        EXPECT_EQ(run.Stoppable(), !c.committed) << c.stopIn;
+        EXPECT_EQ(error, 0u);
+    }
+
+    // The first failure wins over a stop and ends the build as well.
+    CompileBuildThread run;
+    uint32_t error = 0;
+    int steps = 0;
+    RunCompileSteps(error, {{[&] { ++steps; run.SignalStop(); return 7u; }, [&] { ++steps; return 0u; }}},
+                    [&] { return run.StopRequested(); });
+    EXPECT_EQ(error, 7u);
+    EXPECT_EQ(steps, 1);
 }

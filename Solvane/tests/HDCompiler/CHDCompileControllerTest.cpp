@@ -190,11 +190,13 @@ TEST_F(HDBuildTest, StopsFailuresAndTheirOrder)
         {"a failure, then a cancel", "link", kHDNeedsMovie, "link", kHDNeedsMovie, 5,
          {"pre-compile", "encode", "compile", "link"},
          {messageText(kHDNeedsMovie), QStringLiteral("\n"), messageText(kHDCancelled)}},
-        {"a stop during a step ends after it", "", 0, "encode", 0, 4, {"pre-compile", "encode", "compile"},
+        {"a stop during a step ends the build before the next", "", 0, "encode", 0, 4, {"pre-compile", "encode"},
          {messageText(kHDStarting, QStringLiteral("D")), messageText(kHDCancelled)}},
-        {"a stop during the write still writes the layout file and the jacket pictures", "", 0, "write", 0, 4,
-         {"pre-compile", "encode", "compile", "link", "write", "layout", "jacket"},
+        {"a stop during the write ends the build before the layout file", "", 0, "write", 0, 4,
+         {"pre-compile", "encode", "compile", "link", "write"},
          {messageText(kHDStarting, QStringLiteral("D")), messageText(kHDCancelled)}},
+        {"a stop once the tables are written comes too late: the build finishes", "", 0, "layout", 0, 2,
+         {"pre-compile", "encode", "compile", "link", "write", "layout", "jacket"}, {messageText(kHDSuccess)}},
         {"a step that answers the stop request with the cancel code is a cancel", "compile", kHDCancelled, "compile",
          kHDCancelled, 4, {"pre-compile", "encode", "compile"},
          {messageText(kHDStarting, QStringLiteral("D")), messageText(kHDCancelled)}},
@@ -208,7 +210,9 @@ TEST_F(HDBuildTest, StopsFailuresAndTheirOrder)
         if (!row.failingStep.empty())
             controller.answers[row.failingStep] = row.failure;
         if (!row.stoppingStep.empty())
-            controller.actions[row.stoppingStep] = [&controller] { EXPECT_FALSE(controller.SignalStop()); };
+            controller.actions[row.stoppingStep] = [&controller, &row] {
+                EXPECT_EQ(controller.SignalStop(), row.status == 2) << "a late stop is refused";
+            };
         EXPECT_EQ(runThreadBuild(controller), row.end) << row.what;
         EXPECT_EQ(controller.Status(), row.status) << row.what;
         EXPECT_EQ(controller.ran, row.ran) << row.what;

@@ -2,6 +2,8 @@
 
 #include "Compiler/DVDCompilerInterface.h"
 
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +33,20 @@ public:
         }
     }
     std::atomic<int> reports{0};
+};
+
+// Holds the build at its jacket pictures, the step after its disc is in place, until let go.
+class JacketHoldProject : public DVDCompileProjectInMemory {
+public:
+    DVDOID getJacketPicture() const override
+    {
+        atJacket.store(true);
+        while (!letGo.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return 0;
+    }
+    mutable std::atomic<bool> atJacket{false};
+    std::atomic<bool> letGo{false};
 };
 
 class EntryTest : public LogFixture {
@@ -114,4 +130,48 @@ TEST_F(EntryTest, CancelOnTheSheetStopsTheBuildAndShowsProgressUntilThen)
         cancels += line.text == messageText(kInterfaceCancelled);
     }
     EXPECT_EQ(cancels, 1);
+}
+
+// A Cancel that comes once the disc is in place is too late: the sheet no longer offers it, the build
+// finishes, and it is reported as the finished build it is, never as one stopped before its end.
+TEST_F(EntryTest, CancelAfterTheDiscIsWrittenIsRefusedAndTheBuildReportsItsEnd)
+{
+    auto project = std::make_shared<JacketHoldProject>();
+    fillStubProject(*project, 1);
+    DVDCompilerInterface compiler;
+    compiler.setParentWindow(&window);
+    compiler.initWithParams(project, dir.path(), false, false, nullptr);
+
+    bool cancelOffered = true;
+    bool finished = false;
+    std::function<void()> cancelLate = [&] {
+        if (finished)
+            return;
+        ModalProgressSheet* sheet = compiler.progressSheet();
+        // The sheet's idle tick takes Cancel away once the build is past the point of no return.
+        if (!sheet || !project->atJacket.load() || sheet->isCancelEnabled()) {
+            QTimer::singleShot(10, cancelLate);
+            return;
+        }
+        cancelOffered = false;
+        sheet->cancelProgress(); // as a click that came just before the button was disabled
+        project->letGo.store(true);
+    };
+    QTimer::singleShot(10, cancelLate);
+    const uint32_t result = compiler.doBuild();
+    // The last pending poll runs and ends before the test's locals go.
+    finished = true;
+    project->letGo.store(true);
+    QEventLoop settle;
+    QTimer::singleShot(50, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(result, 0u);
+    EXPECT_FALSE(cancelOffered);
+    EXPECT_FALSE(compiler.isCancelled());
+    EXPECT_EQ(compiler.getStatus(), 2u);
+    const QStringList texts = log->texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.last(), messageText(0x41030007));
+    EXPECT_FALSE(texts.contains(messageText(kInterfaceCancelled))) << buildLog().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
 }

@@ -206,6 +206,31 @@ TEST_F(FormatterBurnRunTest, ScriptedHardDriveImageWritesTheImageAtTheGivenPathE
     EXPECT_FALSE(fs::exists(dir / "ddp.img"));
 }
 
+// A scripted request through the entry shim runs without a window: nothing waits for a person, and
+// the result (with the texts an alert would have shown) goes back to the caller.
+TEST_F(FormatterBurnRunTest, AWindowlessRequestShowsNoAlertAndAnswersItsResultToTheCaller)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture(); // the compiler folder of a project never built
+    ASSERT_FALSE(folder.empty());
+    const std::string image = dir / "shim.img";
+    auto shim = QAVFormatterShim::createDocument(nullptr, QString::fromStdString(dir / "Project.vproj"), true);
+    ASSERT_NE(shim, nullptr);
+    const QAVFormatterShim::Outcome done = shim->doFormatting(nullptr, nullptr, false, imageRequest(image));
+    EXPECT_EQ(done.result, 0) << done.report.toStdString();
+    EXPECT_FALSE(done.title.isEmpty());
+    EXPECT_FALSE(done.report.isEmpty());
+    EXPECT_TRUE(fs::exists(image));
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.shown.join(u'|').toStdString();
+
+    const QAVFormatterShim::Outcome refused =
+        shim->doFormatting(nullptr, nullptr, false, imageRequest("relative.img"));
+    EXPECT_EQ(refused.result, -60);
+    EXPECT_TRUE(refused.report.contains(QLatin1String("relative.img"))) << refused.report.toStdString();
+    EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
 TEST_F(FormatterBurnRunTest, ARequestWithoutParametersBurnsTheFirstRecorder)
 {
     if (toolsMissing())
@@ -288,9 +313,10 @@ TEST_F(FormatterBurnRunTest, ScriptedImagePathsThatCannotBeWrittenAreRefusedNami
         doc.doBurn(nullptr);
         EXPECT_EQ(doc.lastResult(), -60) << c.path;
         EXPECT_EQ(doc.lastResultText(), why);
-        EXPECT_TRUE(!alerts.shown.isEmpty() && alerts.shown.last().contains(why)) << "the refusal is shown";
+        EXPECT_TRUE(doc.lastResultReport().contains(why)) << "the refusal is reported to the caller";
         EXPECT_TRUE(doc.formatter() == nullptr || doc.formatter()->GetDevice() == nullptr) << c.path;
     }
+    EXPECT_TRUE(alerts.shown.isEmpty()) << "a run without a window shows no alert";
     EXPECT_FALSE(fs::exists(dir / "elsewhere.img")) << "the link was not followed";
     EXPECT_TRUE(FormatterDocument::checkImageFilePath(QString::fromStdString(dir / "new.img")).isEmpty());
     EXPECT_TRUE(FormatterDocument::checkImageFilePath(QString::fromStdString(dir / "folder/../new.img")).isEmpty());
@@ -314,5 +340,6 @@ TEST_F(FormatterBurnRunTest, AnImageBiggerThanItsMediumFailsAndKeepsTheEarlierIm
     EXPECT_EQ(doc.lastResult(), -67) << doc.lastResultText().toStdString();
     EXPECT_FALSE(doc.lastResultText().isEmpty());
     EXPECT_EQ(DiscTest::ReadFileText(image), "an older image");
-    EXPECT_EQ(alerts.shown.size(), 1);
+    EXPECT_TRUE(alerts.shown.isEmpty()) << "a run without a window shows no alert";
+    EXPECT_FALSE(doc.lastResultReport().isEmpty());
 }

@@ -473,7 +473,8 @@ TEST_F(FormatterWindowRunTest, ADiskWithoutRoomForTheImageFailsWithTheSpaceError
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
     EXPECT_EQ(doc.lastResult(), -34);
     EXPECT_EQ(doc.lastResultText(), formatterText("kDVDStrFormatterErrSpace"));
-    EXPECT_EQ(answers.results.size(), 1) << "the failure is shown once";
+    EXPECT_TRUE(answers.results.empty()) << "a run without a window shows no alert";
+    EXPECT_TRUE(doc.lastResultReport().contains(formatterText("kDVDStrFormatterErrSpace"))) << "it reports the failure";
     EXPECT_FALSE(fs::exists(image) && fs::file_size(image) > 0) << "nothing was written";
 }
 

@@ -13,12 +13,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -333,4 +337,73 @@ TEST_F(FormatterWindowTest, TheWindowShowsItsControls)
     EXPECT_GT(window.width(), 300);
     const QString shot = QDir::temp().filePath(QStringLiteral("formatter-window.png"));
     EXPECT_TRUE(window.grab().save(shot, "PNG"));
+}
+
+namespace {
+
+// The controls a person reads or uses (not the parts inside a combo box or a date field).
+std::vector<QWidget*> visibleControls(QWidget& window)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QDateTimeEdit*>(w);
+        const QWidget* parent = w->parentWidget();
+        if (control && w->isVisibleTo(&window) && !qobject_cast<const QComboBox*>(parent) &&
+            !qobject_cast<const QAbstractSpinBox*>(parent))
+            controls.push_back(w);
+    }
+    return controls;
+}
+
+QRect inWindow(QWidget* w, QWidget& window) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); }
+
+} // namespace
+
+// The window opens showing every control, none over another, when the screen has room for the size
+// it asks for (no taller than people tried); made smaller, its settings scroll instead of being
+// pressed together, and the sizes and buttons below them stay in view.
+TEST_F(FormatterWindowTest, EveryControlShowsAndNoneLiesOverAnother)
+{
+    FormatterWindow window(doc);
+    window.show();
+    QApplication::processEvents();
+    const QSize whole = window.sizeHint();
+    EXPECT_LE(whole.width(), 800);
+    EXPECT_LE(whole.height(), 760);
+    EXPECT_EQ(window.size(), whole.boundedTo(window.screen()->availableGeometry().size())) << "opens showing all";
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("mSettingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* settings = scroll->widget();
+
+    for (const QSize size : {whole, QSize(520, 360)}) {
+        window.resize(size);
+        QApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(window.width()).arg(window.height()).toStdString());
+        const bool cut = window.width() < whole.width() || window.height() < whole.height();
+        const bool scrolls = scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0;
+        EXPECT_EQ(scrolls, cut) << "the settings scroll exactly when the window is smaller than they need";
+        const std::vector<QWidget*> controls = visibleControls(window);
+        ASSERT_GT(controls.size(), 40u);
+        // Controls are compared within their area: the scrolled settings, or the window around them.
+        const auto area = [&](QWidget* w) { return settings->isAncestorOf(w) ? settings : static_cast<QWidget*>(&window); };
+        const auto frame = [&](QWidget* w) { return QRect(w->mapTo(area(w), QPoint(0, 0)), w->size()); };
+        for (size_t i = 0; i < controls.size(); ++i) {
+            QWidget* a = controls[i];
+            const char* kind = a->metaObject()->className();
+            EXPECT_GE(a->width(), a->minimumSizeHint().width()) << kind << " " << a->objectName().toStdString();
+            EXPECT_GE(a->height(), a->minimumSizeHint().height()) << kind << " " << a->objectName().toStdString();
+            if (area(a) == &window || !cut)
+                EXPECT_TRUE(window.rect().contains(QRect(a->mapTo(&window, QPoint(0, 0)), a->size())))
+                    << kind << " " << a->objectName().toStdString();
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                QWidget* b = controls[j];
+                if (area(a) == area(b))
+                    EXPECT_FALSE(frame(a).intersects(frame(b)))
+                        << kind << " '" << a->objectName().toStdString() << "' and " << b->metaObject()->className()
+                        << " '" << b->objectName().toStdString() << "'";
+            }
+        }
+    }
 }

@@ -322,13 +322,13 @@ void VEZIPreviewView::previewObjectDidChange(const Platform::Notification& note)
     }
     if (!validIn(m_project, m_previewOID) || !isAssetClass(MethodsFromInterfaceLayer(*m_project).getClassID(m_previewOID)))
         return;
-    // The asset is read again from its (changed) source.
+    // The asset is read again from its (changed) source and shown where its range started.
     const DVDOID oid = m_previewOID;
     const uint64_t start = m_startTime;
     setOID(0);
     setOID(oid);
-    if (m_playbackStreamer && m_playbackStreamer->impl())
-        m_playbackStreamer->setCurrentTime(start);
+    m_startTime = start;
+    setCurrentTime(start);
 }
 
 void VEZIPreviewView::setDelegate(VEZIPreviewViewDelegate* delegate)

@@ -411,6 +411,15 @@ TEST_F(ViewerTest, TheViewFollowsTheProjectsStreamSelectionAndLetsGoOfADeletedTr
     view.setOID(track);
     view.getVideoIndex(nullptr, &audio, nullptr);
     EXPECT_EQ(audio, 2) << "the track's own choice when it comes back";
+
+    // A new video standard lays the picture out again: in a 720 x 576 view the 480 lines show one a
+    // point (640 x 480), the 576 lines of 768 square pixels are scaled to the view's width.
+    view.resize(720, 576);
+    view.updateVideoBounds();
+    const QRectF ntsc = view.safeAreaDrawing()->bounds();
+    MethodsFromInterfaceLayer(*project).setSingleChoiceProperty(DVDDiskInterface(*project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    EXPECT_NE(view.safeAreaDrawing()->bounds(), ntsc) << "the PAL picture's place";
     ASSERT_TRUE(DVDDiskInterface(*project).deleteTrack(track));
     EXPECT_EQ(view.oid(), 0u) << "the deleted track left the view";
     EXPECT_EQ(view.trackOID(), 0u);

@@ -3,6 +3,7 @@
 #include "DataObjects/DVDRegister.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDRegisterInterface.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 #include "Runtime/NotificationCenter.h"
@@ -35,7 +36,14 @@ QString partitioningText(const QString& key)
 
 } // namespace
 
-QAVRegisterPartitioningController::QAVRegisterPartitioningController() : _reloadContext(std::make_unique<QObject>()) {}
+QAVRegisterPartitioningController::QAVRegisterPartitioningController() : _reloadContext(std::make_unique<QObject>())
+{
+    // The class's log detail, read once.
+    static const bool logLevelSet = (TSSetLogDetailLevelFromDefault(QStringLiteral("QAVRegisterPartitioningController"),
+                                                                    QStringLiteral("QAVRegisterPartitioningControllerDebugLevel")),
+                                     true);
+    (void)logLevelSet;
+}
 
 QAVRegisterPartitioningController::~QAVRegisterPartitioningController()
 {

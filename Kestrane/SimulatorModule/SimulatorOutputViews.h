@@ -68,8 +68,8 @@ public:
     void removeTrackingRects() override;
     QRectF boundsRectFromDvd(const QRectF& dvd) const override;
     void addTrackingRect(const QRectF& rect, DVDOID button) override;
-    void stepForward() override { VEZIPreviewView::stepForward(false); }
-    void stepBackward() override { VEZIPreviewView::stepBackward(false); }
+    void stepForward() override { VEZIPreviewView::stepForward(); }
+    void stepBackward() override { VEZIPreviewView::stepBackward(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

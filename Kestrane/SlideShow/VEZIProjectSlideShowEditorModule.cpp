@@ -268,6 +268,7 @@ void VEZIProjectSlideShowEditorModule::buildEditorView()
     QObject::connect(inspector, &QToolButton::clicked, inspector, [this] { showPropertyInspectorForSlideshow(); });
     m_ShowPropertyInspectorButton = inspector;
     header->addWidget(inspector);
+    buildSettingsPopup(m_TabHeaderBox, header);
     auto* transitionLabel = new QLabel(QObject::tr("Transition:"), m_TabHeaderBox);
     header->addWidget(transitionLabel);
     auto* transitions = new VEZIRefillingPopUpButton(m_TabHeaderBox);
@@ -1281,6 +1282,8 @@ bool VEZIProjectSlideShowEditorModule::performKeyEquivalent(QKeyEvent* event)
 
 bool VEZIProjectSlideShowEditorModule::validateLocalUserInterfaceItem(QAction* item)
 {
+    if (const std::optional<bool> timing = validateTimingItem(item))
+        return *timing;
     const QString action = NorvActionName(item);
     const bool ready = m_Project && isValidOID(m_StreamID);
     if ((action == QLatin1String("playPause:") || action == QLatin1String("playPauseOrStop:")) &&

@@ -205,6 +205,12 @@ public:
     // 2 fit to audio, 1 loop, 0 keep the durations.
     void setSlideShowDurationOption(int32_t option);
     void setSlideShowLoopAudio(bool loop);
+    // From a menu item: tag 101 fits the slides to the audio, 103 loops the audio, any other keeps
+    // the durations.
+    void setSlideShowDurationOptions(QAction* item);
+    // The settings pop-up's menu: "Pause After Slide" and the three duration options (tags 101 to 103).
+    QMenu* settingsMenu() const { return m_SettingsMenu; }
+    QAbstractButton* settingsPopup() const { return m_SettingsPopup; }
     int32_t lastSlideShowDurationOption() const { return m_LastSlideShowDurationOption; }
     void setSlideShowAudioModeFromDurationOptions(int32_t option);
     void setSlideShowAudioModeFromDurationOptionsWithOverallAudioFile(const QString& path);
@@ -310,6 +316,10 @@ private:
     void _performDelayedVirtualAssetUpdate();
     void _performDelayedPreviewViewRefresh();
     void buildTimingControls(QWidget* parent, QHBoxLayout* row);
+    void buildSettingsPopup(QWidget* parent, QHBoxLayout* row);
+    // The pause and duration-option items: whether they are enabled, and their state; none for
+    // other items.
+    std::optional<bool> validateTimingItem(QAction* item);
     bool addSlidesFromDrop(const QMimeData& drag, int row);
     bool addAudioToSlideFromDrop(int row);
     bool reorderSlidesFromDrop(const QMimeData& drag, int row);
@@ -340,6 +350,8 @@ private:
     QCheckBox* m_SlideShowLoopAudioCheckbox = nullptr;
     QComboBox* m_TransitionPopup = nullptr;
     QMenu* m_TableMenu = nullptr;
+    QAbstractButton* m_SettingsPopup = nullptr;
+    QMenu* m_SettingsMenu = nullptr;
     QPointer<QMenu> m_TransitionContextMenu;
     QPointer<QMenu> m_TransitionPopupMenu;
     TextCellCenterClass* m_TimeCell = nullptr;

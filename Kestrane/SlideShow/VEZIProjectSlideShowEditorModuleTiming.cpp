@@ -15,6 +15,7 @@
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
 #include "SlideShow/DVDSlide.h"
 #include "Timeline/VEZITimeBaseHelper.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 
@@ -123,6 +126,75 @@ void VEZIProjectSlideShowEditorModule::buildTimingControls(QWidget* bottom, QHBo
                      [this](bool on) { setSlideShowLoopAudio(on); });
     modes->addWidget(m_SlideShowLoopAudioCheckbox);
     modes->addStretch(1);
+}
+
+void VEZIProjectSlideShowEditorModule::buildSettingsPopup(QWidget* parent, QHBoxLayout* row)
+{
+    // The settings pop-up: the selected slides' pause and the duration options, checked as they stand.
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("SlideShowSettings"));
+    button->setText(QStringLiteral("\u2699"));
+    button->setToolTip(QObject::tr("Slideshow settings"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    QAction* pause = menu->addAction(QObject::tr("Pause After Slide"));
+    pause->setObjectName(QStringLiteral("setManualAdvance:"));
+    pause->setCheckable(true);
+    QObject::connect(pause, &QAction::triggered, menu, [this, pause] { setManualAdvance(pause); });
+    menu->addSeparator();
+    const std::pair<int, const char*> options[] = {
+        {101, "Fit Slides to Audio"}, {103, "Loop Audio"}, {102, "Keep Slide Durations"}};
+    for (const auto& [tag, title] : options) {
+        QAction* item = menu->addAction(QObject::tr(title));
+        item->setObjectName(QStringLiteral("setSlideShowDurationOptions:"));
+        item->setProperty("tag", tag);
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, menu, [this, item] { setSlideShowDurationOptions(item); });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator())
+                item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
+    button->setMenu(menu);
+    m_SettingsPopup = button;
+    m_SettingsMenu = menu;
+    row->addWidget(button);
+}
+
+std::optional<bool> VEZIProjectSlideShowEditorModule::validateTimingItem(QAction* item)
+{
+    const QString action = NorvActionName(item);
+    if (action == QLatin1String("setManualAdvance:")) {
+        const int selected = m_TableView ? int(m_TableView->selectedRows().size()) : 0;
+        if (item->parent() == m_SettingsMenu) {
+            // A mixed selection shows unchecked: choosing the item then pauses them all.
+            item->setChecked(selected > 0 && numberOfSelectedRowsPaused() == selected);
+        }
+        return selected > 0;
+    }
+    if (action != QLatin1String("setSlideShowDurationOptions:"))
+        return std::nullopt;
+    if (!m_Project || !isValidOID(m_StreamID) || !isValidOID(m_TrackOID))
+        return false;
+    DVDSlideshowInterface slideshows(*m_Project);
+    const int32_t mode = slideshows.getSlideShowAudioMode(m_TrackOID);
+    const int tag = item->property("tag").toInt();
+    if (mode == 0)
+        item->setChecked(tag == 102);
+    else if (mode == kSlideShowTimingLoop)
+        item->setChecked(tag == 103);
+    else if (mode == kSlideShowTimingFitToAudio)
+        item->setChecked(tag == 101);
+    return isValidOID(slideshows.getSlideShowOverallAudioAssetInTrack(m_TrackOID)) && mode != 3;
+}
+
+void VEZIProjectSlideShowEditorModule::setSlideShowDurationOptions(QAction* item)
+{
+    const int tag = item ? item->property("tag").toInt() : 0;
+    setSlideShowDurationOption(tag == 101 ? kSlideShowTimingFitToAudio : tag == 103 ? kSlideShowTimingLoop : 0);
 }
 
 // ---- Durations ----

@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
 #include "Timeline/QAVXHIMetricsHelper.h"
 #include "Timeline/VEZIVideoStreamView.h"
@@ -81,6 +82,10 @@ constexpr int32_t kTimescaleDiskPropertyChanged = 4;
 
 VEZITimescaleView::VEZITimescaleView(QWidget* parent) : QWidget(parent)
 {
+    // The ruler's log detail from $QuenvelLogLevel, a decimal number (1 without one).
+    bool ok = false;
+    const int level = qEnvironmentVariable("QuenvelLogLevel").toInt(&ok, 10);
+    TSSetLogDetailLevelForAspect(QStringLiteral("TimeScaleView"), ok ? level : 1);
     setFixedHeight(int(kRulerHeight));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);

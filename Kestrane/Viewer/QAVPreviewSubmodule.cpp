@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -33,11 +34,6 @@ QToolButton* makeButton(QWidget* parent, const QString& text, const QString& tip
     return button;
 }
 
-bool shiftHeld()
-{
-    return QApplication::keyboardModifiers() & Qt::ShiftModifier;
-}
-
 } // namespace
 
 QAVPreviewSubmodule::QAVPreviewSubmodule() : QAVEditorModule(QString())
@@ -46,8 +42,8 @@ QAVPreviewSubmodule::QAVPreviewSubmodule() : QAVEditorModule(QString())
         {"start:", [this] { start(); }},
         {"pause:", [this] { pause(); }},
         {"toggleStartPause:", [this] { toggleStartPause(); }},
-        {"stepForward:", [this] { stepForward(shiftHeld()); }},
-        {"stepBackward:", [this] { stepBackward(shiftHeld()); }},
+        {"stepForward:", [this] { stepForward(); }},
+        {"stepBackward:", [this] { stepBackward(); }},
         {"stopAndReset:", [this] { stopAndReset(); }},
     };
     for (const auto& [name, fn] : actions)
@@ -136,10 +132,10 @@ bool QAVPreviewSubmodule::loadView()
             QObject::connect(b, &QToolButton::clicked, video, [this] { stop(); });
             break;
         case 4:
-            QObject::connect(b, &QToolButton::clicked, video, [this] { stepBackward(shiftHeld()); });
+            QObject::connect(b, &QToolButton::clicked, video, [this] { stepBackward(); });
             break;
         case 8:
-            QObject::connect(b, &QToolButton::clicked, video, [this] { stepForward(shiftHeld()); });
+            QObject::connect(b, &QToolButton::clicked, video, [this] { stepForward(); });
             break;
         }
     }
@@ -270,17 +266,17 @@ void QAVPreviewSubmodule::toggleStartPause()
         start();
 }
 
-void QAVPreviewSubmodule::stepForward(bool bySecond)
+void QAVPreviewSubmodule::stepForward()
 {
     if (VEZIPreviewView* v = previewView())
-        v->stepForward(bySecond);
+        v->stepForward();
     updateTransportButtons();
 }
 
-void QAVPreviewSubmodule::stepBackward(bool bySecond)
+void QAVPreviewSubmodule::stepBackward()
 {
     if (VEZIPreviewView* v = previewView())
-        v->stepBackward(bySecond);
+        v->stepBackward();
     updateTransportButtons();
 }
 
@@ -304,18 +300,10 @@ bool QAVPreviewSubmodule::validateAction(const QString& action)
 {
     if (action == QStringLiteral("stopAndReset:"))
         return !m_reset;
-    const unsigned mask = m_previewView ? video()->transportControlMask() : 0;
-    if (action == QStringLiteral("start:"))
-        return mask & VEZIPreviewView::kMaskPlay;
-    if (action == QStringLiteral("pause:"))
-        return isPlaying() && (mask & VEZIPreviewView::kMaskStop);
-    if (action == QStringLiteral("toggleStartPause:"))
-        return mask & (isPlaying() ? VEZIPreviewView::kMaskStop : VEZIPreviewView::kMaskPlay);
-    if (action == QStringLiteral("stepForward:"))
-        return mask & VEZIPreviewView::kMaskStepForward;
-    if (action == QStringLiteral("stepBackward:"))
-        return mask & VEZIPreviewView::kMaskStepBackward;
-    return true;
+    if (!m_previewView)
+        return false;
+    // The play/pause toggle is the view's "preview:".
+    return video()->validateAction(action == QStringLiteral("toggleStartPause:") ? QStringLiteral("preview:") : action);
 }
 
 bool QAVPreviewSubmodule::validateLocalUserInterfaceItem(QAction* item)
@@ -340,10 +328,14 @@ void QAVPreviewSubmodule::updateTransportButtons()
 {
     if (!m_previewView)
         return;
-    const unsigned mask = video()->transportControlMask();
+    static const QHash<int, QString> actions{{1, QStringLiteral("start:")},
+                                             {2, QStringLiteral("stop:")},
+                                             {3, QStringLiteral("preview:")},
+                                             {4, QStringLiteral("stepBackward:")},
+                                             {8, QStringLiteral("stepForward:")}};
     for (const QPointer<QAbstractButton>& b : m_transportButtons)
         if (b)
-            b->setEnabled(isValidOID(oid()) && (unsigned(b->property("tag").toInt()) & mask));
+            b->setEnabled(isValidOID(oid()) && video()->validateAction(actions.value(b->property("tag").toInt())));
 }
 
 void QAVPreviewSubmodule::moduleWillStartDragging()

@@ -50,8 +50,9 @@ public:
     void pause();
     void stop();
     void toggleStartPause();
-    void stepForward(bool bySecond = false);
-    void stepBackward(bool bySecond = false);
+    // By the amount the modifier keys choose (see VEZIPreviewView::stepAmountForModifiers).
+    void stepForward();
+    void stepBackward();
     // Detaches the submodule from its delegate and object; it disables itself.
     void stopAndReset();
     bool isPlaying();

@@ -7,21 +7,31 @@
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "DataObjects/DVDConstantStrings.h"
+#include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageHelper.h"
+#include "DataObjects/DVDProperty.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Modules/QAVPreviewableModule.h"
 #include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 #include "Utilities/QAVAdditionsModel.h"
 #include "Utilities/QAVAdditionsObjects.h"
+#include "Utilities/VEZIProjectItem.h"
+#include "VEZIProjectDocument.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QHash>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QSurfaceFormat>
@@ -51,9 +61,42 @@ void beep()
     QApplication::beep();
 }
 
+const QString kStreamSelectionDidChange = QStringLiteral("VEZIStreamSelectionDidChangeNotification");
+constexpr int32_t kUInt64ValueType = 514;
+
+// Property numbers of the previewed object that matter to the view.
+enum : int32_t {
+    kAspectRatioProperty = 6,
+    kDisplayModeProperty = 53,
+    kEncodedFileProperty = 68,
+    kIsEncodedProperty = 73,
+    kPercentEncodedProperty = 74,
+    kMaintainAspectRatioProperty = 467,
+    kResolutionProperty = 555,
+};
+
+bool isAssetClass(int32_t classID)
+{
+    return classID == eDVDAsset_CLASSID || classID == eDVDAudioAsset_CLASSID || classID == eDVDPictureAsset_CLASSID ||
+           classID == eDVDVideoAsset_CLASSID;
+}
+
 } // namespace
 
-VEZIPreviewView::VEZIPreviewView(QWidget* parent) : VEZIPreviewView(QStringLiteral("VEZIPreviewView"), parent) {}
+void reportPlaybackError(int32_t status)
+{
+    if (status != 0)
+        beep();
+}
+
+VEZIPreviewView::VEZIPreviewView(QWidget* parent) : VEZIPreviewView(QStringLiteral("VEZIPreviewView"), parent)
+{
+    // The class's own log level (a view made for another transform is a subclass's).
+    static const bool logLevelSet =
+        (TSSetLogDetailLevelFromDefault(QStringLiteral("VEZIPreviewView"), QStringLiteral("VEZIPreviewViewDebugLevel")),
+         true);
+    (void)logLevelSet;
+}
 
 VEZIPreviewView::VEZIPreviewView(const QString& transformClassName, QWidget* parent) : QAVOpenGLView(parent)
 {
@@ -86,10 +129,28 @@ VEZIPreviewView::VEZIPreviewView(const QString& transformClassName, QWidget* par
     const VEZIUserPreferences prefs;
     setSafeTitleArea(prefs.getShowTVSafeArea());
     setSafeActionArea(prefs.getShowActionSafeArea());
+
+    const auto selection = [this](const Platform::Notification& note) { selectionDidChange(note); };
+    m_observers.add(VEZISelectionDidChangeNotification, nullptr, selection);
+    m_observers.add(kStreamSelectionDidChange, nullptr, selection);
+    m_observers.add(VEZIPreferenceNotifications::PreviewPrefChanged, nullptr, [this](const Platform::Notification&) {
+        const VEZIUserPreferences preferences;
+        setSafeTitleArea(preferences.getShowTVSafeArea());
+        setSafeActionArea(preferences.getShowActionSafeArea());
+    });
+    m_observers.add(Platform::kUserDefaultsDidChangeNotification, nullptr, [this](const Platform::Notification&) {
+        // Another view or the preferences changed the setting; it is already stored.
+        const bool square = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
+        if (square != m_displaySquarePixels)
+            applySquarePixels(square);
+    });
 }
 
 VEZIPreviewView::~VEZIPreviewView()
 {
+    m_objectObservers.clear();
+    m_projectObservers.clear();
+    m_observers.clear();
     m_updateTimer.stop();
     if (m_playbackStreamer && m_playbackStreamer->impl())
         m_playbackStreamer->stop();
@@ -111,32 +172,163 @@ void VEZIPreviewView::setProject(VEZIProject* project)
     if (project == m_project)
         return;
     stop();
+    if (isValidOID(m_previewOID))
+        setOID(0);
+    m_projectObservers.clear();
     m_project = project;
     if (m_playbackStreamer)
         m_playbackStreamer->setProject(project);
+    if (!project)
+        return;
+    MethodsFromInterfaceLayer(*project).addDVDObserver(
+        m_projectObservers,
+        [this](const Platform::Notification& note) {
+            const auto property = std::dynamic_pointer_cast<DVDProperty>(DVDMessageHelper::getPropertyInNotification(note));
+            if (property && property->getPersistenceNameNS() == QLatin1String("VideoStandard"))
+                updateVideoBounds();
+        },
+        eMESSAGE_PROPERTY_CHANGED, DVDDiskInterface(*project).getDiskID());
 }
 
 void VEZIPreviewView::setOID(DVDOID oid)
 {
-    setOID(oid, 0);
+    setOID(oid, m_project ? uint8_t(DVDDiskInterface(*m_project).getCurrentLanguageIndex()) : uint8_t(0));
+}
+
+void VEZIPreviewView::observeObject(DVDOID oid, bool on)
+{
+    if (!on) {
+        m_objectObservers.clear();
+        return;
+    }
+    if (!validIn(m_project, oid))
+        return;
+    MethodsFromInterfaceLayer ui(*m_project);
+    const DVDOID parent = ui.getParentID(oid);
+    if (isValidOID(parent))
+        ui.addDVDObserver(
+            m_objectObservers, [this](const Platform::Notification& note) { previewObjectWasDeleted(note); },
+            eMESSAGE_CHILD_DELETED, parent);
+    // The object and the track, slideshow or menu that shows it.
+    const auto changed = [this](const Platform::Notification& note) { previewObjectDidChange(note); };
+    ui.addDVDObserver(m_objectObservers, changed, eMESSAGE_PROPERTY_CHANGED, oid);
+    const DVDOID visual = DVDVisualContentInterface(*m_project).visualObjectIDFor(oid);
+    if (isValidOID(visual) && visual != oid)
+        ui.addDVDObserver(m_objectObservers, changed, eMESSAGE_PROPERTY_CHANGED, visual);
 }
 
 void VEZIPreviewView::setOID(DVDOID oid, uint8_t languageIndex)
 {
     if (oid == m_previewOID)
         return;
-    if (isPlaying())
+    if (isValidOID(m_previewOID)) {
         stop();
-    m_previewOID = oid;
-    m_scanSpeed = 4;
-    m_startTime = m_stopTime = m_playheadTime = 0;
-    m_playFromStartTime = false;
-    if (m_playbackStreamer && m_playbackStreamer->impl()) {
-        m_playbackStreamer->setOID(validIn(m_project, oid) ? oid : 0, languageIndex);
-        m_playbackStreamer->setPreferredAngle(m_videoStreamIndex, m_audioStreamIndex, m_subpictureStreamIndex);
+        observeObject(m_previewOID, false);
     }
-    updateVideoBounds();
+    m_previewOID = oid;
+    const bool valid = validIn(m_project, oid);
+    observeObject(oid, true);
+    const bool live = m_playbackStreamer && m_playbackStreamer->impl();
+    if (live)
+        m_playbackStreamer->setOID(valid ? oid : 0, languageIndex);
+    m_startTime = m_playheadTime = live ? m_playbackStreamer->currentTime() : 0;
+    m_stopTime = 0;
+    m_stopAction = 0;
+    m_scanSpeed = 4;
+    m_playFromStartTime = false;
+
+    // The streams to play: a track's or story's as the track editor selects them.
+    int32_t video = 0, audio = -1, subpicture = -1;
+    m_trackOID = 0;
+    const int32_t classID = valid ? MethodsFromInterfaceLayer(*m_project).getClassID(oid) : 0;
+    if (classID == eDVDTrack_CLASSID || classID == eDVDStory_CLASSID) {
+        m_trackOID = classID == eDVDTrack_CLASSID ? oid : DVDStoryInterface(*m_project).getStoryParentTrack(oid);
+        const DVDTrackInterface tracks(*m_project);
+        video = tracks.getTrackSelectedVideoStreamIndex(m_trackOID);
+        audio = tracks.getTrackSelectedAudioStreamIndex(m_trackOID);
+        subpicture = tracks.getTrackSelectedSubtitleStreamIndex(m_trackOID);
+    } else if (classID == eDVDSlideShow_CLASSID) {
+        audio = 0;
+    }
+    setVideoIndex(video, audio, subpicture);
+    if (valid)
+        updateVideoBounds();
     renderStill();
+}
+
+void VEZIPreviewView::selectionDidChange(const Platform::Notification& note)
+{
+    if (!m_project || !validIn(m_project, m_trackOID))
+        return;
+    const QVariantMap representation = note.userInfo.value(VEZISelectionArrayKey).toMap();
+    constexpr uint64_t streams = kDVDVideoStream_ProjectItem | kDVDAudioStream_ProjectItem | kDVDSubtitleStream_ProjectItem;
+    if (!(VEZIProjectItem::maskFromPropertyListRepresentation(representation) & streams))
+        return;
+    const MethodsFromInterfaceLayer ui(*m_project);
+    const DVDTrackInterface tracks(*m_project);
+    int32_t chosen[3] = {INT32_MAX, INT32_MAX, INT32_MAX}; // video, audio, subtitle
+    const int32_t playing[3] = {m_videoStreamIndex, m_audioStreamIndex, m_subpictureStreamIndex};
+    for (const VEZIProjectItem& item : VEZIProjectItem::arrayFromPropertyListRepresentation(representation, *m_project)) {
+        const DVDOID stream = item.itemOID();
+        int kind = -1, index = -1;
+        switch (ui.getClassID(stream)) {
+        case eDVDVideoStream_CLASSID:
+            kind = 0, index = tracks.getTrackVideoStreamIndex(m_trackOID, stream);
+            break;
+        case eDVDAudioStream_CLASSID:
+            kind = 1, index = tracks.getTrackAudioStreamIndex(m_trackOID, stream);
+            break;
+        case eDVDSubtitleStream_CLASSID:
+            kind = 2, index = tracks.getTrackSubtitleStreamIndex(m_trackOID, stream);
+            break;
+        default:
+            continue;
+        }
+        if (index < 0)
+            continue; // another track's stream
+        if (ui.isSelected(stream))
+            chosen[kind] = index;
+        else
+            chosen[kind] = index == playing[kind] ? -1 : INT32_MAX; // the stream playing is switched off
+    }
+    if (chosen[0] != INT32_MAX || chosen[1] != INT32_MAX || chosen[2] != INT32_MAX)
+        setVideoIndex(chosen[0], chosen[1], chosen[2]);
+}
+
+void VEZIPreviewView::previewObjectWasDeleted(const Platform::Notification& note)
+{
+    if (DVDMessageHelper::countValuesInNotification(note) < 2 ||
+        DVDMessageHelper::getValueType(1, note) != kUInt64ValueType)
+        return;
+    if (isValidOID(m_previewOID) && DVDMessageHelper::getUInt64Value(1, note) == m_previewOID)
+        setOID(0);
+}
+
+void VEZIPreviewView::previewObjectDidChange(const Platform::Notification& note)
+{
+    switch (DVDMessageHelper::getPropertyNameNrInNotification(note)) {
+    case kAspectRatioProperty:
+    case kDisplayModeProperty:
+    case kMaintainAspectRatioProperty:
+    case kResolutionProperty:
+        updateVideoBounds();
+        return;
+    case kEncodedFileProperty:
+    case kIsEncodedProperty:
+    case kPercentEncodedProperty:
+        return;
+    default:
+        break;
+    }
+    if (!validIn(m_project, m_previewOID) || !isAssetClass(MethodsFromInterfaceLayer(*m_project).getClassID(m_previewOID)))
+        return;
+    // The asset is read again from its (changed) source and shown where its range started.
+    const DVDOID oid = m_previewOID;
+    const uint64_t start = m_startTime;
+    setOID(0);
+    setOID(oid);
+    m_startTime = start;
+    setCurrentTime(start);
 }
 
 void VEZIPreviewView::setDelegate(VEZIPreviewViewDelegate* delegate)
@@ -218,6 +410,33 @@ unsigned VEZIPreviewView::transportControlMask() const
     return transportControlMaskForOID(m_previewOID, currentTime(), m_project);
 }
 
+bool VEZIPreviewView::validateAction(const QString& action, QAction* item) const
+{
+    const unsigned mask = transportControlMask();
+    if (action == QLatin1String("preview:"))
+        return mask & (isPlaying() ? kMaskStop : kMaskPlay);
+    static const QHash<QString, unsigned> transport{{QStringLiteral("start:"), kMaskPlay},
+                                                    {QStringLiteral("pause:"), kMaskStop},
+                                                    {QStringLiteral("stop:"), kMaskStop},
+                                                    {QStringLiteral("stepBackward:"), kMaskStepBackward},
+                                                    {QStringLiteral("stepForward:"), kMaskStepForward}};
+    if (const auto bits = transport.constFind(action); bits != transport.cend())
+        return mask & *bits;
+    if (item && item->isCheckable()) {
+        const VEZIUserPreferences preferences;
+        if (action == QLatin1String("changeDisplaySquarePixels:")) {
+            const bool square = Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey);
+            const int tag = item->property("tag").toInt();
+            item->setChecked(tag == 0 ? square : (tag == 2 && square) || (tag == 1 && !square));
+        } else if (action == QLatin1String("setSafeTitleArea:")) {
+            item->setChecked(preferences.getShowTVSafeArea());
+        } else if (action == QLatin1String("setSafeActionArea:")) {
+            item->setChecked(preferences.getShowActionSafeArea());
+        }
+    }
+    return true;
+}
+
 void VEZIPreviewView::willStartPlaying()
 {
     if (m_delegate)
@@ -277,8 +496,7 @@ void VEZIPreviewView::start()
     m_playFromStartTime = false;
     if (!isPlaying())
         willStartPlaying();
-    if (const int32_t status = m_playbackStreamer->playFromSCR(from, end))
-        beep(), (void)status;
+    reportPlaybackError(m_playbackStreamer->playFromSCR(from, end));
     m_playing = m_playbackStreamer->isPlaying();
     if (m_playing) {
         if (m_playPauseButton)
@@ -316,14 +534,25 @@ void VEZIPreviewView::preview()
         start();
 }
 
-void VEZIPreviewView::stepForward(bool bySecond)
+int VEZIPreviewView::stepAmountForModifiers(Qt::KeyboardModifiers modifiers)
 {
-    step(bySecond ? QA::kStepSecond : QA::kStepFrame, true);
+    if (modifiers & Qt::ShiftModifier)
+        return QA::kStepSecond;
+    if (modifiers & Qt::AltModifier)
+        return QA::kStepGOP;
+    if (modifiers & Qt::ControlModifier)
+        return QA::kStepMarker;
+    return QA::kStepFrame;
 }
 
-void VEZIPreviewView::stepBackward(bool bySecond)
+void VEZIPreviewView::stepForward()
 {
-    step(bySecond ? QA::kStepSecond : QA::kStepFrame, false);
+    step(stepAmountForModifiers(QApplication::keyboardModifiers()), true);
+}
+
+void VEZIPreviewView::stepBackward()
+{
+    step(stepAmountForModifiers(QApplication::keyboardModifiers()), false);
 }
 
 void VEZIPreviewView::step(int amount, bool forward)
@@ -347,8 +576,10 @@ void VEZIPreviewView::step(int amount, bool forward)
         break;
     }
     }
+    if (next == now)
+        return;
     if (m_setStartTimeAfterStepping)
-        m_startTime = next;
+        setStartTime(next);
     setCurrentTime(next, true);
     if (m_delegate)
         m_delegate->previewViewDidUpdate(this, next);
@@ -380,9 +611,23 @@ uint64_t VEZIPreviewView::currentTime() const
 
 void VEZIPreviewView::setPlaybackRange(uint64_t from, uint64_t to)
 {
-    m_startTime = from;
+    const uint64_t end = to ? to : objectDuration(m_previewOID, m_project);
+    if (end < from)
+        return;
+    m_playheadTime = m_startTime = from;
     m_stopTime = to;
+    if (m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->setCurrentTime(from, end);
     m_playFromStartTime = true;
+}
+
+void VEZIPreviewView::setFinishTime(uint64_t time)
+{
+    if (time <= m_startTime)
+        return;
+    m_stopTime = time;
+    if (m_playbackStreamer && m_playbackStreamer->impl())
+        m_playbackStreamer->setEndSCR(time);
 }
 
 int VEZIPreviewView::playbackState() const
@@ -470,7 +715,8 @@ void VEZIPreviewView::setVideoIndex(int32_t video, int32_t audio, int32_t subpic
     if (subpicture != INT32_MAX)
         m_subpictureStreamIndex = subpicture;
     if (m_playbackStreamer && m_playbackStreamer->impl())
-        m_playbackStreamer->setPreferredAngle(m_videoStreamIndex, m_audioStreamIndex, m_subpictureStreamIndex);
+        reportPlaybackError(
+            m_playbackStreamer->setPreferredAngle(m_videoStreamIndex, m_audioStreamIndex, m_subpictureStreamIndex));
 }
 
 void VEZIPreviewView::getVideoIndex(int32_t* video, int32_t* audio, int32_t* subpicture) const
@@ -487,8 +733,15 @@ void VEZIPreviewView::getVideoIndex(int32_t* video, int32_t* audio, int32_t* sub
 
 void VEZIPreviewView::setDisplaySquarePixels(bool square)
 {
-    m_displaySquarePixels = square;
+    if (square == m_displaySquarePixels)
+        return;
+    applySquarePixels(square);
     Platform::UserDefaults::standard().setBool(square, QAVDisplaySquarePixelsKey);
+}
+
+void VEZIPreviewView::applySquarePixels(bool square)
+{
+    m_displaySquarePixels = square;
     if (m_viewingTransform)
         m_viewingTransform->useSquarePixels(square);
     if (m_playbackStreamer && m_playbackStreamer->impl())
@@ -548,6 +801,47 @@ QSizeF VEZIPreviewView::videoSize() const
     if (!m_project)
         return QSizeF(width(), height());
     return videoSizeFor(m_previewOID, m_project);
+}
+
+QRectF VEZIPreviewView::videoFrame() const
+{
+    const QSizeF size = videoSize();
+    QWidget* top = window();
+    const QPointF origin = mapTo(top, QPoint(0, 0));
+    const QRectF inWindow = QRectF(origin, size).toAlignedRect();
+    // Measured from the window's top edge.
+    return QRectF(inWindow.x(), top->height() - (inWindow.y() + inWindow.height()), inWindow.width(), inWindow.height());
+}
+
+QPointF VEZIPreviewView::contentPointFromViewPoint(QPointF point) const
+{
+    if (!m_viewingTransform || width() <= 0 || height() <= 0)
+        return point;
+    const QAVRect b = m_viewingTransform->bounds();
+    // The view's pixels span the transform's bounds, which count upwards.
+    const VEZIPoint bounds{float(b.origin.x + point.x() * b.size.width / width()),
+                           float(b.origin.y + (height() - point.y()) * b.size.height / height())};
+    const VEZIPoint content = m_viewingTransform->dvdPointFromBounds(bounds);
+    return QPointF(content.x, content.y);
+}
+
+void VEZIPreviewView::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl()) {
+        QAVOpenGLView::mousePressEvent(event);
+        return;
+    }
+    m_playbackStreamer->processMouse(contentPointFromViewPoint(event->position()), true, event->modifiers(),
+                                     event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
+}
+
+void VEZIPreviewView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_playbackStreamer || !m_playbackStreamer->impl()) {
+        QAVOpenGLView::mouseReleaseEvent(event);
+        return;
+    }
+    m_playbackStreamer->processMouse(contentPointFromViewPoint(event->position()), false, event->modifiers(), 1);
 }
 
 QSizeF VEZIPreviewView::videoSizeFor(DVDOID oid, VEZIProject* project)

@@ -14,10 +14,12 @@
 
 #include "DVDUtils/Canvases/QAVOpenGLView.h"
 #include "DataObjects/DVDObjectID.h"
+#include "Runtime/NotificationCenter.h"
 #include "Viewer/VEZIPreviewViewDelegate.h"
 
 #include <QColor>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QTimer>
 
@@ -25,6 +27,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QAction;
 class QAVPreviewRenderer;
 class QAVRenderCanvas;
 class QAVViewingTransform;
@@ -32,6 +35,8 @@ class TVSafeAreaDrawing;
 class VEZIPreviewView;
 class VEZIProject;
 
+// A status from the renderer's play and stream calls: 0 does nothing, anything else beeps.
+void reportPlaybackError(int32_t status);
 
 class VEZIPreviewView : public QAVOpenGLView {
 public:
@@ -78,12 +83,20 @@ public:
     void stop();
     // Pauses while playing, else starts.
     void preview();
-    void stepForward(bool bySecond = false);
-    void stepBackward(bool bySecond = false);
+    // One step of the amount the modifier keys held now choose (stepAmountForModifiers).
+    void stepForward();
+    void stepBackward();
     void step(int amount, bool forward);
+    // Shift one second, Alt one GOP, Control to the next or previous marker, else one frame (the
+    // first that is held wins).
+    static int stepAmountForModifiers(Qt::KeyboardModifiers modifiers);
     static void scanForward();
     static void scanBackward();
     unsigned transportControlMask() const;
+    // Whether the action ("start:", "pause:", "stop:", "preview:", "stepForward:", "stepBackward:",
+    // "changeDisplaySquarePixels:", "setSafeTitleArea:", "setSafeActionArea:") can be given now;
+    // an item of the display actions is checked as the setting stands. Any other action is enabled.
+    bool validateAction(const QString& action, QAction* item = nullptr) const;
     static unsigned transportControlMaskForOID(DVDOID oid, uint64_t time, VEZIProject* project);
     // The last time a cursor may step to in the object (its duration less one frame).
     static uint64_t endTimeForStepping(DVDOID oid, VEZIProject* project);
@@ -93,10 +106,14 @@ public:
     // Ignored while playing.
     void setCurrentTime(uint64_t time, bool display = true);
     uint64_t currentTime() const;
+    // From `from` to `to` (0: the object's end); the renderer is moved to `from` and playback starts
+    // there next. A range that ends before it starts is ignored.
     void setPlaybackRange(uint64_t from, uint64_t to);
-    void setStartTime(uint64_t time) { m_startTime = time; }
+    // The range's start (keeping its end).
+    void setStartTime(uint64_t time) { setPlaybackRange(time, m_stopTime); }
     uint64_t startTime() const { return m_startTime; }
-    void setFinishTime(uint64_t time) { m_stopTime = time; }
+    // The range's end, also for the playback under way; ignored unless after the start.
+    void setFinishTime(uint64_t time);
     uint64_t finishTime() const { return m_stopTime; }
     int playbackState() const;
     bool isPlaying() const { return playbackState() == kPlaying; }
@@ -108,6 +125,8 @@ public:
     // INT32_MAX leaves an index unchanged; -1 is none.
     void setVideoIndex(int32_t video, int32_t audio, int32_t subpicture);
     void getVideoIndex(int32_t* video, int32_t* audio, int32_t* subpicture) const;
+    // The track whose streams are chosen: the previewed track or story's; 0 for other objects.
+    DVDOID trackOID() const { return m_trackOID; }
 
     // ---- Display ----
     void setDisplaySquarePixels(bool square);
@@ -121,6 +140,10 @@ public:
     // object, or the disc's default one for anything else; the view's own size without a project.
     QSizeF videoSize() const;
     static QSizeF videoSizeFor(DVDOID oid, VEZIProject* project);
+    // The picture's rectangle (0, 0, videoSize) in the window, its y measured from the window's top.
+    QRectF videoFrame() const;
+    // A point of the view (y down) as a pixel of the shown picture.
+    QPointF contentPointFromViewPoint(QPointF point) const;
 
     // Sleep requests sent and not yet ended (0 or 1).
     int outstandingSleepRequests() const { return m_sleepDisabled ? 1 : 0; }
@@ -133,6 +156,9 @@ protected:
     // stops on-screen drawing.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Presses and releases go to the renderer in picture pixels (in-place subtitle and button editing).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void willStartPlaying();
@@ -143,6 +169,12 @@ private:
     // paint has let go of the context.
     void drawPending();
     void flushOverlay();
+    // The square-pixel display without storing the setting.
+    void applySquarePixels(bool square);
+    void observeObject(DVDOID oid, bool on);
+    void selectionDidChange(const Platform::Notification& note);
+    void previewObjectWasDeleted(const Platform::Notification& note);
+    void previewObjectDidChange(const Platform::Notification& note);
 
     VEZIProject* m_project = nullptr;
     QAVRenderCanvas* m_canvas = nullptr; // one reference, ours
@@ -150,6 +182,7 @@ private:
     std::unique_ptr<QAVPreviewRenderer> m_playbackStreamer;
     std::unique_ptr<TVSafeAreaDrawing> m_TVSafeHandler;
     DVDOID m_previewOID = 0;
+    DVDOID m_trackOID = 0;
     int32_t m_videoStreamIndex = -1, m_audioStreamIndex = -1, m_subpictureStreamIndex = -1;
     uint64_t m_startTime = 0, m_stopTime = 0, m_playheadTime = 0, m_newCurrentTime = 0;
     int m_scanSpeed = 4;
@@ -168,4 +201,7 @@ private:
     double m_updateInterval = kDefaultUpdateInterval;
     QColor m_videoBackgroundColor;
     QPointer<QAbstractButton> m_playPauseButton;
+    Platform::ObserverGroup m_observers{this};        // selection, preferences and defaults
+    Platform::ObserverGroup m_projectObservers{this}; // the disc's video standard
+    Platform::ObserverGroup m_objectObservers{this};  // the previewed object, its owner and its parent
 };

@@ -250,13 +250,13 @@ void VEZIProjectPreviewModule::stop()
 void VEZIProjectPreviewModule::stepForward()
 {
     if (auto* preview = dynamic_cast<QAVPreviewSubmodule*>(m_currentModule))
-        preview->stepForward(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+        preview->stepForward();
 }
 
 void VEZIProjectPreviewModule::stepBackward()
 {
     if (auto* preview = dynamic_cast<QAVPreviewSubmodule*>(m_currentModule))
-        preview->stepBackward(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+        preview->stepBackward();
 }
 
 unsigned VEZIProjectPreviewModule::transportControlMask(DVDOID oid, qint64 time) const

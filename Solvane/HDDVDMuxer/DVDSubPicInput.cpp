@@ -1,6 +1,8 @@
 #include "HDDVDMuxer/DVDSubPicInput.h"
 
+#include "Compiler/DVDInterThreadMessenger.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "HDDVDMuxer/HDMuxAlloc.h"
 #include "HDDVDMuxer/HDMuxerDefs.h"
 #include "HDDVDMuxer/NavPackFiles/HliData.h"
@@ -112,11 +114,15 @@ int32_t CDVDSubPicInput::AddAUsForVOBU(double start, double end)
             const bool hliMatches = first != m_rHLIDataMap.end() && first->second->GetStartPTS() == unit->GetPTS();
             if (pts + d < start) {
                 // Its VOBU has gone by: it would hold every later unit of the stream back for good.
-                Platform::systemLog(QStringLiteral("Multiplexer: subpicture stream %1 drops the unit at %2 "
-                                                   "(27 MHz), which comes before the VOBU at %3")
-                                        .arg(m_nStreamNumber)
-                                        .arg(qulonglong(unit->GetPTS()))
-                                        .arg(qulonglong(start)));
+                // The build log shows it as a warning (written on the main thread later: this worker
+                // holds the feed lock that the feeding thread may be waiting for).
+                const QString line = QStringLiteral("Multiplexer: subpicture stream %1 drops the unit at %2 "
+                                                    "(27 MHz), which comes before the VOBU at %3")
+                                         .arg(m_nStreamNumber)
+                                         .arg(qulonglong(unit->GetPTS()))
+                                         .arg(qulonglong(start));
+                Platform::systemLog(line);
+                DVDDialogManagerInterface::sendLogString(line, DVDInterThreadMessenger::kBuildLog, eDVDLogWarning, true);
                 if (hliMatches) {
                     delete first->second;
                     m_rHLIDataMap.erase(first);

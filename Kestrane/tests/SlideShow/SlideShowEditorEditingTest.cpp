@@ -266,6 +266,65 @@ TEST_F(SlideShowEditingTest, AudioModesFitLoopAndKeepTheDurations)
     EXPECT_TRUE(editor->durationOptionsRadioButtons()->button(0)->isChecked()) << "the controls follow the undone mode";
 }
 
+// The header's settings pop-up: the pause of the selected slides (checked when all are paused) and
+// the three duration options, checked by the slideshow's audio mode and offered only with an
+// overall audio.
+TEST_F(SlideShowEditingTest, SettingsPopUpPausesSlidesAndChoosesTheDurationOption)
+{
+    const DVDOID slideshow = slideshowWithSlides(3);
+    editor->setOID(slideshow);
+    editor->view()->show();
+    DVDSlideshowInterface slideshows(*project);
+    QMenu* settings = editor->settingsMenu();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(editor->settingsPopup(), nullptr);
+    EXPECT_TRUE(editor->settingsPopup()->isVisibleTo(editor->view())) << "in the editor's header";
+    QAction* pause = menuItem(settings, QStringLiteral("Pause After Slide"));
+    QAction* fit = menuItem(settings, QStringLiteral("Fit Slides to Audio"));
+    QAction* loop = menuItem(settings, QStringLiteral("Loop Audio"));
+    QAction* keep = menuItem(settings, QStringLiteral("Keep Slide Durations"));
+    ASSERT_TRUE(pause && fit && loop && keep);
+    const auto open = [&] { emit settings->aboutToShow(); };
+
+    open();
+    EXPECT_FALSE(pause->isEnabled()) << "no slide selected";
+    EXPECT_FALSE(fit->isEnabled()) << "no overall audio";
+    selectRows({0, 1});
+    editor->slideItemAtRow(1)->setPause(true);
+    slideEditorDrain();
+    open();
+    ASSERT_TRUE(pause->isEnabled());
+    EXPECT_FALSE(pause->isChecked()) << "one of two paused";
+    pause->trigger();
+    slideEditorDrain();
+    EXPECT_TRUE(editor->slideItemAtRow(0)->getPause());
+    EXPECT_TRUE(editor->slideItemAtRow(1)->getPause());
+    EXPECT_FALSE(editor->slideItemAtRow(2)->getPause()) << "not selected";
+    open();
+    EXPECT_TRUE(pause->isChecked());
+    pause->trigger();
+    slideEditorDrain();
+    EXPECT_EQ(editor->numberOfSelectedRowsPaused(), 0) << "all paused: the item unpauses them";
+
+    ASSERT_TRUE(editor->addSlideShowAudioFromWell(*fileDrag({tone()}), Qt::CopyAction));
+    slideEditorDrain();
+    struct Step {
+        QAction* item;
+        int32_t mode;
+    } steps[] = {{fit, 2}, {loop, 1}, {keep, 0}};
+    for (const Step& step : steps) {
+        open();
+        ASSERT_TRUE(step.item->isEnabled()) << step.item->text().toStdString();
+        step.item->trigger();
+        slideEditorDrain();
+        EXPECT_EQ(slideshows.getSlideShowAudioMode(slideshow), step.mode) << step.item->text().toStdString();
+        open();
+        for (QAction* option : {fit, loop, keep})
+            EXPECT_EQ(option->isChecked(), option == step.item) << option->text().toStdString();
+    }
+    EXPECT_EQ(undoName(), QStringLiteral("Slideshow Audio Mode"));
+}
+
 TEST_F(SlideShowEditingTest, TransitionsFromTheContextMenuAndThePopUp)
 {
     const QString key = firstTransitionKey();

@@ -27,6 +27,8 @@
 #include "OutlineView/QAVOutlineModule.h"
 #include "VEZIProjectHierarchyModule.h"
 #include "VEZIProjectWorkspaceModule.h"
+#include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QAbstractButton>
@@ -42,6 +44,7 @@
 #include <QTest>
 #include <QThread>
 #include <QWindow>
+#include <array>
 #include <iostream>
 
 namespace {
@@ -485,6 +488,89 @@ TEST_F(TrackEditorTest, MarkerListsCountEntriesAndStopAtACancel)
     EXPECT_EQ(tracks.getNumTrackMarkers(track), markers + 3);
     EXPECT_FALSE(e->isImportingMarkers());
     EXPECT_EQ(e->markerImportProgress(), nullptr);
+}
+
+// The viewer plays the streams the author chooses in the track editor: the track's selected angle,
+// audio and subtitle streams when it comes into the viewer, then each choice made in the rows (a
+// stream selected plays, the playing one deselected is switched off) or in the project's selection.
+// Alt on the viewer's step button steps a GOP, Control to the next marker.
+TEST_F(TrackEditorTest, TheViewerPlaysTheStreamsChosenInTheTrackEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    DVDTrackInterface tracks(*project);
+    MethodsFromInterfaceLayer ui(*project);
+    const auto audioStream = [&](uint32_t i) { return tracks.getTrackAudioStreamID(track, i); };
+    const auto subtitleStream = [&](uint32_t i) { return tracks.getTrackSubtitleStreamID(track, i); };
+    ASSERT_TRUE(ui.setSelected(audioStream(1), true));
+    ASSERT_TRUE(ui.setSelected(subtitleStream(4), true));
+
+    auto* e = dynamic_cast<VEZIProjectTimelineEditorModule*>(workspace->editorForID(track, eDVDTrack_CLASSID, true));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->view(), nullptr);
+    auto* viewer = dynamic_cast<VEZIProjectPreviewModule*>(e->acquirePreviewModule());
+    ASSERT_NE(viewer, nullptr);
+    QAVPreviewSubmodule* submodule = viewer->previewSubmodule();
+    VEZIPreviewView* view = submodule->previewView();
+    ASSERT_EQ(view->oid(), track);
+    EXPECT_EQ(view->trackOID(), track);
+    const auto indices = [&] {
+        std::array<int32_t, 3> at{};
+        view->getVideoIndex(&at[0], &at[1], &at[2]);
+        return at;
+    };
+    const int32_t angle = tracks.getTrackSelectedVideoStreamIndex(track);
+    EXPECT_EQ(indices(), (std::array<int32_t, 3>{angle, 1, 4})) << "the track's own choice";
+
+    // In the rows: the model's selection state posts the row's stream selection.
+    struct Step {
+        const char* what;
+        DVDOID stream;
+        bool selected;
+        std::array<int32_t, 3> expected;
+    } steps[] = {
+        {"audio 3 selected", audioStream(3), true, {angle, 3, 4}},
+        {"audio 1 deselected (not playing)", audioStream(1), false, {angle, 3, 4}},
+        {"audio 3 deselected (playing)", audioStream(3), false, {angle, -1, 4}},
+        {"subtitle 7 selected", subtitleStream(7), true, {angle, -1, 7}},
+        {"subtitle 7 deselected", subtitleStream(7), false, {angle, -1, -1}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(ui.setSelected(step.stream, step.selected)) << step.what;
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(indices(), step.expected) << step.what;
+    }
+    // A project selection without streams changes nothing.
+    document->selectItem(track);
+    EXPECT_EQ(indices(), (std::array<int32_t, 3>{angle, -1, -1}));
+
+    // Stepping with the viewer's button: Alt goes to the next group of pictures (where ffprobe
+    // finds the movie's second key frame), Control to the next marker.
+    constexpr uint64_t kPALFrame = 1080000;
+    const DVDOID marker = tracks.newTrackMarkerAt(track, 30 * kPALFrame);
+    ASSERT_TRUE(isValidOID(marker));
+    QWidget* window = submodule->view()->window();
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    QAbstractButton* forward = submodule->transportButton(8);
+    ASSERT_NE(forward, nullptr);
+    view->setCurrentTime(0);
+    ASSERT_TRUE(submodule->validateAction(QStringLiteral("stepForward:")));
+    const auto click = [&](Qt::KeyboardModifiers modifiers) {
+        const QPoint at = forward->mapTo(window, forward->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, modifiers, at);
+        QCoreApplication::processEvents();
+        return view->currentTime();
+    };
+    const std::set<uint64_t> keys = MovieTestSupport::keyFrames(path(QStringLiteral("pal.m2v")));
+    ASSERT_GE(keys.size(), 2u);
+    const uint64_t secondGroup = *std::next(keys.begin());
+    ASSERT_LT(secondGroup, 30u);
+    EXPECT_EQ(click(Qt::AltModifier), secondGroup * kPALFrame) << "one GOP";
+    EXPECT_EQ(click(Qt::ControlModifier), 30 * kPALFrame) << "the marker";
+    EXPECT_EQ(click(Qt::NoModifier), 31 * kPALFrame) << "one frame";
+    EXPECT_EQ(view->startTime(), 31 * kPALFrame) << "the range starts where stepping ended";
+    window->hide();
 }
 
 TEST_F(TrackEditorTest, LineTwentyOneImportOnlyInStandardDefinition)

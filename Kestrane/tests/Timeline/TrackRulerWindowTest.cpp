@@ -7,6 +7,7 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Timeline/QAVStreamScrollView.h"
 #include "Timeline/VEZIAudioStreamView.h"
 #include "Timeline/VEZISubViewContainer.h"
@@ -46,6 +47,24 @@ private:
 };
 
 class TrackRulerWindow : public TimelineFixture {};
+
+// The ruler's log detail comes from $QuenvelLogLevel read as a decimal number, 1 without a number.
+TEST_F(TrackRulerWindow, LogDetailComesFromTheEnvironment)
+{
+    struct Case {
+        const char* value;
+        int level;
+    } cases[] = {{"3", 3}, {"010", 10}, {nullptr, 1}, {"0", 0}, {"x", 1}};
+    for (const Case& c : cases) {
+        if (c.value)
+            qputenv("QuenvelLogLevel", c.value);
+        else
+            qunsetenv("QuenvelLogLevel");
+        VEZITimescaleView ruler;
+        EXPECT_EQ(TSGetLogDetailLevelForAspect(QStringLiteral("TimeScaleView")), c.level) << (c.value ? c.value : "unset");
+    }
+    qunsetenv("QuenvelLogLevel");
+}
 
 TEST_F(TrackRulerWindow, ClicksAddDragAndScrubOnTheRulerOfAFixtureTrack)
 {

@@ -16,7 +16,9 @@
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
+#include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
@@ -374,6 +376,127 @@ TEST_F(ViewerTest, SafeAreasFollowTheViewsBounds)
     EXPECT_FALSE(view.showsSafeActionArea());
     view.setSafeTitleArea(false);
     EXPECT_FALSE(view.showsSafeTitleArea());
+}
+
+// The view follows its object in the model: the project's selection of one of the track's streams
+// plays it, and a deleted object leaves the view.
+TEST_F(ViewerTest, TheViewFollowsTheProjectsStreamSelectionAndLetsGoOfADeletedTrack)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    const DVDOID track = addMovieTrack();
+    DVDTrackInterface tracks(*project);
+    VEZIPreviewView view;
+    view.setProject(project);
+    view.setOID(track);
+    ASSERT_EQ(view.trackOID(), track);
+    int32_t audio = 0, subtitle = 0;
+    view.getVideoIndex(nullptr, &audio, &subtitle);
+    EXPECT_EQ(audio, -1) << "nothing selected yet";
+
+    const DVDOID stream = tracks.getTrackAudioStreamID(track, 2);
+    ASSERT_TRUE(tracks.setSelected(stream, true));
+    document->selectItem(stream);
+    view.getVideoIndex(nullptr, &audio, &subtitle);
+    EXPECT_EQ(audio, 2) << "the selected stream plays";
+    EXPECT_EQ(subtitle, -1);
+
+    // A video asset plays its angle 0 and no audio or subtitle stream of a track.
+    auto asset = ClassedItem::add(project, eDVDVideoAsset_CLASSID, 30 * kFrame);
+    view.setOID(asset->getID());
+    EXPECT_EQ(view.trackOID(), 0u);
+    int32_t video = -1;
+    view.getVideoIndex(&video, &audio, &subtitle);
+    EXPECT_EQ(std::make_tuple(video, audio, subtitle), std::make_tuple(0, -1, -1));
+
+    view.setOID(track);
+    view.getVideoIndex(nullptr, &audio, nullptr);
+    EXPECT_EQ(audio, 2) << "the track's own choice when it comes back";
+
+    // A new video standard lays the picture out again: in a 720 x 576 view the 480 lines show one a
+    // point (640 x 480), the 576 lines of 768 square pixels are scaled to the view's width.
+    view.resize(720, 576);
+    view.updateVideoBounds();
+    const QRectF ntsc = view.safeAreaDrawing()->bounds();
+    MethodsFromInterfaceLayer(*project).setSingleChoiceProperty(DVDDiskInterface(*project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    EXPECT_NE(view.safeAreaDrawing()->bounds(), ntsc) << "the PAL picture's place";
+    ASSERT_TRUE(DVDDiskInterface(*project).deleteTrack(track));
+    EXPECT_EQ(view.oid(), 0u) << "the deleted track left the view";
+    EXPECT_EQ(view.trackOID(), 0u);
+    EXPECT_EQ(view.transportControlMask(), 0u);
+}
+
+// The playback range and its end reach the renderer; ranges that would end before they start are
+// refused. The transport is validated from the mask.
+TEST_F(ViewerTest, RangeAndFinishTimeReachTheRenderer)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    const DVDOID track = addMovieTrack(60);
+    VEZIPreviewView view;
+    view.setProject(project);
+    view.setOID(track);
+    QAVPreviewRenderer* renderer = view.playbackStreamer();
+    ASSERT_NE(renderer, nullptr);
+    const uint64_t duration = VEZIPreviewView::objectDuration(track, project);
+    ASSERT_GT(duration, 40 * kFrame);
+
+    view.setPlaybackRange(10 * kFrame, 20 * kFrame);
+    EXPECT_EQ(renderer->endTime(), 20 * kFrame);
+    EXPECT_EQ(view.currentTime(), 10 * kFrame);
+    view.setFinishTime(25 * kFrame);
+    EXPECT_EQ(renderer->endTime(), 25 * kFrame) << "a new end for the playback under way";
+    view.setFinishTime(10 * kFrame);
+    EXPECT_EQ(view.finishTime(), 25 * kFrame) << "an end at the start is refused";
+    view.setPlaybackRange(30 * kFrame, 20 * kFrame);
+    EXPECT_EQ(view.startTime(), 10 * kFrame) << "an inverted range is refused";
+    view.setPlaybackRange(5 * kFrame, 0);
+    EXPECT_EQ(renderer->endTime(), duration) << "0 is the track's end";
+    EXPECT_EQ(view.finishTime(), 0u);
+
+    // At 5 frames in a track: everything but nothing is playing.
+    struct Case {
+        const char* action;
+        bool enabled;
+    } cases[] = {{"start:", true},       {"preview:", true},      {"stop:", true},
+                 {"stepBackward:", true}, {"stepForward:", true}, {"anythingElse:", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(view.validateAction(QString::fromLatin1(c.action)), c.enabled) << c.action;
+    view.setCurrentTime(0);
+    EXPECT_FALSE(view.validateAction(QStringLiteral("stepBackward:"))) << "nothing before the start";
+    view.setOID(0);
+    EXPECT_FALSE(view.validateAction(QStringLiteral("start:"))) << "nothing to play";
+}
+
+// Points of the view become pixels of the picture wherever the view shows it: a 4:3 picture of
+// 720 x 480 pixels is 640 x 480 points wide at one line a point, with bars at the sides, or scaled
+// into a view that is too small, with bars above and below or at the sides.
+TEST_F(ViewerTest, ViewPointsBecomePicturePixels)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument({fourTabWorkspace()}));
+    const DVDOID track = addMovieTrack(10);
+    VEZIPreviewView view;
+    view.setProject(project);
+    view.setOID(track);
+    ASSERT_EQ(view.videoSize(), QSizeF(720, 480));
+    struct Case {
+        QSize view;
+        QRectF picture; // where the picture shows, in the view's points
+    } cases[] = {
+        {QSize(720, 480), QRectF(40, 0, 640, 480)},
+        {QSize(1200, 400), QRectF(600 - 800 / 3.0, 0, 1600 / 3.0, 400)},
+        {QSize(400, 900), QRectF(0, 300, 400, 300)},
+    };
+    const auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 0.05 && std::abs(a.y() - b.y()) < 0.05; };
+    for (const Case& c : cases) {
+        view.resize(c.view);
+        view.updateVideoBounds();
+        const QPointF topLeft = view.contentPointFromViewPoint(c.picture.topLeft());
+        const QPointF bottomRight = view.contentPointFromViewPoint(c.picture.bottomRight());
+        const QPointF centre = view.contentPointFromViewPoint(c.picture.center());
+        EXPECT_TRUE(near(topLeft, QPointF(0, 0))) << c.view.width() << "x" << c.view.height() << ": " << topLeft.x() << ", " << topLeft.y();
+        EXPECT_TRUE(near(bottomRight, QPointF(720, 480))) << c.view.width() << "x" << c.view.height() << ": " << bottomRight.x() << ", " << bottomRight.y();
+        EXPECT_TRUE(near(centre, QPointF(360, 240))) << c.view.width() << "x" << c.view.height();
+    }
 }
 
 // The stock workspace's viewer plays an MPEG-2 movie for an editor: Space on the editor's view starts

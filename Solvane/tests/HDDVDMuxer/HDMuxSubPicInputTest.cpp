@@ -4,10 +4,14 @@
 #include "HDDVDMuxer/HDMuxerDefs.h"
 #include "HDDVDMuxer/NavPackFiles/HliData.h"
 #include "HDDVDMuxer/MuxIOManager.h"
+#include "../Compiler/CompilerTestSupport.h"
 #include "HDMuxTestSupport.h"
 #include "Runtime/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <memory>
@@ -95,7 +99,9 @@ TEST(HDMuxSubPicInputTest, FeedingQueuesUnitsAndChecksHighlightSize)
     EXPECT_EQ(input.GetNumHLIRecords(), 1u);
 }
 
-TEST(HDMuxSubPicInputTest, UnitsMoveIntoTheVOBUOfTheirTime)
+class HDMuxSubPicInputLogTest : public CompilerTest::LogFixture {};
+
+TEST_F(HDMuxSubPicInputLogTest, UnitsMoveIntoTheVOBUOfTheirTime)
 {
     SubPicFed u0(0, 0, 100, 1), u1(0, kSecond, 200, 2), u2(0, 2 * kSecond, 300, 3);
     CDVDSubPicInput input(&u0.record);
@@ -112,6 +118,15 @@ TEST(HDMuxSubPicInputTest, UnitsMoveIntoTheVOBUOfTheirTime)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("stream 2"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" 0 "))) << lines[0].toStdString();
+    // The same line reaches the build log as a warning, once the main thread's turn comes.
+    QElapsedTimer waited;
+    waited.start();
+    while (log->lines().empty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(log->lines().size(), 1u);
+    EXPECT_EQ(log->lines()[0].text, lines[0]);
+    EXPECT_EQ(log->lines()[0].log, DVDInterThreadMessenger::kBuildLog);
+    EXPECT_EQ(log->lines()[0].flag, eDVDLogWarning);
     ASSERT_NE(Current(input), nullptr);
     EXPECT_EQ(Current(input)->GetPTS(), kSecond);
     EXPECT_EQ(input.GetWaitQueueLength(), 1u);

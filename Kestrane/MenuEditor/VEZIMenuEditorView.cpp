@@ -702,10 +702,12 @@ void VEZIMenuEditorView::openDropPaletteIfRested(const QMimeData& drag, const QP
     if (!dragRestedAt(viewPoint, microsecondClock()) || refusesDrags())
         return;
     VEZIDropTargetManager* palette = dropPalette();
-    if (palette && !palette->windowIsShowing())
-        m_MenuDropTargetManager->createDropTargetWindow(drag, mapToGlobal(viewPoint.toPoint()),
-                                                        m_OnButton ? m_CurButtonOID : 0,
-                                                        menuPointFromViewPoint(viewPoint), palette);
+    if (!palette || palette->windowIsShowing())
+        return;
+    // The drop managers' hover hook; the menu's opens the application's palette.
+    VEZIDragNDropManager& manager = *m_MenuDropTargetManager;
+    manager.createDropTargetWindow(drag, mapToGlobal(viewPoint.toPoint()), m_OnButton ? m_CurButtonOID : 0,
+                                   menuPointFromViewPoint(viewPoint));
 }
 
 void VEZIMenuEditorView::restartDragRestTimer(const QMimeData& drag)

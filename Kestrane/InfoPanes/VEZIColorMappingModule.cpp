@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <utility>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -63,6 +64,7 @@ void VEZIColorMappingModule::colorInfoBytes(BColorInfo word, uint8_t bytes[4])
 
 VEZIColorMappingModule::~VEZIColorMappingModule()
 {
+    endSliderAction();
     stopObservingPreview();
     stopObservingColorObjects();
     Platform::EndOfTurnQueue::instance().cancel(this);
@@ -193,6 +195,8 @@ void VEZIColorMappingModule::buildKeyRow(QGridLayout* grid, int row, Key key, co
         if (!m_refreshing)
             setKeyOpacity(key, slider);
     });
+    QObject::connect(slider, &QSlider::sliderPressed, parent, [this] { startSliderAction(); });
+    QObject::connect(slider, &QSlider::sliderReleased, parent, [this] { endSliderAction(); });
     QObject::connect(field, &QLineEdit::editingFinished, parent, [this, key, field] {
         if (!m_refreshing && field->isModified())
             setKeyOpacity(key, field);
@@ -296,6 +300,8 @@ QWidget* VEZIColorMappingModule::makeView()
             if (!m_refreshing)
                 opacity(slider);
         });
+        QObject::connect(slider, &QSlider::sliderPressed, simplePage, [this] { startSliderAction(); });
+        QObject::connect(slider, &QSlider::sliderReleased, simplePage, [this] { endSliderAction(); });
         QObject::connect(field, &QLineEdit::editingFinished, simplePage, [this, field, opacity] {
             if (!m_refreshing && field->isModified())
                 opacity(field);
@@ -410,6 +416,24 @@ bool VEZIColorMappingModule::edit(const std::function<void()>& change)
     if (undo)
         undo->closeUndoFrame(frame);
     return true;
+}
+
+void VEZIColorMappingModule::startSliderAction()
+{
+    endSliderAction();
+    DVDUndoManager* undo = oid() && project() ? project()->getUndoManager() : nullptr;
+    if (!undo)
+        return;
+    // The frame stays open over the drag's turns; the writes of each value join it.
+    m_SliderUndoFrame = undo->openUndoFrame(menuPropertiesText("Color Settings"));
+    m_SliderUndoManager = undo->weak_from_this();
+}
+
+void VEZIColorMappingModule::endSliderAction()
+{
+    const uint32_t frame = std::exchange(m_SliderUndoFrame, 0);
+    if (const std::shared_ptr<DVDUndoManager> undo = std::exchange(m_SliderUndoManager, {}).lock())
+        undo->closeUndoFrame(frame);
 }
 
 // ---- Actions ----

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -129,6 +130,9 @@ protected:
     void scheduleRefresh(int order);
     // Runs change as one named undo step; nothing without an object or a project.
     bool edit(const std::function<void()>& change);
+    // A contrast slider's drag: every value it sets between press and release is one undo step.
+    void startSliderAction();
+    void endSliderAction();
 
     DVDOID m_ColorMappingObjectID = 0;
     DVDOID m_MenuOID = 0;
@@ -166,6 +170,8 @@ private:
     QStackedWidget* m_ModeTabView = nullptr;
     QAbstractButton* m_EditPaletteButton = nullptr;
     bool m_refreshing = false;
+    std::weak_ptr<class DVDUndoManager> m_SliderUndoManager;
+    uint32_t m_SliderUndoFrame = 0;
     Platform::ObserverToken m_previewObservation;
     Platform::ObserverGroup m_colorObjectObservers{this};
 };

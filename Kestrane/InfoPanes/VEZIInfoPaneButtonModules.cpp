@@ -3,7 +3,6 @@
 #include "Controls/VEZISmallControls.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUI/DVDPopupButton.h"
-#include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDStyledTextProperty.h"
@@ -187,43 +186,6 @@ QGroupBox* buttonPanesLookBox(QWidget* parent, VEZIButtonLoopPointGroup& loop, D
     return look;
 }
 
-// The shared panels: the last pane that opened one receives its changes.
-QPointer<QObject>& buttonPanesPanelReceiver()
-{
-    static QPointer<QObject> receiver;
-    return receiver;
-}
-
-QFontDialog* buttonPanesFontPanel(QWidget* owner)
-{
-    QFontDialog* panel = QAVXNSTextView::fontPanel();
-    if (!panel) {
-        static QPointer<QFontDialog> own;
-        if (!own) {
-            own = new QFontDialog(owner);
-            own->setWindowFlag(Qt::Tool, true);
-            own->setOption(QFontDialog::NoButtons, true);
-            own->setOption(QFontDialog::DontUseNativeDialog, true);
-        }
-        panel = own;
-        QAVXNSTextView::setFontPanel(panel);
-    }
-    return panel;
-}
-
-// The pane's view becomes the one receiver of the shared panels' choices: another pane's connections
-// go; the panels' other connections (colour wells, text views) stay.
-void buttonPanesTakePanels(QWidget* view)
-{
-    QObject* previous = buttonPanesPanelReceiver().data();
-    if (previous && previous != view) {
-        if (QFontDialog* fonts = QAVXNSTextView::fontPanel())
-            QObject::disconnect(fonts, &QFontDialog::currentFontChanged, previous, nullptr);
-        QObject::disconnect(VEZIColorWell::sharedColorPanel(), &QColorDialog::currentColorChanged, previous, nullptr);
-    }
-    buttonPanesPanelReceiver() = view;
-}
-
 void buttonPanesApplyTextAttribute(VEZIInspectorSubCategoryViewModule* pane, const QString& key, const QVariant& value)
 {
     VEZIProject* project = pane->project();
@@ -244,7 +206,7 @@ void VEZIButtonPaneShowFontPanel(VEZIInspectorSubCategoryViewModule* pane)
     if (!pane->isViewLoaded())
         return;
     QWidget* view = pane->view();
-    QFontDialog* panel = buttonPanesFontPanel(view->window());
+    QFontDialog* panel = VEZIColorWell::sharedFontPanel(view->window());
     if (pane->project() && pane->oid()) {
         const QVariant font = DVDButtonInterface(*pane->project()).getButtonTextAttributes(pane->oid()).value(kDVDFontAttribute);
         if (font.canConvert<QFont>()) {
@@ -252,7 +214,7 @@ void VEZIButtonPaneShowFontPanel(VEZIInspectorSubCategoryViewModule* pane)
             panel->setCurrentFont(font.value<QFont>());
         }
     }
-    buttonPanesTakePanels(view);
+    VEZIColorWell::takeSharedPanels(view);
     QObject::disconnect(panel, &QFontDialog::currentFontChanged, view, nullptr);
     QObject::connect(panel, &QFontDialog::currentFontChanged, view,
                      [pane](const QFont& font) { buttonPanesApplyTextAttribute(pane, kDVDFontAttribute, QVariant::fromValue(font)); });
@@ -276,7 +238,7 @@ void VEZIButtonPaneShowColorPanel(VEZIInspectorSubCategoryViewModule* pane)
                 panel->setCurrentColor(color.value<QColor>());
             }
         }
-        buttonPanesTakePanels(view);
+        VEZIColorWell::takeSharedPanels(view);
         QObject::disconnect(panel, &QColorDialog::currentColorChanged, view, nullptr);
         QObject::connect(panel, &QColorDialog::currentColorChanged, view, [pane](const QColor& color) {
             if (!VEZIColorWell::activeWell())

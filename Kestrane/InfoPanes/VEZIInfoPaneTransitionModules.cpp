@@ -12,6 +12,8 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
+#include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
@@ -439,9 +441,25 @@ void VEZIInspectorTransitionModule::configurePreview()
         m_preview->setPlaybackRange(0, duration);
         m_preview->setFinishTime(duration);
     } else {
+        AvoidFrameFlash_Hack::disableRefreshOnView(m_preview);
         m_preview->setOID(0);
+        AvoidFrameFlash_Hack::enableRefreshOnView(m_preview);
+        // Without an object the view paints its background, not the last frame it was given.
+        m_preview->update();
     }
     m_preview->setCurrentTime(0);
+}
+
+void AvoidFrameFlash_Hack::disableRefreshOnView(VEZIPreviewView* view)
+{
+    if (QAVPreviewRenderer* renderer = view ? view->playbackStreamer() : nullptr)
+        renderer->setSuspendRefresh(true);
+}
+
+void AvoidFrameFlash_Hack::enableRefreshOnView(VEZIPreviewView* view)
+{
+    if (QAVPreviewRenderer* renderer = view ? view->playbackStreamer() : nullptr)
+        renderer->setSuspendRefresh(false);
 }
 
 void VEZIInspectorTransitionModule::preview()
@@ -800,6 +818,7 @@ void VEZIInspectorMenuTransitionModule::setMediaColor(int which)
 
 VEZIInspectorSlideshowTransitionModule::~VEZIInspectorSlideshowTransitionModule()
 {
+    m_trackTransitionWillChange.reset();
     m_trackObservations.clear();
 }
 
@@ -818,6 +837,7 @@ void VEZIInspectorSlideshowTransitionModule::setOID(DVDOID newOID)
     if (newOID == oid())
         return;
     m_trackObservations.clear();
+    m_trackTransitionWillChange.reset();
     _isSlide = false;
     _streamID = _trackID = _trackTransitionID = 0;
     _classID = 0;
@@ -841,11 +861,22 @@ void VEZIInspectorSlideshowTransitionModule::setOID(DVDOID newOID)
                 _trackTransitionID = tracks.getTrackTransitionID(_trackID);
                 if (!isValidOID(_trackTransitionID))
                     _trackTransitionID = 0;
-                // The slide shows its slideshow's transition while it is the same as the parent's.
+                // The slide shows its slideshow's transition while it is the same as the parent's: its
+                // changes (and the parameters' coming change) refresh the type once the turn is over.
+                const auto refreshType = [this] {
+                    Platform::EndOfTurnQueue::instance().perform([this] { refreshTransitionType(); }, 100, this,
+                                                                 QStringLiteral("type"));
+                };
                 m_trackObservations.observe(project(), this, eMESSAGE_PROPERTY_CHANGED, _trackTransitionID,
-                                            [this](const Platform::Notification&) {
-                    Platform::EndOfTurnQueue::instance().perform([this] { refreshTransitionType(); }, 100, this, QStringLiteral("type"));
-                });
+                                            [refreshType](const Platform::Notification&) { refreshType(); });
+                if (_trackTransitionID)
+                    m_trackTransitionWillChange = Platform::NotificationCenter::defaultCenter().addObserver(
+                        this, DVDSlideTransitionNotifications::TrackTransitionWillChange, nullptr,
+                        [this, refreshType](const Platform::Notification& note) {
+                            const auto* change = static_cast<const DVDMessage*>(note.object);
+                            if (change && change->getMessageTarget() == _trackTransitionID)
+                                refreshType();
+                        });
                 _isSlide = tracks.isTrackSlideshow(_trackID);
             }
         } else if (_classID == kTransitionPaneTrackClass || _classID == eDVDSlideShow_CLASSID) {

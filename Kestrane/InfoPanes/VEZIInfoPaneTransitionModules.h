@@ -161,6 +161,13 @@ private:
     VEZIInspectorPaneObservations m_menuObservations;
 };
 
+// The shared preview's renderer holds its refresh while the preview's content is cleared, so that no
+// frame of what it showed comes back on screen.
+struct AvoidFrameFlash_Hack {
+    static void disableRefreshOnView(VEZIPreviewView* view);
+    static void enableRefreshOnView(VEZIPreviewView* view);
+};
+
 class VEZIInspectorSlideshowTransitionModule : public VEZIInspectorTransitionModule {
 public:
     using VEZIInspectorTransitionModule::VEZIInspectorTransitionModule;
@@ -181,6 +188,8 @@ private:
     DVDOID _trackTransitionID = 0;
     int32_t _classID = 0;
     VEZIInspectorPaneObservations m_trackObservations;
+    // "QAVTrackTransitionWillChangeNotification" while the slide's track has a transition.
+    Platform::ObserverToken m_trackTransitionWillChange;
 };
 
 void VEZIRegisterInspectorTransitionPaneClasses();

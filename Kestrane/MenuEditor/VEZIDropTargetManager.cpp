@@ -104,7 +104,7 @@ void VEZIDropTargetView::performDrop()
     const VEZIDropTargetChoice choice = m_choice;
     m_manager.destroyTargetWindow();
     if (const std::shared_ptr<VEZIDragNDropManager> target = choice.selectorTarget.lock(); target && choice.selector)
-        target->setupDelayedDefaultAction(choice.selector);
+        target->setupDelayedAction(choice);
 }
 
 void VEZIDropTargetView::dropEvent(QDropEvent* event)

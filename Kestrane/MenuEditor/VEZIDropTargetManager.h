@@ -6,7 +6,7 @@
 // One manager serves the application (the application delegate's dropTargetManager).
 //
 //   manager.showDropTargetWindowWithLocation(screenPoint, {{action, dropManager, "Set Background", "…"}, …});
-//   ... the drag enters a target, is dropped there: dropManager->setupDelayedDefaultAction(action) ...
+//   ... the drag enters a target, is dropped there: dropManager->setupDelayedAction(choice) ...
 //
 // Main thread only.
 #pragma once
@@ -27,9 +27,8 @@
 class QTimer;
 class VEZIDropTargetManager;
 
-// One choice of the palette.
-struct VEZIDropTargetChoice {
-    VEZIDragNDropManager::DragSelector selector;
+// One choice of the palette: the operation and the manager it is offered for.
+struct VEZIDropTargetChoice : VEZISelector {
     std::weak_ptr<VEZIDragNDropManager> selectorTarget;
     QString mainText;
     QString subText;

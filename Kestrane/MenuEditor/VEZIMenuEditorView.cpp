@@ -4,6 +4,7 @@
 #include "Commands/VEZIDocumentCommands.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
@@ -29,11 +30,14 @@
 #include "Runtime/NotificationCenter.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "Timeline/VEZIStreamView.h"
+#include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -174,6 +178,7 @@ void VEZIMenuEditorView::setMenu(DVDOID menu, VEZIProject* project)
             m_MenuDropTargetManager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, *project);
     }
     m_IsLayered = isDisplayingLayeredMenu();
+    _setupFontManagerFromSelection();
     resizeViewToSettings();
 }
 
@@ -210,6 +215,7 @@ void VEZIMenuEditorView::selectionChanged(const QVariantList& selection)
                  {kDVDMovePlayHeadLocationKey, true}});
         } else {
             items << m_MenuOID;
+            _setupFontManagerFromSelection();
         }
     }
     for (auto it = selection.crbegin(); it != selection.crend(); ++it)
@@ -658,7 +664,66 @@ void VEZIMenuEditorView::keyReleaseEvent(QKeyEvent* event)
 
 void VEZIMenuEditorView::focusInEvent(QFocusEvent* event)
 {
+    _setupFontManagerFromSelection();
+    takeFontAndColorPanels();
     QAVOpenGLView::focusInEvent(event);
+}
+
+// ---- The font and colour panels ----
+
+void VEZIMenuEditorView::takeFontAndColorPanels()
+{
+    if (!m_Renderer)
+        return;
+    VEZIColorWell::takeSharedPanels(this);
+    if (QFontDialog* fonts = QAVXNSTextView::fontPanel()) {
+        disconnect(fonts, &QFontDialog::currentFontChanged, this, nullptr);
+        connect(fonts, &QFontDialog::currentFontChanged, this, [this](const QFont& font) { changeFont(font); });
+    }
+    QColorDialog* colors = VEZIColorWell::sharedColorPanel();
+    disconnect(colors, &QColorDialog::currentColorChanged, this, nullptr);
+    connect(colors, &QColorDialog::currentColorChanged, this, [this](const QColor& color) {
+        // A colour well that took the panel keeps its colours to itself.
+        if (!VEZIColorWell::activeWell())
+            changeColor(color);
+    });
+}
+
+void VEZIMenuEditorView::_setupFontManagerFromSelection()
+{
+    if (!m_Project || !isValidOID(m_MenuOID) || DVDMenuInterface(*m_Project).getClassID(m_MenuOID) != eDVDMenu_CLASSID)
+        return;
+    std::optional<QFont> font;
+    const DVDOID key = m_Renderer ? DVDOID(m_Renderer->keyButtonOID()) : 0;
+    if (isValidOID(key)) {
+        const DVDStyledText text = DVDButtonInterface(*m_Project).getButtonText(key);
+        if (text.isEmpty())
+            return;
+        const QVariant attribute = text.attributesAt(0).value(kDVDFontAttribute);
+        if (!attribute.canConvert<QFont>())
+            return;
+        font = attribute.value<QFont>();
+    } else if (const std::optional<VEZIFont> menuFont = DVDMenuInterface(*m_Project).getTextObjectDefaultFont(m_MenuOID)) {
+        font = QFont(menuFont->name);
+        font->setPointSizeF(menuFont->pointSize > 0 ? menuFont->pointSize : font->pointSizeF());
+    }
+    QFontDialog* panel = QAVXNSTextView::fontPanel();
+    if (!font || !panel)
+        return;
+    const QSignalBlocker showing(panel);
+    panel->setCurrentFont(*font);
+}
+
+void VEZIMenuEditorView::changeFont(const QFont& font)
+{
+    if (m_Renderer)
+        m_Renderer->setFont(font);
+}
+
+void VEZIMenuEditorView::changeColor(const QColor& color)
+{
+    if (m_Renderer)
+        m_Renderer->setColor(color);
 }
 
 void VEZIMenuEditorView::focusOutEvent(QFocusEvent* event)
@@ -702,10 +767,12 @@ void VEZIMenuEditorView::openDropPaletteIfRested(const QMimeData& drag, const QP
     if (!dragRestedAt(viewPoint, microsecondClock()) || refusesDrags())
         return;
     VEZIDropTargetManager* palette = dropPalette();
-    if (palette && !palette->windowIsShowing())
-        m_MenuDropTargetManager->createDropTargetWindow(drag, mapToGlobal(viewPoint.toPoint()),
-                                                        m_OnButton ? m_CurButtonOID : 0,
-                                                        menuPointFromViewPoint(viewPoint), palette);
+    if (!palette || palette->windowIsShowing())
+        return;
+    // The drop managers' hover hook; the menu's opens the application's palette.
+    VEZIDragNDropManager& manager = *m_MenuDropTargetManager;
+    manager.createDropTargetWindow(drag, mapToGlobal(viewPoint.toPoint()), m_OnButton ? m_CurButtonOID : 0,
+                                   menuPointFromViewPoint(viewPoint));
 }
 
 void VEZIMenuEditorView::restartDragRestTimer(const QMimeData& drag)

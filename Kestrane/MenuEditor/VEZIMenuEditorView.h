@@ -31,6 +31,8 @@
 #include <optional>
 #include <vector>
 
+class QColor;
+class QFont;
 class QMimeData;
 class QTimer;
 
@@ -85,6 +87,12 @@ public:
     // ---- What the canvas passes on from the renderer ----
     void setRenderer(QAVRendererImpl* renderer) override;
     void selectionChanged(const QVariantList& selection) override;
+    // The shared font panel shows the font of the key button's text, or without a key button the
+    // menu's default text-object font (menus only; shown, not chosen: nothing applies it).
+    void _setupFontManagerFromSelection();
+    // The shared panels' choices: the font and the colour of the selected objects' text.
+    void changeFont(const QFont& font);
+    void changeColor(const QColor& color);
     void setSquarePixelDisplay(bool square) override { m_SquarePixelDisplay = square; }
     void setNTSC(bool ntsc) override;
     // Sizes the view to the largest rectangle of the menu's shape that fits the enclosing scroll
@@ -189,6 +197,8 @@ private:
     void drawPending();
     void guideVisibilityPrefChanged();
     void navigationModifiersChanged(Qt::KeyboardModifiers modifiers);
+    // The canvas becomes the receiver of the shared font and colour panels.
+    void takeFontAndColorPanels();
     bool refusesDrags() const;
     // The application's drop palette; none outside a running application.
     static VEZIDropTargetManager* dropPalette();

@@ -467,6 +467,14 @@ void DVDSlideShowTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::
         setFocus();
         return;
     }
+    // Tab and Backtab do not walk to another cell: the delegate decides what is edited next.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        NorvExtendedTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        setFocus();
+        if (m_slideDelegate)
+            m_slideDelegate->tableViewEditEndedWithTab(hint == QAbstractItemDelegate::EditPreviousItem);
+        return;
+    }
     NorvExtendedTableView::closeEditor(editor, hint);
 }
 

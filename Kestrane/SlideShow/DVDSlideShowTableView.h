@@ -63,6 +63,8 @@ public:
     virtual bool transitionInCellFrame(const QString& frame) { (void)frame; return false; }
     virtual void postBadgeClickedNotificationForSlideAt(int row) { (void)row; }
     virtual std::shared_ptr<DVDSlide> slideItemAtRow(int row) { (void)row; return nullptr; }
+    // An edit of a cell ended with Tab (forward) or Backtab: the value is taken, the table keeps the keys.
+    virtual void tableViewEditEndedWithTab(bool backward) { (void)backward; }
 };
 
 class TextCellCenterClass : public QStyledItemDelegate {

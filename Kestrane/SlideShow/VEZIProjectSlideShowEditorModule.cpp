@@ -14,6 +14,7 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -538,13 +539,20 @@ void VEZIProjectSlideShowEditorModule::setOID(DVDOID oid)
                 m_slideshowObservations, [this](const Platform::Notification& n) { receiveStreamAdded(n, false); },
                 kSlideShowEditorChildAdded, ui.getChildIDByPersname(oid, QStringLiteral("AudioStreamArray")));
         const DVDOID markers = ui.getChildIDByPersname(oid, QStringLiteral("MarkerArray"));
-        if (isValidOID(markers))
+        if (isValidOID(markers)) {
+            ui.addDVDObserver(
+                m_slideshowObservations, [this](const Platform::Notification& n) { receiveMarkerAdded(n); },
+                kSlideShowEditorChildAdded, markers);
             ui.addDVDObserver(
                 m_slideshowObservations,
                 [this](const Platform::Notification& n) { receiveMarkerArrayPropertyChanged(n); },
                 kSlideShowEditorPropertyChanged, markers);
+        }
         DVDNotificationInterface(*proj).addObserverForComplexChangeNotification(
             m_slideshowObservations, [this](const Platform::Notification&) { _complexTaskStarted(); });
+        // Opened while the project imports into itself, the editor holds its refreshes as inside a grouped change.
+        if (proj->isImportingIntoProject())
+            _complexTaskStarted();
     }
     updateUIElements();
 }
@@ -808,6 +816,24 @@ void VEZIProjectSlideShowEditorModule::receiveMarkerArrayPropertyChanged(const P
         refreshTableView();
     else if ((property == 463 || property == 464) && m_TableView) // the wait after a slide
         m_TableView->viewport()->update();
+}
+
+void VEZIProjectSlideShowEditorModule::receiveMarkerAdded(const Platform::Notification& note)
+{
+    if (!m_Project || !slideShowNoteHas(note, {kSlideShowEditorUInt32, kSlideShowEditorUInt64}))
+        return;
+    // A chapter that begins its slide takes the slide's name.
+    const DVDOID marker = DVDMessageHelper::getUInt64Value(1, note);
+    DVDMarkerInterface markers(*m_Project);
+    if (!isValidOID(marker) || !markers.isMarkerChapter(marker))
+        return;
+    const int32_t chapter = DVDTrackInterface(*m_Project).getTrackChapterIndex(m_TrackOID, marker);
+    if (chapter < 0 || size_t(chapter) >= m_ContentObjects.size())
+        return;
+    const DVDOID clip = m_ContentObjects[size_t(chapter)]->getClipID();
+    if (markers.getMarkerPos(marker) != DVDClipInterface(*m_Project).getClipStartTime(clip))
+        return;
+    markers.setMarkerName(marker, MethodsFromInterfaceLayer(*m_Project).getPropertyName(clip));
 }
 
 void VEZIProjectSlideShowEditorModule::receiveTrackPropertyChanged(const Platform::Notification& note)

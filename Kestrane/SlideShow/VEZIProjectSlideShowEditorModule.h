@@ -249,6 +249,11 @@ public:
     bool _slideTransitionIsSameAsParent(int row) const;
     void _updateTransitionBadgeForSlides();
     void postBadgeClickedNotificationForSlideAt(int row) override;
+    // Tab or Backtab out of a duration reopens the duration of the selected row after the event.
+    void tableViewEditEndedWithTab(bool backward) override;
+    void _performDelayedDurationEditOnSelectedRow();
+    // Edits the column of the selected row with its text selected (nothing without a selected row).
+    void editSelectedRow(const QString& column);
     int _numSlidesWithActiveTransitions() const;
     void refreshSlideshowMarkers();
     bool tableViewWillReturnMenu(NorvExtendedTableView*, QMenu*, int, int) override { return true; }
@@ -310,6 +315,7 @@ private:
     void receiveAudioAdded(const Platform::Notification& note);
     void receiveAudioDeleted(const Platform::Notification& note);
     void receiveMarkerArrayPropertyChanged(const Platform::Notification& note);
+    void receiveMarkerAdded(const Platform::Notification& note);
     void receiveTrackPropertyChanged(const Platform::Notification& note);
     void _complexTaskStarted();
     void receiveComplexTaskEnd();

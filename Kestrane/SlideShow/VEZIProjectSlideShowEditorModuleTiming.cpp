@@ -17,6 +17,7 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/MainThread.h"
 #include "SlideShow/DVDSlide.h"
 #include "Timeline/VEZITimeBaseHelper.h"
 #include "VEZIShellPanels.h"
@@ -513,4 +514,34 @@ void VEZIProjectSlideShowEditorModule::setBackgroundAudio(BackgroundWell* well)
     setOverallAudioUIElementsForPath(path);
     if (undo)
         undo->closeUndoFrame(frame);
+}
+
+// ---- Moving through the durations with Tab ----
+
+void VEZIProjectSlideShowEditorModule::tableViewEditEndedWithTab(bool)
+{
+    _performDelayedDurationEditOnSelectedRow();
+}
+
+void VEZIProjectSlideShowEditorModule::_performDelayedDurationEditOnSelectedRow()
+{
+    // After the key event that ended the edit, which would otherwise take the new editor's focus.
+    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("editSelectedRow:"));
+    Platform::EndOfTurnQueue::instance().perform([this] { editSelectedRow(QStringLiteral("duration")); }, 0, this,
+                                                 QStringLiteral("editSelectedRow:"));
+}
+
+void VEZIProjectSlideShowEditorModule::editSelectedRow(const QString& column)
+{
+    if (!m_TableView || column.isEmpty())
+        return;
+    const int row = m_TableView->selectedRow();
+    const int c = m_TableView->columnWithIdentifier(column);
+    if (row < 0 || c < 0)
+        return;
+    const QModelIndex index = m_TableView->model()->index(row, c);
+    m_TableView->setFocus();
+    // The selection stays: a typed duration goes to every selected slide.
+    m_TableView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_TableView->edit(index);
 }

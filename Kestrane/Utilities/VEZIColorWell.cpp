@@ -1,10 +1,12 @@
 #include "Utilities/VEZIColorWell.h"
 
+#include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
 #include "Glaze/Glaze.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QFontDialog>
 #include <QPainter>
 #include <QPointer>
 
@@ -65,6 +67,35 @@ QColorDialog* VEZIColorWell::sharedColorPanel()
 VEZIColorWell* VEZIColorWell::activeWell()
 {
     return g_activeWell;
+}
+
+QFontDialog* VEZIColorWell::sharedFontPanel(QWidget* owner)
+{
+    QFontDialog* panel = QAVXNSTextView::fontPanel();
+    if (!panel) {
+        static QPointer<QFontDialog> own;
+        if (!own) {
+            own = new QFontDialog(owner);
+            own->setWindowFlag(Qt::Tool, true);
+            own->setOption(QFontDialog::NoButtons, true);
+            own->setOption(QFontDialog::DontUseNativeDialog, true);
+        }
+        panel = own;
+        QAVXNSTextView::setFontPanel(panel);
+    }
+    return panel;
+}
+
+void VEZIColorWell::takeSharedPanels(QObject* receiver)
+{
+    static QPointer<QObject> current;
+    QObject* previous = current.data();
+    if (previous && previous != receiver) {
+        if (QFontDialog* fonts = QAVXNSTextView::fontPanel())
+            QObject::disconnect(fonts, &QFontDialog::currentFontChanged, previous, nullptr);
+        QObject::disconnect(sharedColorPanel(), &QColorDialog::currentColorChanged, previous, nullptr);
+    }
+    current = receiver;
 }
 
 void VEZIColorWell::activate()

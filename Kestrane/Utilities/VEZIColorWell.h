@@ -2,6 +2,10 @@
 // shared, non-modal colour panel (QColorDialog) and sends its action; a colour picked in the panel
 // goes into the active well, which sends its action again, and the panel then posts
 // VEZIColorPanelColorDidChangeNotification on the default centre (object: the panel).
+//
+// The shared colour and font panels serve one text receiver at a time (an inspector pane's view, the
+// menu canvas): the last that took them. Taking them ends the previous receiver's connections to
+// them; their other connections (colour wells, in-place text views) stay.
 #pragma once
 
 #include <QAbstractButton>
@@ -9,6 +13,7 @@
 #include <functional>
 
 class QColorDialog;
+class QFontDialog;
 
 inline const QString VEZIColorPanelColorDidChangeNotification = QStringLiteral("VEZIColorPanelColorDidChangeNotification");
 
@@ -31,6 +36,10 @@ public:
 
     static QColorDialog* sharedColorPanel();
     static VEZIColorWell* activeWell();
+    // The shared font panel, made (a tool window of owner's) on first use.
+    static QFontDialog* sharedFontPanel(QWidget* owner);
+    // The receiver becomes the one text receiver of both panels.
+    static void takeSharedPanels(QObject* receiver);
 
     QSize sizeHint() const override { return QSize(36, 22); }
 

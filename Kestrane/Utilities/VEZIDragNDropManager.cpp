@@ -134,6 +134,11 @@ void VEZIDragNDropManager::setupDelayedDefaultAction(DragSelector selector)
     _setupDelayedAction();
 }
 
+void VEZIDragNDropManager::setupDelayedAction(const VEZISelector& holder)
+{
+    setupDelayedDefaultAction(holder.selector);
+}
+
 void VEZIDragNDropManager::_setupDelayedAction()
 {
     if (!m_HasDraggedItems || !m_DragSelector)
@@ -166,7 +171,16 @@ bool VEZIDragNDropManager::performDefaultDragOperation(const QMimeData&, DVDOID,
     return false;
 }
 
+void VEZIDragNDropManager::createDropTargetWindow(const QMimeData&, const QPoint&, DVDOID, QPointF)
+{
+}
+
 // ---- Classification ----
+
+bool VEZIDragNDropManager::dragMaskMatchesItems(uint64_t mask, const QList<VEZIProjectItem>& items)
+{
+    return mask == VEZIProjectItem::maskFromArray(items);
+}
 
 QStringList VEZIDragNDropManager::pathsFromDrag(const QMimeData& drag)
 {
@@ -181,10 +195,11 @@ int32_t VEZIDragNDropManager::determineDragTypeFromSender(const QMimeData& drag,
                                                           bool explicitCheckForVideoAudioPair)
 {
     if (VEZIProjectItem::mimeDataHasProjectItems(drag)) {
-        const std::optional<QList<VEZIProjectItem>> items = VEZIProjectItem::readFromMimeData(drag, project);
-        if (!items || items->isEmpty())
+        uint64_t mask = 0;
+        const std::optional<QList<VEZIProjectItem>> items = VEZIProjectItem::readFromMimeData(drag, project, &mask);
+        if (!items || items->isEmpty() || !dragMaskMatchesItems(mask, *items))
             return eDT_NONE;
-        return determineDragTypeFromProjectItemArray(*items, VEZIProjectItem::maskFromArray(*items), project);
+        return determineDragTypeFromProjectItemArray(*items, mask, project);
     }
     const QStringList paths = pathsFromDrag(drag);
     if (paths.isEmpty())
@@ -300,7 +315,7 @@ int32_t VEZIDragNDropManager::determineDragTypeFromProjectItemArray(const QList<
     if (mask & kQAVTheme_ProjectItem)
         return eDT_THEME;
     if (mask & kQAVStyle_ProjectItem)
-        return eDT_LAYOUTSTYLE;
+        return eDT_STYLE;
     if (mask & kQAVButtonStyle_ProjectItem)
         return eDT_BUTTONSTYLE;
     if (mask & kQAVTextStyle_ProjectItem)

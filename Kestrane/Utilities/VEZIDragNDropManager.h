@@ -52,7 +52,7 @@ enum VEZIDragType : int32_t {
     eDT_AUDIOS = 16,
     eDT_VIDEOAUDIOPAIR = 17,
     eDT_THEME = 20,
-    eDT_LAYOUTSTYLE = 21,
+    eDT_STYLE = 21, // a style of none of the three kinds below
     eDT_BUTTONSTYLE = 22,
     eDT_TEXTSTYLE = 23,
     eDT_DROPZONESTYLE = 24,
@@ -64,6 +64,14 @@ enum VEZIDragType : int32_t {
 };
 
 enum VEZIDragPayloadType : int32_t { eFILES = 0, ePROJECT_ITEMS = 1 };
+
+class VEZIDragNDropManager;
+
+// An operation of a drop manager, held by what offers it (a target of the drop palette) until the
+// author chooses it.
+struct VEZISelector {
+    std::function<void(VEZIDragNDropManager&)> selector;
+};
 
 class VEZIDragNDropManager : public std::enable_shared_from_this<VEZIDragNDropManager> {
 public:
@@ -86,6 +94,10 @@ public:
                                                   bool explicitCheckForVideoAudioPair = false);
     static int32_t determineDragTypeFromProjectItemArray(const QList<VEZIProjectItem>& items, uint64_t mask,
                                                          VEZIProject& project);
+    // Whether the combined mask a drag gives is the one of the items read from it. A drag is outside
+    // input: a mask that claims other kinds (forged, or items that are no longer in the project) is
+    // refused rather than believed.
+    static bool dragMaskMatchesItems(uint64_t mask, const QList<VEZIProjectItem>& items);
     // The local files a drag offers (file URLs only).
     static QStringList pathsFromDrag(const QMimeData& drag);
     // The dragged video items as pair items with their matching audio (possibly none).
@@ -115,9 +127,11 @@ public:
     // The work of a drop runs 10 ms after the drop returned, never inside it; the timer keeps the
     // manager alive and the dragged items stay held until the action has run. Nothing is scheduled
     // without held items or an action.
-    using DragSelector = std::function<void(VEZIDragNDropManager&)>;
+    using DragSelector = decltype(VEZISelector::selector);
     static constexpr int kDelayedActionMilliseconds = 10;
     void setupDelayedDefaultAction(DragSelector selector);
+    // The action the author chose on the drop palette: the holder's operation, scheduled the same way.
+    void setupDelayedAction(const VEZISelector& holder);
     void performDragSelector();
 
     // ---- Hooks of the subclasses ----
@@ -127,6 +141,10 @@ public:
     // for a drop inside an editor.
     virtual bool performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget, QPointF dropPoint,
                                              QAVModule* module = nullptr);
+    // The author holds the drag still over the target (screenPoint: the pointer on the screen,
+    // dropPoint: in the target view): a manager that offers a drop palette opens it. The base offers none.
+    virtual void createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint, DVDOID subTarget,
+                                        QPointF dropPoint);
 
     // ---- Importing dropped files ----
     // Turns the dragged files into assets and project items by the drag type; failed imports are

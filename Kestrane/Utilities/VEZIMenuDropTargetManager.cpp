@@ -73,7 +73,7 @@ int VEZIMenuDropTargetManager::validateDrop(int32_t dragType, DVDOID proposedTar
                      dragType == eDT_LAYEREDGRAPHIC || dragType == eDT_DROPZONESTYLE;
         else if (buttons.getButtonIsDVDButton(proposedTarget))
             accept = dragType != eDT_AUDIO && dragType != eDT_VIDEOS && dragType != eDT_AUDIOS &&
-                     dragType != eDT_LAYOUTSTYLE && dragType != eDT_DROPZONESTYLE;
+                     dragType != eDT_STYLE && dragType != eDT_DROPZONESTYLE;
         break;
     }
     default: break;
@@ -213,7 +213,7 @@ VEZIMenuDropAction VEZIMenuDropTargetManager::defaultAction(VEZIMenuDropTargetKi
         {{eDT_VIDEOAUDIOPAIR},
          {A::setVideoAndAudio, A::setGraphicWithLink, A::none, A::none, A::createButtonWithLink, A::setLink}},
         {{eDT_THEME}, {A::applyTheme, A::setLink, A::applyTheme, A::applyTheme, A::none, A::none}},
-        {{eDT_LAYOUTSTYLE}, {A::applyStyle, A::applyStyle, A::applyStyle, A::applyStyle, A::none, A::none}},
+        {{eDT_STYLE}, {A::applyStyle, A::applyStyle, A::applyStyle, A::applyStyle, A::none, A::none}},
         {{eDT_BUTTONSTYLE},
          {A::createButtonWithStyle, A::applyStyleToButton, A::createButtonWithStyle, A::createButtonWithStyle, A::none,
           A::none}},
@@ -340,7 +340,7 @@ std::vector<VEZIMenuDropChoice> VEZIMenuDropTargetManager::paletteChoices(VEZIMe
             return {{A::applyTheme, "Apply to Menu", ""},
                     {A::applyThemeAddButtons, "Apply to Menu", "AddButtonsString"},
                     {A::createButtonWithLink, "Create Button and Menu", ""}};
-        case eDT_LAYOUTSTYLE:
+        case eDT_STYLE:
             return {{A::applyStyle, "Apply to Menu", ""}, {A::applyStyleAddButtons, "Apply to Menu", "AddButtonsString"}};
         case eDT_BUTTONSTYLE:
             return {{A::createButtonWithStyle, "Create Button", "Set Style"},
@@ -525,6 +525,12 @@ bool VEZIMenuDropTargetManager::_performDefaultDragOperation(const QMimeData& dr
 }
 
 void VEZIMenuDropTargetManager::createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint,
+                                                       DVDOID subTarget, QPointF dropPoint)
+{
+    createDropTargetWindow(drag, screenPoint, subTarget, dropPoint, nullptr);
+}
+
+void VEZIMenuDropTargetManager::createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint,
                                                        DVDOID subTarget, QPointF dropPoint,
                                                        VEZIDropTargetManager* palette)
 {
@@ -554,9 +560,9 @@ void VEZIMenuDropTargetManager::createDropTargetWindow(const QMimeData& drag, co
     const std::weak_ptr<VEZIDragNDropManager> self = weak_from_this();
     for (const VEZIMenuDropChoice& choice : choices) {
         const VEZIMenuDropAction action = choice.action;
-        shown.push_back({[action](VEZIDragNDropManager& manager) {
-                             static_cast<VEZIMenuDropTargetManager&>(manager).performDropAction(action);
-                         },
+        shown.push_back({{[action](VEZIDragNDropManager& manager) {
+                              static_cast<VEZIMenuDropTargetManager&>(manager).performDropAction(action);
+                          }},
                          self, dropTargetText(QString::fromLatin1(choice.mainKey)),
                          *choice.subKey ? dropTargetText(QString::fromLatin1(choice.subKey)) : QString()});
     }

@@ -66,10 +66,13 @@ public:
     // a target menu a new one is made at the end of the disc, only once the drag is known to make one.
     bool performDefaultDragOperation(const QMimeData& drag, DVDOID subTarget, QPointF dropPoint,
                                      QAVModule* module = nullptr) override;
-    // The author holds the drag still: opens the palette (the application's, or the one given) at the
-    // screen point with the choices that suit the target and the drag.
+    // The author holds the drag still: opens the application's palette at the screen point with the
+    // choices that suit the target and the drag.
+    void createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint, DVDOID subTarget,
+                                QPointF dropPoint) override;
+    // The same on the palette given (none: the application's).
     void createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint, DVDOID subTarget, QPointF dropPoint,
-                                VEZIDropTargetManager* palette = nullptr);
+                                VEZIDropTargetManager* palette);
     // Runs a drop action now on the held drag (the delayed action calls it).
     void performDropAction(VEZIMenuDropAction action);
     static QString actionName(VEZIMenuDropAction action);

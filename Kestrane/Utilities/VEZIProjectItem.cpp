@@ -376,11 +376,20 @@ bool VEZIProjectItem::mimeDataHasProjectItems(const QMimeData& data)
 
 std::optional<QList<VEZIProjectItem>> VEZIProjectItem::readFromMimeData(const QMimeData& data, VEZIProject& project)
 {
+    uint64_t mask = 0;
+    return readFromMimeData(data, project, &mask);
+}
+
+std::optional<QList<VEZIProjectItem>> VEZIProjectItem::readFromMimeData(const QMimeData& data, VEZIProject& project,
+                                                                        uint64_t* combinedMask)
+{
+    *combinedMask = 0;
     const std::optional<QVariant> plist = Platform::propertyListFromData(data.data(VEZIDragDropProjectItemsPboardType));
     if (!plist || plist->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap dictionary = plist->toMap();
     if (!arrayFromPropertyListRepresentation(dictionary))
         return std::nullopt;
+    *combinedMask = maskFromPropertyListRepresentation(dictionary);
     return arrayFromPropertyListRepresentation(dictionary, project);
 }

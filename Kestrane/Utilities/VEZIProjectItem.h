@@ -158,6 +158,10 @@ public:
     static bool mimeDataHasProjectItems(const QMimeData& data);
     // The items of the drag that the project can use; nothing when the payload does not read.
     static std::optional<QList<VEZIProjectItem>> readFromMimeData(const QMimeData& data, VEZIProject& project);
+    // The same, with the combined mask the drag gives for them ("CombinedItemsDataTypeBitMask", 0
+    // without it) in combinedMask.
+    static std::optional<QList<VEZIProjectItem>> readFromMimeData(const QMimeData& data, VEZIProject& project,
+                                                                  uint64_t* combinedMask);
 
     // ---- Archived form: path, originator (always nil), mask, item id, audio id, theme, style flag ----
     QString archiveClassName() const override { return QStringLiteral("VEZIProjectItem"); }

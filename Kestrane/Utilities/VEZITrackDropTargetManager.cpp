@@ -41,10 +41,10 @@ int32_t VEZITrackDropTargetManager::determineDragTypeFromSender(const QMimeData&
         return VEZIDragNDropManager::determineDragTypeFromSender(drag, project, quickCheck);
     QMimeData items;
     items.setData(VEZIDragDropProjectItemsPboardType, drag.data(VEZIDragDropTrackItemsPboardType));
-    const std::optional<QList<VEZIProjectItem>> clips = VEZIProjectItem::readFromMimeData(items, project);
-    if (!clips || clips->isEmpty())
+    uint64_t mask = 0;
+    const std::optional<QList<VEZIProjectItem>> clips = VEZIProjectItem::readFromMimeData(items, project, &mask);
+    if (!clips || clips->isEmpty() || !dragMaskMatchesItems(mask, *clips))
         return eDT_NONE;
-    const uint64_t mask = VEZIProjectItem::maskFromArray(*clips);
     if (clips->size() > 1) {
         switch (mask) {
         case kDVDVideoClip_ProjectItem: return eDT_VIDEOCLIPS;
@@ -100,6 +100,35 @@ bool VEZITrackDropTargetManager::performDefaultDragOperation(const QMimeData& dr
     if (m_PayloadType == ePROJECT_ITEMS)
         return module ? setTrackWithAssetsUsingMarkers(false) : _doTrackEditorDrag();
     return false;
+}
+
+void VEZITrackDropTargetManager::createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint,
+                                                        DVDOID subTarget, QPointF dropPoint)
+{
+    TSAssert(m_TargetOID);
+    m_SubTargetOID = subTarget;
+    m_DropPoint = dropPoint;
+    const int32_t type = VEZIDragNDropManager::determineDragTypeFromSender(drag, *m_Project);
+    switch (type) {
+    case eDT_NONE: return;
+    case eDT_VIDEO: case eDT_GRAPHIC: case eDT_SHAPE: case eDT_LAYEREDGRAPHIC: case eDT_TRACK: case eDT_MENU:
+    case eDT_SLIDESHOW:
+        if (subTarget) {
+            setupMarkerDropTargetWindow(type, screenPoint);
+            return;
+        }
+        break;
+    default: break;
+    }
+    setupTrackDropTargetWindow(type, screenPoint);
+}
+
+void VEZITrackDropTargetManager::setupTrackDropTargetWindow(int32_t, const QPoint&)
+{
+}
+
+void VEZITrackDropTargetManager::setupMarkerDropTargetWindow(int32_t, const QPoint&)
+{
 }
 
 void VEZITrackDropTargetManager::_performDelayedDragOperationForFileDragToTrackEditor()

@@ -46,6 +46,13 @@ public:
     // nothing could be imported. The row adds them itself.
     std::optional<QList<VEZIProjectItem>> arrayOfProjectItemsForPathArray(const QStringList& paths);
 
+    // The drag held still over the track: keeps the sub-target and drop point and chooses between the
+    // palette hooks (a stream or clip under the pointer and a drag of a picture, shape, video, track,
+    // menu or slideshow: the marker palette; else the track palette). A track offers no palette: both
+    // hooks do nothing here.
+    void createDropTargetWindow(const QMimeData& drag, const QPoint& screenPoint, DVDOID subTarget,
+                                QPointF dropPoint) override;
+
     // True when the tracks were made, or when dropped files are to be made into tracks later.
     bool makeMultipleTracks(const QMimeData& drag);
     bool createTrackFromProjectItem(const VEZIProjectItem& item);
@@ -54,6 +61,8 @@ protected:
     using VEZIDragNDropManager::VEZIDragNDropManager;
     // The too-many-tracks question: true for Continue.
     virtual bool _runTooManyTracksAlertPanel();
+    virtual void setupTrackDropTargetWindow(int32_t dragType, const QPoint& location);
+    virtual void setupMarkerDropTargetWindow(int32_t dragType, const QPoint& location);
 
 private:
     void _performDelayedMakeMultipleTracks();

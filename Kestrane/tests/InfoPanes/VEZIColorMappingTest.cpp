@@ -353,6 +353,36 @@ TEST_F(ColorMappingTest, AButtonsColorSettingsEditTheMenuByMouseAndKeysAndUndoRe
     EXPECT_EQ(colors->selectionColorSet(), 0);
 }
 
+// A contrast slider dragged over several codes writes each code as it moves, and the whole drag is
+// one undo step that takes the contrast back to where the drag began.
+TEST_F(ColorMappingTest, ADraggedContrastSliderIsOneUndoStep)
+{
+    inspector->showWindow();
+    select(button, VEZIButtonColorMappingPIModule::kSubCategoryID);
+    auto* colors = pane<VEZIButtonColorMappingPIModule>(3, 19);
+    ASSERT_NE(colors, nullptr);
+    ASSERT_TRUE(colors->isViewLoaded());
+    click(colors->modeButtons()->button(0));
+    click(colors->stateButtons()->button(0));
+    KorrelUndoManager* steps = project->getUndoManager()->getKorrelUndoManager();
+    QSlider* slider = colors->keySlider(Key::kRed);
+    const uint32_t before = DVDColorInfoGet(normal(), DVDColorInfoField::Emphasis1Contrast);
+    const size_t stepsBefore = steps->undoCount();
+    slider->setSliderDown(true);
+    for (int code : {3, 9, 12}) {
+        slider->setValue(code);
+        drainTurn();
+        EXPECT_EQ(DVDColorInfoGet(normal(), DVDColorInfoField::Emphasis1Contrast), uint32_t(code)) << "stored as it moves";
+    }
+    slider->setSliderDown(false);
+    drainTurn();
+    EXPECT_EQ(steps->undoCount(), stepsBefore + 1) << "one drag, one undo step";
+    steps->undo();
+    drainTurn();
+    EXPECT_EQ(DVDColorInfoGet(normal(), DVDColorInfoField::Emphasis1Contrast), before);
+    EXPECT_EQ(slider->value(), int(before));
+}
+
 TEST_F(ColorMappingTest, TheMenuTabSimpleModeAndGrayscaleAndDefaultsSurviveARestart)
 {
     inspector->showWindow();

@@ -23,6 +23,8 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
+#include "DataObjects/Menus/DVDMenuTransition.h"
+#include "DataObjects/DVDMessage.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneSlideshowViewModules.h"
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
@@ -577,6 +579,34 @@ TEST_F(SlideshowPanesTest, TheAdvancedTabBindsThePrescriptAndTheRemoteKeys)
     ASSERT_NE(advanced, nullptr);
     for (DVDPopupButton* popUp : {advanced->prescriptPopUp(), advanced->subtitleKeyPopUp()})
         EXPECT_EQ(popUp->parentID(), other) << "another slideshow rebinds every pop-up";
+}
+
+// A slide's tab hears the slideshow transition's coming change of parameters and refreshes its type
+// after the turn; a change of another transition is not its business.
+TEST_F(SlideshowPanesTest, ASlidesTabRefreshesWhenItsSlideshowsTransitionWillChange)
+{
+    select(slides[1]);
+    auto* tab = pane<VEZIInspectorSlideshowTransitionModule>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isSlide());
+    const DVDOID trackTransition = DVDTrackInterface(*project).getTrackTransitionID(slideshow);
+    ASSERT_TRUE(isValidOID(trackTransition));
+    drainTurn();
+    Platform::EndOfTurnQueue& queue = Platform::EndOfTurnQueue::instance();
+    ASSERT_FALSE(queue.isPending(tab, QStringLiteral("type")));
+    const auto post = [](DVDOID target) {
+        const DVDMessagePtr change = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, 0, target);
+        Platform::NotificationCenter::defaultCenter().postNotification(DVDSlideTransitionNotifications::TrackTransitionWillChange,
+                                                                       change.get());
+    };
+    post(tab->transitionID());
+    EXPECT_FALSE(queue.isPending(tab, QStringLiteral("type"))) << "the slide's own transition is not the slideshow's";
+    post(trackTransition);
+    EXPECT_TRUE(queue.isPending(tab, QStringLiteral("type")));
+    drainTurn();
+    select(slideshow);
+    post(trackTransition);
+    EXPECT_FALSE(queue.isPending(tab, QStringLiteral("type"))) << "the slideshow's own tab does not register";
 }
 
 TEST_F(SlideshowPanesTest, ATransitionChosenForASlideShowsItsParametersAndUndoes)

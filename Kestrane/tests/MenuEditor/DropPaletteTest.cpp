@@ -33,7 +33,7 @@ protected:
     {
         std::vector<VEZIDropTargetChoice> made;
         for (const QString& text : texts)
-            made.push_back({[text](VEZIDragNDropManager& m) { static_cast<DropPaletteRecordingManager&>(m).ran << text; },
+            made.push_back({{[text](VEZIDragNDropManager& m) { static_cast<DropPaletteRecordingManager&>(m).ran << text; }},
                             receiver, text, text + QStringLiteral(" (sub)")});
         return made;
     }

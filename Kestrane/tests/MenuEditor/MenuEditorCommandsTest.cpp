@@ -38,6 +38,8 @@
 #include "Palettes/VEZIThemeCreatorController.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "Runtime/UserDefaults.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIPasteboard.h"
 #include "Utilities/VEZIRTFWriter.h"
 
@@ -45,6 +47,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -149,6 +153,47 @@ protected:
 };
 
 } // namespace
+
+// The shared font and colour panels follow the canvas: when it takes the keyboard the font panel shows
+// the key object's font (the menu's default text-object font without one), and the panels' choices
+// go to the text of the selected objects, until another receiver (an inspector pane) takes them.
+TEST_F(MenuEditorCommandsTest, TheFontAndColourPanelsFollowTheCanvasAndItsSelection)
+{
+    VEZIUserPreferences().setMenuTextDefaultFont(VEZIFont{QStringLiteral("DejaVu Serif"), 31});
+    const DVDOID text = addObject("text", QRectF(400, 300, 150, 40), "Hello");
+    openEditor();
+    VEZIMenuEditorView* view = editor->canvasView();
+    QFontDialog* fonts = VEZIColorWell::sharedFontPanel(view->window());
+    QColorDialog* colors = VEZIColorWell::sharedColorPanel();
+    const auto focusCanvas = [&] {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(view, &in);
+    };
+    const auto textAttribute = [&](const QString& key) {
+        return DVDButtonInterface(*project).getButtonText(text).attributesAt(0).value(key);
+    };
+
+    select({});
+    focusCanvas();
+    EXPECT_DOUBLE_EQ(fonts->currentFont().pointSizeF(), 31) << "no key object: the menu's default font";
+    view->menuForEvent(viewPointOf(QPointF(470, 320)));
+    ASSERT_EQ(editor->menuRenderer()->keyButtonOID(), text);
+    focusCanvas();
+    EXPECT_DOUBLE_EQ(fonts->currentFont().pointSizeF(), 20) << "the key object's font";
+    EXPECT_EQ(textAttribute(kDVDFontAttribute).value<QFont>().pointSizeF(), 20) << "showing a font chooses nothing";
+
+    fonts->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 26));
+    EXPECT_EQ(textAttribute(kDVDFontAttribute).value<QFont>().pointSizeF(), 26);
+    colors->setCurrentColor(QColor(200, 20, 40));
+    EXPECT_EQ(textAttribute(kDVDForegroundColorAttribute).value<QColor>(), QColor(200, 20, 40));
+
+    QObject pane;
+    VEZIColorWell::takeSharedPanels(&pane);
+    fonts->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 40));
+    colors->setCurrentColor(QColor(10, 200, 40));
+    EXPECT_EQ(textAttribute(kDVDFontAttribute).value<QFont>().pointSizeF(), 26) << "the panels serve another receiver now";
+    EXPECT_EQ(textAttribute(kDVDForegroundColorAttribute).value<QColor>(), QColor(200, 20, 40));
+}
 
 TEST_F(MenuEditorCommandsTest, TheContextMenuFitsWhatTheRightClickHit)
 {

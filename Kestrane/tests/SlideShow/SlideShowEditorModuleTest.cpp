@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDNotificationInterface.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -129,6 +130,106 @@ TEST_F(SlideShowEditorModuleTest, AGroupedEditHoldsRefreshesAndLeavingItCancelsI
         << "the pending end of the old slideshow's change is cancelled";
     EXPECT_EQ(editor->tableView()->model()->rowCount(), 2) << "the new slideshow starts with refreshes on";
     slideEditorDrain();
+}
+
+// A chapter added where a slide begins takes the slide's name; one added inside a slide, or a marker
+// that is no chapter, keeps its own.
+TEST_F(SlideShowEditorModuleTest, ANewChapterAtTheStartOfASlideIsNamedAfterIt)
+{
+    const DVDOID slideshow = slideshowWithSlides(3);
+    editor->setOID(slideshow);
+    DVDClipInterface clips(*project);
+    DVDTrackInterface tracks(*project);
+    DVDMarkerInterface markers(*project);
+    const DVDOID second = editor->contentObjects()[1]->getClipID();
+    ASSERT_TRUE(MethodsFromInterfaceLayer(*project).setPropertyName(second, QStringLiteral("Harbour")));
+    const uint64_t start = clips.getClipStartTime(second);
+    const uint64_t inside = start + clips.getClipDuration(second) / 2;
+    for (const DVDOID old : tracks.getTrackChapterMarkerArray(slideshow))
+        if (markers.getMarkerPos(old) != 0)
+            tracks.deleteTrackMarker(slideshow, old);
+    slideEditorDrain();
+
+    const DVDOID cellOnly = tracks.newTrackMarkerAt(slideshow, start, 2);
+    ASSERT_TRUE(isValidOID(cellOnly));
+    const QString cellName = markers.getMarkerName(cellOnly);
+    ASSERT_TRUE(tracks.deleteTrackMarker(slideshow, cellOnly));
+    const DVDOID chapter = tracks.newTrackMarkerAt(slideshow, start, 1);
+    const DVDOID within = tracks.newTrackMarkerAt(slideshow, inside, 1);
+    ASSERT_TRUE(isValidOID(chapter) && isValidOID(within));
+    slideEditorDrain();
+    EXPECT_EQ(markers.getMarkerName(chapter), QStringLiteral("Harbour"));
+    EXPECT_NE(markers.getMarkerName(within), QStringLiteral("Harbour"));
+    EXPECT_NE(cellName, QStringLiteral("Harbour")) << "a cell marker is no chapter";
+}
+
+// While the project imports into itself, an editor opened on a slideshow holds its refreshes as it
+// does inside a grouped change, until the end of the change comes.
+TEST_F(SlideShowEditorModuleTest, AnEditorOpenedDuringAnImportIntoTheProjectHoldsItsRefreshes)
+{
+    const DVDOID slideshow = slideshowWithSlides(1);
+    const DVDOID other = slideshowWithSlides(1);
+    DVDNotificationInterface notes(*project);
+    // The import's grouped change began before the editor listened.
+    project->setWhileImportingIntoProject();
+    notes.sendComplexChangeNotification();
+    editor->setOID(slideshow);
+    EXPECT_TRUE(editor->isComplexTaskInProgress());
+    project->clearWhileImportingIntoProject(slideshow);
+    slideEditorDrain();
+    EXPECT_FALSE(editor->isComplexTaskInProgress()) << "held until the end of the change";
+    EXPECT_EQ(editor->tableView()->model()->rowCount(), 1);
+
+    notes.sendComplexChangeNotification();
+    editor->setOID(other);
+    EXPECT_FALSE(editor->isComplexTaskInProgress()) << "outside an import a change begun earlier holds nothing";
+    slideEditorDrain();
+}
+
+// Tab and Backtab take the typed duration and open the same row's duration again, its text selected,
+// instead of walking to another cell.
+TEST_F(SlideShowEditorModuleTest, TabAndBacktabTakeTheDurationAndReopenItOnTheSelectedRow)
+{
+    editor->setOID(slideshowWithSlides(3));
+    editor->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->view()));
+    DVDSlideShowTableView* table = editor->tableView();
+    const uint64_t second = DVDDiskInterface(*project).getDVDTimePerSecond();
+    table->selectRow(1, false);
+    const QModelIndex cell = table->model()->index(1, table->columnWithIdentifier("duration"));
+    // The open editor (closed ones wait hidden for their deletion).
+    const auto openEditor = [&]() -> QLineEdit* {
+        for (QLineEdit* line : table->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    };
+    struct Case {
+        Qt::Key key;
+        const char* typed;
+        uint64_t seconds;
+    };
+    for (const Case& c : {Case{Qt::Key_Tab, "00:00:06:00", 6}, Case{Qt::Key_Backtab, "00:00:08:00", 8}}) {
+        SCOPED_TRACE(c.typed);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        QPointer<QLineEdit> typedInto = openEditor();
+        ASSERT_NE(typedInto, nullptr);
+        typedInto->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(typedInto, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        slideEditorDrain();
+        EXPECT_EQ(editor->objectValue("duration", 1).toULongLong(), c.seconds * second);
+        EXPECT_EQ(table->currentIndex(), cell) << "the same row's duration again";
+        QLineEdit* reopened = openEditor();
+        ASSERT_NE(reopened, nullptr) << "an editor is open again";
+        EXPECT_NE(reopened, typedInto.data());
+        EXPECT_EQ(reopened->text(), QString::fromLatin1(c.typed)) << "it shows the stored duration";
+        EXPECT_EQ(reopened->selectedText(), reopened->text()) << "its text selected";
+        EXPECT_EQ(table->selectedRow(), 1);
+        QTest::keyClick(reopened, Qt::Key_Escape);
+        slideEditorDrain();
+        ASSERT_EQ(openEditor(), nullptr);
+    }
 }
 
 TEST_F(SlideShowEditorModuleTest, APressInTheAudioColumnSelectsOnlyTheAudioCell)

@@ -15,6 +15,7 @@
 #include "Modules/QAVEditorModule.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/PropertyList.h"
 #include "Utilities/VEZIDragNDropManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/adapter/DVDSlideshowInterface.h"
@@ -407,6 +408,92 @@ TEST_F(DropTargetManagerTest, DragTypesOfFilesAndItems)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(DVDTrackInterface(*project).getNumDiskTracks(), before);
     EXPECT_EQ(willAdd, 0);
+}
+
+// The combined mask is read from the drag and must be the one of the items it carries: two menus
+// that claim to be videos (a drag that would make tracks of them), or that give no mask, are refused,
+// in the base classification and in the track editor's for its own clips alike.
+TEST_F(DropTargetManagerTest, TheDragsCombinedMaskMustBeThatOfItsItems)
+{
+    DVDDiskInterface disk(*project);
+    QList<VEZIProjectItem> items;
+    for (int i = 0; i < 2; ++i)
+        items << *VEZIProjectItem::projectItemFromOID(disk.newMenu(~0u), *project);
+    const auto dragClaiming = [&](std::optional<uint64_t> mask, const QString& type) {
+        QVariantMap form = VEZIProjectItem::propertyListRepresentationFromArray(items);
+        if (mask)
+            form.insert(VEZICombinedItemsDataTypeBitMaskKey, QVariant::fromValue<qulonglong>(*mask));
+        else
+            form.remove(VEZICombinedItemsDataTypeBitMaskKey);
+        auto drag = std::make_unique<QMimeData>();
+        drag->setData(type, Platform::dataFromPropertyList(form, Platform::PropertyListFormat::Binary).value());
+        return drag;
+    };
+    struct Case {
+        std::optional<uint64_t> mask;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {kDVDMenu_ProjectItem, eDT_MENUS},
+        {kDVDVideoAsset_ProjectItem, eDT_NONE},
+        {kDVDMenu_ProjectItem | kDVDVideoAsset_ProjectItem, eDT_NONE},
+        {std::nullopt, eDT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask.value_or(0));
+        EXPECT_EQ(VEZIDragNDropManager::determineDragTypeFromSender(*dragClaiming(c.mask, VEZIDragDropProjectItemsPboardType),
+                                                                    *project),
+                  c.type);
+    }
+    // The track editor's clip drags: menus claiming to be video clips are no clips.
+    EXPECT_EQ(VEZITrackDropTargetManager::determineDragTypeFromSender(
+                  *dragClaiming(kDVDVideoClip_ProjectItem, VEZIDragDropTrackItemsPboardType), *project),
+              eDT_NONE);
+}
+
+// Held still over a track, the drag goes to the track drop manager's palette hooks: the marker one for
+// a picture, video, track, menu or slideshow over a stream or clip, the track one otherwise (neither
+// opens a palette); an unusable drag reaches neither.
+TEST_F(DropTargetManagerTest, HoveringOverATrackChoosesItsPaletteHook)
+{
+    class HookRecorder : public VEZITrackDropTargetManager {
+    public:
+        HookRecorder(DVDOID track, VEZIProject& project) : VEZITrackDropTargetManager(track, project) {}
+        QStringList chosen;
+
+    protected:
+        void setupTrackDropTargetWindow(int32_t type, const QPoint&) override { chosen << QStringLiteral("track %1").arg(type); }
+        void setupMarkerDropTargetWindow(int32_t type, const QPoint&) override { chosen << QStringLiteral("marker %1").arg(type); }
+    };
+    const QString video = makeVideo("v.m2v"), audio = makeAC3("a.ac3");
+    ASSERT_FALSE(video.isEmpty() || audio.isEmpty());
+    const QString text = path("notes.txt");
+    ASSERT_TRUE(QFile(text).open(QIODevice::WriteOnly));
+    DVDTrackInterface tracks(*project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    tracks.createEmptyStreamsForTrack(track);
+    const DVDOID stream = tracks.getTrackVideoStreamID(track, 0);
+    ASSERT_TRUE(isValidOID(stream));
+    struct Case {
+        QString file;
+        DVDOID subTarget;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {video, stream, QStringLiteral("marker %1").arg(eDT_VIDEO)},
+        {video, 0, QStringLiteral("track %1").arg(eDT_VIDEO)},
+        {audio, stream, QStringLiteral("track %1").arg(eDT_AUDIO)},
+        {text, stream, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        HookRecorder manager(track, *project);
+        VEZIDragNDropManager& hooks = manager;
+        hooks.createDropTargetWindow(*fileDrag({c.file}), QPoint(10, 20), c.subTarget, QPointF(3, 4));
+        EXPECT_EQ(manager.chosen, c.chosen.isEmpty() ? QStringList() : QStringList{c.chosen});
+        EXPECT_EQ(manager.subTargetOID(), c.subTarget);
+        EXPECT_EQ(manager.dropPoint(), QPointF(3, 4));
+    }
 }
 
 // The drag types of one table: files (a movie with sound, a video and an audio in either order,

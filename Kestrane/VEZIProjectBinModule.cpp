@@ -346,8 +346,20 @@ public:
     }
     QMimeData* mimeData(const QModelIndexList& indexes) const override
     {
-        QList<DVDOID> objects;
+        // The rows travel in the order the bin shows them, however they were selected (a range
+        // selection, the row pressed to start the drag): pictures dropped on a slideshow keep it.
+        QModelIndexList rows;
         for (const QModelIndex& index : indexes)
+            if (!rows.contains(index.siblingAtColumn(0)))
+                rows << index.siblingAtColumn(0);
+        if (const NorvExtendedOutlineView* view = m_bin.outlineView()) {
+            const QModelIndexList shown = view->rowItems();
+            std::stable_sort(rows.begin(), rows.end(), [&shown](const QModelIndex& a, const QModelIndex& b) {
+                return uint64_t(shown.indexOf(a)) < uint64_t(shown.indexOf(b)); // rows not shown (-1) last
+            });
+        }
+        QList<DVDOID> objects;
+        for (const QModelIndex& index : rows)
             if (const DVDOID oid = oidForIndex(index); isValidOID(oid) && !objects.contains(oid))
                 objects << oid;
         auto data = std::make_unique<QMimeData>();

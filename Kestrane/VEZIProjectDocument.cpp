@@ -185,10 +185,13 @@ void VEZIProjectDocument::updateChangeCount(int change)
 void VEZIProjectDocument::setDocumentEdited(bool edited)
 {
     m_edited = edited;
-    if (m_workspace)
+    if (m_workspace) {
+        m_workspace->setDocumentTitle(displayName());
         m_workspace->setDocumentEdited(edited);
+    }
+    // Only a window whose title has the mark's place shows it.
     for (NorvWindowController* controller : windowControllers())
-        if (QWidget* window = controller->window())
+        if (QWidget* window = controller->window(); window && window->windowTitle().contains(QLatin1String("[*]")))
             window->setWindowModified(edited);
 }
 
@@ -552,6 +555,7 @@ void VEZIProjectDocument::makeWindowControllers()
     }
     if (showProgress)
         DVDDialogManagerInterface::sendStopProgressDialog();
+    setDocumentEdited(isDocumentEdited()); // the new window's title
 }
 
 void VEZIProjectDocument::removePerProjectTemplateState()

@@ -861,8 +861,17 @@ void VEZIProjectWorkspaceModule::takeContentConfigurationFromDictionary(const QV
 void VEZIProjectWorkspaceModule::setDocumentEdited(bool edited)
 {
     if (NorvWindowController* controller = windowController())
-        if (QWidget* window = controller->window())
+        if (QWidget* window = controller->window(); window && window->windowTitle().contains(QLatin1String("[*]")))
             window->setWindowModified(edited);
+}
+
+void VEZIProjectWorkspaceModule::setDocumentTitle(const QString& name)
+{
+    if (NorvWindowController* controller = windowController())
+        if (QWidget* window = controller->window())
+            if (const QString title = QString(name).replace(QLatin1String("[*]"), QLatin1String("[*][*]")) + QStringLiteral("[*]");
+                window->windowTitle() != title)
+                window->setWindowTitle(title);
 }
 
 void VEZIProjectWorkspaceModule::orderFrontIfNeeded()

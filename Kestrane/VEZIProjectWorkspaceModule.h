@@ -121,6 +121,7 @@ public:
 
     // ---- VEZIWorkspace ----
     void setDocumentEdited(bool edited) override;
+    void setDocumentTitle(const QString& name) override;
     void orderFrontIfNeeded() override;
     void orderOutWindows() override;
 

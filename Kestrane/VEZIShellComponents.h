@@ -28,6 +28,8 @@ public:
 class VEZIWorkspace : public VEZIConfigurableModule {
 public:
     virtual void setDocumentEdited(bool edited) = 0;
+    // The project's name, shown as the window's title (with the mark of unsaved changes).
+    virtual void setDocumentTitle(const QString& name) {}
     // Made key and ordered front when its window is neither visible nor minimised.
     virtual void orderFrontIfNeeded() = 0;
 };

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,22 +85,44 @@ void VEZIShellPanels::beep()
 }
 
 namespace {
-// An open panel that also takes folders: the Open button accepts whatever is chosen, files and
-// folders alike, as long as it exists.
+// An open panel that also takes folders: the Open button accepts whatever is chosen in the list,
+// files and folders alike, as long as it exists. A name typed into the name field goes the panel's
+// own way: a file is taken, a folder is opened (as in any file panel), not imported.
 class FilesAndFoldersDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
     bool takesFolders = false;
     void accept() override
     {
-        const QStringList chosen = selectedFiles();
-        if (takesFolders && !chosen.isEmpty() &&
-            std::all_of(chosen.cbegin(), chosen.cend(), [](const QString& p) { return QFileInfo::exists(p); })) {
-            QDialog::accept();
-            return;
+        if (takesFolders && !m_typed) {
+            const QStringList chosen = selectedFiles();
+            if (!chosen.isEmpty() &&
+                std::all_of(chosen.cbegin(), chosen.cend(), [](const QString& p) { return QFileInfo::exists(p); })) {
+                QDialog::accept();
+                return;
+            }
         }
         QFileDialog::accept();
     }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        if (m_watching)
+            return;
+        m_watching = true;
+        // What the author typed differs from what the list put into the field.
+        if (auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(nameField, &QLineEdit::textEdited, this, [this](const QString& text) { m_typed = !text.isEmpty(); });
+        for (const char* name : {"listView", "treeView"})
+            if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name)); view && view->selectionModel())
+                connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { m_typed = false; });
+    }
+
+private:
+    bool m_watching = false;
+    bool m_typed = false; // the name field holds what the author typed (not the list's choice)
 };
 } // namespace
 

@@ -484,6 +484,10 @@ void VEZIAppDelegate::buildMenus()
             controller().revertDocumentToSaved(document);
     });
     m_fileMenu->addSeparator();
+    // The project window's assets bin imports media files and folders.
+    addChainItem(m_fileMenu, QStringLiteral("Import…"), QStringLiteral("importAsset:"),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    m_fileMenu->addSeparator();
     // The project window's workspace prints the project's graph.
     addChainItem(m_fileMenu, QStringLiteral("Print…"), QStringLiteral("print:"), QKeySequence::Print);
     m_fileMenu->addSeparator();

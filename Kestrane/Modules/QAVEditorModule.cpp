@@ -315,14 +315,22 @@ QWidget* QAVEditorModule::firstKeyView()
 
 void QAVEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document)
 {
-    if (!shouldManageComplexChange())
-        return;
-    observeComplexChanges(m_observers, previous ? previous->project() : nullptr,
-                          document ? document->project() : nullptr, [this] {
-                              beginComplexChangeBracket(
-                                  this, m_inComplexChange, [this] { complexChangeDidBegin(); },
-                                  [this] { complexChangeDidEnd(); });
-                          });
+    if (shouldManageComplexChange())
+        observeComplexChanges(m_observers, previous ? previous->project() : nullptr,
+                              document ? document->project() : nullptr, [this] {
+                                  beginComplexChangeBracket(
+                                      this, m_inComplexChange, [this] { complexChangeDidBegin(); },
+                                      [this] { complexChangeDidEnd(); });
+                              });
+    if (document)
+        resetOIDIfNeeded();
+}
+
+void QAVEditorModule::moduleViewWasInstalled(NorvModule* module)
+{
+    QAVModule::moduleViewWasInstalled(module);
+    if (module == this)
+        resetOIDIfNeeded();
 }
 
 // ---- Editor of the project ----

@@ -82,6 +82,9 @@ public:
     virtual void complexChangeDidEnd() { resetOIDIfNeeded(); }
     bool inComplexChange() const { return m_inComplexChange; }
     void projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document) override;
+    // An editor installed (a tab restored with the workspace, say) edits the first object it can
+    // when it has none.
+    void moduleViewWasInstalled(NorvModule* module) override;
 
     // ---- What the model tells ----
     void editedObjectWasDeleted(const Platform::Notification& note);

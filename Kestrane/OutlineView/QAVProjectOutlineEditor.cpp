@@ -1,5 +1,7 @@
 #include "OutlineView/QAVProjectOutlineEditor.h"
 #include "DataObjects/DVDMessage.h"
+#include "DataObjects/DVDMessageHelper.h"
+#include "DVDUI/DVDChoiceListMenu.h"
 
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DataCommand/DVDDataCommand.h"
@@ -24,6 +26,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <string_view>
 #include <QMimeData>
 
 namespace {
@@ -287,6 +291,10 @@ QPixmap QAVProjectOutlineEditor::imageForItem(VEZIProject& project, DVDOID oid)
     }
 }
 
+namespace {
+constexpr int kFirstPlayMenuItemTag = 999;
+} // namespace
+
 bool QAVProjectOutlineEditor::loadView()
 {
     m_outlineView = new NorvExtendedOutlineView;
@@ -319,6 +327,36 @@ bool QAVProjectOutlineEditor::loadView()
         if (QAVOutlineNode* n = m_model->nodeForIndex(i))
             m_expanded.remove(n->oid);
     });
+    // The rows' context menu: the outline's commands, each enabled as its own check answers when
+    // the menu opens; the first-play item (tag 999) is fitted to the row by menuForEvent.
+    auto* rowMenu = new QMenu(m_outlineView);
+    const std::pair<const char*, const char*> rowItems[] = {
+        {"OutlineOpenMenuItem", "editSelectedItem:"}, {nullptr, nullptr},
+        {"OutlineRenameMenuItem", "renameItem:"},     {"OutlineDuplicateMenuItem", "duplicate:"},
+        {"OutlineDeleteMenuItem", "delete:"},         {nullptr, nullptr},
+        {"OutlineFirstPlayMenuItem", "makeFirstPlay:"},
+    };
+    for (const auto& [titleKey, action] : rowItems) {
+        if (!titleKey) {
+            rowMenu->addSeparator();
+            continue;
+        }
+        QAction* item = rowMenu->addAction(localizedText(QStringLiteral("ProjectOutline"), QString::fromLatin1(titleKey)));
+        NorvSetActionName(item, QString::fromLatin1(action));
+        if (action == std::string_view("makeFirstPlay:"))
+            item->setProperty("tag", kFirstPlayMenuItemTag);
+        QObject::connect(item, &QAction::triggered, rowMenu, [this, item] {
+            // The disc's item opens its choices instead.
+            if (!item->menu())
+                performAction(NorvActionName(item), item);
+        });
+    }
+    QObject::connect(rowMenu, &QMenu::aboutToShow, rowMenu, [this, rowMenu] {
+        for (QAction* item : rowMenu->actions())
+            if (!item->isSeparator() && !item->menu())
+                item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
+    m_outlineView->setMenu(rowMenu);
     // A double click opens the clicked object in its editor (a track in the track editor).
     QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView,
                      [this](const QModelIndex&) { editSelectedItem(); });
@@ -676,6 +714,34 @@ void QAVProjectOutlineEditor::outlineViewDeleteItems(NorvExtendedOutlineView*, c
 
 QMenu* QAVProjectOutlineEditor::menuForEvent(QContextMenuEvent*, QMenu* menu)
 {
+    VEZIProject* p = project();
+    const DVDOID oid = selectedOID();
+    if (!menu || !p || !isValidOID(oid))
+        return menu;
+    QAction* firstPlay = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->property("tag").toInt() == kFirstPlayMenuItemTag)
+            firstPlay = item;
+    if (!firstPlay)
+        return menu;
+    if (QMenu* old = firstPlay->menu()) {
+        firstPlay->setMenu(nullptr);
+        old->deleteLater();
+    }
+    MethodsFromInterfaceLayer ui(*p);
+    if (ui.getClassID(oid) == eDVDDisk_CLASSID) {
+        // The disc: its start-up action chosen from the list of targets.
+        firstPlay->setCheckable(false);
+        firstPlay->setEnabled(true);
+        if (DVDProperty* property = ui.getPropertyByPersname(oid, QStringLiteral("StartupAction(JumpTo)"))) {
+            auto* choices = new DVDChoiceListMenu(oid, p, property, DVDChoiceListMenu::Action(), {}, menu);
+            choices->setTitle(firstPlay->text());
+            firstPlay->setMenu(choices);
+        }
+    } else {
+        firstPlay->setCheckable(true);
+        firstPlay->setChecked(DVDDiskInterface(*p).getDiskStartupAction() == oid);
+    }
     return menu;
 }
 
@@ -705,7 +771,20 @@ void QAVProjectOutlineEditor::observeProject(VEZIProject* project, bool on)
     m_observed = project;
     MethodsFromInterfaceLayer ui(*project);
     const auto changed = [this](const Platform::Notification&) { setNeedsReload(); };
-    for (int32_t cls : observedClassIDs())
-        for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_CHILD_ADDED, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED, eMESSAGE_VALIDITY_CHANGED})
+    // What is added to a folder shows: the folder (and what holds it) opens at the reload.
+    const auto added = [this](const Platform::Notification& note) {
+        VEZIProject* p = m_observed;
+        const DVDOID folder = DVDMessageHelper::getSourceInNotification(note);
+        if (p && isValidOID(folder) && MethodsFromInterfaceLayer(*p).isArray(folder)) {
+            MethodsFromInterfaceLayer ui(*p);
+            for (DVDOID at = folder; isValidOID(at); at = ui.getParentID(at))
+                m_expanded.insert(at);
+        }
+        setNeedsReload();
+    };
+    for (int32_t cls : observedClassIDs()) {
+        for (int32_t msg : std::initializer_list<int32_t>{kMsgPropertyChanged, eMESSAGE_CHILD_MOVED, eMESSAGE_CHILD_DELETED, eMESSAGE_VALIDITY_CHANGED})
             ui.addDVDClassObserver(m_projectObservers, changed, msg, cls);
+        ui.addDVDClassObserver(m_projectObservers, added, eMESSAGE_CHILD_ADDED, cls);
+    }
 }

@@ -293,7 +293,12 @@ void DVDAssetArray::newAssetWithFileName(const QString& path, int32_t a, int32_t
                 return fail();
             }
         } else if (status == kNotMPEGVideo && !(video.isMovieFileWithVideo && video.isMovieFileWithVideo(path))) {
-            errors.recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
+            // Say what the reader refused.
+            const int32_t version = disk ? disk->getDVDStandardVersion() : 1;
+            _VideoAttributes attributes;
+            DVDMPEGVideoAsset::getVideoAttributesFromFile(path, &attributes, nullptr, version);
+            DVDErrorPtr reason = DVDMPEGVideoAsset::refusalError(path, status, attributes, version);
+            errors.recordError(reason ? reason : DVDAssetImportError::withFilename<DVDBadAssetError>(path));
             return fail();
         }
     }

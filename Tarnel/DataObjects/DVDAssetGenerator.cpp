@@ -17,6 +17,9 @@
 #include "DataObjects/DVDVimoH264VideoAsset.h"
 #include "DataObjects/DVDVimoHDVVideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDVimoMovieChecks.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "Runtime/Format.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "VimoAccess/VimoAccess.h"
@@ -62,6 +65,30 @@ bool allows(int32_t requested, int32_t kind) { return requested == 0 || requeste
 void recordBadAsset(const QString& path)
 {
     DVDErrorContext::currentErrorContext().recordError(DVDAssetImportError::withFilename<DVDBadAssetError>(path));
+}
+
+// Tells the author that a high-definition movie becomes a movie to encode, and why.
+void logHDMovieEncoded(DVDProject* project, const QString& path, const VimoMovieInfo& info, bool hdDisc)
+{
+    const QString text = DVDAssetImportError::localizedText(hdDisc ? QStringLiteral("HDMovieEncodedForHDDiscLog")
+                                                                    : QStringLiteral("HDMovieEncodedForSDDiscLog"));
+    if (text.isEmpty())
+        return;
+    const QString entry = Platform::formatString(
+        text, {Platform::FormatArg(QFileInfo(path).fileName()), Platform::FormatArg(QString::number(info.width)),
+               Platform::FormatArg(QString::number(info.height)),
+               Platform::FormatArg(QString::number(info.frameRate, 'g', 4))});
+    DVDDialogManagerInterface::sendLogStringForProject(entry, project, 1, 0, false);
+}
+
+// A program stream (a VOB file, an .mpg of video and sound) is refused with that reason.
+void recordProgramStreamRefusal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("\x00\x00\x01\xBA", 4))
+        return;
+    if (auto error = DVDMPEGVideoAsset::refusalError(path, kMPEGAssetProgramStream, _VideoAttributes{}, 1))
+        DVDErrorContext::currentErrorContext().recordError(error);
 }
 
 } // namespace
@@ -198,8 +225,12 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
     case DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264: {
         if (fallback)
             break;
+        // A standard-definition disc encodes every movie; only an HD disc takes HD media as they are.
+        const bool hdDisc = DVDVimoMovieChecks::isHDDisc(project);
+        const bool hdKind = info.kind == DVDAsset::eASSETFORMAT_VIDEO_VIMO_HDV ||
+                            info.kind == DVDAsset::eASSETFORMAT_VIDEO_VIMO_H264;
         MovieVideoMaker maker;
-        {
+        if (hdDisc || !hdKind) {
             std::lock_guard lock(gMakersMutex);
             const auto found = movieVideoMakers().find(info.kind);
             if (found != movieVideoMakers().end())
@@ -209,9 +240,25 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
             recordBadAsset(path);
             return nullptr;
         }
-        if (allows(kind, DVDAsset::eASSETTYPE_VIDEO))
-            asset = maker ? maker(project, folder, path, info)
-                          : DVDVimoVideoAsset::createAsset(project, folder, path, &info);
+        if (allows(kind, DVDAsset::eASSETTYPE_VIDEO)) {
+            DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+            const DVDErrorPtr before = errors.currentError();
+            asset = maker ? maker(project, folder, path, info) : nullptr;
+            // A movie the disc cannot take as it is (the wrong size or scan for an HD DVD) is encoded
+            // instead, unless it was refused for a reason that encoding does not mend.
+            const bool refusedAsItIs = maker && !asset && errors.currentError() == before;
+            if (!maker || refusedAsItIs) {
+                // Encoded, an HDV or H.264 movie is a movie like any other.
+                VimoMovieInfo encoded = info;
+                if (DVDAsset::isVimoVideoOnlyAssetFormat(encoded.kind))
+                    encoded.kind = DVDAsset::eASSETFORMAT_VIDEO_VIMO;
+                asset = DVDVimoVideoAsset::createAsset(project, folder, path, &encoded);
+            }
+            const bool encodedInstead =
+                refusedAsItIs || (!hdDisc && VimoAccess::isGenericHDMediaType(info.videoCodecType));
+            if (asset && encodedInstead && asset->getAssetFormat() == DVDAsset::eASSETFORMAT_VIDEO_VIMO)
+                logHDMovieEncoded(project, path, info, hdDisc);
+        }
         if (kind == 0 && secondary && asset && DVDAsset::isVimoVideoOnlyAssetFormat(asset->getAssetFormat()) &&
             DVDAsset::isVimoAudioContainingAssetFormat(info.kind))
             other = DVDVimoAudioAsset::createAsset(project, folder, path, &info);
@@ -253,6 +300,7 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
             asset = DVDPatchAsset::createAsset(project, folder, path);
         break;
     case kNotImported:
+        recordProgramStreamRefusal(path);
         return nullptr;
     default:
         fallback = true;

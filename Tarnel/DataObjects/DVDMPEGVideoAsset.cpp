@@ -6,6 +6,7 @@
 #include "DVDStandard/DVDStandard.h"
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/AssetInfoRecord.h"
+#include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDResolutionCL.h"
@@ -14,6 +15,7 @@
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/DVDDictionaryProperty.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
+#include "ErrorManagement/DVDErrorContext.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "M2V/IndexInfo.h"
 #include "Runtime/Bundle.h"
@@ -571,9 +573,104 @@ static std::shared_ptr<A> createMPEGAsset(DVDProject* project, Tarnelobject* par
     if (formatText.isEmpty() || name.isEmpty())
         return nullptr;
     auto asset = std::make_shared<A>();
-    if (!asset->initWithFile(project, name, parent, resolved, formatText, format))
+    if (!asset->initWithFile(project, name, parent, resolved, formatText, format)) {
+        asset->recordRefusal(resolved);
         return nullptr;
+    }
     return asset;
+}
+
+namespace {
+// A bit rate in Mbit/s with at most two decimals ("104.86", "9.8").
+QString megabits(uint64_t bitsPerSecond)
+{
+    QString text = QString::number(double(bitsPerSecond) / 1e6, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+} // namespace
+
+std::shared_ptr<DVDError> DVDMPEGVideoAsset::refusalError(const QString& path, int32_t status,
+                                                         const _VideoAttributes& attr, int32_t standardVersion)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto text = [](const char* key) { return DVDAssetImportError::localizedText(QLatin1String(key)); };
+    std::shared_ptr<DVDBadAssetError> error;
+    switch (status) {
+    case kMPEGAssetProgramStream:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedProgramStreamKey"), name);
+        break;
+    case kMPEGAssetPESStream:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedPESStreamKey"), name);
+        break;
+    case kMPEGAssetBadFile:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedNoSequenceKey"), name);
+        break;
+    case kMPEGAssetBitRateTooHigh: {
+        auto spec = DVDResolutionSpec::initWithWidth(uint32_t(attr.frameWidth), uint32_t(attr.frameHeight),
+                                                     attr.frameRate);
+        const DVDStandard* standard =
+            DVDStandard::standardForVersion(standardVersion == 2 ? 2 : 1, attr.tvSystem == 2);
+        const DVDVideoCodecSpecPtr codec =
+            spec && standard ? standard->videoCodecSpecForResolutionSpec(spec.get()) : nullptr;
+        if (codec)
+            error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedBitRateKey"), name,
+                                                                megabits(attr.bitRate), megabits(codec->maxBitrate()));
+        break;
+    }
+    case kMPEGAssetAspectNotAllowed:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedAspectKey"), name);
+        break;
+    case kMPEGAsset720pAt30:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefused720pAt30Key"), name);
+        break;
+    case kMPEGAssetNotAllowed:
+        if (attr.type == 1)
+            error = DVDError::errorWithFormat<DVDBadAssetError>(
+                text(standardVersion == 2 ? "MPEGRefusedMPEG1OnHDKey" : "MPEGRefusedMPEG1Key"), name,
+                megabits(attr.bitRate));
+        else
+            error = DVDError::errorWithFormat<DVDBadAssetError>(
+                text("MPEGRefusedSizeOrRateKey"), name, QString::number(attr.frameWidth),
+                QString::number(attr.frameHeight), QString::number(attr.frameRate, 'g', 4));
+        break;
+    case kMPEGAssetNotMPEG2:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedNotMPEG2Key"), name,
+                                                            QString::number(attr.frameWidth),
+                                                            QString::number(attr.frameHeight),
+                                                            QString::number(attr.frameRate, 'g', 4));
+        break;
+    default:
+        break;
+    }
+    if (error)
+        error->setFilename(name);
+    return error;
+}
+
+void DVDMPEGVideoAsset::recordRefusal(const QString& path)
+{
+    const int32_t version = discStandardVersion();
+    _VideoAttributes attr;
+    // The base reader's reason comes first: the kinds' checks fold it into "not this kind".
+    int32_t status = DVDMPEGVideoAsset::getVideoAttributesFromFile(path, &attr, nullptr, version);
+    if (status == 0)
+        status = readAttributes(path, &attr, version);
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    bool completed = false;
+    DVDErrorPtr error;
+    if (status == 0 && fileHasInternalEncodeResourceSignature(path, &completed) && !completed)
+        error = DVDAssetImportError::withFilename<DVDIncompleteEncodeError>(path);
+    else
+        error = refusalError(path, status, attr, version);
+    // The factory may offer the file to this kind twice (by its guess, then in its fallback): one
+    // reason is said once.
+    const DVDErrorPtr current = errors.currentError();
+    if (error && !(current && current->description() == error->description()))
+        errors.recordError(error);
 }
 
 std::shared_ptr<DVDMPEG2VideoAsset> DVDMPEG2VideoAsset::createAsset(DVDProject* project, Tarnelobject* parent,

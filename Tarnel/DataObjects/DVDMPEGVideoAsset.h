@@ -12,6 +12,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 
 class BitStream;
+class DVDError;
 class CMPEGMarkerArray;
 class MPEGVideoParser;
 
@@ -63,6 +64,13 @@ public:
 
     // The class's own reader: the base reader plus the kind's checks.
     virtual int32_t readAttributes(const QString& path, _VideoAttributes* attr, int32_t standardVersion) = 0;
+    // The error that names why a reader's status refuses the file at path (its attributes as read),
+    // or none for a status no reason is known for.
+    static std::shared_ptr<DVDError> refusalError(const QString& path, int32_t status, const _VideoAttributes& attr,
+                                                  int32_t standardVersion);
+    // Records in the thread's error context why this asset could not be made from the file: the
+    // first thing the attribute reader or the kind's checks refuse (an unfinished encode of ours too).
+    void recordRefusal(const QString& path);
     bool initWithFile(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
                       const QString& format, int32_t fType);
     bool associateWithFile(const QString& path) override;

@@ -243,7 +243,9 @@ bool DVDVimoAudioAsset::isValidAssetForProject(DVDProject* project, const QStrin
     VimoMovieInfo info;
     if (!DVDVimoMovieChecks::movieInfo(path, given, &info))
         return false;
-    return DVDVimoMovieChecks::fitsProject(project, path, info, info.kind == eASSETFORMAT_VIDEOAUDIO_VIMO, false);
+    // The sound is always exported, whatever the video does.
+    return DVDVimoMovieChecks::fitsProject(project, path, info, info.kind == eASSETFORMAT_VIDEOAUDIO_VIMO, false,
+                                           nullptr, true);
 }
 
 // ===================================================================================== encoded file

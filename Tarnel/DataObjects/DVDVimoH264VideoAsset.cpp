@@ -538,3 +538,9 @@ int32_t DVDVimoH264VideoAsset::parseCurrentLevel()
     disposeParser();
     return status;
 }
+
+bool DVDVimoH264VideoAsset::isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* given,
+                                   bool* isHDMedia)
+{
+    return DVDVimoMovieChecks::movieFitsProject(project, path, given, isHDMedia, false);
+}

@@ -38,6 +38,9 @@ public:
 
     // ---- Class operations ----
     static QString formatStringForAssetType(int32_t format);
+    // The movie goes onto the disc as it is: only an HD disc of the movie's TV system takes it.
+    static bool isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* info,
+                                       bool* isHDMedia = nullptr);
     static int32_t getDefaultTimecodeFormatFromFrameRate(double frameRate);
     // 0, or 0x8000100C when the rewritten SPS does not suit the resolution (or there is none).
     static int32_t _checkSPSValidityForResolutionSpec(const DVDResolutionSpec* spec, const QString& path);

@@ -435,3 +435,9 @@ void DVDVimoHDVVideoAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
     DVDVimoVideoAsset::initWithCoder(coder);
     _needToConvert30pTo60p = coder.decodeChar() != 0;
 }
+
+bool DVDVimoHDVVideoAsset::isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* given,
+                                   bool* isHDMedia)
+{
+    return DVDVimoMovieChecks::movieFitsProject(project, path, given, isHDMedia, false);
+}

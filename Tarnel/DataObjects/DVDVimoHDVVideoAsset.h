@@ -26,6 +26,9 @@ public:
     QString archiveClassName() const override { return QStringLiteral("DVDVimoHDVVideoAsset"); }
 
     static QString formatStringForAssetType(int32_t format);
+    // The movie goes onto the disc as it is: only an HD disc of the movie's TV system takes it.
+    static bool isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* info,
+                                       bool* isHDMedia = nullptr);
 
     // ---- Creation (what the asset factory calls) ----
     static std::shared_ptr<DVDVimoHDVVideoAsset> createAsset(DVDProject* project, Tarnelobject* parent,

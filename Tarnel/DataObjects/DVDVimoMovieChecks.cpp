@@ -13,13 +13,20 @@
 
 namespace DVDVimoMovieChecks {
 
+bool isHDDisc(const DVDProject* project)
+{
+    const DVDDisk* disk = project ? project->getDisk() : nullptr;
+    const DVDStandard* standard = disk ? disk->getDVDStandard() : nullptr;
+    return standard && standard->version() == 2;
+}
+
 bool fitsProject(DVDProject* project, const QString& path, const VimoMovieInfo& info, bool checkTVSystem,
-                 bool recordWrongTVSystem, bool* isHD)
+                 bool recordWrongTVSystem, bool* isHD, bool encoded)
 {
     const bool hd = VimoAccess::isGenericHDMediaType(info.videoCodecType);
     if (isHD)
         *isHD = hd;
-    if (!hd)
+    if (!hd || (encoded && !isHDDisc(project)))
         return true;
     DVDDisk* disk = project ? project->getDisk() : nullptr;
     const bool ntsc = disk ? disk->isNTSC() : true;
@@ -32,8 +39,15 @@ bool fitsProject(DVDProject* project, const QString& path, const VimoMovieInfo& 
             return false;
         }
     }
-    const DVDStandard* standard = disk ? disk->getDVDStandard() : nullptr;
-    return standard && standard->version() == 2;
+    return isHDDisc(project);
+}
+
+bool movieFitsProject(DVDProject* project, const QString& path, const VimoMovieInfo* given, bool* isHD, bool encoded)
+{
+    if (isHD)
+        *isHD = false;
+    VimoMovieInfo info;
+    return movieInfo(path, given, &info) && fitsProject(project, path, info, true, true, isHD, encoded);
 }
 
 bool looksLikeMovieOrSoundFile(const QString& path)

@@ -20,9 +20,15 @@ namespace DVDVimoMovieChecks {
 // High-definition media (HDV or H.264) need a disc of standard version 2 and, when checkTVSystem,
 // a frame rate of the disc's TV system (25 or 50 exactly is PAL, any other NTSC). A TV-system
 // mismatch is recorded in the thread's error context when recordWrongTVSystem. *isHD (when given)
-// gets the high-definition test.
+// gets the high-definition test. A movie that is encoded (not put onto the disc as it is) fits a
+// standard-definition disc whatever its media, like any other movie.
 bool fitsProject(DVDProject* project, const QString& path, const VimoMovieInfo& info, bool checkTVSystem,
-                 bool recordWrongTVSystem, bool* isHD = nullptr);
+                 bool recordWrongTVSystem, bool* isHD = nullptr, bool encoded = false);
+// fitsProject for the movie at path (its given information, or read): the TV system checked and a
+// mismatch recorded; false when the movie cannot be read.
+bool movieFitsProject(DVDProject* project, const QString& path, const VimoMovieInfo* given, bool* isHD, bool encoded);
+// Whether the project's disc is an HD DVD (standard version 2).
+bool isHDDisc(const DVDProject* project);
 
 // The first bytes of a movie or sound container: "ftyp", "moov", "mdat" or "wide" atoms, RIFF
 // (WAVE, AVI), FORM (AIFF, AIFC), raw DV, an MP3 frame or ID3 tag.

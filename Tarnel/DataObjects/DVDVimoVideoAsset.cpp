@@ -240,12 +240,7 @@ void DVDVimoVideoAsset::setMovieInfo(const VimoMovieInfo& info)
 bool DVDVimoVideoAsset::isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* given,
                                                bool* isHDMedia)
 {
-    if (isHDMedia)
-        *isHDMedia = false;
-    VimoMovieInfo info;
-    if (!DVDVimoMovieChecks::movieInfo(path, given, &info))
-        return false;
-    return DVDVimoMovieChecks::fitsProject(project, path, info, true, true, isHDMedia);
+    return DVDVimoMovieChecks::movieFitsProject(project, path, given, isHDMedia, true);
 }
 
 int16_t DVDVimoVideoAsset::getOriginalVideoAttributesAndValidityFromFile(const QString& path, _VideoAttributes* a,

@@ -54,7 +54,8 @@ public:
                          int32_t fType) override;
 
     // ---- Attributes and validity ----
-    // A wrong TV system of high-definition media is recorded in the thread's error context.
+    // A wrong TV system of high-definition media is recorded in the thread's error context. The movie
+    // is encoded, so high-definition media fit a standard-definition disc too.
     static bool isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* info,
                                        bool* isHDMedia = nullptr);
     // The movie's own attributes: 0, -1 for an MPEG extension, a format without video or a file that

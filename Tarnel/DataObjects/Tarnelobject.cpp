@@ -738,7 +738,9 @@ bool Tarnelobject::changeProperty(DVDProperty* property, DVDMessage* m)
         if (property->isUndoable() && property->isCoalescAble() &&
             !(m_Project && m_Project->isUndoingOrRedoing()))
             property->setCoalescingFlag();
-        setDirty();
+        // The selection mark is kept with the project, but selecting is no edit of it.
+        if (m_selectedId == kNotFound || getProperty(kInspectList, m_selectedId) != property)
+            setDirty();
         if (isName)
             nameHasChanged();
         return true;

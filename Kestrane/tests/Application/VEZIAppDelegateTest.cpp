@@ -239,7 +239,7 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
     for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
         if (!a->isSeparator())
             file << a->text();
-    EXPECT_EQ(file, (QStringList{"New", "Open…", "Open Recent", "Close", "Save", "Save As…", "Revert", "Print…", "Quit"}));
+    EXPECT_EQ(file, (QStringList{"New", "Open…", "Open Recent", "Close", "Save", "Save As…", "Revert", "Import…", "Print…", "Quit"}));
     // New makes a project; Close closes it (not edited: nothing is asked).
     delegate->menuWithTag(kFileMenuTag)->actions().first()->trigger();
     ASSERT_NE(controller().currentDocument(), nullptr);
@@ -247,11 +247,11 @@ TEST_F(DelegateTest, MainMenusAndTheFileCommands)
         if (a->text() == "Close")
             a->trigger();
     EXPECT_EQ(controller().currentDocument(), nullptr);
-    // Print goes to the project window's workspace: without a project nothing answers it.
+    // Print and Import go to the project window's workspace: without a project nothing answers them.
     emit delegate->menuWithTag(kFileMenuTag)->aboutToShow();
     for (QAction* a : delegate->menuWithTag(kFileMenuTag)->actions())
-        if (NorvActionName(a) == QLatin1String("print:"))
-            EXPECT_FALSE(a->isEnabled());
+        if (NorvActionName(a) == QLatin1String("print:") || NorvActionName(a) == QLatin1String("importAsset:"))
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
 // With the debugging notification centre installed, the launch appends the "Debug" menu.

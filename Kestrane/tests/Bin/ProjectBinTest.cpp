@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -169,6 +170,58 @@ TEST_F(ProjectBinTest, ACancelKeepsWhatWasMade)
     EXPECT_EQ(children(many).size(), 2) << "the two pictures made before the cancel stay";
     EXPECT_EQ(bin->invalidFileCount(), 0u) << "skipped names are no failures";
     EXPECT_TRUE(panels->alerts.empty());
+}
+
+// The real import panel, driven by keys: a folder's path typed into the name field and confirmed
+// with Return opens that folder in the panel (nothing is imported yet); the file then typed there
+// is what gets imported.
+TEST_F(ProjectBinTest, ATypedFolderPathOpensTheFolderInThePanel)
+{
+    class RealPanels : public ScriptedPanels {
+    public:
+        VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override { return VEZIShellPanels::runFilePanel(panel); }
+    };
+    VEZIShellPanels::setShared(std::make_shared<RealPanels>());
+    const QString folder = path("Shoot");
+    picture(folder + "/a.png");
+    picture(folder + "/b.png");
+    QString shownAfterTypedFolder;
+    bool stillOpen = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // Typed: the text as the author's keys leave it (set at once, as the completer's list would
+        // take single keys), then Return.
+        const auto type = [name](const QString& text) {
+            name->setFocus();
+            name->setText(text);
+            emit name->textEdited(text);
+            QTest::keyClick(name, Qt::Key_Return);
+            QApplication::processEvents();
+        };
+        type(folder);
+        stillOpen = dialog->isVisible();
+        shownAfterTypedFolder = dialog->directory().absolutePath();
+        type(QStringLiteral("b.png"));
+        if (dialog->isVisible())
+            dialog->reject(); // never leave the test waiting on the panel
+    });
+    poll->start();
+    bin->importAsset();
+    EXPECT_TRUE(stillOpen) << "Return on a typed folder does not import it";
+    EXPECT_EQ(shownAfterTypedFolder, folder);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bin->lastImportedObjects().isEmpty(); }, 10000));
+    drain();
+    EXPECT_FALSE(isValidOID(childNamed(root(), "Shoot"))) << "no folder asset was made";
+    ASSERT_EQ(children(root()).size(), 1);
+    EXPECT_TRUE(nameOf(children(root()).first()).startsWith("b")) << nameOf(children(root()).first()).toStdString();
 }
 
 // What an import reports instead of importing: a volume's root stops everything; files that
@@ -504,6 +557,34 @@ TEST(ProjectBinOpenWithTest, DesktopEntriesBecomeArgumentVectors)
 // that is not ready is refused. The bin takes its own rows into other folders, never into
 // themselves, their sub-folders or the folder that holds them, nor onto an asset, nor while a
 // modal window shows; files from elsewhere are linked and imported into the folder under the drop.
+// Rows dragged out of the bin go in the order the bin shows them, whatever order the selection
+// holds them in (a range selection whose row pressed to start the drag comes last): pictures dropped
+// on a slideshow arrive in order.
+TEST_F(ProjectBinTest, DraggedRowsKeepTheOrderTheBinShows)
+{
+    for (const char* name : {"pic1.png", "pic2.png", "pic3.png"})
+        picture(path(QString::fromLatin1(name)));
+    importAndWait({path("pic1.png"), path("pic2.png"), path("pic3.png")});
+    const QList<DVDOID> shown = children(root());
+    ASSERT_EQ(shown.size(), 3);
+    QList<DVDOID> inOrder;
+    for (const QModelIndex& row : bin->outlineView()->rowItems())
+        inOrder << DVDOID(row.internalId());
+    ASSERT_EQ(inOrder.size(), 3);
+    // The selection model's order after pic1, shift-pic3 and a press on pic2: 1, 3, 2 (every column).
+    QModelIndexList selection;
+    for (int k : {0, 2, 1})
+        for (int column = 0; column < bin->model()->columnCount(QModelIndex()); ++column)
+            selection << bin->indexForOID(inOrder[k]).siblingAtColumn(column);
+    std::unique_ptr<QMimeData> data(bin->model()->mimeData(selection));
+    ASSERT_TRUE(data);
+    QList<DVDOID> dragged;
+    if (auto items = VEZIProjectItem::readFromMimeData(*data, *project))
+        for (const VEZIProjectItem& item : *items)
+            dragged << item.itemOID();
+    EXPECT_EQ(dragged, inOrder);
+}
+
 TEST_F(ProjectBinTest, RowsDragOutAsProjectItemsAndMoveIntoOtherFolders)
 {
     const QString tree = path("Shots");

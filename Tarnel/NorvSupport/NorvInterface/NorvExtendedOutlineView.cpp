@@ -232,6 +232,7 @@ bool NorvExtendedOutlineView::inTextZone(const QModelIndex& index, QPoint point)
 void NorvExtendedOutlineView::mousePressEvent(QMouseEvent* event)
 {
     m_slowClick.stop();
+    m_slowClickArmed = false;
     m_pressPoint = event->position().toPoint();
     m_responderBeforeDrag = nullptr;
     const QModelIndex index = indexAt(m_pressPoint);
@@ -239,32 +240,44 @@ void NorvExtendedOutlineView::mousePressEvent(QMouseEvent* event)
         index.siblingAtColumn(0) == selectedItem() &&
         window()->isActiveWindow() && hasFocus() && (index.flags() & Qt::ItemIsEditable) &&
         inTextZone(index, m_pressPoint)) {
-        // Renaming starts only if no second click and no drag follow within the pause.
+        // Renaming is a click (press and quick release) on the selected name, after a pause that no
+        // second click follows. A press held down (the start of a drag) never renames.
         Glaze::OutlineView::mousePressEvent(event);
         m_slowClickIndex = index;
-        m_slowClick.start();
+        m_slowClickArmed = true;
+        m_pressTime.start();
         return;
     }
     Glaze::OutlineView::mousePressEvent(event);
+}
+
+void NorvExtendedOutlineView::mouseReleaseEvent(QMouseEvent* event)
+{
+    Glaze::OutlineView::mouseReleaseEvent(event);
+    if (m_slowClickArmed && event->button() == Qt::LeftButton && m_pressTime.elapsed() < kRenameHoldLimitMilliseconds)
+        m_slowClick.start();
+    m_slowClickArmed = false;
 }
 
 void NorvExtendedOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (!model() || model()->rowCount(rootIndex()) == 0) {
         m_slowClick.stop();
+        m_slowClickArmed = false;
         emit doubleClicked(QModelIndex());
         return;
     }
     Glaze::OutlineView::mouseDoubleClickEvent(event);
     // The base may treat the second click as a press; it never begins a rename.
     m_slowClick.stop();
+    m_slowClickArmed = false;
 }
 
 void NorvExtendedOutlineView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_slowClick.isActive() && (event->buttons() & Qt::LeftButton) &&
+    if (m_slowClickArmed && (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
-        m_slowClick.stop();
+        m_slowClickArmed = false;
         m_responderBeforeDrag = window()->focusWidget();
     }
     Glaze::OutlineView::mouseMoveEvent(event);

@@ -15,6 +15,7 @@
 #include "NorvSupport/NorvInterface/NorvExtendedViewSupport.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
@@ -92,6 +93,8 @@ public:
 class NorvExtendedOutlineView : public Glaze::OutlineView, public NorvActionResponderWidget {
 public:
     static constexpr int kSlowClickMilliseconds = 300;
+    // A press on the selected name held longer than this (the start of a drag) renames nothing.
+    static constexpr int kRenameHoldLimitMilliseconds = 500;
 
     explicit NorvExtendedOutlineView(QWidget* parent = nullptr);
     ~NorvExtendedOutlineView() override;
@@ -209,6 +212,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -262,6 +266,8 @@ private:
     // Slow-click rename and drag tracking.
     QTimer m_slowClick;
     QPersistentModelIndex m_slowClickIndex;
+    bool m_slowClickArmed = false; // pressed on the selected name; a quick release schedules the rename
+    QElapsedTimer m_pressTime;
     QPoint m_pressPoint;
     QPointer<QWidget> m_responderBeforeDrag;
 

@@ -8,7 +8,10 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDAssetGenerator.h"
 #include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDVimoH264VideoAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/OZRContext.h"
+#include "DataObjects/OZRTextReporter.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "VimoAccess/VimoAccess.h"
 #include "support/FileBytes.h"
@@ -41,7 +44,15 @@ public:
                ffmpeg(lavfi("testsrc=size=64x48") + QStringList{"-frames:v", "1", path("still.png")}) &&
                writeBytes(path("picture.par"), fileBytes(path("still.png"))) &&
                writeBytes(path("record.par"), QByteArray("VPAR") + QByteArray(2000, '\0')) &&
-               writeBytes(path("layers.psd"), TestFixtures::standardLayeredPicture());
+               writeBytes(path("layers.psd"), TestFixtures::standardLayeredPicture()) &&
+               // ffmpeg's default MPEG-2 header: bit-rate field 0x3FFFF (104.8572 Mbit/s)
+               ffmpeg(ntsc.mid(0, ntsc.indexOf("-b:v")) + QStringList{"-aspect", "4:3", "-c:v", "mpeg2video", "-f", "mpeg2video", path("vbr.m2v")}) &&
+               // H.264 movies: progressive 1080 lines, without and with sound
+               ffmpeg(lavfi("testsrc=s=1920x1080:r=30000/1001:d=0.5") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("avc.mp4")}) &&
+               ffmpeg(lavfi("testsrc=s=1920x1080:r=30000/1001:d=0.5") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=0.5", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path("avcsound.mp4")});
     }
 
 protected:
@@ -175,4 +186,71 @@ TEST_F(AssetFactory, RefusalsLeaveOneErrorNamingTheFile)
         }
     }
     EXPECT_EQ(folder->getSumOfChildType(DVDAsset::eASSETTYPE_VIDEO), 0u);
+}
+
+// A refused MPEG file is refused with what the reader found, in the one error the user reads.
+TEST_F(AssetFactory, RefusalsNameTheReasonTheReaderFound)
+{
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    struct Case {
+        const char* file;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {"program.mpg", {"multiplexed program stream"}},
+        {"vbr.m2v", {"104.86 Mbit/s", "at most 9.8 Mbit/s"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_EQ(generator->createNewAsset(nullptr, path(c.file), folder, 0, false), nullptr);
+        const auto error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(std::dynamic_pointer_cast<DVDBadAssetError>(error));
+        EXPECT_EQ(DVDErrorContext::currentErrorContext().errors().size(), 1);
+        for (const QString& part : c.says)
+            EXPECT_TRUE(error->description().contains(part)) << error->description().toStdString();
+        EXPECT_TRUE(error->description().contains(QString::fromLatin1(c.file)));
+    }
+}
+
+namespace {
+class LogLines : public OZRAppTextReporter {
+public:
+    void errorDialog(const QString&) override {}
+    void errorDialog(const QString&, const QString&) override {}
+    void logString(const QString& text, int32_t, int32_t) override { lines << text; }
+    void showError(const QString&, const QString&) override {}
+    int32_t openMissingAssetDialog(DVDOID, const QList<DVDOID>&) override { return 0; }
+    QStringList lines;
+};
+} // namespace
+
+// On a standard-definition disc an H.264 movie, with or without sound, is a movie to encode like any
+// other (as an MPEG-4 movie is), and the log says that its high-definition video is encoded.
+TEST_F(AssetFactory, AnH264MovieIsEncodedForAStandardDefinitionDisc)
+{
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(1));
+    auto log = std::make_shared<LogLines>();
+    OZR::start();
+    OZR::theContext()->setTextReporter(log);
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    for (const char* file : {"avc.mp4", "avcsound.mp4"}) {
+        SCOPED_TRACE(file);
+        DVDErrorContext::currentErrorContext().clear();
+        log->lines.clear();
+        auto answer = DVDMessage::createDVDMessage(eMESSAGE_ADD_ASSET, folder->getID(), folder->getID());
+        DVDAsset* made = generator->createNewAsset(answer.get(), path(file), folder, 0, false);
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(DVDErrorContext::currentErrorContext().currentError());
+        auto* video = dynamic_cast<DVDVimoVideoAsset*>(f.project->getObjectByID(answer->getUInt64Value(0)));
+        ASSERT_TRUE(video);
+        EXPECT_FALSE(dynamic_cast<DVDVimoH264VideoAsset*>(video)) << "not put onto the disc as it is";
+        EXPECT_EQ(video->getAssetFormat(), DVDAsset::eASSETFORMAT_VIDEO_VIMO);
+        EXPECT_TRUE(video->ofTypeThatMustBeEncoded());
+        EXPECT_EQ(answer->getCountValues(), QString::fromLatin1(file) == "avcsound.mp4" ? 2 : 1) << "the sound too";
+        ASSERT_EQ(log->lines.size(), 1);
+        EXPECT_TRUE(log->lines[0].contains(QString::fromLatin1(file)));
+        EXPECT_TRUE(log->lines[0].contains("1920 × 1080")) << log->lines[0].toStdString();
+    }
+    OZR::stop();
 }

@@ -244,7 +244,8 @@ TEST_F(VimoMovieAssets, VideoAttributesAndValidityInNTSCAndPALProjects)
         {"ntsc.mov", false, 1, true, false, 720, 576, 25},
         {"pal.mov", false, 1, true, false, 720, 576, 25},
         {"pal.mov", true, 1, true, false, 720, 480, 29.97},
-        {"hd25.mov", false, 1, false, false, 0, 0, 0},
+        {"hd25.mov", false, 1, true, false, 720, 576, 25},     // encoded to the standard-definition size
+        {"hd2997.mov", true, 1, true, false, 720, 480, 29.97}, // whatever the movie's rate
         {"hd25.mov", true, 2, false, true, 0, 0, 0},
         {"hd25.mov", false, 2, true, false, 1280, 720, 50},
         {"hd2997.mov", false, 2, false, true, 0, 0, 0},

@@ -265,6 +265,28 @@ TEST(NorvExtendedOutlineView, SlowClickRenamesButADoubleClickNever)
     EXPECT_EQ(w.model.item(0)->text(), "Intro");
 }
 
+// A press on the selected row's name that stays down (the start of a drag of that row) begins no
+// rename, however long it is held, nor when it is let go after the hold limit.
+TEST(NorvExtendedOutlineView, APressHeldOnTheSelectedNameNeverRenames)
+{
+    OutlineWindow w;
+    auto& view = w.view;
+    view.selectRows({1}, false, false);
+    ASSERT_TRUE(view.isActiveWindow());
+    const QPoint onName = view.visualRect(w.model.index(1, 0)).center();
+    const QPoint global = view.viewport()->mapToGlobal(onName);
+    QMouseEvent press(QEvent::MouseButtonPress, onName, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    spinUntil([] { return false; }, NorvExtendedOutlineView::kRenameHoldLimitMilliseconds + 100);
+    EXPECT_FALSE(view.isRenamePending());
+    EXPECT_FALSE(view.isEditing()) << "still held: no rename";
+    QMouseEvent release(QEvent::MouseButtonRelease, onName, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &release);
+    EXPECT_FALSE(view.isRenamePending()) << "let go after the limit: no rename either";
+    spinUntil([] { return false; }, NorvExtendedOutlineView::kSlowClickMilliseconds + 150);
+    EXPECT_FALSE(view.isEditing());
+}
+
 class MenuDelegate : public NorvOutlineViewDelegate {
 public:
     bool outlineViewShouldSelectItem(NorvExtendedOutlineView*, const QModelIndex& item) override

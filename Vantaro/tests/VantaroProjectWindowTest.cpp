@@ -1,0 +1,173 @@
+// The project window as an author meets it: File > Import… reaches the assets bin; a saved project
+// reopened counts as unchanged (selecting in the outline changes nothing) and the window's title names
+// it with the mark of unsaved changes; the outline opens an editor's tab in front, offers its commands
+// on a right click and opens the folder something new was added to; an editor tab restored with the
+// workspace edits an object.
+#include "ProgramWindowFixture.h"
+
+#include <QDialog> // before the bin's header, whose progress window holds one
+
+#include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Modules/QAVEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "Tabs/QAVTabModule.h"
+#include "VEZIDocumentController.h"
+#include "VEZIProjectBinModule.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectHierarchyModule.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+class ProgramProjectWindow : public ProgramWindowFixture {
+protected:
+    VEZIProjectHierarchyModule* hierarchy()
+    {
+        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+        return outline ? outline->hierarchyModule() : nullptr;
+    }
+    DVDOID discChild(int32_t classID)
+    {
+        MethodsFromInterfaceLayer ui(*document->project());
+        const DVDOID disc = DVDDiskInterface(*document->project()).getDiskID();
+        for (uint32_t i = 0; i < ui.getNumChildren(disc); ++i)
+            if (ui.getClassID(ui.getNthChildID(disc, i)) == classID)
+                return ui.getNthChildID(disc, i);
+        return 0;
+    }
+    QAction* fileMenuItem(const QString& action)
+    {
+        for (QAction* item : delegate->menuWithTag(kFileMenuTag)->actions())
+            if (NorvActionName(item) == action)
+                return item;
+        return nullptr;
+    }
+};
+
+TEST_F(ProgramProjectWindow, FileImportBringsTheChosenFilesIntoTheAssetsBin)
+{
+    for (const char* name : {"one.png", "two.png"}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(home.filePath(QString::fromLatin1(name))));
+    }
+    QAction* item = fileMenuItem(QStringLiteral("importAsset:"));
+    ASSERT_NE(item, nullptr) << "File > Import…";
+    EXPECT_EQ(item->text(), QStringLiteral("Import…"));
+    emit delegate->menuWithTag(kFileMenuTag)->aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+    panels->chosenFiles = {home.filePath("one.png"), home.filePath("two.png")};
+    item->trigger();
+    ASSERT_EQ(panels->filePanels.size(), 1u) << "the bin's import panel";
+    EXPECT_TRUE(panels->filePanels[0].allowsFolders);
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    const DVDOID assets = DVDAssetFolderInterface(*document->project()).getMainAssetFolderID();
+    EXPECT_TRUE(programWaitFor([&] { return MethodsFromInterfaceLayer(*document->project()).getNumChildren(assets) == 2; }));
+    EXPECT_TRUE(panels->alerts.empty());
+}
+
+// Saved, closed and opened again: unchanged, also after a track is selected in the outline; the
+// title is the project's name and shows the mark once something changes.
+TEST_F(ProgramProjectWindow, AReopenedProjectIsUnchangedAndTheTitleNamesIt)
+{
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    QDir().mkpath(home.filePath("Projects"));
+    panels->savePath = home.filePath("Projects/Walk.qavproj");
+    ASSERT_TRUE(document->saveDocumentAs());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Walk[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+
+    auto& controller = VEZIDocumentController::sharedDocumentController();
+    ASSERT_TRUE(controller.closeAllQAVDocuments());
+    VEZIProjectDocument* opened = controller.openDocumentWithContentsOfFile(panels->savePath, true);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NO_FATAL_FAILURE(adopt(opened));
+    programRunLoop(500);
+    EXPECT_FALSE(document->isDocumentEdited()) << "nothing was changed";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Walk[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+
+    const DVDOID track = DVDDiskInterface(*document->project()).getNthChildID(discChild(eDVDTrackFolder_CLASSID), 0);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(track, false));
+    EXPECT_FALSE(document->isDocumentEdited()) << "selecting is no change";
+
+    // The editors restored with the workspace show an object, not "Nothing to edit".
+    for (const char* cls : {"VEZIMenuEditorModule", "VEZIProjectTimelineEditorModule"})
+        if (auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QString::fromLatin1(cls)));
+            editor && editor->isViewInstalled())
+            EXPECT_TRUE(isValidOID(editor->oid())) << cls;
+
+    MethodsFromInterfaceLayer(*document->project()).setPropertyName(track, QStringLiteral("Renamed"));
+    programRunLoop();
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(window->isWindowModified()) << "the title shows the mark";
+}
+
+// A new slideshow opens its folder; a double click on a track brings its editor's tab in front of
+// the others in its quadrant (the Log's among them); a right click on a row offers the commands.
+TEST_F(ProgramProjectWindow, TheOutlineOpensWhatItShowsAndOffersItsCommands)
+{
+    const DVDOID track = movieTrack(30, false);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProjectHierarchyModule* outline = hierarchy();
+    ASSERT_NE(outline, nullptr);
+    NorvExtendedOutlineView* view = outline->outlineView();
+    const DVDOID slideshows = discChild(eDVDSlideShowFolder_CLASSID);
+    ASSERT_TRUE(isValidOID(slideshows));
+    programRunLoop();
+    EXPECT_FALSE(view->isExpanded(outline->outlineModel()->indexForOID(slideshows))) << "empty: closed";
+    VEZIDocumentCommands(*document, workspace).addSlideshow();
+    programRunLoop();
+    EXPECT_TRUE(view->isExpanded(outline->outlineModel()->indexForOID(slideshows))) << "the new slideshow shows";
+
+    // The Log's tab in front of the track editor's, as after a build.
+    auto* log = dynamic_cast<QAVModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectLogModule"), true));
+    ASSERT_NE(log, nullptr);
+    log->makeVisible();
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->oid(), track);
+    auto* tabs = dynamic_cast<QAVTabModule*>(editor->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->visibleSubmodule(), editor) << "the editor's tab is in front";
+
+    // The row's context menu.
+    const QModelIndex row = outline->outlineModel()->indexForOID(track);
+    ASSERT_TRUE(row.isValid());
+    const QPoint at = view->visualRect(row).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "a right click shows a menu";
+    QStringList titles;
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator()) {
+            titles << item->text();
+            if (item->text() == "Rename" || item->text() == "First Play")
+                EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        }
+    EXPECT_EQ(titles, (QStringList{"Open in Editor", "Rename", "Duplicate", "Delete", "First Play"}));
+    menu->close();
+    programRunLoop();
+}
+
+} // namespace

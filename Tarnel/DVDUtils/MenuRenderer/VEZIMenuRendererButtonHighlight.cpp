@@ -1,8 +1,7 @@
 // A button's part of the menu's subpicture: its shape's highlight picture and, when the text belongs
 // to the highlight, a two-level picture of its text, both tagged with the highlight colour code by a
-// colour the overlay manager recognises (red 255, green 0, blue 6, 4, 2 or 8 for codes 0 to 3), or a
-// frame inside its bounds when it has neither, and the selection or activation stamp of its highlight
-// rectangle with its button group.
+// colour the overlay manager recognises (red 255, green 0, blue 6, 4, 2 or 8 for codes 0 to 3), and
+// the selection or activation stamp of its highlight rectangle with its button group.
 #include "VEZIMenuAlignment.h"
 #include "VEZIMenuRendererButton.h"
 #include "VEZIMenuRendererEditing.h"
@@ -25,10 +24,6 @@ std::optional<QColor> VEZIMenuRendererButton::highlightTagColor(int32_t colorCod
 }
 
 namespace {
-
-// Pixels of the frame that highlights a button without a highlight picture of its own (even, so that
-// both fields of an interlaced picture show each edge).
-constexpr qreal kDefaultHighlightFrameWidth = 4;
 
 // Every pixel keeps its coverage and takes the tag colour (nothing for an unknown code).
 void tagImage(QImage& image, const QRectF& area, int32_t colorCode)
@@ -100,8 +95,7 @@ void VEZIMenuRendererButton::renderIntoOverlayContext(QPainter* context, bool ig
     const QPainter::CompositionMode mode = context->compositionMode();
     context->setCompositionMode(QPainter::CompositionMode_SourceAtop);
     // The overlay's rows run down as the menu's do, so the pictures go where they show on the menu.
-    const bool textInHighlight = m_TextIsPartOfHighlight && !m_TextHighlightImage.isNull() && !m_EditField;
-    if (textInHighlight) {
+    if (m_TextIsPartOfHighlight && !m_TextHighlightImage.isNull() && !m_EditField) {
         const QAVRect r = _calcTextRect();
         const float radius = float(std::max(0, m_ShadowInfo.radius));
         context->drawImage(QPointF(r.origin.x + radius, r.origin.y + radius), m_TextHighlightImage);
@@ -111,20 +105,6 @@ void VEZIMenuRendererButton::renderIntoOverlayContext(QPainter* context, bool ig
                                   m_ShapeRect.size.height),
                            m_HighlightImage);
     context->setCompositionMode(mode);
-    // A button with neither a shape's highlight nor its text in the highlight (the default style) would
-    // give the highlight colours nothing to show: a frame inside its bounds stands for it.
-    if (m_HighlightImage.isNull() && !textInHighlight)
-        if (const std::optional<QColor> tag = highlightTagColor(m_ButtonHighlightColorCode)) {
-            const QAVRect& b = m_ButtonBoundsRect;
-            const QRectF outer(b.origin.x, b.origin.y, b.size.width, b.size.height);
-            const qreal t = std::min<qreal>({kDefaultHighlightFrameWidth, outer.width() / 2, outer.height() / 2});
-            if (t > 0) {
-                context->fillRect(QRectF(outer.left(), outer.top(), outer.width(), t), *tag);
-                context->fillRect(QRectF(outer.left(), outer.bottom() - t, outer.width(), t), *tag);
-                context->fillRect(QRectF(outer.left(), outer.top() + t, t, outer.height() - 2 * t), *tag);
-                context->fillRect(QRectF(outer.right() - t, outer.top() + t, t, outer.height() - 2 * t), *tag);
-            }
-        }
     if ((m_Selected || m_Activated) && !ignoreSelectSetting && m_renderingState >= 1 && m_renderingState <= 3 &&
         overlayManager) {
         const bool activated = m_renderingState == 2 || m_Activated;

@@ -644,49 +644,6 @@ TEST_F(MenuEditing, HighlightImagesAreTaggedAndTheOverlayIsStampedPerGroup)
     EXPECT_EQ(outside, renderer->overlayManager()->tintTable()[3]);
 }
 
-// A button without a shape whose text is not part of the highlight (the default style) has no highlight
-// picture: a frame inside its bounds, in the tag of its highlight colour code, stands for it in the
-// overlay, so that the selected button shows in the simulator and on the disc. A button with a shape
-// gets no frame.
-TEST_F(MenuEditing, AButtonWithoutAHighlightPictureIsFramedInTheOverlay)
-{
-    DVDButtonInterface buttons(*disc.project);
-    const uint64_t plain = menu.buttons[1];
-    buttons.setButtonShapeAsset(plain, 0);
-    buttons.setIsTextPartOfHighlight(plain, false);
-    buttons.setButtonHighlightColorCode(plain, 2);
-    endTurn();
-    const int W = 720, H = 480, stride = 4 * 720;
-    std::vector<uint32_t> overlay(size_t(W) * H, 0);
-    VEZISubpictureOverlayManager manager(menu.menu, disc.project.get());
-    manager.configureWithOutputContext(overlay.data(), W, H, stride, nullptr);
-    const uint32_t background = VEZISubpictureOverlayManager::keyWord(3);
-    const auto draw = [&](size_t index) {
-        std::fill(overlay.begin(), overlay.end(), background);
-        VEZIMenuRendererButton* button = renderer->getContents()[index].get();
-        button->forceOff(); // no stamp: only what the button draws
-        QPainter painter(manager.getUserImageCacheContext());
-        button->renderIntoOverlayContext(&painter, false, &manager);
-        painter.end();
-        return button->rect();
-    };
-    const QAVRect r = draw(1);
-    ASSERT_TRUE(renderer->getContents()[1]->highlightImage().isNull()) << "no shape, no highlight picture";
-    const int x0 = int(r.origin.x), y0 = int(r.origin.y), x1 = int(r.origin.x + r.size.width) - 1,
-              y1 = int(r.origin.y + r.size.height) - 1, cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-    const uint32_t tag = qRgba(255, 0, 2, 255); // code 2
-    const auto at = [&](int x, int y) { return overlay[size_t(y) * W + size_t(x)]; };
-    for (const auto& [x, y] : {std::pair{x0, cy}, std::pair{x1, cy}, std::pair{cx, y0}, std::pair{cx, y1},
-                               std::pair{x0 + 3, cy}, std::pair{cx, y1 - 3}})
-        EXPECT_EQ(at(x, y), tag) << x << "," << y;
-    EXPECT_EQ(at(x0 + 4, cy), background) << "four pixels wide";
-    EXPECT_EQ(at(cx, cy), background) << "the inside stays";
-    EXPECT_EQ(at(x0 - 1, cy), background) << "nothing outside the bounds";
-    // A button with its shape: the shape's highlight picture only, no frame at its edge.
-    const QAVRect shaped = draw(0);
-    EXPECT_NE(at(int(shaped.origin.x), int(shaped.origin.y + shaped.size.height / 2)), tag);
-}
-
 TEST_F(MenuEditing, TheTextOfATextObjectIsEditedInPlaceAndAnEmptiedObjectIsDeleted)
 {
     if (!app.hasWidgets())

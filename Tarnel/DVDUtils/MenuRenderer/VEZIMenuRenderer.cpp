@@ -619,7 +619,9 @@ void VEZIMenuRenderer::_setDisplayAndClipRects()
     QAVRenderCanvas* canvas = mThumbnailContext ? nullptr : m_canvas;
     QAVViewingTransform* transform = canvas ? canvas->viewingTransform() : nullptr;
     if (canvas) {
-        canvas->makeCurrent();
+        // A view that has not made its context yet is given the stack's output when it has one.
+        if (canvas->isReadyToDraw())
+            canvas->makeCurrent();
         if (transform)
             viewport = transform->viewport();
     }

@@ -61,6 +61,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextBrowser>
 #include <QUrl>
 #include <tuple>
 
@@ -174,6 +175,7 @@ VEZIAppDelegate::~VEZIAppDelegate()
     for (QMenu* menu : mainMenus())
         delete menu;
     delete m_RemovedMenuItems.data();
+    delete m_helpWindow.data();
     if (sharedDelegate() == this)
         sharedDelegate() = nullptr;
 }
@@ -773,16 +775,22 @@ void VEZIAppDelegate::buildWindowMenu()
         item->setProperty("moduleClass", className);
     }
     m_windowMenu->addMenu(tabs);
-    // The items take the modules' own labels ("Show Log") each time the menu opens.
+    // The items take the modules' own labels ("Show Log") each time the menu opens; a class that has
+    // no module in the workspace yet shows the label its dictionary entry names.
     const auto retitle = [](QMenu* menu, const QString& format) {
         VEZIProjectDocument* document = controller().currentDocument();
         auto* workspace = document ? dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace()) : nullptr;
+        const QVariantMap classes = VEZIProjectWorkspaceModule::moduleClassDictionary();
         for (QAction* a : menu->actions()) {
             const QString className = a->property("moduleClass").toString();
             if (className.isEmpty())
                 continue;
             NorvModule* module = workspace ? workspace->moduleWithClass(className) : nullptr;
-            const QString label = module && !module->label().isEmpty() ? module->label() : className;
+            QString label = module ? module->label() : QString();
+            if (label.isEmpty()) {
+                const QString key = classes.value(className).toMap().value(QStringLiteral("Label")).toString();
+                label = key.isEmpty() ? className : appGeneral(key);
+            }
             a->setText(QString(format).replace(QStringLiteral("%@"), label));
         }
     };
@@ -944,6 +952,27 @@ void VEZIAppDelegate::openURL(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
+void VEZIAppDelegate::showHelpPage(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return openURL(url);
+    auto* browser = qobject_cast<QTextBrowser*>(m_helpWindow.data());
+    if (!browser) {
+        browser = new QTextBrowser;
+        browser->setWindowFlag(Qt::Window);
+        browser->setOpenExternalLinks(true);
+        browser->resize(640, 480);
+        QObject::connect(browser, &QTextBrowser::sourceChanged, browser,
+                         [browser] { browser->setWindowTitle(browser->documentTitle()); });
+        m_helpWindow = browser;
+    }
+    browser->setSource(url);
+    browser->setWindowTitle(browser->documentTitle());
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+}
+
 bool VEZIAppDelegate::showHelp(int tag)
 {
     static const char* const documents[] = {"Vantaro Help", "Late-Breaking News", "New Features", "Keyboard Shortcuts"};
@@ -1015,7 +1044,7 @@ bool VEZIAppDelegate::_setHelpMenuItems()
         if (!image.isEmpty())
             if (const QString path = kestrane().pathForResource(image, QStringLiteral("png")); !path.isEmpty())
                 item->setIcon(QIcon(path));
-        QObject::connect(item, &QAction::triggered, item, [this, target] { openURL(target); });
+        QObject::connect(item, &QAction::triggered, item, [this, target] { showHelpPage(target); });
     }
     return true;
 }

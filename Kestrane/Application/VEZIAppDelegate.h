@@ -137,6 +137,8 @@ public:
     QMenu* templatesMenu() const { return m_templatesMenu; }
     QMenu* languageMenu() const { return m_LanguageMenu; }
     QMenu* helpMenu() const { return m_helpMenu; }
+    // The window in which the Help menu shows the program's own pages (none until one was shown).
+    QWidget* helpWindow() const { return m_helpWindow; }
     QMenu* previewMenu() const { return m_previewMenu; }
     void installMainMenu(QMainWindow* window);
     // The "Debug" menu of the debugging notification centre; none until it is installed and the
@@ -201,6 +203,9 @@ private:
     void installDebugMenuIfNeeded();
     void observeProject(VEZIProject* project, bool on);
     void openURL(const QUrl& url);
+    // A page of the bundle shows in the program's own window (no desktop launcher needed); any other
+    // address goes to the desktop.
+    void showHelpPage(const QUrl& url);
     static QAction* itemWithTag(QMenu* menu, int tag);
 
     QPointer<QMenu> m_fileMenu;
@@ -216,6 +221,7 @@ private:
     QPointer<QMenu> m_discMenu;
     QPointer<QMenu> m_debugMenu;
     QPointer<QMenu> m_RemovedMenuItems;
+    QPointer<QWidget> m_helpWindow;
     std::unique_ptr<QObject> m_shortcutValidator;
     std::unique_ptr<VEZIDropTargetManager> m_dropTargetManager;
     VEZIProject* m_Project = nullptr; // not retained

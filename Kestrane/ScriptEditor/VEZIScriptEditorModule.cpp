@@ -218,6 +218,7 @@ VEZIScriptEditorModule::VEZIScriptEditorModule() : QAVEditorModule(kClassName)
     m_RemoveSelectedLinesShortCutKey =
         scriptEditorText(QStringLiteral("RemoveSelectedLinesShortCutKey"), QStringLiteral("ShortCutKeys"));
     m_lastNumCommands = kMaxNavigationCommands;
+    setLabel(name());
     registerAction(QStringLiteral("copy:"), [this](QObject*) { copy(); });
     registerAction(QStringLiteral("cut:"), [this](QObject*) { cut(); });
     registerAction(QStringLiteral("paste:"), [this](QObject*) { paste(); });

@@ -10,6 +10,7 @@
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
 #include "Timeline/QAVStreamScrollView.h"
 #include "Timeline/QAVXHIMetricsHelper.h"
@@ -719,7 +720,7 @@ void VEZIProjectTimelineEditorModule::lockAllStreams()
 bool VEZIProjectTimelineEditorModule::validateLocalUserInterfaceItem(QAction* item)
 {
     VEZIProject* proj = project();
-    const QString action = item->data().toString().isEmpty() ? item->objectName() : item->data().toString();
+    const QString action = NorvActionName(item);
     if (!proj)
         return QAVEditorModule::validateLocalUserInterfaceItem(item);
     DVDTrackInterface tracks(*proj);

@@ -217,6 +217,26 @@ void VEZISubViewContainer::windowDidResize(QWidget* w)
     resizePlayCursorWindow();
 }
 
+void VEZISubViewContainer::followWindow()
+{
+    QWidget* top = window() == this ? nullptr : window();
+    if (top == m_observedWindow)
+        return;
+    if (m_observedWindow) {
+        m_observedWindow->removeEventFilter(this);
+        m_observedWindow = nullptr;
+    }
+    // The overlay leaves the window the rows left, and comes back over them in the new one.
+    if (m_PlayCursorView && m_PlayCursorView->parentWidget() && m_PlayCursorView->parentWidget() != top) {
+        const bool shown = !m_PlayCursorView->isHidden();
+        m_PlayCursorView->hide();
+        m_PlayCursorView->setParent(nullptr);
+        m_PlayCursorView->setGeometry(QRect());
+        m_shouldOrderIn = m_shouldOrderIn || shown;
+    }
+    viewDidMoveToWindow();
+}
+
 bool VEZISubViewContainer::event(QEvent* e)
 {
     if (e->type() == QEvent::ParentAboutToChange)
@@ -224,13 +244,22 @@ bool VEZISubViewContainer::event(QEvent* e)
     const bool handled = QAVStreamColumn::event(e);
     if (e->type() == QEvent::ParentChange)
         viewDidMoveToWindow();
+    // Only the widget whose parent changes hears of it: when an ancestor moves (an editor placed from
+    // the floating window it was parked in into its quadrant), the rows learn their new window as they
+    // show in it.
+    else if (e->type() == QEvent::Show)
+        followWindow();
     return handled;
 }
 
 bool VEZISubViewContainer::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_observedWindow && e->type() == QEvent::Resize)
-        windowDidResize(m_observedWindow);
+    if (watched == m_observedWindow && e->type() == QEvent::Resize) {
+        if (m_observedWindow == window())
+            windowDidResize(m_observedWindow);
+        else
+            followWindow(); // moved with an ancestor while hidden: the old window is none of ours
+    }
     return QAVStreamColumn::eventFilter(watched, e);
 }
 

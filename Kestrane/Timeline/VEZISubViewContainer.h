@@ -47,6 +47,8 @@ public:
 
     void viewWillMoveToWindow(QWidget* newWindow);
     void viewDidMoveToWindow();
+    // Observes the window the container is in now, when that is not the one observed.
+    void followWindow();
     void windowDidResize(QWidget* window);
 
 protected:

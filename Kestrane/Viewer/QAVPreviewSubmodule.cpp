@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -31,6 +32,16 @@ QToolButton* makeButton(QWidget* parent, const QString& text, const QString& tip
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus); // clicking a control leaves the keys with the view
     button->setFixedSize(28, 24);
+    return button;
+}
+
+// The transport's pictures come from the style, not from a font: the media symbols are missing from
+// most fonts, where they would show as empty boxes.
+QToolButton* makeButton(QWidget* parent, QStyle::StandardPixmap picture, const QString& tip, int tag)
+{
+    QToolButton* button = makeButton(parent, QString(), tip, tag);
+    button->setIcon(parent->style()->standardIcon(picture, nullptr, button));
+    button->setIconSize(QSize(16, 16));
     return button;
 }
 
@@ -117,10 +128,12 @@ bool QAVPreviewSubmodule::loadView()
     auto* layout = new QHBoxLayout(center);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    const std::tuple<const char*, const char*, int> cells[] = {
-        {"\u23EE", "Step backward", 4}, {"\u25B6", "Play/Pause", 3}, {"\u25A0", "Stop", 2}, {"\u23ED", "Step forward", 8}};
-    for (const auto& [text, tip, tag] : cells) {
-        QToolButton* b = makeButton(center, QString::fromUtf8(text), QObject::tr(tip), tag);
+    const std::tuple<QStyle::StandardPixmap, const char*, int> cells[] = {{QStyle::SP_MediaSkipBackward, "Step backward", 4},
+                                                                          {QStyle::SP_MediaPlay, "Play/Pause", 3},
+                                                                          {QStyle::SP_MediaStop, "Stop", 2},
+                                                                          {QStyle::SP_MediaSkipForward, "Step forward", 8}};
+    for (const auto& [picture, tip, tag] : cells) {
+        QToolButton* b = makeButton(center, picture, QObject::tr(tip), tag);
         layout->addWidget(b);
         m_transportButtons.append(b);
         switch (tag) {
@@ -144,8 +157,8 @@ bool QAVPreviewSubmodule::loadView()
     auto* right = new QWidget(drawer);
     auto* rightLayout = new QHBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scanBack = makeButton(right, QStringLiteral("\u23EA"), QObject::tr("Scan backward"), 0);
-    auto* scanFwd = makeButton(right, QStringLiteral("\u23E9"), QObject::tr("Scan forward"), 0);
+    auto* scanBack = makeButton(right, QStyle::SP_MediaSeekBackward, QObject::tr("Scan backward"), 0);
+    auto* scanFwd = makeButton(right, QStyle::SP_MediaSeekForward, QObject::tr("Scan forward"), 0);
     QObject::connect(scanBack, &QToolButton::clicked, [] { VEZIPreviewView::scanBackward(); });
     QObject::connect(scanFwd, &QToolButton::clicked, [] { VEZIPreviewView::scanForward(); });
     rightLayout->addWidget(scanBack);

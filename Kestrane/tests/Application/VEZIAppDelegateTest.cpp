@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -163,10 +164,19 @@ TEST_F(DelegateTest, HelpMenuComesFromItsResourceAndOpensBundleFiles)
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "Vantaro Help");
     EXPECT_TRUE(items[1]->isSeparator());
+    // The bundle's pages show in the program's own window: nothing goes to a desktop launcher, which
+    // a fresh install may not have.
     items[2]->trigger();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_TRUE(QFileInfo::exists(opened[0].toLocalFile()));
+    EXPECT_TRUE(opened.isEmpty());
+    auto* page = qobject_cast<QTextBrowser*>(delegate->helpWindow());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->windowTitle(), "Keyboard Shortcuts");
+    EXPECT_TRUE(page->toPlainText().contains("Ctrl+Shift+M")) << page->toPlainText().left(200).toStdString();
+    items[0]->trigger();
+    EXPECT_EQ(delegate->helpWindow(), page) << "one help window";
+    EXPECT_EQ(page->windowTitle(), "Vantaro Help");
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(DelegateTest, AFileOpenedUnderAModalDialogIsRefused)
@@ -297,6 +307,26 @@ TEST_F(DelegateTest, TheWindowMenuTogglesTheSharedInspectorOnTheOpenProject)
     item->trigger();
     EXPECT_FALSE(inspector.isVisible());
     VEZIInspectorControllerModule::destroySharedInstance();
+}
+
+// Window > Show… items carry the modules' labels, also for a class with no module in the workspace yet
+// (the script editor before any script was opened), never a class name.
+TEST_F(DelegateTest, TheWindowMenuShowsModuleLabelsNotClassNames)
+{
+    controller().newDocument();
+    ASSERT_NE(controller().currentDocument(), nullptr);
+    QMenu* window = delegate->menuWithTag(kWindowMenuTag);
+    emit window->aboutToShow();
+    QMap<QString, QString> shown;
+    for (QAction* a : window->actions())
+        if (const QString className = a->property("moduleClass").toString(); !className.isEmpty())
+            shown.insert(className, a->text());
+    ASSERT_FALSE(shown.isEmpty());
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        EXPECT_FALSE(it.value().contains(it.key())) << it.value().toStdString();
+    EXPECT_EQ(shown.value("VEZIScriptEditorModule"), "Show Script");
+    EXPECT_EQ(shown.value("VEZIProjectGraphModule"), "Show Graphical");
+    EXPECT_EQ(shown.value("VEZIProjectLogModule"), "Show Log");
 }
 
 // Project > Display mirrors the editors' display settings under the tags they look items up by:

@@ -6,6 +6,8 @@
 
 #include "Timeline/QAVStreamColumn.h"
 #include "Timeline/QAVXHIMetricsHelper.h"
+#include "Timeline/VEZISubViewContainer.h"
+#include "../../../Tarnel/tests/support/RecordingAssertionHandler.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
 
@@ -218,6 +220,37 @@ TEST(QAVStreamColumn, RowsFromThePrototypeAndTheirLayout)
     column->setDisplaysBottomEdge(true, QColor());
     column->layoutSubviewsIfNeeded();
     EXPECT_EQ(column->height(), 90);
+}
+
+// An editor opened while parked in a floating window and then placed in the project window moves the
+// rows' container with an ancestor: it hears of its new window when it shows there, follows that
+// window's size, takes its play-cursor overlay along, and the old window's resizes are no longer its.
+TEST(VEZISubViewContainer, RowsMovedWithAnAncestorFollowTheirNewWindow)
+{
+    ScopedRecordingAssertionHandler assertions;
+    auto parked = std::make_unique<QWidget>();
+    parked->resize(300, 200);
+    auto* editor = new QWidget(parked.get());
+    auto* container = new VEZISubViewContainer;
+    container->setParent(editor); // as a layout adopts it
+    container->resize(200, 100);
+    parked->show();
+    container->showPlayCursorWindow();
+    ASSERT_EQ(container->playCursorView()->parentWidget(), parked.get());
+
+    QWidget project;
+    project.resize(500, 400);
+    editor->setParent(&project);
+    editor->show();
+    project.show();
+    EXPECT_EQ(container->playCursorView()->parentWidget(), &project) << "the overlay came along";
+    EXPECT_TRUE(container->orderedIn());
+    parked->resize(320, 240);
+    project.resize(520, 420);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(assertions.messages().isEmpty()) << assertions.messages().join(u'\n').toStdString();
+    parked.reset(); // the old window going away leaves the overlay alone
+    EXPECT_EQ(container->playCursorView()->parentWidget(), &project);
 }
 
 TEST(QAVTimelineMarker, ValueKeepsFourBitsAndPressedStateFollowsSelectionOrDrag)

@@ -18,6 +18,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
@@ -571,6 +572,37 @@ TEST_F(TrackEditorTest, TheViewerPlaysTheStreamsChosenInTheTrackEditor)
     EXPECT_EQ(click(Qt::NoModifier), 31 * kPALFrame) << "one frame";
     EXPECT_EQ(view->startTime(), 31 * kPALFrame) << "the range starts where stepping ended";
     window->hide();
+}
+
+// The Track menu's two time-scale items, named as the main menu names its commands, tick the scale the
+// ruler shows, and each switches to its own; so does "Lock All Streams" follow the rows' state.
+TEST_F(TrackEditorTest, TheTimeScaleItemsTickTheScaleTheRulerShows)
+{
+    ASSERT_NO_FATAL_FAILURE(newDocument());
+    const DVDOID track = palMovieTrack(50);
+    auto* e = dynamic_cast<VEZIProjectTimelineEditorModule*>(workspace->editorForID(track, eDVDTrack_CLASSID, true));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->view(), nullptr);
+    QAction absolute(QStringLiteral("Absolute Time Scale")), tape(QStringLiteral("Tape Time Scale")),
+        lock(QStringLiteral("Lock All Streams"));
+    NorvSetActionName(&absolute, QStringLiteral("setAbsoluteTimescale:"));
+    NorvSetActionName(&tape, QStringLiteral("setTapeTimescale:"));
+    NorvSetActionName(&lock, QStringLiteral("lockAllStreams:"));
+    const auto ticked = [&] {
+        e->validateUserInterfaceItem(&absolute);
+        e->validateUserInterfaceItem(&tape);
+        return std::pair{absolute.isChecked(), tape.isChecked()};
+    };
+    const bool tapeScale = e->isTapeTimeScale();
+    EXPECT_EQ(ticked(), std::pair(!tapeScale, tapeScale)) << "one of the two is ticked from the start";
+    ASSERT_TRUE(e->performAction(tapeScale ? QStringLiteral("setAbsoluteTimescale:") : QStringLiteral("setTapeTimescale:"), nullptr));
+    EXPECT_EQ(e->isTapeTimeScale(), !tapeScale);
+    EXPECT_EQ(ticked(), std::pair(tapeScale, !tapeScale));
+    e->validateUserInterfaceItem(&lock);
+    const bool locked = lock.isChecked();
+    ASSERT_TRUE(e->performAction(QStringLiteral("lockAllStreams:"), nullptr));
+    e->validateUserInterfaceItem(&lock);
+    EXPECT_NE(lock.isChecked(), locked);
 }
 
 TEST_F(TrackEditorTest, LineTwentyOneImportOnlyInStandardDefinition)

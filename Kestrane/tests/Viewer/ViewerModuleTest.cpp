@@ -6,6 +6,7 @@
 #include "../../../Tarnel/tests/UI/UITestSupport.h"
 #include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
+#include "../../../Tarnel/tests/support/RecordingAssertionHandler.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
@@ -19,6 +20,7 @@
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/NotificationCenter.h"
@@ -35,6 +37,7 @@
 #include <QStandardPaths>
 #include <QScreen>
 #include <QThread>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -309,6 +312,18 @@ TEST_F(ViewerTest, SubmodulesAreKeptByClassAndFollowTheirDelegate)
     v->setCurrentModule(a);
     auto* sub = dynamic_cast<QAVPreviewSubmodule*>(a);
     ASSERT_NE(sub, nullptr);
+    // Every control of the strip shows a picture, or a text whose every character the font draws (a
+    // missing glyph shows as an empty box).
+    const QList<QToolButton*> controls = sub->view()->findChildren<QToolButton*>();
+    EXPECT_GE(controls.size(), 7);
+    for (QToolButton* control : controls) {
+        const QFontMetrics metrics(control->font());
+        const QString text = control->text();
+        bool drawn = !text.isEmpty();
+        for (const uint character : text.toUcs4())
+            drawn = drawn && metrics.inFontUcs4(character);
+        EXPECT_TRUE(!control->icon().isNull() || drawn) << control->toolTip().toStdString();
+    }
     EXPECT_EQ(v->currentDelegate(), &first);
     EXPECT_EQ(sub->previewView()->currentTime(), 3 * kFrame) << "placed at the delegate's time";
     sub->setCurrentTime(5 * kFrame, false);
@@ -319,6 +334,16 @@ TEST_F(ViewerTest, SubmodulesAreKeptByClassAndFollowTheirDelegate)
     EXPECT_EQ(VEZIProjectPreviewModule::currentModuleForDocument(document), a);
     EXPECT_EQ(v->submodulesByClass().size(), 1);
     EXPECT_EQ(a->supermodule(), v);
+    // A menu is not the viewer's to play (its editor shows it): it previews as nothing, without reading
+    // the menu as an asset.
+    {
+        ScopedRecordingAssertionHandler assertions;
+        const DVDOID menu = DVDMenuInterface(*project).newMenu(~0u);
+        ASSERT_TRUE(isValidOID(menu));
+        EXPECT_EQ(v->previewModuleForOID(menu, &first), a);
+        EXPECT_TRUE(assertions.messages().isEmpty()) << assertions.messages().join(u'\n').toStdString();
+        EXPECT_EQ(v->previewModuleForOID(track, &second), a);
+    }
 
     // A class id with a registered submodule class gets that class; the preview submodule keeps its state.
     auto clip = ClassedItem::add(project, eDVDSubtitleClip_CLASSID, 0);
@@ -693,4 +718,20 @@ TEST_F(ViewerTest, LogindListsTheSleepInhibitorWhilePlaying)
     EXPECT_FALSE(listing.contains(QLatin1String("Vantaro"))) << listing.toStdString();
     holdOpenGLDriver();
     played.window->hide();
+}
+
+// A viewer made before it is shown (as the workspace makes it while it lays out the window) draws
+// nothing into its view until the view has its OpenGL context: nothing is tried, so nothing fails.
+TEST(VEZIPreviewViewHidden, NothingIsDrawnIntoAViewBeforeItIsShown)
+{
+    ScopedRecordingAssertionHandler assertions;
+    {
+        VEZIPreviewView view;
+        view.resize(360, 240);
+        ASSERT_NE(view.canvas(), nullptr);
+        EXPECT_FALSE(view.canvas()->isReadyToDraw()) << "not shown yet";
+        view.setCurrentTime(0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(assertions.messages().isEmpty()) << assertions.messages().join(u'\n').toStdString();
 }

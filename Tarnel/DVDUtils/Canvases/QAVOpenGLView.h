@@ -40,6 +40,7 @@ public:
     QAVRect viewFrame() const override;
     // False until the widget has made its context (it is shown). Waits while another thread holds it.
     bool makeViewContextCurrent() override;
+    bool viewHasContext() const override { return isValid(); }
     // Lets go of the context and schedules the widget's repaint with what was drawn.
     void doneViewContextCurrent() override;
     // The renderers' context (a QOpenGLContext), none before the widget is shown.

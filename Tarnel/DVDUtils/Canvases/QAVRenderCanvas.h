@@ -106,6 +106,9 @@ public:
     virtual void setSwapInterval(uint32_t interval) { (void)interval; }
     // Whether the last makeCurrent made a context current; drawing without one is skipped.
     virtual bool hasCurrentContext() const { return false; }
+    // False while the surface the canvas draws on does not exist yet (an on-screen view not shown
+    // yet): a frame then has nowhere to go, and the view asks for one when it can show it.
+    virtual bool isReadyToDraw() const { return true; }
 
 protected:
     virtual ~QAVRenderCanvas();
@@ -158,6 +161,8 @@ public:
     virtual QAVRect viewFrame() const { return {}; }
     // False when the view has no context to make current (not shown yet, or none could be made).
     virtual bool makeViewContextCurrent() { return false; }
+    // False until the view has made its context (it has been shown); a view that cannot tell says yes.
+    virtual bool viewHasContext() const { return true; }
     virtual void doneViewContextCurrent() {}
     virtual void* viewContextHandle() const { return nullptr; }
     virtual void setViewSwapInterval(uint32_t interval) { (void)interval; }
@@ -198,6 +203,7 @@ public:
     void setSwapInterval(uint32_t interval) override;
 
     bool hasCurrentContext() const override { return m_current; }
+    bool isReadyToDraw() const override { return m_view && m_view->viewHasContext(); }
 
 private:
     QAVCanvasHostView* m_view;

@@ -50,6 +50,9 @@ void VEZICompositeManager::movedToWindow() { reshape(); }
 
 void VEZICompositeManager::reshape()
 {
+    // A view that has not made its context yet (not shown) is sized again once it has one.
+    if (!m_canvas->isReadyToDraw())
+        return;
     lock();
     const QAVRect frame = m_canvas->frame();
     if (!m_canvas->hasCurrentContext())
@@ -116,6 +119,9 @@ void VEZICompositeManager::unlock()
 
 void VEZICompositeManager::flushOverlay()
 {
+    // Nowhere to show a frame before the view has made its context: its first paint asks for one.
+    if (!m_canvas->isReadyToDraw())
+        return;
     lock();
     m_canvas->beginFrame(mBackgroundDelegate ? mBackgroundDelegate->currentTime() : 0);
     applyViewport();

@@ -54,7 +54,8 @@ public:
     explicit CanvasGLContext(QAVRenderCanvas* canvas) : m_canvas(canvas) {}
     bool makeCurrent() override
     {
-        if (!m_canvas)
+        // A view that has not made its context yet has none to lend.
+        if (!m_canvas || !m_canvas->isReadyToDraw())
             return false;
         if (!m_canvas->hasCurrentContext())
             m_canvas->makeCurrent();
@@ -196,7 +197,8 @@ VEZIMenuRenderer::~VEZIMenuRenderer()
     }
     m_DrawingFromSeperateThread = false;
     _releaseBackgroundAudio();
-    if (m_canvas)
+    // The layers' textures live in the view's context; a view that never made one holds none.
+    if (m_canvas && m_canvas->isReadyToDraw())
         m_canvas->makeCurrent();
     _releaseButtons();
     _deleteOverlayLayers();
@@ -567,7 +569,7 @@ void VEZIMenuRenderer::_unloadMenu()
         _releaseBackgroundAudio();
         m_IsInScrubbingSession = false;
         m_NeedsCompositeOverlay = false;
-        if (m_canvas)
+        if (m_canvas && m_canvas->isReadyToDraw())
             m_canvas->makeCurrent();
         _deleteBackgroundStreamingLayer();
         _deleteBackgroundLayers();
@@ -617,7 +619,9 @@ void VEZIMenuRenderer::_setDisplayAndClipRects()
     QAVRenderCanvas* canvas = mThumbnailContext ? nullptr : m_canvas;
     QAVViewingTransform* transform = canvas ? canvas->viewingTransform() : nullptr;
     if (canvas) {
-        canvas->makeCurrent();
+        // A view that has not made its context yet is given the stack's output when it has one.
+        if (canvas->isReadyToDraw())
+            canvas->makeCurrent();
         if (transform)
             viewport = transform->viewport();
     }

@@ -155,7 +155,8 @@ void buildTextures(SEC_LayerSet& layers, const SEC_EntityParams& params, QAVRend
 
 void destroyTextures(SEC_LayerSet& layers, QAVRenderCanvas* canvas)
 {
-    if (canvas)
+    // A view that has not made its context yet holds no textures of ours.
+    if (canvas && canvas->isReadyToDraw())
         canvas->makeCurrent();
     dropTexture(layers.mBackgroundStackInfo);
     dropTexture(layers.mOverlayStackInfo);

@@ -365,7 +365,12 @@ void VEZISubtitleEditorCompositor::_updateContent(DVDOID oid)
             state = std::make_unique<QAVTransitionContentState>(oid, m_Project);
             break;
         default:
-            state = std::make_unique<QAVAssetContentState>(oid, m_Project);
+            // What the viewer cannot play (a menu, whose editor shows it) previews as nothing, rather
+            // than being read as an asset.
+            if (MethodsFromInterfaceLayer(*m_Project).isAsset(oid))
+                state = std::make_unique<QAVAssetContentState>(oid, m_Project);
+            else
+                state = std::make_unique<QAVEmptyContentState>(oid, m_Project);
             break;
         }
     }
@@ -375,7 +380,8 @@ void VEZISubtitleEditorCompositor::_updateContent(DVDOID oid)
 
 bool VEZISubtitleEditorCompositor::_hasValidContent() const
 {
-    if (!isValidOID(mContentState->getOID()) || !m_Project)
+    if (!isValidOID(mContentState->getOID()) || !m_Project ||
+        mContentState->getContentType() == QAVContentStateImpl::kEmpty)
         return false;
     if (mContentState->getContentType() != QAVContentStateImpl::kTransition)
         return true;
@@ -706,7 +712,7 @@ void VEZISubtitleEditorCompositor::_removeStreamingLayer()
         return;
     if (m_CompositeManager)
         m_CompositeManager->lock();
-    if (m_canvas)
+    if (m_canvas && m_canvas->isReadyToDraw())
         m_canvas->makeCurrent();
     if (mBackgroundStreamingObjectStackInfo) {
         mBackgroundStreamingObjectStackInfo->removeTexture();

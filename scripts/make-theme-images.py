@@ -473,9 +473,9 @@ def knob_images():
 def layer_state_images():
     out = {}
     # The button layers table's state column headers, 12 x 12: a button face in its state's colour
-    # inside a dark rim; normal hollow, selected blue, activated orange.
+    # inside a dark rim; normal light grey, selected blue, activated orange.
     rim = (51, 56, 67, 255)
-    for index, face in enumerate(((255, 255, 255, 0), (70, 130, 230, 255), (240, 150, 40, 255))):
+    for index, face in enumerate(((225, 228, 232, 255), (70, 130, 230, 255), (240, 150, 40, 255))):
         out["layer-state-%d" % index] = render(12, 12, [(minus(rounded(1, 2, 11, 10, 2), rounded(2.2, 3.2, 9.8, 8.8, 1.2)), rim),
                                                           (rounded(2.2, 3.2, 9.8, 8.8, 1.2), face)])
     return out

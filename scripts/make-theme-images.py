@@ -470,6 +470,17 @@ def knob_images():
     return out
 
 
+def layer_state_images():
+    out = {}
+    # The button layers table's state column headers, 12 x 12: a button face in its state's colour
+    # inside a dark rim; normal light grey, selected blue, activated orange.
+    rim = (51, 56, 67, 255)
+    for index, face in enumerate(((225, 228, 232, 255), (70, 130, 230, 255), (240, 150, 40, 255))):
+        out["layer-state-%d" % index] = render(12, 12, [(minus(rounded(1, 2, 11, 10, 2), rounded(2.2, 3.2, 9.8, 8.8, 1.2)), rim),
+                                                          (rounded(2.2, 3.2, 9.8, 8.8, 1.2), face)])
+    return out
+
+
 def ruler_images():
     """The menu canvas's rulers: tab-stop and indent markers (each also selected, darker), the layered-menu
     badge of the horizontal ruler's corner, and the navigation cursors 26-29 (left, right, up, down)."""
@@ -602,7 +613,7 @@ def main():
         sys.exit("usage: make-theme-images.py [output folder]  (default Kestrane/Resources/Theme)")
     folder = sys.argv[1] if len(sys.argv) > 1 else "Kestrane/Resources/Theme"
     os.makedirs(folder, exist_ok=True)
-    for name, image in list(images().items()) + list(simulator_images().items()) + list(graph_canvas_images().items()) + list(knob_images().items()) + list(ruler_images().items()):
+    for name, image in list(images().items()) + list(simulator_images().items()) + list(graph_canvas_images().items()) + list(knob_images().items()) + list(ruler_images().items()) + list(layer_state_images().items()):
         with open(os.path.join(folder, name + ".png"), "wb") as f:
             f.write(png(image))
 

@@ -38,9 +38,11 @@
 
 namespace {
 
-QString inspectorText(const QString& key)
+// Category titles come from the inspector's own table.
+QString categoryTitle(const QString& key)
 {
-    return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(key, QString(""), QStringLiteral("InfoPanes"));
+    return Platform::Bundle::named(QStringLiteral("Kestrane"))
+        .localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
 }
 
 QHash<QString, VEZIInspectorPaneFactory>& paneRegistry()
@@ -57,8 +59,13 @@ VEZIInspectorPaneEntry pane(const char* cls, std::optional<int32_t> id = std::nu
 std::unique_ptr<VEZIInspectorSubCategoryViewModule> makePane(const VEZIInspectorPaneEntry& entry)
 {
     const auto it = paneRegistry().constFind(entry.className);
-    if (it == paneRegistry().constEnd())
-        return nullptr; // a pane of an editor that is not part of this program
+    if (it == paneRegistry().constEnd()) {
+        // The category shows without it; the log says which pane is missing.
+        TSLog(QStringLiteral("VEZIInspectorCategoryInfo"), 0,
+              QStringLiteral("VEZIInspectorCategoryInfo: no pane class \"%@\" is registered; its category shows without it"),
+              entry.className);
+        return nullptr;
+    }
     return std::unique_ptr<VEZIInspectorSubCategoryViewModule>((*it)(entry));
 }
 
@@ -271,7 +278,7 @@ VEZIInspectorCategoryInfo::VEZIInspectorCategoryInfo(int32_t categoryID) : m_cat
         return;
     const VEZIInspectorCategoryEntry& entry = VEZIInspectorCategoryTable(categoryID);
     if (!entry.titleKey.isEmpty())
-        m_Title = inspectorText(entry.titleKey);
+        m_Title = categoryTitle(entry.titleKey);
     if (entry.header)
         m_HeaderSubCategory = makePane(*entry.header);
     for (const VEZIInspectorPaneEntry& tab : entry.tabs)

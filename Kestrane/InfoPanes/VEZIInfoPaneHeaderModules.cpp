@@ -4,7 +4,6 @@
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
 
-#include "Compiler/ScriptLineCalculator.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDProviderFormatter.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -25,6 +24,7 @@
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
+#include "ScriptEditor/VEZIScriptCommandCount.h"
 #include "Utilities/QAVAdditions.h"
 #include "Utilities/VEZIInfoPaneUtilities.h"
 
@@ -375,7 +375,7 @@ void VEZIInspectorScriptHeaderModule::refreshAllControls()
     VEZIInspectorNameHeaderModule::refreshAllControls();
     if (!m_CommandsUsedText)
         return;
-    const int used = int(ScriptLineCalculator::getNumScriptCommands(*project(), oid()));
+    const int used = int(VEZIScriptCommandCount(*project(), oid()));
     m_CommandsUsedText->setText(Platform::stringWithFormat(QStringLiteral("%d"), used));
     m_CommandsFreeText->setText(Platform::stringWithFormat(QStringLiteral("%d"), kMaxScriptCommands - used));
     const QColor colour = used > kMaxScriptCommands ? QAVAdditions::invalidTextColor() : QColor(Qt::black);

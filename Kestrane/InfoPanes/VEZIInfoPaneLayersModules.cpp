@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneLayersModules.h"
+#include "Utilities/KestraneTheme.h"
 
 #include "Controls/VEZISmallControls.h"
 #include "DVDUI/DVDPopupButton.h"
@@ -424,13 +425,20 @@ QWidget* VEZIButtonLayersPIModule::makeView()
             return bits && bits->get(item);
         },
         [this](int state, int row) { toggleLayer(state, row); });
-    // The columns' tips name the state each stands for.
-    const char* tips[] = {"NormalColumnToolTipKey", "SelectedColumnToolTipKey", "ActivatedColumnToolTipKey"};
-    for (int state = 0; state < 3; ++state)
-        m_model->headerToolTips.insert(state + 1, layersText(tips[state]));
+    setColumnHeaderImages();
     outer->addWidget(m_ButtonLayersTableView, 1);
     view->resize(320, 400);
     return view;
+}
+
+void VEZIButtonLayersPIModule::setColumnHeaderImages()
+{
+    // Each state column's header shows the state's image, and its tip names the state.
+    const char* tips[] = {"NormalColumnToolTipKey", "SelectedColumnToolTipKey", "ActivatedColumnToolTipKey"};
+    for (int state = 0; state < 3; ++state) {
+        m_model->headerImages.insert(state + 1, KestraneTheme::image(KestraneTheme::kLayerStateColumnImages, state));
+        m_model->headerToolTips.insert(state + 1, layersText(tips[state]));
+    }
 }
 
 void VEZIButtonLayersPIModule::viewDidLoad()

@@ -112,6 +112,8 @@ protected:
 private:
     void handleMenuChanged(const Platform::Notification& note);
     void reloadTable();
+    // The state columns' header images and tips.
+    void setColumnHeaderImages();
 
     VEZITableViewForPanels* m_ButtonLayersTableView = nullptr;
     VEZIInspectorPanelTableModel* m_model = nullptr;

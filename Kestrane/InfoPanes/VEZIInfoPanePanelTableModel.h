@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPixmap>
 #include <QStringList>
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
     std::function<void(const QString&, int)> toggle;
     // Tool tips of column headers, by column index.
     QHash<int, QString> headerToolTips;
+    // Images of column headers, by column index.
+    QHash<int, QPixmap> headerImages;
     // Rows that are separators: no check box, not selectable; none without it.
     std::function<bool(int)> isSeparator;
 
@@ -69,6 +72,8 @@ public:
             return QVariant();
         if (role == Qt::ToolTipRole)
             return headerToolTips.contains(section) ? QVariant(headerToolTips.value(section)) : QVariant();
+        if (role == Qt::DecorationRole)
+            return headerImages.contains(section) ? QVariant(headerImages.value(section)) : QVariant();
         return role == Qt::DisplayRole ? QVariant(m_columns[section]) : QVariant();
     }
     void reload()

@@ -19,7 +19,10 @@
 
 #include <QAction>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QMimeData>
+
+#include <utility>
 
 namespace {
 
@@ -40,6 +43,30 @@ QAVVideoTitleSetModule::QAVVideoTitleSetModule() : QAVProjectOutlineEditor(QStri
     registerAction(QStringLiteral("addVideoTitleSet:"), [this](QObject*) { addVideoTitleSet(); });
     registerAction(QStringLiteral("togglePinItem:"),
                    [this](QObject*) { setPinnedForSelectedItems(pinnedStateForSelectedItems() != 1); });
+    registerAction(QStringLiteral("resetVideoTitleSet:"), [this](QObject*) { resetVideoTitleSet(); });
+}
+
+bool QAVVideoTitleSetModule::loadView()
+{
+    if (!QAVProjectOutlineEditor::loadView())
+        return false;
+    // The rows' menu: pin the selected items to their sets, reset a set from the selected menu.
+    NorvExtendedOutlineView* view = outlineView();
+    auto* menu = new QMenu(view);
+    // The pin item's title follows the selection when the menu opens.
+    const std::pair<const char*, const char*> items[] = {{"togglePinItem:", "PinVideoTitleSetItemPlural"},
+                                                         {"resetVideoTitleSet:", "ResetVideoTitleSet"}};
+    for (const auto& [action, titleKey] : items) {
+        QAction* item = menu->addAction(localizedText(QStringLiteral("ProjectOutline"), QString::fromLatin1(titleKey)));
+        NorvSetActionName(item, QString::fromLatin1(action));
+        QObject::connect(item, &QAction::triggered, menu, [this, item] { performAction(NorvActionName(item), item); });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        for (QAction* item : menu->actions())
+            item->setEnabled(validateLocalUserInterfaceItem(item));
+    });
+    view->setMenu(menu);
+    return true;
 }
 
 QList<int32_t> QAVVideoTitleSetModule::observedClassIDs() const
@@ -117,7 +144,7 @@ QPixmap QAVVideoTitleSetModule::iconForNode(const QAVOutlineNode& node) const
     VEZIProject* p = project();
     if (!p)
         return {};
-    if (isStruckThrough(node))
+    if (isIncompatibleWithDraggedItems(node))
         return imageForSlice(22);
     // A reference folder shows as the project's folder of what it holds; an empty one has no icon.
     if (node.classID == eDVDOIDReferenceFolder_CLASSID)
@@ -137,11 +164,23 @@ QPixmap QAVVideoTitleSetModule::iconForNode(const QAVOutlineNode& node) const
     return QAVProjectOutlineEditor::iconForNode(node);
 }
 
-bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
+bool QAVVideoTitleSetModule::isIncompatibleWithDraggedItems(const QAVOutlineNode& node) const
 {
     if (node.classID != eDVDVideoTitleSet_CLASSID || m_draggedItems.isEmpty())
         return false;
     return !isVTSCompatibleWithItems(node.oid, m_draggedItems);
+}
+
+bool QAVVideoTitleSetModule::isStruckThrough(const QAVOutlineNode& node) const
+{
+    if (isIncompatibleWithDraggedItems(node))
+        return true;
+    // An item assigned to a set it does not fit (a menu whose format differs from the set's).
+    VEZIProject* p = project();
+    if (!p || !node.dataOID || node.oid == node.dataOID || node.classID == eDVDOIDReferenceFolder_CLASSID)
+        return false;
+    const DVDOID set = videoTitleSetOfNode(&node);
+    return set && !DVDVideoTitleSetInterface(*p).isItemCompatibleWithVideoTitleSet(node.dataOID, set);
 }
 
 uint16_t QAVVideoTitleSetModule::actionMaskForOID(DVDOID oid) const
@@ -212,6 +251,11 @@ bool QAVVideoTitleSetModule::validateLocalUserInterfaceItem(QAction* item)
     const QString action = NorvActionName(item);
     if (action == QStringLiteral("addVideoTitleSet:"))
         return canAddVideoTitleSet();
+    if (action == QStringLiteral("resetVideoTitleSet:")) {
+        const QList<DVDOID> selected = selectedObjects();
+        return project() && selected.size() == 1 &&
+               MethodsFromInterfaceLayer(*project()).getClassID(selected.first()) == eDVDMenu_CLASSID;
+    }
     if (action != QStringLiteral("togglePinItem:"))
         return QAVProjectOutlineEditor::validateLocalUserInterfaceItem(item);
     VEZIProject* p = project();
@@ -234,6 +278,25 @@ bool QAVVideoTitleSetModule::validateLocalUserInterfaceItem(QAction* item)
     else
         item->setText(localizedText(table, QStringLiteral("PinVideoTitleSetItemPlural")));
     return true;
+}
+
+void QAVVideoTitleSetModule::resetVideoTitleSet()
+{
+    VEZIProject* p = project();
+    const QList<DVDOID> selected = selectedObjects();
+    if (!p || selected.isEmpty()) {
+        beep();
+        return;
+    }
+    // The set takes its attributes from the item again (only an item pinned to its set does that).
+    DVDUndoManager* undo = p->getUndoManager();
+    const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"),
+                                                                      QStringLiteral("ResetVideoTitleSetAction")))
+                                : 0;
+    DVDVideoTitleSetInterface(*p).resetVideoTitleSetWithObject(selected.first());
+    if (undo)
+        undo->closeUndoFrame(frame);
+    setNeedsReload();
 }
 
 void QAVVideoTitleSetModule::setPinnedForSelectedItems(bool pinned)

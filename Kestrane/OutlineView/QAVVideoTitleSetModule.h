@@ -9,6 +9,8 @@ class QAVVideoTitleSetModule : public QAVProjectOutlineEditor {
 public:
     QAVVideoTitleSetModule();
     QString moduleClassName() const override { return QStringLiteral("QAVVideoTitleSetModule"); }
+    // The outline with its rows' menu (pin, reset a set).
+    bool loadView() override;
 
     void buildTree(QAVOutlineNode& root) override;
     QString displayName(const QAVOutlineNode& node) const override;
@@ -27,6 +29,9 @@ public:
     // titled for a title set, one item of its class, or several.
     bool validateLocalUserInterfaceItem(QAction* item) override;
     void setPinnedForSelectedItems(bool pinned);
+    // The set of the selected item takes its attributes from that item (a pinned menu); beeps with
+    // nothing selected. The command is enabled for one selected menu.
+    void resetVideoTitleSet();
     int pinnedStateForSelectedItems() const;
     // The model objects of the drag in progress (struck-through sets while they are incompatible).
     void setDraggedItems(const QList<DVDOID>& oids) { m_draggedItems = oids; }
@@ -40,6 +45,8 @@ protected:
 
 private:
     DVDOID videoTitleSetOfNode(const QAVOutlineNode* node) const;
+    // A title set that the items being dragged over the outline do not fit.
+    bool isIncompatibleWithDraggedItems(const QAVOutlineNode& node) const;
     QList<DVDOID> m_draggedItems;
     DVDOID m_dropTargetVTSOID = 0;
 };

@@ -1,6 +1,6 @@
 #include "ScriptEditor/VEZIScriptEditorModule.h"
+#include "ScriptEditor/VEZIScriptCommandCount.h"
 
-#include "Compiler/ScriptLineCalculator.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -531,7 +531,7 @@ bool VEZIScriptEditorModule::_testScriptMaxCommands()
     VEZIProject* proj = project();
     if (!proj || !isValidOID(m_ScriptOID))
         return true;
-    const int n = int(ScriptLineCalculator::getNumScriptCommands(*proj, m_ScriptOID));
+    const int n = int(VEZIScriptCommandCount(*proj, m_ScriptOID));
     bool ok = true;
     if (n > kMaxNavigationCommands && m_lastNumCommands <= kMaxNavigationCommands) {
         // Remember the count first: the alert runs its own event loop.

@@ -119,6 +119,8 @@ void fill(Glaze::Theme& theme)
     theme.setNinePart(kSimulatorBevel, 0, load(QStringLiteral("simulator-bevel")), QMargins(4, 4, 4, 4));
     for (int index : {0, 1, 2})
         theme.setImage(VEZIMenuObjectOverlay::kKnobImageAtom, index, load(QStringLiteral("knob-%1").arg(index)));
+    for (int index : {0, 1, 2})
+        theme.setImage(kLayerStateColumnImages, index, load(QStringLiteral("layer-state-%1").arg(index)));
     theme.setCursor(kHandCursor, load(QStringLiteral("cursor-12")), QPoint(6, 1));
     // The menu canvas's navigation arrows over a selected button's edge knobs: 26 left, 27 right,
     // 28 up, 29 down (its guide and knob resize cursors are the overview's 18-21).

@@ -14,7 +14,8 @@
 //   sliced images (title bar 0x0C1200, grip 0x161200, close button 0x111200, backdrop 0x041200) and its
 //   cursors 0, 6, 10, 11 and 18-21 (6 also the graph canvas's zoom in, with 7 zoom out and 8 no further zoom);
 //   the menu editor's selection knobs (VEZIMenuObjectOverlay::kKnobImageAtom)
-//   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the Connections tab's icons and split buttons (below).
+//   indices 0 (buttons), 1 (text objects) and 2 (drop zones); the button layers table's state headers
+//   (kLayerStateColumnImages) indices 0-2; the Connections tab's icons and split buttons (below).
 #pragma once
 
 #include <QBrush>
@@ -78,6 +79,8 @@ inline constexpr int kHandCursor = 12;
 // tags 1 angle, 2 audio, 3 subtitle).
 inline constexpr uint32_t kRemoteKeys = 0x110900;
 inline constexpr uint32_t kRemotePanel = 0x040900;
+// The button layers table's state column headers: 0 normal, 1 selected, 2 activated.
+inline constexpr uint32_t kLayerStateColumnImages = 0x10250A00;
 inline constexpr uint32_t kRemoteWheel = 0x070900;
 inline constexpr uint32_t kRemoteLabel = 0x080900;
 

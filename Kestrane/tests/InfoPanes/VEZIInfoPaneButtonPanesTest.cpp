@@ -39,6 +39,7 @@
 #include "Controls/VEZISmallControls.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "Runtime/MainThread.h"
+#include "Utilities/KestraneTheme.h"
 #include "Utilities/VEZIOutlineViewForPanels.h"
 #include "Utilities/VEZIProjectItem.h"
 
@@ -1019,6 +1020,16 @@ TEST_F(ButtonPanesTest, TheLayeredMenusGeneralTabAndItsButtonsLayersTabShowAndTo
     ASSERT_EQ(table->rowCount(), buttonRows);
     ASSERT_EQ(table->columnCount(), 4);
     EXPECT_FALSE(table->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+    // Each state column's header shows its state's image: three different ones, none on the names.
+    EXPECT_FALSE(table->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+    QList<QImage> stateImages;
+    for (int state = 0; state < 3; ++state) {
+        const QImage shown = table->headerData(state + 1, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>().toImage();
+        ASSERT_FALSE(shown.isNull()) << "state " << state;
+        EXPECT_EQ(shown, KestraneTheme::image(KestraneTheme::kLayerStateColumnImages, state).toImage());
+        EXPECT_FALSE(stateImages.contains(shown)) << "state " << state;
+        stateImages << shown;
+    }
     const size_t beforeButton = steps()->undoCount();
     const auto selectedShows = [&](uint32_t item) {
         const auto bits = buttons.getSelectedButtonLayersInSelectedMode(button);

@@ -11,12 +11,14 @@
 #include "DataObjects/Scripts/DVDScriptCommand.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/DVDRegister.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDRegisterInterface.h"
 #include "DataObjects/adapter/DVDScriptCmdInterface.h"
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/DVDStoryInterface.h"
@@ -583,6 +585,28 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     EXPECT_EQ(scriptHeader->commandsFreeText()->text(), QStringLiteral("-1"));
     EXPECT_EQ(colourOf(scriptHeader->commandsUsedText()), QAVAdditions::invalidTextColor());
     EXPECT_EQ(colourOf(scriptHeader->commandsFreeText()), QAVAdditions::invalidTextColor());
+    // An HD DVD disc counts with its own forms: an indirect jump through the upper byte of a
+    // register takes two DVD-Video commands and five HD DVD ones.
+    DVDRegisterInterface registers(*project);
+    auto* reg6 = dynamic_cast<DVDRegister*>(registers.getDataObject(registers.getOIDOfRegisterWithNumber(6)));
+    ASSERT_NE(reg6, nullptr);
+    ASSERT_TRUE(reg6->setRegisterCellWidth(8));
+    const DVDOID indirect = scripts.newScriptCommand(script, -1);
+    commands.setScriptCmdType(indirect, DVDScriptCommand::kJumpIndirect);
+    commands.setScriptCmdArg1(indirect, registers.getOIDofRegisterCell(6, 1));
+    drainTurn();
+    scriptHeader->refreshAllControls();
+    EXPECT_EQ(scriptHeader->commandsUsedText()->text(), QStringLiteral("127"));
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(2));
+    drainTurn();
+    select(script);
+    scriptHeader = header<VEZIInspectorScriptHeaderModule>();
+    ASSERT_NE(scriptHeader, nullptr);
+    scriptHeader->refreshAllControls();
+    EXPECT_EQ(scriptHeader->commandsUsedText()->text(), QStringLiteral("130"));
+    EXPECT_EQ(scriptHeader->commandsFreeText()->text(), QStringLiteral("-6"));
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(1));
+    drainTurn();
 
     // Text object: Return in its text adds a line break to the button's text.
     const DVDOID textObject = DVDMenuInterface(*project).newMenuButton(menu, -1);

@@ -23,6 +23,8 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneProjectViewReplicationModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Runtime/Bundle.h"
+#include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Commands/VEZIBuildCommands.h"
 #include "MovieTestSupport.h"
@@ -210,6 +212,34 @@ TEST_F(InspectorTest, ObjectsAndSubCategoriesMapToTheirCategories)
         EXPECT_EQ(getCategoryID(sub), category) << sub;
 }
 
+// Every category's title comes from the inspector's "PropertyInspector" table (the title set's key
+// is not its text), and every pane the table names is registered in the program; one that is not is
+// named in the log and its category shows without it.
+TEST_F(InspectorTest, CategoriesTakeTheirTitlesFromTheirTableAndNameAPaneWithoutRegistration)
+{
+    QStringList logged;
+    const Platform::LogSink previous = Platform::setLogSink([&logged](const QString& line) { logged << line; });
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Kestrane"));
+    for (int32_t id = 0; id < kVEZIInspectorCategoryCount; ++id) {
+        const QString key = VEZIInspectorCategoryTable(id).titleKey;
+        VEZIInspectorCategoryInfo category(id);
+        if (key.isEmpty())
+            continue;
+        const QString title = bundle.localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
+        EXPECT_FALSE(title.isEmpty()) << key.toStdString();
+        EXPECT_EQ(category.getCategoryName(), title) << key.toStdString();
+    }
+    EXPECT_EQ(VEZIInspectorCategoryInfo(26).getCategoryName(), QStringLiteral("Video Title Set"));
+    EXPECT_EQ(logged, QStringList()) << "every pane of the table is registered";
+
+    VEZIUnregisterInspectorPaneClass(QStringLiteral("VEZIInspectorMarkerViewModule"));
+    VEZIInspectorCategoryInfo marker(4);
+    Platform::setLogSink(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains(QStringLiteral("\"VEZIInspectorMarkerViewModule\""))) << logged.first().toStdString();
+    EXPECT_EQ(marker.getNumSubCategories(), 1) << "the user operations tab is still there";
+}
+
 TEST_F(InspectorTest, APaneObservesItsObjectAndRefreshesOnceTheTurnIsOverOnlyWhileItIsSelected)
 {
     StubPane pane(6, "General", 250);
@@ -331,6 +361,10 @@ TEST_F(InspectorTest, TearingOffCategoriesAndTabsMakesOneWindowEachAndGivesThemB
     ASSERT_NE(tornTrack, nullptr);
     EXPECT_EQ(tornTrack->tabView()->numberOfTabViewItems(), 3);
     EXPECT_EQ(stub(6)->getBaseViewModule(), tornTrack);
+    VEZIInspectorSubCategoryViewModule* trackHeader = inspector->categoryController().getCategoryInfo(1)->getHeaderModule();
+    ASSERT_NE(trackHeader, nullptr);
+    EXPECT_EQ(trackHeader->getBaseViewModule(), tornTrack) << "the header goes with its tabs";
+    EXPECT_EQ(trackHeader->oid(), track);
     EXPECT_EQ(mainView()->getCategoryID(), 0) << "the main window shows the disc meanwhile";
 
     // The disc that the main window shows now stays there; a stranger's post is ignored.

@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -465,6 +467,74 @@ TEST_F(OutlineTest, IncompatibleTitleSetsAreStruckThroughDuringADrag)
     QCoreApplication::sendEvent(view->viewport(), &leave);
     EXPECT_FALSE(struck(locked));
     EXPECT_NE(icon(locked), struckImage);
+}
+
+// A menu that does not fit its title set (made 16:9 while pinned beside a 4:3 one) shows struck
+// through, with its own icon. The rows' menu resets the set from it: it then fits, and the other
+// menu no longer does.
+TEST_F(OutlineTest, ItemsThatDoNotFitTheirTitleSetAreStruckThroughAndTheSetResetsFromAMenu)
+{
+    // Two 4:3 menus pinned to one set; one becomes 16:9 and no longer fits.
+    const QList<DVDOID> m = menus(2);
+    DVDMenuInterface mi(*project);
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 0));
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[1], 0));
+    const DVDOID set = sets()->addVideoTitleSet();
+    drain();
+    ASSERT_TRUE(sets()->acceptDrop(*dragOf(hier(), {m[0], m[1]}), nodeOf(sets(), set), -1));
+    drain();
+    QAVAdditions::setPinned(*project, m[0], true);
+    QAVAdditions::setPinned(*project, m[1], true);
+    drain();
+    ASSERT_TRUE(mi.setMenuAspectRatio(m[0], 1));
+    drain();
+    DVDVideoTitleSetInterface vts(*project);
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[0], set));
+    ASSERT_TRUE(vts.isItemMemberOfVideoTitleSet(m[1], set));
+    ASSERT_FALSE(vts.isItemCompatibleWithVideoTitleSet(m[0], set));
+    ASSERT_TRUE(vts.isItemCompatibleWithVideoTitleSet(m[1], set));
+
+    const auto struck = [&](DVDOID oid) {
+        return sets()->outlineModel()->data(indexOf(sets(), oid), Qt::FontRole).value<QFont>().strikeOut();
+    };
+    const auto icon = [&](DVDOID oid) {
+        return sets()->outlineModel()->data(indexOf(sets(), oid), Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    EXPECT_TRUE(struck(m[0]));
+    EXPECT_FALSE(struck(m[1]));
+    EXPECT_FALSE(struck(set)) << "no drag: the set itself is not struck";
+    EXPECT_EQ(icon(m[0]), QAVProjectOutlineEditor::imageForSlice(27).toImage()) << "its own pinned icon";
+
+    // The rows' menu on the 16:9 menu: the set takes its attributes from it.
+    NorvExtendedOutlineView* view = sets()->outlineView();
+    view->expandAll();
+    view->scrollTo(indexOf(sets(), m[0]));
+    const QPoint at = view->visualRect(indexOf(sets(), m[0])).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QMenu* menu = view->menuForEvent(&click);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(sets()->selectedObjects(), QList<DVDOID>{m[0]});
+    QAction* reset = nullptr;
+    for (QAction* item : menu->actions())
+        if (NorvActionName(item) == QStringLiteral("resetVideoTitleSet:"))
+            reset = item;
+    ASSERT_NE(reset, nullptr);
+    menu->popup(view->viewport()->mapToGlobal(at));
+    EXPECT_TRUE(reset->isEnabled()) << "a menu is selected";
+    EXPECT_EQ(reset->text(), QStringLiteral("Reset Video Title Set"));
+    reset->trigger();
+    menu->hide();
+    drain();
+    EXPECT_TRUE(vts.isItemCompatibleWithVideoTitleSet(m[0], set));
+    EXPECT_FALSE(vts.isItemCompatibleWithVideoTitleSet(m[1], set));
+    EXPECT_FALSE(struck(m[0]));
+    EXPECT_TRUE(struck(m[1]));
+
+    // Only a menu resets its set; a title set does not.
+    sets()->selectOIDs({set});
+    menu->popup(view->viewport()->mapToGlobal(at));
+    EXPECT_FALSE(reset->isEnabled());
+    menu->hide();
 }
 
 // Movie files dropped on a title set become tracks at the disc level, then move into the set.

@@ -8,6 +8,8 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/Scripts/DVDScriptCommand.h"
+#include "DataObjects/DVDRegister.h"
+#include "DataObjects/adapter/DVDRegisterInterface.h"
 #include "DataObjects/adapter/DVDScriptCmdInterface.h"
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "Runtime/UserDefaults.h"
@@ -314,6 +316,41 @@ TEST_F(ScriptEditorTest, TheLongScriptWarningComesOncePerCrossingOf124Commands)
     scriptEditorDrain();
     EXPECT_EQ(warnings(), 2) << "crossing again warns again";
     EXPECT_EQ(DVDScriptInterface(*project).getNumScriptCommands(script), 125u) << "nothing is refused";
+}
+
+TEST_F(ScriptEditorTest, AnHDProjectsScriptIsCountedWithItsOwnCommandForms)
+{
+    // An indirect jump through the upper byte of a register takes five HD DVD commands (the cell is
+    // read out of its register) and two DVD-Video ones: 24 of them and 4 gotos are 124 in HD DVD.
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(2));
+    DVDRegisterInterface registers(*project);
+    auto* reg6 = dynamic_cast<DVDRegister*>(registers.getDataObject(registers.getOIDOfRegisterWithNumber(6)));
+    ASSERT_NE(reg6, nullptr);
+    ASSERT_TRUE(reg6->setRegisterCellWidth(8));
+    DVDScriptInterface scripts(*project);
+    DVDScriptCmdInterface commands(*project);
+    for (int i = 0; i < 24; ++i) {
+        const DVDOID c = scripts.newScriptCommand(script, -1);
+        commands.setScriptCmdType(c, DVDScriptCommand::kJumpIndirect);
+        commands.setScriptCmdArg1(c, registers.getOIDofRegisterCell(6, 1));
+    }
+    addCommands({"a", "b", "c", "d"});
+    VEZIScriptEditorModule* editor = open(script);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(panels->alerts.empty()) << "124 HD DVD commands fit";
+    select(editor, {27});
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    scriptEditorDrain();
+    EXPECT_EQ(panels->alerts.size(), 1u) << "the 125th HD DVD command warns, where the DVD-Video count is 53";
+
+    // The same script on a DVD-Video disc is far from the limit.
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(1));
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    scriptEditorDrain();
+    ASSERT_TRUE(DVDDiskInterface(*project).setDVDStandardVersion(2));
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    scriptEditorDrain();
+    EXPECT_EQ(panels->alerts.size(), 2u) << "back under the limit in DVD-Video, crossing it in HD DVD warns again";
 }
 
 TEST_F(ScriptEditorTest, AnExportedScriptDroppedBackInEitherCaseEqualsTheOriginal)

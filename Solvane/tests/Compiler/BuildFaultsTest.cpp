@@ -279,5 +279,6 @@ TEST_F(BuildFaultTest, OnASmallVolumeARebuildIsRefusedUpFrontOrFits)
         CCompileController reusing(&project, onVolume, nullptr, 0, 0);
         EXPECT_EQ(runBuild(reusing), 0u) << buildLog().toStdString();
     }
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    const DVDOID track = project.videoTitleSetTrackID(project.videoTitleSetAtIndex(0), 0);
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, project.getTrackName(track)))) << buildLog().toStdString();
 }

@@ -149,14 +149,17 @@ TEST_F(BuildTest, LimitsFailBeforeVideoTSIsTouched)
     }
 }
 
-TEST_F(BuildTest, FreeSpaceCountsTheEarlierBuildAndFailsOneByteShort)
+// The earlier build stays beside the new one until the new one is complete: only the title VOBs a
+// rebuild takes over by link count as free (none here, with no record of the earlier build).
+TEST_F(BuildTest, FreeSpaceLeavesOutAnEarlierBuildNotTakenOverAndFailsOneByteShort)
 {
     QDir().mkpath(videoTS());
     writeFile(videoTS() + QStringLiteral("/VTS_01_1.VOB"), QByteArray(1000, 'v'));
     fillStubProject(project, 1);
     struct { uint64_t diskSize; uint32_t code; } const table[] = {
-        {5000 + 1000, 0},           // exactly the free space plus the earlier build
-        {5000 + 1000 + 1, 0xC1030025},
+        {5000, 0}, // exactly the free space
+        {5000 + 1, 0xC1030025},
+        {5000 + 1000, 0xC1030025}, // the earlier build is not counted
     };
     for (const auto& row : table) {
         project.diskSize = row.diskSize;

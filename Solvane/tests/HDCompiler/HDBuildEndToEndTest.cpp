@@ -300,7 +300,7 @@ TEST_F(HDEndToEnd, FixtureBuildsIntoACompleteHVDVDTSThatReadersWalkAndASecondBui
         CHDCompileController controller(&project, target.path(), nullptr, 0);
         ASSERT_EQ(runThreadBuild(controller), 0u) << buildLog().toStdString();
     }
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, project.getTrackName(movie)))) << buildLog().toStdString();
     EXPECT_FALSE(log->texts().contains(messageText(0x41030014u, QStringLiteral("HV001T01.EVO"))));
     EXPECT_EQ(QFileInfo(evo).lastModified(), written);
     EXPECT_EQ(HDTest::FileBytes(evo), bytes);

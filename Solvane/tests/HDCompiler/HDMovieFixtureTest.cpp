@@ -240,7 +240,7 @@ void HDMovieFixture::CheckForm(const HDFixtureForm& form)
         ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
         ASSERT_EQ(controller.CompileMovieStreams(), 0u) << buildLog().toStdString();
     }
-    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu))) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Movie")))) << buildLog().toStdString();
     EXPECT_EQ(QFileInfo(evo).lastModified(), written);
     QFile again(evo);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));

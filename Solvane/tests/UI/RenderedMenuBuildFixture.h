@@ -59,9 +59,11 @@ protected:
     // The lines of the numbered message about the test menu, in any language.
     int logged(uint32_t code) const
     {
-        const QString text = QRegularExpression::escape(CompilerTest::messageText(code, name, QStringLiteral("\x01")))
-                                 .replace(QStringLiteral("\x01"), QStringLiteral("\\d+"));
-        const QRegularExpression line(text);
+        // The language number stands as \x01 in the text; every other part is matched as it stands.
+        QStringList parts = CompilerTest::messageText(code, name, QStringLiteral("\x01")).split(QChar(1));
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpression line(parts.join(QStringLiteral("\\d+")));
         const QStringList lines = log->texts();
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return line.match(l).hasMatch(); }));
     }

@@ -238,6 +238,36 @@ TEST(DVDAssetScheduler, PauseHoldsTheWorkerWhileTheListChanges)
     }));
 }
 
+// A resume made while another thread's pause holds the scheduler (that pause waits for a worker that
+// cannot rest yet) still counts: the worker goes on once every pause is resumed, instead of staying
+// paused for good with a synchronous parse waiting on it.
+TEST(DVDAssetScheduler, AResumeWhileAnotherPauseWaitsIsNotLost)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    std::vector<DVDAsset*> assets;
+    for (int i = 0; i < 3; ++i)
+        assets.push_back(f.import(QStringLiteral("clip%1.m2v").arg(i)));
+    std::promise<void> open;
+    f.observe(open.get_future().share());
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] { return !f.stagesSoFar().empty(); }));
+    // The worker is held after its first stage: each pause waits for it to rest, then gives up.
+    EXPECT_FALSE(f.scheduler->pauseAssetProcessing());
+    std::thread other([&] {
+        f.scheduler->pauseAssetProcessing();
+        f.scheduler->resumeAssetProcessing();
+    });
+    std::this_thread::sleep_for(50ms);
+    f.scheduler->resumeAssetProcessing();
+    other.join();
+    open.set_value();
+    ASSERT_TRUE(f.waitFor([&] {
+        return std::all_of(assets.begin(), assets.end(),
+                           [](DVDAsset* a) { return a->getParsingState() == DVDAsset::ePARSESTATE_PARSED; });
+    })) << "the worker stayed paused";
+}
+
 TEST(DVDAssetScheduler, StopEndsTheWorkerAndStartGoesOn)
 {
     REQUIRE_FFMPEG();

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "Muxer/DVDMuxer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>

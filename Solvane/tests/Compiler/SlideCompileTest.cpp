@@ -10,6 +10,7 @@
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "Muxer/DVDMuxer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -238,7 +239,14 @@ TEST_F(SlideCompile, APictureThatCannotBeConvertedEndsTheBuildWithTheConvertersS
     const DVDOID track = addTrack(project, 1, 1, 2 * kSecond);
     const DVDOID picture = project.add({});
     project.pictures[picture] = QImage(); // a picture asset without a picture
-    project.assetFiles[picture] = media.filePath(QStringLiteral("missing.png"));
+    // The file is there (a missing one ends the build before any conversion), but holds no picture.
+    const QString broken = media.filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    project.assetFiles[picture] = broken;
     addClip(track, 0, picture, 0, 2 * kSecond);
     project.addTitleSet({track});
     EXPECT_EQ(attachAngles(), 0xC1010001u);

@@ -71,7 +71,10 @@ TEST_F(StandardSwitchProject, ADVDVideoBuildRefusesVideoOfAnotherPictureSizeThan
                                  "-sc_threshold", "1000000000", "-b:v", "8M", "-maxrate", "8M", "-bufsize", "1835k", "-f", "mpeg2video", m2v.toStdString()}),
               0);
     ASSERT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "1.001", "ac3", {"-b:a", "192k"}), 0);
+    // The clip was made while the project was an HD DVD one (a DVD-Video project would not take it in),
+    // then the DVD-Video build was asked for.
     DVDCompileProjectInMemory project;
+    project.discStandardVersion = 2;
     project.diskName = QStringLiteral("WIDE");
     const DVDOID track = addTrack(project, 1, 1, 27027000ull, QStringLiteral("Wide"));
     attachMovieFiles(project, track, m2v, ac3);

@@ -42,7 +42,7 @@ namespace {
 QString categoryTitle(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(key, QString(""), QStringLiteral("PropertyInspector"));
+        .localizedString(key, QString(""), QStringLiteral("InspectorCategories"));
 }
 
 QHash<QString, VEZIInspectorPaneFactory>& paneRegistry()

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace ColorPaneTest {
 
 inline void drainTurn()
@@ -37,10 +39,21 @@ inline void hover(QWidget* widget, QPoint pos)
 inline void choose(QComboBox* popUp, int index)
 {
     ASSERT_GT(popUp->count(), index);
-    QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
     QAbstractItemView* list = popUp->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    ASSERT_TRUE(list->isVisible()) << "the pop-up opened";
+    // The click opens the list at once. Work the window system still had queued from earlier steps
+    // (a panel's window closing, an activation) can reach the fresh pop-up while it waits to be
+    // shown and close it again, as a stray click outside would; on a loaded machine that happens
+    // now and then. Then it is clicked open again, as the user would, and said so in the log.
+    for (int attempt = 0;; ++attempt) {
+        QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
+        ASSERT_TRUE(list->isVisible()) << "the click opened the pop-up";
+        const bool exposed = QTest::qWaitForWindowExposed(list->window());
+        if (exposed && list->isVisible())
+            break;
+        ASSERT_LT(attempt, 2) << "the pop-up closed again before it was shown, three times";
+        std::fprintf(stderr, "the pop-up closed before it was shown; clicking it open again\n");
+        drainTurn();
+    }
     const QModelIndex item = list->model()->index(index, 0);
     list->scrollTo(item);
     // Across another row first, so the pointer leaves the opening point even for the shown item.

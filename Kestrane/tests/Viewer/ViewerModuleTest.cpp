@@ -606,18 +606,19 @@ TEST_F(ViewerTest, TheDisplayPreferencesAndTheViewerFollowEachOther)
         return static_cast<QCheckBox*>(nullptr);
     };
 
-    // The run's preferences are shared by its tests: they start off and are put back off.
+    // The run's preferences are shared by its tests: they start off here and are put back as they were.
     Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
-    const auto allOff = [&] {
-        VEZIUserPreferences().setShowTVSafeArea(false);
-        VEZIUserPreferences().setShowActionSafeArea(false);
-        defaults.setBool(false, QAVDisplaySquarePixelsKey);
+    const auto set = [&](bool title, bool action, bool square) {
+        VEZIUserPreferences().setShowTVSafeArea(title);
+        VEZIUserPreferences().setShowActionSafeArea(action);
+        defaults.setBool(square, QAVDisplaySquarePixelsKey);
     };
-    allOff();
     struct PutBack {
         std::function<void()> work;
         ~PutBack() { work(); }
-    } putBack{allOff};
+    } putBack{[set, title = VEZIUserPreferences().getShowTVSafeArea(), action = VEZIUserPreferences().getShowActionSafeArea(),
+               square = defaults.boolForKey(QAVDisplaySquarePixelsKey)] { set(title, action, square); }};
+    set(false, false, false);
 
     view->resize(720, 480);
     view->updateVideoBounds();

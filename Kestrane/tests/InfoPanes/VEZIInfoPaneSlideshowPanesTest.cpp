@@ -1,7 +1,8 @@
 // The slideshow, slide and transition tabs of the inspector: tables of the conversions, the
 // transition parameter views built from a description with every control kind, then the tabs on a
 // slideshow of three slides (audio modes with their undo steps, overall audio dropped on the list,
-// a slide's own audio, the remote keys, a transition chosen from the type pop-up).
+// a slide's own audio, the remote keys, a transition chosen from the type pop-up, a slide's tab and
+// preview following the transition the slideshow editor gives the slideshow).
 #include "../DragTestSupport.h"
 #include "../MovieTestSupport.h"
 #include "ColorPaneTestSupport.h"

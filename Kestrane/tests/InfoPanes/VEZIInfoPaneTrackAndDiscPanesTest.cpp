@@ -2,7 +2,8 @@
 // their objects: the disc's General tab asks before HD DVD and writes sizes with grouped thousands;
 // a language is renamed; a title set's header follows its place at once; a track's display
 // condition gives each left operand its right operand's range; the Other tab hides protection level
-// 3 on PAL; clip offsets and lengths stay within the asset. Fixture media are made with ffmpeg.
+// 3 on PAL; clip offsets and lengths stay within the asset; a clip's tab follows its asset when the
+// file changes and the program refreshes it. Fixture media are made with ffmpeg.
 #include "ColorPaneTestSupport.h"
 #include "InfoPanePaneTestSupport.h"
 #include "InfoPaneTimelineFixture.h"

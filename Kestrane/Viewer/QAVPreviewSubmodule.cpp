@@ -1,18 +1,21 @@
 #include "Viewer/QAVPreviewSubmodule.h"
 
 #include "Controls/QAVDrawerView.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "Glaze/Glaze.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
 #include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 
@@ -120,7 +123,6 @@ bool QAVPreviewSubmodule::loadView()
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* outlines = makeButton(left, QStringLiteral("\u25A2"), QObject::tr("Title-safe area"), 0);
     outlines->setCheckable(true);
-    QObject::connect(outlines, &QToolButton::toggled, video, [video](bool on) { video->setSafeTitleArea(on); });
     leftLayout->addWidget(outlines);
     left->setGeometry(0, 0, 30, 24);
 
@@ -177,16 +179,33 @@ bool QAVPreviewSubmodule::loadView()
         box->setFocusPolicy(Qt::NoFocus);
         headerLayout->addWidget(box);
     }
-    square->setChecked(video->displaySquarePixels());
-    title->setChecked(video->showsSafeTitleArea());
-    action->setChecked(video->showsSafeActionArea());
+    // The settings are the author's preferences, which every viewer and the Project menu show: the
+    // controls change the preferences, and follow them however they change.
     QObject::connect(square, &QCheckBox::toggled, video, [video](bool on) { video->setDisplaySquarePixels(on); });
-    QObject::connect(title, &QCheckBox::toggled, video, [video, outlines](bool on) {
-        video->setSafeTitleArea(on);
-        outlines->setChecked(on);
-    });
-    QObject::connect(outlines, &QToolButton::toggled, title, [title](bool on) { title->setChecked(on); });
-    QObject::connect(action, &QCheckBox::toggled, video, [video](bool on) { video->setSafeActionArea(on); });
+    const auto showTitleSafe = [](bool on) { VEZIUserPreferences().setShowTVSafeArea(on); };
+    QObject::connect(title, &QCheckBox::toggled, video, showTitleSafe);
+    QObject::connect(outlines, &QToolButton::toggled, video, showTitleSafe);
+    QObject::connect(action, &QCheckBox::toggled, video,
+                     [](bool on) { VEZIUserPreferences().setShowActionSafeArea(on); });
+    const auto reflect = [square = QPointer<QCheckBox>(square), title = QPointer<QCheckBox>(title),
+                          action = QPointer<QCheckBox>(action), outlines = QPointer<QToolButton>(outlines)] {
+        const VEZIUserPreferences preferences;
+        const std::pair<QAbstractButton*, bool> states[] = {
+            {square, Platform::UserDefaults::standard().boolForKey(QAVDisplaySquarePixelsKey)},
+            {title, preferences.getShowTVSafeArea()},
+            {outlines, preferences.getShowTVSafeArea()},
+            {action, preferences.getShowActionSafeArea()},
+        };
+        for (const auto& [control, on] : states)
+            if (control) {
+                const QSignalBlocker quiet(control);
+                control->setChecked(on);
+            }
+    };
+    reflect();
+    // Every preference is a user default: its change is announced as one.
+    m_observers.remove(Platform::kUserDefaultsDidChangeNotification);
+    m_observers.add(Platform::kUserDefaultsDidChangeNotification, nullptr, [reflect](const Platform::Notification&) { reflect(); });
     m_TabHeaderBox = header;
 
     m_drawerView = drawer;
@@ -246,7 +265,7 @@ void QAVPreviewSubmodule::setCurrentTime(uint64_t time, bool display)
 void QAVPreviewSubmodule::start()
 {
     if (!isValidOID(oid())) {
-        QApplication::beep();
+        Glaze::beep();
         return;
     }
     orderFront();

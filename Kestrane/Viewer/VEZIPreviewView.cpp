@@ -18,6 +18,7 @@
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Glaze/Glaze.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Modules/QAVPreviewableModule.h"
 #include "Runtime/NotificationCenter.h"
@@ -58,7 +59,7 @@ bool validIn(VEZIProject* project, DVDOID oid)
 
 void beep()
 {
-    QApplication::beep();
+    Glaze::beep();
 }
 
 const QString kStreamSelectionDidChange = QStringLiteral("VEZIStreamSelectionDidChangeNotification");
@@ -646,8 +647,8 @@ void VEZIPreviewView::tick()
 {
     if (!m_playbackStreamer || !m_playbackStreamer->impl())
         return;
-    if (!m_playbackStreamer->isPlaying()) {
-        // Playback reached the end of the range by itself.
+    if (!m_playbackStreamer->isPlaying() || m_playbackStreamer->isAtEndOfStream()) {
+        // Playback reached the end of the range by itself, or the stream has nothing more to give.
         m_playbackStreamer->stop();
         didStopPlaying();
         return;

@@ -271,13 +271,18 @@ int32_t DVDVideoAsset::parseMPEGVideoAssetAfterSuperRefresh(std::chrono::millise
     if (!folder)
         return 0;
     folder->updateSchedulerPriority(this);
-    // The scheduler's thread parses; a bounded wait, so a stuck parse cannot hang the caller.
+    // The scheduler's thread parses. A project never loaded from disk has not started it yet: without
+    // it nothing would ever parse the asset, and the wait would last until its limit.
+    folder->startAssetProcessing();
+    // A bounded wait, so a stuck parse cannot hang the caller; a parse that failed ends it too.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (getParseProgress() < 100 && getParsingLevel() != ePARSELEVEL_NONE) {
+    while (getParseProgress() < 100 && getParsingLevel() != ePARSELEVEL_NONE && isAcceptableDVDAssetError()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return kAssetPauseTimedOut;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // What the worker left for the main thread is the asset's before its callers read it.
+    runPendingMainThreadChanges();
     return 0;
 }
 

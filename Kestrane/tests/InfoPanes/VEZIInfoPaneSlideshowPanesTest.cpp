@@ -1,7 +1,8 @@
 // The slideshow, slide and transition tabs of the inspector: tables of the conversions, the
 // transition parameter views built from a description with every control kind, then the tabs on a
 // slideshow of three slides (audio modes with their undo steps, overall audio dropped on the list,
-// a slide's own audio, the remote keys, a transition chosen from the type pop-up).
+// a slide's own audio, the remote keys, a transition chosen from the type pop-up, a slide's tab and
+// preview following the transition the slideshow editor gives the slideshow).
 #include "../DragTestSupport.h"
 #include "../MovieTestSupport.h"
 #include "ColorPaneTestSupport.h"
@@ -31,6 +32,9 @@
 #include "InfoPanes/VEZIInfoPaneTransitionModules.h"
 #include "InfoPanes/VEZIInfoPaneTransitionViews.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "SlideShow/VEZIProjectSlideShowEditorModule.h"
+#include "CoreUtils/QAVThemes/QAVTransitionManager.h"
+#include "Viewer/VEZIPreviewView.h"
 #include "Utilities/VEZIColorWell.h"
 #include "Utilities/VEZIProjectItem.h"
 
@@ -607,6 +611,58 @@ TEST_F(SlideshowPanesTest, ASlidesTabRefreshesWhenItsSlideshowsTransitionWillCha
     select(slideshow);
     post(trackTransition);
     EXPECT_FALSE(queue.isPending(tab, QStringLiteral("type"))) << "the slideshow's own tab does not register";
+}
+
+// A slide that follows its slideshow's transition shows and previews the slideshow's: when the
+// slideshow editor's pop-up takes the slideshow's transition away while the slide's tab is shown
+// (and its preview played it), the tab shows no settings and its preview holds nothing of the old
+// transition; the undo brings both back.
+TEST_F(SlideshowPanesTest, ASlidesTabAndPreviewFollowTheSlideshowsTransitionFromItsEditor)
+{
+    VEZIProjectSlideShowEditorModule editor;
+    editor.setProjectDocument(document);
+    ASSERT_NE(editor.view(), nullptr);
+    editor.setOID(slideshow);
+    QComboBox* popup = editor.transitionPopup();
+    ASSERT_NE(popup, nullptr);
+    QString name;
+    for (const QString& key : QAVTransitionManager::sharedInstance().arrayOfTransitionKeys(DVDDiskInterface(*project).isNTSC()))
+        if (name.isEmpty() && popup->findText(editor._nameForTransitionTypeKey(key)) > 0)
+            name = editor._nameForTransitionTypeKey(key);
+    ASSERT_FALSE(name.isEmpty()) << "the transition library offers types";
+    const auto choose = [&](const QString& text) {
+        const int index = popup->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        popup->setCurrentIndex(index);
+        emit popup->activated(index);
+        drainTurn();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(name));
+    ASSERT_EQ(DVDClipInterface(*project).getSlideTransitionMode(slides[1]), VEZIProjectSlideShowEditorModule::kTransitionSameAsParent);
+
+    select(slides[1]);
+    auto* tab = pane<VEZIInspectorSlideshowTransitionModule>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isSlide());
+    const auto showsNone = [&] { return dynamic_cast<VEZIInspectorTransitionParameterViewOff*>(tab->parameterView()) != nullptr; };
+    ASSERT_NE(tab->parameterView(), nullptr);
+    EXPECT_FALSE(showsNone()) << "the slideshow's transition's settings";
+    ASSERT_TRUE(tab->previewButton()->isEnabled());
+    tab->previewButton()->click();
+    VEZIPreviewView* preview = tab->previewView();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->oid(), tab->transitionID()) << "the preview plays the transition";
+
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("No Transition")));
+    EXPECT_TRUE(showsNone()) << "the tab follows the slideshow's transition";
+    EXPECT_FALSE(tab->previewButton()->isEnabled());
+    ASSERT_EQ(tab->previewView(), preview);
+    EXPECT_EQ(preview->oid(), 0u) << "the preview holds nothing of the old transition";
+    EXPECT_FALSE(preview->isPlaying());
+
+    undoOnce();
+    EXPECT_FALSE(showsNone()) << "the undo brings the settings back";
+    EXPECT_EQ(preview->oid(), tab->transitionID()) << "and the preview of the transition";
 }
 
 TEST_F(SlideshowPanesTest, ATransitionChosenForASlideShowsItsParametersAndUndoes)

@@ -2,7 +2,8 @@
 // their objects: the disc's General tab asks before HD DVD and writes sizes with grouped thousands;
 // a language is renamed; a title set's header follows its place at once; a track's display
 // condition gives each left operand its right operand's range; the Other tab hides protection level
-// 3 on PAL; clip offsets and lengths stay within the asset. Fixture media are made with ffmpeg.
+// 3 on PAL; clip offsets and lengths stay within the asset; a clip's tab follows its asset when the
+// file changes and the program refreshes it. Fixture media are made with ffmpeg.
 #include "ColorPaneTestSupport.h"
 #include "InfoPanePaneTestSupport.h"
 #include "InfoPaneTimelineFixture.h"
@@ -13,6 +14,7 @@
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "Glaze/Glaze.h"
@@ -28,7 +30,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -337,6 +341,58 @@ TEST_F(InspectorObjectPanes, ClipOffsetsAndLengthsStayWithinTheAsset)
     EXPECT_EQ(audioPane->clipLengthField()->scrTime(), clips.getClipDuration(sound)) << "the field follows the model";
     undo();
     EXPECT_EQ(clips.getClipAssetOffset(sound), inPoint) << "one step";
+}
+
+// A clip's tab shows what its asset's file holds now: when the file is replaced by another movie
+// and the program refreshes the asset (as it does when it becomes active again), the tab reads the
+// asset again without being selected anew.
+TEST_F(InspectorObjectPanes, AClipsTabFollowsItsAssetWhenTheFileChangesAndIsRefreshed)
+{
+    const DVDOID asset = movieAsset(90);
+    if (!asset)
+        GTEST_SKIP() << "ffmpeg could not make the movie";
+    const uint64_t gop = 15 * 900900;
+    const DVDOID clip = clipAt(video, asset, 0, 2 * gop);
+    ASSERT_TRUE(isValidOID(clip));
+    auto* pane = show<VEZIInspectorVideoClipViewModule>(clip);
+    ASSERT_NE(pane, nullptr);
+    QLabel* bitrate = pane->view()->findChild<QLabel*>(QStringLiteral("m_StreamBitrateText"));
+    ASSERT_NE(bitrate, nullptr);
+    const QString before = bitrate->text();
+
+    // The same name, another movie: another bit rate, a later modification time.
+    const QString file = path(QStringLiteral("clip90.m2v"));
+    const QString other = path(QStringLiteral("other.m2v"));
+    ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "color=c=blue:size=720x480:rate=30000/1001", "-frames:v", "90",
+                                             "-c:v", "mpeg2video", "-g", "15", "-b:v", "2M", "-maxrate", "2M", "-bufsize", "1835k",
+                                             "-aspect", "4:3", other}));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::rename(other, file));
+    QFile moved(file);
+    ASSERT_TRUE(moved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(moved.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    moved.close();
+
+    VEZIAssetRefreshCheck* check = project->getAssetRefreshCheck();
+    ASSERT_NE(check, nullptr);
+    check->applicationDidBecomeActiveHandler();
+    drain();
+    check->waitForThread();
+    drain();
+    EXPECT_NE(bitrate->text(), before);
+
+    // Bytes that are no movie: the refresh comes back, the parse having failed.
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(damaged.write(QByteArray(int(damaged.size()), '\x5a')) > 0);
+        ASSERT_TRUE(damaged.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    check->applicationDidBecomeActiveHandler();
+    drain();
+    check->waitForThread();
+    drain();
+    EXPECT_FALSE(MethodsFromInterfaceLayer(*project).isValid(asset)) << "the asset is marked";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The viewer in a project document: the transport mask of each kind of object, the submodule
-// registry of the viewer module, and playback of an MPEG-2 track on the space bar (in a window,
-// under Xvfb), with the sleep requests it sends.
+// registry of the viewer module, playback of an MPEG-2 track on the space bar (in a window, under
+// Xvfb) with the sleep requests it sends, a movie damaged while it is previewed, the display
+// preferences, and a click on a subtitle's button in the picture.
 #include <QTemporaryDir>
 
 #include "../../../Tarnel/tests/UI/UITestSupport.h"
@@ -28,8 +29,19 @@
 #include "Viewer/QAVPreviewSubmodule.h"
 #include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/Subtitles/CSubTitleImporter.h"
+#include "DataObjects/Tracks/DVDMarker.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "Runtime/UserDefaults.h"
+#include "Glaze/Glaze.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QTest>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -522,6 +534,204 @@ TEST_F(ViewerTest, ViewPointsBecomePicturePixels)
         EXPECT_TRUE(near(bottomRight, QPointF(720, 480))) << c.view.width() << "x" << c.view.height() << ": " << bottomRight.x() << ", " << bottomRight.y();
         EXPECT_TRUE(near(centre, QPointF(360, 240))) << c.view.width() << "x" << c.view.height();
     }
+}
+
+// A movie whose file is damaged while it is previewed: the decoder finds no picture and runs to the
+// end of the range with nothing to show, and the viewer stops there as at any end of playback (the
+// play button is let go, the machine may sleep again) instead of playing nothing for good. The
+// renderer answers the start without an error, so nothing beeps.
+TEST_F(ViewerTest, AMovieDamagedWhilePreviewedStopsAtTheEndOfItsRange)
+{
+    Platform::ObserverGroup observers(this);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    ASSERT_NO_FATAL_FAILURE(showPlayingWorkspace());
+    VEZIPreviewView* view = played.view;
+    space(played.editor->editorView());
+    ASSERT_TRUE(spin([&] { return view->isPlaying(); }));
+    space(view);
+    ASSERT_TRUE(spin([&] { return !view->isPlaying(); }));
+    view->setCurrentTime(30 * kFrame);
+    int disables = 0, enables = 0;
+    observers.add(QString::fromLatin1(TarnelDisableSleepNotification), view,
+                  [&](const Platform::Notification&) { ++disables; });
+    observers.add(QString::fromLatin1(TarnelEnableSleepNotification), view,
+                  [&](const Platform::Notification&) { ++enables; });
+    const uint64_t beeps = Glaze::beepCount();
+
+    // The file is overwritten in place with bytes that are no MPEG-2 (the same size, the same file).
+    {
+        QFile file(path("movie.m2v"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray noise(int(file.size()), '\x5a');
+        ASSERT_EQ(file.write(noise), noise.size());
+    }
+    space(view);
+    EXPECT_EQ(disables, 1) << "playback started";
+    // The range is 4 s long: it ends well within the wait.
+    EXPECT_TRUE(spin([&] { return !view->isPlaying(); }, 60000)) << "the viewer stopped";
+    EXPECT_EQ(enables, 1) << "the sleep request ended";
+    EXPECT_FALSE(played.submodule->transportButton(3)->isChecked()) << "the play button let go";
+    EXPECT_EQ(Glaze::beepCount(), beeps);
+    observers.clear();
+    holdOpenGLDriver();
+    played.window->hide();
+}
+
+// The display settings are preferences: the Project menu's commands (sent to the workspace as the
+// menu sends them) change them and the viewer follows, its picture laid out with square or
+// non-square pixels and its outlines on or off; the viewer's own check boxes change the same
+// preferences, so the menu items, which show the preferences, agree with what the viewer shows.
+TEST_F(ViewerTest, TheDisplayPreferencesAndTheViewerFollowEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(openDocument());
+    const DVDOID track = addMovieTrack(10);
+    VEZIProjectPreviewModule* v = viewer(false);
+    ASSERT_NE(v, nullptr);
+    Editor editor;
+    editor.oid = track;
+    v->setCurrentModule(v->previewModuleForOID(track, &editor));
+    QAVPreviewSubmodule* sub = v->previewSubmodule();
+    ASSERT_NE(sub, nullptr);
+    VEZIPreviewView* view = sub->previewView();
+    ASSERT_NE(view, nullptr);
+    auto* workspace = dynamic_cast<VEZIProjectWorkspaceModule*>(document->workspace());
+    ASSERT_NE(workspace, nullptr);
+    QWidget* header = sub->tabAccessoryView();
+    ASSERT_NE(header, nullptr);
+    const auto box = [header](const char* text) {
+        for (QCheckBox* b : header->findChildren<QCheckBox*>())
+            if (b->text() == QLatin1String(text))
+                return b;
+        return static_cast<QCheckBox*>(nullptr);
+    };
+
+    // The run's preferences are shared by its tests: they start off here and are put back as they were.
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const auto set = [&](bool title, bool action, bool square) {
+        VEZIUserPreferences().setShowTVSafeArea(title);
+        VEZIUserPreferences().setShowActionSafeArea(action);
+        defaults.setBool(square, QAVDisplaySquarePixelsKey);
+    };
+    struct PutBack {
+        std::function<void()> work;
+        ~PutBack() { work(); }
+    } putBack{[set, title = VEZIUserPreferences().getShowTVSafeArea(), action = VEZIUserPreferences().getShowActionSafeArea(),
+               square = defaults.boolForKey(QAVDisplaySquarePixelsKey)] { set(title, action, square); }};
+    set(false, false, false);
+
+    view->resize(720, 480);
+    view->updateVideoBounds();
+    const auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 0.05 && std::abs(a.y() - b.y()) < 0.05; };
+    ASSERT_TRUE(near(view->contentPointFromViewPoint(QPointF(40, 0)), QPointF(0, 0))) << "non-square: bars at the sides";
+
+    struct Case {
+        const char* action;
+        int tag;
+        const char* box;
+        std::function<bool()> preference;
+        std::function<bool()> shown;
+    } cases[] = {
+        {"setSafeTitleArea:", 34, "Title Safe", [] { return VEZIUserPreferences().getShowTVSafeArea(); },
+         [&] { return view->showsSafeTitleArea(); }},
+        {"setSafeActionArea:", 35, "Action Safe", [] { return VEZIUserPreferences().getShowActionSafeArea(); },
+         [&] { return view->showsSafeActionArea(); }},
+        {"setSquarePixel:", 32, "Square Pixels", [&] { return defaults.boolForKey(QAVDisplaySquarePixelsKey); },
+         [&] {
+             return view->displaySquarePixels() && near(view->contentPointFromViewPoint(QPointF(40, 0)), QPointF(40, 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        QCheckBox* own = box(c.box);
+        ASSERT_NE(own, nullptr);
+        QAction item;
+        item.setCheckable(true);
+        item.setData(c.tag);
+        ASSERT_TRUE(workspace->performAction(QString::fromLatin1(c.action), &item));
+        EXPECT_TRUE(c.preference()) << "the menu command sets the preference";
+        EXPECT_TRUE(c.shown()) << "the viewer follows it";
+        EXPECT_TRUE(own->isChecked()) << "and so does its check box";
+
+        own->click();
+        EXPECT_FALSE(c.preference()) << "the viewer's check box sets the preference";
+        EXPECT_FALSE(c.shown());
+        QAction shown;
+        shown.setCheckable(true);
+        shown.setChecked(true);
+        shown.setProperty("tag", c.tag == 32 ? 2 : 0);
+        view->validateAction(QString::fromLatin1(c.tag == 32 ? "changeDisplaySquarePixels:" : c.action), &shown);
+        EXPECT_FALSE(shown.isChecked()) << "the menu item shows what the viewer shows";
+    }
+}
+
+// A click in the viewer's picture reaches the button under it, in the picture's pixels: in the
+// program's viewer, which plays what the disc will play, the click presses the subtitle's button
+// (it becomes the key button, as the remote's Enter would choose it); a click beside the buttons
+// presses none.
+TEST_F(ViewerTest, AClickInThePicturePressesTheSubtitleButtonUnderIt)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    ASSERT_NO_FATAL_FAILURE(showPlayingWorkspace());
+    VEZIPreviewView* view = played.view;
+    const DVDOID track = played.movie;
+    DVDTrackInterface tracks(*project);
+    DVDMarkerInterface markers(*project);
+    DVDButtonInterface buttons(*project);
+    const uint64_t second = DVDDiskInterface(*project).getDVDTimePerSecond();
+
+    // A button-highlight marker at 1 s with two buttons, and a subtitle from 2 s to 3 s under it.
+    const DVDOID marker =
+        tracks.newTrackMarkerAt(track, second, DVDMarker::kChapterAndCell | (1u << DVDMarker::kHighlightBit));
+    ASSERT_TRUE(markers.isMarkerButtonHighlight(marker));
+    const QRectF places[] = {QRectF(100, 50, 40, 30), QRectF(500, 350, 80, 60)};
+    DVDOID made[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        made[i] = markers.newMarkerButton(marker, -1);
+        ASSERT_TRUE(isValidOID(made[i]));
+        buttons.setButtonRect(made[i], places[i]);
+    }
+    const DVDOID subtitles = tracks.getTrackSubtitleStreamID(track, 0);
+    ASSERT_TRUE(isValidOID(subtitles));
+    const QString script = path(QStringLiteral("buttons.stl"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$TapeOffset = FALSE\n00:00:02:00,00:00:03:00,Choose\n");
+    }
+    CSubTitleImporter importer(project, 0);
+    ASSERT_EQ(importer.ImportFromFile(script, subtitles), 0);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // The viewer shows the editor's track and plays its subtitle stream (the author selects it), at 2.5 s.
+    played.viewer->setCurrentModule(
+        played.viewer->previewModuleForOID(track, static_cast<QAVPreviewableModule*>(played.editor)));
+    ASSERT_EQ(view->oid(), track);
+    ASSERT_TRUE(tracks.setSelected(subtitles, true));
+    document->selectItem(subtitles);
+    int32_t subpicture = -1;
+    view->getVideoIndex(nullptr, nullptr, &subpicture);
+    ASSERT_EQ(subpicture, 0);
+    view->setCurrentTime(5 * second / 2);
+    QAVPreviewRenderer* renderer = view->playbackStreamer();
+    ASSERT_TRUE(spin([&] { return renderer->compositor()->buttonObjects().size() == 2; })) << "the subtitle's buttons";
+
+    // View points of picture pixels (the mapping is affine).
+    const QPointF origin = view->contentPointFromViewPoint(QPointF(0, 0));
+    const QPointF unit = view->contentPointFromViewPoint(QPointF(1, 1)) - origin;
+    const auto viewPoint = [&](QPointF content) {
+        return QPoint(int(std::lround((content.x() - origin.x()) / unit.x())), int(std::lround((content.y() - origin.y()) / unit.y())));
+    };
+    for (int i : {1, 0, 1}) {
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, viewPoint(places[i].center()));
+        EXPECT_EQ(renderer->keyButtonOID(), made[i]) << "button " << i;
+    }
+    // Beside the buttons nothing is pressed.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, viewPoint(places[0].topLeft() - QPointF(20, 20)));
+    EXPECT_EQ(renderer->keyButtonOID(), 0u);
+    holdOpenGLDriver();
+    played.window->hide();
 }
 
 // The stock workspace's viewer plays an MPEG-2 movie for an editor: Space on the editor's view starts

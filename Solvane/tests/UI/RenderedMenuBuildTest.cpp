@@ -8,9 +8,12 @@
 #include "RenderedMenuBuildFixture.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/support/ScopedElementFolders.h"
 
 #include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -253,4 +256,103 @@ TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsL
     EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
     EXPECT_FALSE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
     EXPECT_GT(QFileInfo(rendered).lastModified(), written);
+}
+
+// ---- A factory theme ----
+
+namespace {
+
+// A disc of its own with an empty menu, in a fresh home (the factory elements only).
+class FactoryThemeBuild : public CompilerTest::LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!CompilerTest::hasTool("ffmpeg") || !CompilerTest::hasTool("ffprobe"))
+            GTEST_SKIP() << "ffmpeg/ffprobe missing";
+        Platform::HeadlessGLContext probe(16, 16);
+        if (!probe.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+    }
+    void TearDown() override
+    {
+        qunsetenv("ZEPHRON_MODULES_DIR");
+        LogFixture::TearDown();
+    }
+    ScopedElementFolders freshHome;
+    DiscFixture f;
+};
+
+} // namespace
+
+// A factory theme applied to a new, empty menu as the menu editor applies it (the theme's own
+// buttons come with it), each button then linked back to the menu: the menu builds, its still shows
+// the theme's background, and libdvdread reads the theme's three buttons with the links the theme's
+// layout gives them.
+TEST_F(FactoryThemeBuild, AFactoryThemeOnANewMenuBuildsWithItsBackgroundAndLinkedButtons)
+{
+    DVDProject& p = *f.project;
+    DVDDiskInterface(p).setNTSC(1);
+    endTurn();
+    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
+    endTurn();
+    QAVThemeManager manager;
+    QAVThemePtr slate;
+    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
+        if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+            theme->getUserName() == QLatin1String("Slate"))
+            slate = theme;
+    ASSERT_TRUE(slate);
+    DVDThemeInterface(p).applyThemeAddNonMatching(menu, *slate, true);
+    endTurn();
+
+    DVDMenuInterface menus(p);
+    DVDButtonInterface buttons(p);
+    ASSERT_EQ(menus.getNumMenuDVDButtons(menu), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const DVDOID button = menus.getMenuDVDButtonID(menu, i);
+        EXPECT_NE(buttons.getButtonShapeAsset(button), 0u) << "the theme's shape";
+        buttons.setButtonTarget(button, menu);
+    }
+    EXPECT_NE(menus.getMenuVideoAssetID(menu, 0), 0u) << "the theme's background";
+    endTurn();
+
+    DVDProjectCompileSource source(f.project);
+    QTemporaryDir target;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    const QString vob = target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
+    ASSERT_GT(QFileInfo(vob).size(), 0) << buildLog().toStdString();
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                  "stream=codec_name", "-of", "csv=p=0", vob});
+    EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video"))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("dvd_subtitle"))) << streams.toStdString();
+
+    // The still is the theme's background where no button is.
+    QTemporaryDir scratch;
+    const QString png = scratch.filePath(QStringLiteral("shown.png"));
+    const QString decoded = runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", vob, "-map", "0:v",
+                                                                  "-frames:v", "1", "-update", "1", png});
+    ASSERT_TRUE(QFileInfo::exists(png)) << decoded.toStdString();
+    const QImage shown(png);
+    const QImage background(slate->getBundlePath() + QStringLiteral("/Contents/Resources/Background.bmp"));
+    ASSERT_EQ(shown.size(), background.size());
+    for (const QPoint at : {QPoint(60, 40), QPoint(660, 440), QPoint(100, 300)}) {
+        const QColor want = background.pixelColor(at), got = shown.pixelColor(at);
+        EXPECT_NEAR(got.red(), want.red(), 24) << at.x() << "," << at.y();
+        EXPECT_NEAR(got.green(), want.green(), 24) << at.x() << "," << at.y();
+        EXPECT_NEAR(got.blue(), want.blue(), 24) << at.x() << "," << at.y();
+    }
+
+#ifdef SOLVANE_MENU_HLI_READ_CHECK
+    const ToolRun hli = runTool(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob});
+    ASSERT_EQ(hli.exitCode, 0) << hli.output.toStdString();
+    EXPECT_TRUE(hli.output.contains(QStringLiteral("btn_ns 3 "))) << hli.output.toStdString();
+    // The middle button goes up to the first and down to the last.
+    EXPECT_TRUE(hli.output.contains(QRegularExpression(QStringLiteral("button \\d 2 .* up 1 down 3 "))))
+        << hli.output.toStdString();
+#endif
 }

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #ifdef SOLVANE_DVDNAV_PLAY
 namespace {
 
@@ -100,6 +102,25 @@ protected:
         ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
     }
 
+    // Runs the Simulate command; once its window runs (polled: the steps must run inside the window's
+    // own modal loop), shows and activates it and hands it to the steps.
+    void simulate(const std::function<void(SimulatorModule*, SimulatorWindow*)>& steps)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            SimulatorModule* module = SimulatorModule::runningModule();
+            if (!module || !module->window()->isVisible() || !module->simulator())
+                return;
+            poll.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(module->window()));
+            module->window()->activateWindow();
+            steps(module, module->window());
+        });
+        poll.start();
+        ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
+    }
+
     // Runs the keys on the remote control of a new simulator window over the opened disc (with the
     // info drawer's register edit first when asked) and compares the window's transcript with
     // libdvdnav's.
@@ -123,18 +144,8 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
     // The window's walk runs inside the Simulate command's modal run.
     QStringList simulated;
     bool walked = false;
-    // Once the window runs (polled: the walk must start inside the window's own modal loop).
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        SimulatorModule* module = SimulatorModule::runningModule();
-        if (!module || !module->window()->isVisible() || !module->simulator())
-            return;
-        poll.stop();
-        SimulatorWindow* window = module->window();
+    simulate([&](SimulatorModule* module, SimulatorWindow* window) {
         EXPECT_TRUE(window->isModal());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
         simulatorWaitFor([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
         sim_walk::SimTranscript transcript(document->sharedProject());
         const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
@@ -209,8 +220,6 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
         walked = true;
         window->close();
     });
-    poll.start();
-    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     EXPECT_TRUE(walked);
     EXPECT_EQ(SimulatorModule::runningModule(), nullptr) << "the window's run has ended";
 
@@ -244,16 +253,7 @@ void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const
     SCOPED_TRACE(keys.toStdString());
     QStringList simulated;
     bool walked = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        SimulatorModule* module = SimulatorModule::runningModule();
-        if (!module || !module->window()->isVisible() || !module->simulator())
-            return;
-        poll.stop();
-        SimulatorWindow* window = module->window();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
+    simulate([&](SimulatorModule* module, SimulatorWindow* window) {
         sim_walk::SimTranscript transcript(document->sharedProject());
         const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
         // Outside menus the clock runs with the window's own time.
@@ -380,8 +380,6 @@ void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const
         walked = true;
         window->close();
     });
-    poll.start();
-    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     EXPECT_TRUE(walked);
 
     const QStringList real = sim_walk::playerWalk(folder, keys);
@@ -415,16 +413,7 @@ TEST_F(SimulatorWindowWalk, TheSelectedButtonOfTheDefaultStyleShowsItsHighlightI
     ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("Highlight")));
 
     QImage first, third;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        SimulatorModule* module = SimulatorModule::runningModule();
-        if (!module || !module->window()->isVisible() || !module->simulator())
-            return;
-        poll.stop();
-        SimulatorWindow* window = module->window();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
+    simulate([&](SimulatorModule* module, SimulatorWindow* window) {
         const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
         const auto settled = [&] {
             return !engine().IsActivationPending() && !engine().IsCurScript() && !engine().IsDisplayConditionPending();
@@ -444,8 +433,6 @@ TEST_F(SimulatorWindowWalk, TheSelectedButtonOfTheDefaultStyleShowsItsHighlightI
         simulatorScreenshot(window, "simulator-default-style-third.png");
         window->close();
     });
-    poll.start();
-    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     ASSERT_FALSE(first.isNull());
     ASSERT_EQ(first.size(), third.size());
 

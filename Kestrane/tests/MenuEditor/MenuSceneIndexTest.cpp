@@ -183,8 +183,9 @@ protected:
 
 } // namespace
 
-// The window lists only themes whose layout has normal buttons; OK follows the choice, which
-// follows the visible tab; the frame is kept and the next window opens where the last one was.
+// The window lists only themes whose layout has normal buttons (from the stock source first: the
+// factory ones); OK follows the choice, which follows the visible tab; the frame is kept and the
+// next window opens where the last one was.
 TEST_F(MenuSceneIndexTest, TheLayoutWindowListsUsableThemesAndKeepsItsFrame)
 {
     const QAVThemePtr six = sixPerPage();
@@ -195,6 +196,13 @@ TEST_F(MenuSceneIndexTest, TheLayoutWindowListsUsableThemesAndKeepsItsFrame)
     sheet.show();
     EXPECT_EQ(sheet.themeSourceLocation(), kQAVThemeLocationStock);
     EXPECT_EQ(sheet.themeSourceMatrix()->checkedId(), kQAVThemeLocationStock);
+    // What the window offers first: the factory themes, each with a layout of buttons.
+    QStringList factory;
+    for (const QAVThemePtr& theme : sheet.themeArray())
+        factory << theme->getUserName();
+    EXPECT_EQ(factory, (QStringList{"Ember", "Meadow", "Slate"}));
+    ASSERT_NE(sheet.themeContentMatrix(), nullptr);
+    EXPECT_EQ(sheet.themeContentMatrix()->numberOfCells(), 3);
     EXPECT_FALSE(sheet.okButton()->isEnabled());
     // No frame kept: the window opens in the middle of the screen.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

@@ -14,7 +14,9 @@
 
 #include "../../../Solvane/tests/Compiler/NavMenuDisc.h"
 
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/VEZIProject.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
@@ -30,6 +32,8 @@
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #ifdef SOLVANE_DVDNAV_PLAY
 namespace {
@@ -98,6 +102,25 @@ protected:
         ASSERT_EQ(sim_walk::buildDisc(document->sharedProject(), folder), 0u);
     }
 
+    // Runs the Simulate command; once its window runs (polled: the steps must run inside the window's
+    // own modal loop), shows and activates it and hands it to the steps.
+    void simulate(const std::function<void(SimulatorModule*, SimulatorWindow*)>& steps)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            SimulatorModule* module = SimulatorModule::runningModule();
+            if (!module || !module->window()->isVisible() || !module->simulator())
+                return;
+            poll.stop();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(module->window()));
+            module->window()->activateWindow();
+            steps(module, module->window());
+        });
+        poll.start();
+        ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
+    }
+
     // Runs the keys on the remote control of a new simulator window over the opened disc (with the
     // info drawer's register edit first when asked) and compares the window's transcript with
     // libdvdnav's.
@@ -121,18 +144,8 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
     // The window's walk runs inside the Simulate command's modal run.
     QStringList simulated;
     bool walked = false;
-    // Once the window runs (polled: the walk must start inside the window's own modal loop).
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        SimulatorModule* module = SimulatorModule::runningModule();
-        if (!module || !module->window()->isVisible() || !module->simulator())
-            return;
-        poll.stop();
-        SimulatorWindow* window = module->window();
+    simulate([&](SimulatorModule* module, SimulatorWindow* window) {
         EXPECT_TRUE(window->isModal());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
         simulatorWaitFor([&] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
         sim_walk::SimTranscript transcript(document->sharedProject());
         const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
@@ -207,8 +220,6 @@ TEST_F(SimulatorWindowWalk, KeysPointerAndClicksInTheWindowGoWhereLibdvdnavGoes)
         walked = true;
         window->close();
     });
-    poll.start();
-    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     EXPECT_TRUE(walked);
     EXPECT_EQ(SimulatorModule::runningModule(), nullptr) << "the window's run has ended";
 
@@ -242,16 +253,7 @@ void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const
     SCOPED_TRACE(keys.toStdString());
     QStringList simulated;
     bool walked = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        SimulatorModule* module = SimulatorModule::runningModule();
-        if (!module || !module->window()->isVisible() || !module->simulator())
-            return;
-        poll.stop();
-        SimulatorWindow* window = module->window();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
+    simulate([&](SimulatorModule* module, SimulatorWindow* window) {
         sim_walk::SimTranscript transcript(document->sharedProject());
         const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
         // Outside menus the clock runs with the window's own time.
@@ -378,14 +380,79 @@ void SimulatorWindowWalk::remoteWalk(const QString& keys, bool withDrawer, const
         walked = true;
         window->close();
     });
-    poll.start();
-    ASSERT_TRUE(NorvSendAction(QStringLiteral("simulate:"), nullptr, workspaceWindow));
     EXPECT_TRUE(walked);
 
     const QStringList real = sim_walk::playerWalk(folder, keys);
     EXPECT_EQ(simulated, real) << "window:\n"
                                << simulated.join('\n').toStdString() << "\nlibdvdnav:\n"
                                << real.join('\n').toStdString();
+}
+
+// A menu of buttons in the default style, which have no shape: with no overlay picture either, only
+// their texts (part of the highlight in that style) can show which button is selected. The selected
+// button's text shows in the highlight colours in the simulator's frame, and moving the selection down
+// moves that look from the first button to the third.
+TEST_F(SimulatorWindowWalk, TheSelectedButtonOfTheDefaultStyleShowsItsHighlightInTheFrame)
+{
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDMenuInterface menus(p);
+    DVDButtonInterface buttons(p);
+    menus.setMenuPlaybackEndState(disc.menu, int32_t(DVDMenu::kEndStill));
+    menus.setMenuSubpictureAssetID(disc.menu, 0, 0);
+    const QAVThemePtr style = QAVThemeManager::getSharedThemeManager().getDefaultButtonStyle(true);
+    ASSERT_TRUE(style);
+    for (uint32_t i = 0; i < 6; ++i) {
+        const DVDOID button = menus.getMenuDVDButtonID(disc.menu, i);
+        DVDThemeInterface(p).applyTheme(button, *style);
+        buttons.setButtonText(button, QStringLiteral("Chapter %1").arg(i + 1));
+    }
+    CompilerTest::endTurn();
+    ASSERT_EQ(buttons.getButtonShapeAsset(menus.getMenuDVDButtonID(disc.menu, 0)), 0u);
+    ASSERT_TRUE(buttons.getIsTextPartOfHighlight(menus.getMenuDVDButtonID(disc.menu, 0)));
+    ASSERT_NO_FATAL_FAILURE(openAndBuild(disc, QStringLiteral("Highlight")));
+
+    QImage first, third;
+    simulate([&](SimulatorModule* module, SimulatorWindow* window) {
+        const auto engine = [&]() -> CSimulatorEngine& { return *module->simulator()->engine(); };
+        const auto settled = [&] {
+            return !engine().IsActivationPending() && !engine().IsCurScript() && !engine().IsDisplayConditionPending();
+        };
+        EXPECT_TRUE(simulatorWaitFor([&] { return engine().IsCurMenu() && settled(); }));
+        EXPECT_TRUE(simulatorWaitFor([&] { return module->currentVideoSubView() == module->menuViewBackground(); }));
+        sim_walk::SimTranscript transcript(document->sharedProject());
+        const DVDOID firstButton = transcript.button(engine(), 1);
+        EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurButton() == firstButton; }));
+        QTest::qWait(300);
+        first = module->menuView()->grab().toImage();
+        simulatorScreenshot(window, "simulator-default-style-first.png");
+        QTest::keyClick(window, Qt::Key_Down);
+        EXPECT_TRUE(simulatorWaitFor([&] { return engine().GetCurButton() == transcript.button(engine(), 3) && settled(); }));
+        QTest::qWait(300);
+        third = module->menuView()->grab().toImage();
+        simulatorScreenshot(window, "simulator-default-style-third.png");
+        window->close();
+    });
+    ASSERT_FALSE(first.isNull());
+    ASSERT_EQ(first.size(), third.size());
+
+    // Pixels that changed between the two frames, around a button (its box and the text below it),
+    // in the view's coordinates (the 720-wide menu fills the 640-wide frame).
+    const auto changedAround = [&](int n) {
+        const QRect box = buttonBox(n).adjusted(0, 0, 0, 50);
+        const double sx = first.width() / 720.0, sy = first.height() / 480.0;
+        const QRect area(int(box.x() * sx), int(box.y() * sy), int(box.width() * sx), int(box.height() * sy));
+        int changed = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor a = first.pixelColor(x, y), b = third.pixelColor(x, y);
+                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+            }
+        return changed;
+    };
+    EXPECT_GT(changedAround(0), 30) << "the first button's highlight went away";
+    EXPECT_GT(changedAround(2), 30) << "the third button's highlight came";
+    EXPECT_EQ(changedAround(4), 0) << "an unselected button stays as it was";
 }
 
 } // namespace

@@ -8,9 +8,12 @@
 #include "RenderedMenuBuildFixture.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/support/ScopedElementFolders.h"
 
 #include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,6 +21,10 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
 
 using namespace CompilerTest;
 using namespace menu_render_test;
@@ -253,4 +260,273 @@ TEST_F(RenderedMenuBuild, AMotionMenuWithALoopPointPlaysItsIntroOnceAndLoopsItsL
     EXPECT_TRUE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG)) << buildLog().toStdString();
     EXPECT_FALSE(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_SKIP_LOG_MSG)) << buildLog().toStdString();
     EXPECT_GT(QFileInfo(rendered).lastModified(), written);
+}
+
+// ---- A factory theme ----
+
+namespace {
+
+// A disc of its own with an empty menu, in a fresh home (the factory elements only).
+class FactoryThemeBuild : public CompilerTest::LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        if (!CompilerTest::hasTool("ffmpeg") || !CompilerTest::hasTool("ffprobe"))
+            GTEST_SKIP() << "ffmpeg/ffprobe missing";
+        Platform::HeadlessGLContext probe(16, 16);
+        if (!probe.valid())
+            GTEST_SKIP() << "no headless OpenGL context";
+        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+    }
+    void TearDown() override
+    {
+        qunsetenv("ZEPHRON_MODULES_DIR");
+        LogFixture::TearDown();
+    }
+    ScopedElementFolders freshHome;
+    DiscFixture f;
+};
+
+} // namespace
+
+// A factory theme applied to a new, empty menu as the menu editor applies it (the theme's own
+// buttons come with it), each button then linked back to the menu: the menu builds, its still shows
+// the theme's background, and libdvdread reads the theme's three buttons with the links the theme's
+// layout gives them.
+TEST_F(FactoryThemeBuild, AFactoryThemeOnANewMenuBuildsWithItsBackgroundAndLinkedButtons)
+{
+    DVDProject& p = *f.project;
+    DVDDiskInterface(p).setNTSC(1);
+    endTurn();
+    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
+    endTurn();
+    QAVThemeManager manager;
+    QAVThemePtr slate;
+    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
+        if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+            theme->getUserName() == QLatin1String("Slate"))
+            slate = theme;
+    ASSERT_TRUE(slate);
+    DVDThemeInterface(p).applyThemeAddNonMatching(menu, *slate, true);
+    endTurn();
+
+    DVDMenuInterface menus(p);
+    DVDButtonInterface buttons(p);
+    ASSERT_EQ(menus.getNumMenuDVDButtons(menu), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const DVDOID button = menus.getMenuDVDButtonID(menu, i);
+        EXPECT_NE(buttons.getButtonShapeAsset(button), 0u) << "the theme's shape";
+        buttons.setButtonTarget(button, menu);
+    }
+    EXPECT_NE(menus.getMenuVideoAssetID(menu, 0), 0u) << "the theme's background";
+    endTurn();
+
+    DVDProjectCompileSource source(f.project);
+    QTemporaryDir target;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    const QString vob = target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
+    ASSERT_GT(QFileInfo(vob).size(), 0) << buildLog().toStdString();
+    const QString streams = runToolMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                  "stream=codec_name", "-of", "csv=p=0", vob});
+    EXPECT_TRUE(streams.contains(QStringLiteral("mpeg2video"))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("dvd_subtitle"))) << streams.toStdString();
+
+    // The still is the theme's background where no button is.
+    QTemporaryDir scratch;
+    const QString png = scratch.filePath(QStringLiteral("shown.png"));
+    const QString decoded = runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", vob, "-map", "0:v",
+                                                                  "-frames:v", "1", "-update", "1", png});
+    ASSERT_TRUE(QFileInfo::exists(png)) << decoded.toStdString();
+    const QImage shown(png);
+    const QImage background(slate->getBundlePath() + QStringLiteral("/Contents/Resources/Background.bmp"));
+    ASSERT_EQ(shown.size(), background.size());
+    for (const QPoint at : {QPoint(60, 40), QPoint(660, 440), QPoint(100, 300)}) {
+        const QColor want = background.pixelColor(at), got = shown.pixelColor(at);
+        EXPECT_NEAR(got.red(), want.red(), 24) << at.x() << "," << at.y();
+        EXPECT_NEAR(got.green(), want.green(), 24) << at.x() << "," << at.y();
+        EXPECT_NEAR(got.blue(), want.blue(), 24) << at.x() << "," << at.y();
+    }
+
+#ifdef SOLVANE_MENU_HLI_READ_CHECK
+    const ToolRun hli = runTool(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob});
+    ASSERT_EQ(hli.exitCode, 0) << hli.output.toStdString();
+    EXPECT_TRUE(hli.output.contains(QStringLiteral("btn_ns 3 "))) << hli.output.toStdString();
+    // The middle button goes up to the first and down to the last.
+    EXPECT_TRUE(hli.output.contains(QRegularExpression(QStringLiteral("button \\d 2 .* up 1 down 3 "))))
+        << hli.output.toStdString();
+#endif
+}
+
+// ---- The default button style ----
+
+namespace {
+
+// The pixels (2-bit values 0 to 3) and the normal contrasts (a nibble per value, value 0 lowest) of the first subpicture unit of a stream of them, read from the unit's bytes as the
+// DVD-Video subpicture format lays them out: the display area, both fields' run-length lines.
+struct SubpictureUnit {
+    QRect area;
+    std::vector<uint8_t> pixels; // area.width() × area.height()
+    uint16_t contrast = 0;
+    int at(int x, int y) const
+    {
+        return area.contains(x, y) ? pixels[size_t(y - area.top()) * size_t(area.width()) + size_t(x - area.left())] : 0;
+    }
+};
+
+std::optional<SubpictureUnit> readSubpictureUnit(const QByteArray& data)
+{
+    const auto be16 = [&](int at) { return at + 1 < data.size() ? (uint8_t(data[at]) << 8 | uint8_t(data[at + 1])) : -1; };
+    const int size = be16(0), control = be16(2);
+    if (size <= 4 || size > data.size() || control < 4 || control >= size)
+        return std::nullopt;
+    SubpictureUnit unit;
+    int fieldOffset[2] = {-1, -1};
+    for (int at = control + 4; at < size;) {
+        const uint8_t command = uint8_t(data[at++]);
+        if (command == 0xFF)
+            break;
+        if (command == 0x03) {
+            at += 2;
+        } else if (command == 0x04) {
+            unit.contrast = uint16_t(be16(at));
+            at += 2;
+        } else if (command == 0x05) {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(data.constData() + at);
+            const int x0 = b[0] << 4 | b[1] >> 4, x1 = (b[1] & 0xF) << 8 | b[2];
+            const int y0 = b[3] << 4 | b[4] >> 4, y1 = (b[4] & 0xF) << 8 | b[5];
+            unit.area = QRect(QPoint(x0, y0), QPoint(x1, y1));
+            at += 6;
+        } else if (command == 0x06) {
+            fieldOffset[0] = be16(at);
+            fieldOffset[1] = be16(at + 2);
+            at += 4;
+        } else if (command > 0x02) {
+            return std::nullopt;
+        }
+    }
+    if (unit.area.isEmpty() || fieldOffset[0] < 4 || fieldOffset[1] < 4)
+        return std::nullopt;
+    unit.pixels.assign(size_t(unit.area.width()) * size_t(unit.area.height()), 0);
+    for (int field = 0; field < 2; ++field) {
+        int nibble = fieldOffset[field] * 2;
+        const auto next = [&] {
+            const int byte = nibble / 2 < data.size() ? uint8_t(data[nibble / 2]) : 0;
+            const int value = nibble % 2 ? byte & 0xF : byte >> 4;
+            ++nibble;
+            return value;
+        };
+        for (int y = field; y < unit.area.height(); y += 2) {
+            for (int x = 0; x < unit.area.width();) {
+                // 4, 8, 12 or 16 bits: a code of n nibbles has a run of at least 4^(n-1).
+                int code = next();
+                if (code < 0x4) {
+                    code = code << 4 | next();
+                    if (code < 0x10) {
+                        code = code << 4 | next();
+                        if (code < 0x40)
+                            code = code << 4 | next();
+                    }
+                }
+                const int colour = code & 3;
+                int run = code >> 2;
+                if (run == 0)
+                    run = unit.area.width() - x; // to the end of the line
+                for (int i = 0; i < run && x < unit.area.width(); ++i, ++x)
+                    unit.pixels[size_t(y) * size_t(unit.area.width()) + size_t(x)] = uint8_t(colour);
+            }
+            if (nibble % 2)
+                ++nibble; // lines start on a byte
+        }
+    }
+    return unit;
+}
+
+} // namespace
+
+// Two buttons of the default style, which have no shape, over no overlay picture: their texts are
+// their highlight. The built menu's subpicture (extracted by ffmpeg) holds each text inside its
+// button's rectangle (as libdvdread reads it) and nothing elsewhere; unselected, the texts' value is
+// clear, and the selection colours of the buttons' group give it a contrast, so the selected
+// button's text changes on the player's screen.
+TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
+{
+    DVDProject& p = *f.project;
+    DVDDiskInterface(p).setNTSC(1);
+    endTurn();
+    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
+    endTurn();
+    DVDMenuInterface menus(p);
+    DVDButtonInterface buttons(p);
+    QAVThemeManager manager;
+    const QAVThemePtr style = manager.getDefaultButtonStyle(true);
+    ASSERT_TRUE(style);
+    const QRect boxes[2] = {QRect(200, 120, 240, 60), QRect(200, 280, 240, 60)};
+    for (int i = 0; i < 2; ++i) {
+        const DVDOID button = menus.newMenuButton(menu, -1);
+        endTurn();
+        DVDThemeInterface(p).applyTheme(button, *style);
+        buttons.setButtonText(button, QStringLiteral("Chapter %1").arg(i + 1));
+        buttons.setButtonRect(button, QRectF(boxes[i]));
+        buttons.setButtonTarget(button, menu);
+        endTurn();
+        ASSERT_EQ(buttons.getButtonShapeAsset(button), 0u);
+        ASSERT_TRUE(buttons.getIsTextPartOfHighlight(button));
+    }
+
+    DVDProjectCompileSource source(f.project);
+    QTemporaryDir target;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    const QString vob = target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB");
+    ASSERT_GT(QFileInfo(vob).size(), 0) << buildLog().toStdString();
+    QTemporaryDir scratch;
+    const QString spu = scratch.filePath(QStringLiteral("menu.sup"));
+    const QString extracted =
+        runToolMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", vob, "-map", "0:s:0", "-c", "copy", "-f", "data", spu});
+    QFile file(spu);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << extracted.toStdString();
+    const std::optional<SubpictureUnit> unit = readSubpictureUnit(file.readAll());
+    ASSERT_TRUE(unit) << "no subpicture unit";
+
+#ifdef SOLVANE_MENU_HLI_READ_CHECK
+    const ToolRun hli = runTool(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob});
+    ASSERT_EQ(hli.exitCode, 0) << hli.output.toStdString();
+    ASSERT_TRUE(hli.output.contains(QStringLiteral("btn_ns 2 "))) << hli.output.toStdString();
+    std::vector<QRect> rects;
+    const QRegularExpression button(QStringLiteral("button 1 (\\d) coln (\\d) x (\\d+) (\\d+) y (\\d+) (\\d+) "));
+    for (auto it = button.globalMatch(hli.output); it.hasNext();) {
+        const auto m = it.next();
+        rects.push_back(QRect(QPoint(m.captured(3).toInt(), m.captured(5).toInt()),
+                              QPoint(m.captured(4).toInt(), m.captured(6).toInt())));
+    }
+    ASSERT_EQ(rects.size(), 2u) << hli.output.toStdString();
+    // The texts' value (whichever the compiler gave the pattern key) and where it is.
+    std::array<int, 4> inButtons{}, outside{};
+    for (int y = unit->area.top(); y <= unit->area.bottom(); ++y)
+        for (int x = unit->area.left(); x <= unit->area.right(); ++x)
+            ++(rects[0].contains(x, y) || rects[1].contains(x, y) ? inButtons : outside)[size_t(unit->at(x, y))];
+    const int text = int(std::max_element(inButtons.begin() + 1, inButtons.end()) - inButtons.begin());
+    EXPECT_GT(inButtons[size_t(text)], 300) << "the texts in the buttons' rectangles";
+    EXPECT_EQ(outside[1] + outside[2] + outside[3], 0) << "nothing outside the buttons";
+    for (const QRect& rect : rects) {
+        int pixels = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                pixels += unit->at(x, y) == text;
+        EXPECT_GT(pixels, 100) << "the text of the button at " << rect.x() << "," << rect.y();
+    }
+    // Normal: the texts' value is clear. Selected (group 1's selection colours): it has a contrast.
+    EXPECT_EQ((unit->contrast >> (4 * text)) & 0xF, 0) << std::hex << unit->contrast;
+    const QRegularExpression colours(QStringLiteral("coli 1 ([0-9a-f]{8}) "));
+    const auto m = colours.match(hli.output);
+    ASSERT_TRUE(m.hasMatch()) << hli.output.toStdString();
+    const uint32_t selected = m.captured(1).toUInt(nullptr, 16);
+    EXPECT_GT((selected >> (4 * text)) & 0xF, 0u) << "the selected texts' contrast, " << std::hex << selected;
+#endif
 }

@@ -600,6 +600,9 @@ void VEZIMenuRenderer::setButtonSelect(uint64_t buttonOID)
             button->forceOff();
         }
     }
+    // As for an activation: the overlay shows the new highlight at once.
+    compositeOverlay();
+    render();
 }
 
 uint64_t VEZIMenuRenderer::currentTime() const

@@ -92,19 +92,19 @@ void VEZIMenuRendererButton::renderIntoOverlayContext(QPainter* context, bool ig
 {
     if (m_IsTextOnlyButton || m_IsDropZoneButton || m_Visible || !context)
         return;
-    const QPainter::CompositionMode mode = context->compositionMode();
-    context->setCompositionMode(QPainter::CompositionMode_SourceAtop);
     // The overlay's rows run down as the menu's do, so the pictures go where they show on the menu.
-    if (m_TextIsPartOfHighlight && !m_TextHighlightImage.isNull() && !m_EditField) {
+    // Their tags become keys of the overlay's own encoding: blending them into its key words would
+    // leave nothing that its tint can read.
+    if (overlayManager && m_TextIsPartOfHighlight && !m_TextHighlightImage.isNull() && !m_EditField) {
         const QAVRect r = _calcTextRect();
         const float radius = float(std::max(0, m_ShadowInfo.radius));
-        context->drawImage(QPointF(r.origin.x + radius, r.origin.y + radius), m_TextHighlightImage);
+        overlayManager->compositeTaggedImage(m_TextHighlightImage,
+                                             QRectF(QPointF(r.origin.x + radius, r.origin.y + radius),
+                                                    QSizeF(m_TextHighlightImage.size())));
     }
-    if (!m_HighlightImage.isNull())
-        context->drawImage(QRectF(m_ShapeRect.origin.x, m_ShapeRect.origin.y, m_ShapeRect.size.width,
-                                  m_ShapeRect.size.height),
-                           m_HighlightImage);
-    context->setCompositionMode(mode);
+    if (overlayManager && !m_HighlightImage.isNull())
+        overlayManager->compositeTaggedImage(m_HighlightImage, QRectF(m_ShapeRect.origin.x, m_ShapeRect.origin.y,
+                                                                      m_ShapeRect.size.width, m_ShapeRect.size.height));
     if ((m_Selected || m_Activated) && !ignoreSelectSetting && m_renderingState >= 1 && m_renderingState <= 3 &&
         overlayManager) {
         const bool activated = m_renderingState == 2 || m_Activated;

@@ -199,6 +199,39 @@ void VEZISubpictureOverlayManager::compositeRect(const QAVRect& rect, uint32_t g
     }
 }
 
+std::optional<uint32_t> VEZISubpictureOverlayManager::keyForColorCode(int32_t colorCode)
+{
+    static constexpr uint32_t kKeys[4] = {2, 1, 0, 3};
+    if (colorCode < 0 || colorCode > 3)
+        return std::nullopt;
+    return kKeys[colorCode];
+}
+
+void VEZISubpictureOverlayManager::compositeTaggedImage(const QImage& tagged, const QRectF& rect)
+{
+    if (tagged.isNull() || !mTargetImageMemory || rect.isEmpty())
+        return;
+    const QRect area = rect.toRect();
+    // Nearest pixels only: a blended edge would be no tag.
+    const QImage picture = (tagged.size() == area.size() ? tagged : tagged.scaled(area.size(), Qt::IgnoreAspectRatio,
+                                                                                  Qt::FastTransformation))
+                               .convertToFormat(QImage::Format_ARGB32);
+    const QRect clipped = area.intersected(QRect(0, 0, int(m_renderingWidth), int(m_renderingHeight)));
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y - area.top()));
+        uint32_t* out = mTargetImageMemory + size_t(y) * m_composedWidth;
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            const QRgb pixel = in[x - area.left()];
+            if (qAlpha(pixel) <= 127 || qRed(pixel) != 255 || qGreen(pixel) != 0)
+                continue;
+            const int blue = qBlue(pixel);
+            const int32_t code = blue == 6 ? 0 : blue == 4 ? 1 : blue == 2 ? 2 : blue == 8 ? 3 : -1;
+            if (const std::optional<uint32_t> key = keyForColorCode(code))
+                out[x] = (out[x] & 0xFFu) | *key << 24;
+        }
+    }
+}
+
 void VEZISubpictureOverlayManager::renderOverlay()
 {
     if (!mTargetImageMemory)

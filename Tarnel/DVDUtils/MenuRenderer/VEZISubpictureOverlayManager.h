@@ -8,7 +8,8 @@
 // top byte the key. A plain key word has index 127; a highlight adds 4 (selected) or 8 (activated)
 // plus 8 × group, so that index byte + key − 127 picks one of the 28 tint entries: entry key for the
 // normal colours, 4 × set + 4 + key for colour set 0 to 5 (2g selected, 2g + 1 activated for group g).
-// Tinted pixels are premultiplied host-order ARGB words.
+// Tinted pixels are premultiplied host-order ARGB words. The buttons' highlight pictures and texts
+// reach the overlay as keys written into these words (compositeTaggedImage), not by blending.
 #pragma once
 
 #include "CoreUtils/QAVScalingUtilities.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class DVDProject;
@@ -57,6 +59,14 @@ public:
     void renderOverlayForExport(int32_t encoding);
     // Marks a button's highlight rectangle (bottom-up coordinates); clipped to the overlay.
     void compositeRect(const QAVRect& rect, uint32_t group, bool activated);
+    // Writes a button's tagged highlight picture (its opaque pixels coloured red 255, green 0 and the
+    // blue of a colour code: 6, 4, 2 or 8 for codes 0 to 3) into the key words under it, scaled to
+    // the rectangle (top-down coordinates): each such pixel takes the key its code names (0 emphasis 2,
+    // 1 emphasis 1, 2 pattern, 3 background) and keeps its index byte, so a highlight stamp still
+    // picks the key's colour of its set. Transparent and untagged pixels leave the overlay alone.
+    void compositeTaggedImage(const QImage& tagged, const QRectF& rect);
+    // The key of a highlight colour code; none for a code outside 0 to 3.
+    static std::optional<uint32_t> keyForColorCode(int32_t colorCode);
 
     // The target as a picture, for a caller that draws into it and then calls convertSourceImage().
     QImage* getUserImageCacheContext() { return &mTargetImage; }

@@ -55,6 +55,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QSet>
+#include <set>
 
 #include <functional>
 #include <map>
@@ -598,6 +599,11 @@ TEST_F(ProjectRoundTrip, EveryStoredClassKeepsEverySavedProperty)
         QStringList unchanged;
         QSet<QString> changedNames;
         forEachObject(*f.disk, [&](Tarnelobject& o) {
+            // The shapes and patches of the program's and the user's folders (types 2, 3, 5, 6) are
+            // read from those folders each time, never saved.
+            if (const auto* folder = dynamic_cast<const DVDAssetArray*>(o.getParent());
+                folder && std::set<int32_t>{2, 3, 5, 6}.count(folder->getFolderType()))
+                return;
             for (const auto& [list, p] : savedProperties(o)) {
                 const QString key = p->getPersistenceNameNS();
                 const QString name = o.getClassPersName() + QLatin1Char('/') + key;

@@ -3,6 +3,10 @@
 #include "QAVThemeFixtures.h"
 
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DataObjects/adapter/DVDPathInterface.h"
+#include "Graphics/LayeredPicture.h"
+
+#include <QDirIterator>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +34,18 @@ QVariantMap themeDescription(const QString& name, const QString& standard = QStr
     return dictionary;
 }
 
+// The factory themes and styles that come with the program (the default button style among them).
+constexpr uint32_t kFactoryElements = 8;
+constexpr uint32_t kFactoryThemes = 3;
+
+// The names of the elements in order, the factory ones left out.
 QStringList names(const QAVThemeManager& manager, int32_t type, int32_t location, bool ntsc)
 {
     QStringList list;
     for (uint32_t i = 0; i < manager.getNumOfThemeStyle(type, location, ntsc); ++i)
-        list << manager.getNthOfThemeStyle(type, location, i, ntsc)->getUserName();
+        if (const QAVThemePtr element = manager.getNthOfThemeStyle(type, location, i, ntsc);
+            element->getLocation() != kQAVThemeLocationStock)
+            list << element->getUserName();
     return list;
 }
 
@@ -73,9 +84,9 @@ TEST_F(ManagerFixture, ListsByKindSystemAndStandard)
     EXPECT_EQ(names(manager, kQAVStyleDropZone, kQAVThemeLocationShared, true), QStringList{"Zone"});
     EXPECT_EQ(manager.getNthOfThemeStyle(kQAVStyleDropZone, kQAVThemeLocationShared, 0, true)->getPersistentName(),
               "USER/zone.QAVSTYLE");
-    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true), 0u);
+    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true), kFactoryThemes);
     EXPECT_EQ(manager.getNumOfThemeStyle(99, kQAVThemeLocationAny, true), 0u);
-    EXPECT_EQ(manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationAny, 3, true), nullptr);
+    EXPECT_EQ(manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationAny, 3 + kFactoryThemes, true), nullptr);
     EXPECT_EQ(manager.getNthOfThemeStyle(108, 0), nullptr);
 
     // An HD project shows HD-only themes instead of SD-only ones; the odd standard suits neither
@@ -91,7 +102,7 @@ TEST_F(ManagerFixture, ListsByKindSystemAndStandard)
     EXPECT_FALSE(QFileInfo::exists(themes + "/both.qavtemplate"));
     EXPECT_FALSE(names(manager, kQAVStyleTheme, kQAVThemeLocationAny, true).contains("beta"));
     EXPECT_FALSE(names(manager, kQAVStyleTheme, kQAVThemeLocationAny, false).contains("beta"));
-    EXPECT_EQ(manager.getNumOfAllThemeStyle(true), 5u); // with the stock default button style
+    EXPECT_EQ(manager.getNumOfAllThemeStyle(true), 4u + kFactoryElements);
     EXPECT_TRUE(ui->calls.isEmpty()); // the first load shows no progress
 }
 
@@ -115,7 +126,7 @@ TEST_F(ManagerFixture, SavedThemesReadBackEqualAfterReload)
     ASSERT_EQ(manager.saveAndAddThemeToThemeManager(style, "Matching", QImage(), true, false), QAVThemeManager::kSaveSucceeded);
     EXPECT_EQ(manager.getAssociatedStyles(theme, kQAVStyleButton, true), QList<QAVThemePtr>{style});
     EXPECT_TRUE(manager.getAssociatedStyles(second, kQAVStyleButton, true).isEmpty());
-    EXPECT_EQ(manager.getAssociatedStyles(theme, kQAVStyleTheme, true).size(), 2);
+    EXPECT_EQ(manager.getAssociatedStyles(theme, kQAVStyleTheme, true).size(), 2 + int(kFactoryThemes)); // every theme
 
     const QVariantMap saved = theme->getDictionary();
     const QString id = theme->getThemeID();
@@ -129,7 +140,7 @@ TEST_F(ManagerFixture, SavedThemesReadBackEqualAfterReload)
 
     // A reload from disk shows progress and finds the same elements.
     again.reloadThemesFromDisk(true);
-    EXPECT_EQ(again.getNumOfAllThemeStyle(true), 4u); // with the stock default button style
+    EXPECT_EQ(again.getNumOfAllThemeStyle(true), 3u + kFactoryElements);
     ASSERT_GE(ui->calls.size(), 5);
     EXPECT_EQ(ui->calls.mid(0, 3), (QStringList{"start", "barber", "1:Reloading themes and styles"}));
     EXPECT_TRUE(ui->calls.contains("2:A!B,c-d.qavtemplate"));
@@ -170,7 +181,7 @@ TEST_F(ManagerFixture, ProjectElementsAndImports)
     EXPECT_EQ(manager.importThemeToThemeManager(outside.filePath("In.qavtemplate"), false), QAVThemeManager::kSaveSucceeded);
     EXPECT_TRUE(QFileInfo(folders.machine("Templates") + "/Imported.qavtemplate").isDir());
     EXPECT_FALSE(QFileInfo::exists(folders.machine("Templates") + "/Imported.qavtemplate/Contents/Resources/link"));
-    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleTheme, true, true, true, true), 3u);
+    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleTheme, true, true, true, true), 3u + kFactoryThemes);
     EXPECT_EQ(manager.getNthOfThemeStyle(kQAVStyleTheme, true, true, true, 0, true)->getLocation(), kQAVThemeLocationProject);
     EXPECT_EQ(manager.getNthOfThemeStyle(kQAVStyleTheme, true, true, true, 2, true)->getPersistentName(),
               "USER/Imported.qavtemplate");
@@ -192,7 +203,7 @@ TEST_F(ManagerFixture, DefaultButtonStyleFromTheStockResources)
         EXPECT_EQ(style->getLocation(), kQAVThemeLocationStock);
         EXPECT_TRUE(style->getButtonStyle()->findSettingByPersistentName("ButtonTextStyle_Font"));
     }
-    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleButton, kQAVThemeLocationStock, true), 1u);
+    EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleButton, kQAVThemeLocationStock, true), 4u); // with the factory's own
 
     // A stock styles folder with its own default wins over the resources.
     const QString stock = folders.home.filePath("stock");
@@ -205,4 +216,129 @@ TEST_F(ManagerFixture, DefaultButtonStyleFromTheStockResources)
     QAVThemeManager withStock(ui);
     ASSERT_TRUE(withStock.getDefaultButtonStyle(true));
     EXPECT_EQ(withStock.getDefaultButtonStyle(true)->getUserName(), "Own default");
+}
+
+// ---- The factory elements ----
+// Read as a user with a fresh home reads them: the manager lists the factory themes and styles for
+// both television systems; every theme has a background, a button shape and a layout of linked
+// buttons that the chapter-index window offers; every media file a theme or style names exists inside
+// its bundle; the descriptions are property lists plistutil reads; the core shapes are layered
+// pictures with a mask, a shape and a two-level highlight.
+
+namespace {
+
+class QuietThemeUI : public QAVThemeManagerUI {
+public:
+    void startProgressDialogNoCancelButton() override {}
+    void setProgressToBarberPole() override {}
+    void setProgressText1(const QString&) override {}
+    void setProgressText2(const QString&) override {}
+    void stopProgressDialog() override {}
+    void showErrorDialog(const QString& message) override { errors << message; }
+    QStringList errors;
+};
+
+QStringList factoryStockNames(const QAVThemeManager& manager, int32_t type, bool ntsc)
+{
+    QStringList list;
+    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(type, kQAVThemeLocationStock, ntsc); ++i)
+        list << manager.getNthOfThemeStyle(type, kQAVThemeLocationStock, i, ntsc)->getUserName();
+    return list;
+}
+
+// Checks a button shape: four layers over the whole picture, a mask and a shape with something in
+// them, a highlight whose pixels are all fully opaque or fully clear.
+void expectFactoryShape(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    QString error;
+    const std::unique_ptr<Platform::LayeredPicture> picture = Platform::LayeredPicture::read(path, &error);
+    ASSERT_TRUE(picture) << error.toStdString();
+    ASSERT_EQ(picture->layers().size(), 4u);
+    const QImage& mask = picture->layers()[0].pixels;
+    const QImage& shape = picture->layers()[1].pixels;
+    const QImage& highlight = picture->layers()[2].pixels;
+    ASSERT_EQ(mask.size(), QSize(picture->width(), picture->height()));
+    int masked = 0, drawn = 0, lit = 0, between = 0;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x) {
+            masked += qAlpha(mask.pixel(x, y)) > 0;
+            drawn += qAlpha(shape.pixel(x, y)) > 0;
+            const int a = qAlpha(highlight.pixel(x, y));
+            lit += a == 255;
+            between += a != 0 && a != 255;
+        }
+    EXPECT_GT(masked, mask.width() * mask.height() / 10);
+    EXPECT_GT(drawn, mask.width() * mask.height() / 10);
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(between, 0) << "antialiasing would not reach a subpicture";
+}
+
+} // namespace
+
+TEST(FactoryElements, AFreshHomeListsTheFactoryThemesAndStylesForBothSystems)
+{
+    ElementFolders folders;
+    QAVThemeManager manager(std::make_shared<QuietThemeUI>());
+    for (const bool ntsc : {true, false}) {
+        SCOPED_TRACE(ntsc);
+        EXPECT_EQ(factoryStockNames(manager, kQAVStyleTheme, ntsc), (QStringList{"Ember", "Meadow", "Slate"}));
+        EXPECT_EQ(factoryStockNames(manager, kQAVStyleButton, ntsc),
+                  (QStringList{"Arrow Button", "Default Button", "Oval Button", "Panel Button"}));
+        EXPECT_EQ(factoryStockNames(manager, kQAVStyleText, ntsc), QStringList{"Caption Text"});
+        // The default of new menus is still the library's own.
+        ASSERT_TRUE(manager.getDefaultButtonStyle(ntsc));
+        EXPECT_EQ(manager.getDefaultButtonStyle(ntsc)->getUserName(), "Default Button");
+    }
+
+    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i) {
+        const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+        SCOPED_TRACE(theme->getUserName().toStdString());
+        EXPECT_EQ(manager.getThemeWithID(theme->getThemeID(), true), theme) << "found again by its id";
+        EXPECT_EQ(theme->getThemeID().size(), 36);
+        ASSERT_TRUE(theme->getMenuStyle());
+        ASSERT_TRUE(theme->getButtonStyle());
+        ASSERT_TRUE(theme->getTextStyle());
+        const auto layout = std::dynamic_pointer_cast<QAVLayoutStyle>(theme->getLayoutStyle());
+        ASSERT_TRUE(layout);
+        EXPECT_GE(layout->getNumOfNormalButtons(), 2u) << "the chapter-index layout window offers it";
+        // A background picture and a shape, each inside the bundle.
+        const QStringList media = theme->collectAllUsedAssets();
+        EXPECT_TRUE(media.contains(theme->getBundlePath() + "/Contents/Resources/Background.bmp")) << media.join(", ").toStdString();
+        EXPECT_TRUE(std::any_of(media.begin(), media.end(), [](const QString& p) { return p.endsWith(".psd"); }));
+        for (const QString& path : media) {
+            EXPECT_TRUE(path.startsWith(theme->getBundlePath() + "/")) << path.toStdString();
+            EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+            if (path.endsWith(".psd"))
+                expectFactoryShape(path);
+        }
+        EXPECT_EQ(QImage(theme->getBundlePath() + "/Contents/Resources/Background.bmp").size(), QSize(720, 480));
+    }
+    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleButton, kQAVThemeLocationStock, true); ++i) {
+        const QAVThemePtr style = manager.getNthOfThemeStyle(kQAVStyleButton, kQAVThemeLocationStock, i, true);
+        for (const QString& path : style->collectAllUsedAssets())
+            EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+}
+
+TEST(FactoryElements, DescriptionsAreReadablePropertyListsAndTheCoreShapesParse)
+{
+    const QString resources = DVDPathInterface::applicationResourcePath(0);
+    ASSERT_FALSE(resources.isEmpty());
+    int descriptions = 0;
+    if (haveTool("plistutil")) {
+        for (QDirIterator it(resources, {"*.plist"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (!path.contains(".qavtemplate/") && !path.contains(".qavstyle/"))
+                continue;
+            ++descriptions;
+            EXPECT_FALSE(runTool("plistutil", {"-i", path, "-f", "xml"}).isEmpty()) << path.toStdString();
+        }
+        EXPECT_GE(descriptions, 7 + 3); // seven descriptions and the themes' id files
+    }
+    const QStringList shapes = QDir(DVDPathInterface::applicationResourcePath(DVDPathInterface::kShapes))
+                                   .entryList({"*.psd"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(shapes, (QStringList{"Arrow.psd", "Badge.psd", "Oval.psd", "Rounded Panel.psd", "Underline.psd"}));
+    for (const QString& shape : shapes)
+        expectFactoryShape(DVDPathInterface::applicationResourcePath(DVDPathInterface::kShapes) + "/" + shape);
 }

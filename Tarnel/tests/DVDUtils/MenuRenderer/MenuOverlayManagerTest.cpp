@@ -1,6 +1,7 @@
 // The subpicture overlay: the tint table (palette, contrast, premultiplication), keying a picture by
 // grey levels and by chroma, highlight rectangles of the button groups with their clipping, and the
 // export tint that holds only the four key colours whatever the buttons drew.
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZISubpictureOverlayManager.h"
 
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
@@ -27,10 +28,13 @@ public:
             context->setCompositionMode(QPainter::CompositionMode_Source);
             context->fillRect(QRect(0, 0, 8, 8), QColor::fromRgba(0x80123456u));
         }
+        for (const auto& [image, rect] : tagged)
+            manager->compositeTaggedImage(image, rect);
         for (const Mark& mark : marks)
             manager->compositeRect(mark.rect, mark.group, mark.activated);
     }
     std::vector<Mark> marks;
+    std::vector<std::pair<QImage, QRectF>> tagged; // top-down
     bool stray = false;
 };
 
@@ -181,6 +185,40 @@ TEST_F(Overlay, HighlightsShowTheirGroupsColourSets)
     buttons.marks.clear();
     manager.renderOverlay();
     EXPECT_EQ(entry(0), at(5, 5));
+}
+
+// A button's highlight picture, tagged with its colour code as the button tags it, lands as that
+// code's key under its opaque pixels (scaled to its rectangle); a selection stamp over it shows that
+// key's colour of the selected set, the rest of the stamp the background's. Clear or untagged
+// pixels and an unknown code leave the overlay's keys alone.
+TEST_F(Overlay, TaggedHighlightPicturesBecomeTheirCodesKeys)
+{
+    struct Case {
+        int32_t code;
+        int key; // -1: nothing written
+    };
+    const Case cases[] = {{0, 2}, {1, 1}, {2, 0}, {3, 3}, {4, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        QImage image(5, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(VEZIMenuRendererButton::highlightTagColor(c.code).value_or(QColor(255, 0, 77)));
+        image.setPixel(0, 0, qRgba(0, 0, 0, 0));                 // clear
+        image.setPixel(1, 0, qRgba(200, 200, 200, 255));         // no tag
+        buttons.tagged = {{image, QRectF(10, 10, 10, 8)}};       // scaled twice over
+        buttons.marks = {{QAVRect{{10, H - 18.0f}, {10, 8}}, 0, false}}; // the same place, bottom-up
+        manager.renderOverlay();
+        const uint32_t plain = entry(4 + 3); // set 0, background
+        EXPECT_EQ(at(15, 15), c.key < 0 ? plain : entry(4 + c.key));
+        EXPECT_EQ(at(10, 10), plain) << "a clear pixel";
+        EXPECT_EQ(at(13, 11), plain) << "an untagged pixel";
+        EXPECT_EQ(at(25, 15), entry(3)) << "outside the picture and the stamp";
+    }
+    // Without a stamp the key shows its normal colour.
+    buttons.marks.clear();
+    buttons.tagged = {{QImage(4, 4, QImage::Format_ARGB32_Premultiplied), QRectF(0, 0, 4, 4)}};
+    buttons.tagged[0].first.fill(*VEZIMenuRendererButton::highlightTagColor(1));
+    manager.renderOverlay();
+    EXPECT_EQ(at(2, 2), entry(1));
 }
 
 TEST_F(Overlay, RectanglesAreClippedToTheOverlay)

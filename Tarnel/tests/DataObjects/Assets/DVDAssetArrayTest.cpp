@@ -6,6 +6,7 @@
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDPathInterface.h"
 #include "support/ScopedElementFolders.h"
 
 #include <QDir>
@@ -14,6 +15,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The program's own shapes, which every project lists under "Core Shapes".
+int coreShapeFiles()
+{
+    return int(QDir(DVDPathInterface::applicationResourcePath(DVDPathInterface::kShapes))
+                   .entryList({"*.psd", "*.PSD"}, QDir::Files)
+                   .size());
+}
 
 const QStringList kSpecialNames = {"Project Assets", "Core Shapes",  "User Shapes",    "Project Shapes",
                                    "Stock Patches",  "User Patches", "Project Patches"};
@@ -222,7 +231,7 @@ TEST(DVDAssetArray, NestedFoldersSaveAndReloadWithTheSameTreeAndCounters)
         store.reset();
         f.project->getDVDDisk()->deleteRecursive();
     }
-    EXPECT_EQ(before.size(), 13); // with "glow" from the user patches
+    EXPECT_EQ(before.size(), 13 + coreShapeFiles()); // with "glow" from the user patches, and the core shapes
 
     // The file as an independent reader sees it: seven special folders, stock and user folders
     // without children, the nested folders with theirs.
@@ -285,7 +294,7 @@ TEST(DVDAssetArray, FindingByPathNameAndStem)
     EXPECT_EQ(assets->findAsset(dir.filePath("none")), nullptr);
     EXPECT_EQ(assets->findAssetByFilename("movie.mov"), inSub.get());
     EXPECT_EQ(assets->findAssetByFilename(""), nullptr);
-    EXPECT_EQ(assets->collectAllAssets().size(), 3u);
+    EXPECT_EQ(assets->collectAllAssets().size(), 3u + coreShapeFiles()); // and the core shapes
     EXPECT_EQ(assets->collectAllAssetsInPathAndBelow(QFileInfo(fb).path()), std::vector<DVDOID>{inSub->getID()});
     EXPECT_EQ(assets->collectAllAssetsInPathAndBelow(QFileInfo(fa).path()).size(), 3u);
     // The audio of the same file wins over the first of the same stem.

@@ -630,6 +630,7 @@ void VEZIProjectGraphModule::resetUserInterface()
     if (document && document->needsGraphAutolayout()) {
         m_canvas->autoLayout();
         document->setNeedsGraphAutolayout(false);
+        m_awaitingFirstLook = false; // the automatic layout stands
     } else {
         placeTilesWithoutPlace();
     }

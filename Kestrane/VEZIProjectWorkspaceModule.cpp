@@ -42,6 +42,23 @@
 
 namespace {
 
+// Moves a window so that as much of it as fits lies in the available area of its screen, its
+// top-left corner (where the title is) first.
+void moveWindowOntoScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    if (frame.topLeft() != window->frameGeometry().topLeft())
+        window->move(frame.topLeft());
+}
+
 const QString kWorkspaceTag = QStringLiteral("Tag");
 const QString kQuadrant = QStringLiteral("Quadrant");
 const QString kKeyModule = QStringLiteral("KeyModule");
@@ -449,12 +466,13 @@ QAVFloatingModule* VEZIProjectWorkspaceModule::createFloatingModule()
     return floating;
 }
 
-QAVFloatingModule* VEZIProjectWorkspaceModule::tearOffModule(NorvModule* module, bool display)
+QAVFloatingModule* VEZIProjectWorkspaceModule::tearOffModule(NorvModule* module, bool display, std::optional<QSize> contentSize)
 {
     QAVFloatingModule* floating = createFloatingModule();
     NorvModule* super = module->supermodule();
-    const QSize size = super && super->isViewLoaded() && super->view() ? super->view()->size()
-                                                                       : kDefaultFloatingModuleSize;
+    const QSize size = contentSize                                               ? *contentSize
+                       : super && super->isViewLoaded() && super->view() ? super->view()->size()
+                                                                         : kDefaultFloatingModuleSize;
     addSubmodule(floating);
     floating->addSubmodule(module);
     floating->updateWindow(size.expandedTo(floating->viewMinSize()));
@@ -476,7 +494,31 @@ QAVFloatingModule* VEZIProjectWorkspaceModule::tearOffModule(NorvModule* module,
     // From the frame's corner (what move places) to the content's.
     const QPoint contentOffset = floating->view()->mapToGlobal(QPoint(0, 0)) - window->pos();
     window->move(mouse + QAVFloatingTearOffOffset - contentOffset);
+    moveWindowOntoScreen(window);
     return floating;
+}
+
+void VEZIProjectWorkspaceModule::dockModulesFromHiddenQuadrants()
+{
+    VEZIQuadSplitView* quads = m_quadSplitModule && m_quadSplitModule->isViewLoaded() ? m_quadSplitModule->quadSplitView() : nullptr;
+    if (!quads)
+        return;
+    const QList<NorvModule*> subs = submodules(); // a floating module leaves the tree with its last tab
+    for (NorvModule* sub : subs) {
+        auto* floating = dynamic_cast<QAVFloatingModule*>(sub);
+        const int quadrant = floating ? floating->homeQuadrant() : -1;
+        if (quadrant < 0 || quads->stateOfQuadrant(quadrant) != 2)
+            continue;
+        auto* tabs = dynamic_cast<QAVTabModule*>(m_quadSplitModule->submoduleInQuadrant(quadrant));
+        if (!tabs)
+            continue;
+        const QList<NorvModule*> modules = floating->submodules();
+        for (NorvModule* module : modules) {
+            tabs->addSubmodule(module);
+            if (auto* qav = dynamic_cast<QAVModule*>(module))
+                qav->makeVisible();
+        }
+    }
 }
 
 // ---- Commands ----
@@ -488,7 +530,11 @@ void VEZIProjectWorkspaceModule::showModule(int tag)
         Glaze::beep();
         return;
     }
+    dockModulesFromHiddenQuadrants();
     module->makeKeyAndOrderFront();
+    NorvWindowController* controller = module->windowController();
+    if (QWidget* window = controller ? controller->window() : nullptr; window && controller != windowController())
+        moveWindowOntoScreen(window);
 }
 
 void VEZIProjectWorkspaceModule::toggleDisplayModule(int tag)
@@ -512,13 +558,15 @@ void VEZIProjectWorkspaceModule::maximizeKeyEditor()
     NorvWindowController* controller = windowController();
     NorvModule* active = controller ? controller->activeModule() : nullptr;
     if (m_quadSplitModule && active && active != this)
-        m_quadSplitModule->maximizeSubmodule(active);
+        toggleMaximization(active);
 }
 
 void VEZIProjectWorkspaceModule::toggleMaximization(NorvModule* module)
 {
-    if (m_quadSplitModule)
-        m_quadSplitModule->maximizeSubmodule(module);
+    if (!m_quadSplitModule)
+        return;
+    m_quadSplitModule->maximizeSubmodule(module);
+    dockModulesFromHiddenQuadrants();
 }
 
 bool VEZIProjectWorkspaceModule::isMaximized(NorvModule* module)

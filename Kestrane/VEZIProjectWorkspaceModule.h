@@ -74,11 +74,16 @@ public:
 
     // ---- Floating windows ----
     QAVFloatingModule* createFloatingModule();
-    // Moves the module into a new floating window sized like the place it left; shown with its
-    // top-left near the mouse when display is true, else centred and left hidden.
-    QAVFloatingModule* tearOffModule(NorvModule* module, bool display);
+    // Moves the module into a new floating window of the content size, else sized like the place it
+    // left; shown with its top-left near the mouse, inside the screen, when display is true, else
+    // centred and left hidden.
+    QAVFloatingModule* tearOffModule(NorvModule* module, bool display, std::optional<QSize> contentSize = std::nullopt);
+    // The modules that floated out of a hidden quadrant go back into its tabs once it shows again.
+    void dockModulesFromHiddenQuadrants();
 
     // ---- Commands ----
+    // Brings the module forward: back in its quadrant when it floated out of it while the quadrant
+    // was hidden and the quadrant shows again, else its window whole on the screen.
     void showModule(int tag);
     void toggleDisplayModule(int tag);
     void maximizeKeyEditor();

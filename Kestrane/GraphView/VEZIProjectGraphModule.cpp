@@ -19,6 +19,7 @@
 #include "Glaze/Glaze.h"
 #include "GraphView/DVDGraphView.h"
 #include "GraphView/PlinthMacroView.h"
+#include "GraphView/QAVAutoLayoutGraph.h"
 #include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphScrollView.h"
 #include "GraphView/QAVGraphTile.h"
@@ -53,6 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -459,8 +461,14 @@ void VEZIProjectGraphModule::handleModuleActivation(const Platform::Notification
         // Once the activation has finished: the overview shows again when its button is on.
         if (m_macroViewButton)
             QMetaObject::invokeMethod(m_macroViewButton, [this] { displayMacroView(); }, Qt::QueuedConnection);
-    } else if (m_macroViewWindow) {
-        m_macroViewWindow->setOverviewVisible(false);
+        // The first look at a graph nobody has looked at: the tiles the program placed on it
+        // meanwhile (each new one beside the last) are laid out anew.
+        if (m_canvas && std::exchange(m_awaitingFirstLook, false))
+            QMetaObject::invokeMethod(m_canvas, [this] { layOutForFirstLook(); }, Qt::QueuedConnection);
+    } else {
+        m_awaitingFirstLook = false;
+        if (m_macroViewWindow)
+            m_macroViewWindow->setOverviewVisible(false);
     }
 }
 
@@ -617,10 +625,14 @@ void VEZIProjectGraphModule::resetUserInterface()
         return;
     }
     reloadProject();
+    m_awaitingFirstLook = !discSetting(kCenterPointProperty, QStringLiteral("CenterPoint")).isValid();
     VEZIProjectDocument* document = projectDocument();
     if (document && document->needsGraphAutolayout()) {
         m_canvas->autoLayout();
         document->setNeedsGraphAutolayout(false);
+        m_awaitingFirstLook = false; // the automatic layout stands
+    } else {
+        placeTilesWithoutPlace();
     }
     if (QAVGraphUserDefaults::graphViewPinsTopLeftCorner()) {
         m_canvas->setTopLeftCorner(QPointF(0, 0));
@@ -628,6 +640,69 @@ void VEZIProjectGraphModule::resetUserInterface()
     }
     observeModel(true);
     displayMacroView();
+}
+
+void VEZIProjectGraphModule::placeTilesWithoutPlace()
+{
+    const DVDViewInfoInterface views(*project());
+    std::vector<QAVGraphTile*> unplaced;
+    QRectF placed;
+    for (const auto& tile : m_canvas->items()) {
+        if (dynamic_cast<QAVGraphGroupTile*>(tile.get()))
+            continue;
+        if (!views.isViewInfoSet(tile->oid()))
+            unplaced.push_back(tile.get());
+        else
+            placed = placed.isNull() ? tile->drawingBounds() : placed.united(tile->drawingBounds());
+    }
+    if (unplaced.empty())
+        return;
+    if (placed.isNull())
+        layOutTilesInGrid(unplaced, QPointF(0, 0));
+    else
+        layOutTilesInGrid(unplaced, QPointF(placed.left(), placed.top() - double(QAVItemSpacing) - unplaced.front()->drawingBounds().height()));
+}
+
+void VEZIProjectGraphModule::layOutForFirstLook()
+{
+    if (!m_canvas || !project())
+        return;
+    std::vector<QAVGraphTile*> tiles;
+    for (const auto& tile : m_canvas->items()) {
+        if (dynamic_cast<QAVGraphGroupTile*>(tile.get()))
+            return; // groups are the author's arrangement
+        tiles.push_back(tile.get());
+    }
+    if (tiles.empty())
+        return;
+    layOutTilesInGrid(tiles, QPointF(0, 0));
+    showTilesFromTopLeft();
+}
+
+void VEZIProjectGraphModule::layOutTilesInGrid(std::vector<QAVGraphTile*> tiles, QPointF topLeft)
+{
+    // By type and name. The places are stored with the project as the author's would be, but
+    // finding them is no edit: no undo step, and the project's changed state stays as it was.
+    std::stable_sort(tiles.begin(), tiles.end(), [](const QAVGraphTile* a, const QAVGraphTile* b) { return a->orderByTypeAndName(b); });
+    QAVGraphTile* first = tiles.front();
+    const QPointF offset = first->location() - first->drawingBounds().topLeft();
+    const int previous = beginDocumentNonModifierOperation();
+    m_canvas->distributeItems(tiles, topLeft + offset, false, false);
+    endDocumentNonModifierOperation(previous);
+}
+
+void VEZIProjectGraphModule::showTilesFromTopLeft()
+{
+    QRectF tiles;
+    for (const auto& tile : m_canvas->items())
+        tiles = tiles.isNull() ? tile->drawingBounds() : tiles.united(tile->drawingBounds());
+    if (tiles.isNull())
+        return;
+    // The top left corner stays where it is when the canvas takes its size.
+    QRectF visible = m_canvas->visibleRect();
+    visible.moveLeft(tiles.left() - double(QAVItemSpacing));
+    visible.moveTop(tiles.bottom() + double(QAVItemSpacing) - visible.height());
+    m_canvas->setVisibleRect(visible);
 }
 
 void VEZIProjectGraphModule::addItemsFromFolder(DVDOID folder, std::vector<std::shared_ptr<QAVGraphTile>>& tiles)
@@ -2028,7 +2103,8 @@ void VEZIProjectGraphModule::updateLockButton()
 
 void VEZIProjectGraphModule::saveVisibleRect()
 {
-    if (!m_canvas || !m_visibleRectApplied)
+    // What a canvas nobody has seen shows is no view to keep.
+    if (!m_canvas || !m_visibleRectApplied || m_awaitingFirstLook)
         return;
     const QRectF visible = m_canvas->visibleRect();
     setGraphViewZoomLevel(m_canvas->zoomValue());
@@ -2044,6 +2120,11 @@ void VEZIProjectGraphModule::resetVisibleRectFromDefaults()
     QRectF visible = m_canvas->visibleRect();
     visible.moveCenter(getGraphViewVisibleCenterPoint());
     m_canvas->setVisibleRect(visible);
+    // Never looked at: the tiles, from the top left corner; a canvas in sight now is looked at.
+    if (m_awaitingFirstLook)
+        showTilesFromTopLeft();
+    if (m_canvas->isVisible())
+        m_awaitingFirstLook = false;
     m_visibleRectApplied = true;
     m_observers.add(kPlinthMacroSourceBoundsDidChangeNotification, static_cast<PlinthMacroSourceView*>(m_canvas),
                     [this](const Platform::Notification&) { saveVisibleRect(); });

@@ -211,6 +211,15 @@ private:
     // The interface theme's icons on the filter cells and the fit, overview and lock buttons.
     void initializeButtonIcons();
     void resetUserInterface();
+    // Lays out the tiles of items that have no place on the graph yet (made before the graph was
+    // built): in a grid, below the placed ones when there are any.
+    void placeTilesWithoutPlace();
+    // The first look at a graph nobody has looked at (no saved centre): every tile in a grid, shown
+    // from the top left; nothing moves when the author has grouped tiles.
+    void layOutForFirstLook();
+    // Moves the tiles into a grid from the point on, as view state: no undo step, no change.
+    void layOutTilesInGrid(std::vector<QAVGraphTile*> tiles, QPointF topLeft);
+    void showTilesFromTopLeft();
     void observeModel(bool on);
     void addItemsFromFolder(DVDOID folder, std::vector<std::shared_ptr<QAVGraphTile>>& tiles);
     void itemArrayChanged(const Platform::Notification& note);
@@ -251,6 +260,8 @@ private:
     int m_flushCount = 0;
     uint32_t m_moveFrame = 0; // the undo step of this turn's moves
     bool m_visibleRectApplied = false;
+    // Built for a project whose graph has no saved centre, and not seen since.
+    bool m_awaitingFirstLook = false;
     struct {
         bool ignoreProjectItemChanges = false;
         bool disableSelectionPosting = false;

@@ -180,7 +180,9 @@ NorvModule* QAVTabModule::makeSubmoduleVisible(NorvModule* submodule)
     if (quadrantHidden) {
         if (VEZIProjectWorkspaceModule* workspace = workspaceModule())
             if (submodule->supermodule() == this) {
-                workspace->tearOffModule(submodule, true);
+                // The hidden quadrant's squeezed size is no size for a window.
+                workspace->tearOffModule(submodule, true, VEZIProjectWorkspaceModule::kDefaultFloatingModuleSize)
+                    ->setHomeQuadrant(quad->quadrantOfSubmodule(this));
                 return nullptr;
             }
     }
@@ -330,8 +332,10 @@ void QAVTabModule::takeContentConfigurationFromDictionary(const QVariantMap& d)
 QAVFloatingModule::QAVFloatingModule()
 {
     setWantsModuleWindow(true);
-    if (QWidget* window = windowController() ? windowController()->window() : nullptr)
+    if (QWidget* window = windowController() ? windowController()->window() : nullptr) {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        Glaze::setCanBecomeMainWindow(window, false);
+    }
 }
 
 QAVFloatingModule::~QAVFloatingModule()
@@ -358,6 +362,8 @@ void QAVFloatingModule::updateWindow(std::optional<QSize> contentSize)
     QWidget* window = controller ? controller->window() : nullptr;
     if (!window)
         return;
+    // The project window stays main: its commands (Window > Show…, Undo) answer from here too.
+    Glaze::setCanBecomeMainWindow(window, false);
     window->setWindowTitle(windowTitle());
     const QSize content = contentSize.value_or(tabView() ? tabView()->size() : window->size());
     const QSize minimum = viewMinSize();

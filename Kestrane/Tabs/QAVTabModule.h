@@ -94,7 +94,14 @@ public:
     QWidget* tabViewStartDragging(NorvModule* module) override;
     bool validateLocalUserInterfaceItem(QAction* item) override;
 
+    // The quadrant whose tabs the module came from because the quadrant was hidden (an expanded
+    // editor hid it): the tabs go back there once it shows again. -1 for a tab torn off on purpose.
+    int homeQuadrant() const { return m_homeQuadrant; }
+    void setHomeQuadrant(int quadrant) { m_homeQuadrant = quadrant; }
+
 private:
     // Leaves the tree and goes at the end of this turn (its caller may still be running).
     void dismissIfEmpty();
+
+    int m_homeQuadrant = -1;
 };

@@ -204,9 +204,20 @@ QWidget* mainWindow()
     return MainWindowTracker::instance().mainWindow();
 }
 
+namespace {
+constexpr const char* kNeverMainProperty = "Glaze.neverMainWindow";
+}
+
 bool canBecomeMainWindow(const QWidget* window)
 {
-    return window && window->isWindow() && window->windowType() == Qt::Window && window->isVisible();
+    return window && window->isWindow() && window->windowType() == Qt::Window && window->isVisible() &&
+           !window->property(kNeverMainProperty).toBool();
+}
+
+void setCanBecomeMainWindow(QWidget* window, bool can)
+{
+    if (window)
+        window->setProperty(kNeverMainProperty, !can);
 }
 
 QObject* observeMainWindow(std::function<void(QWidget*)> observer)

@@ -77,6 +77,9 @@ const WindowClass& windowClassFor(const QString& name)
 QWidget* keyWindow();
 QWidget* mainWindow();
 bool canBecomeMainWindow(const QWidget* window);
+// A window that serves another one (a document's floating window) stays key only: while it is
+// active, the window that was main stays main and answers the commands the key window leaves.
+void setCanBecomeMainWindow(QWidget* window, bool can);
 // Calls observer with each window that becomes main, until the returned object is deleted.
 QObject* observeMainWindow(std::function<void(QWidget*)> observer);
 

@@ -7,7 +7,8 @@
 // makes a menu the first play. With small tiles and locked, the project is saved, plistutil reads
 // the graph's four saved settings, and opened again the graph has the same zoom, centre, tile size,
 // lock, tile positions and group. An author also arranges the graph by mouse, keys and the automatic
-// layout (below). Pictures of the window go to the test output folder.
+// layout (below), and finds the tiles of a project whose graph was never shown laid out apart, in
+// sight, with the project unchanged. Pictures of the window go to the test output folder.
 #include "ProgramWindowFixture.h"
 #include "ProgramTestLoop.h"
 
@@ -24,6 +25,7 @@
 #include "GraphView/QAVGraphGroupTile.h"
 #include "GraphView/QAVGraphTile.h"
 #include "GraphView/VEZIProjectGraphModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -490,6 +492,58 @@ TEST_F(ProgramGraphViewTest, AnAuthorNavigatesRegroupsDropsAndReopensTheGraph)
 // place, the selection held and dragged out to another part of the window, the arrow keys, a title
 // typed in place and the automatic layout; each change undoes. The project saved and opened again
 // has the tiles where they were left. Pictures go to the test output folder.
+// The tiles of items that have no place on the graph yet (a new project's, or those of a project
+// saved before its graph was shown) are laid out apart and in sight when the tab first shows; a
+// layout made for showing them is no edit: the title shows no unsaved mark and Undo stays grey.
+TEST_F(ProgramGraphViewTest, TilesWithoutAPlaceAreLaidOutApartInSightWithoutChangingTheProject)
+{
+    const auto undoItem = [&]() -> QAction* {
+        QMenu* edit = delegate->menuWithTag(kEditMenuTag);
+        emit edit->aboutToShow();
+        for (QAction* item : edit->actions())
+            if (NorvActionName(item) == QLatin1String("undo:"))
+                return item;
+        return nullptr;
+    };
+    const auto expectLaidOutAndUnchanged = [&](size_t tiles, const char* shotName) {
+        DVDGraphView* canvas = showGraph();
+        ASSERT_NE(canvas, nullptr);
+        programRunLoop(300);
+        std::vector<QAVGraphTile*> shown;
+        for (const auto& tile : canvas->items())
+            if (!dynamic_cast<QAVGraphGroupTile*>(tile.get()))
+                shown.push_back(tile.get());
+        ASSERT_EQ(shown.size(), tiles);
+        const QRectF visible = canvas->visibleRect();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const QRectF body = shown[i]->drawingBounds();
+            EXPECT_TRUE(visible.contains(body)) << shown[i]->title().toStdString() << " lies in sight";
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(body.intersects(shown[j]->drawingBounds()))
+                    << shown[i]->title().toStdString() << " and " << shown[j]->title().toStdString() << " overlap";
+        }
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_FALSE(window->isWindowModified()) << "no unsaved mark in the title";
+        QAction* undo = undoItem();
+        ASSERT_NE(undo, nullptr);
+        EXPECT_FALSE(undo->isEnabled()) << undo->text().toStdString();
+        shot(shotName);
+    };
+
+    // A project of six items saved before its graph was shown, opened again.
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    ASSERT_TRUE(document->saveDocumentAs());
+    const QString bundle = panels->savePath;
+    ASSERT_NO_FATAL_FAILURE(quit());
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}));
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAndUnchanged(6, "vantaro-graph-reopened-laid-out.png"));
+
+    // A new project: its menu and its track.
+    ASSERT_NO_FATAL_FAILURE(quit());
+    ASSERT_NO_FATAL_FAILURE(launch({}));
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAndUnchanged(2, "vantaro-graph-new-project.png"));
+}
+
 TEST_F(ProgramGraphViewTest, AnAuthorArrangesTheGraphByMouseKeysAndLayoutAndReopensIt)
 {
     ASSERT_NO_FATAL_FAILURE(makeProject());

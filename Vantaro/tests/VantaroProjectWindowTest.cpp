@@ -2,7 +2,8 @@
 // reopened counts as unchanged (selecting in the outline changes nothing) and the window's title names
 // it with the mark of unsaved changes; the outline opens an editor's tab in front, offers its commands
 // on a right click and opens the folder something new was added to; an editor tab restored with the
-// workspace edits an object.
+// workspace edits an object; the viewer that Space floated out of an expanded editor comes back from
+// the Window menu, whose items stay answered while the floating viewer is the active window.
 #include "ProgramWindowFixture.h"
 
 #include <QDialog> // before the bin's header, whose progress window holds one
@@ -18,6 +19,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "Tabs/QAVTabModule.h"
+#include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectBinModule.h"
 #include "VEZIProjectDocument.h"
@@ -30,6 +32,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -168,6 +171,80 @@ TEST_F(ProgramProjectWindow, TheOutlineOpensWhatItShowsAndOffersItsCommands)
     EXPECT_EQ(titles, (QStringList{"Open in Editor", "Rename", "Duplicate", "Delete", "First Play"}));
     menu->close();
     programRunLoop();
+}
+
+// Space in an expanded editor floats the viewer out of its hidden quadrant. With the floating viewer
+// the active window, the Window menu still answers every Show item; Show Viewer shows it whole on the
+// screen, and once the editor is restored Show Viewer docks it back in its quadrant.
+TEST_F(ProgramProjectWindow, TheViewerFloatedFromAnExpandedEditorComesBackFromTheWindowMenu)
+{
+    const DVDOID track = movieTrack(30, false);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+    ASSERT_NE(editor, nullptr);
+    auto* viewer = dynamic_cast<QAVModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectPreviewModule")));
+    ASSERT_NE(viewer, nullptr);
+    NorvModule* home = viewer->supermodule();
+    ASSERT_TRUE(dynamic_cast<QAVTabModule*>(home)) << "the viewer starts in a quadrant's tabs";
+    QWidget* keyView = editor->firstKeyView() ? editor->firstKeyView() : editor->view();
+    keyView->setFocus(Qt::MouseFocusReason);
+    programRunLoop();
+    ASSERT_EQ(workspace->windowController()->activeModule(), editor);
+
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space, Qt::ShiftModifier);
+    programRunLoop();
+    ASSERT_TRUE(workspace->isMaximized(editor)) << "Shift+Space expanded the editor";
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    programRunLoop();
+    QWidget* floating = viewer->view()->window();
+    ASSERT_NE(floating, window) << "Space floated the viewer out of its hidden quadrant";
+    ASSERT_TRUE(floating->isVisible());
+    floating->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(floating));
+    QTest::keyClick(floating, Qt::Key_Space); // pauses again
+    programRunLoop();
+
+    QMenu* windowMenu = delegate->menuWithTag(kWindowMenuTag);
+    emit windowMenu->aboutToShow();
+    QAction* showViewer = nullptr;
+    int showItems = 0;
+    for (QAction* item : windowMenu->actions())
+        if (NorvActionName(item) == QLatin1String("showModule:")) {
+            ++showItems;
+            EXPECT_TRUE(item->isEnabled()) << item->text().toStdString() << " while the floating viewer is active";
+            if (item->text() == QLatin1String("Show Viewer"))
+                showViewer = item;
+        }
+    EXPECT_GT(showItems, 5);
+    ASSERT_NE(showViewer, nullptr);
+
+    // Still expanded: the viewer's window comes forward whole on the screen.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    emit windowMenu->aboutToShow();
+    showViewer->trigger();
+    programRunLoop();
+    EXPECT_TRUE(workspace->isMaximized(editor));
+    EXPECT_TRUE(floating->isVisible());
+    const QRect screen = floating->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(floating->frameGeometry())) << "the viewer's window lies on the screen";
+
+    // Restored: Show Viewer docks it in its quadrant again, where it shows.
+    QTest::keyClick(editor->view(), Qt::Key_Space, Qt::ShiftModifier);
+    programRunLoop();
+    ASSERT_FALSE(workspace->isMaximized(editor));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    emit windowMenu->aboutToShow();
+    ASSERT_TRUE(showViewer->isEnabled());
+    showViewer->trigger();
+    programRunLoop();
+    EXPECT_EQ(viewer->supermodule(), home) << "back in its quadrant's tabs";
+    EXPECT_EQ(viewer->view()->window(), window);
+    EXPECT_TRUE(viewer->view()->isVisible());
+    EXPECT_TRUE(viewer->isVisible());
+    window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-viewer-docked.png"));
 }
 
 } // namespace

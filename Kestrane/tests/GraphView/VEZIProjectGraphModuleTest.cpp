@@ -417,6 +417,9 @@ TEST_F(GraphModuleTest, UserDefaultsReadInRangeAndBroadcastTheirChanges)
 TEST_F(GraphModuleTest, GroupResizeSquareFollowsTheMouseDownToItsMinimum)
 {
     ASSERT_NO_FATAL_FAILURE(showWindow());
+    // The script's tile apart from the others, so that its group's growing corner stays clear of them.
+    DVDViewInfoInterface(proj()).setViewScreenPosition(p.script, QPointF(1200, -900));
+    drain();
     select({p.script});
     graph->group();
     drain();

@@ -87,7 +87,9 @@ void VEZICompositeManager::lock()
     m_DrawingLock.lock();
     ++mLockDepth;
     mLockHappenedAfterLastFinish = true;
-    if (mLockDepth == 1 && m_ContextIsInitialized) {
+    // A view whose window let its context go (it is closing) or never made one holds nothing of ours
+    // to draw into or to free: what was drawn went with the context.
+    if (mLockDepth == 1 && m_ContextIsInitialized && m_canvas->isReadyToDraw()) {
         m_canvas->makeCurrent();
         applyViewport();
     }

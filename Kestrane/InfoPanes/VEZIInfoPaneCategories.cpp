@@ -42,7 +42,7 @@ namespace {
 QString categoryTitle(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"))
-        .localizedString(key, QString(""), QStringLiteral("InspectorCategories"));
+        .localizedString(key, QString(""), QStringLiteral("PaneTitles"));
 }
 
 QHash<QString, VEZIInspectorPaneFactory>& paneRegistry()

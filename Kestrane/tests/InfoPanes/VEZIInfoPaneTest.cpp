@@ -212,7 +212,7 @@ TEST_F(InspectorTest, ObjectsAndSubCategoriesMapToTheirCategories)
         EXPECT_EQ(getCategoryID(sub), category) << sub;
 }
 
-// Every category's title comes from the inspector's "InspectorCategories" table (the title set's key
+// Every category's title comes from the inspector's "PaneTitles" table (the title set's key
 // is not its text), and every pane the table names is registered in the program; one that is not is
 // named in the log and its category shows without it.
 TEST_F(InspectorTest, CategoriesTakeTheirTitlesFromTheirTableAndNameAPaneWithoutRegistration)
@@ -225,7 +225,7 @@ TEST_F(InspectorTest, CategoriesTakeTheirTitlesFromTheirTableAndNameAPaneWithout
         VEZIInspectorCategoryInfo category(id);
         if (key.isEmpty())
             continue;
-        const QString title = bundle.localizedString(key, QString(""), QStringLiteral("InspectorCategories"));
+        const QString title = bundle.localizedString(key, QString(""), QStringLiteral("PaneTitles"));
         EXPECT_FALSE(title.isEmpty()) << key.toStdString();
         EXPECT_EQ(category.getCategoryName(), title) << key.toStdString();
     }

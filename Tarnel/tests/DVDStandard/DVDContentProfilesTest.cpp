@@ -183,10 +183,14 @@ TEST(DVDResolutionSpec, NTSCFrameStepMatchesFFprobe)
                           clip});
     ASSERT_TRUE(probe.waitForFinished(60000));
     std::vector<int64_t> pts;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            pts.push_back(line.trimmed().toLongLong());
-    ASSERT_EQ(pts.size(), 12u);
+    // The muxer may leave the last packet without a time stamp ("N/A"); only stamped packets are compared.
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const qlonglong value = line.trimmed().toLongLong(&ok);
+        if (ok)
+            pts.push_back(value);
+    }
+    ASSERT_GE(pts.size(), 11u);
     std::sort(pts.begin(), pts.end());
 
     const uint64_t perFrame = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i)->dvdTimePerFrame();

@@ -397,18 +397,49 @@ private:
                                                                                   : -1;
     }
 
-    // When the call at pos is the text of a format call (Platform::stringWithFormat(text, ...)), the
+    // When the call at pos is the text of a format call (Platform::stringWithFormat(text, ...),
+    // DVDError::errorWithFormat(text, ...)), directly or through a local it initialises and a later
+    // format call takes ("const QString format = text(...); ... stringWithFormat(format, name)"), the
     // number of arguments that call passes for the text's places; -1 otherwise.
     int formatArgumentsAround(qsizetype pos) const
     {
-        qsizetype open = pos - 1;
-        while (open >= 0 && m_text[open].isSpace())
-            --open;
-        static const QRegularExpression format(QStringLiteral(R"re(\bstringWithFormat\s*$)re"));
-        if (open < 0 || m_text[open] != QLatin1Char('(') || !format.match(m_text.mid(std::max<qsizetype>(0, open - 40), open - std::max<qsizetype>(0, open - 40))).hasMatch())
+        static const QRegularExpression format(QStringLiteral(R"re(\b(?:stringWithFormat|errorWithFormat)\s*\(\s*$)re"));
+        const qsizetype from = std::max<qsizetype>(0, pos - 200);
+        if (const QRegularExpressionMatch m = format.match(m_text.mid(from, pos - from)); m.hasMatch()) {
+            const auto args = argumentsAt(m_text, m_text.lastIndexOf(QLatin1Char('('), pos));
+            return args ? int(args->size()) - 1 : -1;
+        }
+        // A local of the text, formatted further on in its block.
+        static const QRegularExpression local(QStringLiteral(R"re(\b(?:const\s+)?(?:QString|auto)\s+(\w+)\s*=\s*(?:[\w:]+\s*\([^;{}]*\)\s*\.\s*)?$)re"));
+        const QRegularExpressionMatch l = local.match(m_text.mid(from, pos - from));
+        if (!l.hasMatch())
             return -1;
-        const auto args = argumentsAt(m_text, open);
+        const qsizetype end = blockEnd(pos);
+        const QRegularExpression use(QStringLiteral(R"re(\b(?:stringWithFormat|errorWithFormat)\s*\(\s*%1\s*[,)])re").arg(l.captured(1)));
+        const QRegularExpressionMatch u = use.match(m_text.mid(pos, end - pos));
+        if (!u.hasMatch())
+            return -1;
+        const auto args = argumentsAt(m_text, m_text.indexOf(QLatin1Char('('), pos + u.capturedStart(0)));
         return args ? int(args->size()) - 1 : -1;
+    }
+
+    // Where the block that encloses pos closes (the text's end when it does not).
+    qsizetype blockEnd(qsizetype pos) const
+    {
+        int depth = 0;
+        for (qsizetype j = pos; j < m_text.size(); ++j) {
+            const QChar c = m_text[j];
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                ++j;
+                while (j < m_text.size() && m_text[j] != c)
+                    j += m_text[j] == QLatin1Char('\\') ? 2 : 1;
+            } else if (c == QLatin1Char('{')) {
+                ++depth;
+            } else if (c == QLatin1Char('}') && --depth < 0) {
+                return j;
+            }
+        }
+        return m_text.size();
     }
 
     std::optional<QString> tableOf(const QString& arg) const
@@ -442,7 +473,9 @@ private:
         const QString keyArg = args->at(helper.keyIndex);
         if (const auto keys = keysOf(keyArg, function ? &*function : nullptr, at)) {
             const QString place = m_place + QLatin1Char(':') + QString::number(lineOf(at));
-            const int formatArguments = formatArgumentsAround(at);
+            // The model's error helper formats its text with the argument it is given, if any.
+            const int formatArguments =
+                name == QLatin1String("DVDRecordModelError") ? int(args->size()) - 1 : formatArgumentsAround(at);
             for (const QString& key : *keys) {
                 if (!table || bundle.isEmpty()) {
                     unresolved << place + QStringLiteral(": \"") + key + QLatin1Char('"');
@@ -578,6 +611,22 @@ TEST(StringTables, EveryTextFormattedWithArgumentsHasAPlaceForEachOfThem)
                          QString::number(l.formatArguments) + QStringLiteral(" arguments");
     }
     EXPECT_GT(formatted, 30);
+    // The scan itself: it counts the arguments of each form a text is formatted in.
+    const struct {
+        const char* table;
+        const char* key;
+        int arguments;
+    } known[] = {
+        {"ErrorMessages", "CannotConvertToSDBecauseHDAssetFound", 1}, // the model's error helper, with its argument
+        {"ErrorMessages", "MaxNumberOfLanguagesError", 0},            // and without one
+        {"ErrorMessages", "TooManyMarkerButtons", 2},                 // a local chosen by a condition, formatted later
+        {"ErrorMessages", "CantSaveProblemCopyingAssets", 1},         // a local looked up through its bundle
+    };
+    for (const auto& k : known)
+        EXPECT_TRUE(std::any_of(scan.lookups.begin(), scan.lookups.end(), [&](const Lookup& l) {
+            return l.bundle == QLatin1String("Tarnel") && l.table == QLatin1String(k.table) && l.key == QLatin1String(k.key) &&
+                   l.formatArguments == k.arguments;
+        })) << "the scan did not count " << k.arguments << " arguments for \"" << k.key << '"';
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -5,6 +5,8 @@
 // of the Format window in the test output folder.
 #include "ProgramWindowFixture.h"
 
+#include "../../Solvane/tests/Compiler/CompilerTestSupport.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/OZRTextReporter.h"
@@ -375,6 +377,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     ASSERT_FALSE(panels->alerts.empty());
     EXPECT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    CompilerTest::expectSoundDiscStructure(target);
     if (QStandardPaths::findExecutable(QStringLiteral("lsdvd")).isEmpty())
         GTEST_SKIP() << "lsdvd is not installed";
     QProcess lsdvd;
@@ -402,6 +405,7 @@ TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSave
     ASSERT_NO_FATAL_FAILURE(openMenu(discMenu, QStringLiteral("vantaro-format-menu-before-build")));
     choose(discMenu, itemTitled(discMenu, QStringLiteral("Build…")));
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    CompilerTest::expectSoundDiscStructure(target);
 
     // The person at the Format window: the hard disk, the image format, then the Format button;
     // the results alert is read and closed.

@@ -7,6 +7,8 @@
 #include "MovieTestSupport.h"
 #include "ColorPaneTestSupport.h"
 
+#include "../../../Solvane/tests/Compiler/CompilerTestSupport.h"
+
 #include "Commands/VEZIBuildCommands.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -243,6 +245,7 @@ TEST_F(ColorMappingBuildTest, EditedButtonColoursAndPaletteReadBackFromTheBuiltD
     VEZIBuildCommands(*reopened).build();
     ASSERT_FALSE(panels->alerts.empty());
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"))) << panels->titles().join(" / ").toStdString();
+    CompilerTest::expectSoundDiscStructure(target);
 
     QProcess reader;
     reader.start(QStringLiteral(KESTRANE_MENU_COLOUR_READ_CHECK), {target});

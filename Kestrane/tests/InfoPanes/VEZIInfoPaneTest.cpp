@@ -5,6 +5,8 @@
 #include "ShellTestSupport.h"
 #include "InfoPanePaneTestSupport.h"
 
+#include "../../../Solvane/tests/Compiler/CompilerTestSupport.h"
+
 #include "Controls/ImageAndTextCell.h"
 #include "Controls/QAVCellAdditions.h"
 #include "DataObjects/DVDUndoManager.h"
@@ -524,6 +526,7 @@ TEST_F(InspectorTest, ABuildWritesTheMediaThePaneChoseIntoTheLayoutFile)
         VEZIBuildCommands(*document).build();
         const QString layout = target + QStringLiteral("/VIDEO_TS/Disc.layout");
         EXPECT_TRUE(QFileInfo(layout).isFile()) << panels->titles().join(u'|').toStdString();
+        CompilerTest::expectSoundDiscStructure(target);
         QProcess xxd;
         xxd.start(QStringLiteral("xxd"), {QStringLiteral("-p"), QStringLiteral("-c"), QStringLiteral("100000"), layout});
         EXPECT_TRUE(xxd.waitForFinished(30000));

@@ -4,6 +4,8 @@
 #include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
+#include "../../../Solvane/tests/Compiler/CompilerTestSupport.h"
+
 #include "Commands/VEZIBuildCommands.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -503,6 +505,7 @@ TEST_F(MenuSceneIndexTest, TheBuiltDiscHoldsTheIndexPages)
     for (const VEZIAlert& alert : panels->alerts)
         said << alert.title + QStringLiteral(": ") + alert.message;
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"))) << said.join(" / ").toStdString();
+    CompilerTest::expectSoundDiscStructure(target);
 
     QProcess reader;
     reader.start(QStringLiteral(KESTRANE_MENU_COLOUR_READ_CHECK), {target});

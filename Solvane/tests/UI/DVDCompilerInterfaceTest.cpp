@@ -174,4 +174,5 @@ TEST_F(EntryTest, CancelAfterTheDiscIsWrittenIsRefusedAndTheBuildReportsItsEnd)
     EXPECT_EQ(texts.last(), messageText(0x41030007));
     EXPECT_FALSE(texts.contains(messageText(kInterfaceCancelled))) << buildLog().toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    expectSoundDiscStructure(dir.path());
 }

@@ -132,6 +132,7 @@ protected:
         first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), target.path(),
                              false, false, nullptr);
         ASSERT_EQ(first.doBuild(), 0u) << buildLog().toStdString();
+        expectSoundDiscStructure(target.path());
     }
 
     QTemporaryDir media, target;
@@ -237,6 +238,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
     compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(last->project), target.path(), false, false,
                             nullptr);
     ASSERT_EQ(compiler.doBuild(), 0u) << buildLog().toStdString();
+    expectSoundDiscStructure(target.path());
     EXPECT_TRUE(isValidOID(DVDTrackInterface(*last->project).getTrackFirstVideoAsset(lastTrack)));
     const ToolRun probed = runMerged(QStringLiteral("ffprobe"),
                                      {"-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",

@@ -627,7 +627,7 @@ void VEZITimescaleView::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (m_Delegate)
-            m_Delegate->setPlayCursorToHere(this);
+            m_Delegate->setPlayCursorToHere(this, point);
         else
             client->setPlayCursorDVDTime(client->convertPixelToDVDTime(clientX), true);
         m_tracked = m_PlayCursor.get();

@@ -48,6 +48,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -607,4 +608,86 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
     programRunLoop(300);
     EXPECT_FALSE(viewer->isPlaying()) << "and nothing starts it again";
     EXPECT_EQ(uint64_t(e->currentTime()), 2 * kTrackEditorSecond);
+}
+
+// Clicks on the ruler of the opened track: one in the time scale puts the play cursor at the time
+// under the press, also once the rows are zoomed and scrolled and when the pointer has moved on by
+// the time the press is handled (a busy program); one in the marker band adds a chapter marker there
+// as one undo step.
+TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWhereTheyAre)
+{
+    const DVDOID track = palMovieTrack(250);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop();
+    VEZITimescaleView* ruler = e->ruler();
+    ASSERT_EQ(ruler->clientView(), row);
+    const uint64_t frame = kTrackEditorSecond / 25;
+    // The pointer stands where the press was, or has moved on to the ruler's other end.
+    const auto click = [&](uint64_t time, int y, bool movedOn) {
+        const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(time)))), y);
+        const QPoint pointer = movedOn ? QPoint(at.x() < ruler->width() / 2 ? ruler->width() - 5 : 5, y) : at;
+        QCursor::setPos(ruler->mapToGlobal(pointer));
+        programWaitFor([&] { return ruler->mapFromGlobal(QCursor::pos()) == pointer; }, 2000);
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, at);
+        programRunLoop();
+    };
+    const int scaleY = int(VEZITimescaleView::kRulerHeight) - 6;
+
+    struct Case {
+        const char* what;
+        int zoomSteps;
+        int scroll;
+        uint64_t time;
+        bool movedOn;
+    } cases[] = {{"fitted", 0, 0, 3 * kTrackEditorSecond, false},
+                 {"fitted, near the start", 0, 0, kTrackEditorSecond / 2, false},
+                 {"fitted, the pointer moved on", 0, 0, 7 * kTrackEditorSecond, true},
+                 {"zoomed in and scrolled", 6, 60, 0, false},
+                 {"zoomed in and scrolled, the pointer moved on", 0, 0, 0, true}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.zoomSteps; ++i)
+            type(row, Qt::Key_Plus, Qt::ControlModifier);
+        if (c.scroll) {
+            QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
+            ASSERT_GT(scroller->maximum(), c.scroll) << c.what;
+            scroller->setValue(c.scroll);
+            programRunLoop();
+        }
+        const QRectF seen = row->visibleRect();
+        // The time shown in the middle of the visible part of the rows when none is given.
+        const uint64_t time = c.time ? c.time : row->convertPixelToDVDTime(float(seen.center().x()));
+        click(time, scaleY, c.movedOn);
+        // On the frame at the pressed pixel (which holds the time, rounded to a whole pixel).
+        const double pixel = double(row->convertPixelToDVDTime(101) - row->convertPixelToDVDTime(100));
+        EXPECT_NEAR(double(row->playCursorDVDTime()), double(time), double(frame) + pixel) << c.what;
+        EXPECT_NEAR(ruler->rulerXForClientX(row->playCursorLocation()),
+                    ruler->rulerXForClientX(row->markerLocationForSCR(time)),
+                    std::max(2.0f, row->markerLocationForSCR(2 * frame) - row->markerLocationForSCR(0)))
+            << c.what << ": the play cursor stands under the click";
+    }
+
+    // The marker band: a chapter marker where the click is.
+    type(row, Qt::Key_Minus, Qt::ControlModifier);
+    row->zoomToFit();
+    programRunLoop();
+    const uint32_t before = tracks.getNumTrackMarkers(track);
+    click(6 * kTrackEditorSecond, 6, true);
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "a chapter marker was added";
+    DVDOID added = 0;
+    for (uint32_t i = 0; i < tracks.getNumTrackMarkers(track); ++i)
+        if (markers.getMarkerPos(tracks.getTrackMarkerID(track, i)) > 0)
+            added = tracks.getTrackMarkerID(track, i);
+    ASSERT_TRUE(isValidOID(added));
+    EXPECT_TRUE(markers.isMarkerChapter(added));
+    EXPECT_NEAR(double(markers.getMarkerPos(added)), double(6 * kTrackEditorSecond), double(kTrackEditorSecond))
+        << "on the picture group nearest the click";
+    EXPECT_EQ(project.getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Add Chapter Marker"));
 }

@@ -37,6 +37,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectBinModule.h"
 #include "VEZIProjectHierarchyModule.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "Utilities/VEZIProjectItem.h"
@@ -690,4 +691,51 @@ TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWh
     EXPECT_NEAR(double(markers.getMarkerPos(added)), double(6 * kTrackEditorSecond), double(kTrackEditorSecond))
         << "on the picture group nearest the click";
     EXPECT_EQ(project.getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Add Chapter Marker"));
+}
+
+// An H.264 movie imported into a standard-definition project is a movie to encode; a click in the
+// marker band of its track adds a chapter marker there too.
+TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter)
+{
+    const QString file = home.filePath(QStringLiteral("movie.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
+                                            "-frames:v", "240", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                                            "yuv420p", file});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    bin->importFiles({file}, 0);
+    bin->runScheduledImport();
+    ASSERT_TRUE(programWaitFor([&] { return bin->lastImportedObjects().size() == 1; }));
+    const DVDOID asset = bin->lastImportedObjects().first();
+    auto* movie = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+    ASSERT_NE(movie, nullptr);
+    programWaitFor([&] { return DVDAssetInterface(project).getAssetDuration(asset) > 0; });
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+    programRunLoop();
+    ASSERT_GT(tracks.getPrimaryStreamLength(track), 6 * kTrackEditorSecond);
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop();
+    VEZITimescaleView* ruler = e->ruler();
+    const uint32_t before = tracks.getNumTrackMarkers(track);
+    const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(4 * kTrackEditorSecond)))), 6);
+    QCursor::setPos(ruler->mapToGlobal(at));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, at);
+    programRunLoop();
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "a chapter marker was added";
+    const DVDOID added = tracks.getTrackMarkerID(track, tracks.getNumTrackMarkers(track) - 1);
+    EXPECT_TRUE(DVDMarkerInterface(project).isMarkerChapter(added));
+    EXPECT_NEAR(double(DVDMarkerInterface(project).getMarkerPos(added)), double(4 * kTrackEditorSecond),
+                double(kTrackEditorSecond));
 }

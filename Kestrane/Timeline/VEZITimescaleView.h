@@ -142,6 +142,8 @@ private:
     void startTracking();
     void trackTo(float clientX);
     void finishTracking();
+    // Ends a press whose release the ruler never got.
+    void endLostTracking();
     void zoomDragTo(QPointF point);
     void autoscrollStep();
     void postCursorChanged(uint64_t time);

@@ -675,10 +675,27 @@ TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWh
             << c.what << ": the play cursor stands under the click";
     }
 
-    // The marker band: a chapter marker where the click is.
+    // A press in the time scale whose release goes to a menu that opened in between (the window
+    // system gives it the mouse): the ruler takes the next click as a click of its own.
     type(row, Qt::Key_Minus, Qt::ControlModifier);
     row->zoomToFit();
     programRunLoop();
+    {
+        const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(2 * kTrackEditorSecond)))),
+                        scaleY);
+        QCursor::setPos(ruler->mapToGlobal(at));
+        QTest::mousePress(ruler, Qt::LeftButton, {}, at);
+        programRunLoop();
+        QMenu menu;
+        menu.addAction(QStringLiteral("Item"));
+        menu.popup(ruler->mapToGlobal(at + QPoint(20, 20)));
+        ASSERT_TRUE(programWaitFor([&] { return menu.isVisible(); }));
+        QTest::mouseRelease(&menu, Qt::LeftButton, {}, QPoint(-5, -5));
+        menu.close();
+        programRunLoop();
+    }
+
+    // The marker band: a chapter marker where the click is.
     const uint32_t before = tracks.getNumTrackMarkers(track);
     click(6 * kTrackEditorSecond, 6, true);
     ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "a chapter marker was added";

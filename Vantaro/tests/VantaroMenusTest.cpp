@@ -21,6 +21,7 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
+#include "SimulatorModule/SimulatorModule.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
 #include "VEZIDocumentController.h"
 #include "VEZIDocumentWindowClass.h"
@@ -620,4 +621,45 @@ TEST_F(ProgramWindowTest, AFormatWhoseSavePanelIsCancelledReportsItAndEscapeClos
     EXPECT_GE(closedAfter, 0);
     EXPECT_LT(closedAfter, 900) << "Escape closed the window (not the Cancel pressed a second later)";
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("DVD.img"))));
+}
+
+// Project > Simulate: the simulator's window opens in front of the project window and stays there
+// while the log (in the project window) notes the run: the screen shows the simulator, not the
+// project window over it (a modal window out of sight leaves a program that answers nothing).
+TEST_F(ProgramWindowTest, TheSimulatorShowsInFrontOfTheProjectWindow)
+{
+    QMenu* projectMenu = menuTitled(QStringLiteral("Project"));
+    ASSERT_NE(projectMenu, nullptr);
+    int seen = -1, compared = 0;
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !SimulatorModule::runningModule() || !modal->isVisible() || closed)
+            return;
+        if (++compared < 10) // half a second for the window system to show it and the log to note it
+            return;
+        // The remote's half of the window as the screen shows it and as the window draws it.
+        const QRect remote(modal->mapToGlobal(QPoint(0, 0)), QSize(modal->width() / 3, modal->height()));
+        const QImage onScreen =
+            QGuiApplication::primaryScreen()->grabWindow(0, remote.x(), remote.y(), remote.width(), remote.height()).toImage();
+        const QImage drawn = modal->grab(QRect(QPoint(0, 0), remote.size())).toImage();
+        onScreen.save(programTestOutputFolder() + QStringLiteral("/vantaro-simulator-on-screen.png"));
+        seen = 0;
+        int samples = 0;
+        for (int y = 4; y < std::min(onScreen.height(), drawn.height()); y += 17)
+            for (int x = 4; x < std::min(onScreen.width(), drawn.width()); x += 13) {
+                ++samples;
+                seen += onScreen.pixelColor(x, y) == drawn.pixelColor(x, y) ? 1 : 0;
+            }
+        seen = samples ? seen * 100 / samples : 0;
+        closed = true;
+        QTimer::singleShot(0, modal, [modal] { modal->close(); });
+    });
+    watch.start(50);
+    ASSERT_NO_FATAL_FAILURE(openMenu(projectMenu, QStringLiteral("vantaro-simulate-menu")));
+    choose(projectMenu, itemTitled(projectMenu, QStringLiteral("Simulate")));
+    ASSERT_TRUE(programWaitFor([&] { return closed && !SimulatorModule::runningModule(); }));
+    watch.stop();
+    EXPECT_GE(seen, 90) << "per cent of the remote's pixels on the screen are the simulator's";
 }

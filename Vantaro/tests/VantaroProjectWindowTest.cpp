@@ -266,9 +266,16 @@ TEST_F(ProgramProjectWindow, TheFirstTrackOpenedShowsItsTabInFrontOfTheLog)
     const QModelIndex found = outline->outlineModel()->indexForOID(track);
     ASSERT_TRUE(found.isValid());
     const QPoint at = view->visualRect(found).center();
+    const QPersistentModelIndex row = found;
+    int resets = 0;
+    QObject::connect(outline->outlineModel(), &QAbstractItemModel::modelReset, view, [&resets] { ++resets; });
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     programRunLoop(80); // well inside the double-click interval
     ASSERT_LT(80, QApplication::doubleClickInterval());
+    // What the click set off reloads the outline: the same rows stay the rows the view holds (a
+    // reset would forget the row under the mouse, and a drag begun on it would sweep a selection).
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(row.isValid());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
     programRunLoop(500);

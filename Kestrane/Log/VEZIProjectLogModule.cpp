@@ -371,7 +371,10 @@ void VEZIProjectLogModule::simulationWillBegin(const Platform::Notification& not
 {
     selectLogResultsTabByIndex(kSimulateTab);
     checkView(activeTextView() == m_SimulateTranscriptTextView, "aTextView == m_SimulateTranscriptTextView");
-    if (QWidget* window = view()->window(); window && window->isVisible())
+    // The log's window comes forward, but never over the simulator that is running in a modal
+    // window of its own: a modal window out of sight leaves a program that answers nothing.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (QWidget* window = view()->window(); window && window->isVisible() && (!modal || modal->window() == window))
         window->raise();
     startOnNewLine(m_SimulateTranscriptTextView);
     m_TranscriptBaseCharOffset = transcriptLength(m_SimulateTranscriptTextView) + (m_TranscriptNeedsNewline ? 1 : 0);

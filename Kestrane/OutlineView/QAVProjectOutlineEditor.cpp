@@ -64,11 +64,41 @@ int QAVOutlineNode::indexInParent() const
 
 // ---- Model ----
 
+namespace {
+// Whether two trees hold the same rows: the same objects in the same places.
+bool sameRows(const QAVOutlineNode& a, const QAVOutlineNode& b)
+{
+    if (a.oid != b.oid || a.dataOID != b.dataOID || a.classID != b.classID || a.label != b.label ||
+        a.children.size() != b.children.size())
+        return false;
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (!sameRows(*a.children[i], *b.children[i]))
+            return false;
+    return true;
+}
+} // namespace
+
 void QAVOutlineTreeModel::rebuild()
 {
+    QAVOutlineNode fresh;
+    m_editor.buildTree(fresh);
+    if (sameRows(fresh, m_root)) {
+        // The same rows: their texts and pictures are read again, and the views keep their rows
+        // (a reset would forget the row a press is on, and a double click or a drag begun on it).
+        std::function<void(QAVOutlineNode&)> refresh = [&](QAVOutlineNode& node) {
+            if (node.children.empty())
+                return;
+            emit dataChanged(indexForNode(node.children.front().get()), indexForNode(node.children.back().get()));
+            for (auto& child : node.children)
+                refresh(*child);
+        };
+        refresh(m_root);
+        return;
+    }
     beginResetModel();
-    m_root.children.clear();
-    m_editor.buildTree(m_root);
+    m_root.children = std::move(fresh.children);
+    for (auto& child : m_root.children)
+        child->parent = &m_root;
     endResetModel();
 }
 

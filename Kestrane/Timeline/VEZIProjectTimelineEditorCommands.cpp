@@ -24,7 +24,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <cmath>
 #include <optional>
@@ -199,15 +198,16 @@ bool VEZIProjectTimelineEditorModule::isOwnTimelineView(const void* object) cons
     return false;
 }
 
-void VEZIProjectTimelineEditorModule::setPlayCursorToHere(VEZITimescaleView* ruler)
+void VEZIProjectTimelineEditorModule::setPlayCursorToHere(VEZITimescaleView* ruler, QPointF point)
 {
     if (!ruler || !m_VideoStreamView || !project())
         return;
-    const QPointF point = ruler->mapFromGlobal(QCursor::pos());
     uint64_t time = 0;
     DVDOID marker = 0;
+    // The markers stand at x coordinates of the primary row.
+    const QPointF inRow(ruler->clientXForRulerX(float(point.x())), point.y());
     for (const auto& m : ruler->markers())
-        if (m->isPointInside(point)) {
+        if (m->isPointInside(inRow)) {
             marker = ruler->itemOIDForMarker(m.get());
             break;
         }

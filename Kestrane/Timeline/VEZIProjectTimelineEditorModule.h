@@ -206,7 +206,7 @@ public:
     void setOrderForPlayCursorWindow(bool on);
     void handlePlayCursorChanged(const Platform::Notification& note);
     void playPauseOrStop();
-    void setPlayCursorToHere(VEZITimescaleView* ruler) override;
+    void setPlayCursorToHere(VEZITimescaleView* ruler, QPointF point) override;
     // The ruler or one of the rows of this editor.
     bool isOwnTimelineView(const void* object) const;
 

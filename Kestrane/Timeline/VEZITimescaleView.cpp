@@ -594,8 +594,23 @@ bool VEZITimescaleView::playCursorHitTest(QPointF point) const
     return m_PlayCursor->imageRect().adjusted(-1, 0, 1, 0).contains(clientPoint);
 }
 
+void VEZITimescaleView::endLostTracking()
+{
+    if (m_tracking == Tracking::Zooming) {
+        m_tracking = Tracking::None;
+        m_autoscrollTimer.stop();
+        setSelectionRect(QRectF());
+    } else if (m_tracking != Tracking::None) {
+        finishTracking();
+    }
+}
+
 void VEZITimescaleView::mousePressEvent(QMouseEvent* event)
 {
+    // A press while the last one is still tracked: its release went to another window (one that
+    // took the mouse in between), so that press ends here and this one is a click of its own.
+    if (event->button() == Qt::LeftButton && m_tracking != Tracking::None)
+        endLostTracking();
     VEZIVideoStreamView* client = clientView();
     if (event->button() != Qt::LeftButton || !isEnabled() || !client || m_tracking != Tracking::None) {
         event->ignore();
@@ -627,7 +642,7 @@ void VEZITimescaleView::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (m_Delegate)
-            m_Delegate->setPlayCursorToHere(this);
+            m_Delegate->setPlayCursorToHere(this, point);
         else
             client->setPlayCursorDVDTime(client->convertPixelToDVDTime(clientX), true);
         m_tracked = m_PlayCursor.get();
@@ -732,6 +747,10 @@ void VEZITimescaleView::mouseMoveEvent(QMouseEvent* event)
     VEZIVideoStreamView* client = clientView();
     const QPointF point = event->position();
     const float clientX = clientXForRulerX(float(point.x()));
+    if (m_tracking != Tracking::None && !(event->buttons() & Qt::LeftButton)) {
+        endLostTracking(); // the button went up where the ruler did not see it
+        return;
+    }
     switch (m_tracking) {
     case Tracking::None:
         if (client && isEnabled())

@@ -36,8 +36,9 @@ inline const QString kDVDScrubbingInitiatorKey = QStringLiteral("DVDScrubbingIni
 class VEZITimescaleViewDelegate {
 public:
     virtual ~VEZITimescaleViewDelegate() = default;
-    // A click in the time-scale area: move the play cursor under the mouse.
-    virtual void setPlayCursorToHere(VEZITimescaleView* ruler) = 0;
+    // A click in the time-scale area at the point (ruler coordinates, where the press was): move the
+    // play cursor there. The press's own point, not the pointer's position when it is handled.
+    virtual void setPlayCursorToHere(VEZITimescaleView* ruler, QPointF point) = 0;
     virtual QMenu* menuForTimescaleView(VEZITimescaleView*, QPoint) { return nullptr; }
     virtual QMenu* menuForMarkerClickedInView(VEZITimescaleView*, QPoint) { return nullptr; }
     virtual QMenu* menuForMarkerView(VEZITimescaleView*, QPoint) { return nullptr; }
@@ -141,6 +142,8 @@ private:
     void startTracking();
     void trackTo(float clientX);
     void finishTracking();
+    // Ends a press whose release the ruler never got.
+    void endLostTracking();
     void zoomDragTo(QPointF point);
     void autoscrollStep();
     void postCursorChanged(uint64_t time);

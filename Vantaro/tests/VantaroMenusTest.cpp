@@ -23,6 +23,7 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/UserDefaults.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
+#include "SimulatorModule/SimulatorModule.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
 #include "VEZIDocumentController.h"
 #include "VEZIDocumentWindowClass.h"
@@ -33,6 +34,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -47,6 +50,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -486,4 +490,180 @@ TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSave
     ASSERT_TRUE(lsdvd.waitForFinished(30000));
     EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(lsdvd.readAllStandardOutput()).contains(QStringLiteral("Title: 01")));
+}
+
+// Disc > Format… of a built disc when the person cancels the save panel: the results alert says the
+// run was stopped, shows all of its text, and the Format window stays for another try; Escape typed
+// on the Format window's keyboard closes it as its Cancel button does.
+TEST_F(ProgramWindowTest, AFormatWhoseSavePanelIsCancelledReportsItAndEscapeClosesTheWindow)
+{
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    QMenu* discMenu = menuTitled(QStringLiteral("Disc"));
+    ASSERT_NO_FATAL_FAILURE(openMenu(discMenu, QStringLiteral("vantaro-format-cancel-menu-before-build")));
+    choose(discMenu, itemTitled(discMenu, QStringLiteral("Build…")));
+    ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+
+    // The program's own save panel shows, and the person cancels it.
+    struct RealSavePanel : ProgramTestPanels {
+        VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
+        {
+            if (panel.kind != VEZIFilePanel::kSave)
+                return ProgramTestPanels::runFilePanel(panel);
+            filePanels.push_back(panel);
+            return VEZIShellPanels::runFilePanel(panel);
+        }
+    };
+    auto savePanel = std::make_shared<RealSavePanel>();
+    VEZIShellPanels::setShared(savePanel);
+    const auto usual = qScopeGuard([this] { VEZIShellPanels::setShared(panels); });
+    bool savePanelShown = false;
+    enum class Step { Window, Pressed, ResultRead, EscapeTyped } step = Step::Window;
+    int ticksForKeyboard = 0;
+    QString keyboardWindow;
+    QString resultTitle, resultText;
+    QStringList clipped;
+    bool windowAfterResult = false;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, &person, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (dialog->isVisible() && !savePanelShown) {
+                savePanelShown = true;
+                QTimer::singleShot(200, dialog, [dialog] { QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape); });
+            }
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (box->objectName() == QLatin1String("FinalResultsAlert") && step == Step::Pressed && box->isVisible()) {
+                resultTitle = box->text();
+                resultText = box->informativeText();
+                // Every label shows its whole text: as tall and as wide as it needs at its width.
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (label->isVisible() && !label->text().isEmpty() &&
+                        (label->height() < label->heightForWidth(label->width()) ||
+                         !box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size()))))
+                        clipped << label->text();
+                // A sentence of the report fits on a line or two, not one word a line.
+                if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+                    if (text->height() > 2 * text->fontMetrics().lineSpacing())
+                        clipped << QStringLiteral("squeezed: ") + text->text();
+                box->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-format-cancelled-result.png"));
+                step = Step::ResultRead;
+            }
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            return;
+        }
+        if (!modal || modal->objectName() != QLatin1String("FormatterDocument") || !modal->isVisible())
+            return;
+        switch (step) {
+        case Step::Window: {
+            auto* device = modal->findChild<QComboBox*>(QStringLiteral("mOutputDeviceButton"));
+            auto* format = modal->findChild<QComboBox*>(QStringLiteral("mOutputFormatButton"));
+            if (!device || !format)
+                return;
+            device->setFocus();
+            QTest::keyClick(device, Qt::Key_End);
+            format->setFocus();
+            QTest::keyClick(format, Qt::Key_Home);
+            for (int k = 0; k < format->count() && format->currentText() != QLatin1String("Disc Image"); ++k)
+                QTest::keyClick(format, Qt::Key_Down);
+            step = Step::Pressed;
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->isDefault())
+                    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            return;
+        }
+        case Step::ResultRead: {
+            // The key goes where the keyboard is: the window the window system gave the focus to,
+            // once the alert has gone (a second at most).
+            QWindow* keyboard = QGuiApplication::focusWindow();
+            if (keyboard != modal->windowHandle() && ++ticksForKeyboard < 20)
+                return;
+            windowAfterResult = true;
+            keyboardWindow = keyboard ? keyboard->objectName() : QStringLiteral("none");
+            modal->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-format-cancelled-window.png"));
+            step = Step::EscapeTyped;
+            if (keyboard)
+                QTest::keyClick(keyboard, Qt::Key_Escape);
+            return;
+        }
+        case Step::EscapeTyped:
+            // Still open a second later: the person closes it as the test must end.
+            QTimer::singleShot(1000, modal, [modal] {
+                if (modal->isVisible())
+                    for (QPushButton* button : modal->findChildren<QPushButton*>())
+                        if (button->text() == QLatin1String("Cancel"))
+                            QTest::mouseClick(button, Qt::LeftButton);
+            });
+            return;
+        case Step::Pressed:
+            return;
+        }
+    });
+    person.start(50);
+    QElapsedTimer sinceEscape;
+    ASSERT_NO_FATAL_FAILURE(openMenu(discMenu, QStringLiteral("vantaro-format-cancel-menu")));
+    QObject::connect(&person, &QTimer::timeout, &person, [&] {
+        if (step == Step::EscapeTyped && !sinceEscape.isValid())
+            sinceEscape.start();
+    });
+    choose(discMenu, itemTitled(discMenu, QStringLiteral("Format…")));
+    const qint64 closedAfter = sinceEscape.isValid() ? sinceEscape.elapsed() : -1;
+    person.stop();
+    ASSERT_EQ(savePanel->filePanels.size(), 1u) << "the save panel asked where the image goes";
+    EXPECT_EQ(savePanel->filePanels[0].kind, VEZIFilePanel::kSave);
+    EXPECT_TRUE(savePanelShown);
+    EXPECT_EQ(resultTitle, QStringLiteral("Stopped")) << resultText.toStdString();
+    EXPECT_EQ(resultText, QStringLiteral("The operation was stopped before it finished."));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u'|').toStdString();
+    EXPECT_TRUE(windowAfterResult) << "the window stays for another try";
+    EXPECT_EQ(ticksForKeyboard < 20, true) << "the keyboard went back to the Format window, not to "
+                                           << keyboardWindow.toStdString();
+    EXPECT_GE(closedAfter, 0);
+    EXPECT_LT(closedAfter, 900) << "Escape closed the window (not the Cancel pressed a second later)";
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("DVD.img"))));
+}
+
+// Project > Simulate: the simulator's window opens in front of the project window and stays there
+// while the log (in the project window) notes the run: the screen shows the simulator, not the
+// project window over it (a modal window out of sight leaves a program that answers nothing).
+TEST_F(ProgramWindowTest, TheSimulatorShowsInFrontOfTheProjectWindow)
+{
+    QMenu* projectMenu = menuTitled(QStringLiteral("Project"));
+    ASSERT_NE(projectMenu, nullptr);
+    int seen = -1, compared = 0;
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !SimulatorModule::runningModule() || !modal->isVisible() || closed)
+            return;
+        if (++compared < 10) // half a second for the window system to show it and the log to note it
+            return;
+        // The remote's half of the window as the screen shows it and as the window draws it.
+        const QRect remote(modal->mapToGlobal(QPoint(0, 0)), QSize(modal->width() / 3, modal->height()));
+        const QImage onScreen =
+            QGuiApplication::primaryScreen()->grabWindow(0, remote.x(), remote.y(), remote.width(), remote.height()).toImage();
+        const QImage drawn = modal->grab(QRect(QPoint(0, 0), remote.size())).toImage();
+        onScreen.save(programTestOutputFolder() + QStringLiteral("/vantaro-simulator-on-screen.png"));
+        seen = 0;
+        int samples = 0;
+        for (int y = 4; y < std::min(onScreen.height(), drawn.height()); y += 17)
+            for (int x = 4; x < std::min(onScreen.width(), drawn.width()); x += 13) {
+                ++samples;
+                seen += onScreen.pixelColor(x, y) == drawn.pixelColor(x, y) ? 1 : 0;
+            }
+        seen = samples ? seen * 100 / samples : 0;
+        closed = true;
+        QTimer::singleShot(0, modal, [modal] { modal->close(); });
+    });
+    watch.start(50);
+    ASSERT_NO_FATAL_FAILURE(openMenu(projectMenu, QStringLiteral("vantaro-simulate-menu")));
+    choose(projectMenu, itemTitled(projectMenu, QStringLiteral("Simulate")));
+    ASSERT_TRUE(programWaitFor([&] { return closed && !SimulatorModule::runningModule(); }));
+    watch.stop();
+    EXPECT_GE(seen, 90) << "per cent of the remote's pixels on the screen are the simulator's";
 }

@@ -19,6 +19,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "OutlineView/QAVOutlineModule.h"
 #include "Tabs/QAVTabModule.h"
+#include "Tabs/QAVTabView.h"
 #include "NorvSupport/NorvInterface/NorvWindowController.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectBinModule.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <typeinfo>
 
 namespace {
 
@@ -248,3 +250,44 @@ TEST_F(ProgramProjectWindow, TheViewerFloatedFromAnExpandedEditorComesBackFromTh
 }
 
 } // namespace
+
+// The first double click on a track of a new project, as a hand makes it (the event loop runs
+// between its two clicks, and the first click's selection is acted on), opens the track editor with
+// its tab in front of the Log's.
+TEST_F(ProgramProjectWindow, TheFirstTrackOpenedShowsItsTabInFrontOfTheLog)
+{
+    const DVDOID track = movieTrack(30, false);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProjectHierarchyModule* outline = hierarchy();
+    ASSERT_NE(outline, nullptr);
+    NorvExtendedOutlineView* view = outline->outlineView();
+    view->expandAll();
+    programRunLoop();
+    const QModelIndex found = outline->outlineModel()->indexForOID(track);
+    ASSERT_TRUE(found.isValid());
+    const QPoint at = view->visualRect(found).center();
+    const QPersistentModelIndex row = found;
+    int resets = 0;
+    QObject::connect(outline->outlineModel(), &QAbstractItemModel::modelReset, view, [&resets] { ++resets; });
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    programRunLoop(80); // well inside the double-click interval
+    ASSERT_LT(80, QApplication::doubleClickInterval());
+    // What the click set off reloads the outline: the same rows stay the rows the view holds (a
+    // reset would forget the row under the mouse, and a drag begun on it would sweep a selection).
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(row.isValid());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    programRunLoop(500);
+    auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+    ASSERT_NE(editor, nullptr);
+    auto* tabs = dynamic_cast<QAVTabModule*>(editor->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(tabs->tabView(), nullptr);
+    QStringList shown;
+    for (int i = 0; i < tabs->tabView()->count(); ++i)
+        shown << QString::fromLatin1(typeid(*tabs->tabView()->moduleAt(i)).name());
+    EXPECT_EQ(tabs->tabView()->selectedModule(), editor) << shown.join(u' ').toStdString();
+    EXPECT_TRUE(editor->view() && editor->view()->isVisible()) << "the editor's page shows";
+    window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-first-track-opened.png"));
+}

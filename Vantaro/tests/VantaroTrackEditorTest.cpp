@@ -37,6 +37,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectBinModule.h"
 #include "VEZIProjectHierarchyModule.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "Utilities/VEZIProjectItem.h"
@@ -48,6 +49,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -607,4 +609,150 @@ TEST_F(ProgramTrackEditorTest, TheSubtitleEditorPlaysTheTrackFromItsClipAndItsSt
     programRunLoop(300);
     EXPECT_FALSE(viewer->isPlaying()) << "and nothing starts it again";
     EXPECT_EQ(uint64_t(e->currentTime()), 2 * kTrackEditorSecond);
+}
+
+// Clicks on the ruler of the opened track: one in the time scale puts the play cursor at the time
+// under the press, also once the rows are zoomed and scrolled and when the pointer has moved on by
+// the time the press is handled (a busy program); one in the marker band adds a chapter marker there
+// as one undo step.
+TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWhereTheyAre)
+{
+    const DVDOID track = palMovieTrack(250);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop();
+    VEZITimescaleView* ruler = e->ruler();
+    ASSERT_EQ(ruler->clientView(), row);
+    const uint64_t frame = kTrackEditorSecond / 25;
+    // The pointer stands where the press was, or has moved on to the ruler's other end.
+    const auto click = [&](uint64_t time, int y, bool movedOn) {
+        const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(time)))), y);
+        const QPoint pointer = movedOn ? QPoint(at.x() < ruler->width() / 2 ? ruler->width() - 5 : 5, y) : at;
+        QCursor::setPos(ruler->mapToGlobal(pointer));
+        programWaitFor([&] { return ruler->mapFromGlobal(QCursor::pos()) == pointer; }, 2000);
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, at);
+        programRunLoop();
+    };
+    const int scaleY = int(VEZITimescaleView::kRulerHeight) - 6;
+
+    struct Case {
+        const char* what;
+        int zoomSteps;
+        int scroll;
+        uint64_t time;
+        bool movedOn;
+    } cases[] = {{"fitted", 0, 0, 3 * kTrackEditorSecond, false},
+                 {"fitted, near the start", 0, 0, kTrackEditorSecond / 2, false},
+                 {"fitted, the pointer moved on", 0, 0, 7 * kTrackEditorSecond, true},
+                 {"zoomed in and scrolled", 6, 60, 0, false},
+                 {"zoomed in and scrolled, the pointer moved on", 0, 0, 0, true}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.zoomSteps; ++i)
+            type(row, Qt::Key_Plus, Qt::ControlModifier);
+        if (c.scroll) {
+            QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
+            ASSERT_GT(scroller->maximum(), c.scroll) << c.what;
+            scroller->setValue(c.scroll);
+            programRunLoop();
+        }
+        const QRectF seen = row->visibleRect();
+        // The time shown in the middle of the visible part of the rows when none is given.
+        const uint64_t time = c.time ? c.time : row->convertPixelToDVDTime(float(seen.center().x()));
+        click(time, scaleY, c.movedOn);
+        // On the frame at the pressed pixel (which holds the time, rounded to a whole pixel).
+        const double pixel = double(row->convertPixelToDVDTime(101) - row->convertPixelToDVDTime(100));
+        EXPECT_NEAR(double(row->playCursorDVDTime()), double(time), double(frame) + pixel) << c.what;
+        EXPECT_NEAR(ruler->rulerXForClientX(row->playCursorLocation()),
+                    ruler->rulerXForClientX(row->markerLocationForSCR(time)),
+                    std::max(2.0f, row->markerLocationForSCR(2 * frame) - row->markerLocationForSCR(0)))
+            << c.what << ": the play cursor stands under the click";
+    }
+
+    // A press in the time scale whose release goes to a menu that opened in between (the window
+    // system gives it the mouse): the ruler takes the next click as a click of its own.
+    type(row, Qt::Key_Minus, Qt::ControlModifier);
+    row->zoomToFit();
+    programRunLoop();
+    {
+        const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(2 * kTrackEditorSecond)))),
+                        scaleY);
+        QCursor::setPos(ruler->mapToGlobal(at));
+        QTest::mousePress(ruler, Qt::LeftButton, {}, at);
+        programRunLoop();
+        QMenu menu;
+        menu.addAction(QStringLiteral("Item"));
+        menu.popup(ruler->mapToGlobal(at + QPoint(20, 20)));
+        ASSERT_TRUE(programWaitFor([&] { return menu.isVisible(); }));
+        QTest::mouseRelease(&menu, Qt::LeftButton, {}, QPoint(-5, -5));
+        menu.close();
+        programRunLoop();
+    }
+
+    // The marker band: a chapter marker where the click is.
+    const uint32_t before = tracks.getNumTrackMarkers(track);
+    click(6 * kTrackEditorSecond, 6, true);
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "a chapter marker was added";
+    DVDOID added = 0;
+    for (uint32_t i = 0; i < tracks.getNumTrackMarkers(track); ++i)
+        if (markers.getMarkerPos(tracks.getTrackMarkerID(track, i)) > 0)
+            added = tracks.getTrackMarkerID(track, i);
+    ASSERT_TRUE(isValidOID(added));
+    EXPECT_TRUE(markers.isMarkerChapter(added));
+    EXPECT_NEAR(double(markers.getMarkerPos(added)), double(6 * kTrackEditorSecond), double(kTrackEditorSecond))
+        << "on the picture group nearest the click";
+    EXPECT_EQ(project.getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("Add Chapter Marker"));
+}
+
+// An H.264 movie imported into a standard-definition project is a movie to encode; a click in the
+// marker band of its track adds a chapter marker there too.
+TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter)
+{
+    const QString file = home.filePath(QStringLiteral("movie.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
+                                            "-frames:v", "240", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+                                            "yuv420p", file});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    bin->importFiles({file}, 0);
+    bin->runScheduledImport();
+    ASSERT_TRUE(programWaitFor([&] { return bin->lastImportedObjects().size() == 1; }));
+    const DVDOID asset = bin->lastImportedObjects().first();
+    auto* movie = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+    ASSERT_NE(movie, nullptr);
+    programWaitFor([&] { return DVDAssetInterface(project).getAssetDuration(asset) > 0; });
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+    programRunLoop();
+    ASSERT_GT(tracks.getPrimaryStreamLength(track), 6 * kTrackEditorSecond);
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop();
+    VEZITimescaleView* ruler = e->ruler();
+    const uint32_t before = tracks.getNumTrackMarkers(track);
+    const QPoint at(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(4 * kTrackEditorSecond)))), 6);
+    QCursor::setPos(ruler->mapToGlobal(at));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, at);
+    programRunLoop();
+    ASSERT_EQ(tracks.getNumTrackMarkers(track), before + 1) << "a chapter marker was added";
+    const DVDOID added = tracks.getTrackMarkerID(track, tracks.getNumTrackMarkers(track) - 1);
+    EXPECT_TRUE(DVDMarkerInterface(project).isMarkerChapter(added));
+    EXPECT_NEAR(double(DVDMarkerInterface(project).getMarkerPos(added)), double(4 * kTrackEditorSecond),
+                double(kTrackEditorSecond));
 }

@@ -478,7 +478,11 @@ void FormatterDocument::doBurn(void* /*sender*/)
     int32_t result;
     QString text;
     int logFlag = 1;
-    if (success || status < 0) {
+    // A run the author stopped before writing (the save panel or the medium's question cancelled)
+    // reports that it was stopped: the formatter's status then only tells how far it had come (its
+    // text "Working…"), which is no reason for a failure.
+    const bool stoppedBeforeWriting = !success && resultCode == kErrCanceled;
+    if (!stoppedBeforeWriting && (success || status < 0)) {
         result = status;
         text = status == kErrSpace ? formattingText("kDVDStrFormatterErrSpace") : QString::fromStdString(message);
         logFlag = status >= 0 ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Bundle.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <mutex>
@@ -34,6 +35,7 @@ QString text(const char* key)
 }
 
 constexpr int32_t kAbortErr = -27;
+constexpr int kMinimumWidth = 360;
 constexpr int32_t kUserCanceledErr = -128;
 
 // The texts the alert shows, defaults filled in (stored back, as the run's final texts).
@@ -164,5 +166,10 @@ int FinalResults_ShowResults()
     // The message is never markup: a path with "<" must show as written.
     if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
+    // A short report is not squeezed into a column as narrow as its OK button: the box is at least
+    // wide enough for a sentence on a line.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
     return box.exec();
 }

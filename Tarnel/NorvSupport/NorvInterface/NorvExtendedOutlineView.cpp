@@ -236,6 +236,7 @@ void NorvExtendedOutlineView::mousePressEvent(QMouseEvent* event)
     m_pressPoint = event->position().toPoint();
     m_responderBeforeDrag = nullptr;
     const QModelIndex index = indexAt(m_pressPoint);
+    m_pressIdentity = identityOf(index);
     if (event->button() == Qt::LeftButton && index.isValid() && index.column() == treePosition() &&
         index.siblingAtColumn(0) == selectedItem() &&
         window()->isActiveWindow() && hasFocus() && (index.flags() & Qt::ItemIsEditable) &&
@@ -267,7 +268,19 @@ void NorvExtendedOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
         emit doubleClicked(QModelIndex());
         return;
     }
+    const QPersistentModelIndex index = indexAt(event->position().toPoint());
+    const QVariant firstPress = m_pressIdentity;
+    bool answered = false;
+    const QMetaObject::Connection watch =
+        connect(this, &QAbstractItemView::doubleClicked, this, [&answered] { answered = true; });
     Glaze::OutlineView::mouseDoubleClickEvent(event);
+    disconnect(watch);
+    // The base answers only when the model kept the index of the first press. A reload between
+    // the two clicks (what the first click's selection set off, a parse that ended) replaced it:
+    // the second click on the same item is still a double click.
+    if (!answered && event->button() == Qt::LeftButton && index.isValid() && firstPress.isValid() &&
+        identityOf(index) == firstPress)
+        emit doubleClicked(index);
     // The base may treat the second click as a press; it never begins a rename.
     m_slowClick.stop();
     m_slowClickArmed = false;

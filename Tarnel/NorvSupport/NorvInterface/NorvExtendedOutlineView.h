@@ -269,6 +269,9 @@ private:
     bool m_slowClickArmed = false; // pressed on the selected name; a quick release schedules the rename
     QElapsedTimer m_pressTime;
     QPoint m_pressPoint;
+    // The item the last press was on, by identity: the second click of a double click finds it
+    // again when a reload came between the two clicks.
+    QVariant m_pressIdentity;
     QPointer<QWidget> m_responderBeforeDrag;
 
     // What a reload keeps.

@@ -94,6 +94,12 @@ bool timeCodeDigitsInRange(const QString& digits, int32_t format, QString* why)
     return true;
 }
 
+// Exactly (0, 0); QPointF's own comparison is fuzzy.
+bool isOrigin(QPointF p)
+{
+    return p.x() == 0 && p.y() == 0;
+}
+
 bool familyAvailable(const QString& family)
 {
     const QStringList families = QFontDatabase::families();
@@ -862,6 +868,16 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         return STIMPORT_FILE_READ_ERR;
     const DVDOID masterPropID = master.props;
 
+    // What every subtitle copies from the template, read again only after a "$" line changed it:
+    // a subtitle's own values are set only where they differ from what the copy gave it.
+    struct Copied {
+        BColorInfo colors = 0;
+        QString bitmap;
+        bool isBitmap = false;
+        QPointF textOffset, imageOffset;
+    };
+    std::optional<Copied> copied;
+
     int32_t status = 0;
     std::vector<Pending> pending;
     uint64_t previousRawEnd = 0;
@@ -872,6 +888,7 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
             continue;
         if (line[0] == u'$') {
             ParseProps(line, masterPropID, nullptr, trackID);
+            copied.reset();
             continue;
         }
         if (line[0] == u'/')
@@ -909,15 +926,22 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         clips.setClipStartTime(clipID, clipStart);
         clips.setClipDuration(clipID, rawEnd - rawStart);
         const DVDOID propID = clips.getClipSubtitlePropID(clipID);
-        BColorInfo colors = 0;
-        props.getSubPropColorInfo(masterPropID, &colors);
+        if (!copied) {
+            copied.emplace();
+            props.getSubPropColorInfo(masterPropID, &copied->colors);
+            copied->bitmap = props.getSubPropBitmapFileName(masterPropID);
+            copied->isBitmap = props.getSubPropIsBitmap(masterPropID);
+            copied->textOffset = props.getSubPropTextOffset(masterPropID);
+            copied->imageOffset = props.getSubPropImageOffset(masterPropID);
+        }
         props.copyProperties_AllRecursiv_From(masterPropID, propID);
-        props.setSubPropColorInfo(propID, &colors);
-        props.setSubPropBitmapFileName(propID, picture);
-        props.setSubPropIsBitmap(propID, !picture.isEmpty());
-        if (!picture.isEmpty())
+        if (copied->bitmap != picture)
+            props.setSubPropBitmapFileName(propID, picture);
+        if (copied->isBitmap != !picture.isEmpty())
+            props.setSubPropIsBitmap(propID, !picture.isEmpty());
+        if (!picture.isEmpty() && !isOrigin(copied->textOffset))
             props.setSubPropTextOffset(propID, QPointF(0, 0));
-        else
+        else if (picture.isEmpty() && !isOrigin(copied->imageOffset))
             props.setSubPropImageOffset(propID, QPointF(0, 0));
         if (!text.isEmpty())
             props.setSubPropAttribString(propID, ConvertToAttributedString(text));

@@ -877,6 +877,10 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         QPointF textOffset, imageOffset;
     };
     std::optional<Copied> copied;
+    // Every subtitle is made the same way before it copies the template, so the properties the
+    // copy changes are the same for each: noted on the first, only they are copied into the others.
+    Tarnelobject::CopyPlan plan;
+    auto* masterProps = dynamic_cast<Tarnelobject*>(MethodsFromInterfaceLayer(*mClient).getObjectPtr(masterPropID));
 
     int32_t status = 0;
     std::vector<Pending> pending;
@@ -889,6 +893,7 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         if (line[0] == u'$') {
             ParseProps(line, masterPropID, nullptr, trackID);
             copied.reset();
+            plan = {};
             continue;
         }
         if (line[0] == u'/')
@@ -934,7 +939,11 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
             copied->textOffset = props.getSubPropTextOffset(masterPropID);
             copied->imageOffset = props.getSubPropImageOffset(masterPropID);
         }
-        props.copyProperties_AllRecursiv_From(masterPropID, propID);
+        auto* subtitleProps = dynamic_cast<Tarnelobject*>(MethodsFromInterfaceLayer(*mClient).getObjectPtr(propID));
+        if (masterProps && subtitleProps)
+            masterProps->copyPropertyValuesToObject(subtitleProps, 2, plan);
+        else
+            props.copyProperties_AllRecursiv_From(masterPropID, propID);
         if (copied->bitmap != picture)
             props.setSubPropBitmapFileName(propID, picture);
         if (copied->isBitmap != !picture.isEmpty())

@@ -566,8 +566,14 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
             return SUBTITLE_SCRIPT_PARSING_ERR;
         }
     }
+    // "hh:mm:ss:ff" from the eight ASCII digits.
     auto label = [](const QString& d) {
-        return (d.mid(0, 2) + u':' + d.mid(2, 2) + u':' + d.mid(4, 2) + u':' + d.mid(6, 2)).toLatin1();
+        QByteArray text(11, ':');
+        for (int f = 0; f < 4; ++f) {
+            text[3 * f] = char(d[2 * f].unicode());
+            text[3 * f + 1] = char(d[2 * f + 1].unicode());
+        }
+        return text;
     };
     start.SetFromString(label(digits[0]).constData());
     end.SetFromString(label(digits[1]).constData());

@@ -4,6 +4,8 @@
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDPropertyP.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kDVDMessageSource = "DataObjects/DVDMessage";
 }
@@ -155,9 +157,13 @@ void DVDMessage::appendObject(int32_t type, QVariant object)
 
 void DVDMessage::freeValues()
 {
-    for (_MessgValue& v : m_firstValues)
-        v = _MessgValue{};
-    m_moreValues.clear();
+    // Records past the count are already empty (appendRecord is their only writer): a message that
+    // is reset for every property of a copy clears only what it used.
+    const int used = std::min<int>(m_countValues, kInlineValues);
+    for (int i = 0; i < used; ++i)
+        m_firstValues[size_t(i)] = _MessgValue{};
+    if (!m_moreValues.empty())
+        m_moreValues.clear();
     m_countValues = 0;
     m_lastValue = nullptr;
 }

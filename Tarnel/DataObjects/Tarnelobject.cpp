@@ -697,9 +697,10 @@ uint32_t Tarnelobject::findPropertyByNameNr(uint32_t number, int32_t nameNr) con
     const PropertyList* l = list(number);
     if (!l || nameNr <= 0 || nameNr > kDVDLastPropertyNameNumber)
         return kNotFound;
-    for (uint32_t i = 0; i < l->count(); ++i)
-        if (const auto& p = l->getItem(i); p && p->getPropertyNameNumber() == nameNr)
-            return i;
+    // Walked in place: tracks and menus ask for their properties by number many times an edit.
+    for (const auto* p = l->begin(); p != l->end(); ++p)
+        if (*p && (*p)->getPropertyNameNumber() == nameNr)
+            return uint32_t(p - l->begin());
     return kNotFound;
 }
 
@@ -802,8 +803,16 @@ uint32_t Tarnelobject::addExtendedProperty(const QString& pname, const QVariantM
 namespace {
 QString displayNameForNumber(int32_t nr)
 {
-    const QString pname = getPropertyStringWithNumber(nr);
-    return pname.isNull() ? QString() : localizedPropertyName(pname);
+    // Every property an object makes asks for its display name (about forty a subtitle clip): the
+    // names are looked up in the string table once, on the first ask, and shared after.
+    static const std::vector<QString> names = [] {
+        std::vector<QString> made(size_t(kDVDLastPropertyNameNumber) + 1);
+        for (int32_t i = 1; i <= kDVDLastPropertyNameNumber; ++i)
+            if (const QString pname = getPropertyStringWithNumber(i); !pname.isNull())
+                made[size_t(i)] = localizedPropertyName(pname);
+        return made;
+    }();
+    return nr > 0 && nr <= kDVDLastPropertyNameNumber ? names[size_t(nr)] : QString();
 }
 } // namespace
 

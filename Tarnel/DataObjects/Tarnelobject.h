@@ -182,6 +182,16 @@ public:
     // recursion 0: the object only; 1: also the fixed sub-objects of objects that are not
     // folders; 2: every child position by position.
     void copyPropertyValuesToObject(Tarnelobject* target, int recursion);
+    // The same copy into many targets made alike (objects of one class made the same way and not
+    // changed since, such as the subtitles of one import): the first copy through a plan is the
+    // plain one and notes which properties it changed; later copies through the plan set only
+    // those, as the others would be set to the value they already hold. One list of property
+    // indexes per object visited (this one, then its children in order, recursively).
+    struct CopyPlan {
+        bool recorded = false;
+        std::vector<std::vector<uint32_t>> changed;
+    };
+    void copyPropertyValuesToObject(Tarnelobject* target, int recursion, CopyPlan& plan);
     void copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion);
     virtual void copyPropertyValuesOfChildren(Tarnelobject* target, int recursion);
     // A copy of this object with its subtree (new ids) added at the end of folder; none when the
@@ -575,6 +585,7 @@ protected:
     // The broadcast address of the own project's model (group mask 3).
     static DVDOID modelBroadcastAddress();
     PropertyList* list(uint32_t number) const;
+    void copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit);
 
 private:
     uint32_t listSizeRec(uint32_t number) const;

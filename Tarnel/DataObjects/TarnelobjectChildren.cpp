@@ -157,6 +157,59 @@ void Tarnelobject::copyPropertyValuesToObject(Tarnelobject* target, int recursio
         copyPropertyValuesOfChildren(target, recursion);
 }
 
+void Tarnelobject::copyPropertyValuesToObject(Tarnelobject* target, int recursion, CopyPlan& plan)
+{
+    size_t visit = 0;
+    copyPropertyValuesByPlan(target, recursion, plan, visit);
+    plan.recorded = true;
+}
+
+void Tarnelobject::copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit)
+{
+    if (!target || !m_inspectProperties)
+        return;
+    const size_t at = visit++;
+    // A target that does not match the plan's shape gets the plain copy of this object.
+    const bool follow = plan.recorded && at < plan.changed.size();
+    if (!plan.recorded && plan.changed.size() <= at)
+        plan.changed.resize(at + 1);
+    auto request = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, getID(), target->getID());
+    auto copyOne = [&](uint32_t i) {
+        const std::shared_ptr<DVDProperty> source = m_inspectProperties->getItem(i);
+        if (!source)
+            return false;
+        DVDProperty* into = target->getProperty(kInspectList, i);
+        if (into && into->getPropertyNameNumber() != source->getPropertyNameNumber())
+            into = target->getPropertyByNameNr(kInspectList, source->getPropertyNameNumber());
+        request->appendUInt32Value(i);
+        request->appendPropertyValue(source);
+        const bool changed = target->changeProperty(into, request.get());
+        request->reset();
+        request->setMessageType(eMESSAGE_CHANGE_PROPERTY_BY_ID);
+        request->setMessageSource(getID());
+        request->setMessageTarget(target->getID());
+        return changed;
+    };
+    if (follow) {
+        for (uint32_t i : plan.changed[at])
+            copyOne(i);
+    } else {
+        for (uint32_t i = 0; i < m_inspectProperties->count(); ++i)
+            if (copyOne(i) && !plan.recorded)
+                plan.changed[at].push_back(i);
+    }
+    // As copyPropertyValuesOfChildren: a folder's children only at a recursion of two.
+    if (recursion <= 0 || (isArray() && recursion < 2))
+        return;
+    const uint32_t n = std::min(getNumChildren(), target->getNumChildren());
+    for (uint32_t i = 0; i < n; ++i) {
+        Tarnelobject* mine = getChildObj(i);
+        Tarnelobject* theirs = target->getChildObj(i);
+        if (mine && theirs && mine->getClassID() == theirs->getClassID())
+            mine->copyPropertyValuesByPlan(theirs, recursion, plan, visit);
+    }
+}
+
 void Tarnelobject::copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion)
 {
     if (!m_Project)

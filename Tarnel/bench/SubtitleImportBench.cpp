@@ -1,12 +1,14 @@
 // Subtitle script import against the line count: a script of N subtitles (text, two lines each, one
 // second apart) imported into the subtitle stream of a new NTSC track, as the Import Subtitles command
 // does, timed for each N. The peer is ffmpeg reading the same subtitles as SRT, timed in the same run.
-//   subtitle-import-bench [lines ...]      (default 4000 8000 16000)
+//   subtitle-import-bench [--save FOLDER] [lines ...]      (default 4000 8000 16000)
+// --save keeps each imported project as FOLDER/subs<N>.qavproj, for comparing what an import makes.
 #include "BenchSupport.h"
 
 #include "DVDUtils/Subtitles/CSubTitleImporter.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackArray.h"
@@ -60,7 +62,7 @@ bool writeScripts(const QString& script, const QString& srt, int lines)
 }
 
 // Seconds for one import into a new track, or a negative number when the import failed.
-double importSeconds(const QString& script, int lines)
+double importSeconds(const QString& script, int lines, const QString& saveAs)
 {
     auto project = DVDProject::createProject();
     project->createNewEmptyDisk();
@@ -86,6 +88,10 @@ double importSeconds(const QString& script, int lines)
     if (!complete)
         std::fprintf(stderr, "import of %d lines: status %08x, %u clips\n", lines, uint32_t(status),
                      stream->numberOfClips());
+    if (complete && !saveAs.isEmpty() && !DVDProjectStore(*project).saveProjectData(saveAs)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(saveAs));
+        return -1;
+    }
     project->getDisk()->deleteRecursive();
     Platform::EndOfTurnQueue::instance().drain();
     return complete ? seconds : -1;
@@ -108,8 +114,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts << std::atoi(argv[i]);
+    QString saveFolder;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--save" && i + 1 < argc)
+            saveFolder = QString::fromLocal8Bit(argv[++i]);
+        else
+            counts << std::atoi(argv[i]);
+    }
     if (counts.isEmpty())
         counts = {4000, 8000, 16000};
     QTemporaryDir dir;
@@ -120,7 +131,9 @@ int main(int argc, char** argv)
         const QString srt = dir.filePath(QStringLiteral("subs%1.srt").arg(lines));
         if (lines <= 0 || !writeScripts(script, srt, lines))
             return 2;
-        const double ours = importSeconds(script, lines);
+        const QString saveAs =
+            saveFolder.isEmpty() ? QString() : saveFolder + QStringLiteral("/subs%1.qavproj").arg(lines);
+        const double ours = importSeconds(script, lines, saveAs);
         const double theirs = ffmpegSeconds(srt);
         if (ours < 0)
             result = 1;

@@ -94,6 +94,12 @@ bool timeCodeDigitsInRange(const QString& digits, int32_t format, QString* why)
     return true;
 }
 
+// Exactly (0, 0); QPointF's own comparison is fuzzy.
+bool isOrigin(QPointF p)
+{
+    return p.x() == 0 && p.y() == 0;
+}
+
 bool familyAvailable(const QString& family)
 {
     const QStringList families = QFontDatabase::families();
@@ -560,8 +566,14 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
             return SUBTITLE_SCRIPT_PARSING_ERR;
         }
     }
+    // "hh:mm:ss:ff" from the eight ASCII digits.
     auto label = [](const QString& d) {
-        return (d.mid(0, 2) + u':' + d.mid(2, 2) + u':' + d.mid(4, 2) + u':' + d.mid(6, 2)).toLatin1();
+        QByteArray text(11, ':');
+        for (int f = 0; f < 4; ++f) {
+            text[3 * f] = char(d[2 * f].unicode());
+            text[3 * f + 1] = char(d[2 * f + 1].unicode());
+        }
+        return text;
     };
     start.SetFromString(label(digits[0]).constData());
     end.SetFromString(label(digits[1]).constData());
@@ -862,6 +874,20 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         return STIMPORT_FILE_READ_ERR;
     const DVDOID masterPropID = master.props;
 
+    // What every subtitle copies from the template, read again only after a "$" line changed it:
+    // a subtitle's own values are set only where they differ from what the copy gave it.
+    struct Copied {
+        BColorInfo colors = 0;
+        QString bitmap;
+        bool isBitmap = false;
+        QPointF textOffset, imageOffset;
+    };
+    std::optional<Copied> copied;
+    // Every subtitle is made the same way before it copies the template, so the properties the
+    // copy changes are the same for each: noted on the first, only they are copied into the others.
+    Tarnelobject::CopyPlan plan;
+    auto* masterProps = dynamic_cast<Tarnelobject*>(MethodsFromInterfaceLayer(*mClient).getObjectPtr(masterPropID));
+
     int32_t status = 0;
     std::vector<Pending> pending;
     uint64_t previousRawEnd = 0;
@@ -872,6 +898,8 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
             continue;
         if (line[0] == u'$') {
             ParseProps(line, masterPropID, nullptr, trackID);
+            copied.reset();
+            plan = {};
             continue;
         }
         if (line[0] == u'/')
@@ -909,15 +937,26 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
         clips.setClipStartTime(clipID, clipStart);
         clips.setClipDuration(clipID, rawEnd - rawStart);
         const DVDOID propID = clips.getClipSubtitlePropID(clipID);
-        BColorInfo colors = 0;
-        props.getSubPropColorInfo(masterPropID, &colors);
-        props.copyProperties_AllRecursiv_From(masterPropID, propID);
-        props.setSubPropColorInfo(propID, &colors);
-        props.setSubPropBitmapFileName(propID, picture);
-        props.setSubPropIsBitmap(propID, !picture.isEmpty());
-        if (!picture.isEmpty())
-            props.setSubPropTextOffset(propID, QPointF(0, 0));
+        if (!copied) {
+            copied.emplace();
+            props.getSubPropColorInfo(masterPropID, &copied->colors);
+            copied->bitmap = props.getSubPropBitmapFileName(masterPropID);
+            copied->isBitmap = props.getSubPropIsBitmap(masterPropID);
+            copied->textOffset = props.getSubPropTextOffset(masterPropID);
+            copied->imageOffset = props.getSubPropImageOffset(masterPropID);
+        }
+        auto* subtitleProps = dynamic_cast<Tarnelobject*>(MethodsFromInterfaceLayer(*mClient).getObjectPtr(propID));
+        if (masterProps && subtitleProps)
+            masterProps->copyPropertyValuesToObject(subtitleProps, 2, plan);
         else
+            props.copyProperties_AllRecursiv_From(masterPropID, propID);
+        if (copied->bitmap != picture)
+            props.setSubPropBitmapFileName(propID, picture);
+        if (copied->isBitmap != !picture.isEmpty())
+            props.setSubPropIsBitmap(propID, !picture.isEmpty());
+        if (!picture.isEmpty() && !isOrigin(copied->textOffset))
+            props.setSubPropTextOffset(propID, QPointF(0, 0));
+        else if (picture.isEmpty() && !isOrigin(copied->imageOffset))
             props.setSubPropImageOffset(propID, QPointF(0, 0));
         if (!text.isEmpty())
             props.setSubPropAttribString(propID, ConvertToAttributedString(text));

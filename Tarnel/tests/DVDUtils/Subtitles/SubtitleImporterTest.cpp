@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -409,6 +411,70 @@ TEST(SubtitleImporter, ImportIsOneUndoStepAndACancelChangesNothing)
     f.undo->redo();
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(f.clips(), 25u);
+}
+
+// An import copies only what the template changes in a new subtitle, noted on the first one made
+// after each change of the template. Every subtitle of a long script must still hold what it holds
+// when it is the only subtitle of its script (where it gets the whole copy): the same saved form,
+// through "$" lines that change the template between subtitles and text and picture subtitles in turn.
+TEST(SubtitleImporter, EverySubtitleHoldsWhatItHoldsAlone)
+{
+    const QStringList lines {
+        QStringLiteral("$TapeOffset = FALSE"),
+        QStringLiteral("$SetFilePathToken = %%"),
+        QStringLiteral("00:00:01:00,00:00:02:00,first"),
+        QStringLiteral("00:00:03:00,00:00:04:10,^Bsecond^B|line"),
+        QStringLiteral("$ColorIndex1 = 5"),
+        QStringLiteral("$XOffset = 12"),
+        QStringLiteral("$YOffset = -4"),
+        QStringLiteral("00:00:05:00,00:00:06:00,third"),
+        QStringLiteral("00:00:07:00,00:00:08:00,%%title.png"),
+        QStringLiteral("00:00:09:00,00:00:10:00,fourth"),
+        QStringLiteral("$FadeIn = 3"),
+        QStringLiteral("$Contrast2 = 7"),
+        QStringLiteral("$HorzAlign = RIGHT"),
+        QStringLiteral("00:00:11:00,00:00:12:00,%%title.png"),
+        QStringLiteral("00:00:13:00,00:00:14:00,fifth"),
+        QStringLiteral("00:00:15:00,00:00:16:00,sixth"),
+    };
+    auto saved = [](ImportFixture& f, uint32_t i) {
+        const Tarnelobject* clip = f.stream->getClip(i);
+        return clip ? clip->saveToDictionary() : QVariantMap();
+    };
+    ImportFixture all;
+    all.picture(QStringLiteral("title.png"));
+    ASSERT_EQ(all.import(all.write(QStringLiteral("all.stl"), lines.join(u'\n').toUtf8() + '\n')), 0)
+        << all.importer.messages().join(u'\n').toStdString();
+    uint32_t subtitle = 0;
+    QStringList header;
+    for (const QString& line : lines) {
+        if (line.startsWith(u'$')) {
+            header << line;
+            continue;
+        }
+        SCOPED_TRACE(line.toStdString());
+        // Its script beside the long one, so that its picture is the same file.
+        ImportFixture alone;
+        ASSERT_EQ(alone.importer.ImportFromFile(
+                      all.write(QStringLiteral("alone.stl"), (header + QStringList {line}).join(u'\n').toUtf8()),
+                      alone.stream->getID()),
+                  0);
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_EQ(alone.clips(), 1u);
+        ASSERT_LT(subtitle, all.clips());
+        const QVariantMap expected = saved(alone, 0);
+        EXPECT_FALSE(expected.isEmpty());
+        const QVariantMap got = saved(all, subtitle);
+        EXPECT_EQ(got, expected) << QJsonDocument(QJsonObject::fromVariantMap(got)).toJson().toStdString() << "\n"
+                                 << QJsonDocument(QJsonObject::fromVariantMap(expected)).toJson().toStdString();
+        ++subtitle;
+    }
+    EXPECT_EQ(subtitle, all.clips());
+    // The template's changes reached the subtitles after them.
+    EXPECT_EQ(all.props.getSubPropFadeIn(all.info(0)), 0u);
+    EXPECT_EQ(all.props.getSubPropFadeIn(all.info(6)), 3u);
+    EXPECT_EQ(all.props.getSubPropTextOffset(all.info(2)), QPointF(12, -4));
+    EXPECT_EQ(all.props.getSubPropTextOffset(all.info(3)), QPointF(0, 0)); // a picture's
 }
 
 TEST(SubtitleImporter, RTFScriptsAndTheStripper)

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDProjectStore.h"
 #include "Runtime/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -37,11 +38,22 @@ void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int m
 #endif
     }
     QTemporaryDir corpus;
+    // VANTARO_FUZZ_SEEDS names a folder that keeps each fuzzer's seeds (in a folder of its name) for a
+    // longer run by hand: <fuzzer> -max_total_time=600 <folder>/<fuzzer>.
+    const QString kept = qEnvironmentVariable("VANTARO_FUZZ_SEEDS");
+    if (!kept.isEmpty())
+        ASSERT_TRUE(QDir().mkpath(kept + u'/' + QLatin1String(name)));
     int n = 0;
     for (const QByteArray& seed : seeds) {
-        QFile f(corpus.filePath(QString::number(n++)));
+        const QString file = QString::number(n++);
+        QFile f(corpus.filePath(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(seed);
+        if (!kept.isEmpty()) {
+            QFile copy(kept + u'/' + QLatin1String(name) + u'/' + file);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(seed);
+        }
     }
     QProcess fuzzer;
     fuzzer.setProcessChannelMode(QProcess::MergedChannels);

@@ -54,7 +54,22 @@ inline QByteArray containerObject(uchar type, const QList<quint32>& refs, int re
     return o;
 }
 
-// An ASCII string object of fewer than 15 bytes (which may hold a NUL).
-inline QByteArray asciiStringObject(const QByteArray& s) { return char(0x50 | s.size()) + s; }
+// An ASCII string object (which may hold a NUL); from 15 bytes on its length follows as an integer
+// object of one or two bytes.
+inline QByteArray asciiStringObject(const QByteArray& s)
+{
+    if (s.size() < 15)
+        return char(0x50 | s.size()) + s;
+    QByteArray o("\x5F", 1);
+    if (s.size() < 256) {
+        o += char(0x10);
+        o += char(s.size());
+    } else {
+        o += char(0x11);
+        o += char((s.size() >> 8) & 0xFF);
+        o += char(s.size() & 0xFF);
+    }
+    return o + s;
+}
 
 } // namespace TestFixtures

@@ -1,7 +1,8 @@
 // Stop during a build of an open project, at the moments a user meets: while its movie is being
-// encoded, as its title is multiplexed and as its tables are written; through the entry object's
-// stop() and through the progress sheet's Cancel button. Stop returns, the build answers cancelled,
-// the earlier build in the target folder stays as it was and the project keeps its track.
+// encoded, as its title is multiplexed and as its tables are written, and as the build sends each
+// line of its log; through the entry object's stop() and through the progress sheet's Cancel button.
+// Stop returns, the build answers cancelled, the earlier build in the target folder stays as it was
+// and the project keeps its track; a stop once the disc is in place is refused and the build ends whole.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
@@ -15,15 +16,21 @@
 #include "UDFBridge/UI/ModalProgressSheet.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
+#include "Runtime/MainThread.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace CompilerTest;
 
@@ -42,8 +49,9 @@ const char* name(Moment m)
     return m == Moment::Encoding ? "encoding" : m == Moment::Multiplexing ? "multiplexing" : "writing";
 }
 
-// A controller that holds its build thread at the log line of a moment until Stop has been pressed,
-// so that the press falls inside that step.
+// A controller that holds its build thread at the first log line of a code until Stop has been
+// pressed, so that the press falls inside that step (a press the build refuses, once its disc is in
+// place, lets it go on), and that records the code of every line the build thread sends.
 class HoldingController : public CCompileController {
 public:
     HoldingController(DVDCompileProject* project, const QString& target, uint32_t holdAt)
@@ -52,20 +60,34 @@ public:
     }
     uint32_t SendMessageString(uint32_t code, const Platform::FormatArgList* args, eCompilerTypeMessage type) override
     {
+        if (!Platform::isMainThread()) {
+            std::lock_guard lock(m_mutex);
+            m_codes.push_back(code);
+        }
         if (code == kStopEncodingLine)
             m_encoding = true;
-        if (code == m_holdAt && !m_reached.exchange(true))
-            while (!StopRequested())
+        if (code == m_holdAt && !Platform::isMainThread() && !m_reached.exchange(true))
+            while (!StopRequested() && !(m_pressed.load() && !Stoppable()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return CCompileController::SendMessageString(code, args, type);
     }
     bool reached() const { return m_reached.load(); }
     bool encoding() const { return m_encoding.load(); }
+    // Called just before the press.
+    void pressing() { m_pressed = true; }
+    std::vector<uint32_t> codes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_codes;
+    }
 
 private:
     const uint32_t m_holdAt;
     std::atomic<bool> m_reached{false};
     std::atomic<bool> m_encoding{false};
+    std::atomic<bool> m_pressed{false};
+    mutable std::mutex m_mutex;
+    std::vector<uint32_t> m_codes;
 };
 
 class HoldingCompiler : public DVDCompilerInterface {
@@ -99,12 +121,13 @@ protected:
     // A track over a movie the project's encoder must encode (MPEG-4 video, so nothing is taken as it
     // is), with a chapter at 2 s; each project gets a movie file of its own, so that every build
     // encodes.
-    DVDOID makeTrack(DVDProject& project, const QString& movieName)
+    DVDOID makeTrack(DVDProject& project, const QString& movieName, int seconds = 20)
     {
         const QString movie = media.filePath(movieName);
         const ToolRun made = runMerged(
             QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=720x480:rate=30000/1001:duration=20,noise=alls=12:allf=t",
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("testsrc2=size=720x480:rate=30000/1001:duration=%1,noise=alls=12:allf=t").arg(seconds),
              "-c:v", "mpeg4", "-q:v", "4", movie});
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
         DVDDiskInterface disc(project);
@@ -122,15 +145,15 @@ protected:
         return track;
     }
 
-    // An earlier build in the target folder (a stub disc).
-    void buildEarlier()
+    // An earlier build in the folder (a stub disc).
+    void buildEarlier(const QString& folder)
     {
         DVDCompileProjectInMemory earlier;
         fillStubProject(earlier, 1);
         DVDCompilerInterface first;
         first.setParentWindow(&window);
-        first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), target.path(),
-                             false, false, nullptr);
+        first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), folder, false,
+                             false, nullptr);
         ASSERT_EQ(first.doBuild(), 0u) << buildLog().toStdString();
         expectSoundDiscStructure(target.path());
     }
@@ -143,7 +166,7 @@ protected:
 
 TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild)
 {
-    buildEarlier();
+    buildEarlier(target.path());
     ASSERT_FALSE(HasFatalFailure());
     const auto earlier = folderSnapshot(target.path());
     ASSERT_TRUE(earlier.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
@@ -194,6 +217,7 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
                 return;
             }
             pressed = true;
+            controller->pressing();
             Watchdog watchdog("Stop", 60);
             sincePress.start();
             if (c.press == Press::StopCall) {
@@ -249,4 +273,106 @@ TEST_F(OpenProjectStop, StopAtAnyStepReturnsAndKeepsTheProjectAndTheEarlierBuild
     ASSERT_TRUE(duration.hasMatch()) << probed.output.toStdString();
     EXPECT_NEAR(duration.captured(1).toDouble(), 20.0, 0.6);
     endTurn();
+}
+
+// Stop pressed as the build sends each kind of line of its log, from the first to the last, by
+// stop() and by Cancel in turn: every press returns. Until the disc is in place the build takes the
+// stop and leaves the earlier build and the project as they were; from then on every press is
+// refused and the build ends whole.
+TEST_F(OpenProjectStop, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlierBuildUntilTheDiscIsInPlace)
+{
+    RunningEncoderServers servers;
+    ASSERT_TRUE(servers.started());
+    DiscFixture f;
+    const DVDOID track = makeTrack(*f.project, QStringLiteral("short.mov"), 4);
+    ASSERT_FALSE(HasFatalFailure());
+    DVDTrackInterface tracks(*f.project);
+    const DVDOID asset = tracks.getTrackFirstVideoAsset(track);
+    const std::vector<DVDOID> markers = tracks.getTrackMarkerArray(track);
+
+    // The first build encodes the movie; the second, into a folder of its own, is what each press
+    // interrupts, and its lines are the moments.
+    std::vector<uint32_t> moments;
+    for (int pass = 0; pass < 2; ++pass) {
+        QTemporaryDir scratch;
+        HoldingCompiler compiler(0);
+        compiler.setParentWindow(&window);
+        compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), scratch.path(), false, false,
+                                nullptr);
+        Watchdog watchdog("A whole build", 300);
+        ASSERT_EQ(compiler.doBuild(), 0u) << buildLog().toStdString();
+        if (pass == 1)
+            for (const uint32_t code : compiler.holding()->codes())
+                if (std::find(moments.begin(), moments.end(), code) == moments.end())
+                    moments.push_back(code);
+        endTurn();
+    }
+    ASSERT_GE(moments.size(), 5u);
+
+    int taken = 0, refused = 0;
+    for (size_t i = 0; i < moments.size(); ++i) {
+        const uint32_t code = moments[i];
+        const bool byCancel = i % 2 == 1;
+        SCOPED_TRACE(QStringLiteral("line 0x%1, %2").arg(code, 8, 16, QLatin1Char('0')).arg(byCancel ? "Cancel" : "stop()").toStdString());
+        log->clear();
+        QTemporaryDir folder;
+        buildEarlier(folder.path());
+        ASSERT_FALSE(HasFatalFailure());
+        const auto earlier = folderSnapshot(folder.path());
+
+        HoldingCompiler compiler(code);
+        compiler.setParentWindow(&window);
+        compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), folder.path(), false, false,
+                                nullptr);
+        bool pressed = false;
+        bool stoppable = false;
+        std::function<void()> press = [&] {
+            HoldingController* controller = compiler.holding();
+            if (!compiler.progressSheet() || !controller || !controller->reached()) {
+                QTimer::singleShot(5, press);
+                return;
+            }
+            pressed = true;
+            stoppable = controller->Stoppable();
+            controller->pressing();
+            Watchdog watchdog("Stop", 60);
+            if (!byCancel) {
+                compiler.stop();
+            } else {
+                QPushButton* cancel = compiler.progressSheet()->findChild<QPushButton*>();
+                ASSERT_NE(cancel, nullptr);
+                if (cancel->isEnabled())
+                    cancel->click();
+                else
+                    compiler.progressSheet()->cancelProgress(); // a click just before the button went
+            }
+        };
+        QTimer::singleShot(5, press);
+        uint32_t status = 0;
+        {
+            Watchdog watchdog("The build after Stop", 60);
+            status = compiler.doBuild();
+        }
+        ASSERT_TRUE(pressed) << buildLog().toStdString();
+        if (stoppable) {
+            ++taken;
+            EXPECT_EQ(refused, 0) << "a stop was taken after one was refused";
+            EXPECT_EQ(status, kStoppedBuild) << buildLog().toStdString();
+            EXPECT_EQ(compiler.getStatus(), 4u);
+            const auto after = folderSnapshot(folder.path());
+            EXPECT_EQ(after.keys(), earlier.keys());
+            for (const QString& file : earlier.keys())
+                EXPECT_TRUE(after.value(file) == earlier.value(file)) << file.toStdString() << " changed";
+        } else {
+            ++refused;
+            EXPECT_EQ(status, 0u) << buildLog().toStdString();
+            EXPECT_EQ(compiler.getStatus(), 2u);
+            EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"))));
+        }
+        EXPECT_EQ(tracks.getTrackFirstVideoAsset(track), asset);
+        EXPECT_EQ(tracks.getTrackMarkerArray(track), markers);
+        endTurn();
+    }
+    std::printf("[ stop ] %zu kinds of log line: the stop taken at %d, refused at %d\n", moments.size(), taken, refused);
+    EXPECT_GT(taken, 0);
 }

@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <csignal>
+#include <unistd.h>
 
 using namespace EncodingFixtures;
 using namespace encoder_test;
@@ -184,6 +185,32 @@ TEST(EncoderServerTermination, ServersThatEndLateAreTerminated)
         EXPECT_FALSE(ServerManager::_isAEncoderServerRunning());
     }
     ServerManager::setServerProgramFolder(QString());
+}
+
+// The application names itself to each server it starts, so that a server knows whom to outlive no
+// matter when its application ends: stand-in programs write down the name they were given.
+TEST(EncoderServerTermination, TheApplicationNamesItselfToTheServersItStarts)
+{
+    TestApplication app;
+    PortSandbox sandbox;
+    ServerManager::Timing::current().serverQuitPoll = 60;
+    QTemporaryDir programs;
+    for (const QString& name : {ServerManager::gEncoderServerName, ServerManager::gAEncoderServerName}) {
+        QFile f(QDir(programs.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf %s \"$VANTARO_SERVER_PARENT\" > \"$0.parent\"\nexec sleep 0.2\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ServerManager::setServerProgramFolder(programs.path());
+    ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+    EXPECT_TRUE(ServerManager::_terminateServers());
+    ServerManager::setServerProgramFolder(QString());
+    for (const QString& name : {ServerManager::gEncoderServerName, ServerManager::gAEncoderServerName}) {
+        QFile named(QDir(programs.path()).filePath(name + QStringLiteral(".parent")));
+        ASSERT_TRUE(named.open(QIODevice::ReadOnly)) << name.toStdString() << " did not run";
+        EXPECT_EQ(named.readAll(), QByteArray::number(qint64(::getpid()))) << name.toStdString();
+    }
 }
 
 // A server whose application ended before the server first looked at its parent still ends: here

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDProjectStore.h"
 #include "Runtime/PropertyList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -37,11 +38,22 @@ void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int m
 #endif
     }
     QTemporaryDir corpus;
+    // VANTARO_FUZZ_SEEDS names a folder that keeps each fuzzer's seeds (in a folder of its name) for a
+    // longer run by hand: <fuzzer> -max_total_time=600 <folder>/<fuzzer>.
+    const QString kept = qEnvironmentVariable("VANTARO_FUZZ_SEEDS");
+    if (!kept.isEmpty())
+        ASSERT_TRUE(QDir().mkpath(kept + u'/' + QLatin1String(name)));
     int n = 0;
     for (const QByteArray& seed : seeds) {
-        QFile f(corpus.filePath(QString::number(n++)));
+        const QString file = QString::number(n++);
+        QFile f(corpus.filePath(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(seed);
+        if (!kept.isEmpty()) {
+            QFile copy(kept + u'/' + QLatin1String(name) + u'/' + file);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(seed);
+        }
     }
     QProcess fuzzer;
     fuzzer.setProcessChannelMode(QProcess::MergedChannels);
@@ -67,7 +79,17 @@ QByteArray treeWithNulStrings()
                                asciiStringObject(QByteArray("Disc\0Name", 9))});
 }
 
-// Arrays nested `levels` deep under the disc's "Sub", in the XML form and in the binary form.
+// The same in the XML form, the NUL as a raw byte.
+QByteArray treeWithNulStringsXML()
+{
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>FileFormatVersion</key><integer>203</integer>"
+           "<key>Disk</key><dict><key>Properties</key><dict><key>" +
+           QByteArray("Na\0me", 5) + "</key><string>" + QByteArray("Disc\0Name", 9) +
+           "</string></dict></dict></dict></plist>";
+}
+
+// Arrays nested `levels` deep under the disc's "Sub", in the XML form and in the binary form (whose
+// references are four bytes wide, for any depth).
 QByteArray deepXMLTree(int levels)
 {
     QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>FileFormatVersion</key><integer>203"
@@ -79,12 +101,14 @@ QByteArray deepXMLTree(int levels)
 
 QByteArray deepBinaryTree(int levels)
 {
-    QList<QByteArray> objects{containerOf(0xD, {1, 2, 3, 4}), asciiStringObject("FileFormatVersion"), asciiStringObject("Disk"),
-                              QByteArray("\x10\xCB", 2), containerOf(0xD, {5, 6}), asciiStringObject("Sub")};
+    using TestFixtures::containerObject;
+    QList<QByteArray> objects{containerObject(0xD, {1, 2, 3, 4}), asciiStringObject("FileFormatVersion"),
+                              asciiStringObject("Disk"), QByteArray("\x10\xCB", 2), containerObject(0xD, {5, 6}),
+                              asciiStringObject("Sub")};
     for (int i = 0; i < levels; ++i)
-        objects << containerOf(0xA, {quint32(6 + i + 1)});
+        objects << containerObject(0xA, {quint32(6 + i + 1)});
     objects << QByteArray("\x09", 1);
-    return binaryPropertyList(objects);
+    return TestFixtures::binaryPropertyList(objects);
 }
 
 } // namespace
@@ -133,8 +157,10 @@ TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)
         "<key>Disk</key><dict><key>Sub</key><dict><key>Tracks</key><dict><key>Children</key><array><dict>"
         "<key>Class</key><string>Track</string><key>Name</key><string>T</string></dict></array></dict></dict>"
         "</dict></dict></plist>";
-    runFuzzer("ProjectObjectTreeFuzzer", {saved, small, treeWithNulStrings(), deepXMLTree(9000), deepBinaryTree(5000)},
-              100, 65536);
+    // The nesting as deep as what once overflowed the stack: 200,000 levels.
+    runFuzzer("ProjectObjectTreeFuzzer",
+              {saved, small, treeWithNulStrings(), treeWithNulStringsXML(), deepXMLTree(200000), deepBinaryTree(200000)},
+              100, 2 << 20);
 }
 
 TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
@@ -167,6 +193,7 @@ TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
     dangling.replace("Track \"", "Track \"Gone ").replace("Menu \"", "Menu \"Gone ");
     runFuzzer("ProjectBundleFuzzer",
               {objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
-               treeWithNulStrings() + separator + treeWithNulStrings(), deepBinaryTree(5000)},
-              100, 262144);
+               treeWithNulStrings() + separator + treeWithNulStrings(),
+               treeWithNulStringsXML() + separator + treeWithNulStringsXML(), deepBinaryTree(200000)},
+              100, 2 << 20);
 }

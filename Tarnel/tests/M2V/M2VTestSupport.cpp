@@ -153,7 +153,9 @@ std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<u
         std::ofstream f(in, std::ios::binary);
         f.write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
     }
-    const std::string cmd = "ffmpeg -v warning -y " + extraOptions + " -i '" + in.string() +
+    // One decoding thread: with more threads than the picture has slices (rows of macroblocks) ffmpeg
+    // warns that it reduces them, so a machine with many cores would see a warning of its own here.
+    const std::string cmd = "ffmpeg -v warning -y -threads 1 " + extraOptions + " -i '" + in.string() +
                             "' -fps_mode passthrough -f rawvideo -pix_fmt yuv420p '" + out.string() + "' 2>'" + err.string() + "'";
     std::vector<std::vector<uint8_t>> frames;
     run(cmd);

@@ -121,6 +121,8 @@ bool HeadlessGLContext::makeCurrent()
     return true;
 }
 
+bool HeadlessGLContext::isCurrent() const { return m_context && eglGetCurrentContext() == m_context; }
+
 void HeadlessGLContext::doneCurrent()
 {
     if (m_display)

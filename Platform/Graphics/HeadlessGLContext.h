@@ -36,6 +36,8 @@ public:
     // Makes the context current on the calling thread with its framebuffer bound; false when that fails.
     bool makeCurrent() override;
     void doneCurrent() override;
+    // Whether the context is current on the calling thread (another thread may hold it meanwhile).
+    bool isCurrent() const;
     // Hands the queued drawing to OpenGL (the framebuffer is not shown anywhere).
     void flush() override;
     // Draws into `texture` (a texture of the context this one shares with, of `target` — 2D or

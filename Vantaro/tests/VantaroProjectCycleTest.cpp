@@ -102,6 +102,10 @@ TEST_F(ProgramProjectCycle, FiftyClosesAndOpensWhileTheMoviesParse)
     const QString firstPath = home.filePath("Projects/First.qavproj");
     const QString secondPath = home.filePath("Projects/Second.qavproj");
     ASSERT_NO_FATAL_FAILURE(makeProject(first, firstPath));
+    // A movie long enough that its parse is still running when the round closes the project.
+    const QString longMovie = home.filePath(QStringLiteral("long.m2v"));
+    ASSERT_TRUE(makeMovie(longMovie, 1500, 1));
+    int closedWhileParsing = 0;
 
     auto& controller = VEZIDocumentController::sharedDocumentController();
     ASSERT_TRUE(controller.closeAllQAVDocuments());
@@ -119,11 +123,36 @@ TEST_F(ProgramProjectCycle, FiftyClosesAndOpensWhileTheMoviesParse)
         // Some rounds close at once, others once a parse has had a moment to report.
         if (round % 3)
             programRunLoop(round % 3 == 1 ? 20 : 150);
-        const DVDMenuInterface menus(*opened->project());
+        VEZIProject& project = *opened->project();
+        DVDMenuInterface menus(project);
         const DVDOID menu = menus.getDiskMenuID(0);
         ASSERT_EQ(menus.getNumMenuButtons(menu), 3u) << "round " << round;
+        // The reopened movies are parsed again while the project opens. A movie new to the project,
+        // shown by a button of its own, is parsed by the program's parser thread instead: the project
+        // closes while that parse runs (the long movie takes far longer to parse than to start).
+        const QString fresh = home.filePath(QStringLiteral("fresh-%1.m2v").arg(round));
+        ASSERT_TRUE(QFile::copy(longMovie, fresh));
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(fresh, &asset, &unused, 0, 0, false);
+        auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+        ASSERT_NE(parsed, nullptr) << "round " << round;
+        const DVDOID button = menus.newMenuButton(menu, -1);
+        ASSERT_TRUE(isValidOID(button));
+        DVDButtonInterface(project).setButtonContentAsset(button, asset);
+        const auto started = [parsed] {
+            return parsed->isParsing() || parsed->getParsingState() == DVDAsset::ePARSESTATE_PARSED;
+        };
+        for (int turn = 0; turn < 20000 && !started(); ++turn)
+            programRunLoop(1);
+        ASSERT_TRUE(started()) << "round " << round << ": the parse of the new movie began";
+        closedWhileParsing += parsed->isParsing();
+        opened->setDocumentEdited(false);
     }
     document->setDocumentEdited(false);
+    // Nearly every round closed while the new movie was still being parsed; one that came late to the
+    // look is not a fault, most of them missing it would leave the test without its point.
+    EXPECT_GE(closedWhileParsing, 40) << "rounds closed with a parse running";
+    RecordProperty("RoundsClosedWhileParsing", closedWhileParsing);
 }
 
 } // namespace

@@ -11,10 +11,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace ColorPaneTest {
 
@@ -39,21 +38,23 @@ inline void hover(QWidget* widget, QPoint pos)
 inline void choose(QComboBox* popUp, int index)
 {
     ASSERT_GT(popUp->count(), index);
-    QAbstractItemView* list = popUp->view();
-    // The click opens the list at once. Work the window system still had queued from earlier steps
-    // (a panel's window closing, an activation) can reach the fresh pop-up while it waits to be
-    // shown and close it again, as a stray click outside would; on a loaded machine that happens
-    // now and then. Then it is clicked open again, as the user would, and said so in the log.
-    for (int attempt = 0;; ++attempt) {
-        QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
-        ASSERT_TRUE(list->isVisible()) << "the click opened the pop-up";
-        const bool exposed = QTest::qWaitForWindowExposed(list->window());
-        if (exposed && list->isVisible())
-            break;
-        ASSERT_LT(attempt, 2) << "the pop-up closed again before it was shown, three times";
-        std::fprintf(stderr, "the pop-up closed before it was shown; clicking it open again\n");
-        drainTurn();
+    // A click on a window makes it the active one first, as the window manager does for the user.
+    // The test's own X server runs none: when a panel of the program closes (the font panel), the
+    // input focus goes back to the root window, not to the window the panel served, and a moment
+    // later (the X platform's wait for a focus-in of its own) the application becomes inactive,
+    // which closes every open pop-up. A pop-up opened in that moment closed again before it was
+    // shown. Its window is made active before the click, and the wait is for that state.
+    QWidget* window = popUp->window();
+    if (QWindow* handle = window->windowHandle(); handle && !handle->isActive()) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([handle] { return handle->isActive(); }, 30000))
+            << "the pop-up's window became the active one";
     }
+    QTest::mouseClick(popUp, Qt::LeftButton, {}, popUp->rect().center());
+    QAbstractItemView* list = popUp->view();
+    ASSERT_TRUE(list->isVisible()) << "the click opened the pop-up";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    ASSERT_TRUE(list->isVisible()) << "the pop-up stayed open until it was shown";
     const QModelIndex item = list->model()->index(index, 0);
     list->scrollTo(item);
     // Across another row first, so the pointer leaves the opening point even for the shown item.

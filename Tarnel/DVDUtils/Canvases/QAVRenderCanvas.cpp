@@ -215,14 +215,13 @@ void QAVOffscreenCanvas::initTransformWithFrame(uint32_t width, uint32_t height)
 
 bool QAVOffscreenCanvas::hasContext() const { return m_context != nullptr; }
 
+bool QAVOffscreenCanvas::hasCurrentContext() const { return m_context && m_context->isCurrent(); }
+
 void QAVOffscreenCanvas::makeCurrent()
 {
-    m_current = m_context && m_context->makeCurrent();
-    if (!m_current) {
-        if (!m_reported) {
-            m_reported = true;
+    if (!m_context || !m_context->makeCurrent()) {
+        if (!m_reported.exchange(true))
             reportNoContext(className());
-        }
         return;
     }
     // A pending error belongs to whoever drew before; it is noted and the frame goes on.
@@ -236,7 +235,6 @@ void QAVOffscreenCanvas::doneCurrent()
 {
     if (m_context)
         m_context->doneCurrent();
-    m_current = false;
 }
 
 void QAVOffscreenCanvas::beginFrame(uint64_t) { makeCurrent(); }

@@ -224,7 +224,10 @@ public:
     QAVViewingTransform* viewingTransform() const override { return m_viewingTransform.get(); }
 
     bool hasContext() const;
-    bool hasCurrentContext() const override { return m_current; }
+    // Whether the context is current on the calling thread. A renderer's thread and the thread that
+    // reads the frame back take turns with it: one thread's answer, or its doneCurrent, must not stand
+    // for another's.
+    bool hasCurrentContext() const override;
 
 protected:
     // Makes the context (a framebuffer of width × height) and the transform of the class's name.
@@ -237,8 +240,7 @@ protected:
     std::unique_ptr<QAVViewingTransform> m_viewingTransform;
 
 private:
-    bool m_current = false;
-    bool m_reported = false;
+    std::atomic<bool> m_reported = false;
 };
 
 // An offscreen canvas whose pixels stay in video memory (the framebuffer).

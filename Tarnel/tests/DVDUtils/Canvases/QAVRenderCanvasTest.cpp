@@ -9,7 +9,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -235,4 +238,62 @@ TEST(QAVRenderCanvas, SystemMemoryCanvasCopiesItsFrameIntoMemory)
         EXPECT_EQ(0xFFFF0000u, word(0, 1));
         EXPECT_EQ(0xFFFF0000u, word(19, 9));
     }
+}
+
+// A renderer's thread draws into an offscreen canvas while another thread reads the frame back: each
+// thread's "current" is its own. The reader neither takes the drawer's context for current nor, by
+// letting go of its own, takes the context from the drawer; once the drawer lets go, the reader gets it.
+TEST(QAVRenderCanvas, OffscreenContextIsCurrentOnlyOnTheThreadThatMadeIt)
+{
+    QAVRenderCanvasRef canvas = make("QAVVideoMemoryCanvas", sizeConfig(8, 8, 0));
+    ASSERT_TRUE(canvas);
+    canvas->makeCurrent();
+    if (!canvas->hasCurrentContext())
+        GTEST_SKIP() << "no headless OpenGL context";
+    canvas->doneCurrent();
+    EXPECT_FALSE(canvas->hasCurrentContext());
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0; // 1: the drawer holds the context; 2: the reader has looked; 3: the drawer let go
+    bool drawerHeld = false, drawerKept = false, drawerDrew = false;
+    const auto waitFor = [&](int wanted) {
+        std::unique_lock held(lock);
+        changed.wait(held, [&] { return step >= wanted; });
+    };
+    const auto advance = [&](int to) {
+        std::lock_guard held(lock);
+        step = to;
+        changed.notify_all();
+    };
+    std::thread drawer([&] {
+        canvas->beginFrame(0);
+        drawerHeld = canvas->hasCurrentContext();
+        advance(1);
+        waitFor(2);
+        drawerKept = canvas->hasCurrentContext();
+        if (drawerKept) {
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glFinish();
+            drawerDrew = glGetError() == GL_NO_ERROR;
+        }
+        canvas->doneCurrent();
+        advance(3);
+    });
+    waitFor(1);
+    EXPECT_FALSE(canvas->hasCurrentContext()) << "the drawer's context is not current here";
+    canvas->doneCurrent(); // what a reader does when it is done, here with nothing of its own
+    advance(2);
+    waitFor(3);
+    drawer.join();
+    EXPECT_TRUE(drawerHeld);
+    EXPECT_TRUE(drawerKept) << "the reader's doneCurrent left the drawer's context alone";
+    EXPECT_TRUE(drawerDrew);
+    canvas->makeCurrent();
+    ASSERT_TRUE(canvas->hasCurrentContext()) << "the reader gets the context the drawer let go";
+    GLubyte pixel[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(255, pixel[1]) << "the drawer's frame";
+    canvas->doneCurrent();
 }

@@ -33,6 +33,7 @@ struct Options {
     bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
     bool goals = false;
     int rd = 0;
+    long rdFlags = -1; // the whole rate-distortion word, when given
     int repeat = 1;
 };
 
@@ -66,6 +67,7 @@ void usage()
                  "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --rd N         rate-distortion setting 0..3\n"
+                 "  --rd-flags W   the rate-distortion flags word itself (overrides --rd)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
 
@@ -97,6 +99,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "--rd") o.rd = std::atoi(next().c_str());
+        else if (a == "--rd-flags") o.rdFlags = std::strtol(next().c_str(), nullptr, 0);
         else if (a == "-v") o.verbose = true;
         else return false;
     }
@@ -747,6 +750,8 @@ int main(int argc, char** argv)
     if (o.noMasking)
         params.setFeatureFlags(0x10000);
     params.setRDOptMode(M2V::RDOptMode(o.rd));
+    if (o.rdFlags >= 0)
+        params.setCustomRDOptMode(unsigned(o.rdFlags));
     int threads = 0;
     size_t ourBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();

@@ -553,7 +553,8 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
             // thread count, CBR only.
             if (!src.progressiveCoding && !src.interlacedSource && m.rc != 4)
                 continue;
-            for (int threads : {1, threadsAll}) {
+            // -t 1 asks for one thread count only.
+            for (int threads : threadsAll == 1 ? std::vector<int>{1} : std::vector<int>{1, threadsAll}) {
                 if (!src.progressiveCoding && !src.interlacedSource && threads == 1)
                     continue;
                 const bool full = threads == threadsAll; // the rate-distortion runs only at all cores

@@ -128,14 +128,16 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
     // vector: the SADs of the search chose another direction than the rate-distortion decision for a third of
     // the coded B macroblocks (luma PSNR 0.04-0.06 dB lower at the same rate). The field choice keeps the
     // search's costs.
-    int64_t frameCost;
-    averageOf(predictors[0], predictors[1]);
+    const int64_t biCost = averageOf(predictors[0], predictors[1]);
     const int64_t lambda = p.lambda;
-    int64_t directionError;
-    const int frameType = bestOfThree(k.sse_mb(source, P, average, 16) + 8 * lambda, k.sse_mb(source, P, predictors[0], 16),
-                                      k.sse_mb(source, P, predictors[1], 16), kMBForward | kMBBackward, kMBForward,
-                                      kMBBackward, directionError);
-    frameCost = frameType == kMBForward ? Cf : frameType == kMBBackward ? Cb : int64_t(k.sad_mb_luma(source, P, average, 16));
+    const int64_t biError = k.sse_mb(source, P, average, 16), fwdError = k.sse_mb(source, P, predictors[0], 16),
+                  bwdError = k.sse_mb(source, P, predictors[1], 16);
+    int64_t frameError;
+    const int frameType = bestOfThree(biError + 8 * lambda, fwdError, bwdError, kMBForward | kMBBackward, kMBForward,
+                                      kMBBackward, frameError);
+    if (frameType == (kMBForward | kMBBackward))
+        frameError = biError;
+    const int64_t frameCost = frameType == kMBForward ? Cf : frameType == kMBBackward ? Cb : biCost;
     mb_type = frameType;
     if (interlaced) {
         dct_type = 0;
@@ -159,12 +161,12 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
         // 300 bits' worth (a residual then pays for itself); 97 % of its choices agree.
         const int64_t skipError = estimate_skip_distortion(context, source);
         const Prediction pr = prediction();
-        int64_t chosenError;
-        if (pr.b) {
+        int64_t chosenError = frameError;
+        if (mb_type != frameType && pr.b) {
             for (int i = 0; i < 384; ++i)
                 average[i] = uint8_t((pr.a[i] + pr.b[i] + 1) >> 1);
             chosenError = k.sse_mb(source, P, average, 16);
-        } else {
+        } else if (mb_type != frameType) {
             chosenError = k.sse_mb(source, P, pr.a, pr.pitch);
         }
         if (10 * skipError <= 9 * chosenError + 240 * lambda && skipError <= 300 * lambda)

@@ -38,7 +38,7 @@ int bestOfThree(int64_t bi, int64_t fwd, int64_t bwd, int biType, int fwdType, i
 
 } // namespace
 
-void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const MacroblockStats& stats, uint8_t* average,
+void Macroblock::decide(const MacroblockContext& context, const uint8_t* source, const MacroblockStats& stats, uint8_t* average,
                         bool fieldMotion)
 {
     const Kernels& k = kernels();
@@ -63,9 +63,17 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
     };
 
     if (p.codingType == kPictureP) {
-        if (skip_available && k.sse_mb(source, P, skip_prediction_fwd, P) <= 767) {
-            mb_type = kMBSkipped;
-            return;
+        if (skip_available) {
+            const int64_t skipError = k.sse_mb(source, P, skip_prediction_fwd, P);
+            // The zero vector at no bits against the searched prediction with its header, the bound following
+            // the quantiser's weight: the rate-distortion decision skipped where the zero vector's error stays
+            // within the searched prediction's plus 16 bits' worth and below 100 bits' worth (97 % of its
+            // choices on the goals sources agree; a fixed bound of 767 agreed on 88 %).
+            const int64_t lambda = p.lambda;
+            if (skipError <= k.sse_mb(source, P, predictors[0], 16) + 16 * lambda && skipError <= 100 * lambda) {
+                mb_type = kMBSkipped;
+                return;
+            }
         }
         // Intra only where the prediction is far worse than the macroblock's own variance. Progressive
         // pictures use the same bound as interlaced ones: their looser bound (C^2/40, B pictures too) coded
@@ -116,22 +124,53 @@ void Macroblock::decide(const MacroblockContext&, const uint8_t* source, const M
     } else if (V < sq(Cf) / divisor && V < sq(Cb) / divisor && V < sq(Ff) / divisor && V < sq(Fb) / divisor) {
         return;
     }
-    int64_t frameCost;
-    const int frameType = bestOfThree(averageOf(predictors[0], predictors[1]), Cf, Cb, kMBForward | kMBBackward,
-                                      kMBForward, kMBBackward, frameCost);
+    // The frame direction by squared error, the bidirectional prediction charged 8 bits' worth for its second
+    // vector: the SADs of the search chose another direction than the rate-distortion decision for a third of
+    // the coded B macroblocks (luma PSNR 0.04-0.06 dB lower at the same rate). The field choice keeps the
+    // search's costs.
+    const int64_t biCost = averageOf(predictors[0], predictors[1]);
+    const int64_t lambda = p.lambda;
+    const int64_t biError = k.sse_mb(source, P, average, 16), fwdError = k.sse_mb(source, P, predictors[0], 16),
+                  bwdError = k.sse_mb(source, P, predictors[1], 16);
+    int64_t frameError;
+    const int frameType = bestOfThree(biError + 8 * lambda, fwdError, bwdError, kMBForward | kMBBackward, kMBForward,
+                                      kMBBackward, frameError);
+    if (frameType == (kMBForward | kMBBackward))
+        frameError = biError;
+    const int64_t frameCost = frameType == kMBForward ? Cf : frameType == kMBBackward ? Cb : biCost;
     mb_type = frameType;
-    if (!interlaced)
-        return;
-    dct_type = 0;
-    if (!fieldMotion || Ff == kNone || Fb == kNone)
-        return;
-    int64_t fieldCostBest;
-    const int fieldType = bestOfThree(averageOf(predictors[2], predictors[3]), Ff, Fb,
-                                      kMBForward | kMBBackward | kMBFieldMotion, kMBForward | kMBFieldMotion,
-                                      kMBBackward | kMBFieldMotion, fieldCostBest);
-    if (double(fieldCostBest) < kFieldGain * double(frameCost)) {
-        mb_type = fieldType;
-        dct_type = 1;
+    if (interlaced) {
+        dct_type = 0;
+        if (fieldMotion && Ff != kNone && Fb != kNone) {
+            int64_t fieldCostBest;
+            const int fieldType = bestOfThree(averageOf(predictors[2], predictors[3]), Ff, Fb,
+                                              kMBForward | kMBBackward | kMBFieldMotion, kMBForward | kMBFieldMotion,
+                                              kMBBackward | kMBFieldMotion, fieldCostBest);
+            if (double(fieldCostBest) < kFieldGain * double(frameCost)) {
+                mb_type = fieldType;
+                dct_type = 1;
+            }
+        }
+    }
+    if (skip_available && !wantsRdopt(p.rdFlags)) {
+        // The previous macroblock's prediction at no bits against the chosen prediction with its header and
+        // residual. Otherwise a macroblock would be skipped only where its searched vectors repeat the
+        // predicted ones, which the noise of a source seldom lets them do. The bounds come from the
+        // rate-distortion decision's own choices (goals sources, one-pass VBR): it skipped where the skip's
+        // error stays within 0.9 of the chosen prediction's plus 24 bits' worth, and seldom where it is above
+        // 300 bits' worth (a residual then pays for itself); 97 % of its choices agree.
+        const int64_t skipError = estimate_skip_distortion(context, source);
+        const Prediction pr = prediction();
+        int64_t chosenError = frameError;
+        if (mb_type != frameType && pr.b) {
+            for (int i = 0; i < 384; ++i)
+                average[i] = uint8_t((pr.a[i] + pr.b[i] + 1) >> 1);
+            chosenError = k.sse_mb(source, P, average, 16);
+        } else if (mb_type != frameType) {
+            chosenError = k.sse_mb(source, P, pr.a, pr.pitch);
+        }
+        if (10 * skipError <= 9 * chosenError + 240 * lambda && skipError <= 300 * lambda)
+            mb_type = kMBSkipped;
     }
 }
 

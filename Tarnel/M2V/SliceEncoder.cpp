@@ -180,19 +180,19 @@ void SliceEncoder::runJob(Job* job)
                     if (ok && (dirs & kMBBackward))
                         ok = bwdRef && inside(ctx.pmv[4], ctx.pmv[5]);
                     if (ok) {
-                        // Only the rate-distortion decision prices a skip whose vectors differ from the
-                        // searched ones; otherwise a macroblock is skipped only where its frame vectors equal
-                        // the predicted ones, so the frame predictions below are the skip's.
-                        const bool trials = Macroblock::wantsRdopt(picture.rdFlags);
+                        // A skip repeats the previous macroblock's vectors: its prediction is the searched
+                        // one's where they are equal, fetched otherwise (both decisions price the skip).
                         if (dirs & kMBForward) {
-                            if (trials)
+                            const bool same = mb.fwd_frame_mv->x == ctx.pmv[0] && mb.fwd_frame_mv->y == ctx.pmv[1];
+                            if (!same)
                                 fwdRef->get_frame_predictor(s.skipFwd, c, r, ctx.pmv[0], ctx.pmv[1]);
-                            mb.skip_prediction_fwd = trials ? s.skipFwd : mb.predictors[0];
+                            mb.skip_prediction_fwd = same ? mb.predictors[0] : s.skipFwd;
                         }
                         if (dirs & kMBBackward) {
-                            if (trials)
+                            const bool same = mb.bwd_frame_mv->x == ctx.pmv[4] && mb.bwd_frame_mv->y == ctx.pmv[5];
+                            if (!same)
                                 bwdRef->get_frame_predictor(s.skipBwd, c, r, ctx.pmv[4], ctx.pmv[5]);
-                            mb.skip_prediction_bwd = trials ? s.skipBwd : mb.predictors[1];
+                            mb.skip_prediction_bwd = same ? mb.predictors[1] : s.skipBwd;
                         }
                         mb.skip_available = true;
                     }

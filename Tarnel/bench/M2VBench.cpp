@@ -32,7 +32,9 @@ struct Options {
     int ccbrFirst = -1, ccbrLast = -1;
     bool progressive = false, compare = false, mpeg1 = false, verbose = false, rcTable = false, noMasking = false;
     bool goals = false;
+    bool sweep = false;
     int rd = 0;
+    long rdFlags = -1; // the whole rate-distortion word, when given
     int repeat = 1;
 };
 
@@ -61,11 +63,16 @@ void usage()
                  "                 progressive and an interlaced source, at 1 thread and at -t (0: all processors),\n"
                  "                 against ffmpeg's defaults and its rate-distortion settings: fps, rate, luma\n"
                  "                 PSNR and SSIM, and the ratios of speed and of processor time\n"
+                 "  --qscale-sweep with --compare: fixed quantisers 4..16 against ffmpeg -qscale:v 2..8 (the same\n"
+                 "                 quantiser_scale_code, closed GOPs of -g/-m, no scene cuts): size and luma PSNR,\n"
+                 "                 and our size over ffmpeg's at equal PSNR (log size against PSNR, interpolated\n"
+                 "                 linearly, averaged over the PSNR range both curves cover)\n"
                  "  --repeat N     with --goals: time every encode N times, ours and ffmpeg's in turn, and keep\n"
                  "                 each one's fastest run (the streams are the same every time)\n"
                  "  --no-masking   quantise every macroblock of a picture alike (feature flag 0x10000)\n"
                  "  --matrix N     non-intra matrix setting (1 the encoder's rising matrix, 0 the flat default)\n"
                  "  --rd N         rate-distortion setting 0..3\n"
+                 "  --rd-flags W   the rate-distortion flags word itself (overrides --rd)\n"
                  "  --compare      also code the frames with ffmpeg -c:v mpeg2video and compare\n");
 }
 
@@ -93,10 +100,12 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--compare") o.compare = true;
         else if (a == "--rc-table") o.rcTable = true;
         else if (a == "--goals") o.goals = true;
+        else if (a == "--qscale-sweep") o.sweep = true;
         else if (a == "--repeat") o.repeat = std::max(1, std::atoi(next().c_str()));
         else if (a == "--no-masking") o.noMasking = true;
         else if (a == "--matrix") o.matrix = std::atoi(next().c_str());
         else if (a == "--rd") o.rd = std::atoi(next().c_str());
+        else if (a == "--rd-flags") o.rdFlags = std::strtol(next().c_str(), nullptr, 0);
         else if (a == "-v") o.verbose = true;
         else return false;
     }
@@ -408,6 +417,102 @@ int rateControlTable(const Options& o, const std::vector<std::vector<uint8_t>>& 
 }
 
 
+// Our fixed quantiser against ffmpeg's -qscale:v at the same quantiser_scale_code (linear scale, so our
+// quantiser 2c is ffmpeg's c), both with closed GOPs of the same length and spacing, ffmpeg's scene-cut
+// detection off (it would insert I pictures ours does not), luma PSNR of every frame by index. The figure
+// is our size over ffmpeg's at equal PSNR, as a BD-rate: log size as a function of PSNR on each curve,
+// linear between points, the difference averaged over 100 steps of the PSNR range both curves cover.
+int qscaleSweep(const Options& o, const std::vector<std::vector<uint8_t>>& frames, int w, int h, const std::string& raw,
+                const std::filesystem::path& tmp)
+{
+    struct Point {
+        double bytes, psnr;
+    };
+    std::vector<Point> ours, theirs;
+    const double fps = M2V::frames_per_second(o.rate);
+    std::printf("%zu frames %dx%d, %s coding, GOP %d/%d closed, non-intra matrix setting %d against ffmpeg's flat default\n"
+                "| quantiser_scale (code) | m2v Mbit/s | luma PSNR | ffmpeg Mbit/s | luma PSNR | size | dPSNR |\n"
+                "|---|---|---|---|---|---|---|\n",
+                frames.size(), w, h, o.progressive ? "progressive" : "interlaced", o.gop, o.spacing, o.matrix);
+    for (int code : {2, 3, 4, 5, 6, 8}) {
+        M2V::EncoderParamsInternal params;
+        params.setFrameDimensions(w, h);
+        params.setFrameRate(M2V::FrameRate(o.rate));
+        params.setProgressive(o.progressive);
+        params.setGopPattern(o.gop, o.spacing, M2V::kGopClosedIBB);
+        params.setRateControlMode(M2V::kRCFixedQuant);
+        params.setConstantQuant(2 * code, 2 * code, 2 * code);
+        params.setQuantScaleMode(M2V::kQuantLinear);
+        params.setMultiprocessorUsage(o.threads);
+        params.setNonIntraQuantMatrix(o.matrix);
+        params.setRDOptMode(M2V::RDOptMode(o.rd));
+        if (o.rdFlags >= 0)
+            params.setCustomRDOptMode(unsigned(o.rdFlags));
+        const std::string mine = (tmp / "sweep-ours.m2v").string(), other = (tmp / "sweep-ffmpeg.m2v").string();
+        size_t bytes = 0;
+        int threads = 0;
+        if (!encodeOurs(o, params, frames, w, mine, bytes, threads))
+            return 1;
+        const std::string cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(w) + "x" + std::to_string(h) +
+                                " -r " + rateString(o.rate) + " -i '" + raw + "' -c:v mpeg2video -qscale:v " + std::to_string(code) +
+                                " -g " + std::to_string(o.gop) + " -bf " + std::to_string(o.spacing - 1) +
+                                " -sc_threshold 1000000000 -flags +cgop" + (o.progressive ? "" : "+ildct+ilme -top 1") +
+                                (o.threads ? " -threads " + std::to_string(o.threads) : "") + " -f mpeg2video '" + other + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            std::fprintf(stderr, "ffmpeg failed: %s\n", cmd.c_str());
+            return 1;
+        }
+        const std::string yuv = (tmp / "sweep.yuv").string();
+        Point a{double(std::filesystem::file_size(mine)), 0}, b{double(std::filesystem::file_size(other)), 0};
+        if (std::system(decodeTo(mine, yuv).c_str()) != 0)
+            return 1;
+        a.psnr = lumaPsnr(frames, yuv, w, h);
+        if (std::system(decodeTo(other, yuv).c_str()) != 0)
+            return 1;
+        b.psnr = lumaPsnr(frames, yuv, w, h);
+        ours.push_back(a);
+        theirs.push_back(b);
+        auto rate = [&](double n) { return n * 8 * fps / double(frames.size()) / 1e6; };
+        std::printf("| %d (%d) | %.3f | %.2f | %.3f | %.2f | x%.3f | %+.2f |\n", 2 * code, code, rate(a.bytes), a.psnr,
+                    rate(b.bytes), b.psnr, a.bytes / b.bytes, a.psnr - b.psnr);
+        std::fflush(stdout);
+    }
+    // log size at a PSNR, linear between the curve's points; false outside the curve
+    auto logSizeAt = [](std::vector<Point> c, double p, double& out) {
+        std::sort(c.begin(), c.end(), [](const Point& x, const Point& y) { return x.psnr < y.psnr; });
+        for (size_t i = 0; i + 1 < c.size(); ++i)
+            if (c[i].psnr <= p && p <= c[i + 1].psnr) {
+                const double t = c[i + 1].psnr > c[i].psnr ? (p - c[i].psnr) / (c[i + 1].psnr - c[i].psnr) : 0;
+                out = std::log(c[i].bytes) + t * (std::log(c[i + 1].bytes) - std::log(c[i].bytes));
+                return true;
+            }
+        return false;
+    };
+    auto range = [](const std::vector<Point>& c, bool low) {
+        double v = low ? 1e9 : -1e9;
+        for (const Point& x : c)
+            v = low ? std::min(v, x.psnr) : std::max(v, x.psnr);
+        return v;
+    };
+    const double lo = std::max(range(ours, true), range(theirs, true)), hi = std::min(range(ours, false), range(theirs, false));
+    double sum = 0;
+    int n = 0;
+    for (int i = 0; i <= 100 && hi > lo; ++i) {
+        const double p = lo + (hi - lo) * i / 100;
+        double a = 0, b = 0;
+        if (logSizeAt(ours, p, a) && logSizeAt(theirs, p, b)) {
+            sum += a - b;
+            ++n;
+        }
+    }
+    if (n == 0) {
+        std::printf("the curves share no PSNR range\n");
+        return 0;
+    }
+    std::printf("size at equal PSNR (%.2f..%.2f dB): x%.3f of ffmpeg's\n", lo, hi, std::exp(sum / n));
+    return 0;
+}
+
 // Luma SSIM over 8x8 windows on a 4-sample grid (sums of 4x4 blocks, 2x2 of them per window), averaged
 // over the windows of every frame.
 double lumaSsim(const std::vector<std::vector<uint8_t>>& source, const std::string& decodedPath, int w, int h)
@@ -550,7 +655,8 @@ int goalsTable(const Options& o, const std::filesystem::path& tmp)
             // thread count, CBR only.
             if (!src.progressiveCoding && !src.interlacedSource && m.rc != 4)
                 continue;
-            for (int threads : {1, threadsAll}) {
+            // -t 1 asks for one thread count only.
+            for (int threads : threadsAll == 1 ? std::vector<int>{1} : std::vector<int>{1, threadsAll}) {
                 if (!src.progressiveCoding && !src.interlacedSource && threads == 1)
                     continue;
                 const bool full = threads == threadsAll; // the rate-distortion runs only at all cores
@@ -726,6 +832,11 @@ int main(int argc, char** argv)
         for (const auto& fr : frames)
             f.write(reinterpret_cast<const char*>(fr.data()), long(fr.size()));
     }
+    if (o.compare && o.sweep) {
+        const int status = qscaleSweep(o, frames, w, h, raw, tmp);
+        std::filesystem::remove_all(tmp);
+        return status;
+    }
     if (o.compare && o.rcTable) {
         const int status = rateControlTable(o, frames, w, h, raw, tmp);
         std::filesystem::remove_all(tmp);
@@ -747,6 +858,8 @@ int main(int argc, char** argv)
     if (o.noMasking)
         params.setFeatureFlags(0x10000);
     params.setRDOptMode(M2V::RDOptMode(o.rd));
+    if (o.rdFlags >= 0)
+        params.setCustomRDOptMode(unsigned(o.rdFlags));
     int threads = 0;
     size_t ourBytes = 0;
     const auto t0 = std::chrono::steady_clock::now();

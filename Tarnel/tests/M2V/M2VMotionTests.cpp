@@ -400,6 +400,56 @@ TEST(M2VMotion, RateDistortionDecisionSkipsBMacroblocks)
     }
 }
 
+// The default decision prices the modes that cost no bits: a B macroblock skipped where the previous
+// macroblock's prediction is about as good as the searched one's (the searched vectors, jittering with the
+// source's noise, seldom repeat the predicted ones), a P macroblock skipped by the quantiser's weight rather
+// than a fixed error. A detailed zoom blended with a test card at a fixed quantiser, progressive and
+// interlaced: the whole stream's squared error (ffmpeg's decode) + lambda x bits comes within 2.5 % and 5 %
+// of the rate-distortion setting's, which the decision without those prices stayed above.
+TEST(M2VMotion, DefaultDecisionComesNearTheRateDistortionCost)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not installed";
+    const int w = 352, h = 240, count = 30, q = 16;
+    M2VTest::TempDir dir;
+    const auto frames = M2VTest::makeFrames(
+        dir,
+        "mandelbrot=size=480x320:rate=30000/1001:maxiter=256:start_scale=1.5:end_scale=0.3,crop=w=352:h=240:x=mod(n*2\\,120):"
+        "y=mod(n\\,80)[a];testsrc2=size=352x240:rate=30000/1001[b];[a][b]blend=all_mode=average",
+        w, h, count);
+    ASSERT_EQ(frames.size(), size_t(count));
+    auto cost = [&](bool progressive, unsigned rdFlags) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(progressive);
+        p.setGopPattern(15, 3, kGopClosedIBB);
+        p.setConstantQuant(q, q, q);
+        p.setCustomRDOptMode(rdFlags);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeFrames(client, p, frames, count);
+        std::string errors;
+        const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(decoded.size(), frames.size());
+        int64_t sse = 0;
+        for (size_t f = 0; f < std::min(decoded.size(), frames.size()); ++f)
+            for (size_t i = 0; i < frames[f].size(); ++i) {
+                const int d = int(frames[f][i]) - decoded[f][i];
+                sse += d * d;
+            }
+        return double(sse) + double(client.stream.size()) * 8 * get_lambda(q);
+    };
+    // Before the prices: x1.035 progressive, x1.064 interlaced; with them x1.014 and x1.040.
+    const struct {
+        bool progressive;
+        double bound;
+    } cases[] = {{true, 1.025}, {false, 1.05}};
+    for (const auto& c : cases) {
+        const double fast = cost(c.progressive, 0), rd = cost(c.progressive, 0x14000000); // rate-distortion setting 2
+        EXPECT_LT(fast, c.bound * rd) << "progressive " << c.progressive << ": " << fast / rd << " of the setting's cost";
+    }
+}
+
 // With the rate-distortion DCT decision the automatic scan follows the share of field DCT among the coded
 // macroblocks of the last picture: a progressive pan coded as interlaced pictures takes the zigzag scan from
 // the second picture on, woven fields that lie far apart the alternate scan; the fast decision keeps the

@@ -111,7 +111,11 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
                           // needed while the control learns the content, and the second half cannot make up
                           // for it under a maximum 10 % above the average, so only the cap is held tightly.
                           {kRC1PassVBR, 2000000, 2200000, kGopClosedIBB, 0.30},
-                          {kRC2PassVBR, 1500000, 3000000, kGopClosedIBB, 0.05},
+                          // The clip's first two I pictures come out at half and two thirds of their
+                          // targets at the finest quantisers, and over three seconds the second pass wins
+                          // back only part of that (94.3 % of the rate; 99.7 % while the fast decision
+                          // coded more of the B and P macroblocks that it now skips, at the same PSNR).
+                          {kRC2PassVBR, 1500000, 3000000, kGopClosedIBB, 0.07},
                           {kRC2PassVBR, 3000000, 9800000, kGopOpen, 0.05},
                           // A maximum barely above the average: the buffer and the GOP rate check work hard,
                           // and a GOP coded again over the maximum comes out at least 10 % coarser.

@@ -160,8 +160,7 @@ std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<u
     std::vector<std::vector<uint8_t>> frames;
     run(cmd);
     if (stderrText) {
-        // The raw-stream reader's note about estimating the duration, and the decoder's about running fewer
-        // slice threads than the machine has processors, are not about the stream's coding.
+        // The raw-stream reader's note about estimating the duration is not about the stream's coding.
         const auto e = readFile(err);
         std::string text(e.begin(), e.end()), kept;
         size_t start = 0;
@@ -170,8 +169,7 @@ std::vector<std::vector<uint8_t>> decode(const TempDir& dir, const std::vector<u
             if (end == std::string::npos)
                 end = text.size();
             const std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.find("Estimating duration from bitrate") == std::string::npos &&
-                line.find("too many threads/slices") == std::string::npos)
+            if (!line.empty() && line.find("Estimating duration from bitrate") == std::string::npos)
                 kept += line + "\n";
             start = end + 1;
         }

@@ -155,7 +155,7 @@ protected:
         first.initWithParams(std::shared_ptr<DVDCompileProject>(&earlier, [](DVDCompileProject*) {}), folder, false,
                              false, nullptr);
         ASSERT_EQ(first.doBuild(), 0u) << buildLog().toStdString();
-        expectSoundDiscStructure(target.path());
+        expectSoundDiscStructure(folder);
     }
 
     QTemporaryDir media, target;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 constexpr const char* kTarnelobjectSource = "DataObjects/Tarnelobject";
@@ -584,19 +585,34 @@ void Tarnelobject::sendAllInspectProperties(DVDMessage* request)
     }
 }
 
-void Tarnelobject::collectOIDs(std::vector<DVDOID>* list, const std::vector<DVDOID>* exceptions, bool withRefs)
+namespace {
+
+// Pre-order: an object already listed or excepted is left out with its whole subtree. The ids seen
+// so far are kept in a set, so collecting a subtree of n objects costs n lookups (a search of the
+// list for every id made a disc of 50,000 subtitle objects cost a billion comparisons to delete).
+void collectSubtreeOIDs(Tarnelobject* object, std::vector<DVDOID>& list, std::unordered_set<DVDOID>& seen,
+                        const std::unordered_set<DVDOID>& excepted)
+{
+    const DVDOID own = object->getID();
+    if (excepted.count(own) || !seen.insert(own).second)
+        return;
+    list.push_back(own);
+    for (uint32_t i = 0; i < object->getNumChildren(); ++i)
+        if (Tarnelobject* child = object->getChildObj(i))
+            collectSubtreeOIDs(child, list, seen, excepted);
+}
+
+} // namespace
+
+void Tarnelobject::collectOIDs(std::vector<DVDOID>* list, const std::vector<DVDOID>* exceptions, bool)
 {
     if (!list)
         return;
-    const DVDOID own = getID();
-    if (std::find(list->begin(), list->end(), own) != list->end())
-        return;
-    if (exceptions && std::find(exceptions->begin(), exceptions->end(), own) != exceptions->end())
-        return;
-    list->push_back(own);
-    for (uint32_t i = 0; i < getNumChildren(); ++i)
-        if (Tarnelobject* child = getChildObj(i))
-            child->collectOIDs(list, exceptions, withRefs);
+    std::unordered_set<DVDOID> seen(list->begin(), list->end());
+    std::unordered_set<DVDOID> excepted;
+    if (exceptions)
+        excepted.insert(exceptions->begin(), exceptions->end());
+    collectSubtreeOIDs(this, *list, seen, excepted);
 }
 
 // ---- Property lists ----

@@ -2,6 +2,7 @@
 // second apart) imported into the subtitle stream of a new NTSC track, as the Import Subtitles command
 // does, timed for each N. The peer is ffmpeg reading the same subtitles as SRT, timed in the same run.
 //   subtitle-import-bench [--save FOLDER] [lines ...]      (default 4000 8000 16000)
+// The last column is the deletion of the imported disc, as a project's close deletes it.
 // --save keeps each imported project as FOLDER/subs<N>.qavproj, for comparing what an import makes.
 #include "BenchSupport.h"
 
@@ -61,8 +62,9 @@ bool writeScripts(const QString& script, const QString& srt, int lines)
            b.write(subrip) == subrip.size();
 }
 
-// Seconds for one import into a new track, or a negative number when the import failed.
-double importSeconds(const QString& script, int lines, const QString& saveAs)
+// Seconds for one import into a new track, or a negative number when the import failed; the
+// deletion of the imported disc (what a project's close does) is timed into deleteSeconds.
+double importSeconds(const QString& script, int lines, const QString& saveAs, double& deleteSeconds)
 {
     auto project = DVDProject::createProject();
     project->createNewEmptyDisk();
@@ -92,8 +94,11 @@ double importSeconds(const QString& script, int lines, const QString& saveAs)
         std::fprintf(stderr, "cannot save %s\n", qPrintable(saveAs));
         return -1;
     }
+    QElapsedTimer deletion;
+    deletion.start();
     project->getDisk()->deleteRecursive();
     Platform::EndOfTurnQueue::instance().drain();
+    deleteSeconds = double(deletion.nsecsElapsed()) / 1e9;
     return complete ? seconds : -1;
 }
 
@@ -125,7 +130,7 @@ int main(int argc, char** argv)
         counts = {4000, 8000, 16000};
     QTemporaryDir dir;
     int result = 0;
-    std::printf("%8s %12s %12s %8s\n", "lines", "import s", "ffmpeg s", "ratio");
+    std::printf("%8s %12s %12s %8s %12s\n", "lines", "import s", "ffmpeg s", "ratio", "delete s");
     for (int lines : counts) {
         const QString script = dir.filePath(QStringLiteral("subs%1.stl").arg(lines));
         const QString srt = dir.filePath(QStringLiteral("subs%1.srt").arg(lines));
@@ -133,11 +138,13 @@ int main(int argc, char** argv)
             return 2;
         const QString saveAs =
             saveFolder.isEmpty() ? QString() : saveFolder + QStringLiteral("/subs%1.qavproj").arg(lines);
-        const double ours = importSeconds(script, lines, saveAs);
+        double deletion = 0;
+        const double ours = importSeconds(script, lines, saveAs, deletion);
         const double theirs = ffmpegSeconds(srt);
         if (ours < 0)
             result = 1;
-        std::printf("%8d %12.3f %12.3f %8.1f\n", lines, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+        std::printf("%8d %12.3f %12.3f %8.1f %12.3f\n", lines, ours, theirs, theirs > 0 ? ours / theirs : 0.0,
+                    deletion);
     }
     return result;
 }

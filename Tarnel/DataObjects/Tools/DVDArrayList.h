@@ -1,6 +1,7 @@
 // The growth and indexing that the model's array lists share (DVDIDList, DVDVoidList,
-// DVDOidTypeList): capacity grows in whole blocks and never shrinks; out-of-range requests are
-// answered with an empty item, false or kNotFound rather than reported.
+// DVDOidTypeList): capacity grows in whole blocks and never shrinks (the storage behind it grows
+// geometrically); out-of-range requests are answered with an empty item, false or kNotFound rather
+// than reported.
 #pragma once
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -18,7 +19,7 @@ public:
 
     explicit DVDArrayList(uint32_t capacity = kDefaultSize, uint32_t blockSize = kDefaultSize)
         : m_allocatedSize(capacity ? capacity : kDefaultSize), m_blockSize(blockSize ? blockSize : kDefaultSize),
-          m_Data(new Item[m_allocatedSize]())
+          m_storageSize(m_allocatedSize), m_Data(new Item[m_allocatedSize]())
     {
     }
     DVDArrayList(const DVDArrayList&) = delete;
@@ -29,17 +30,24 @@ public:
     uint32_t capacity() const { return m_allocatedSize; }
     uint32_t blockSize() const { return m_blockSize; }
 
-    // Room for needed items: the smallest multiple of the block size that holds them.
+    // Room for needed items: the capacity becomes the smallest multiple of the block size that holds
+    // them (what capacity() answers and archives record). The storage behind it grows to at least
+    // twice its size whenever it must grow, so filling a list of n items moves each item a constant
+    // number of times on average rather than n / block times.
     void checkSize(uint32_t needed)
     {
         if (m_allocatedSize >= needed)
             return;
         const uint64_t block = m_blockSize ? m_blockSize : kDefaultSize;
         const uint64_t grown = std::min<uint64_t>(block * ((uint64_t(needed) - 1) / block + 1), 0xFFFFFFFFu);
-        std::unique_ptr<Item[]> storage(new Item[size_t(grown)]());
-        for (uint32_t i = 0; i < m_Filled; ++i)
-            storage[i] = std::move(m_Data[i]);
-        m_Data = std::move(storage);
+        if (grown > m_storageSize) {
+            const uint64_t room = std::max<uint64_t>(grown, std::min<uint64_t>(uint64_t(m_storageSize) * 2, 0xFFFFFFFFu));
+            std::unique_ptr<Item[]> storage(new Item[size_t(room)]());
+            for (uint32_t i = 0; i < m_Filled; ++i)
+                storage[i] = std::move(m_Data[i]);
+            m_Data = std::move(storage);
+            m_storageSize = uint32_t(room);
+        }
         m_allocatedSize = uint32_t(grown);
     }
 
@@ -137,6 +145,7 @@ protected:
         removeAll();
         m_Data.reset(new Item[0]());
         m_allocatedSize = 0;
+        m_storageSize = 0;
         m_blockSize = blockSize ? blockSize : kDefaultSize;
     }
 
@@ -154,5 +163,6 @@ protected:
     uint32_t m_allocatedSize;
     uint32_t m_blockSize;
     uint32_t m_Filled = 0;
+    uint32_t m_storageSize; // items m_Data holds room for, m_allocatedSize or more
     std::unique_ptr<Item[]> m_Data;
 };

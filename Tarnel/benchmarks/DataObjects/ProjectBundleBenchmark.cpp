@@ -1,5 +1,5 @@
-// Saving a project of 10,000 objects to its bundle and opening it again (reading the object data,
-// building the tree, post-processing), against the peer: plistutil reading the same "ObjectDataB"
+// Saving a project of 10,000 objects to its bundle, opening it again (reading the object data,
+// building the tree, post-processing) and closing it (deleting its disc), against the peer: plistutil reading the same "ObjectDataB"
 // and writing it out again as a binary property list, measured in the same run.
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDNumericProperty.h"
@@ -121,6 +121,30 @@ void BM_OpenProject10000(benchmark::State& state)
     state.SetLabel("10,000 objects");
 }
 BENCHMARK(BM_OpenProject10000)->Unit(benchmark::kMillisecond);
+
+// Closing the opened project: the deletion of its disc, with the links into it reset and every
+// object's registration ended.
+void BM_CloseProject10000(benchmark::State& state)
+{
+    SavedProject saved;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = DVDProject::createProject();
+        auto store = std::make_unique<DVDProjectStore>(*project);
+        const auto data = DVDProjectStore::readProjectData(saved.bundle);
+        const bool ok = data && store->loadProjectData(saved.bundle, *data);
+        store.reset();
+        if (!ok || !project->getDVDDisk()) {
+            state.SkipWithError("the project did not open");
+            break;
+        }
+        state.ResumeTiming();
+        project->getDVDDisk()->deleteRecursive();
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    state.SetLabel("10,000 objects");
+}
+BENCHMARK(BM_CloseProject10000)->Unit(benchmark::kMillisecond);
 
 // The peer: an independent reader and writer of the same file.
 void BM_PlistutilRoundTrip10000(benchmark::State& state)

@@ -347,6 +347,40 @@ TEST(Tarnelobject, DirectQueries)
     EXPECT_EQ(ids, (std::vector<DVDOID>{f.disk->getID(), b->getID()}));
 }
 
+// A subtree's ids come in pre-order; an object already in the list or among the exceptions is left
+// out with everything below it, and ids already listed stay where they are.
+TEST(Tarnelobject, CollectedIdsLeaveOutListedAndExceptedSubtrees)
+{
+    ProjectFixture f;
+    auto a = f.addItem("a");
+    auto a1 = f.addItem("a1", a.get());
+    auto a2 = f.addItem("a2", a.get());
+    auto a21 = f.addItem("a21", a2.get());
+    auto b = f.addItem("b");
+    auto b1 = f.addItem("b1", b.get());
+    const DVDOID disk = f.disk->getID();
+
+    struct Case {
+        const char* what;
+        std::vector<DVDOID> listed, except, expected;
+    } cases[] = {
+        {"whole tree", {}, {}, {disk, a->getID(), a1->getID(), a2->getID(), a21->getID(), b->getID(), b1->getID()}},
+        {"excepted folder", {}, {a2->getID()}, {disk, a->getID(), a1->getID(), b->getID(), b1->getID()}},
+        {"excepted leaf and root of another", {}, {a1->getID(), b->getID()}, {disk, a->getID(), a2->getID(), a21->getID()}},
+        {"already listed", {77, a->getID()}, {}, {77, a->getID(), disk, b->getID(), b1->getID()}},
+        {"excepted root", {5}, {disk}, {5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<DVDOID> ids = c.listed;
+        f.disk->collectOIDs(&ids, &c.except);
+        EXPECT_EQ(ids, c.expected) << c.what;
+    }
+    std::vector<DVDOID> ids;
+    a2->collectOIDs(&ids);
+    EXPECT_EQ(ids, (std::vector<DVDOID>{a2->getID(), a21->getID()}));
+    f.disk->collectOIDs(nullptr); // nothing to fill: no effect
+}
+
 // ---- Validity and dirty state ----
 
 TEST(Tarnelobject, ValidityAnnouncesOnlyChanges)

@@ -60,6 +60,63 @@ TEST(DVDIDList, GrowsInWholeBlocks)
     EXPECT_EQ(odd.capacity(), 21u);
 }
 
+namespace {
+
+// Counts the moves of items between storages, which is what growing a list costs.
+struct Counted {
+    static inline uint64_t moves = 0;
+    int value = -1;
+    Counted() = default;
+    explicit Counted(int v) : value(v) {}
+    Counted(Counted&& other) noexcept : value(other.value) { ++moves; }
+    Counted& operator=(Counted&& other) noexcept
+    {
+        value = other.value;
+        ++moves;
+        return *this;
+    }
+};
+
+struct CountedList : DVDArrayList<Counted> {
+    using DVDArrayList::DVDArrayList;
+    using DVDArrayList::append;
+    using DVDArrayList::insertAt;
+    using DVDArrayList::itemAt;
+};
+
+} // namespace
+
+// Filling a list moves each item a bounded number of times whatever its length (growing one block at
+// a time moved the whole list at every block: n * n / 32 moves for n items in blocks of 16), while
+// the capacity it reports stays the block multiple it always was; the order is kept.
+TEST(DVDIDList, GrowingMovesEachItemABoundedNumberOfTimes)
+{
+    constexpr int n = 20000;
+    CountedList list(16, 16);
+    Counted::moves = 0;
+    for (int i = 0; i < n; ++i) {
+        list.append(Counted(i));
+        ASSERT_EQ(list.capacity(), (uint32_t(i) / 16 + 1) * 16) << i;
+    }
+    // One move into place per append, and fewer than two per item for all the growths together.
+    EXPECT_LT(Counted::moves, uint64_t(3) * n);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(list.itemAt(uint32_t(i)).value, i) << i;
+
+    // checkSize reports the block multiple also past storage already there, and grows the storage
+    // when asked for more than it holds; items inserted after that keep their places.
+    CountedList sized(16, 16);
+    sized.checkSize(40);
+    EXPECT_EQ(sized.capacity(), 48u);
+    for (int i = 0; i < 48; ++i)
+        sized.append(Counted(i));
+    EXPECT_EQ(sized.capacity(), 48u);
+    sized.insertAt(0, Counted(-5));
+    EXPECT_EQ(sized.capacity(), 64u);
+    EXPECT_EQ(sized.itemAt(0).value, -5);
+    EXPECT_EQ(sized.itemAt(48).value, 47);
+}
+
 TEST(DVDIDList, IndexingAndStackOperations)
 {
     auto list = listOf({0, 1, 2});

@@ -132,6 +132,16 @@ TEST(QAVOpenGLView, RenderersDrawWithTheirOwnContextWhileTheWindowComposes)
     EXPECT_FALSE(failed) << "the view had no context to draw with";
     EXPECT_FALSE(sharedTheWidgetsContext) << "a renderer drew with the widget's own context";
 
+    // A resize handled after the renderer's last frame gives the widget a new, empty texture, as a resize
+    // does: once the window has settled the renderer draws its last frame again.
+    turnEventLoop();
+    std::thread settled([&] {
+        if (!draw(kFrames, nullptr))
+            failed = true;
+    });
+    settled.join();
+    EXPECT_FALSE(failed) << "the view had no context to draw with once the window settled";
+
     // What the last frame drew is what the view shows, read on the GUI thread and by a renderer.
     QImage shown = view.readFrameBuffer();
     ASSERT_FALSE(shown.isNull());

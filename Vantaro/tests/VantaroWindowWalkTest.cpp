@@ -59,7 +59,8 @@ const QPoint binNameHeader(830, 105);    // the bin's Name column heading
 constexpr int binTypeColumn = 1100;      // a row of the bin is pressed here, away from its name
 constexpr int binRow0 = 123;             // the first row of the bin; each further row 18 below
 constexpr int binRowHeight = 18;
-const QRect binTypeText(1065, 0, 75, 10); // where a row shows "Movie Audio" (its top from the row)
+const QRect binNameText(846, 0, 40, 10);  // the start of a row's name (its top from the row's middle)
+const QRect binTypeText(1065, 0, 75, 10); // where a row shows "Movie Audio"
 const QPoint outlineMenu(106, 143);      // the outline's rows: the first menu, track and slideshow
 const QPoint outlineTrack(106, 179);
 const QPoint outlineSlideshow(120, 215);
@@ -270,16 +271,21 @@ protected:
             return settled;
         });
     }
+    // Waits until the part of the screen looks the same three times running, a quarter second apart.
     bool waitForStill(const QRect& part, QImage* still)
     {
         QImage last;
+        int alike = 0;
         return waitFor([&] {
             const QImage now = screen(part);
-            const bool settled = !last.isNull() && now == last;
+            alike = now == last ? alike + 1 : 0;
             last = now;
-            if (settled)
-                *still = now;
-            return settled;
+            if (alike < 2) {
+                programRunLoop(250);
+                return false;
+            }
+            *still = now;
+            return true;
         });
     }
     void shot(const QString& name)
@@ -331,6 +337,18 @@ protected:
     QString output;
 };
 
+// The pixels of a part of a picture that are light grey or white (a text's, on a dark or blue ground).
+int brightPixels(const QImage& picture, const QRect& part)
+{
+    int bright = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            bright += std::min({qRed(c), qGreen(c), qBlue(c)}) > 150;
+        }
+    return bright;
+}
+
 // The main colour of a slide's thumbnail: which of red, green and blue is strongest there.
 char dominant(QRgb c)
 {
@@ -369,11 +387,16 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     key(QStringLiteral("Return"));
     type(QStringLiteral("\"movie.mp4\" \"sound.wav\" \"pic1.png\" \"pic2.png\" \"pic3.png\""));
     shot(QStringLiteral("import-panel"));
-    const QImage emptyBin = screen(QRect(650, at::binRow0 - 8, 700, 6 * at::binRowHeight));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Import Assets"))) << context();
-    // Six rows: the movie, its sound, the three pictures and the sound, by name.
-    ASSERT_TRUE(waitForChange(QRect(650, at::binRow0 - 8, 700, 6 * at::binRowHeight), emptyBin)) << context();
+    // Six rows: the movie, its sound, the three pictures and the sound, each with its name.
+    ASSERT_TRUE(waitFor([&] {
+        const QImage bin = screen();
+        for (int row = 0; row < 6; ++row)
+            if (brightPixels(bin, at::binNameText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) < 10)
+                return false;
+        return true;
+    })) << "six rows in the bin; " << context();
     ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled*"))) << "an import is an edit; " << context();
     // The bin lists the files as their imports end; a click on the Name heading sorts them by name
     // (a second click would turn the order round): movie, its sound, the pictures, the sound. The rows
@@ -382,14 +405,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
         const QImage bin = screen();
         QString rows;
         for (int row = 0; row < 6; ++row) {
-            const QRect text = at::binTypeText.translated(0, at::binRow0 + row * at::binRowHeight - 5);
-            int bright = 0;
-            for (int y = text.top(); y <= text.bottom(); ++y)
-                for (int x = text.left(); x <= text.right(); ++x) {
-                    const QRgb c = bin.pixel(x, y);
-                    bright += std::min({qRed(c), qGreen(c), qBlue(c)}) > 150;
-                }
-            if (bright >= 10)
+            if (brightPixels(bin, at::binTypeText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) >= 10)
                 rows += QString::number(row);
         }
         return rows;

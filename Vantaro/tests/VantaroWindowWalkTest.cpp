@@ -605,14 +605,6 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // The next launch opens a new project; File > Open Recent brings the saved one back unchanged.
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
-    // The new project's start is over once the program's encoder servers answer (their ports are files
-    // in its runtime folder); a project opened from the menu before that comes up marked as changed
-    // when freed memory is handed out again at once (the test command's second pass).
-    const QString ports = home.filePath(QStringLiteral("vantaro-ports/instance-%1/").arg(program.processId()));
-    ASSERT_TRUE(waitFor([&] {
-        return QFileInfo::exists(ports + QStringLiteral("QAV Encoder Server")) &&
-               QFileInfo::exists(ports + QStringLiteral("QAV Audio Encoder Server"));
-    })) << context();
     keys({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
     shot(QStringLiteral("open-recent"));
     key(QStringLiteral("Return"));

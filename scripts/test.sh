@@ -25,8 +25,6 @@ xvfb-run -a ctest --output-on-failure --parallel "$test_jobs" --timeout 600 "$@"
 if [ "$#" -eq 0 ]; then
   reuse='^(KestraneTests|TarnelUITests|SolvaneUITests|VantaroUITests|LumivaneUITests)/'
   reuse+='|^TarnelTests/.*(DVD|Tarnelobject|MethodsFromInterfaceLayer|DSLDisk|VEZIProject)'
-  # The window walk stays out of this pass for now: here the project it reopens comes up marked as changed
-  # (and Quit asks to save it), a fault of the program that the walk finds and that is not mended yet.
   VANTARO_REUSE_ADDRESSES=1 xvfb-run -a ctest --output-on-failure --parallel "$test_jobs" --timeout 600 \
-    -R "$reuse" -E 'ReusedAddresses|/ProgramWindowWalk$'
+    -R "$reuse" -E 'ReusedAddresses'
 fi

@@ -748,12 +748,23 @@ void VEZIAppDelegate::buildWindowMenu()
     item->setProperty("action", QStringLiteral("toggleInspectorPanel:"));
     item->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
     item->setCheckable(true);
-    // The theme, style and shape palette: a click on a row applies it to the menu editor's menu.
+    // The theme, style and shape palette: a click on a row applies it to the menu editor's menu. The
+    // item shows it or puts it away again (checked while it shows), as the inspector's does.
     item = m_windowMenu->addAction(appGeneral(QStringLiteral("ThemePaletteItem")));
     QObject::connect(item, &QAction::triggered, item, [] {
-        QWidget* palette = VEZIThemePaletteController::sharedThemePaletteController().window();
+        VEZIThemePaletteController& themes = VEZIThemePaletteController::sharedThemePaletteController();
+        const bool shown = themes.isWindowShown();
+        QWidget* palette = themes.window();
+        if (shown) {
+            palette->hide();
+            return;
+        }
         palette->show();
         palette->raise();
+    });
+    item->setCheckable(true);
+    QObject::connect(m_windowMenu, &QMenu::aboutToShow, item, [item] {
+        item->setChecked(VEZIThemePaletteController::sharedThemePaletteController().isWindowShown());
     });
     // One item per module class of the workspace, in the order of their tags: "Show" brings the
     // module forward (checked while it is visible); the tab items show or hide it in its tab view.

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -77,6 +78,11 @@ void VEZIThemePaletteController::setCurrentMenu(DVDOID menu)
     reloadShapeList();
 }
 
+bool VEZIThemePaletteController::isWindowShown() const
+{
+    return m_window && m_window->isVisible();
+}
+
 QWidget* VEZIThemePaletteController::window()
 {
     if (m_window)
@@ -100,6 +106,10 @@ QWidget* VEZIThemePaletteController::window()
     m_shapeList = addList("ThemePaletteShapes", "Shapes", &VEZIThemePaletteController::applyShapeAtRow);
     column->addWidget(tabs);
     window->resize(240, 360);
+    // Escape puts the palette away, as a window manager's close button does (the keyboard's way, and
+    // the only one where no window manager draws a frame).
+    auto* putAway = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(putAway, &QShortcut::activated, window, &QWidget::hide);
     m_window = window;
     m_observers.add(VEZIThemeStyleNumChangedNotification, nullptr,
                     [this](const Platform::Notification&) { reloadThemeList(); });

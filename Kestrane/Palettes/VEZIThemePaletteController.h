@@ -30,6 +30,8 @@ public:
 
     // The palette's tool window (made on first use; it lives until the program ends).
     QWidget* window();
+    // Whether its window is made and shows.
+    bool isWindowShown() const;
     QTabWidget* tabs() const;
     QListWidget* themeList() const;
     QListWidget* styleList() const;

@@ -568,6 +568,12 @@ void SimulatorModule::startSimulation()
         {{QStringLiteral("OutputModule"), QVariant::fromValue<void*>(this)},
          {VEZIOutputTextKey, title},
          {VEZIOutputTextNeedsNewlineKey, true}});
+    // The log brings its project window forward for the transcript it starts; the simulator stays in
+    // front of it.
+    if (_window) {
+        _window->raise();
+        _window->activateWindow();
+    }
     _simulator->startSimulation(_startObjectID);
     pmrTimer_end(&gSimulatorStartUpTimer);
     logSimulatorTime(QStringLiteral("Simulation start up time"), gSimulatorStartUpTimer);

@@ -951,7 +951,9 @@ bool DVDAsset::changeProperty(DVDProperty* property, DVDMessage* message)
 
 void DVDAsset::setDirty()
 {
-    if (!m_LockDirty)
+    // The stream an encode made for its parent asset holds nothing of the author's: all it says is read
+    // from that file again.
+    if (!m_LockDirty && !dynamic_cast<const DVDAsset*>(getParent()))
         Tarnelobject::setDirty();
 }
 

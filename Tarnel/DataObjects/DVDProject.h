@@ -16,6 +16,7 @@
 #include "Runtime/NotificationCenter.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -127,6 +128,12 @@ public:
     void setUndoingOrRedoing(bool on) { m_undoingOrRedoing = on; }
     bool isPostProcessing() const { return flag(kIsPostProcessing); }
     void setPostProcessing(bool on) { setFlag(kIsPostProcessing, on); }
+    // Sizes and durations worked out again from what the project already holds (the stream an encode
+    // made, found again or reported by the encoder) are no edit: while a DVDRederivingScope is open they
+    // leave the project unmarked.
+    bool isRederiving() const { return m_rederiving.load() > 0; }
+    void beginRederiving() { ++m_rederiving; }
+    void endRederiving() { --m_rederiving; }
     // Set until the next pass of the event loop.
     bool isApplyingTemplate() const { return flag(kIsApplyingTemplate); }
     void setApplyingTemplate(bool on);
@@ -280,6 +287,7 @@ private:
     DVDOID mOID_Base = 0;
     uint32_t mFileFormatVersion = kCurrentFileFormatVersion;
     uint32_t _dvdFlags = 0;
+    std::atomic<int> m_rederiving{0};
 
     std::shared_ptr<DVDMessageDispatcher> m_DataDispatcher;
     std::shared_ptr<DVDUndoManager> m_undoManager;
@@ -287,4 +295,24 @@ private:
     Tarnelobject* m_lastDecoded = nullptr;
     uint32_t m_validityChanges = 0;
     bool m_undoingOrRedoing = false;
+};
+
+// Opens the project's re-deriving state for its lifetime (nothing for a null project).
+class DVDRederivingScope {
+public:
+    explicit DVDRederivingScope(DVDProject* project) : m_project(project)
+    {
+        if (m_project)
+            m_project->beginRederiving();
+    }
+    ~DVDRederivingScope()
+    {
+        if (m_project)
+            m_project->endRederiving();
+    }
+    DVDRederivingScope(const DVDRederivingScope&) = delete;
+    DVDRederivingScope& operator=(const DVDRederivingScope&) = delete;
+
+private:
+    DVDProject* m_project;
 };

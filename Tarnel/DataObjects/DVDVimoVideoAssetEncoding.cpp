@@ -366,6 +366,9 @@ int32_t DVDVimoVideoAsset::updateEncodedAsset()
 {
     if (!getAssetIsEncoded())
         return kNotEncoded;
+    // The stream the encoder made (found again after an open, or just reported) changes what the disc's
+    // sizes are worked out from, not anything the author set.
+    const DVDRederivingScope rederiving(getProject());
     _setParsingLevel(ePARSELEVEL_NONE);
     _setParsingState(ePARSESTATE_PARSED);
     const QString encoded = DVDAsset::getAssetEncodedPath();

@@ -1082,10 +1082,10 @@ void Tarnelobject::setSizeOrDuration(uint32_t index, int32_t expectedType, uint6
     auto msg = DVDMessage::createDVDMessage(eMESSAGE_PROPERTY_CHANGED, getID(), modelBroadcastAddress());
     msg->appendPropertyValue(p->shared_from_this());
     sendMessage(msg.get());
-    // A size or duration worked out again from the media while a project opens is not an edit of the
-    // author's: the project reopened as saved stays unchanged (a file changed meanwhile still marks it
-    // through the properties that record the file).
-    if (!(m_Project && m_Project->isPostProcessing()))
+    // A size or duration worked out again from the media while a project opens, or from a stream the
+    // encoder made for it, is not an edit of the author's: the project reopened as saved stays unchanged
+    // (a file changed meanwhile still marks it through the properties that record the file).
+    if (!(m_Project && (m_Project->isPostProcessing() || m_Project->isRederiving())))
         setDirty();
     if (recalcParent && m_Parent) {
         if (size)

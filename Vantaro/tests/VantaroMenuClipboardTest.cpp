@@ -250,8 +250,12 @@ TEST_F(ProgramMenuClipboardTest, ButtonsTravelBetweenMenusAndOntoASubtitleClipAn
         if (item->text() == QLatin1String("Themes"))
             paletteItem = item;
     ASSERT_NE(paletteItem, nullptr) << "Window > Themes";
-    paletteItem->trigger();
+    // The palette, which carried the save sheet, still shows: the item puts it away, and brings it back.
     VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
+    ASSERT_TRUE(palette.isWindowShown());
+    paletteItem->trigger();
+    ASSERT_TRUE(programWaitFor([&] { return !palette.window()->isVisible(); })) << "Window > Themes puts it away";
+    paletteItem->trigger();
     ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
     QListWidget* themes = palette.themeList();
     const QList<QListWidgetItem*> evening = themes->findItems(QStringLiteral("Evening"), Qt::MatchExactly);

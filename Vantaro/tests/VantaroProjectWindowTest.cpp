@@ -123,6 +123,10 @@ TEST_F(ProgramProjectWindow, AReopenedProjectIsUnchangedAndTheTitleNamesIt)
     programRunLoop();
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(window->isWindowModified()) << "the title shows the mark";
+    // A label changing in the workspace names the window from the document again: the mark keeps its place.
+    workspace->moduleDidChangeLabel(workspace);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Walk[*]"));
+    EXPECT_TRUE(window->isWindowModified());
 }
 
 // A new slideshow opens its folder; a double click on a track brings its editor's tab in front of

@@ -369,7 +369,10 @@ void NorvWindowController::synchronizeWindowTitleWithDocumentName()
     if (!m_window || !m_rootModule)
         return;
     if (NorvDocument* document = m_rootModule->document()) {
-        m_window->setWindowTitle(document->displayName());
+        // The document's name keeps the place of the unsaved-changes mark: without it the window would
+        // drop the mark it shows while the document stays edited.
+        m_window->setWindowTitle(QString(document->displayName()).replace(QLatin1String("[*]"), QLatin1String("[*][*]")) +
+                                 QStringLiteral("[*]"));
         m_window->setWindowFilePath(document->fileName());
         return;
     }

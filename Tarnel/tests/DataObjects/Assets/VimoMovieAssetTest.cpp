@@ -553,6 +553,37 @@ TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
     tokenObservation2.reset();
 }
 
+// The stream an encode made, found again after an open or reported by the encoder, and what its parse reads
+// from it are worked out by the program: the project stays as the author left it. A setting the author
+// changes still marks it.
+TEST_F(VimoMovieAssets, TheEncodedStreamAndItsParseLeaveTheProjectUnchanged)
+{
+    auto asset = videoAsset(f, path("ntsc.mov"));
+    ASSERT_TRUE(asset);
+    if (f.disk->findChild(asset.get()) == Tarnelobject::kNotFound)
+        ASSERT_NE(f.disk->createAndAddChildProperty(asset), Tarnelobject::kNotFound);
+    asset->updateObjectStatus(Tarnelobject::kStatusAttached);
+    f.disk->clearAllDirtyFlags();
+    f.project->clearDirtyFlag();
+    ASSERT_FALSE(f.project->isDirty());
+    asset->setAssetEncodedPath(path("ntsc.m2v"));
+    asset->setAssetIsEncoded(true);
+    ASSERT_EQ(asset->updateEncodedAsset(), 0);
+    ASSERT_TRUE(asset->getEncodedAsset());
+    for (int i = 0; i < 6 && asset->getEncodedAsset()->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(asset->getEncodedAsset()->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_GT(asset->getEncodedAsset()->getDuration(), 0u);
+    EXPECT_FALSE(f.project->isDirty()) << "the encoded stream marked the project";
+    // The encoder reporting the same finished file again.
+    asset->encoderDidFinishEncoding({{QStringLiteral("inProgress"), false}, {QStringLiteral("isEncoded"), true}});
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_FALSE(f.project->isDirty()) << "the encoder's report marked the project";
+    ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
+    EXPECT_TRUE(f.project->isDirty()) << "a setting the author changed";
+}
+
 TEST_F(VimoMovieAssets, ANewFrameRateFromASettingsRecordRecountsTheMovie)
 {
     DiscFixture hd;

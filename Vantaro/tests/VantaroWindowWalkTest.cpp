@@ -1,0 +1,620 @@
+// A new user's whole way through the real program: the built executable runs as a process of its own
+// with a fresh home, on this test process's private X server, and is driven only by key presses and
+// mouse clicks sent through the server (xdotool). Every wait is for something the program shows or
+// writes: a window and its title, a file, a line of its output, the pixels of a part of the screen.
+// A picture of the screen is kept for each step in the test output folder (window-walk/).
+//
+// The screen is the private server's 1600 x 1200 and the project window fills it with the basic
+// layout, so the places clicked below are those of that layout; the places in the program's smaller
+// windows are taken from each window's own corner.
+#include "ProgramWindowFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+// The limit of any one wait: generous, since the program runs with the sanitizers beside other tests.
+constexpr int kLongWait = 120000;
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runTool(const QString& tool, const QStringList& args, int ms = 60000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tool, args);
+    ToolRun result;
+    if (process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+// The places of the basic layout in the project window (which fills the screen).
+namespace at {
+const QPoint toolbarGap(1000, 40);       // an empty part of the toolbar: gives the window the keyboard
+const QPoint binEmpty(1000, 450);        // below the assets bin's rows
+const QPoint binNameHeader(830, 105);    // the bin's Name column heading
+constexpr int binTypeColumn = 1100;      // a row of the bin is pressed here, away from its name
+constexpr int binRow0 = 123;             // the first row of the bin; each further row 18 below
+constexpr int binRowHeight = 18;
+const QRect binNameText(846, 0, 40, 10);  // the start of a row's name (its top from the row's middle)
+const QRect binTypeText(1065, 0, 75, 10); // where a row shows "Movie Audio"
+const QPoint outlineMenu(106, 143);      // the outline's rows: the first menu, track and slideshow
+const QPoint outlineTrack(106, 179);
+const QPoint outlineSlideshow(120, 215);
+const QPoint timelineTab(165, 650);      // the editors' tabs while Log, Graphical and Timeline show
+const QPoint playCursorField(380, 676);  // the track editor's play cursor time
+const QRect markerRow(146, 692, 640, 12);
+const QPoint menuButton1(420, 853);      // the buttons the theme lays out on the menu
+const QPoint menuButton2(420, 913);
+const QRect menuCanvas(80, 680, 660, 490);
+const QPoint slideListEmpty(400, 900);   // the slideshow editor's list below its rows
+const QPoint slideAudioWell(98, 1173);
+const QPoint fitSlidesToAudio(168, 1184);
+const QRect slideDurations(450, 690, 100, 95);
+constexpr int slideThumbnailX = 58;       // the thumbnails of the first three slides
+const int slideThumbnailY[3] = {700, 737, 774};
+const QRect bottomPane(0, 660, 800, 540);
+const QRect outline(0, 95, 790, 200);
+// In the smaller windows, from their own corner.
+const QPoint welcomePal(30, 214);
+const QPoint themeFirstRow(35, 44);
+const QPoint inspectorTarget(230, 80);
+const QRect inspectorTargetField(60, 70, 355, 20);
+const QRect inspectorName(60, 38, 355, 20);
+const QPoint formatCancel(550, 582);
+} // namespace at
+
+class ProgramWindowWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsSet("VANTARO_SHARED_DISPLAY"))
+            GTEST_SKIP() << "needs an X server of its own";
+        for (const char* tool : {"xdotool", "ffmpeg", "lsdvd", "isoinfo"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        if (size != QSize(1600, 1200))
+            GTEST_SKIP() << "the walk's places are those of a 1600 x 1200 screen, not " << size.width() << " x "
+                         << size.height();
+        ASSERT_TRUE(home.isValid());
+        ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+        media = home.filePath(QStringLiteral("Media"));
+        QDir().mkpath(media);
+        QDir().mkpath(home.filePath(QStringLiteral("Disc")));
+        shots = programTestOutputFolder() + QStringLiteral("/window-walk");
+        QDir(shots).removeRecursively();
+        QDir().mkpath(shots);
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && !shots.isEmpty())
+            shot(QStringLiteral("at-the-failure"));
+        if (program.state() != QProcess::NotRunning) {
+            ADD_FAILURE() << "the program still ran at the end; its output:\n" << output.toStdString();
+            ::kill(pid_t(program.processId()), SIGKILL);
+            program.waitForFinished(20000);
+        }
+    }
+
+    // The program starts as a user starts it, with this test's home as the user's.
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral(".local/state")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.remove(QStringLiteral("XDG_DATA_DIRS"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("VANTARO_PORT_SCOPE"));
+        // The program's leak check at exit (the sanitizer options of the test process are its own): Mesa's
+        // software driver and its EGL library are kept loaded to the end, as in the test programs
+        // (Platform/tests/TestHome.cpp), so that what they never free is named by them and suppressed.
+        QStringList keep;
+        for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0"})
+            if (QFileInfo::exists(QString::fromLatin1(library)))
+                keep << QString::fromLatin1(library);
+        if (!keep.isEmpty())
+            env.insert(QStringLiteral("LD_PRELOAD"), keep.join(u':'));
+        program.setProcessEnvironment(env);
+        program.setProgram(QStringLiteral(VANTARO_PROGRAM_PATH));
+        program.setWorkingDirectory(home.path());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.disconnect();
+        QObject::connect(&program, &QProcess::readyRead, &program, [this] { output += QString::fromUtf8(program.readAll()); });
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(30000));
+    }
+
+    // Waits for done() while the program runs; false when the time ran out or the program ended first.
+    bool waitFor(const std::function<bool()>& done, int ms = kLongWait)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (done())
+                return true;
+            if (program.state() == QProcess::NotRunning)
+                return done();
+            programRunLoop(100);
+        }
+        return done();
+    }
+
+    // Waits for the program to end by itself.
+    bool waitForExit(int ms = kLongWait)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (program.state() != QProcess::NotRunning && t.elapsed() < ms)
+            programRunLoop(100);
+        return program.state() == QProcess::NotRunning;
+    }
+
+    // Real input through the X server.
+    void xdo(const QStringList& args)
+    {
+        const ToolRun done = runTool(QStringLiteral("xdotool"), args);
+        EXPECT_EQ(done.exitCode, 0) << "xdotool " << args.join(u' ').toStdString() << ": " << done.output.toStdString();
+        programRunLoop(60);
+    }
+    void keys(const QStringList& sequence)
+    {
+        xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + sequence);
+    }
+    void key(const QString& one) { keys({one}); }
+    void type(const QString& text) { xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("25"), text}); }
+    void moveTo(const QPoint& p) { xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}); }
+    void click(const QPoint& p, int count = 1)
+    {
+        moveTo(p);
+        xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count), QStringLiteral("1")});
+    }
+    void clickIn(const QString& window, const QPoint& p)
+    {
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(p.x()), QString::number(p.y())});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    void shiftClick(const QPoint& p)
+    {
+        moveTo(p);
+        xdo({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("1"),
+             QStringLiteral("keyup"), QStringLiteral("shift")});
+    }
+    // Presses at from, moves to to in steps (the drag starts after the first few) and lets go.
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        moveTo(from);
+        xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int i = 1; i <= 10; ++i) {
+            moveTo(from + (to - from) * i / 10);
+            programRunLoop(80);
+        }
+        programRunLoop(300);
+        xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    // The id of the visible top-level window with this title (empty when none shows).
+    QString window(const QString& title)
+    {
+        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                          QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        return found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
+    }
+    QString focusedTitle()
+    {
+        const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+        return focus.exitCode == 0 ? focus.output.trimmed() : QString();
+    }
+    bool waitForWindow(const QString& title) { return waitFor([&] { return !window(title).isEmpty(); }); }
+    bool waitForNoWindow(const QString& title) { return waitFor([&] { return window(title).isEmpty(); }); }
+    bool waitForFocus(const QString& title) { return waitFor([&] { return focusedTitle() == title; }); }
+    QRect frameOf(const QString& id)
+    {
+        const ToolRun shell = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+        QRect frame;
+        for (const QString& line : shell.output.split(u'\n')) {
+            const int v = line.section(u'=', 1).toInt();
+            if (line.startsWith(QLatin1String("X=")))
+                frame.moveLeft(v);
+            else if (line.startsWith(QLatin1String("Y=")))
+                frame.moveTop(v);
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                frame.setWidth(v);
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                frame.setHeight(v);
+        }
+        return frame;
+    }
+
+    QImage screen(const QRect& part = QRect())
+    {
+        QScreen* s = QGuiApplication::primaryScreen();
+        const QImage all = s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        return part.isNull() ? all : all.copy(part);
+    }
+    // Waits until the part of the screen differs from before and then holds still (two looks alike).
+    bool waitForChange(const QRect& part, const QImage& before)
+    {
+        QImage last;
+        return waitFor([&] {
+            const QImage now = screen(part);
+            const bool settled = now != before && now == last;
+            last = now;
+            return settled;
+        });
+    }
+    // Waits until the part of the screen looks the same three times running, a quarter second apart.
+    bool waitForStill(const QRect& part, QImage* still)
+    {
+        QImage last;
+        int alike = 0;
+        return waitFor([&] {
+            const QImage now = screen(part);
+            alike = now == last ? alike + 1 : 0;
+            last = now;
+            if (alike < 2) {
+                programRunLoop(250);
+                return false;
+            }
+            *still = now;
+            return true;
+        });
+    }
+    void shot(const QString& name)
+    {
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shotCount, 2, 10, QLatin1Char('0')).arg(name);
+        EXPECT_TRUE(screen().save(path)) << path.toStdString();
+    }
+    // Focus into the project window, as a click on it gives (nothing gives it back after a dialog closes
+    // without a window manager).
+    void focusProjectWindow(const QRegularExpression& title)
+    {
+        click(at::toolbarGap);
+        ASSERT_TRUE(waitFor([&] { return title.match(focusedTitle()).hasMatch(); })) << "focused: " << focusedTitle().toStdString();
+    }
+
+    // Media made now: a movie with its sound, a longer sound and three pictures of their own colours.
+    void makeMedia()
+    {
+        const auto ffmpeg = [](const QStringList& args) {
+            const ToolRun done = runTool(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args, 120000);
+            ASSERT_EQ(done.exitCode, 0) << done.output.toStdString();
+        };
+        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=6", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:sample_rate=48000:duration=6", "-c:v", "libx264", "-pix_fmt",
+                                        "yuv420p", "-g", "25", "-c:a", "aac", "-shortest", media + "/movie.mp4"}));
+        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=9", "-ac", "2",
+                                        "-c:a", "pcm_s16le", media + "/sound.wav"}));
+        const char* colours[] = {"red", "lime", "blue"};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", QStringLiteral("color=%1:size=720x576").arg(QLatin1String(colours[i])),
+                                            "-frames:v", "1", QStringLiteral("%1/pic%2.png").arg(media).arg(i + 1)}));
+    }
+
+    // Lines of the program's output that report a failed assertion.
+    QStringList assertionLines() const
+    {
+        QStringList found;
+        for (const QString& line : output.split(u'\n'))
+            if (line.contains(QLatin1String("assert"), Qt::CaseInsensitive) || line.contains(QLatin1String("Internal Error")))
+                found << line;
+        return found;
+    }
+
+    QTemporaryDir home;
+    QString media;
+    QString shots;
+    int shotCount = 0;
+    QProcess program;
+    QString output;
+};
+
+// The pixels of a part of a picture that are light grey or white (a text's, on a dark or blue ground).
+int brightPixels(const QImage& picture, const QRect& part)
+{
+    int bright = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            bright += std::min({qRed(c), qGreen(c), qBlue(c)}) > 150;
+        }
+    return bright;
+}
+
+// The main colour of a slide's thumbnail: which of red, green and blue is strongest there.
+char dominant(QRgb c)
+{
+    if (qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100)
+        return 'r';
+    if (qGreen(c) > 150 && qRed(c) < 100 && qBlue(c) < 100)
+        return 'g';
+    if (qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100)
+        return 'b';
+    return '?';
+}
+
+} // namespace
+
+TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(makeMedia());
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The new project's window, with or without its mark of unsaved changes (which moving the play
+    // cursor by its time field takes away).
+    const QRegularExpression untitled(QStringLiteral("^Untitled\\*?$"));
+    const auto context = [this] { return "focused \"" + focusedTitle().toStdString() + "\"; output:\n" + output.toStdString(); };
+
+    // First launch: the dialog asks for the layout and defaults of the first project; PAL, as the movie is.
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Welcome"))) << context();
+    shot(QStringLiteral("first-launch"));
+    clickIn(window(QStringLiteral("Welcome")), at::welcomePal);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
+    shot(QStringLiteral("new-project"));
+
+    // File > Import… of a movie, a sound and three pictures: the folder typed first opens in the panel.
+    key(QStringLiteral("ctrl+shift+i"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Import Assets"))) << context();
+    type(media + u'/');
+    key(QStringLiteral("Return"));
+    type(QStringLiteral("\"movie.mp4\" \"sound.wav\" \"pic1.png\" \"pic2.png\" \"pic3.png\""));
+    shot(QStringLiteral("import-panel"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Import Assets"))) << context();
+    // Six rows: the movie, its sound, the three pictures and the sound, each with its name.
+    ASSERT_TRUE(waitFor([&] {
+        const QImage bin = screen();
+        for (int row = 0; row < 6; ++row)
+            if (brightPixels(bin, at::binNameText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) < 10)
+                return false;
+        return true;
+    })) << "six rows in the bin; " << context();
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled*"))) << "an import is an edit; " << context();
+    // The bin lists the files as their imports end; a click on the Name heading sorts them by name
+    // (a second click would turn the order round): movie, its sound, the pictures, the sound. The rows
+    // of the two sounds are the ones whose Type reads "Movie Audio".
+    const auto soundRows = [&] {
+        const QImage bin = screen();
+        QString rows;
+        for (int row = 0; row < 6; ++row) {
+            if (brightPixels(bin, at::binTypeText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) >= 10)
+                rows += QString::number(row);
+        }
+        return rows;
+    };
+    for (int i = 0; i < 3 && soundRows() != QLatin1String("15"); ++i) {
+        const QImage before = screen(QRect(650, at::binRow0 - 8, 700, 6 * at::binRowHeight));
+        click(at::binNameHeader);
+        ASSERT_TRUE(waitForChange(QRect(650, at::binRow0 - 8, 700, 6 * at::binRowHeight), before)) << context();
+    }
+    ASSERT_EQ(soundRows(), QLatin1String("15")) << "the bin sorted by name; " << context();
+    shot(QStringLiteral("imported"));
+
+    // The movie dropped on the project's track fills it.
+    click(at::binEmpty);
+    QImage outlineBefore = screen(at::outline);
+    drag(QPoint(at::binTypeColumn, at::binRow0), at::outlineTrack);
+    ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the track takes the movie's name; " << context();
+
+    // Two chapter markers, at 2 and 4 seconds: the play cursor moved by its time field, then
+    // Track > Add Chapter Marker at Play Cursor from the keyboard.
+    click(at::outlineTrack, 2);
+    QImage pane = screen(at::bottomPane);
+    click(at::timelineTab);
+    ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the track editor shows; " << context();
+    for (const char* time : {"00:00:02:00", "00:00:04:00"}) {
+        click(at::playCursorField, 2);
+        key(QStringLiteral("ctrl+a"));
+        type(QString::fromLatin1(time));
+        key(QStringLiteral("Return"));
+        const QImage markers = screen(at::markerRow);
+        key(QStringLiteral("alt+r"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForChange(at::markerRow, markers)) << "a marker at " << time << "; " << context();
+    }
+    shot(QStringLiteral("track-with-chapters"));
+
+    // The menu takes the first factory theme from Window > Themes; the same item puts the palette away.
+    pane = screen(at::bottomPane);
+    click(at::outlineMenu, 2);
+    ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the menu editor shows; " << context();
+    keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Themes"))) << context();
+    const QImage plainMenu = screen(at::menuCanvas);
+    clickIn(window(QStringLiteral("Themes")), at::themeFirstRow);
+    ASSERT_TRUE(waitForChange(at::menuCanvas, plainMenu)) << "the theme's look on the menu; " << context();
+    shot(QStringLiteral("menu-with-theme"));
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
+    keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Themes"))) << context();
+
+    // Its first two buttons jump to the two chapters, chosen in the inspector's target menu.
+    click(at::menuButton1);
+    key(QStringLiteral("ctrl+alt+i"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Button Properties"))) << context();
+    const QString inspector = window(QStringLiteral("Button Properties"));
+    const QRect inspectorFrame = frameOf(inspector);
+    const auto inspectorPart = [&](const QRect& r) { return r.translated(inspectorFrame.topLeft()); };
+    const struct {
+        QPoint button;
+        int chapterRow; // in the track's submenu: [Track], Chapter 1, 2, 3
+    } links[] = {{at::menuButton1, 2}, {at::menuButton2, 3}};
+    for (const auto& link : links) {
+        if (link.button != at::menuButton1) {
+            const QImage name = screen(inspectorPart(at::inspectorName));
+            click(link.button);
+            ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorName), name)) << "the inspector follows; " << context();
+        }
+        const QImage target = screen(inspectorPart(at::inspectorTargetField));
+        clickIn(inspector, at::inspectorTarget);
+        // not set, Resume, Menus, Tracks and Stories > the track > its chapter
+        QStringList path{QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                         QStringLiteral("Right"), QStringLiteral("Right")};
+        for (int i = 0; i < link.chapterRow; ++i)
+            path << QStringLiteral("Down");
+        keys(path);
+        shot(QStringLiteral("button-target"));
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorTargetField), target)) << "the target is set; " << context();
+    }
+    shot(QStringLiteral("buttons-linked"));
+    key(QStringLiteral("ctrl+alt+i"));
+    ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("Button Properties")).isEmpty(); })) << context();
+
+    // A slideshow of the three pictures in their order, fitted to the sound.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
+    outlineBefore = screen(at::outline);
+    key(QStringLiteral("ctrl+shift+t"));
+    ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the slideshow in the outline; " << context();
+    pane = screen(at::bottomPane);
+    click(at::outlineSlideshow, 2);
+    ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the slideshow editor shows; " << context();
+    click(QPoint(at::binTypeColumn, at::binRow0 + 2 * at::binRowHeight));
+    shiftClick(QPoint(at::binTypeColumn, at::binRow0 + 4 * at::binRowHeight));
+    drag(QPoint(at::binTypeColumn, at::binRow0 + 3 * at::binRowHeight), at::slideListEmpty);
+    QString order;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage all = screen();
+        order.clear();
+        for (int y : at::slideThumbnailY)
+            order += QLatin1Char(dominant(all.pixel(at::slideThumbnailX, y)));
+        return order == QLatin1String("rgb");
+    })) << "the slides in the order of the pictures: " << order.toStdString() << "; " << context();
+    drag(QPoint(at::binTypeColumn, at::binRow0 + 5 * at::binRowHeight), at::slideAudioWell);
+    const QImage durations = screen(at::slideDurations);
+    click(at::fitSlidesToAudio);
+    ASSERT_TRUE(waitForChange(at::slideDurations, durations)) << "the slides' times fitted to the sound; " << context();
+    shot(QStringLiteral("slideshow-fitted"));
+
+    // Simulate the menu: its selected button's highlight moves with the arrow keys and comes back.
+    click(at::outlineMenu);
+    keys({QStringLiteral("alt+p"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Simulator"))) << context();
+    const QRect simulator = frameOf(window(QStringLiteral("Simulator")));
+    // The menu's picture: right of the remote control.
+    const QRect picture(simulator.left() + 200, simulator.top() + 12, simulator.width() - 212, simulator.height() - 24);
+    QImage first;
+    ASSERT_TRUE(waitFor([&] { return waitForStill(picture, &first) && first.pixel(first.width() / 2, first.height() / 2) != first.pixel(0, 0); }))
+        << "the menu shows in the simulator; " << context();
+    shot(QStringLiteral("simulator-first-button"));
+    key(QStringLiteral("Down"));
+    ASSERT_TRUE(waitForChange(picture, first)) << "the second button's highlight shows; " << context();
+    shot(QStringLiteral("simulator-second-button"));
+    key(QStringLiteral("Up"));
+    ASSERT_TRUE(waitFor([&] { return screen(picture) == first; })) << "the first button's highlight is back; " << context();
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Simulator"))) << context();
+
+    // Build into a folder chosen in the panel.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
+    key(QStringLiteral("ctrl+b"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Choose the folder to build the DVD in"))) << context();
+    type(home.filePath(QStringLiteral("Disc")));
+    key(QStringLiteral("Return"));
+    // The build's result box (its title is the same for success and failure: the files tell).
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Compiler"))) << context();
+    shot(QStringLiteral("built"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Compiler"))) << context();
+    for (const char* file : {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VTS_02_0.IFO"})
+        EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Disc/") + QLatin1String(file)))) << file;
+
+    // Disc > Format… to a disc image chosen in the save panel.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
+    keys({QStringLiteral("alt+d"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Format"))) << context();
+    shot(QStringLiteral("format-window"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Save Disc Image"))) << context();
+    const QString image = home.filePath(QStringLiteral("Walk.img"));
+    key(QStringLiteral("ctrl+a"));
+    type(image);
+    key(QStringLiteral("Return"));
+    // The image is complete once its size holds still, and the result box in front has the keyboard
+    // (a box of its own, which its title does not tell from the program's others).
+    qint64 lastSize = -1;
+    ASSERT_TRUE(waitFor([&] {
+        const qint64 size = QFileInfo(image).size();
+        const bool still = size > 0 && size == lastSize;
+        lastSize = size;
+        return still && focusedTitle() == QLatin1String("Vantaro");
+    })) << context();
+    shot(QStringLiteral("formatted"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return focusedTitle() != QLatin1String("Vantaro"); })) << "the box is gone; " << context();
+    clickIn(window(QStringLiteral("Format")), at::formatCancel);
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Format"))) << context();
+
+    // The image, as independent readers see it: the track's title with its three chapters and the
+    // slideshow's of three slides fitted to the nine seconds of sound.
+    const ToolRun lsdvd = runTool(QStringLiteral("lsdvd"), {QStringLiteral("-c"), image});
+    EXPECT_EQ(lsdvd.exitCode, 0) << lsdvd.output.toStdString();
+    EXPECT_TRUE(lsdvd.output.contains(QRegularExpression(QStringLiteral("Title: 01, Length: 00:00:0[56]\\.\\d+ Chapters: 03"))))
+        << lsdvd.output.toStdString();
+    EXPECT_TRUE(lsdvd.output.contains(QRegularExpression(QStringLiteral("Title: 02, Length: 00:00:09\\.000 Chapters: 03"))))
+        << lsdvd.output.toStdString();
+    const ToolRun isoinfo = runTool(QStringLiteral("isoinfo"), {QStringLiteral("-i"), image, QStringLiteral("-l")});
+    EXPECT_EQ(isoinfo.exitCode, 0) << isoinfo.output.toStdString();
+    for (const char* file : {"VIDEO_TS.IFO;1", "VTS_01_1.VOB;1", "VTS_02_1.VOB;1"})
+        EXPECT_TRUE(isoinfo.output.contains(QLatin1String(file))) << file << "\n" << isoinfo.output.toStdString();
+
+    // Saved, then Quit ends the program with no question.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Save As"))) << context();
+    key(QStringLiteral("ctrl+a"));
+    type(home.filePath(QStringLiteral("Walk.qavproj")));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Walk"))) << context();
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Walk$"))));
+    shot(QStringLiteral("saved"));
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    QStringList asserted = assertionLines();
+
+    // The next launch opens a new project; File > Open Recent brings the saved one back unchanged.
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
+    keys({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
+    shot(QStringLiteral("open-recent"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Walk"))) << "reopened with no change; " << context();
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Untitled"))) << context();
+    shot(QStringLiteral("reopened"));
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    asserted += assertionLines();
+    EXPECT_TRUE(asserted.isEmpty()) << asserted.join(u'\n').toStdString();
+}

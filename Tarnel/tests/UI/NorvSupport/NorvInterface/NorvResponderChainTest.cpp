@@ -473,7 +473,8 @@ TEST(NorvWindowController, MainWindowJoinsItsDocumentAndKeepsItsActiveModule)
     NorvDocument document2;
     ModuleWindow first(false, &document1);
     ASSERT_TRUE(spinUntil([&] { return Glaze::mainWindow() == first.window(); }));
-    EXPECT_EQ(first.window()->windowTitle(), QStringLiteral("Movie"));
+    // The document's name, with the place of the unsaved-changes mark.
+    EXPECT_EQ(first.window()->windowTitle(), QStringLiteral("Movie[*]"));
     EXPECT_EQ(first.window()->windowFilePath(), QStringLiteral("/projects/Movie.qavproj"));
     EXPECT_EQ(document1.windowControllers(), (QList<NorvWindowController*>{first.controller.get()}));
     EXPECT_EQ(first.controller->document(), &document1);

@@ -11,6 +11,19 @@
 
 namespace {
 constexpr const char* kTarnelobjectChildrenSource = "DataObjects/Tarnelobject";
+
+// The children of two objects in their order, as far as both have children, where they are of one class.
+template <typename Visit>
+void forEachChildOfTheSameClass(const Tarnelobject* from, const Tarnelobject* to, Visit&& visit)
+{
+    const uint32_t n = std::min(from->getNumChildren(), to->getNumChildren());
+    for (uint32_t i = 0; i < n; ++i) {
+        Tarnelobject* mine = from->getChildObj(i);
+        Tarnelobject* theirs = to->getChildObj(i);
+        if (mine && theirs && mine->getClassID() == theirs->getClassID())
+            visit(mine, theirs);
+    }
+}
 } // namespace
 
 void Tarnelobject::nameOfChildChanged(DVDOID childOID)
@@ -201,13 +214,9 @@ void Tarnelobject::copyPropertyValuesByPlan(Tarnelobject* target, int recursion,
     // As copyPropertyValuesOfChildren: a folder's children only at a recursion of two.
     if (recursion <= 0 || (isArray() && recursion < 2))
         return;
-    const uint32_t n = std::min(getNumChildren(), target->getNumChildren());
-    for (uint32_t i = 0; i < n; ++i) {
-        Tarnelobject* mine = getChildObj(i);
-        Tarnelobject* theirs = target->getChildObj(i);
-        if (mine && theirs && mine->getClassID() == theirs->getClassID())
-            mine->copyPropertyValuesByPlan(theirs, recursion, plan, visit);
-    }
+    forEachChildOfTheSameClass(this, target, [&](Tarnelobject* mine, Tarnelobject* theirs) {
+        mine->copyPropertyValuesByPlan(theirs, recursion, plan, visit);
+    });
 }
 
 void Tarnelobject::copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion)
@@ -222,13 +231,9 @@ void Tarnelobject::copyPropertyValuesOfChildren(Tarnelobject* target, int recurs
 {
     if (!target)
         return;
-    const uint32_t n = std::min(getNumChildren(), target->getNumChildren());
-    for (uint32_t i = 0; i < n; ++i) {
-        Tarnelobject* mine = getChildObj(i);
-        Tarnelobject* theirs = target->getChildObj(i);
-        if (mine && theirs && mine->getClassID() == theirs->getClassID())
-            mine->copyPropertyValuesToObject(theirs, recursion);
-    }
+    forEachChildOfTheSameClass(this, target, [&](Tarnelobject* mine, Tarnelobject* theirs) {
+        mine->copyPropertyValuesToObject(theirs, recursion);
+    });
 }
 
 // ---- Duplicating ----

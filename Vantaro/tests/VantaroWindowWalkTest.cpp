@@ -397,7 +397,12 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
                 return false;
         return true;
     })) << "six rows in the bin; " << context();
-    ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled*"))) << "an import is an edit; " << context();
+    // Where the closed panel leaves the focus is the window manager's choice; this X server runs
+    // none, so the focus stays on the root window unless the program brings one of its windows
+    // forward after the panel has gone, which depends on when the import's work ends. The user
+    // clicks the window.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Untitled\\*$"))))
+        << "an import is an edit; " << context();
     // The bin lists the files as their imports end; a click on the Name heading sorts them by name
     // (a second click would turn the order round): movie, its sound, the pictures, the sound. The rows
     // of the two sounds are the ones whose Type reads "Movie Audio".

@@ -156,11 +156,16 @@ void QAVEditorModule::observe(DVDOID oid, bool on)
         ui.addDVDObserver(
             m_observers, [this](const Platform::Notification&) { editedObjectValidityDidChange(); },
             kValidityChangedMessage, oid);
+        // The label names the object: a rename renames it (the Window menu's item, a floating window).
+        ui.addDVDObserver(
+            m_observers, [this](const Platform::Notification&) { setLabel(editorLabel()); },
+            eMESSAGE_PROPERTY_CHANGED, oid);
         m_observedProject = proj;
     } else {
         if (isValidOID(parent))
             ui.removeDVDObserver(m_observers, eMESSAGE_CHILD_DELETED, parent);
         ui.removeDVDObserver(m_observers, kValidityChangedMessage, oid);
+        ui.removeDVDObserver(m_observers, eMESSAGE_PROPERTY_CHANGED, oid);
     }
 }
 

@@ -2,7 +2,7 @@
 //
 // QAVEditorModule edits one object: it keeps the object's id, shows its editor view while the id is
 // valid and an "empty" view otherwise, and follows the object's deletion (message 209 from its
-// parent) and validity (602). Model changes made in one go (message 3400 from the project) are
+// parent), validity (602) and name (its label names it; 4, a property changed). Model changes made in one go (message 3400 from the project) are
 // bracketed: the end comes at the end of the event-loop turn (order 1000), when the editor checks
 // its object again.
 //

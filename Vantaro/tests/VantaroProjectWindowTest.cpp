@@ -10,6 +10,8 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIDocumentCommands.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -251,6 +253,52 @@ TEST_F(ProgramProjectWindow, TheViewerFloatedFromAnExpandedEditorComesBackFromTh
     EXPECT_TRUE(viewer->view()->isVisible());
     EXPECT_TRUE(viewer->isVisible());
     window->grab().save(programTestOutputFolder() + QStringLiteral("/vantaro-viewer-docked.png"));
+}
+
+// The Window menu names an editor by its object: renaming the track that the Timeline edits renames
+// its item ("Show Timeline — Feature") the next time the menu opens, and undoing the rename names it
+// as before.
+TEST_F(ProgramProjectWindow, TheWindowMenuNamesTheTimelineByItsTrackAsTheTrackIsRenamed)
+{
+    const DVDOID track = movieTrack(30, false);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    auto* editor = dynamic_cast<QAVEditorModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectTimelineEditorModule")));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->oid(), track);
+    QMenu* windowMenu = delegate->menuWithTag(kWindowMenuTag);
+    const auto timelineItem = [&] {
+        emit windowMenu->aboutToShow();
+        for (QAction* item : windowMenu->actions())
+            if (item->property("moduleClass").toString() == QLatin1String("VEZIProjectTimelineEditorModule"))
+                return item->text().toStdString();
+        return std::string("(no item)");
+    };
+    MethodsFromInterfaceLayer ui(*document->project());
+    const QString before = ui.getPropertyName(track);
+    const QString dash(QChar(0x2014));
+    EXPECT_EQ(timelineItem(), QStringLiteral("Show Timeline %1 %2").arg(dash, before).toStdString());
+
+    // Renamed in the outline, as the user does: the row's editor takes the typed name.
+    VEZIProjectHierarchyModule* outline = hierarchy();
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(track, false));
+    outline->renameItem();
+    ASSERT_TRUE(outline->outlineView()->isEditing());
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("Feature"));
+    QTest::keyClick(field, Qt::Key_Return);
+    programRunLoop();
+    ASSERT_EQ(ui.getPropertyName(track), QStringLiteral("Feature"));
+    EXPECT_EQ(timelineItem(), QStringLiteral("Show Timeline %1 Feature").arg(dash).toStdString());
+    EXPECT_EQ(editor->label().toStdString(), QStringLiteral("Timeline %1 Feature").arg(dash).toStdString());
+
+    document->project()->getUndoManager()->getKorrelUndoManager()->undo();
+    programRunLoop();
+    ASSERT_EQ(ui.getPropertyName(track), before);
+    EXPECT_EQ(timelineItem(), QStringLiteral("Show Timeline %1 %2").arg(dash, before).toStdString());
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // with a fresh home, on this test process's private X server, and is driven only by key presses and
 // mouse clicks sent through the server (xdotool). Every wait is for something the program shows or
 // writes: a window and its title, a file, a line of its output, the pixels of a part of the screen.
-// A picture of the screen is kept for each step in the test output folder (window-walk/).
+// A picture of the screen is kept for each step in the test output folder (window-walk/). The disc
+// it builds is read by tools of their own: ffmpeg decodes the menu's picture, the libdvdnav player
+// runs its buttons' commands, lsdvd and isoinfo read the disc image.
 //
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
@@ -77,6 +79,9 @@ const QRect slideDurations(450, 690, 100, 95);
 constexpr int slideThumbnailX = 58;       // the thumbnails of the first three slides
 const int slideThumbnailY[3] = {700, 737, 774};
 const QRect bottomPane(0, 660, 800, 540);
+// Where the theme puts the texts of its three buttons (above each button's line), in the pixels of
+// the 720 x 576 menu; the third button has none.
+const QRect menuTextBands[3] = {{270, 140, 180, 50}, {270, 210, 180, 50}, {270, 280, 180, 50}};
 const QRect outline(0, 95, 790, 200);
 // In the smaller windows, from their own corner.
 const QPoint welcomePal(30, 214);
@@ -84,6 +89,7 @@ const QPoint themeFirstRow(35, 44);
 const QPoint inspectorTarget(230, 80);
 const QRect inspectorTargetField(60, 70, 355, 20);
 const QRect inspectorName(60, 38, 355, 20);
+const QPoint inspectorText(160, 390);    // the Style tab's text of the button
 const QPoint formatCancel(550, 582);
 } // namespace at
 
@@ -96,6 +102,9 @@ protected:
         for (const char* tool : {"xdotool", "ffmpeg", "lsdvd", "isoinfo"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
+#ifndef SOLVANE_DVDNAV_PLAY
+        GTEST_SKIP() << "the libdvdnav player is not built (libdvdnav is not installed)";
+#endif
         const QSize size = QGuiApplication::primaryScreen()->size();
         if (size != QSize(1600, 1200))
             GTEST_SKIP() << "the walk's places are those of a 1600 x 1200 screen, not " << size.width() << " x "
@@ -349,6 +358,17 @@ int brightPixels(const QImage& picture, const QRect& part)
     return bright;
 }
 
+// The light pixels in each text band of a picture of the whole menu (of any size: the bands scale).
+QList<int> menuTextPixels(const QImage& menu)
+{
+    QList<int> counts;
+    const double sx = menu.width() / 720.0, sy = menu.height() / 576.0;
+    for (const QRect& band : at::menuTextBands)
+        counts << brightPixels(menu, QRect(int(band.x() * sx), int(band.y() * sy), int(band.width() * sx),
+                                           int(band.height() * sy)));
+    return counts;
+}
+
 // The main colour of a slide's thumbnail: which of red, green and blue is strongest there.
 char dominant(QRgb c)
 {
@@ -470,8 +490,9 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     const auto inspectorPart = [&](const QRect& r) { return r.translated(inspectorFrame.topLeft()); };
     const struct {
         QPoint button;
-        int chapterRow; // in the track's submenu: [Track], Chapter 1, 2, 3
-    } links[] = {{at::menuButton1, 2}, {at::menuButton2, 3}};
+        int chapterRow; // in the track's submenu: [Track], Chapter 1, 2, 3 (so the chapter's number)
+        const char* text;
+    } links[] = {{at::menuButton1, 2, "One"}, {at::menuButton2, 3, "Two"}};
     for (const auto& link : links) {
         if (link.button != at::menuButton1) {
             const QImage name = screen(inspectorPart(at::inspectorName));
@@ -489,8 +510,15 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
         shot(QStringLiteral("button-target"));
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorTargetField), target)) << "the target is set; " << context();
+        // The button's text, typed in the inspector, shows on the menu in the editor.
+        const QImage canvas = screen(at::menuCanvas);
+        clickIn(inspector, at::inspectorText);
+        type(QString::fromLatin1(link.text));
+        ASSERT_TRUE(waitForChange(at::menuCanvas, canvas)) << "the button's text on the menu; " << context();
+        shot(QStringLiteral("button-text"));
     }
     shot(QStringLiteral("buttons-linked"));
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
     key(QStringLiteral("ctrl+alt+i"));
     ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("Button Properties")).isEmpty(); })) << context();
 
@@ -530,6 +558,11 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_TRUE(waitFor([&] { return waitForStill(picture, &first) && first.pixel(first.width() / 2, first.height() / 2) != first.pixel(0, 0); }))
         << "the menu shows in the simulator; " << context();
     shot(QStringLiteral("simulator-first-button"));
+    // The menu's picture holds the buttons' texts where the editor shows them.
+    const QList<int> simulatedTexts = menuTextPixels(first);
+    EXPECT_GT(simulatedTexts[0], 100) << "the first button's text in the simulator";
+    EXPECT_GT(simulatedTexts[1], 100) << "the second button's text in the simulator";
+    EXPECT_LT(simulatedTexts[2], 10) << "the third button has no text";
     key(QStringLiteral("Down"));
     ASSERT_TRUE(waitForChange(picture, first)) << "the second button's highlight shows; " << context();
     shot(QStringLiteral("simulator-second-button"));
@@ -551,6 +584,39 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Compiler"))) << context();
     for (const char* file : {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VTS_02_0.IFO"})
         EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("Disc/") + QLatin1String(file)))) << file;
+
+    // The built menu as an independent decoder shows it: the first picture of the track's title set
+    // menu holds both buttons' texts.
+    const QString builtMenu = QStringLiteral("%1/%2-built-menu.png").arg(shots).arg(++shotCount, 2, 10, QLatin1Char('0'));
+    const ToolRun decoded = runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                              QStringLiteral("-i"), home.filePath(QStringLiteral("Disc/VIDEO_TS/VTS_01_0.VOB")),
+                                                              QStringLiteral("-frames:v"), QStringLiteral("1"), builtMenu});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
+    const QImage menuPicture = QImage(builtMenu).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(menuPicture.size(), QSize(720, 576));
+    const QList<int> builtTexts = menuTextPixels(menuPicture);
+    EXPECT_GT(builtTexts[0], 100) << "the first button's text on the disc";
+    EXPECT_GT(builtTexts[1], 100) << "the second button's text on the disc";
+    EXPECT_LT(builtTexts[2], 10) << "the third button has no text";
+
+    // Each button's command as libdvdnav runs it on the built disc: from first play to the menu, the
+    // button activated lands on the chapter it was linked to, in the track's title (title 1).
+#ifdef SOLVANE_DVDNAV_PLAY
+    for (int n = 1; n <= 2; ++n) {
+        const QString press = QStringLiteral("activate:%1").arg(n);
+        const ToolRun played = runTool(QStringLiteral(SOLVANE_DVDNAV_PLAY), {QStringLiteral("--keys"), press, home.filePath(QStringLiteral("Disc"))});
+        EXPECT_EQ(played.exitCode, 0) << played.output.toStdString();
+        const QString afterPress = played.output.section(QStringLiteral("key ") + press, 1);
+        const QRegularExpressionMatch landed =
+            QRegularExpression(QStringLiteral("^landed domain=(\\w+) vts=\\d+ title=(\\d+) chapter=(\\d+)"),
+                               QRegularExpression::MultilineOption)
+                .match(afterPress);
+        ASSERT_TRUE(landed.hasMatch()) << played.output.toStdString();
+        EXPECT_EQ(landed.captured(1), QLatin1String("VTS")) << press.toStdString();
+        EXPECT_EQ(landed.captured(2).toInt(), 1) << press.toStdString();
+        EXPECT_EQ(landed.captured(3).toInt(), links[n - 1].chapterRow) << press.toStdString() << "\n" << played.output.toStdString();
+    }
+#endif
 
     // Disc > Format… to a disc image chosen in the save panel.
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));

@@ -193,6 +193,14 @@ TEST_F(ProjectBinTest, ATypedFolderPathOpensTheFolderInThePanel)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
+        // An author types into the panel once it has the keyboard. This X server has no window
+        // manager to give a new window the focus, and the panel's own request can come late under
+        // load; until then its name field has no focus, and the list keeps the folder it selected
+        // for the typed path beside the file typed next, so the Return would open the folder again.
+        if (!dialog->isActiveWindow()) {
+            dialog->activateWindow();
+            return;
+        }
         poll->stop();
         poll->deleteLater();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -576,8 +576,8 @@ DVDVideoClip* firstVideoClip(Tarnelobject* object)
 
 // The stream an encode made, found again after an open or reported by the encoder, and what its parse reads
 // from it are worked out by the program: the project stays as the author left it, and the track's size is
-// the one the stream's measured rate gives (not the encode setting's estimate). A setting the author
-// changes still marks it.
+// the one the stream's measured rate gives (not the encode setting's estimate). The same for a sound file's
+// conversion. A setting the author changes still marks it.
 TEST_F(VimoMovieAssets, TheEncodedStreamAndItsParseLeaveTheProjectUnchanged)
 {
     DVDOID oid = 0, none = 0;
@@ -614,6 +614,9 @@ TEST_F(VimoMovieAssets, TheEncodedStreamAndItsParseLeaveTheProjectUnchanged)
     ASSERT_NE(measured, estimated) << "the stream's rate differs from the estimate";
     EXPECT_EQ(clip->getSize(), measured) << "the track's size follows the stream's measured rate";
     EXPECT_FALSE(f.project->isDirty()) << "the encoded stream marked the project";
+    // Counting the disc's sizes again (as a build does before it starts) finds nothing to change.
+    f.disk->recalcSizeRec();
+    EXPECT_FALSE(f.project->isDirty()) << "the sizes counted again marked the project";
     // The encoder reporting the same finished file again.
     asset->encoderDidFinishEncoding({{QStringLiteral("inProgress"), false}, {QStringLiteral("isEncoded"), true}});
     for (int i = 0; i < 6 && asset->getEncodedAsset()->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
@@ -623,6 +626,38 @@ TEST_F(VimoMovieAssets, TheEncodedStreamAndItsParseLeaveTheProjectUnchanged)
     EXPECT_FALSE(f.project->isDirty()) << "the encoder's report marked the project";
     ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
     EXPECT_TRUE(f.project->isDirty()) << "a setting the author changed";
+
+    // A sound file a build converted, in a project opened again: the conversion is found and its parse
+    // runs, and the project stays unchanged.
+    const QString source = path("reopened.wav");
+    ASSERT_TRUE(QFile::exists(source) || QFile::copy(path("tone.wav"), source));
+    DVDOID first = 0;
+    DVDAssetFolderInterface(*f.project).newAssetInMainFolder(source, &first, &none, 0, 0, false);
+    auto* converted = dynamic_cast<DVDVimoAudioAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(first));
+    ASSERT_TRUE(converted);
+    ASSERT_EQ(converted->startForeEncoding(), 0);
+    ASSERT_FALSE(converted->assetNeedsEncoding());
+    DiscFixture reopened;
+    DVDOID sound = 0;
+    DVDAssetFolderInterface(*reopened.project).newAssetInMainFolder(source, &sound, &none, 0, 0, false);
+    auto* found = dynamic_cast<DVDVimoAudioAsset*>(MethodsFromInterfaceLayer(*reopened.project).getDataObject(sound));
+    ASSERT_TRUE(found);
+    Platform::EndOfTurnQueue::instance().drain();
+    reopened.disk->clearAllDirtyFlags();
+    reopened.project->clearDirtyFlag();
+    ASSERT_FALSE(reopened.project->isDirty());
+    EXPECT_FALSE(found->assetNeedsEncoding()) << "the conversion is found again";
+    ASSERT_TRUE(found->getEncodedAsset());
+    for (int i = 0; i < 6 && found->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        found->doParse();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(found->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_EQ(found->getSize(), found->getEncodedAsset()->getSize()) << "the asset answers with the file's size";
+    EXPECT_FALSE(reopened.project->isDirty()) << "the converted file marked the project";
+    reopened.disk->recalcSizeRec();
+    EXPECT_FALSE(reopened.project->isDirty()) << "the sizes counted again marked the project";
+    MethodsFromInterfaceLayer(*reopened.project).setPropertyName(sound, QStringLiteral("Narration"));
+    EXPECT_TRUE(reopened.project->isDirty()) << "a name the author gave";
 }
 
 TEST_F(VimoMovieAssets, ANewFrameRateFromASettingsRecordRecountsTheMovie)

@@ -138,6 +138,9 @@ protected:
     // Without the child: hands the conversion request to the main thread; with it: its parse.
     int32_t parseCurrentLevel() override;
     void updateParsingState(int32_t status) override;
+    // On the main thread, once the converted file's parse is complete: its measured size and length
+    // become the asset's.
+    void takeConvertedFileAttributes(const DVDPCMAudioAsset& child);
 
 private:
     bool _addChildPCMAsset(const std::shared_ptr<DVDPCMAudioAsset>& child);

@@ -10,6 +10,7 @@
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDObjectID.h"
+#include "DataObjects/DVDProject.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +162,9 @@ int32_t DVDVimoAudioAsset::generatePCMAssetFromEncodedFile()
 {
     if (!getAssetIsEncoded())
         return kVimoAudioNoBuffer;
+    // The converted file (found again after an open, or just finished) changes what the asset's size is
+    // worked out from, not anything the author set.
+    const DVDRederivingScope rederiving(getProject());
     _setParsingLevel(ePARSELEVEL_NONE);
     _setParsingState(ePARSESTATE_PARSED);
     const QString path = getAssetEncodedPath();
@@ -170,6 +174,9 @@ int32_t DVDVimoAudioAsset::generatePCMAssetFromEncodedFile()
     if (!child)
         return 0;
     setEncodedAsset(child);
+    // The asset now answers with the file's size: worked out now, a later count of the disc's sizes (a
+    // build's, before it starts) would change it.
+    recalcSize();
     _setParsingLevel(ePARSELEVEL_FIRST);
     _setParsingState(ePARSESTATE_NOTPARSED);
     tellFolderPriority(*this);
@@ -205,10 +212,28 @@ void DVDVimoAudioAsset::updateParsingState(int32_t status)
 {
     if (!m_EncodedAsset || !followEncodedChildParse(*m_EncodedAsset, status))
         return;
-    if (const _AudioAttributes* child = m_EncodedAsset->getAudioSpec()->attributes(nullptr)) {
-        _AudioAttributes own = attributes();
-        own.encodedFileSize = child->encodedFileSize;
-        own.totalFrames = child->totalFrames;
-        _audioSpec->setAttributes(own);
-    }
+    // This runs on the parse thread; the asset's attributes and the sizes that follow from them are the
+    // main thread's.
+    std::weak_ptr<DVDPCMAudioAsset> parsed = m_EncodedAsset;
+    changeOnMainThread([parsed](DVDAsset& asset) {
+        const std::shared_ptr<DVDPCMAudioAsset> child = parsed.lock();
+        auto& sound = static_cast<DVDVimoAudioAsset&>(asset);
+        // A file that replaced the parsed one meanwhile brings its own parse.
+        if (child && child == sound.m_EncodedAsset)
+            sound.takeConvertedFileAttributes(*child);
+    });
+}
+
+void DVDVimoAudioAsset::takeConvertedFileAttributes(const DVDPCMAudioAsset& child)
+{
+    const _AudioAttributes* measured = child.getAudioSpec()->attributes(nullptr);
+    if (!measured)
+        return;
+    _AudioAttributes own = attributes();
+    own.encodedFileSize = measured->encodedFileSize;
+    own.totalFrames = measured->totalFrames;
+    _audioSpec->setAttributes(own);
+    // Worked out again from the file the project already holds: no edit of the author's.
+    const DVDRederivingScope rederiving(getProject());
+    recalcSize();
 }

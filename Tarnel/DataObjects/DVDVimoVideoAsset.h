@@ -197,6 +197,9 @@ private:
     void tellFolderPriority();
     // After a change of the stream the asset stands for (settings, a finished encode).
     void recalcDiscSizes();
+    // On the main thread, once the encoded stream's parse is complete: its measured rate, size and
+    // length become the movie's, and the disc's sizes follow.
+    void takeEncodedStreamAttributes(const DVDMPEGVideoAsset& child);
     bool associateWithInfo(const QString& path, const VimoMovieInfo* info);
     // The saved resolution's size and rate and the saved bit rate, for the first association of a
     // reopened asset.

@@ -457,13 +457,31 @@ void DVDVimoVideoAsset::updateParsingState(int32_t status)
 {
     if (!m_EncodedAsset || !followEncodedChildParse(*m_EncodedAsset, status))
         return;
-    const _VideoAttributes* child = m_EncodedAsset->getVideoAttributes();
+    // This runs on the parse thread, while the main thread works out the disc's sizes from the movie's
+    // rate: the movie takes over what the stream measured on the main thread, where the sizes that
+    // follow from it are worked out again.
+    std::weak_ptr<DVDMPEGVideoAsset> parsed = m_EncodedAsset;
+    changeOnMainThread([parsed](DVDAsset& asset) {
+        const std::shared_ptr<DVDMPEGVideoAsset> child = parsed.lock();
+        auto& movie = static_cast<DVDVimoVideoAsset&>(asset);
+        // A stream that replaced the parsed one meanwhile brings its own parse.
+        if (child && child == movie.m_EncodedAsset)
+            movie.takeEncodedStreamAttributes(*child);
+    });
+}
+
+void DVDVimoVideoAsset::takeEncodedStreamAttributes(const DVDMPEGVideoAsset& child)
+{
+    const _VideoAttributes* measured = child.getVideoAttributes();
     _VideoAttributes own = *getVideoAttributes();
-    own.bitRate = child->bitRate;
-    own.dvdSizeFormat = child->dvdSizeFormat;
-    own.aspectRatio = child->aspectRatio;
-    own.encodedFileSize = child->encodedFileSize;
-    own.totalFrames = child->totalFrames;
-    own.duration = child->duration;
+    own.bitRate = measured->bitRate;
+    own.dvdSizeFormat = measured->dvdSizeFormat;
+    own.aspectRatio = measured->aspectRatio;
+    own.encodedFileSize = measured->encodedFileSize;
+    own.totalFrames = measured->totalFrames;
+    own.duration = measured->duration;
     _videoSpec->setAttributes(own);
+    // Sizes worked out again from the stream the project already holds: no edit of the author's.
+    const DVDRederivingScope rederiving(getProject());
+    recalcDiscSizes();
 }

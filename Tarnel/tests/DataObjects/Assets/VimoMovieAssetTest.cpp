@@ -13,6 +13,12 @@
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "Runtime/MainThread.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/Tracks/DVDClip.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
@@ -553,19 +559,46 @@ TEST_F(VimoMovieAssets, EncodedStreamIsTheOnlyChildAndIsReplacedInPlace)
     tokenObservation2.reset();
 }
 
+namespace {
+
+// The first video clip of the object's tree.
+DVDVideoClip* firstVideoClip(Tarnelobject* object)
+{
+    if (auto* clip = dynamic_cast<DVDVideoClip*>(object))
+        return clip;
+    for (uint32_t i = 0; object && i < object->getNumChildren(); ++i)
+        if (DVDVideoClip* clip = firstVideoClip(object->getChildObj(i)))
+            return clip;
+    return nullptr;
+}
+
+} // namespace
+
 // The stream an encode made, found again after an open or reported by the encoder, and what its parse reads
-// from it are worked out by the program: the project stays as the author left it. A setting the author
-// changes still marks it.
+// from it are worked out by the program: the project stays as the author left it, and the track's size is
+// the one the stream's measured rate gives (not the encode setting's estimate). The same for a sound file's
+// conversion. A setting the author changes still marks it.
 TEST_F(VimoMovieAssets, TheEncodedStreamAndItsParseLeaveTheProjectUnchanged)
 {
-    auto asset = videoAsset(f, path("ntsc.mov"));
+    DVDOID oid = 0, none = 0;
+    DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path("ntsc.mov"), &oid, &none, 0, 0, false);
+    auto* asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(oid));
     ASSERT_TRUE(asset);
-    if (f.disk->findChild(asset.get()) == Tarnelobject::kNotFound)
-        ASSERT_NE(f.disk->createAndAddChildProperty(asset), Tarnelobject::kNotFound);
-    asset->updateObjectStatus(Tarnelobject::kStatusAttached);
+    DVDDiskInterface disc(*f.project);
+    DVDTrackInterface tracks(*f.project);
+    const DVDOID track = disc.createTrack();
+    tracks.createEmptyStreamsForTrack(track);
+    disc.addCreatedTrack(track, ~0u);
+    tracks.PopulateTrackWithVideoAsset(track, oid, true, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    DVDVideoClip* clip = firstVideoClip(f.disk);
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->getActualAsset(), oid);
+    const uint64_t estimated = clip->getSize();
     f.disk->clearAllDirtyFlags();
     f.project->clearDirtyFlag();
     ASSERT_FALSE(f.project->isDirty());
+
     asset->setAssetEncodedPath(path("ntsc.m2v"));
     asset->setAssetIsEncoded(true);
     ASSERT_EQ(asset->updateEncodedAsset(), 0);
@@ -573,15 +606,58 @@ TEST_F(VimoMovieAssets, TheEncodedStreamAndItsParseLeaveTheProjectUnchanged)
     for (int i = 0; i < 6 && asset->getEncodedAsset()->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
         asset->doParse();
     Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(asset->getEncodedAsset()->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
-    EXPECT_GT(asset->getEncodedAsset()->getDuration(), 0u);
+    const DVDMPEGVideoAsset* stream = asset->getEncodedAsset();
+    EXPECT_EQ(stream->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_GT(stream->getDuration(), 0u);
+    EXPECT_EQ(asset->getVideoBitRate(), stream->getVideoBitRate());
+    const uint64_t measured = uint64_t((unsigned __int128)stream->getVideoBitRate() * clip->getClipDuration() / 216000000u);
+    ASSERT_NE(measured, estimated) << "the stream's rate differs from the estimate";
+    EXPECT_EQ(clip->getSize(), measured) << "the track's size follows the stream's measured rate";
     EXPECT_FALSE(f.project->isDirty()) << "the encoded stream marked the project";
+    // Counting the disc's sizes again (as a build does before it starts) finds nothing to change.
+    f.disk->recalcSizeRec();
+    EXPECT_FALSE(f.project->isDirty()) << "the sizes counted again marked the project";
     // The encoder reporting the same finished file again.
     asset->encoderDidFinishEncoding({{QStringLiteral("inProgress"), false}, {QStringLiteral("isEncoded"), true}});
+    for (int i = 0; i < 6 && asset->getEncodedAsset()->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
     Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(clip->getSize(), measured);
     EXPECT_FALSE(f.project->isDirty()) << "the encoder's report marked the project";
     ASSERT_TRUE(asset->setResolution(DVDResolution352x480at2997i));
     EXPECT_TRUE(f.project->isDirty()) << "a setting the author changed";
+
+    // A sound file a build converted, in a project opened again: the conversion is found and its parse
+    // runs, and the project stays unchanged.
+    const QString source = path("reopened.wav");
+    ASSERT_TRUE(QFile::exists(source) || QFile::copy(path("tone.wav"), source));
+    DVDOID first = 0;
+    DVDAssetFolderInterface(*f.project).newAssetInMainFolder(source, &first, &none, 0, 0, false);
+    auto* converted = dynamic_cast<DVDVimoAudioAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(first));
+    ASSERT_TRUE(converted);
+    ASSERT_EQ(converted->startForeEncoding(), 0);
+    ASSERT_FALSE(converted->assetNeedsEncoding());
+    DiscFixture reopened;
+    DVDOID sound = 0;
+    DVDAssetFolderInterface(*reopened.project).newAssetInMainFolder(source, &sound, &none, 0, 0, false);
+    auto* found = dynamic_cast<DVDVimoAudioAsset*>(MethodsFromInterfaceLayer(*reopened.project).getDataObject(sound));
+    ASSERT_TRUE(found);
+    Platform::EndOfTurnQueue::instance().drain();
+    reopened.disk->clearAllDirtyFlags();
+    reopened.project->clearDirtyFlag();
+    ASSERT_FALSE(reopened.project->isDirty());
+    EXPECT_FALSE(found->assetNeedsEncoding()) << "the conversion is found again";
+    ASSERT_TRUE(found->getEncodedAsset());
+    for (int i = 0; i < 6 && found->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        found->doParse();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(found->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_EQ(found->getSize(), found->getEncodedAsset()->getSize()) << "the asset answers with the file's size";
+    EXPECT_FALSE(reopened.project->isDirty()) << "the converted file marked the project";
+    reopened.disk->recalcSizeRec();
+    EXPECT_FALSE(reopened.project->isDirty()) << "the sizes counted again marked the project";
+    MethodsFromInterfaceLayer(*reopened.project).setPropertyName(sound, QStringLiteral("Narration"));
+    EXPECT_TRUE(reopened.project->isDirty()) << "a name the author gave";
 }
 
 TEST_F(VimoMovieAssets, ANewFrameRateFromASettingsRecordRecountsTheMovie)

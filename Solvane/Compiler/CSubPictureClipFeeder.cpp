@@ -80,11 +80,16 @@ DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
     return mProject->getTrackSubtitleStreamID(mTrack, uint32_t(index));
 }
 
-uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
+bool CSubPictureClipFeeder::IsNTSC() const
 {
     if (!mNTSC)
         mNTSC = mProject->isNTSC();
-    const double rate = *mNTSC ? 30000.0 / 1001.0 : 25.0;
+    return *mNTSC;
+}
+
+uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
+{
+    const double rate = IsNTSC() ? 30000.0 / 1001.0 : 25.0;
     return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
 }
 
@@ -188,6 +193,15 @@ int32_t CSubPictureClipFeeder::DoFeed(unsigned long keep)
         return 0;
     if (!HasMultiplexer() || !mProject)
         return kInvalidPtrErr;
+    PrepareAhead();
+    const int32_t fed = Feed(keep);
+    if (fed == 0 && !mAllFed)
+        PrepareAhead();
+    return fed;
+}
+
+int32_t CSubPictureClipFeeder::Feed(unsigned long keep)
+{
     uint32_t queued = QueuedUnits();
     for (uint32_t clips = 0;;) {
         // A multiplexer that waits for the unit at its pause point gets it whatever its queue holds.
@@ -312,6 +326,54 @@ int32_t CSubPictureClipFeeder::CellMarkerAt(uint64_t start, int32_t& index, DVDO
     if (marker == 0)
         return ModelFault("markerID");
     return 0;
+}
+
+CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const SubtitlePictureSource& source,
+                                                                    uint32_t frameHeight)
+{
+    CodedPicture coded;
+    int32_t x = 0, y = 0;
+    const std::shared_ptr<Platform::Image> image = source.picture ? source.picture(x, y) : nullptr;
+    if (!image || image->size().isEmpty()) {
+        coded.status = kModelErr;
+        coded.fault = "imageInfo";
+        return coded;
+    }
+    CNSImage2RGBConverter converter(image);
+    const uint32_t w = uint32_t(image->size().width()), h = uint32_t(image->size().height());
+    const RGBImageInfo& info = converter.GetRGBImageInfo(w, h, 32, 0, 0, h, w);
+    if (!info.pixels) {
+        coded.status = kModelErr;
+        coded.fault = "imageInfo";
+        return coded;
+    }
+    CSubPicRLEncoder coder(frameHeight);
+    if (const int32_t err = coder.ImportImage(info, source.chromaConversion)) {
+        coded.status = err;
+        coded.fault = "ImportImage";
+        return coded;
+    }
+    if (const int32_t err = coder.DoEncode(source.scanStart, uint32_t(std::max(0, x)), uint32_t(std::max(0, y)))) {
+        coded.status = err;
+        coded.fault = "DoEncode";
+        return coded;
+    }
+    coded.encoded.assign(coder.encodedData(), coder.encodedData() + coder.encodedSize());
+    coded.xStart = coder.areaXStart();
+    coded.yStart = coder.areaYStart();
+    coded.xEnd = coder.areaXEnd();
+    coded.yEnd = coder.areaYEnd();
+    coded.topField = coder.topFieldOffset();
+    coded.bottomField = coder.bottomFieldOffset();
+    return coded;
+}
+
+int32_t CSubPictureClipFeeder::PictureFault(const CodedPicture& picture) const
+{
+    if (picture.status == 0)
+        return 0;
+    const int32_t logged = ModelFault(picture.fault ? picture.fault : "imageInfo");
+    return picture.status == kModelErr ? logged : picture.status;
 }
 
 int32_t CSubPictureClipFeeder::CodePicture(DVDOID prop, CSubPicRLEncoder& coder) const

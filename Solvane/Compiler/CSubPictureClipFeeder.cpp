@@ -18,6 +18,7 @@ void CSubPictureClipFeeder::Init(long selector)
     mMarkers.reset();
     mUsedStreams.reset();
     mNTSC.reset();
+    mPrimaryLength.reset();
     for (StreamCursor& cursor : mCursors)
         cursor = StreamCursor{};
     mAllFed = false;
@@ -80,6 +81,13 @@ DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
     return mProject->getTrackSubtitleStreamID(mTrack, uint32_t(index));
 }
 
+uint64_t CSubPictureClipFeeder::PrimaryLength() const
+{
+    if (!mPrimaryLength)
+        mPrimaryLength = mProject->getPrimaryStreamLength(mTrack);
+    return *mPrimaryLength;
+}
+
 bool CSubPictureClipFeeder::IsNTSC() const
 {
     if (!mNTSC)
@@ -137,7 +145,7 @@ uint64_t CSubPictureClipFeeder::GetLastPossibleSPUTime(uint64_t time) const
 {
     const int32_t m = MarkerAt(time);
     if (m < 0)
-        return mProject->getPrimaryStreamLength(mTrack);
+        return PrimaryLength();
     const MarkerFacts& marker = Markers()[size_t(m)];
     return marker.position + marker.length;
 }
@@ -172,7 +180,9 @@ long CSubPictureClipFeeder::FindNextSPIndex()
         if (mNextClip[k] >= cursor.clips)
             continue;
         if (cursor.startOf != mNextClip[k]) {
-            cursor.start = mProject->getClipStart(mProject->getStreamClipID(cursor.stream, mNextClip[k]));
+            const ClipFacts* known = KnownClip(k, mNextClip[k]);
+            cursor.start = known ? known->start
+                                 : mProject->getClipStart(mProject->getStreamClipID(cursor.stream, mNextClip[k]));
             cursor.startOf = mNextClip[k];
         }
         // Unsigned on purpose: a clip before the last fed start sorts behind every later one.
@@ -250,29 +260,32 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
     mCurrentClip = 0;
     if (k >= kMaxStreams)
         return ModelFault("k < kMaxStreams");
-    const DVDOID stream = StreamID(k);
+    StreamCursor& cursor = Cursor(uint32_t(k));
+    const DVDOID stream = cursor.stream;
     if (stream == 0)
         return ModelFault("streamID");
     const uint32_t c = mNextClip[k];
-    const DVDOID clip = mProject->getStreamClipID(stream, c);
+    const ClipFacts* known = KnownClip(uint32_t(k), c);
+    const DVDOID clip = known ? known->clip : mProject->getStreamClipID(stream, c);
     if (clip == 0)
         return ModelFault("clipID");
     mCurrentClip = clip;
-    const uint64_t t = mProject->getClipStart(clip);
+    const uint64_t t = known ? known->start : mProject->getClipStart(clip);
     mLastStartTime = t;
-    const DVDOID prop = mProject->getClipSubtitlePropID(clip);
+    const DVDOID prop = known ? known->prop : mProject->getClipSubtitlePropID(clip);
     if (prop == 0)
         return ModelFault("clipPropID");
 
-    if (!mForcedOnly || mProject->getSubPropForcedDisplay(prop)) {
+    if (!mForcedOnly || (known ? known->forced : mProject->getSubPropForcedDisplay(prop))) {
         PauseMultiplexerAt(t);
-        uint64_t duration = mProject->getClipDuration(clip);
+        uint64_t duration = known ? known->duration : mProject->getClipDuration(clip);
         const uint32_t frames = ClipFrames(duration);
 
         uint64_t next = 0;
         bool contiguous = false;
-        if (c + 1 < mProject->getNumStreamClips(stream)) {
-            next = mProject->getClipStart(mProject->getStreamClipID(stream, c + 1));
+        if (c + 1 < cursor.clips) {
+            const ClipFacts* after = KnownClip(uint32_t(k), c + 1);
+            next = after ? after->start : mProject->getClipStart(mProject->getStreamClipID(stream, c + 1));
             if (next == t + duration) {
                 contiguous = true;
             } else if (frames == 1) {
@@ -284,15 +297,15 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
             duration *= 2;
         }
 
-        const uint64_t length = mProject->getPrimaryStreamLength(mTrack);
+        const uint64_t length = PrimaryLength();
         const bool highlight = IsButtonHighlight(t);
         const bool still = IsCellStill(t);
         if (duration > 0) {
             uint64_t cur = t, rest = duration;
             bool firstPiece = true;
             do {
-                uint32_t fadeIn = highlight ? 0 : mProject->getSubPropFadeIn(prop);
-                uint32_t fadeOut = highlight ? 0 : mProject->getSubPropFadeOut(prop);
+                uint32_t fadeIn = highlight ? 0 : known ? known->fadeIn : mProject->getSubPropFadeIn(prop);
+                uint32_t fadeOut = highlight ? 0 : known ? known->fadeOut : mProject->getSubPropFadeOut(prop);
                 const uint64_t end = GetLastPossibleSPUTime(cur);
                 const uint64_t room = end > cur ? end - cur : 0;
                 const bool cut = rest > room;

@@ -125,6 +125,18 @@ protected:
     // Called as a feed begins and once it has fed what it feeds: a feeder that prepares units ahead
     // of the walk starts on the next ones there.
     virtual void PrepareAhead() {}
+    // What the walk reads of a stream's clip (by the clip's index in the stream), when the feeder
+    // read it ahead; none (the default) asks the project.
+    struct ClipFacts {
+        DVDOID clip = 0;
+        uint64_t start = 0;
+        uint64_t duration = 0;
+        DVDOID prop = 0;
+        bool forced = false;
+        uint32_t fadeIn = 0;
+        uint32_t fadeOut = 0;
+    };
+    virtual const ClipFacts* KnownClip(uint32_t /*index*/, uint32_t /*clip*/) const { return nullptr; }
     bool IsNTSC() const;
     // The stream at an index and its clip count, as the walk reads them (asked once).
     DVDOID StreamAt(uint32_t index) { return Cursor(index).stream; }
@@ -187,6 +199,8 @@ private:
     StreamCursor mCursors[kMaxStreams];
     mutable std::optional<uint32_t> mUsedStreams;
     mutable std::optional<bool> mNTSC;
+    mutable std::optional<uint64_t> mPrimaryLength;
+    uint64_t PrimaryLength() const;
     // The index among the track's markers of the one that contains the time, -1 when none does.
     int32_t MarkerAt(uint64_t time) const;
     // The pause point at the next clip's start, or none (and all fed) when no clip is left.

@@ -87,12 +87,14 @@ void CSubPictureFeeder::PrepareAhead()
     for (size_t r = 0; r < ranges.size(); ++r) {
         for (uint32_t i = 0; i < ranges[r].count && at < sources.size(); ++i, ++at) {
             SubtitlePictureSource& source = sources[at];
-            if (!source.prop || mPrepared.count(source.prop))
+            const uint32_t clip = ranges[r].first + i;
+            if (!source.prop || !source.clip || mPrepared.count(Key(rangeStreams[r], clip)))
                 continue;
-            Prepared& prepared = mPrepared[source.prop];
+            Prepared& prepared = mPrepared[Key(rangeStreams[r], clip)];
             prepared.stream = rangeStreams[r];
-            prepared.clip = ranges[r].first + i;
-            prepared.forced = source.forced;
+            prepared.clip = clip;
+            prepared.facts = {source.clip,  source.start,  source.duration, source.prop,
+                              source.forced, source.fadeIn, source.fadeOut};
             prepared.colorInfo = source.colorInfo;
             auto task = std::make_shared<std::packaged_task<CodedPicture()>>(
                 [source = std::move(source), lines] { return CodeSource(source, lines); });
@@ -101,6 +103,12 @@ void CSubPictureFeeder::PrepareAhead()
             ++mPreparedClips;
         }
     }
+}
+
+const CSubPictureClipFeeder::ClipFacts* CSubPictureFeeder::KnownClip(uint32_t index, uint32_t clip) const
+{
+    const auto found = mPrepared.find(Key(index, clip));
+    return found != mPrepared.end() ? &found->second.facts : nullptr;
 }
 
 int32_t CSubPictureFeeder::GenerateSubpictureUnit(uint64_t prop, uint64_t start, unsigned long frames,
@@ -118,14 +126,14 @@ int32_t CSubPictureFeeder::GenerateSubpictureUnit(uint64_t prop, uint64_t start,
     CSPUnit unit{uint8_t(ntsc ? 1 : 0)};
     bool drop = false;
     uint32_t status = 0;
-    const auto found = mPrepared.find(prop);
-    if (found != mPrepared.end() && found->second.clip == mNextClip[k] && found->second.stream == k) {
+    const auto found = mPrepared.find(Key(uint32_t(k), mNextClip[k]));
+    if (found != mPrepared.end() && found->second.facts.prop == prop) {
         // Prepared ahead: the same picture, coded on a worker from what the project answered then.
         const Prepared& prepared = found->second;
         const CodedPicture& coded = prepared.picture.get();
         if (coded.status)
             return PictureFault(coded);
-        const bool forced = prepared.forced || mProject->isMarkerButtonHighlight(marker);
+        const bool forced = prepared.facts.forced || mProject->isMarkerButtonHighlight(marker);
         status = AddUnitCommands(unit, coded, prepared.colorInfo, uint32_t(frames), uint32_t(fadeIn), uint32_t(fadeOut),
                                  forced, noStop != 0, drop);
     } else {

@@ -59,21 +59,24 @@ protected:
         return GenerateSubpictureUnit(prop, start, frames, nextStart, index, fadeIn, fadeOut, uint8_t(noStop));
     }
     void PrepareAhead() override;
+    const ClipFacts* KnownClip(uint32_t index, uint32_t clip) const override;
 
 private:
-    // A clip's picture being prepared (or prepared), with what its units read of its property.
+    // A clip's picture being prepared (or prepared), with what the walk and the clip's units read
+    // of the clip and its property.
     struct Prepared {
         uint32_t stream = 0;
         uint32_t clip = 0;
-        bool forced = false;
+        ClipFacts facts;
         uint32_t colorInfo = 0;
         std::shared_future<CodedPicture> picture;
     };
+    static uint64_t Key(uint32_t stream, uint32_t clip) { return uint64_t(stream) << 32 | clip; }
 
     CTarnelMuxer* mMuxer;
     std::unique_ptr<QThreadPool> mPool;
-    // By property id; a clip's entry goes once the walk has moved past the clip.
-    std::unordered_map<DVDOID, Prepared> mPrepared;
+    // By stream index and clip index; a clip's entry goes once the walk has moved past the clip.
+    std::unordered_map<uint64_t, Prepared> mPrepared;
     // Per stream, the first clip not yet asked for.
     uint32_t mAskedUpTo[kMaxStreams] = {};
     uint64_t mPreparedClips = 0;

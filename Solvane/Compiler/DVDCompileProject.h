@@ -44,15 +44,21 @@ struct SubtitleClipRange {
     uint32_t count = 0;
 };
 
-// What a subtitle clip's units are coded from, read out of the project as plain values: the
-// property's id (0 for an index past the stream's clips or a clip without a property), its forced
-// display, colour word, chroma conversion and first scanned row, and the making of its picture.
+// What a subtitle clip's units are made from, read out of the project as plain values: the clip's
+// id, start and duration; its property's id (0 for an index past the stream's clips or a clip
+// without a property), forced display, fades, colour word, chroma conversion and first scanned row,
+// and the making of its picture.
 // `picture` answers what getSubPropImage answers (the picture and its offsets on the frame, none
 // when the property has none); it reads nothing of the project, so it may run on any thread, once
 // or several times.
 struct SubtitlePictureSource {
+    DVDOID clip = 0;
+    uint64_t start = 0;
+    uint64_t duration = 0;
     DVDOID prop = 0;
     bool forced = false;
+    uint32_t fadeIn = 0;
+    uint32_t fadeOut = 0;
     uint32_t colorInfo = 0;
     bool chromaConversion = false;
     uint32_t scanStart = 0;

@@ -28,7 +28,12 @@ DVDCompileProject::getSubtitlePictureSources(const std::vector<SubtitleClipRange
             source.prop = clip ? getClipSubtitlePropID(clip) : 0;
             if (!source.prop)
                 continue;
+            source.clip = clip;
+            source.start = getClipStart(clip);
+            source.duration = getClipDuration(clip);
             source.forced = getSubPropForcedDisplay(source.prop);
+            source.fadeIn = getSubPropFadeIn(source.prop);
+            source.fadeOut = getSubPropFadeOut(source.prop);
             source.colorInfo = getSubPropColorInfo(source.prop);
             source.chromaConversion = getSubPropIsChromaConversion(source.prop);
             source.scanStart = getSubPropScanStart(source.prop);

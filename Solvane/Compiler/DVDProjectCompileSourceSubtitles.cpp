@@ -123,7 +123,12 @@ DVDProjectCompileSource::getSubtitlePictureSources(const std::vector<SubtitleCli
                 source.prop = clip ? clips.getClipSubtitlePropID(clip) : 0;
                 if (!source.prop)
                     continue;
+                source.clip = clip;
+                source.start = clips.getClipStartTime(clip);
+                source.duration = clips.getClipDuration(clip);
                 source.forced = subtitles.getSubPropForcedDisplay(source.prop);
+                source.fadeIn = subtitles.getSubPropFadeIn(source.prop);
+                source.fadeOut = subtitles.getSubPropFadeOut(source.prop);
                 BColorInfo word = 0;
                 const BColorInfo* read = subtitles.getSubPropColorInfo(source.prop, &word);
                 source.colorInfo = read ? uint32_t(*read) : 0u;

@@ -3,6 +3,8 @@
 #include "DVDUtils/Compositing/ImageConverters.h"
 #include "DataObjects/DVDModelAssert.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -345,21 +347,44 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
                                                                     uint32_t frameHeight)
 {
     CodedPicture coded;
+    const auto failed = [&coded] {
+        coded.status = kModelErr;
+        coded.fault = "imageInfo";
+        return coded;
+    };
     int32_t x = 0, y = 0;
-    const std::shared_ptr<Platform::Image> image = source.picture ? source.picture(x, y) : nullptr;
-    if (!image || image->size().isEmpty()) {
-        coded.status = kModelErr;
-        coded.fault = "imageInfo";
-        return coded;
+    // Drawn by the project: its pixels are the ones a platform image of it would be converted to
+    // (a copy without scaling), so they are read as they are.
+    QImage drawn;
+    std::shared_ptr<Platform::Image> image;
+    std::unique_ptr<CNSImage2RGBConverter> converter;
+    RGBImageInfo view;
+    const RGBImageInfo* pixels = nullptr;
+    if (source.drawn) {
+        drawn = source.drawn(x, y);
+        if (drawn.isNull())
+            return failed();
+        if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
+            drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        view.width = uint32_t(drawn.width());
+        view.height = uint32_t(drawn.height());
+        view.bitsPerPixel = 32;
+        view.bytesPerPixel = 4;
+        view.rowBytes = uint32_t(drawn.bytesPerLine());
+        view.pixels = const_cast<uint8_t*>(drawn.constBits());
+        view.dataSize = uint32_t(drawn.sizeInBytes());
+        pixels = &view;
+    } else {
+        image = source.picture ? source.picture(x, y) : nullptr;
+        if (!image || image->size().isEmpty())
+            return failed();
+        converter = std::make_unique<CNSImage2RGBConverter>(image);
+        const uint32_t w = uint32_t(image->size().width()), h = uint32_t(image->size().height());
+        pixels = &converter->GetRGBImageInfo(w, h, 32, 0, 0, h, w);
     }
-    CNSImage2RGBConverter converter(image);
-    const uint32_t w = uint32_t(image->size().width()), h = uint32_t(image->size().height());
-    const RGBImageInfo& info = converter.GetRGBImageInfo(w, h, 32, 0, 0, h, w);
-    if (!info.pixels) {
-        coded.status = kModelErr;
-        coded.fault = "imageInfo";
-        return coded;
-    }
+    if (!pixels->pixels)
+        return failed();
+    const RGBImageInfo& info = *pixels;
     CSubPicRLEncoder coder(frameHeight);
     if (const int32_t err = coder.ImportImage(info, source.chromaConversion)) {
         coded.status = err;

@@ -22,6 +22,7 @@ class DVDAsset;
 namespace Platform {
 class Image;
 }
+class QImage;
 class CAbstractScriptCmd;
 class DVDTrackSpec;
 class DVDMenuSpec;
@@ -63,6 +64,10 @@ struct SubtitlePictureSource {
     bool chromaConversion = false;
     uint32_t scanStart = 0;
     std::function<std::shared_ptr<Platform::Image>(int32_t& xOffset, int32_t& yOffset)> picture;
+    // The same picture as the project draws it (32-bit premultiplied ARGB), when it draws it: it is
+    // coded from these pixels, which are the ones `picture` would hand over, without the copies into
+    // a platform image and out of it again. Empty: `picture` is used.
+    std::function<QImage(int32_t& xOffset, int32_t& yOffset)> drawn;
 };
 
 class DVDCompileProject {

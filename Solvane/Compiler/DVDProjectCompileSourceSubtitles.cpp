@@ -134,13 +134,16 @@ DVDProjectCompileSource::getSubtitlePictureSources(const std::vector<SubtitleCli
                 source.colorInfo = read ? uint32_t(*read) : 0u;
                 source.chromaConversion = subtitles.getSubPropIsChromaConversion(source.prop);
                 source.scanStart = subtitles.getSubPropScanStart(source.prop);
-                source.picture = [drawn = subtitles.getSubPropPictureSource(source.prop)](int32_t& xOffset,
-                                                                                           int32_t& yOffset) {
+                source.drawn = [drawn = subtitles.getSubPropPictureSource(source.prop)](int32_t& xOffset,
+                                                                                         int32_t& yOffset) {
                     int16_t x = 0, y = 0;
-                    const QImage picture = DVDSubtitlePropInterface::getSubPropImage(drawn, &x, &y, false);
+                    QImage picture = DVDSubtitlePropInterface::getSubPropImage(drawn, &x, &y, false);
                     xOffset = x;
                     yOffset = y;
-                    return DVDThumbnailImages::fromQImage(picture);
+                    return picture;
+                };
+                source.picture = [draw = source.drawn](int32_t& xOffset, int32_t& yOffset) {
+                    return DVDThumbnailImages::fromQImage(draw(xOffset, yOffset));
                 };
             }
         }

@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -206,33 +207,36 @@ void DVDSubtitlePropInterface::_ringTextPixels(QImage& bitmap, QRgb inner, QRgb 
     const int w = bitmap.width(), h = bitmap.height();
     if (w < 3 || h < 3)
         return;
-    // The rows are reached through one pointer and the line length (asking the image for a row per
-    // neighbour was a third of the ring's time).
     uchar* bits = bitmap.bits();
     const qsizetype stride = bitmap.bytesPerLine();
     const auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
-    const auto hasNeighbour = [&](int x, int y, QRgb colour) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            const QRgb* row = rowAt(y + dy);
-            for (int dx = -1; dx <= 1; ++dx)
-                if ((dx || dy) && row[x + dx] == colour)
-                    return true;
+    // Each pass tests only the colour that was there before it (what it writes is never that colour),
+    // so each ring is one pixel wide, and a pass is a function of the bitmap as it found it: where the
+    // colour lies is marked first, then every pixel that may change looks at the marks of its 3 x 3
+    // block (its own mark is never set for a pixel that may change).
+    std::vector<uint8_t> marks(size_t(w) * size_t(h));
+    std::vector<uint8_t> column(static_cast<size_t>(w));
+    const auto ring = [&](QRgb around, QRgb colour, auto mayChange) {
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = rowAt(y);
+            uint8_t* mark = marks.data() + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                mark[x] = row[x] == around;
         }
-        return false;
+        for (int y = 1; y <= h - 2; ++y) {
+            const uint8_t* above = marks.data() + size_t(y - 1) * size_t(w);
+            const uint8_t* at = above + w;
+            const uint8_t* below = at + w;
+            for (int x = 0; x < w; ++x)
+                column[size_t(x)] = above[x] | at[x] | below[x];
+            QRgb* row = rowAt(y);
+            for (int x = 1; x <= w - 2; ++x)
+                if ((column[size_t(x - 1)] | column[size_t(x)] | column[size_t(x + 1)]) && mayChange(row[x]))
+                    row[x] = colour;
+        }
     };
-    // Each pass tests only the colour that was there before it, so each ring is one pixel wide.
-    for (int y = 1; y <= h - 2; ++y) {
-        QRgb* row = rowAt(y);
-        for (int x = 1; x <= w - 2; ++x)
-            if (row[x] != kTextPixel && hasNeighbour(x, y, kTextPixel))
-                row[x] = inner;
-    }
-    for (int y = 1; y <= h - 2; ++y) {
-        QRgb* row = rowAt(y);
-        for (int x = 1; x <= w - 2; ++x)
-            if (row[x] != kTextPixel && row[x] != inner && hasNeighbour(x, y, inner))
-                row[x] = outer;
-    }
+    ring(kTextPixel, inner, [](QRgb pixel) { return pixel != kTextPixel; });
+    ring(inner, outer, [inner](QRgb pixel) { return pixel != kTextPixel && pixel != inner; });
 }
 
 void DVDSubtitlePropInterface::renderSubPropIntoTextCGContextForCompiler(QPainter* context, DVDOID info,

@@ -3,6 +3,8 @@
 #include "DVDUtils/Compositing/ImageConverters.h"
 #include "DataObjects/DVDModelAssert.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -18,6 +20,7 @@ void CSubPictureClipFeeder::Init(long selector)
     mMarkers.reset();
     mUsedStreams.reset();
     mNTSC.reset();
+    mPrimaryLength.reset();
     for (StreamCursor& cursor : mCursors)
         cursor = StreamCursor{};
     mAllFed = false;
@@ -80,11 +83,23 @@ DVDOID CSubPictureClipFeeder::StreamID(unsigned long index) const
     return mProject->getTrackSubtitleStreamID(mTrack, uint32_t(index));
 }
 
-uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
+uint64_t CSubPictureClipFeeder::PrimaryLength() const
+{
+    if (!mPrimaryLength)
+        mPrimaryLength = mProject->getPrimaryStreamLength(mTrack);
+    return *mPrimaryLength;
+}
+
+bool CSubPictureClipFeeder::IsNTSC() const
 {
     if (!mNTSC)
         mNTSC = mProject->isNTSC();
-    const double rate = *mNTSC ? 30000.0 / 1001.0 : 25.0;
+    return *mNTSC;
+}
+
+uint32_t CSubPictureClipFeeder::FramesOf(uint64_t duration) const
+{
+    const double rate = IsNTSC() ? 30000.0 / 1001.0 : 25.0;
     return uint32_t(std::floor(rate * double(duration) / 27000000.0 + 0.49));
 }
 
@@ -132,7 +147,7 @@ uint64_t CSubPictureClipFeeder::GetLastPossibleSPUTime(uint64_t time) const
 {
     const int32_t m = MarkerAt(time);
     if (m < 0)
-        return mProject->getPrimaryStreamLength(mTrack);
+        return PrimaryLength();
     const MarkerFacts& marker = Markers()[size_t(m)];
     return marker.position + marker.length;
 }
@@ -167,7 +182,9 @@ long CSubPictureClipFeeder::FindNextSPIndex()
         if (mNextClip[k] >= cursor.clips)
             continue;
         if (cursor.startOf != mNextClip[k]) {
-            cursor.start = mProject->getClipStart(mProject->getStreamClipID(cursor.stream, mNextClip[k]));
+            const ClipFacts* known = KnownClip(k, mNextClip[k]);
+            cursor.start = known ? known->start
+                                 : mProject->getClipStart(mProject->getStreamClipID(cursor.stream, mNextClip[k]));
             cursor.startOf = mNextClip[k];
         }
         // Unsigned on purpose: a clip before the last fed start sorts behind every later one.
@@ -188,6 +205,15 @@ int32_t CSubPictureClipFeeder::DoFeed(unsigned long keep)
         return 0;
     if (!HasMultiplexer() || !mProject)
         return kInvalidPtrErr;
+    PrepareAhead();
+    const int32_t fed = Feed(keep);
+    if (fed == 0 && !mAllFed)
+        PrepareAhead();
+    return fed;
+}
+
+int32_t CSubPictureClipFeeder::Feed(unsigned long keep)
+{
     uint32_t queued = QueuedUnits();
     for (uint32_t clips = 0;;) {
         // A multiplexer that waits for the unit at its pause point gets it whatever its queue holds.
@@ -236,29 +262,32 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
     mCurrentClip = 0;
     if (k >= kMaxStreams)
         return ModelFault("k < kMaxStreams");
-    const DVDOID stream = StreamID(k);
+    StreamCursor& cursor = Cursor(uint32_t(k));
+    const DVDOID stream = cursor.stream;
     if (stream == 0)
         return ModelFault("streamID");
     const uint32_t c = mNextClip[k];
-    const DVDOID clip = mProject->getStreamClipID(stream, c);
+    const ClipFacts* known = KnownClip(uint32_t(k), c);
+    const DVDOID clip = known ? known->clip : mProject->getStreamClipID(stream, c);
     if (clip == 0)
         return ModelFault("clipID");
     mCurrentClip = clip;
-    const uint64_t t = mProject->getClipStart(clip);
+    const uint64_t t = known ? known->start : mProject->getClipStart(clip);
     mLastStartTime = t;
-    const DVDOID prop = mProject->getClipSubtitlePropID(clip);
+    const DVDOID prop = known ? known->prop : mProject->getClipSubtitlePropID(clip);
     if (prop == 0)
         return ModelFault("clipPropID");
 
-    if (!mForcedOnly || mProject->getSubPropForcedDisplay(prop)) {
+    if (!mForcedOnly || (known ? known->forced : mProject->getSubPropForcedDisplay(prop))) {
         PauseMultiplexerAt(t);
-        uint64_t duration = mProject->getClipDuration(clip);
+        uint64_t duration = known ? known->duration : mProject->getClipDuration(clip);
         const uint32_t frames = ClipFrames(duration);
 
         uint64_t next = 0;
         bool contiguous = false;
-        if (c + 1 < mProject->getNumStreamClips(stream)) {
-            next = mProject->getClipStart(mProject->getStreamClipID(stream, c + 1));
+        if (c + 1 < cursor.clips) {
+            const ClipFacts* after = KnownClip(uint32_t(k), c + 1);
+            next = after ? after->start : mProject->getClipStart(mProject->getStreamClipID(stream, c + 1));
             if (next == t + duration) {
                 contiguous = true;
             } else if (frames == 1) {
@@ -270,15 +299,15 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
             duration *= 2;
         }
 
-        const uint64_t length = mProject->getPrimaryStreamLength(mTrack);
+        const uint64_t length = PrimaryLength();
         const bool highlight = IsButtonHighlight(t);
         const bool still = IsCellStill(t);
         if (duration > 0) {
             uint64_t cur = t, rest = duration;
             bool firstPiece = true;
             do {
-                uint32_t fadeIn = highlight ? 0 : mProject->getSubPropFadeIn(prop);
-                uint32_t fadeOut = highlight ? 0 : mProject->getSubPropFadeOut(prop);
+                uint32_t fadeIn = highlight ? 0 : known ? known->fadeIn : mProject->getSubPropFadeIn(prop);
+                uint32_t fadeOut = highlight ? 0 : known ? known->fadeOut : mProject->getSubPropFadeOut(prop);
                 const uint64_t end = GetLastPossibleSPUTime(cur);
                 const uint64_t room = end > cur ? end - cur : 0;
                 const bool cut = rest > room;
@@ -312,6 +341,77 @@ int32_t CSubPictureClipFeeder::CellMarkerAt(uint64_t start, int32_t& index, DVDO
     if (marker == 0)
         return ModelFault("markerID");
     return 0;
+}
+
+CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const SubtitlePictureSource& source,
+                                                                    uint32_t frameHeight)
+{
+    CodedPicture coded;
+    const auto failed = [&coded] {
+        coded.status = kModelErr;
+        coded.fault = "imageInfo";
+        return coded;
+    };
+    int32_t x = 0, y = 0;
+    // Drawn by the project: its pixels are the ones a platform image of it would be converted to
+    // (a copy without scaling), so they are read as they are.
+    QImage drawn;
+    std::shared_ptr<Platform::Image> image;
+    std::unique_ptr<CNSImage2RGBConverter> converter;
+    RGBImageInfo view;
+    const RGBImageInfo* pixels = nullptr;
+    if (source.drawn) {
+        drawn = source.drawn(x, y);
+        if (drawn.isNull())
+            return failed();
+        if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
+            drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        view.width = uint32_t(drawn.width());
+        view.height = uint32_t(drawn.height());
+        view.bitsPerPixel = 32;
+        view.bytesPerPixel = 4;
+        view.rowBytes = uint32_t(drawn.bytesPerLine());
+        view.pixels = const_cast<uint8_t*>(drawn.constBits());
+        view.dataSize = uint32_t(drawn.sizeInBytes());
+        pixels = &view;
+    } else {
+        image = source.picture ? source.picture(x, y) : nullptr;
+        if (!image || image->size().isEmpty())
+            return failed();
+        converter = std::make_unique<CNSImage2RGBConverter>(image);
+        const uint32_t w = uint32_t(image->size().width()), h = uint32_t(image->size().height());
+        pixels = &converter->GetRGBImageInfo(w, h, 32, 0, 0, h, w);
+    }
+    if (!pixels->pixels)
+        return failed();
+    const RGBImageInfo& info = *pixels;
+    CSubPicRLEncoder coder(frameHeight);
+    if (const int32_t err = coder.ImportImage(info, source.chromaConversion)) {
+        coded.status = err;
+        coded.fault = "ImportImage";
+        return coded;
+    }
+    if (const int32_t err = coder.DoEncode(source.scanStart, uint32_t(std::max(0, x)), uint32_t(std::max(0, y)))) {
+        coded.status = err;
+        coded.fault = "DoEncode";
+        return coded;
+    }
+    coded.encoded.assign(coder.encodedData(), coder.encodedData() + coder.encodedSize());
+    coded.xStart = coder.areaXStart();
+    coded.yStart = coder.areaYStart();
+    coded.xEnd = coder.areaXEnd();
+    coded.yEnd = coder.areaYEnd();
+    coded.topField = coder.topFieldOffset();
+    coded.bottomField = coder.bottomFieldOffset();
+    return coded;
+}
+
+int32_t CSubPictureClipFeeder::PictureFault(const CodedPicture& picture) const
+{
+    if (picture.status == 0)
+        return 0;
+    const int32_t logged = ModelFault(picture.fault ? picture.fault : "imageInfo");
+    return picture.status == kModelErr ? logged : picture.status;
 }
 
 int32_t CSubPictureClipFeeder::CodePicture(DVDOID prop, CSubPicRLEncoder& coder) const

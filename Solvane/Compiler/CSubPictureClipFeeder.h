@@ -97,13 +97,58 @@ protected:
     // coder's failure; nothing is left for a unit to use then.
     int32_t CodePicture(DVDOID prop, CSubPicRLEncoder& coder) const;
 
+    // A picture run-length coded from a source, as CodePicture codes it, and kept for the units of
+    // its clip: the coded fields, the area and the field addresses. status is 0, kModelErr or the
+    // coder's failure, with `fault` naming the step that failed (for the log).
+    struct CodedPicture {
+        int32_t status = 0;
+        const char* fault = nullptr;
+        std::vector<uint8_t> encoded;
+        uint32_t xStart = 0, yStart = 0, xEnd = 0, yEnd = 0;
+        uint32_t topField = 0, bottomField = 0;
+
+        const uint8_t* encodedData() const { return encoded.data(); }
+        uint32_t encodedSize() const { return uint32_t(encoded.size()); }
+        uint32_t areaXStart() const { return xStart; }
+        uint32_t areaYStart() const { return yStart; }
+        uint32_t areaXEnd() const { return xEnd; }
+        uint32_t areaYEnd() const { return yEnd; }
+        uint32_t topFieldOffset() const { return topField; }
+        uint32_t bottomFieldOffset() const { return bottomField; }
+    };
+    // Draws the source's picture and codes it for a frame of frameHeight lines. Reads nothing of
+    // the project and logs nothing, so it runs on any thread.
+    static CodedPicture CodeSource(const SubtitlePictureSource& source, uint32_t frameHeight);
+    // Logs a coded picture's failure as CodePicture does and answers its status.
+    int32_t PictureFault(const CodedPicture& picture) const;
+
+    // Called as a feed begins and once it has fed what it feeds: a feeder that prepares units ahead
+    // of the walk starts on the next ones there.
+    virtual void PrepareAhead() {}
+    // What the walk reads of a stream's clip (by the clip's index in the stream), when the feeder
+    // read it ahead; none (the default) asks the project.
+    struct ClipFacts {
+        DVDOID clip = 0;
+        uint64_t start = 0;
+        uint64_t duration = 0;
+        DVDOID prop = 0;
+        bool forced = false;
+        uint32_t fadeIn = 0;
+        uint32_t fadeOut = 0;
+    };
+    virtual const ClipFacts* KnownClip(uint32_t /*index*/, uint32_t /*clip*/) const { return nullptr; }
+    bool IsNTSC() const;
+    // The stream at an index and its clip count, as the walk reads them (asked once).
+    DVDOID StreamAt(uint32_t index) { return Cursor(index).stream; }
+    uint32_t StreamClipCount(uint32_t index) { return Cursor(index).clips; }
+
     // The commands of one unit (CSPUnit or CHDSPUnit): at frame 0 the colour and contrast (with the
     // fade-in's first step), the area, the field addresses and a start (forced for forced display or
     // a button highlight); the fade steps when both fades fit the unit; the stop at the last frame
     // unless noStop. Answers 0 with `drop` set for a unit that needs a stop but is shorter than two
     // frames, else 0 or the unit's failure.
-    template <class Unit>
-    static uint32_t AddUnitCommands(Unit& unit, const CSubPicRLEncoder& coder, uint32_t colorInfo, uint32_t frames,
+    template <class Unit, class Coder>
+    static uint32_t AddUnitCommands(Unit& unit, const Coder& coder, uint32_t colorInfo, uint32_t frames,
                                     uint32_t fadeIn, uint32_t fadeOut, bool forcedStart, bool noStop, bool& drop);
 
     const DVDCompileProject* mProject;
@@ -127,6 +172,8 @@ protected:
     uint8_t mCellNumberOffset = 0;
 
 private:
+    // DoFeed's walk, between the two calls of PrepareAhead.
+    int32_t Feed(unsigned long keep);
     // What the feed asks of the track's markers, read once: every question is a hop to the main
     // thread, and a unit asked it of every marker (a hundred hops a subtitle with 99 chapters). The
     // markers do not change while the multiplexer runs (the build repairs them before).
@@ -152,14 +199,16 @@ private:
     StreamCursor mCursors[kMaxStreams];
     mutable std::optional<uint32_t> mUsedStreams;
     mutable std::optional<bool> mNTSC;
+    mutable std::optional<uint64_t> mPrimaryLength;
+    uint64_t PrimaryLength() const;
     // The index among the track's markers of the one that contains the time, -1 when none does.
     int32_t MarkerAt(uint64_t time) const;
     // The pause point at the next clip's start, or none (and all fed) when no clip is left.
     void AnnounceNextClip();
 };
 
-template <class Unit>
-uint32_t CSubPictureClipFeeder::AddUnitCommands(Unit& unit, const CSubPicRLEncoder& coder, uint32_t colorInfo,
+template <class Unit, class Coder>
+uint32_t CSubPictureClipFeeder::AddUnitCommands(Unit& unit, const Coder& coder, uint32_t colorInfo,
                                                 uint32_t frames, uint32_t fadeIn, uint32_t fadeOut, bool forcedStart,
                                                 bool noStop, bool& drop)
 {

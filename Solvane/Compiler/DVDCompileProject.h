@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ class DVDAsset;
 namespace Platform {
 class Image;
 }
+class QImage;
 class CAbstractScriptCmd;
 class DVDTrackSpec;
 class DVDMenuSpec;
@@ -35,6 +37,38 @@ enum _EAssetProcessState : int32_t {
     eAssetProcessParseDone = 3,
 };
 using DVDAssetProgressCallback = int16_t (*)(_EAssetProcessState state, float percent);
+
+// Clips of one subtitle stream by their index: count clips from first.
+struct SubtitleClipRange {
+    DVDOID stream = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+// What a subtitle clip's units are made from, read out of the project as plain values: the clip's
+// id, start and duration; its property's id (0 for an index past the stream's clips or a clip
+// without a property), forced display, fades, colour word, chroma conversion and first scanned row,
+// and the making of its picture.
+// `picture` answers what getSubPropImage answers (the picture and its offsets on the frame, none
+// when the property has none); it reads nothing of the project, so it may run on any thread, once
+// or several times.
+struct SubtitlePictureSource {
+    DVDOID clip = 0;
+    uint64_t start = 0;
+    uint64_t duration = 0;
+    DVDOID prop = 0;
+    bool forced = false;
+    uint32_t fadeIn = 0;
+    uint32_t fadeOut = 0;
+    uint32_t colorInfo = 0;
+    bool chromaConversion = false;
+    uint32_t scanStart = 0;
+    std::function<std::shared_ptr<Platform::Image>(int32_t& xOffset, int32_t& yOffset)> picture;
+    // The same picture as the project draws it (32-bit premultiplied ARGB), when it draws it: it is
+    // coded from these pixels, which are the ones `picture` would hand over, without the copies into
+    // a platform image and out of it again. Empty: `picture` is used.
+    std::function<QImage(int32_t& xOffset, int32_t& yOffset)> drawn;
+};
 
 class DVDCompileProject {
 public:
@@ -273,6 +307,11 @@ public:
     virtual bool getSubPropIsChromaConversion(DVDOID /*prop*/) const { return false; }
     virtual uint32_t getSubPropScanStart(DVDOID /*prop*/) const { return 0; }
     virtual uint32_t getSubPropColorInfo(DVDOID /*prop*/) const { return 0; }
+    // The sources of the clips of several ranges in one read, range after range, one for each clip
+    // of a range. The open project reads them all in one turn of the main thread and draws the
+    // pictures later from copies of what they are drawn from; this one asks the questions above
+    // (the pictures too) at once.
+    virtual std::vector<SubtitlePictureSource> getSubtitlePictureSources(const std::vector<SubtitleClipRange>& ranges) const;
     // A marker's still time in DVD time (0: none).
     virtual uint64_t getMarkerStillTime(DVDOID /*marker*/) const { return 0; }
     // The index of the last marker at or before the time among the track's markers (search attribute

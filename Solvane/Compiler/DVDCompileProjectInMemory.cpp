@@ -16,6 +16,39 @@ uint64_t DVDCompileProject::getUsedAssetEncodeDataLeft(int32_t* error, QString* 
     return 0;
 }
 
+std::vector<SubtitlePictureSource>
+DVDCompileProject::getSubtitlePictureSources(const std::vector<SubtitleClipRange>& ranges) const
+{
+    std::vector<SubtitlePictureSource> sources;
+    for (const SubtitleClipRange& range : ranges) {
+        const uint32_t clips = getNumStreamClips(range.stream);
+        for (uint32_t i = range.first; i < range.first + range.count; ++i) {
+            SubtitlePictureSource& source = sources.emplace_back();
+            const DVDOID clip = i < clips ? getStreamClipID(range.stream, i) : 0;
+            source.prop = clip ? getClipSubtitlePropID(clip) : 0;
+            if (!source.prop)
+                continue;
+            source.clip = clip;
+            source.start = getClipStart(clip);
+            source.duration = getClipDuration(clip);
+            source.forced = getSubPropForcedDisplay(source.prop);
+            source.fadeIn = getSubPropFadeIn(source.prop);
+            source.fadeOut = getSubPropFadeOut(source.prop);
+            source.colorInfo = getSubPropColorInfo(source.prop);
+            source.chromaConversion = getSubPropIsChromaConversion(source.prop);
+            source.scanStart = getSubPropScanStart(source.prop);
+            int32_t x = 0, y = 0;
+            std::shared_ptr<Platform::Image> image = getSubPropImage(source.prop, x, y);
+            source.picture = [image, x, y](int32_t& xOffset, int32_t& yOffset) {
+                xOffset = x;
+                yOffset = y;
+                return image;
+            };
+        }
+    }
+    return sources;
+}
+
 int32_t DVDCompileProject::encodeUsedAssetsWithCallback(DVDAssetProgressCallback callback, QString* errorFilepath)
 {
     if (errorFilepath)

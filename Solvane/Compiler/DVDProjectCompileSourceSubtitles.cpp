@@ -12,6 +12,7 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -101,6 +102,52 @@ uint32_t DVDProjectCompileSource::getSubPropColorInfo(DVDOID prop) const
         BColorInfo word = 0;
         const BColorInfo* read = DVDSubtitlePropInterface(project).getSubPropColorInfo(prop, &word);
         return read ? uint32_t(*read) : 0u;
+    });
+}
+
+std::vector<SubtitlePictureSource>
+DVDProjectCompileSource::getSubtitlePictureSources(const std::vector<SubtitleClipRange>& ranges) const
+{
+    // One turn of the main thread for all of them; the pictures are drawn from the copies, on
+    // whichever thread asks for them.
+    return onMainThread([&ranges](DVDProject& project) {
+        std::vector<SubtitlePictureSource> sources;
+        DVDStreamInterface streams(project);
+        DVDClipInterface clips(project);
+        DVDSubtitlePropInterface subtitles(project);
+        for (const SubtitleClipRange& range : ranges) {
+            const uint32_t count = streams.getNumStreamClips(range.stream);
+            for (uint32_t i = range.first; i < range.first + range.count; ++i) {
+                SubtitlePictureSource& source = sources.emplace_back();
+                const DVDOID clip = i < count ? streams.getStreamClipID(range.stream, i) : 0;
+                source.prop = clip ? clips.getClipSubtitlePropID(clip) : 0;
+                if (!source.prop)
+                    continue;
+                source.clip = clip;
+                source.start = clips.getClipStartTime(clip);
+                source.duration = clips.getClipDuration(clip);
+                source.forced = subtitles.getSubPropForcedDisplay(source.prop);
+                source.fadeIn = subtitles.getSubPropFadeIn(source.prop);
+                source.fadeOut = subtitles.getSubPropFadeOut(source.prop);
+                BColorInfo word = 0;
+                const BColorInfo* read = subtitles.getSubPropColorInfo(source.prop, &word);
+                source.colorInfo = read ? uint32_t(*read) : 0u;
+                source.chromaConversion = subtitles.getSubPropIsChromaConversion(source.prop);
+                source.scanStart = subtitles.getSubPropScanStart(source.prop);
+                source.drawn = [drawn = subtitles.getSubPropPictureSource(source.prop)](int32_t& xOffset,
+                                                                                         int32_t& yOffset) {
+                    int16_t x = 0, y = 0;
+                    QImage picture = DVDSubtitlePropInterface::getSubPropImage(drawn, &x, &y, false);
+                    xOffset = x;
+                    yOffset = y;
+                    return picture;
+                };
+                source.picture = [draw = source.drawn](int32_t& xOffset, int32_t& yOffset) {
+                    return DVDThumbnailImages::fromQImage(draw(xOffset, yOffset));
+                };
+            }
+        }
+        return sources;
     });
 }
 

@@ -257,6 +257,28 @@ TEST(SubPictureFeeder, AClipWithoutAPictureIsAnErrorNotAnEmptyUnit)
     EXPECT_TRUE(muxer.units.empty());
 }
 
+TEST(SubPictureFeeder, APictureThatFailsEndsTheFeedAfterTheUnitsBeforeIt)
+{
+    // The pictures are coded ahead on other threads; the units still reach the multiplexer in order
+    // and the first failure is the feed's answer, with nothing after it fed.
+    DVDCompileProjectInMemory project;
+    const DVDOID track = addTrack(project, 1, 1, 30 * kSec);
+    DVDCompileProjectInMemory::SubtitleProp bare = prop();
+    bare.image = nullptr;
+    for (uint32_t i = 0; i < 6; ++i)
+        project.addSubtitleClip(track, i % 2, (1 + 2 * i) * kSec, kSec, i == 4 ? bare : prop());
+    RecordingMuxer muxer;
+    CSubPictureFeeder feeder(&muxer, &project, track, -1);
+    EXPECT_EQ(feeder.DoFeed(100), CSubPictureFeeder::kModelErr);
+    EXPECT_EQ(feeder.PreparedClips(), 6u);
+    ASSERT_EQ(muxer.units.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(muxer.units[i].time, (1 + 2 * i) * kSec);
+        EXPECT_EQ(muxer.units[i].stream, i % 2);
+    }
+    EXPECT_FALSE(feeder.IsAllFed());
+}
+
 TEST(SubPictureFeeder, ContrastScalingTouchesOnlyNonzeroContrastNibbles)
 {
     struct Row {

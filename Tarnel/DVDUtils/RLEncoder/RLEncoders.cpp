@@ -33,16 +33,26 @@ int32_t CSubPicRLEncoder::ImportImage(const RGBImageInfo& image, bool twoColourK
     m_Width = image.width;
     m_Height = image.height;
     AllocPixelMem(m_Width * m_Height);
+    const auto codeOf = [twoColourKey](uint32_t word) {
+        const uint32_t red = (word >> 16) & 0xFF, green = (word >> 8) & 0xFF, blue = word & 0xFF;
+        if (twoColourKey)
+            return uint8_t((blue < 128 ? 2 : 0) + (red < 128 ? 1 : 0));
+        return uint8_t(3 - (red + green + blue) / 192);
+    };
+    // A subtitle's picture is mostly long runs of one colour: a pixel like the one before it has
+    // its code already.
+    uint32_t lastWord = 0;
+    uint8_t lastCode = codeOf(0);
     for (uint32_t row = 0; row < m_Height; ++row) {
         const auto* words = reinterpret_cast<const uint32_t*>(image.pixels + size_t(row) * rowBytes);
         uint8_t* codes = m_PixelCodes.data() + size_t(row) * m_Width;
         for (uint32_t column = 0; column < m_Width; ++column) {
             const uint32_t word = words[column];
-            const uint32_t red = (word >> 16) & 0xFF, green = (word >> 8) & 0xFF, blue = word & 0xFF;
-            if (twoColourKey)
-                codes[column] = uint8_t((blue < 128 ? 2 : 0) + (red < 128 ? 1 : 0));
-            else
-                codes[column] = uint8_t(3 - (red + green + blue) / 192);
+            if (word != lastWord) {
+                lastWord = word;
+                lastCode = codeOf(word);
+            }
+            codes[column] = lastCode;
         }
     }
     return 0;

@@ -31,6 +31,27 @@
 class DVDSubtitleInfo;
 class QPainter;
 
+// What a subtitle's overlay picture is drawn from, copied out of the model as plain values: the
+// picture can then be drawn on any thread (DVDSubtitlePropInterface::getSubPropImage(source, ...))
+// while the model itself is read on the main thread only. A default source names no subtitle.
+struct DVDSubtitlePictureSource {
+    bool valid = false;
+    QSize frame{720, 480};
+    // A bitmap is shown (if its file can be read) and whether it is all there is.
+    bool graphic = false;
+    bool graphicOnly = false;
+    bool text = false;
+    QString bitmapFileName;
+    QPointF imageOffset;
+    // The text with its runs as they are rendered (the horizontal scale as expansion), its offset
+    // and alignments, and the ring colours of the track's overlay encoding.
+    DVDStyledText string;
+    QPointF textOffset;
+    int32_t textAlignment = 0;
+    uint32_t vertTextAlignment = 0;
+    bool chromaOverlay = false;
+};
+
 class DVDSubtitlePropInterface : public DVDTrackInterface {
 public:
     using DVDTrackInterface::DVDTrackInterface;
@@ -110,6 +131,11 @@ public:
     // with an image offset at y >= 0 comes cropped to its bitmap, with the offset in x and y,
     // unless fullImage is set; everything else as the full frame with zero offsets.
     QImage getSubPropImage(DVDOID info, int16_t* xOffset, int16_t* yOffset, bool fullImage) const;
+    // What getSubPropImage draws from (a source that is not valid for an id that names no subtitle
+    // info), and the picture drawn from it: the same picture, on any thread.
+    DVDSubtitlePictureSource getSubPropPictureSource(DVDOID info) const;
+    static QImage getSubPropImage(const DVDSubtitlePictureSource& source, int16_t* xOffset, int16_t* yOffset,
+                                  bool fullImage);
     // The whole subtitle drawn into a painter on the frame.
     void renderSubPropImage(DVDOID info, QPainter* intoContext) const;
 
@@ -125,5 +151,4 @@ protected:
 private:
     QSize frameSize(const DVDSubtitleInfo& info) const;
     bool chromaOverlay(DVDOID info) const;
-    void drawText(QPainter& painter, const DVDSubtitleInfo& info, DVDOID id, QPointF at) const;
 };

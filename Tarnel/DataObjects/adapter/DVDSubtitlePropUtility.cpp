@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -119,16 +120,12 @@ bool DVDSubtitlePropInterface::chromaOverlay(DVDOID info) const
     return isValidOID(track) && getTrackOverlayEncoding(track) == 1;
 }
 
-QRect DVDSubtitlePropInterface::_calcTextBounds(DVDOID info, bool usedRect, bool forRendering) const
+namespace {
+
+// The text's bounds in the frame (origin at the lower left), from the values a subtitle holds.
+QRect textBounds(const DVDStyledText& text, QPointF offset, int32_t horizontal, uint32_t vertical, QSize frame,
+                 bool usedRect)
 {
-    const DVDSubtitleInfo* s = subtitleInfoObj(info);
-    if (!s)
-        return QRect();
-    const DVDStyledText text = forRendering ? s->getSubPropAttribStringForRendering() : s->getSubPropAttribString();
-    const QPointF offset = s->getSubPropTextOffset();
-    const int32_t horizontal = s->getSubPropTextAlignment();
-    const uint32_t vertical = s->getSubPropVertTextAlignment();
-    const QSize frame = frameSize(*s);
     const int W = frame.width(), H = frame.height();
     const int mx = W / 10, my = H / 10;
     const double boxWidth = W - 2 * mx;
@@ -156,56 +153,13 @@ QRect DVDSubtitlePropInterface::_calcTextBounds(DVDOID info, bool usedRect, bool
     return QRect(left, bottom, right - left, top - bottom);
 }
 
-void DVDSubtitlePropInterface::drawText(QPainter& painter, const DVDSubtitleInfo& info, DVDOID id, QPointF at) const
+// The ringed text of the source drawn into a painter on the frame (origin at the top left).
+void drawRingedText(QPainter* context, const DVDSubtitlePictureSource& source)
 {
-    const QRect bounds = _calcTextBounds(id, true);
-    const LaidText laid =
-        layoutText(info.getSubPropAttribStringForRendering(), bounds.width(), info.getSubPropTextAlignment(), true);
-    laid.layout->draw(&painter, at);
-}
-
-void DVDSubtitlePropInterface::_ringTextPixels(QImage& bitmap, QRgb inner, QRgb outer)
-{
-    const int w = bitmap.width(), h = bitmap.height();
-    if (w < 3 || h < 3)
+    if (!context || source.string.isEmpty())
         return;
-    // The rows are reached through one pointer and the line length (asking the image for a row per
-    // neighbour was a third of the ring's time).
-    uchar* bits = bitmap.bits();
-    const qsizetype stride = bitmap.bytesPerLine();
-    const auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
-    const auto hasNeighbour = [&](int x, int y, QRgb colour) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            const QRgb* row = rowAt(y + dy);
-            for (int dx = -1; dx <= 1; ++dx)
-                if ((dx || dy) && row[x + dx] == colour)
-                    return true;
-        }
-        return false;
-    };
-    // Each pass tests only the colour that was there before it, so each ring is one pixel wide.
-    for (int y = 1; y <= h - 2; ++y) {
-        QRgb* row = rowAt(y);
-        for (int x = 1; x <= w - 2; ++x)
-            if (row[x] != kTextPixel && hasNeighbour(x, y, kTextPixel))
-                row[x] = inner;
-    }
-    for (int y = 1; y <= h - 2; ++y) {
-        QRgb* row = rowAt(y);
-        for (int x = 1; x <= w - 2; ++x)
-            if (row[x] != kTextPixel && row[x] != inner && hasNeighbour(x, y, inner))
-                row[x] = outer;
-    }
-}
-
-void DVDSubtitlePropInterface::renderSubPropIntoTextCGContextForCompiler(QPainter* context, DVDOID info,
-                                                                         uint16_t /*width*/,
-                                                                         uint16_t /*height*/) const
-{
-    const DVDSubtitleInfo* s = subtitleInfoObj(info);
-    if (!context || !s || s->getSubPropAttribStringForRendering().isEmpty())
-        return;
-    const QRect bounds = _calcTextBounds(info, true);
+    const QRect bounds = textBounds(source.string, source.textOffset, source.textAlignment,
+                                    source.vertTextAlignment, source.frame, true);
     const QRect r = bounds.adjusted(-2, -2, 2, 2);
     const int w = r.width() + 15, h = r.height() + 1;
 
@@ -218,19 +172,78 @@ void DVDSubtitlePropInterface::renderSubPropIntoTextCGContextForCompiler(QPainte
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setClipRect(0, 0, w, h);
         // The text sits inside the 2-pixel margin, so both rings fit around every glyph.
-        drawText(p, *s, info, QPointF(2, 2));
+        const LaidText laid = layoutText(source.string, bounds.width(), source.textAlignment, true);
+        laid.layout->draw(&p, QPointF(2, 2));
     }
     QImage visible = bitmap.copy(0, 0, w, h);
-    const bool chroma = chromaOverlay(info);
-    _ringTextPixels(visible, chroma ? kChromaInnerRing : kGrayInnerRing, chroma ? kChromaOuterRing : kGrayOuterRing);
+    const bool chroma = source.chromaOverlay;
+    DVDSubtitlePropInterface::_ringTextPixels(
+        visible, chroma ? DVDSubtitlePropInterface::kChromaInnerRing : DVDSubtitlePropInterface::kGrayInnerRing,
+        chroma ? DVDSubtitlePropInterface::kChromaOuterRing : DVDSubtitlePropInterface::kGrayOuterRing);
 
     // The frame's origin is at the top left; the bounds' at the lower left.
-    const int frameHeight = frameSize(*s).height();
+    const int frameHeight = source.frame.height();
     context->save();
     context->setRenderHint(QPainter::Antialiasing, false);
     context->setRenderHint(QPainter::SmoothPixmapTransform, false);
     context->drawImage(QPoint(r.x(), frameHeight - (bounds.y() + bounds.height()) - 2), visible);
     context->restore();
+}
+
+} // namespace
+
+QRect DVDSubtitlePropInterface::_calcTextBounds(DVDOID info, bool usedRect, bool forRendering) const
+{
+    const DVDSubtitleInfo* s = subtitleInfoObj(info);
+    if (!s)
+        return QRect();
+    const DVDStyledText text = forRendering ? s->getSubPropAttribStringForRendering() : s->getSubPropAttribString();
+    return textBounds(text, s->getSubPropTextOffset(), s->getSubPropTextAlignment(), s->getSubPropVertTextAlignment(),
+                      frameSize(*s), usedRect);
+}
+
+void DVDSubtitlePropInterface::_ringTextPixels(QImage& bitmap, QRgb inner, QRgb outer)
+{
+    const int w = bitmap.width(), h = bitmap.height();
+    if (w < 3 || h < 3)
+        return;
+    uchar* bits = bitmap.bits();
+    const qsizetype stride = bitmap.bytesPerLine();
+    const auto rowAt = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+    // Each pass tests only the colour that was there before it (what it writes is never that colour),
+    // so each ring is one pixel wide, and a pass is a function of the bitmap as it found it: where the
+    // colour lies is marked first, then every pixel that may change looks at the marks of its 3 x 3
+    // block (its own mark is never set for a pixel that may change).
+    std::vector<uint8_t> marks(size_t(w) * size_t(h));
+    std::vector<uint8_t> column(static_cast<size_t>(w));
+    const auto ring = [&](QRgb around, QRgb colour, auto mayChange) {
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = rowAt(y);
+            uint8_t* mark = marks.data() + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                mark[x] = row[x] == around;
+        }
+        for (int y = 1; y <= h - 2; ++y) {
+            const uint8_t* above = marks.data() + size_t(y - 1) * size_t(w);
+            const uint8_t* at = above + w;
+            const uint8_t* below = at + w;
+            for (int x = 0; x < w; ++x)
+                column[size_t(x)] = above[x] | at[x] | below[x];
+            QRgb* row = rowAt(y);
+            for (int x = 1; x <= w - 2; ++x)
+                if ((column[size_t(x - 1)] | column[size_t(x)] | column[size_t(x + 1)]) && mayChange(row[x]))
+                    row[x] = colour;
+        }
+    };
+    ring(kTextPixel, inner, [](QRgb pixel) { return pixel != kTextPixel; });
+    ring(inner, outer, [inner](QRgb pixel) { return pixel != kTextPixel && pixel != inner; });
+}
+
+void DVDSubtitlePropInterface::renderSubPropIntoTextCGContextForCompiler(QPainter* context, DVDOID info,
+                                                                         uint16_t /*width*/,
+                                                                         uint16_t /*height*/) const
+{
+    drawRingedText(context, getSubPropPictureSource(info));
 }
 
 void DVDSubtitlePropInterface::renderSubPropIntoTextCGContext(QPainter* text, QPainter* border, QPainter* outline,
@@ -269,20 +282,46 @@ void DVDSubtitlePropInterface::renderSubPropIntoTextCGContext(QPainter* text, QP
         p->restore();
 }
 
+DVDSubtitlePictureSource DVDSubtitlePropInterface::getSubPropPictureSource(DVDOID info) const
+{
+    DVDSubtitlePictureSource source;
+    const DVDSubtitleInfo* s = subtitleInfoObj(info);
+    if (!s)
+        return source;
+    source.valid = true;
+    source.frame = frameSize(*s);
+    source.graphic = s->isSubPropGraphic();
+    source.graphicOnly = s->isSubPropGraphicOnly();
+    source.text = s->isSubPropText();
+    source.bitmapFileName = s->getSubPropBitmapFileName();
+    source.imageOffset = s->getSubPropImageOffset();
+    source.string = s->getSubPropAttribStringForRendering();
+    source.textOffset = s->getSubPropTextOffset();
+    source.textAlignment = s->getSubPropTextAlignment();
+    source.vertTextAlignment = s->getSubPropVertTextAlignment();
+    source.chromaOverlay = chromaOverlay(info);
+    return source;
+}
+
 QImage DVDSubtitlePropInterface::getSubPropImage(DVDOID info, int16_t* xOffset, int16_t* yOffset,
                                                  bool fullImage) const
+{
+    return getSubPropImage(getSubPropPictureSource(info), xOffset, yOffset, fullImage);
+}
+
+QImage DVDSubtitlePropInterface::getSubPropImage(const DVDSubtitlePictureSource& source, int16_t* xOffset,
+                                                 int16_t* yOffset, bool fullImage)
 {
     if (xOffset)
         *xOffset = 0;
     if (yOffset)
         *yOffset = 0;
-    const DVDSubtitleInfo* s = subtitleInfoObj(info);
-    if (!s)
+    if (!source.valid)
         return QImage();
     QImage bitmap;
-    const bool graphic = s->isSubPropGraphic() && loadBitmap(s->getSubPropBitmapFileName(), &bitmap);
-    const QPointF imageOffset = s->getSubPropImageOffset();
-    if (graphic && !fullImage && s->isSubPropGraphicOnly() && imageOffset.y() >= 0) {
+    const bool graphic = source.graphic && loadBitmap(source.bitmapFileName, &bitmap);
+    const QPointF imageOffset = source.imageOffset;
+    if (graphic && !fullImage && source.graphicOnly && imageOffset.y() >= 0) {
         QImage cropped(bitmap.size(), QImage::Format_ARGB32_Premultiplied);
         cropped.fill(Qt::white);
         QPainter p(&cropped);
@@ -295,15 +334,14 @@ QImage DVDSubtitlePropInterface::getSubPropImage(DVDOID info, int16_t* xOffset, 
             *yOffset = int16_t(imageOffset.y());
         return cropped;
     }
-    const QSize frame = frameSize(*s);
-    QImage image(frame, QImage::Format_ARGB32_Premultiplied);
+    QImage image(source.frame, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     if (graphic)
         p.drawImage(QPointF(imageOffset.x(), imageOffset.y()), bitmap);
-    if (s->isSubPropText())
-        renderSubPropIntoTextCGContextForCompiler(&p, info, uint16_t(frame.width()), uint16_t(frame.height()));
+    if (source.text)
+        drawRingedText(&p, source);
     p.end();
     return image;
 }

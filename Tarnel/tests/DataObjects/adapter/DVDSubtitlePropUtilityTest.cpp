@@ -88,6 +88,56 @@ TEST(DVDSubtitlePropUtility, RingsAroundTextPixels)
     EXPECT_EQ(edge.pixel(2, 2), Sub::kChromaOuterRing);
 }
 
+TEST(DVDSubtitlePropUtility, RingsFollowTheNeighbourRuleOnDrawnText)
+{
+    // Drawn text (without anti-aliasing, as the subtitles draw it) with a few pixels of the ring colours
+    // already there, ringed as the rule says: a pass looks at the 8 neighbours of each pixel as the
+    // bitmap was before the pass.
+    ScopedGuiApplication app;
+    QImage bitmap(96, 40, QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::transparent);
+    {
+        QPainter p(&bitmap);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        QFont font;
+        font.setPixelSize(22);
+        font.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(Sub::kTextPixel));
+        p.drawText(QRect(0, 0, 96, 40), Qt::AlignCenter, QStringLiteral("Rg|&"));
+        p.fillRect(QRect(0, 0, 3, 40), QColor::fromRgba(Sub::kTextPixel)); // text along the edge
+    }
+    bitmap.setPixel(10, 5, Sub::kGrayInnerRing);
+    bitmap.setPixel(80, 30, Sub::kGrayOuterRing);
+    ASSERT_GT(count(bitmap, Sub::kTextPixel), 150);
+
+    QImage expected = bitmap;
+    const auto pass = [&](QRgb around, QRgb colour, bool keepAround) {
+        const QImage before = expected;
+        for (int y = 1; y < expected.height() - 1; ++y)
+            for (int x = 1; x < expected.width() - 1; ++x) {
+                const QRgb pixel = before.pixel(x, y);
+                if (pixel == Sub::kTextPixel || (keepAround && pixel == around))
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near |= (dx || dy) && before.pixel(x + dx, y + dy) == around;
+                if (near)
+                    expected.setPixel(x, y, colour);
+            }
+    };
+    pass(Sub::kTextPixel, Sub::kGrayInnerRing, false);
+    pass(Sub::kGrayInnerRing, Sub::kGrayOuterRing, true);
+
+    Sub::_ringTextPixels(bitmap, Sub::kGrayInnerRing, Sub::kGrayOuterRing);
+    EXPECT_GT(count(bitmap, Sub::kGrayOuterRing), 100);
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            ASSERT_EQ(bitmap.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+}
+
 TEST(DVDSubtitlePropUtility, BottomCentredSubtitleSitsAboveTheMargin)
 {
     SubtitleFixture f;

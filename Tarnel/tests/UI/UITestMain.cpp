@@ -47,8 +47,11 @@ bool haveLocalDisplay()
 // the descriptor given with -displayfd once it accepts connections.
 class PrivateDisplay {
 public:
+    // The screen is 1600 x 1200 unless VANTARO_TEST_SCREEN names another size ("1024x768").
     bool start()
     {
+        const QByteArray size = qgetenv("VANTARO_TEST_SCREEN");
+        const std::string screen = (size.isEmpty() ? std::string("1600x1200") : size.toStdString()) + "x24";
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return false;
@@ -64,7 +67,7 @@ public:
             const int devNull = ::open("/dev/null", O_WRONLY);
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                      "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }

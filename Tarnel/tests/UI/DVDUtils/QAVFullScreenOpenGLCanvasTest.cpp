@@ -83,23 +83,24 @@ TEST(QAVFullScreenOpenGLCanvas, PicturesAreRenderedIntoRowsOfWhole16PixelBlocks)
     EXPECT_EQ(QSizeF(0, 0), data.getSize());
 }
 
-// Runs this binary's screen test under its own X server with one screen of the given size.
+// Runs this binary's screen test under its own X server with one screen of the given size. The
+// child's test main starts that server itself: Xvfb picks a free display and says which once it
+// accepts connections (xvfb-run -a guesses a free number from the lock files, which two runs
+// starting at once can both take).
 TEST(QAVFullScreenOpenGLCanvas, OnA1024x768Screen)
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         GTEST_SKIP() << "the child run";
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb missing";
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kChildVariable, QStringLiteral("1024x768"));
-    environment.insert(QStringLiteral("VANTARO_SHARED_DISPLAY"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VANTARO_TEST_SCREEN"), QStringLiteral("1024x768"));
+    environment.remove(QStringLiteral("VANTARO_SHARED_DISPLAY"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -nolisten tcp"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=QAVFullScreenOpenGLCanvasScreen.*")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=QAVFullScreenOpenGLCanvasScreen.*")});
     ASSERT_TRUE(child.waitForFinished(240000)) << "the screen test did not end";
     const QByteArray output = child.readAll();
     EXPECT_EQ(0, child.exitCode()) << output.toStdString();

@@ -21,21 +21,6 @@ constexpr uint64_t kClockPerSecond = 27000000u;
 // A rebuilt VOBU table puts its VOBUs this many frames apart.
 constexpr uint32_t kCoarseVobuFrames = 15;
 
-// The index among the track's cell markers (the mapper's cell index) of a marker; -1 when the marker
-// is not a cell of the track.
-long cellIndexOfMarker(const DVDCompileProject& client, DVDOID track, DVDOID marker)
-{
-    long cell = 0;
-    for (const DVDOID m : client.getTrackMarkerArray(track)) {
-        if (!client.isMarkerCell(m))
-            continue;
-        if (m == marker)
-            return cell;
-        ++cell;
-    }
-    return -1;
-}
-
 ETimeCodeFormat tableFormat(const CVobuTable& table) { return table.GetTimeCodeFormat(); }
 ETimeCodeFormat tableFormat(const CHDVobuTable& table) { return table.GetTCFormat(); }
 void appendCoarseVobu(CVobuTable& table, uint32_t sector, uint32_t frame)
@@ -60,10 +45,9 @@ uint32_t vobuAt(const VobuTable& table, uint64_t scr)
     return std::min(index, count - 1);
 }
 
-
-// What every time-map entry of one playlist asks alike: the track and the first cell of each chapter
-// (-1 for a story entry whose marker is not a cell of the track). Each of these is a question to the
-// project, answered on the main thread, so a map reads them once rather than for each of its up to
+// What every time-map entry of one playlist asks alike: the first cell of each chapter (-1 for a story
+// entry whose marker is not a cell of the track). The track and the cells are questions to the project,
+// answered on the main thread during a build, so a map reads them once rather than for each of its up to
 // 2,048 entries and each chapter before the entry's.
 struct PlaylistChapters {
     std::vector<long> firstCells;

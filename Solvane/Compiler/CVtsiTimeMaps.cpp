@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -18,21 +20,6 @@ constexpr uint32_t COMP_GENERAL_ERR = 0xC1030002u;
 constexpr uint64_t kClockPerSecond = 27000000u;
 // A rebuilt VOBU table puts its VOBUs this many frames apart.
 constexpr uint32_t kCoarseVobuFrames = 15;
-
-// The index among the track's cell markers (the mapper's cell index) of a marker; -1 when the marker
-// is not a cell of the track.
-long cellIndexOfMarker(const DVDCompileProject& client, DVDOID track, DVDOID marker)
-{
-    long cell = 0;
-    for (const DVDOID m : client.getTrackMarkerArray(track)) {
-        if (!client.isMarkerCell(m))
-            continue;
-        if (m == marker)
-            return cell;
-        ++cell;
-    }
-    return -1;
-}
 
 ETimeCodeFormat tableFormat(const CVobuTable& table) { return table.GetTimeCodeFormat(); }
 ETimeCodeFormat tableFormat(const CHDVobuTable& table) { return table.GetTCFormat(); }
@@ -58,6 +45,87 @@ uint32_t vobuAt(const VobuTable& table, uint64_t scr)
     return std::min(index, count - 1);
 }
 
+// What every time-map entry of one playlist asks alike: the first cell of each chapter (-1 for a story
+// entry whose marker is not a cell of the track). The track and the cells are questions to the project,
+// answered on the main thread during a build, so a map reads them once rather than for each of its up to
+// 2,048 entries and each chapter before the entry's.
+struct PlaylistChapters {
+    std::vector<long> firstCells;
+};
+
+uint32_t readPlaylistChapters(const DVDCompileProject& client, const CDVDMapper& mapper, uint16_t vts,
+                              uint16_t playlist, PlaylistChapters& out)
+{
+    const DVDOID track = mapper.GetTrackIDForVTS(uint8_t(vts));
+    if (!track)
+        return COMP_GENERAL_ERR;
+    const uint16_t title = mapper.GetTitleIndex(vts, playlist);
+    const int16_t chapters = mapper.GetNumChaptersInTitle(title);
+    if (chapters <= 0)
+        return COMP_GENERAL_ERR;
+    out.firstCells.assign(size_t(chapters), -1);
+    const DVDOID story = playlist > 0 ? client.getTrackStoryID(track, playlist - 1u) : 0;
+    if (!story) {
+        for (int16_t k = 0; k < chapters; ++k)
+            out.firstCells[size_t(k)] = mapper.GetCellFromChapterIndex(title, uint16_t(k));
+        return 0;
+    }
+    // A story's chapters are its entries' markers: their places among the track's cell markers.
+    std::unordered_map<DVDOID, long> cellOfMarker;
+    long cell = 0;
+    for (const DVDOID m : client.getTrackMarkerArray(track))
+        if (client.isMarkerCell(m))
+            cellOfMarker.emplace(m, cell++);
+    for (int16_t k = 0; k < chapters; ++k) {
+        const auto found = cellOfMarker.find(client.getEntryMarkerRef(client.getStoryEntryID(story, uint32_t(k))));
+        out.firstCells[size_t(k)] = found != cellOfMarker.end() ? found->second : -1;
+    }
+    return 0;
+}
+
+// A timecode on the 27 MHz clock, at the exact rate of its format.
+uint64_t clockAt(const CTimeCode& time)
+{
+    const double rate = CVobuTable::FrameRate(time.format);
+    return uint64_t(double(time.GetTotalFrames()) / rate * double(kClockPerSecond) + 0.5);
+}
+
+// The VOBU (and the title set's cell) that plays at time into the playlist of those chapters.
+template <class VobuTable>
+uint32_t vobuEntryAt(const CDVDMapper& mapper, CCellManager& cells, uint16_t vts, const PlaylistChapters& chapters,
+                     uint64_t time, const VobuTable& vobuTable, unsigned long& vobuIndex, unsigned long& cellIndex)
+{
+    // The chapter that plays at that time (the last one for a later time).
+    const size_t count = chapters.firstCells.size();
+    uint64_t chapterStart = 0;
+    long firstCell = -1;
+    for (size_t k = 0; k < count; ++k) {
+        firstCell = chapters.firstCells[k];
+        if (firstCell < 0)
+            return COMP_GENERAL_ERR;
+        const uint64_t length = mapper.GetChapterLengthAtCellIndex(vts, uint16_t(firstCell));
+        if (chapterStart + length > time || k + 1 == count)
+            break;
+        chapterStart += length;
+    }
+
+    // The cell of the title set that plays then, walking on from the chapter's first cell.
+    const uint32_t lastCell = uint32_t(std::min<size_t>(mapper.GetNumCellsInVTS(vts), cells.size())) - 1;
+    uint32_t cell = std::min<uint32_t>(uint32_t(firstCell), lastCell);
+    uint64_t cellStart = chapterStart;
+    while (cell < lastCell) {
+        const uint64_t length = mapper.GetCellLength(vts, uint16_t(cell));
+        if (cellStart + length > time)
+            break;
+        cellStart += length;
+        ++cell;
+    }
+
+    const uint64_t cellSCR = vobuTable.GetVobuStartSCR(cells[cell]->mFirstVobu);
+    vobuIndex = vobuAt(vobuTable, cellSCR + (time - std::min(time, cellStart)));
+    cellIndex = cell;
+    return 0;
+}
 } // namespace
 
 template <class VobuTable>
@@ -91,54 +159,11 @@ uint32_t TitleSetTimeMaps::TmapVobuEntry(const DVDCompileProject* client, const 
 {
     if (!client || !mapper || !entryTime || !vobuTable || cells.empty() || vobuTable->GetNumVobus() == 0)
         return COMP_GENERAL_ERR;
-    const uint16_t vts = uint16_t(vtsIndex);
-    const DVDOID track = mapper->GetTrackIDForVTS(uint8_t(vts));
-    if (!track)
-        return COMP_GENERAL_ERR;
-
-    // The entry time on the 27 MHz clock, at the exact rate of the timecode's format.
-    const double rate = CVobuTable::FrameRate(entryTime->format);
-    const uint64_t time = uint64_t(double(entryTime->GetTotalFrames()) / rate * double(kClockPerSecond) + 0.5);
-
-    // The chapter that plays at that time (the last one for a later time).
-    const uint16_t title = mapper->GetTitleIndex(vts, playlist);
-    const int16_t chapters = mapper->GetNumChaptersInTitle(title);
-    if (chapters <= 0)
-        return COMP_GENERAL_ERR;
-    const DVDOID story = playlist > 0 ? client->getTrackStoryID(track, playlist - 1u) : 0;
-    uint64_t chapterStart = 0;
-    long firstCell = -1;
-    for (int16_t k = 0; k < chapters; ++k) {
-        if (story) {
-            const DVDOID marker = client->getEntryMarkerRef(client->getStoryEntryID(story, uint32_t(k)));
-            firstCell = cellIndexOfMarker(*client, track, marker);
-        } else {
-            firstCell = mapper->GetCellFromChapterIndex(title, uint16_t(k));
-        }
-        if (firstCell < 0)
-            return COMP_GENERAL_ERR;
-        const uint64_t length = mapper->GetChapterLengthAtCellIndex(vts, uint16_t(firstCell));
-        if (chapterStart + length > time || k + 1 == chapters)
-            break;
-        chapterStart += length;
-    }
-
-    // The cell of the title set that plays then, walking on from the chapter's first cell.
-    const uint32_t lastCell = uint32_t(std::min<size_t>(mapper->GetNumCellsInVTS(vts), cells.size())) - 1;
-    uint32_t cell = std::min<uint32_t>(uint32_t(firstCell), lastCell);
-    uint64_t cellStart = chapterStart;
-    while (cell < lastCell) {
-        const uint64_t length = mapper->GetCellLength(vts, uint16_t(cell));
-        if (cellStart + length > time)
-            break;
-        cellStart += length;
-        ++cell;
-    }
-
-    const uint64_t cellSCR = vobuTable->GetVobuStartSCR(cells[cell]->mFirstVobu);
-    vobuIndex = vobuAt(*vobuTable, cellSCR + (time - std::min(time, cellStart)));
-    cellIndex = cell;
-    return 0;
+    PlaylistChapters chapters;
+    if (const uint32_t status = readPlaylistChapters(*client, *mapper, uint16_t(vtsIndex), playlist, chapters))
+        return status;
+    return vobuEntryAt(*mapper, cells, uint16_t(vtsIndex), chapters, clockAt(*entryTime), *vobuTable, vobuIndex,
+                       cellIndex);
 }
 
 template <class VobuTable>
@@ -168,13 +193,20 @@ uint32_t TitleSetTimeMaps::SetupPlaylistTMap(CVtsTmapt& maps, const DVDCompilePr
         if (const uint32_t status = maps.SetNumMapEntries(p, geometry.entries))
             return status;
 
+        if (geometry.entries == 0)
+            continue;
+        if (cells.empty() || vobuTable->GetNumVobus() == 0)
+            return COMP_GENERAL_ERR;
+        PlaylistChapters chapters;
+        if (const uint32_t status = readPlaylistChapters(*client, *mapper, vts, p, chapters))
+            return status;
         unsigned long previousCell = 0;
         for (uint16_t j = 0; j < geometry.entries; ++j) {
             CTimeCode entryTime(trackFormat);
             entryTime.SetFromTotalFrames(int64_t(geometry.timeUnit) * (j + 1) * framesPerSecond);
             unsigned long vobu = 0, cell = 0;
             if (const uint32_t status =
-                    TmapVobuEntry(client, mapper, cells, vts, &entryTime, vobuTable, p, vobu, cell))
+                    vobuEntryAt(*mapper, cells, vts, chapters, clockAt(entryTime), *vobuTable, vobu, cell))
                 return status;
             maps.SetMapEntry(p, j, vobuTable->GetVobuStartBlock(uint32_t(vobu)), 0);
             // The entry before a change of cell marks the discontinuity.
@@ -182,10 +214,8 @@ uint32_t TitleSetTimeMaps::SetupPlaylistTMap(CVtsTmapt& maps, const DVDCompilePr
                 maps.SetMapEntry(p, uint16_t(j - 1), maps.GetMapEntry(p, uint16_t(j - 1)), 1);
             previousCell = cell;
         }
-        if (geometry.entries > 0) {
-            const uint16_t last = uint16_t(geometry.entries - 1);
-            maps.SetMapEntry(p, last, maps.GetMapEntry(p, last), 1);
-        }
+        const uint16_t last = uint16_t(geometry.entries - 1);
+        maps.SetMapEntry(p, last, maps.GetMapEntry(p, last), 1);
     }
     return 0;
 }

@@ -16,6 +16,17 @@ namespace {
 
 constexpr uint32_t kSectorsPerVobu = 10;
 
+// The in-memory project, counting how often the title set's track is asked for: in a build each
+// question to the project waits for the main thread.
+struct CountingProject : DVDCompileProjectInMemory {
+    DVDOID videoTitleSetTrackID(DVDOID titleSet, uint32_t index) const override
+    {
+        ++trackQuestions;
+        return DVDCompileProjectInMemory::videoTitleSetTrackID(titleSet, index);
+    }
+    mutable uint64_t trackQuestions = 0;
+};
+
 // One title set whose track has a cell per entry of cellSeconds (a chapter where chapter[i] is set),
 // and the VOBU table the multiplexer would have made of it: VOBUs of half a second (NTSC) or a second
 // (PAL), kSectorsPerVobu sectors each, the program number changing at every cell.
@@ -74,7 +85,7 @@ struct TimeMapFixture {
     }
 
     bool pal;
-    DVDCompileProjectInMemory project;
+    CountingProject project;
     DVDOID track = 0;
     std::vector<DVDOID> markers;
     CVobuTable vobus;
@@ -136,6 +147,24 @@ TEST(VtsiTimeMaps, ThreeThousandSixHundredSecondsFlagTheEntryBeforeEachCellChang
     // The table as written: 8 + 4 header, 4 + 4 x 1799 entries.
     f.vtsi.TimeMaps().PreCompile();
     EXPECT_EQ(f.vtsi.TimeMaps().EndAddress() + 1, 8u + 4 + 4 + 4 * 1799);
+}
+
+TEST(VtsiTimeMaps, TheProjectIsAskedPerChapterNotPerEntry)
+{
+    // Ten chapters, of 100 s and of 200 s: twice the entries (999 and 1,999), the same questions. The
+    // maps once asked the title set's track for every entry and every chapter before it.
+    std::vector<uint64_t> questions;
+    for (const uint32_t seconds : {100u, 200u}) {
+        TimeMapFixture f(std::vector<uint32_t>(10, seconds), std::vector<bool>(10, true));
+        CompilerTest::addStory(f.project, f.track, {f.markers[3], f.markers[1], f.markers[7]}, QStringLiteral("Three"));
+        f.map();
+        f.project.trackQuestions = 0;
+        ASSERT_EQ(f.setupMaps(), 0u);
+        ASSERT_EQ(f.rawEntries(0).size(), 10 * seconds - 1);
+        questions.push_back(f.project.trackQuestions);
+    }
+    EXPECT_EQ(questions[0], questions[1]);
+    EXPECT_LT(questions[1], 200u);
 }
 
 TEST(VtsiTimeMaps, StoryPlayingChaptersOutOfOrderMapsEachEntryIntoItsChapter)

@@ -127,15 +127,7 @@ protected:
     virtual void PrepareAhead() {}
     // What the walk reads of a stream's clip (by the clip's index in the stream), when the feeder
     // read it ahead; none (the default) asks the project.
-    struct ClipFacts {
-        DVDOID clip = 0;
-        uint64_t start = 0;
-        uint64_t duration = 0;
-        DVDOID prop = 0;
-        bool forced = false;
-        uint32_t fadeIn = 0;
-        uint32_t fadeOut = 0;
-    };
+    using ClipFacts = SubtitleClipFacts;
     virtual const ClipFacts* KnownClip(uint32_t /*index*/, uint32_t /*clip*/) const { return nullptr; }
     bool IsNTSC() const;
     // The stream at an index and its clip count, as the walk reads them (asked once).

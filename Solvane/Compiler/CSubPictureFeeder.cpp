@@ -93,8 +93,7 @@ void CSubPictureFeeder::PrepareAhead()
             Prepared& prepared = mPrepared[Key(rangeStreams[r], clip)];
             prepared.stream = rangeStreams[r];
             prepared.clip = clip;
-            prepared.facts = {source.clip,  source.start,  source.duration, source.prop,
-                              source.forced, source.fadeIn, source.fadeOut};
+            prepared.facts = static_cast<const SubtitleClipFacts&>(source);
             prepared.colorInfo = source.colorInfo;
             auto task = std::make_shared<std::packaged_task<CodedPicture()>>(
                 [source = std::move(source), lines] { return CodeSource(source, lines); });

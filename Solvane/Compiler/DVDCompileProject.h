@@ -45,14 +45,10 @@ struct SubtitleClipRange {
     uint32_t count = 0;
 };
 
-// What a subtitle clip's units are made from, read out of the project as plain values: the clip's
-// id, start and duration; its property's id (0 for an index past the stream's clips or a clip
-// without a property), forced display, fades, colour word, chroma conversion and first scanned row,
-// and the making of its picture.
-// `picture` answers what getSubPropImage answers (the picture and its offsets on the frame, none
-// when the property has none); it reads nothing of the project, so it may run on any thread, once
-// or several times.
-struct SubtitlePictureSource {
+// What the subtitle feed's walk reads of a clip, as plain values: the clip's id, start and duration;
+// its property's id (0 for an index past the stream's clips or a clip without a property), forced
+// display and fades.
+struct SubtitleClipFacts {
     DVDOID clip = 0;
     uint64_t start = 0;
     uint64_t duration = 0;
@@ -60,6 +56,15 @@ struct SubtitlePictureSource {
     bool forced = false;
     uint32_t fadeIn = 0;
     uint32_t fadeOut = 0;
+};
+
+// What a subtitle clip's units are made from, read out of the project as plain values: what the walk
+// reads of it, its colour word, chroma conversion and first scanned row, and the making of its
+// picture.
+// `picture` answers what getSubPropImage answers (the picture and its offsets on the frame, none
+// when the property has none); it reads nothing of the project, so it may run on any thread, once
+// or several times.
+struct SubtitlePictureSource : SubtitleClipFacts {
     uint32_t colorInfo = 0;
     bool chromaConversion = false;
     uint32_t scanStart = 0;

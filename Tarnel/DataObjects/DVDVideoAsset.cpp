@@ -126,44 +126,6 @@ const _VideoParamHeader* DVDVideoAsset::getVideoParamHeader(_VideoParamHeader* o
     return &m_VideoParamHeader;
 }
 
-_VideoParamHeader DVDVideoAsset::parsedHeader() const
-{
-    std::lock_guard lock(m_ParsedHeaderMutex);
-    return m_ParsedHeader;
-}
-
-void DVDVideoAsset::setParsedHeader(const _VideoParamHeader& header)
-{
-    std::lock_guard lock(m_ParsedHeaderMutex);
-    m_ParsedHeader = header;
-}
-
-void DVDVideoAsset::resetParsedHeader()
-{
-    _VideoParamHeader header = m_VideoParamHeader;
-    header.videoAttributes = *_videoSpec->attributes(nullptr);
-    setParsedHeader(header);
-}
-
-void DVDVideoAsset::handParsedHeaderToModel(const _VideoParamHeader& header, bool withProperties)
-{
-    // The stream parsed: its record and file. An asset pointed at another file meanwhile (a relink)
-    // has a parse of its own coming.
-    const std::weak_ptr<VideoInfoRecord> record = m_VideoInfoRec;
-    const QString path = getAssetFileName();
-    changeOnMainThread([record, path, header, withProperties](DVDAsset& asset) {
-        auto& video = static_cast<DVDVideoAsset&>(asset);
-        const std::shared_ptr<VideoInfoRecord> parsed = record.lock();
-        if (parsed != video.m_VideoInfoRec || path != video.getAssetFileName())
-            return;
-        const DVDRederivingScope rederiving(video.getProject());
-        video.m_VideoParamHeader = header;
-        video._videoSpec->setAttributes(header.videoAttributes);
-        if (withProperties)
-            video.setPropertiesFromAttributes();
-    });
-}
-
 int32_t DVDVideoAsset::getTVSystem() const { return _videoSpec->tvSystem(); }
 uint64_t DVDVideoAsset::getAssetDuration() { return _videoSpec->duration(); }
 uint64_t DVDVideoAsset::getAssetSize() { return _videoSpec->encodedFileSize(); }

@@ -13,7 +13,6 @@
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
 #include "MPEGVideoStreamSupport.h"
-#include "../ModelTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +23,6 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 #include <utime.h>
 
 using namespace MPEGVideoTest;
@@ -424,55 +422,6 @@ TEST(DVDMPEGVideoAsset, ImportParsesAgainstFFprobeAndTouchMakesStale)
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
     EXPECT_EQ(asset->validateParseInfo(), int32_t(0x80001203));
     again.reset();
-}
-
-// The scheduler's parse runs on its own thread while the main thread works out clip sizes from the
-// asset's attributes: what the parse measured reaches the attributes on the main thread, in its turn, and
-// not at all when the asset was pointed at another stream meanwhile.
-TEST(DVDMPEGVideoAsset, AParseOnItsThreadHandsWhatItMeasuredToTheMainThread)
-{
-    if (!M2VTest::haveFFmpeg())
-        GTEST_SKIP() << "ffmpeg/ffprobe missing";
-    TestApplication app;
-    M2VTest::TempDir dir;
-    // A stream of its own for each case: a second import of a stream parsed already reads the record.
-    const std::filesystem::path streams[] = {dir.path / "kept.m2v", dir.path / "left.m2v"};
-    const auto other = dir.path / "other.m2v";
-    for (const auto& [file, frames] : {std::pair{streams[0], 36}, std::pair{streams[1], 36}, std::pair{other, 24}})
-        ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v " +
-                               std::to_string(frames) + " -c:v mpeg2video -g 12 -bf 2 -b:v 5M -maxrate 8M -bufsize 1835k -aspect 16:9 '" +
-                               file.string() + "'"),
-                  0);
-    for (const bool relinked : {false, true}) {
-        SCOPED_TRACE(relinked ? "pointed at another stream meanwhile" : "the stream parsed");
-        ProjectFixture f;
-        auto asset = importAsset(f, streams[relinked ? 1 : 0]);
-        ASSERT_TRUE(asset);
-        f.disk->clearAllDirtyFlags();
-        f.project->clearDirtyFlag();
-        const _VideoAttributes before = *asset->getVideoAttributes();
-        const _VideoParamHeader headerBefore = *asset->getVideoParamHeader();
-        ASSERT_NE(before.duration, 36u * 900900) << "the import already knew the length";
-        std::thread parser([&] { parseFully(*asset); });
-        parser.join();
-        ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
-        EXPECT_EQ(*asset->getVideoAttributes(), before) << "the parse thread wrote the attributes";
-        EXPECT_EQ(asset->getVideoParamHeader()->endPTS, headerBefore.endPTS) << "the parse thread wrote the header";
-        if (relinked)
-            ASSERT_TRUE(asset->associateWithFile(QString::fromStdString(other.string())));
-        const _VideoAttributes beforeTurn = *asset->getVideoAttributes();
-        QCoreApplication::sendPostedEvents();
-        if (relinked) {
-            EXPECT_EQ(*asset->getVideoAttributes(), beforeTurn) << "another stream's parse was taken over";
-            continue;
-        }
-        EXPECT_EQ(asset->getVideoTotalFrames(), 36u);
-        EXPECT_EQ(asset->getAssetDuration(), 36u * 900900);
-        EXPECT_EQ(asset->getInitialDelay(), 3u * 900900);
-        EXPECT_GT(asset->getVideoAttributes()->bitRate, 0u);
-        EXPECT_GE(asset->getVideoParamHeader()->numGOPHeaders, 3u);
-        EXPECT_FALSE(f.project->isDirty()) << "the parse's result counted as an edit";
-    }
 }
 
 // A stream cut off inside its last picture (no end code, slices of its last rows missing) does not

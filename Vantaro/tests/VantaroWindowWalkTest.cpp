@@ -629,14 +629,22 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     key(QStringLiteral("ctrl+a"));
     type(image);
     key(QStringLiteral("Return"));
-    // The image is complete once its size holds still, and the result box in front has the keyboard
-    // (a box of its own, which its title does not tell from the program's others).
-    qint64 lastSize = -1;
+    // The image is complete once the program holds it open no more, and the result box in front has
+    // the keyboard (a box of its own, which its title does not tell from the program's others, the
+    // format's progress among them: under load the image's size can hold still while it is written).
+    const auto imageOpen = [&] {
+        const QString target = QFileInfo(image).canonicalFilePath();
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(program.processId()));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            if (!target.isEmpty() && fd.symLinkTarget() == target)
+                return true;
+        return false;
+    };
+    int settled = 0;
     ASSERT_TRUE(waitFor([&] {
-        const qint64 size = QFileInfo(image).size();
-        const bool still = size > 0 && size == lastSize;
-        lastSize = size;
-        return still && focusedTitle() == QLatin1String("Vantaro");
+        const bool done = QFileInfo(image).size() > 0 && !imageOpen() && focusedTitle() == QLatin1String("Vantaro");
+        settled = done ? settled + 1 : 0;
+        return settled >= 3;
     })) << context();
     shot(QStringLiteral("formatted"));
     key(QStringLiteral("Return"));

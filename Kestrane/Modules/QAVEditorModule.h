@@ -2,9 +2,9 @@
 //
 // QAVEditorModule edits one object: it keeps the object's id, shows its editor view while the id is
 // valid and an "empty" view otherwise, and follows the object's deletion (message 209 from its
-// parent), validity (602) and name (its label names it; 4, a property changed). Model changes made in one go (message 3400 from the project) are
-// bracketed: the end comes at the end of the event-loop turn (order 1000), when the editor checks
-// its object again.
+// parent), validity (602) and name (its label names it; 4, a property changed). Model changes made
+// in one go (message 3400 from the project) are bracketed: the end comes at the end of the
+// event-loop turn (order 1000), when the editor checks its object again.
 //
 // QAVProjectEditorModule shows many objects and a selection: it decides per object which actions
 // are allowed (a bit mask by class id) and deletes, duplicates, edits and adds to the selection

@@ -7,6 +7,7 @@
 // in the order below; the video object then writes its codec object (docs/formats.md).
 #pragma once
 
+#include "DVDStandard/DVDStreamAttributesHolder.h"
 #include "Runtime/SequentialArchive.h"
 
 #include <cstdint>
@@ -68,8 +69,21 @@ public:
 
     DVDVideoSpec() = default;
     explicit DVDVideoSpec(const _VideoAttributes& attributes) : _attributes(attributes) {}
+    // A copy is a plain value: the holder stays with the original.
+    DVDVideoSpec(const DVDVideoSpec& other)
+        : SequentialCodable(other), _codecSpec(other._codecSpec), _attributes(other._attributes)
+    {
+    }
+    DVDVideoSpec& operator=(const DVDVideoSpec& other)
+    {
+        willChange();
+        _codecSpec = other._codecSpec;
+        _attributes = other._attributes;
+        return *this;
+    }
+    void setHolder(const DVDStreamAttributesHolder* holder) { _holder = holder; }
 
-    void setAttributes(const _VideoAttributes& attributes) { _attributes = attributes; }
+    void setAttributes(const _VideoAttributes& attributes) { willChange(); _attributes = attributes; }
     // Copies the record into *out when out is given; answers the object's own record.
     const _VideoAttributes* attributes(_VideoAttributes* out) const
     {
@@ -79,44 +93,44 @@ public:
     }
 
     const std::shared_ptr<DVDVideoCodecSpec>& codecSpec() const { return _codecSpec; }
-    void setCodecSpec(std::shared_ptr<DVDVideoCodecSpec> spec) { _codecSpec = std::move(spec); }
+    void setCodecSpec(std::shared_ptr<DVDVideoCodecSpec> spec) { willChange(); _codecSpec = std::move(spec); }
 
     int32_t type() const { return _attributes.type; }
-    void setType(int32_t v) { _attributes.type = v; }
+    void setType(int32_t v) { willChange(); _attributes.type = v; }
     int32_t tvSystem() const { return _attributes.tvSystem; }
-    void setTVSystem(int32_t v) { _attributes.tvSystem = v; }
+    void setTVSystem(int32_t v) { willChange(); _attributes.tvSystem = v; }
     uint64_t duration() const { return _attributes.duration; }
-    void setDuration(uint64_t v) { _attributes.duration = v; }
+    void setDuration(uint64_t v) { willChange(); _attributes.duration = v; }
     uint64_t bitRate() const { return _attributes.bitRate; }
-    void setBitRate(uint64_t v) { _attributes.bitRate = v; }
+    void setBitRate(uint64_t v) { willChange(); _attributes.bitRate = v; }
     int32_t frameWidth() const { return _attributes.frameWidth; }
-    void setFrameWidth(int32_t v) { _attributes.frameWidth = v; }
+    void setFrameWidth(int32_t v) { willChange(); _attributes.frameWidth = v; }
     int32_t frameHeight() const { return _attributes.frameHeight; }
-    void setFrameHeight(int32_t v) { _attributes.frameHeight = v; }
+    void setFrameHeight(int32_t v) { willChange(); _attributes.frameHeight = v; }
     double frameRate() const { return _attributes.frameRate; }
-    void setFrameRate(double v) { _attributes.frameRate = v; }
+    void setFrameRate(double v) { willChange(); _attributes.frameRate = v; }
     int32_t dvdVideoSizeFormat() const { return _attributes.dvdSizeFormat; }
-    void setDVDVideoSizeFormat(int32_t v) { _attributes.dvdSizeFormat = v; }
+    void setDVDVideoSizeFormat(int32_t v) { willChange(); _attributes.dvdSizeFormat = v; }
     int32_t aspectRatio() const { return _attributes.aspectRatio; }
-    void setAspectRatio(int32_t v) { _attributes.aspectRatio = v; }
+    void setAspectRatio(int32_t v) { willChange(); _attributes.aspectRatio = v; }
     int32_t timeCodeFormat() const { return _attributes.timeCodeFormat; }
-    void setTimeCodeFormat(int32_t v) { _attributes.timeCodeFormat = v; }
+    void setTimeCodeFormat(int32_t v) { willChange(); _attributes.timeCodeFormat = v; }
     uint64_t startTimeCode() const { return _attributes.startTimeCode; }
-    void setStartTimeCode(uint64_t v) { _attributes.startTimeCode = v; }
+    void setStartTimeCode(uint64_t v) { willChange(); _attributes.startTimeCode = v; }
     uint64_t encodedFileSize() const { return _attributes.encodedFileSize; }
-    void setEncodedFileSize(uint64_t v) { _attributes.encodedFileSize = v; }
+    void setEncodedFileSize(uint64_t v) { willChange(); _attributes.encodedFileSize = v; }
     uint64_t totalFrames() const { return _attributes.totalFrames; }
-    void setTotalFrames(uint64_t v) { _attributes.totalFrames = v; }
+    void setTotalFrames(uint64_t v) { willChange(); _attributes.totalFrames = v; }
     bool closedGop() const { return _attributes.closedGop; }
-    void setClosedGop(bool v) { _attributes.closedGop = v; }
+    void setClosedGop(bool v) { willChange(); _attributes.closedGop = v; }
     uint64_t originalFileSize() const { return _attributes.originalFileSize; }
-    void setOriginalFileSize(uint64_t v) { _attributes.originalFileSize = v; }
+    void setOriginalFileSize(uint64_t v) { willChange(); _attributes.originalFileSize = v; }
     int32_t originalFrameWidth() const { return _attributes.originalFrameWidth; }
-    void setOriginalFrameWidth(int32_t v) { _attributes.originalFrameWidth = v; }
+    void setOriginalFrameWidth(int32_t v) { willChange(); _attributes.originalFrameWidth = v; }
     int32_t originalFrameHeight() const { return _attributes.originalFrameHeight; }
-    void setOriginalFrameHeight(int32_t v) { _attributes.originalFrameHeight = v; }
+    void setOriginalFrameHeight(int32_t v) { willChange(); _attributes.originalFrameHeight = v; }
     double originalFrameRate() const { return _attributes.originalFrameRate; }
-    void setOriginalFrameRate(double v) { _attributes.originalFrameRate = v; }
+    void setOriginalFrameRate(double v) { willChange(); _attributes.originalFrameRate = v; }
 
     QString archiveClassName() const override { return QStringLiteral("DVDVideoSpec"); }
     int32_t archiveClassVersion() const override { return kArchiveVersion; }
@@ -125,6 +139,13 @@ public:
     static std::shared_ptr<DVDVideoSpec> initWithCoder(Platform::SequentialUnarchiver& coder);
 
 private:
+    void willChange() const
+    {
+        if (_holder)
+            _holder->streamAttributesWillChange();
+    }
+
+    const DVDStreamAttributesHolder* _holder = nullptr;
     std::shared_ptr<DVDVideoCodecSpec> _codecSpec;
     _VideoAttributes _attributes;
 };
@@ -135,12 +156,21 @@ public:
 
     DVDAudioSpec() = default;
     explicit DVDAudioSpec(const _AudioAttributes& attributes) : _attributes(attributes) {}
+    // A copy is a plain value: the holder stays with the original.
+    DVDAudioSpec(const DVDAudioSpec& other) : SequentialCodable(other), _attributes(other._attributes) {}
+    DVDAudioSpec& operator=(const DVDAudioSpec& other)
+    {
+        willChange();
+        _attributes = other._attributes;
+        return *this;
+    }
+    void setHolder(const DVDStreamAttributesHolder* holder) { _holder = holder; }
     static std::shared_ptr<DVDAudioSpec> initWithAttributes(const _AudioAttributes& attributes)
     {
         return std::make_shared<DVDAudioSpec>(attributes);
     }
 
-    void setAttributes(const _AudioAttributes& attributes) { _attributes = attributes; }
+    void setAttributes(const _AudioAttributes& attributes) { willChange(); _attributes = attributes; }
     const _AudioAttributes* attributes(_AudioAttributes* out) const
     {
         if (out)
@@ -149,43 +179,43 @@ public:
     }
 
     int32_t type() const { return _attributes.type; }
-    void setType(int32_t v) { _attributes.type = v; }
+    void setType(int32_t v) { willChange(); _attributes.type = v; }
     uint64_t duration() const { return _attributes.duration; }
-    void setDuration(uint64_t v) { _attributes.duration = v; }
+    void setDuration(uint64_t v) { willChange(); _attributes.duration = v; }
     uint32_t sampleRate() const { return _attributes.sampleRate; }
-    void setSampleRate(uint32_t v) { _attributes.sampleRate = v; }
+    void setSampleRate(uint32_t v) { willChange(); _attributes.sampleRate = v; }
     uint64_t samplePerFrame() const { return _attributes.samplePerFrame; }
-    void setSamplePerFrame(uint64_t v) { _attributes.samplePerFrame = v; }
+    void setSamplePerFrame(uint64_t v) { willChange(); _attributes.samplePerFrame = v; }
     uint64_t samplePerPESPacket() const { return _attributes.samplePerPESPacket; }
-    void setSamplePerPESPacket(uint64_t v) { _attributes.samplePerPESPacket = v; }
+    void setSamplePerPESPacket(uint64_t v) { willChange(); _attributes.samplePerPESPacket = v; }
     uint64_t channels() const { return _attributes.channels; }
-    void setChannels(uint64_t v) { _attributes.channels = v; }
+    void setChannels(uint64_t v) { willChange(); _attributes.channels = v; }
     int32_t codingMode() const { return _attributes.mode; }
-    void setCodingMode(int32_t v) { _attributes.mode = v; }
+    void setCodingMode(int32_t v) { willChange(); _attributes.mode = v; }
     uint64_t bitsPerSample() const { return _attributes.bitsPerSample; }
-    void setBitsPerSample(uint64_t v) { _attributes.bitsPerSample = v; }
+    void setBitsPerSample(uint64_t v) { willChange(); _attributes.bitsPerSample = v; }
     uint64_t bitRate() const { return _attributes.bitRate; }
-    void setBitRate(uint64_t v) { _attributes.bitRate = v; }
+    void setBitRate(uint64_t v) { willChange(); _attributes.bitRate = v; }
     uint64_t bytesPerFrame() const { return _attributes.bytesPerFrame; }
-    void setBytesPerFrame(uint64_t v) { _attributes.bytesPerFrame = v; }
+    void setBytesPerFrame(uint64_t v) { willChange(); _attributes.bytesPerFrame = v; }
     uint64_t durationPerFrame() const { return _attributes.durationPerFrame; }
-    void setDurationPerFrame(uint64_t v) { _attributes.durationPerFrame = v; }
+    void setDurationPerFrame(uint64_t v) { willChange(); _attributes.durationPerFrame = v; }
     uint64_t startTimeCode() const { return _attributes.startTimeCode; }
-    void setStartTimeCode(uint64_t v) { _attributes.startTimeCode = v; }
+    void setStartTimeCode(uint64_t v) { willChange(); _attributes.startTimeCode = v; }
     uint64_t encodedFileSize() const { return _attributes.encodedFileSize; }
-    void setEncodedFileSize(uint64_t v) { _attributes.encodedFileSize = v; }
+    void setEncodedFileSize(uint64_t v) { willChange(); _attributes.encodedFileSize = v; }
     bool wordSwap() const { return _attributes.wordSwap; }
-    void setWordSwap(bool v) { _attributes.wordSwap = v; }
+    void setWordSwap(bool v) { willChange(); _attributes.wordSwap = v; }
     uint64_t startOffset() const { return _attributes.startOffset; }
-    void setStartOffset(uint64_t v) { _attributes.startOffset = v; }
+    void setStartOffset(uint64_t v) { willChange(); _attributes.startOffset = v; }
     uint64_t totalFrames() const { return _attributes.totalFrames; }
-    void setTotalFrames(uint64_t v) { _attributes.totalFrames = v; }
+    void setTotalFrames(uint64_t v) { willChange(); _attributes.totalFrames = v; }
     uint64_t originalFileSize() const { return _attributes.originalFileSize; }
-    void setOriginalFileSize(uint64_t v) { _attributes.originalFileSize = v; }
+    void setOriginalFileSize(uint64_t v) { willChange(); _attributes.originalFileSize = v; }
     uint32_t originalSampleRate() const { return _attributes.originalSampleRate; }
-    void setOriginalSampleRate(uint32_t v) { _attributes.originalSampleRate = v; }
+    void setOriginalSampleRate(uint32_t v) { willChange(); _attributes.originalSampleRate = v; }
     uint64_t originalBitsPerSample() const { return _attributes.originalBitsPerSample; }
-    void setOriginalBitsPerSample(uint64_t v) { _attributes.originalBitsPerSample = v; }
+    void setOriginalBitsPerSample(uint64_t v) { willChange(); _attributes.originalBitsPerSample = v; }
 
     QString archiveClassName() const override { return QStringLiteral("DVDAudioSpec"); }
     int32_t archiveClassVersion() const override { return kArchiveVersion; }
@@ -193,6 +223,13 @@ public:
     static std::shared_ptr<DVDAudioSpec> initWithCoder(Platform::SequentialUnarchiver& coder);
 
 private:
+    void willChange() const
+    {
+        if (_holder)
+            _holder->streamAttributesWillChange();
+    }
+
+    const DVDStreamAttributesHolder* _holder = nullptr;
     _AudioAttributes _attributes;
 };
 

@@ -18,6 +18,7 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/ThreadCheck.h"
 #include "Runtime/Format.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -703,11 +705,18 @@ int32_t DVDAsset::doParse()
         return kAssetParserBusy;
     m_ParsingInProgress = true;
     m_ParserNotActive = false;
+    m_ParseRunActive = true;
     const int32_t status = parseCurrentLevel();
     if (!m_PauseParse.load()) {
         updateParsingState(status);
         m_ParsingInProgress = false;
     }
+    {
+        // After the state and the hand-overs that go with it: a waiter that sees the run over sees them.
+        std::lock_guard<std::mutex> state(m_StateMutex);
+        m_ParseRunActive = false;
+    }
+    m_StateChanged.notify_all();
     {
         // Waits until a pausing thread has entered its wait, so the signal reaches it; the run
         // counts as stopped before the signal, which the waiter tests when it wakes.
@@ -758,38 +767,104 @@ int DVDAsset::compareParsingPriority(const DVDAsset& other) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+namespace {
+// What the parse threads handed to the main thread, in the order it was handed: a movie's hand-over,
+// which reads its encoded stream's model, runs after the stream's own.
+struct HandOff {
+    std::weak_ptr<DVDMessageClient> owner;
+    std::function<void(DVDAsset&)> change;
+};
+std::mutex& handOffMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::deque<HandOff>& handOffs()
+{
+    static std::deque<HandOff> queue;
+    return queue;
+}
+} // namespace
+
+bool DVDAsset::changesRunHere() const
+{
+    // A worker's own asset: made on this thread and in no project's tree, so nothing else can see it.
+    return Platform::isMainThread() || (std::this_thread::get_id() == m_MakerThread && !getParent());
+}
+
+void DVDAsset::streamAttributesWillChange() const
+{
+    if (!changesRunHere())
+        Platform::ThreadCheck::requireMainThread("a change of an asset's stream attributes");
+}
+
 void DVDAsset::changeOnMainThread(std::function<void(DVDAsset&)> change)
 {
-    if (Platform::isMainThread()) {
+    if (changesRunHere()) {
         runPendingMainThreadChanges();
         change(*this);
         return;
     }
+    ++m_PendingChanges;
     {
-        std::lock_guard lock(m_PendingChangesMutex);
-        m_PendingChanges.push_back(std::move(change));
+        std::lock_guard lock(handOffMutex());
+        handOffs().push_back({weak_from_this(), std::move(change)});
     }
-    std::weak_ptr<DVDMessageClient> self = weak_from_this();
-    Platform::performOnMainThread([self] {
-        if (auto owner = self.lock())
-            static_cast<DVDAsset*>(owner.get())->runPendingMainThreadChanges();
-    });
+    m_StateChanged.notify_all();
+    Platform::performOnMainThread([] { DVDAsset::runPendingMainThreadChanges(); });
 }
 
 void DVDAsset::runPendingMainThreadChanges()
 {
     if (!Platform::isMainThread())
         return;
+    // One at a time: a change may hand over another (it then runs at once, after the ones before it).
     for (;;) {
-        std::vector<std::function<void(DVDAsset&)>> changes;
+        HandOff next;
         {
-            std::lock_guard lock(m_PendingChangesMutex);
-            changes.swap(m_PendingChanges);
+            std::lock_guard lock(handOffMutex());
+            if (handOffs().empty())
+                return;
+            next = std::move(handOffs().front());
+            handOffs().pop_front();
         }
-        if (changes.empty())
-            return;
-        for (auto& change : changes)
-            change(*this);
+        const std::shared_ptr<DVDMessageClient> owner = next.owner.lock();
+        auto* asset = static_cast<DVDAsset*>(owner.get());
+        if (!asset)
+            continue;
+        next.change(*asset);
+        {
+            // Under the state's mutex, so a waiter between its test and its wait hears it.
+            std::lock_guard lock(asset->m_StateMutex);
+            --asset->m_PendingChanges;
+        }
+        asset->m_StateChanged.notify_all();
+    }
+}
+
+bool DVDAsset::parseResultsInModel() const
+{
+    // doParse clears the run's flag after the hand-overs of its state: one seen cleared has its
+    // hand-overs counted.
+    return !m_ParseRunActive.load() && m_PendingChanges.load() == 0;
+}
+
+bool DVDAsset::waitForParseResultsInModel(std::chrono::steady_clock::time_point deadline,
+                                          const std::atomic<bool>* cancel)
+{
+    const bool main = Platform::isMainThread();
+    std::unique_lock<std::mutex> lock(m_StateMutex);
+    for (;;) {
+        if (main) {
+            lock.unlock();
+            runPendingMainThreadChanges();
+            lock.lock();
+        }
+        if (parseResultsInModel())
+            return true;
+        if ((cancel && cancel->load()) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        m_StateChanged.wait_for(lock, std::chrono::milliseconds(main ? 1 : 100));
     }
 }
 
@@ -805,8 +880,14 @@ int32_t DVDAsset::waitUntilParsed(std::chrono::milliseconds timeout, const std::
     int32_t status = 0;
     std::unique_lock<std::mutex> lock(m_StateMutex);
     for (;;) {
-        if (getParsingState() == ePARSESTATE_PARSED)
+        // Parsed once what the parse measured is the model's, whichever thread waits.
+        if (getParsingState() == ePARSESTATE_PARSED) {
+            lock.unlock();
+            if (!waitForParseResultsInModel(deadline, cancel))
+                status = cancel && cancel->load() ? kAssetSynchronousParseCancelled : kAssetPauseTimedOut;
+            lock.lock();
             break;
+        }
         if (const int32_t error = getDVDAssetError(); error != 0 && !isAcceptableDVDAssetError()) {
             status = error;
             break;
@@ -823,7 +904,6 @@ int32_t DVDAsset::waitUntilParsed(std::chrono::milliseconds timeout, const std::
         m_StateChanged.wait_for(lock, std::chrono::milliseconds(100));
     }
     lock.unlock();
-    // The parse's results reach the model before the waiter goes on with it.
     runPendingMainThreadChanges();
     setParsingPriority(remembered);
     return status;
@@ -870,7 +950,8 @@ int32_t DVDAsset::doSynchronousParse()
             m_StateChanged.wait_for(lock, std::chrono::milliseconds(250));
         }
     }
-    runPendingMainThreadChanges();
+    // The parse's results reach the model before the waiter goes on with it (or the user cancels).
+    waitForParseResultsInModel(std::chrono::steady_clock::time_point::max(), &m_synchronousParsingCanceled);
     if (m_synchronousParsingCanceled.load()) {
         DVDErrorContext::currentErrorContext().recordError(
             DVDAssetImportError::withFilename<DVDParsingCanceledError>(getAssetFileName()));

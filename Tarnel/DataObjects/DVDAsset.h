@@ -19,6 +19,7 @@
 
 class QElapsedTimer;
 
+#include "DVDStandard/DVDStreamAttributesHolder.h"
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChoiceListSources.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -33,6 +34,7 @@ class QElapsedTimer;
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class AssetInfoRecord;
@@ -86,7 +88,10 @@ public:
                                   bool quickCheck, int32_t standard);
 };
 
-class DVDAsset : public Tarnelobject, public DVDAssetP, public DVDStandardVersionFollowerP {
+class DVDAsset : public Tarnelobject,
+                 public DVDAssetP,
+                 public DVDStandardVersionFollowerP,
+                 public DVDStreamAttributesHolder {
 public:
     enum AssetType : int32_t {
         eASSETTYPE_UNKNOWN = 0,
@@ -280,11 +285,22 @@ public:
     // user cancelled (a DVDParsingCanceledError naming the file is then recorded).
     int32_t doSynchronousParse();
     // The model changes only on the main thread: change runs at once there; from another thread (the
-    // parser's) it is handed over and runs in order with the asset's other hand-overs, unless the asset
-    // is gone by then. A main-thread wait for the parse runs what is pending itself.
+    // parser's) it is handed over and runs in the order every asset's hand-overs were made, unless the
+    // asset is gone by then. A main-thread wait for the parse runs what is pending itself. An asset a
+    // worker made for itself (a build's own copy of a file) is that worker's: its changes run at once there.
     void changeOnMainThread(std::function<void(DVDAsset&)> change);
-    // The changes handed over so far (main thread; elsewhere nothing).
-    void runPendingMainThreadChanges();
+    // Whether this thread may change the asset: the main thread, or the worker whose own asset it is.
+    bool changesRunHere() const;
+    // The stream attributes are the model's too: changed only where changesRunHere().
+    void streamAttributesWillChange() const override;
+    // Every asset's changes handed over so far, in order (main thread; elsewhere nothing).
+    static void runPendingMainThreadChanges();
+    // No parse run under way and nothing it handed over still to run: what the parse measured is the model's.
+    bool parseResultsInModel() const;
+    // Until parseResultsInModel(): the main thread runs the hand-overs itself, another thread waits for
+    // the main thread to. False when the deadline passed or cancel became true first.
+    bool waitForParseResultsInModel(std::chrono::steady_clock::time_point deadline,
+                                    const std::atomic<bool>* cancel = nullptr);
     bool cancelCalledInProgress();
     virtual bool ofTypeThatMustBeParsed() { return false; }
     virtual int32_t createParser() { return 0; }
@@ -475,8 +491,11 @@ protected:
     // Wakes waitUntilParsed on every state change and error.
     std::mutex m_StateMutex;
     std::condition_variable m_StateChanged;
-    std::mutex m_PendingChangesMutex;
-    std::vector<std::function<void(DVDAsset&)>> m_PendingChanges;
+    // The hand-overs of this asset not yet run, and whether doParse is between its start and the end of
+    // the state it advances (when its hand-overs have all been made).
+    std::atomic<int32_t> m_PendingChanges{0};
+    std::atomic<bool> m_ParseRunActive{false};
+    const std::thread::id m_MakerThread = std::this_thread::get_id();
     Platform::ObserverToken m_modeChangeObservation;
 };
 

@@ -154,7 +154,7 @@ void DVDAudioAsset::_localInitDVDAudioAsset(int32_t fType)
     addDynSCInspPropertyNr(kModeNr, 0, project ? project->getChoiceList(kAudioModeList) : nullptr);
     if (!wasDisabled)
         enableBroadcastMessagesRecursive(false);
-    _audioSpec = std::make_shared<DVDAudioSpec>();
+    adoptAudioSpec(std::make_shared<DVDAudioSpec>());
     _audioSpec->setType(fType);
 }
 
@@ -357,10 +357,30 @@ void DVDAudioAsset::encodeWithCoder(Platform::SequentialArchiver& coder) const
     coder.encodeObject(_audioSpec.get());
 }
 
+DVDAudioAsset::DVDAudioAsset()
+{
+    adoptAudioSpec(std::make_shared<DVDAudioSpec>());
+}
+
+DVDAudioAsset::~DVDAudioAsset()
+{
+    // The menus and the title sets may keep the record after the asset.
+    if (_audioSpec)
+        _audioSpec->setHolder(nullptr);
+}
+
+void DVDAudioAsset::adoptAudioSpec(std::shared_ptr<DVDAudioSpec> spec)
+{
+    if (_audioSpec)
+        _audioSpec->setHolder(nullptr);
+    _audioSpec = std::move(spec);
+    _audioSpec->setHolder(this);
+}
+
 void DVDAudioAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
 {
     DVDAsset::initWithCoder(coder);
     if (coder.versionForClassName(archiveClassName()) > 0)
         if (auto spec = std::dynamic_pointer_cast<DVDAudioSpec>(coder.decodeObject()))
-            _audioSpec = spec;
+            adoptAudioSpec(std::move(spec));
 }

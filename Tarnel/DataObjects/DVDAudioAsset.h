@@ -29,6 +29,8 @@ enum : int32_t {
 
 class DVDAudioAsset : public DVDTemporalAsset {
 public:
+    DVDAudioAsset();
+    ~DVDAudioAsset() override;
     // Makes the asset of one kind: (project, name, parent, resolved path, format text) → asset or none.
     using KindMaker = std::function<std::shared_ptr<DVDAudioAsset>(DVDProject*, const QString&, Tarnelobject*,
                                                                    const QString&, const QString&)>;
@@ -128,7 +130,10 @@ protected:
     bool associateFromReader(const QString& path, const std::function<int32_t(_AudioAttributes*)>& reader);
     void _localInitDVDAudioAsset(int32_t fType);
 
-    std::shared_ptr<DVDAudioSpec> _audioSpec = std::make_shared<DVDAudioSpec>();
+    // The asset's attributes become spec's, which the asset then holds (the change check).
+    void adoptAudioSpec(std::shared_ptr<DVDAudioSpec> spec);
+
+    std::shared_ptr<DVDAudioSpec> _audioSpec;
 };
 
 // Registers an audio kind A twice: with the asset class group (made from a file, asked whether it

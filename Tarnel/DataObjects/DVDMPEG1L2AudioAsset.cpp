@@ -210,9 +210,40 @@ int32_t DVDMPEG1L2AudioAsset::validateParseInfo()
     _AudioParamHeader header;
     if (const int32_t err = validateRecord(*m_AudioInfoRec, false, &header))
         return err;
-    _audioSpec->setAttributes(header.audioAttributes);
-    m_audioParamHeader = header;
+    setParsedHeader(header);
+    handParsedHeaderToModel(header.audioAttributes, header, false);
     return 0;
+}
+
+_AudioParamHeader DVDMPEG1L2AudioAsset::parsedHeader() const
+{
+    std::lock_guard lock(m_parsedHeaderMutex);
+    return m_parsedHeader;
+}
+
+void DVDMPEG1L2AudioAsset::setParsedHeader(const _AudioParamHeader& header)
+{
+    std::lock_guard lock(m_parsedHeaderMutex);
+    m_parsedHeader = header;
+}
+
+void DVDMPEG1L2AudioAsset::handParsedHeaderToModel(const _AudioAttributes& attributes, const _AudioParamHeader& header,
+                                                   bool measured)
+{
+    // The record and file parsed: an asset pointed at another file meanwhile has a parse of its own coming.
+    const std::weak_ptr<AudioInfoRecord> record = m_AudioInfoRec;
+    const QString path = getAssetFileName();
+    changeOnMainThread([record, path, attributes, header, measured](DVDAsset& asset) {
+        auto& audio = static_cast<DVDMPEG1L2AudioAsset&>(asset);
+        if (record.lock() != audio.m_AudioInfoRec || path != audio.getAssetFileName())
+            return;
+        audio._audioSpec->setAttributes(attributes);
+        audio.m_audioParamHeader = header;
+        if (!measured)
+            return;
+        audio.setPropertiesFromAttributes();
+        audio.recalcSizeAndDuration(true);
+    });
 }
 
 int32_t DVDMPEG1L2AudioAsset::validateParseInfoInFile(const QString& path)
@@ -244,6 +275,9 @@ int32_t DVDMPEG1L2AudioAsset::parseCurrentLevel()
     QElapsedTimer timer;
     timer.start();
     const int32_t entryLevel = getParsingLevel();
+    // The parse measures into its own header; the model's takes it over on the main thread.
+    if (!m_parseUnderway)
+        setParsedHeader(m_audioParamHeader);
     int32_t status = validateParseInfo();
     if (status == 0)
         return kAssetParseRunEnded; // a valid record is reused
@@ -274,8 +308,11 @@ int32_t DVDMPEG1L2AudioAsset::parseCurrentLevel()
             _setParseProgress(size ? uint32_t(parser->getParserFileOffset() * 100 / size) : 0);
             if (status == 0)
                 continue;
-            if (status != kMPEGAudioNotLayerII48k)
-                m_audioParamHeader.audioAttributes.totalFrames = parser->getNumFrames();
+            if (status != kMPEGAudioNotLayerII48k) {
+                _AudioParamHeader counted = parsedHeader();
+                counted.audioAttributes.totalFrames = parser->getNumFrames();
+                setParsedHeader(counted);
+            }
             if (status == kMPEGAudioBadLaterFrame)
                 status = kAssetParseRunEnded;
             break;
@@ -330,7 +367,7 @@ int32_t DVDMPEG1L2AudioAsset::updateAssetInfoRecord()
     general.fileModTime.tv_sec = int32_t(st.st_mtim.tv_sec);
     general.fileModTime.tv_nsec = int32_t(st.st_mtim.tv_nsec);
 
-    _AudioParamHeader header = m_audioParamHeader;
+    _AudioParamHeader header = parsedHeader();
     const uint64_t previousStart = header.startPTS;
     a.sampleRate = 48000;
     a.type = kFormat;
@@ -346,7 +383,6 @@ int32_t DVDMPEG1L2AudioAsset::updateAssetInfoRecord()
     a.startTimeCode = previousStart;
     a.wordSwap = false;
     a.totalFrames = header.audioAttributes.totalFrames ? header.audioAttributes.totalFrames : a.totalFrames;
-    _audioSpec->setAttributes(a);
 
     header.audioAttributes = a;
     header.startPTS = m_AudioInfoRec->getStartPTS();
@@ -357,12 +393,8 @@ int32_t DVDMPEG1L2AudioAsset::updateAssetInfoRecord()
     header.SMPTE_EndTime = uint32_t(header.endPTS / kTicksPerSecond);
     if (const int32_t err = m_AudioInfoRec->completeRecord(general, header))
         return err;
-    m_audioParamHeader = header;
-    changeOnMainThread([](DVDAsset& asset) {
-        auto& audio = static_cast<DVDMPEG1L2AudioAsset&>(asset);
-        audio.setPropertiesFromAttributes();
-        audio.recalcSizeAndDuration(true);
-    });
+    setParsedHeader(header);
+    handParsedHeaderToModel(a, header, true);
     return 0;
 }
 

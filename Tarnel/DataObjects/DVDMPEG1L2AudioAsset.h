@@ -7,6 +7,8 @@
 #include "DataObjects/AudioInfoRecord.h"
 #include "DataObjects/DVDAudioAsset.h"
 
+#include <mutex>
+
 class MPEGAudioParser;
 
 class DVDMPEG1L2AudioAsset : public DVDAudioAsset {
@@ -54,9 +56,18 @@ protected:
 
 private:
     int32_t validateRecord(AudioInfoRecord& record, bool forOtherFile, _AudioParamHeader* header);
+    _AudioParamHeader parsedHeader() const;
+    void setParsedHeader(const _AudioParamHeader& header);
+    // The attributes and header become the model's on the main thread (at once there), unless the asset
+    // was pointed at another file meanwhile; measured: the sizes and properties follow a finished parse.
+    void handParsedHeaderToModel(const _AudioAttributes& attributes, const _AudioParamHeader& header, bool measured);
 
     std::shared_ptr<AudioInfoRecord> m_AudioInfoRec;
     _AudioParamHeader m_audioParamHeader;
+    // What the parse measured so far: the parse's own copy, which it reads and writes while the main
+    // thread reads the model's.
+    mutable std::mutex m_parsedHeaderMutex;
+    _AudioParamHeader m_parsedHeader;
     // A parse is under way: the parser holds its place between runs while the parse is paused.
     bool m_parseUnderway = false;
 };

@@ -776,8 +776,8 @@ int32_t DVDMPEGVideoAsset::validateParseInfo()
     _VideoParamHeader header;
     const int32_t status = checkRecord(*m_VideoInfoRec, &header, nullptr);
     if (status == 0) {
-        m_VideoParamHeader = header;
-        _videoSpec->setAttributes(header.videoAttributes);
+        setParsedHeader(header);
+        handParsedHeaderToModel(header, false);
         return 0;
     }
     if (status == kVideoAssetNoStream)
@@ -836,6 +836,8 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
     const int32_t level = getParsingLevel();
     int32_t status = 0;
     if (!m_PausedParse) {
+        // The parse measures into its own header; the model's takes it over on the main thread.
+        resetParsedHeader();
         status = validateParseInfo();
         if (status == 0)
             return kStageFinished;
@@ -889,12 +891,13 @@ int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
 {
     if (status == kStageFinished || (status == kMPEGVideoEndOfData && level == ePARSELEVEL_SECOND)) {
         if (m_MPEGParser) {
-            m_VideoParamHeader.videoAttributes.totalFrames = m_MPEGParser->getNumFrames();
-            _videoSpec->setTotalFrames(m_MPEGParser->getNumFrames());
-            m_VideoParamHeader.numSeqHeaders = uint32_t(m_MPEGParser->getNumSeqHdr());
-            m_VideoParamHeader.numGOPHeaders = uint32_t(m_MPEGParser->getNumGopHdr());
-            m_VideoParamHeader.numSeqEndCode = uint32_t(m_MPEGParser->getNumSeqEndCode());
-            m_VideoParamHeader.damagedUnits = uint32_t(std::min<uint64_t>(m_MPEGParser->getNumDamaged(), UINT32_MAX));
+            _VideoParamHeader measured = parsedHeader();
+            measured.videoAttributes.totalFrames = m_MPEGParser->getNumFrames();
+            measured.numSeqHeaders = uint32_t(m_MPEGParser->getNumSeqHdr());
+            measured.numGOPHeaders = uint32_t(m_MPEGParser->getNumGopHdr());
+            measured.numSeqEndCode = uint32_t(m_MPEGParser->getNumSeqEndCode());
+            measured.damagedUnits = uint32_t(std::min<uint64_t>(m_MPEGParser->getNumDamaged(), UINT32_MAX));
+            setParsedHeader(measured);
             // A stream without a single picture has nothing to play.
             status = m_MPEGParser->getNumFrames() == 0 ? kParseInfoCorrupt : kStageFinished;
             // A stream cut off inside a group keeps its whole groups; the author learns what was left out.

@@ -39,9 +39,23 @@ std::shared_ptr<DVDVideoAssetEncoder>& encoderSlot()
 std::mutex gEncoderMutex;
 } // namespace
 
-DVDVideoAsset::DVDVideoAsset() : _videoSpec(std::make_shared<DVDVideoSpec>()) {}
+DVDVideoAsset::DVDVideoAsset()
+{
+    adoptVideoSpec(std::make_shared<DVDVideoSpec>());
+}
 
-DVDVideoAsset::~DVDVideoAsset() = default;
+DVDVideoAsset::~DVDVideoAsset()
+{
+    _videoSpec->setHolder(nullptr);
+}
+
+void DVDVideoAsset::adoptVideoSpec(std::shared_ptr<DVDVideoSpec> spec)
+{
+    if (_videoSpec)
+        _videoSpec->setHolder(nullptr);
+    _videoSpec = std::move(spec);
+    _videoSpec->setHolder(this);
+}
 
 bool DVDVideoAsset::init(DVDProject* project, const QString& name, Tarnelobject* parent, const QString& file,
                          const QString& format, int32_t fType)
@@ -124,6 +138,44 @@ const _VideoParamHeader* DVDVideoAsset::getVideoParamHeader(_VideoParamHeader* o
     if (out)
         *out = m_VideoParamHeader;
     return &m_VideoParamHeader;
+}
+
+_VideoParamHeader DVDVideoAsset::parsedHeader() const
+{
+    std::lock_guard lock(m_ParsedHeaderMutex);
+    return m_ParsedHeader;
+}
+
+void DVDVideoAsset::setParsedHeader(const _VideoParamHeader& header)
+{
+    std::lock_guard lock(m_ParsedHeaderMutex);
+    m_ParsedHeader = header;
+}
+
+void DVDVideoAsset::resetParsedHeader()
+{
+    _VideoParamHeader header = m_VideoParamHeader;
+    header.videoAttributes = *_videoSpec->attributes(nullptr);
+    setParsedHeader(header);
+}
+
+void DVDVideoAsset::handParsedHeaderToModel(const _VideoParamHeader& header, bool withProperties)
+{
+    // The stream parsed: its record and file. An asset pointed at another file meanwhile (a relink)
+    // has a parse of its own coming.
+    const std::weak_ptr<VideoInfoRecord> record = m_VideoInfoRec;
+    const QString path = getAssetFileName();
+    changeOnMainThread([record, path, header, withProperties](DVDAsset& asset) {
+        auto& video = static_cast<DVDVideoAsset&>(asset);
+        const std::shared_ptr<VideoInfoRecord> parsed = record.lock();
+        if (parsed != video.m_VideoInfoRec || path != video.getAssetFileName())
+            return;
+        const DVDRederivingScope rederiving(video.getProject());
+        video.m_VideoParamHeader = header;
+        video._videoSpec->setAttributes(header.videoAttributes);
+        if (withProperties)
+            video.setPropertiesFromAttributes();
+    });
 }
 
 int32_t DVDVideoAsset::getTVSystem() const { return _videoSpec->tvSystem(); }
@@ -237,7 +289,7 @@ void DVDVideoAsset::initWithCoder(Platform::SequentialUnarchiver& coder)
         return;
     m_InitialEncoded = coder.decodeUnsignedInt();
     if (auto spec = std::dynamic_pointer_cast<DVDVideoSpec>(coder.decodeObject()))
-        _videoSpec = spec;
+        adoptVideoSpec(std::move(spec));
     if (coder.decodeString() != QString::fromLatin1(kParamHeaderType))
         throw Platform::Exception(Platform::kInconsistentArchiveException,
                                   QStringLiteral("archived video parameter header of another layout"));
@@ -282,7 +334,8 @@ int32_t DVDVideoAsset::parseMPEGVideoAssetAfterSuperRefresh(std::chrono::millise
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // What the worker left for the main thread is the asset's before its callers read it.
-    runPendingMainThreadChanges();
+    if (!waitForParseResultsInModel(deadline))
+        return kAssetPauseTimedOut;
     return 0;
 }
 

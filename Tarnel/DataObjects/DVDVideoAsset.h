@@ -14,6 +14,7 @@
 
 #include <QSizeF>
 #include <functional>
+#include <mutex>
 
 class DVDVideoSpec;
 class DVDResolutionSpec;
@@ -66,6 +67,16 @@ public:
     const _VideoAttributes* getVideoAttributes(_VideoAttributes* out = nullptr) const;
     const _VideoParamHeader* getVideoParamHeader(_VideoParamHeader* out = nullptr) const;
     void setVideoParamHeader(const _VideoParamHeader& header) { m_VideoParamHeader = header; }
+    // What the parse has measured so far (its header, with the stream's attributes in it): the parse's
+    // own copy, which it reads and writes while the main thread reads the model's.
+    _VideoParamHeader parsedHeader() const;
+    void setParsedHeader(const _VideoParamHeader& header);
+    // A parse run that starts afresh works from the model's header and attributes.
+    void resetParsedHeader();
+    // The header (and the attributes in it) become the model's on the main thread (at once there), unless
+    // the stream was replaced meanwhile; worked out again from the stream, so no edit of the author's.
+    // withProperties: the properties shown for the attributes follow them.
+    void handParsedHeaderToModel(const _VideoParamHeader& header, bool withProperties);
     int32_t getTVSystem() const;
     bool isNTSC() const { return getTVSystem() == 2; }
     uint64_t getAssetDuration() override;
@@ -150,9 +161,14 @@ public:
 protected:
     // The first-stage attribute read is the kind's; the base records size and date only.
     uint32_t m_InitialEncoded = 0;
+    // The asset's attributes become spec's, which the asset then holds (the change check).
+    void adoptVideoSpec(std::shared_ptr<DVDVideoSpec> spec);
+
     std::shared_ptr<DVDVideoSpec> _videoSpec;
     _VideoParamHeader m_VideoParamHeader;
     std::shared_ptr<VideoInfoRecord> m_VideoInfoRec;
+    mutable std::mutex m_ParsedHeaderMutex;
+    _VideoParamHeader m_ParsedHeader;
     std::atomic<bool> m_EncodeCancelled{false};
 
 private:

@@ -84,20 +84,21 @@ int32_t DVDVideoParserUtilities::completeParseInfoRecord(DVDVideoAsset& asset, u
     general.tag = kParseInfoVideoTag;
     general.version = version;
     general.assetType = 1;
-    general.streamSize = general.streamSizeCopy = asset.getVideoSpec()->encodedFileSize();
+    // What this parse measured, not the model's copy, which the main thread reads meanwhile and which
+    // takes the result over there.
+    _VideoParamHeader h = asset.parsedHeader();
+    general.streamSize = general.streamSizeCopy = h.videoAttributes.encodedFileSize;
     const QByteArray path = QFile::encodeName(asset.getAssetFileName()).left(kGeneralParamFilePathSize - 1);
     std::memcpy(general.filePath, path.constData(), size_t(path.size()));
     general.fileModTime.tv_sec = int32_t(mtime.tv_sec);
     general.fileModTime.tv_nsec = int32_t(mtime.tv_nsec);
     general.isComplete = 1;
 
-    _VideoParamHeader h = *asset.getVideoParamHeader();
     const uint64_t duration = asset.videoInfoRecord()->getduration();
-    h.videoAttributes = *asset.getVideoSpec()->attributes(nullptr);
     h.videoAttributes.closedGop = asset.videoInfoRecord()->isClosedGOP();
     if (duration > 0)
         h.videoAttributes.bitRate =
-            uint64_t(double(asset.getVideoSpec()->encodedFileSize()) * 8.0 / (double(duration) / 27000000.0));
+            uint64_t(double(h.videoAttributes.encodedFileSize) * 8.0 / (double(duration) / 27000000.0));
     h.startPTS = asset.videoInfoRecord()->getStartPTS();
     h.endPTS = h.startPTS + duration;
     h.scrLength = h.videoAttributes.duration = duration; // damagedUnits: as the parse counted them
@@ -107,9 +108,8 @@ int32_t DVDVideoParserUtilities::completeParseInfoRecord(DVDVideoAsset& asset, u
     const int32_t status = asset.videoInfoRecord()->completeRecord(general, h);
     if (status != 0)
         return status;
-    asset.setVideoParamHeader(h);
-    asset.getVideoSpec()->setAttributes(h.videoAttributes);
-    asset.changeOnMainThread([](DVDAsset& a) { a.setPropertiesFromAttributes(); });
+    asset.setParsedHeader(h);
+    asset.handParsedHeaderToModel(h, true);
     return 0;
 }
 

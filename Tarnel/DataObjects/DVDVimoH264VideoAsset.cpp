@@ -426,8 +426,8 @@ int32_t DVDVimoH264VideoAsset::validateParseInfo()
     const int32_t status =
         DVDVideoParserUtilities::checkParseInfoRecord(*this, *record, AVCVideoInfoRecord::kVersion, &header, nullptr);
     if (status == 0) {
-        m_VideoParamHeader = header;
-        _videoSpec->setAttributes(header.videoAttributes);
+        setParsedHeader(header);
+        handParsedHeaderToModel(header, false);
         return 0;
     }
     if (status == kVideoAssetNoStream)
@@ -485,6 +485,8 @@ int32_t DVDVimoH264VideoAsset::parseCurrentLevel()
     const int32_t level = getParsingLevel();
     int32_t status = 0;
     if (!_pausedParse) {
+        // The parse measures into its own header; the model's takes it over on the main thread.
+        resetParsedHeader();
         status = validateParseInfo();
         if (status == 0)
             return kH264AssetParseComplete;
@@ -521,14 +523,12 @@ int32_t DVDVimoH264VideoAsset::parseCurrentLevel()
     if (status == kH264AssetParseComplete) {
         uint64_t bytes = 0, govus = 0;
         _parserReadStream->stopParsing(&bytes, &govus);
-        if (bytes != 0) {
-            _VideoAttributes a = *_videoSpec->attributes(nullptr);
-            a.encodedFileSize = bytes;
-            _videoSpec->setAttributes(a);
-        }
-        m_VideoParamHeader.videoAttributes.encodedFileSize = bytes;
-        m_VideoParamHeader.numSeqHeaders = uint32_t(govus);
-        m_VideoParamHeader.numGOPHeaders = uint32_t(govus);
+        _VideoParamHeader measured = parsedHeader();
+        if (bytes != 0)
+            measured.videoAttributes.encodedFileSize = bytes;
+        measured.numSeqHeaders = uint32_t(govus);
+        measured.numGOPHeaders = uint32_t(govus);
+        setParsedHeader(measured);
         recordElapsed(QStringLiteral("Parse"), QStringLiteral("DVDVimoH264VideoAsset"), getAssetFileName(), timer);
     } else {
         if (_parserReadStream && _parserReadStream->streamError() != 0)

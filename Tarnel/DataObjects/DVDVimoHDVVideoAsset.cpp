@@ -319,8 +319,8 @@ int32_t DVDVimoHDVVideoAsset::validateParseInfo()
         DVDVideoParserUtilities::checkParseInfoRecord(*this, *m_VideoInfoRec, VideoInfoRecord::currentInfoRecordVersionID(),
                                                       &header, nullptr);
     if (status == 0) {
-        m_VideoParamHeader = header;
-        _videoSpec->setAttributes(header.videoAttributes);
+        setParsedHeader(header);
+        handParsedHeaderToModel(header, false);
         return 0;
     }
     if (status == kVideoAssetNoStream)
@@ -379,6 +379,8 @@ int32_t DVDVimoHDVVideoAsset::parseCurrentLevel()
     const int32_t level = getParsingLevel();
     int32_t status = 0;
     if (!_pausedParse) {
+        // The parse measures into its own header; the model's takes it over on the main thread.
+        resetParsedHeader();
         status = validateParseInfo();
         if (status == 0)
             return kAssetParseRunEnded;
@@ -410,11 +412,12 @@ int32_t DVDVimoHDVVideoAsset::parseCurrentLevel()
     }
     // A movie's stream ends without a sequence end code.
     if (status == kMPEGVideoStreamFinished || status == kMPEGVideoEndOfData) {
-        m_VideoParamHeader.videoAttributes.totalFrames = _parser->getNumFrames();
-        _videoSpec->setTotalFrames(_parser->getNumFrames());
-        m_VideoParamHeader.numSeqHeaders = uint32_t(_parser->getNumSeqHdr());
-        m_VideoParamHeader.numGOPHeaders = uint32_t(_parser->getNumGopHdr());
-        m_VideoParamHeader.numSeqEndCode = uint32_t(_parser->getNumSeqEndCode());
+        _VideoParamHeader measured = parsedHeader();
+        measured.videoAttributes.totalFrames = _parser->getNumFrames();
+        measured.numSeqHeaders = uint32_t(_parser->getNumSeqHdr());
+        measured.numGOPHeaders = uint32_t(_parser->getNumGopHdr());
+        measured.numSeqEndCode = uint32_t(_parser->getNumSeqEndCode());
+        setParsedHeader(measured);
         status = _parser->getNumFrames() == 0 ? int32_t(kParseInfoCorrupt) : int32_t(kAssetParseRunEnded);
         recordElapsed(QStringLiteral("Parse"), QStringLiteral("DVDVimoHDVVideoAsset"), getAssetFileName(), timer);
     }

@@ -3,6 +3,7 @@
 // 24-bit regrouping; the rule that says whether an audio asset needs encoding.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DataObjectTestSupport.h"
+#include "../ModelTestSupport.h"
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <thread>
 #include <utime.h>
 
 using namespace EncodingFixtures;
@@ -490,6 +493,37 @@ TEST_F(AudioAssetFiles, LayerIIParsesIntoTheRecord)
         EXPECT_EQ(again->validateParseInfo(), 0);
         EXPECT_EQ(again->getAudioTotalFrames(), asset->getAudioTotalFrames());
     }
+}
+
+// The scheduler's parse runs on its own thread: what it measured reaches the asset's attributes on the
+// main thread, in its turn, while the main thread reads them for sizes meanwhile.
+TEST_F(AudioAssetFiles, LayerIIParseOnItsThreadHandsWhatItMeasuredToTheMainThread)
+{
+    TestApplication app;
+    // A copy of its own: the suite's file has a record from the other tests, which an import reads.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("threaded.mp2"));
+    ASSERT_TRUE(QFile::copy(path("384.mp2"), copy));
+    auto asset = create<DVDMPEG1L2AudioAsset>(f, copy);
+    ASSERT_TRUE(asset);
+    const _AudioAttributes before = asset->attributes();
+    const uint64_t lengthBefore = asset->audioParamHeader().scrLength;
+    std::thread parser([&] {
+        for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+            asset->doParse();
+    });
+    parser.join();
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_EQ(asset->attributes(), before) << "the parse thread wrote the attributes";
+    EXPECT_EQ(asset->audioParamHeader().scrLength, lengthBefore) << "the parse thread wrote the header";
+    QCoreApplication::sendPostedEvents();
+    const QJsonObject stream = probeStream(path("384.mp2"));
+    EXPECT_EQ(asset->getAudioBitRate(), stream["bit_rate"].toString().toULongLong());
+    EXPECT_GT(asset->getAudioTotalFrames(), 0u);
+    EXPECT_EQ(asset->getAssetDuration(), asset->getAudioTotalFrames() * 648000);
+    ASSERT_NE(asset->audioParamHeader().scrLength, lengthBefore) << "the parse measured nothing new";
+    EXPECT_EQ(asset->audioParamHeader().scrLength, asset->getAssetDuration());
 }
 
 TEST_F(AudioAssetFiles, LayerIIRecordOfAChangedFileIsParsedAgain)

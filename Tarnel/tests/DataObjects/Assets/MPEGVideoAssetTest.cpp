@@ -7,22 +7,30 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/DVDMessageDispatcher.h"
+#include "DataObjects/DVDProject.h"
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
+#include "Runtime/Log.h"
+#include "Runtime/ThreadCheck.h"
 #include "MPEGVideoStreamSupport.h"
+#include "../ModelTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 using namespace MPEGVideoTest;
@@ -424,8 +432,117 @@ TEST(DVDMPEGVideoAsset, ImportParsesAgainstFFprobeAndTouchMakesStale)
     again.reset();
 }
 
+// The scheduler's parse runs on its own thread while the main thread works out clip sizes from the
+// asset's attributes: what the parse measured reaches the attributes on the main thread, in its turn, and
+// not at all when the asset was pointed at another stream meanwhile.
+TEST(DVDMPEGVideoAsset, AParseOnItsThreadHandsWhatItMeasuredToTheMainThread)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    TestApplication app;
+    M2VTest::TempDir dir;
+    // A stream of its own for each case: a second import of a stream parsed already reads the record.
+    const std::filesystem::path streams[] = {dir.path / "kept.m2v", dir.path / "left.m2v"};
+    const auto other = dir.path / "other.m2v";
+    for (const auto& [file, frames] : {std::pair{streams[0], 36}, std::pair{streams[1], 36}, std::pair{other, 24}})
+        ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v " +
+                               std::to_string(frames) + " -c:v mpeg2video -g 12 -bf 2 -b:v 5M -maxrate 8M -bufsize 1835k -aspect 16:9 '" +
+                               file.string() + "'"),
+                  0);
+    for (const bool relinked : {false, true}) {
+        SCOPED_TRACE(relinked ? "pointed at another stream meanwhile" : "the stream parsed");
+        ProjectFixture f;
+        auto asset = importAsset(f, streams[relinked ? 1 : 0]);
+        ASSERT_TRUE(asset);
+        f.disk->clearAllDirtyFlags();
+        f.project->clearDirtyFlag();
+        const _VideoAttributes before = *asset->getVideoAttributes();
+        const _VideoParamHeader headerBefore = *asset->getVideoParamHeader();
+        ASSERT_NE(before.duration, 36u * 900900) << "the import already knew the length";
+        std::thread parser([&] { parseFully(*asset); });
+        parser.join();
+        ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+        EXPECT_EQ(*asset->getVideoAttributes(), before) << "the parse thread wrote the attributes";
+        EXPECT_EQ(asset->getVideoParamHeader()->endPTS, headerBefore.endPTS) << "the parse thread wrote the header";
+        if (relinked)
+            ASSERT_TRUE(asset->associateWithFile(QString::fromStdString(other.string())));
+        const _VideoAttributes beforeTurn = *asset->getVideoAttributes();
+        QCoreApplication::sendPostedEvents();
+        if (relinked) {
+            EXPECT_EQ(*asset->getVideoAttributes(), beforeTurn) << "another stream's parse was taken over";
+            continue;
+        }
+        EXPECT_EQ(asset->getVideoTotalFrames(), 36u);
+        EXPECT_EQ(asset->getAssetDuration(), 36u * 900900);
+        EXPECT_EQ(asset->getInitialDelay(), 3u * 900900);
+        EXPECT_GT(asset->getVideoAttributes()->bitRate, 0u);
+        EXPECT_GE(asset->getVideoParamHeader()->numGOPHeaders, 3u);
+        EXPECT_FALSE(f.project->isDirty()) << "the parse's result counted as an edit";
+    }
+}
+
 // A stream cut off inside its last picture (no end code, slices of its last rows missing) does not
 // count that picture: a 200-byte piece of one picture used to import as a whole frame.
+// A build waits for a parse on its own thread and then reads the asset: the wait ends once what the parse
+// measured is the model's (the main thread's turn), not when the parse thread is done. A worker's own asset
+// (made on that thread, in no project's tree, as a build's copy of a file is) takes its parse at once there.
+TEST(DVDMPEGVideoAsset, AParseCountsAsEndedOnceItsResultIsTheModels)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    TestApplication app;
+    M2VTest::TempDir dir;
+    const std::filesystem::path streams[] = {dir.path / "waited.m2v", dir.path / "own.m2v"};
+    for (const auto& file : streams)
+        ASSERT_EQ(M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001 -frames:v 36 "
+                               "-c:v mpeg2video -g 12 -bf 2 -b:v 5M -maxrate 8M -bufsize 1835k -aspect 16:9 '" +
+                               file.string() + "'"),
+                  0);
+    {
+        ProjectFixture f;
+        auto asset = importAsset(f, streams[0]);
+        ASSERT_TRUE(asset);
+        std::thread parser([&] { parseFully(*asset); });
+        parser.join();
+        ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+        std::atomic<bool> waited{false};
+        int32_t status = -1;
+        uint64_t framesSeen = 0;
+        std::thread build([&] {
+            status = asset->waitUntilParsed(std::chrono::seconds(60));
+            framesSeen = asset->getVideoTotalFrames();
+            waited = true;
+        });
+        // The main thread has not had its turn: the wait goes on however long it is given.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(waited.load()) << "the wait ended before the parse's result was the model's";
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!waited.load() && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        build.join();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(framesSeen, 36u) << "the build read the asset before the parse's result";
+    }
+    {
+        uint64_t frames = 0;
+        int32_t state = -1;
+        std::thread worker([&] {
+            const std::shared_ptr<DVDProject> own = DVDProject::createProject();
+            own->getDataDispatcher()->setBroadcastDisabled(true);
+            auto asset = DVDAsset::createAsset(own.get(), nullptr, QString::fromStdString(streams[1].string()));
+            if (!asset)
+                return;
+            parseFully(*asset);
+            state = asset->getParsingState();
+            frames = std::static_pointer_cast<DVDVideoAsset>(asset)->getVideoTotalFrames();
+        });
+        worker.join();
+        EXPECT_EQ(state, DVDAsset::ePARSESTATE_PARSED);
+        EXPECT_EQ(frames, 36u) << "the worker's own asset waited for the main thread";
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 TEST(DVDMPEGVideoAsset, AnIncompleteLastPictureIsNotCounted)
 {
     if (!M2VTest::haveFFmpeg())
@@ -953,4 +1070,29 @@ TEST(DVDVideoAsset, AttributeAnswers)
     d.gopInfo.seqHeaderSize = 12;
     EXPECT_EQ(a->getSequenceHeaderForAUDesc(&d, buffer, &size), int32_t(0x80001019));
     EXPECT_EQ(a->getSequenceHeaderForAUDesc(nullptr, buffer, &size), int32_t(0x80001000));
+}
+
+// A stream's attributes are the model's: changed off the main thread they are reported like any change of the
+// model there; a copy of them is a plain value that any thread may change.
+TEST(DVDVideoAsset, AChangeOfTheStreamAttributesOffTheMainThreadIsReported)
+{
+    TestApplication app;
+    ProjectFixture f;
+    auto asset = std::make_shared<EncodingAsset>();
+    ASSERT_TRUE(asset->init(f.project.get(), "a", f.disk.get(), QString(), "MPEG-2", 2));
+    QStringList lines;
+    const bool strict = Platform::ThreadCheck::isStrict();
+    Platform::ThreadCheck::setStrict(false);
+    const Platform::LogSink previous = Platform::setLogSink([&lines](const QString& text) { lines << text; });
+    std::thread([&] {
+        DVDVideoSpec copy(*asset->getVideoSpec());
+        copy.setTotalFrames(7);
+    }).join();
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    std::thread([&] { asset->getVideoSpec()->setTotalFrames(7); }).join();
+    asset->getVideoSpec()->setTotalFrames(8);
+    Platform::setLogSink(previous);
+    Platform::ThreadCheck::setStrict(strict);
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("stream attributes off the main thread"))) << lines[0].toStdString();
 }

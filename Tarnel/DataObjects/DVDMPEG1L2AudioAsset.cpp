@@ -215,18 +215,6 @@ int32_t DVDMPEG1L2AudioAsset::validateParseInfo()
     return 0;
 }
 
-_AudioParamHeader DVDMPEG1L2AudioAsset::parsedHeader() const
-{
-    std::lock_guard lock(m_parsedHeaderMutex);
-    return m_parsedHeader;
-}
-
-void DVDMPEG1L2AudioAsset::setParsedHeader(const _AudioParamHeader& header)
-{
-    std::lock_guard lock(m_parsedHeaderMutex);
-    m_parsedHeader = header;
-}
-
 void DVDMPEG1L2AudioAsset::handParsedHeaderToModel(const _AudioAttributes& attributes, const _AudioParamHeader& header,
                                                    bool measured)
 {

@@ -6,8 +6,7 @@
 
 #include "DataObjects/AudioInfoRecord.h"
 #include "DataObjects/DVDAudioAsset.h"
-
-#include <mutex>
+#include "Runtime/LockedValue.h"
 
 class MPEGAudioParser;
 
@@ -56,8 +55,8 @@ protected:
 
 private:
     int32_t validateRecord(AudioInfoRecord& record, bool forOtherFile, _AudioParamHeader* header);
-    _AudioParamHeader parsedHeader() const;
-    void setParsedHeader(const _AudioParamHeader& header);
+    _AudioParamHeader parsedHeader() const { return m_parsedHeader.get(); }
+    void setParsedHeader(const _AudioParamHeader& header) { m_parsedHeader.set(header); }
     // The attributes and header become the model's on the main thread (at once there), unless the asset
     // was pointed at another file meanwhile; measured: the sizes and properties follow a finished parse.
     void handParsedHeaderToModel(const _AudioAttributes& attributes, const _AudioParamHeader& header, bool measured);
@@ -66,8 +65,7 @@ private:
     _AudioParamHeader m_audioParamHeader;
     // What the parse measured so far: the parse's own copy, which it reads and writes while the main
     // thread reads the model's.
-    mutable std::mutex m_parsedHeaderMutex;
-    _AudioParamHeader m_parsedHeader;
+    Platform::LockedValue<_AudioParamHeader> m_parsedHeader;
     // A parse is under way: the parser holds its place between runs while the parse is paused.
     bool m_parseUnderway = false;
 };

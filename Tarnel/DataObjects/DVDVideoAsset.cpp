@@ -140,18 +140,6 @@ const _VideoParamHeader* DVDVideoAsset::getVideoParamHeader(_VideoParamHeader* o
     return &m_VideoParamHeader;
 }
 
-_VideoParamHeader DVDVideoAsset::parsedHeader() const
-{
-    std::lock_guard lock(m_ParsedHeaderMutex);
-    return m_ParsedHeader;
-}
-
-void DVDVideoAsset::setParsedHeader(const _VideoParamHeader& header)
-{
-    std::lock_guard lock(m_ParsedHeaderMutex);
-    m_ParsedHeader = header;
-}
-
 void DVDVideoAsset::resetParsedHeader()
 {
     _VideoParamHeader header = m_VideoParamHeader;

@@ -11,10 +11,10 @@
 
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/ParseInfoHeaders.h"
+#include "Runtime/LockedValue.h"
 
 #include <QSizeF>
 #include <functional>
-#include <mutex>
 
 class DVDVideoSpec;
 class DVDResolutionSpec;
@@ -69,8 +69,8 @@ public:
     void setVideoParamHeader(const _VideoParamHeader& header) { m_VideoParamHeader = header; }
     // What the parse has measured so far (its header, with the stream's attributes in it): the parse's
     // own copy, which it reads and writes while the main thread reads the model's.
-    _VideoParamHeader parsedHeader() const;
-    void setParsedHeader(const _VideoParamHeader& header);
+    _VideoParamHeader parsedHeader() const { return m_ParsedHeader.get(); }
+    void setParsedHeader(const _VideoParamHeader& header) { m_ParsedHeader.set(header); }
     // A parse run that starts afresh works from the model's header and attributes.
     void resetParsedHeader();
     // The header (and the attributes in it) become the model's on the main thread (at once there), unless
@@ -167,8 +167,7 @@ protected:
     std::shared_ptr<DVDVideoSpec> _videoSpec;
     _VideoParamHeader m_VideoParamHeader;
     std::shared_ptr<VideoInfoRecord> m_VideoInfoRec;
-    mutable std::mutex m_ParsedHeaderMutex;
-    _VideoParamHeader m_ParsedHeader;
+    Platform::LockedValue<_VideoParamHeader> m_ParsedHeader;
     std::atomic<bool> m_EncodeCancelled{false};
 
 private:

@@ -6,9 +6,17 @@
 #include <algorithm>
 #include <unistd.h>
 
-CThreadManager::CThreadManager() { pthread_mutex_init(&mMutex, nullptr); }
+CThreadManager::CThreadManager()
+{
+    pthread_mutex_init(&mMutex, nullptr);
+    pthread_cond_init(&mCallEnded, nullptr);
+}
 
-CThreadManager::~CThreadManager() { pthread_mutex_destroy(&mMutex); }
+CThreadManager::~CThreadManager()
+{
+    pthread_cond_destroy(&mCallEnded);
+    pthread_mutex_destroy(&mMutex);
+}
 
 void CThreadManager::RegisterThread(CThreadManagerThread* thread)
 {
@@ -19,6 +27,10 @@ void CThreadManager::RegisterThread(CThreadManagerThread* thread)
 void CThreadManager::UnregisterThread(CThreadManagerThread* thread)
 {
     StMutexLocker lock(&mMutex);
+    // A worker deleted without its run's end (never started, or stopped by its owner) is not freed
+    // under a DieYoung call either.
+    while (mCalling == thread)
+        pthread_cond_wait(&mCallEnded, &mMutex);
     mThreads.erase(std::remove(mThreads.begin(), mThreads.end(), thread), mThreads.end());
 }
 
@@ -42,12 +54,37 @@ CThreadManagerThread* CThreadManager::LastThread()
 
 void CThreadManager::DieYoung()
 {
-    // The mutex is never held while calling into a thread: its DieYoung may take other locks.
-    while (CThreadManagerThread* thread = LastThread()) {
-        thread->DieYoung();
+    // The mutex is never held while calling into a thread: its DieYoung may take other locks. The
+    // worker stays alive for the call: its run's end (ThreadEnding) and its deletion wait for it.
+    for (;;) {
+        CThreadManagerThread* thread = nullptr;
+        bool call = false;
+        {
+            StMutexLocker lock(&mMutex);
+            if (mThreads.empty())
+                return;
+            thread = mThreads.back();
+            call = !thread->mEnding;
+            if (call)
+                mCalling = thread;
+        }
+        if (call) {
+            thread->DieYoung();
+            StMutexLocker lock(&mMutex);
+            mCalling = nullptr;
+            pthread_cond_broadcast(&mCallEnded);
+        }
         while (ThreadInList(thread))
             ::usleep(166670);
     }
+}
+
+void CThreadManager::ThreadEnding(CThreadManagerThread* thread)
+{
+    StMutexLocker lock(&mMutex);
+    thread->mEnding = true;
+    while (mCalling == thread)
+        pthread_cond_wait(&mCallEnded, &mMutex);
 }
 
 CThreadManagerThread::CThreadManagerThread(CThreadManager* manager, CThreadManagerNotificationMixin* target)
@@ -89,6 +126,9 @@ void* CThreadManagerThread::Body(void* self)
         if (target)
             target->ThreadStarted();
         long result = thread->Run();
+        // ThreadFinished may delete the object: not while a DieYoung is calling into it.
+        if (thread->mManager)
+            thread->mManager->ThreadEnding(thread);
         if (target)
             target->ThreadFinished(result);
     } catch (...) {

@@ -32,10 +32,16 @@ public:
     // Asks the workers to die, the last registered first, and returns once every one has been
     // deleted by its owner.
     void DieYoung();
+    // The worker's run is over: no DieYoung is asked of it from now on, and one under way has
+    // returned when this does. Its owner may then delete it.
+    void ThreadEnding(CThreadManagerThread* thread);
 
 private:
     std::vector<CThreadManagerThread*> mThreads;
+    // The worker DieYoung is calling into, which must not be deleted meanwhile.
+    CThreadManagerThread* mCalling = nullptr;
     pthread_mutex_t mMutex;
+    pthread_cond_t mCallEnded;
 };
 
 class CThreadManagerThread {
@@ -56,10 +62,13 @@ public:
     CThreadManager* GetManager() const { return mManager; }
 
 private:
+    friend class CThreadManager;
     static void* Body(void* self);
 
     CThreadManager* mManager;
     CThreadManagerNotificationMixin* mTarget;
     pthread_t mThread{};
     std::atomic<bool> mDie{false};
+    // Set under the manager's mutex once the run is over.
+    bool mEnding = false;
 };

@@ -8,6 +8,7 @@
 #include "UDFBridge/UDFParameter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
+#include "UDFBuilder/Formatter/CThreadManager.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -374,6 +377,67 @@ TEST(FormatterStatus, DestroyedWhileItsThreadIsBlockedWaitsForIt)
     } // the job and the builder must outlive the formatter thread (ASan watches)
     COutputJob::SetCreateOutputHook(nullptr);
     NimbrelError_Reset();
+}
+
+} // namespace
+
+namespace {
+
+// A worker whose run ends as soon as it is told to die, while its DieYoung goes on a while; its owner
+// deletes it when the run ends.
+struct SlowToDieWorker : CThreadManagerThread {
+    SlowToDieWorker(CThreadManager* manager, CThreadManagerNotificationMixin* owner, std::atomic<bool>& inCall,
+                    std::atomic<bool>& deletedInCall)
+        : CThreadManagerThread(manager, owner), inCall(inCall), deletedInCall(deletedInCall)
+    {
+    }
+    ~SlowToDieWorker() override
+    {
+        if (inCall)
+            deletedInCall = true;
+    }
+    long Run() override
+    {
+        while (!ShouldDie())
+            ::usleep(1000);
+        return 0;
+    }
+    void DieYoung() override
+    {
+        inCall = true;
+        CThreadManagerThread::DieYoung();
+        ::usleep(200000);
+        inCall = false;
+    }
+    std::atomic<bool>& inCall;
+    std::atomic<bool>& deletedInCall;
+};
+
+struct DeletingOwner : CThreadManagerNotificationMixin {
+    void ThreadStarted() override {}
+    void ThreadFinished(long) override
+    {
+        delete worker;
+        finished = true;
+    }
+    CThreadManagerThread* worker = nullptr;
+    std::atomic<bool> finished{false};
+};
+
+// Cancelling a run: the formatter's thread ended (woken by the cancel) and was deleted while the cancel was
+// still inside the thread's DieYoung.
+TEST(FormatterStatus, AWorkerIsNotDeletedWhileItsDieYoungRuns)
+{
+    CThreadManager manager;
+    DeletingOwner owner;
+    std::atomic<bool> inCall{false};
+    std::atomic<bool> deletedInCall{false};
+    owner.worker = new SlowToDieWorker(&manager, &owner, inCall, deletedInCall);
+    ASSERT_EQ(owner.worker->Start(), 0);
+    manager.DieYoung();
+    EXPECT_TRUE(owner.finished.load()) << "DieYoung returned before the worker was deleted";
+    EXPECT_FALSE(deletedInCall.load()) << "the worker was deleted inside its DieYoung";
+    EXPECT_TRUE(manager.ListIsEmpty());
 }
 
 } // namespace

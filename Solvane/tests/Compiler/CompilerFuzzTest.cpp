@@ -5,6 +5,7 @@
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "HDCompiler/CHDVobDataCache.h"
 #include "ToolRunner.h"
+#include "../../../Platform/tests/Support/FuzzRunCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,7 +62,7 @@ TEST(CompilerFuzz, CaptionParserRunsBriefly)
     for (const std::string& seed : seeds)
         WriteSeed(dir.path(), n++, std::string("\x00\x00", 2) + seed);
     const std::string output = RunFuzzer(exe, dir.path());
-    EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
 }
 
 TEST(CompilerFuzz, HDCaptionParserRunsBriefly)
@@ -80,7 +81,7 @@ TEST(CompilerFuzz, HDCaptionParserRunsBriefly)
     for (const std::string& seed : seeds)
         WriteSeed(dir.path(), n++, std::string("\x00\x01", 2) + seed);
     const std::string output = RunFuzzer(exe, dir.path());
-    EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
 }
 
 TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
@@ -116,5 +117,5 @@ TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
         WriteSeed(dir.path(), n++, bytes.left(60).toStdString());
     }
     const std::string output = RunFuzzer(exe, dir.path());
-    EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
 }

@@ -3,6 +3,7 @@
 #include "CoreUtils/ToolSupport/CArchiver.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "ToolRunner.h"
+#include "../../../Platform/tests/Support/FuzzRunCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,5 +62,5 @@ TEST(HDMuxFuzz, VobuTableReaderRunsBriefly)
                       true);
     if (output.size() > 4000)
         output = output.substr(output.size() - 4000);
-    EXPECT_NE(std::string::npos, output.find("Done 3000 runs")) << output;
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
 }

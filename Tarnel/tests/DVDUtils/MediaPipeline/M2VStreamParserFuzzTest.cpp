@@ -1,6 +1,7 @@
 // Runs the syntax parser's libFuzzer target (built with clang) for a fixed number of inputs, seeded
 // with ffmpeg-made streams, cut and with flipped bytes: a bounded amount of work, not a time limit.
 #include "M2V/M2VTestSupport.h"
+#include "../../../../Platform/tests/Support/FuzzRunCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(StreamParserFuzz, RunsBrieflyOverCutAndFlippedStreams)
     const std::string command = "'" + exe.string() + "' -runs=20000 -seed=1 -max_len=65536 '" + corpus.string()
                                 + "' 2>&1 | tail -40";
     const std::string output = M2VTest::runCapture(command);
-    EXPECT_NE(std::string::npos, output.find("Done 20000 runs")) << output;
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 20000)) << output;
 }
 
 } // namespace

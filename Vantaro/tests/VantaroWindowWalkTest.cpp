@@ -303,10 +303,17 @@ protected:
         EXPECT_TRUE(screen().save(path)) << path.toStdString();
     }
     // Focus into the project window, as a click on it gives (nothing gives it back after a dialog closes
-    // without a window manager).
+    // without a window manager). The click's own activation is the toolkit's alone here, and once (after the
+    // theme palette had the keyboard, under load) it left the keyboard with the palette: the window gets the
+    // keyboard for the click as a window manager gives it.
     void focusProjectWindow(const QRegularExpression& title)
     {
         click(at::toolbarGap);
+        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--name"), title.pattern()});
+        const QString id = found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
+        ASSERT_FALSE(id.isEmpty()) << "no window titled " << title.pattern().toStdString();
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
         ASSERT_TRUE(waitFor([&] { return title.match(focusedTitle()).hasMatch(); })) << "focused: " << focusedTitle().toStdString();
     }
 

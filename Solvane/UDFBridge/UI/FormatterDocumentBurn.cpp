@@ -273,6 +273,11 @@ void FormatterDocument::doBurn(void* /*sender*/)
                 showBothFoldersStopError();
             stop();
             return;
+        } else if (mVIDEO_TSFolderPresent || mHVDVD_TSFolderPresent) {
+            // Formatting a folder: what it holds is what the disc is, whether or not a layout file
+            // came with it (a new record says DVD-Video, and the DVD-Video fix-ups must never touch an
+            // HD manager).
+            r.setDVDStandard(mHVDVD_TSFolderPresent ? FourCC("HD  ") : FourCC("SD  "));
         }
 
         if (mDoUI) {

@@ -343,3 +343,41 @@ TEST_F(FormatterBurnRunTest, AnImageBiggerThanItsMediumFailsAndKeepsTheEarlierIm
     EXPECT_TRUE(alerts.shown.isEmpty()) << "a run without a window shows no alert";
     EXPECT_FALSE(doc.lastResultReport().isEmpty());
 }
+
+// A folder holding HD content and no layout file to say so is imaged as HD: what it holds decides the
+// standard, so the DVD-Video region fix-up (byte 35 of the video manager's first block) leaves the HD
+// manager and its backup as they were built.
+TEST_F(FormatterBurnRunTest, AnHDFolderWithoutALayoutFileIsImagedAsHDWithItsManagerAsBuilt)
+{
+    if (FindTool("7z").empty())
+        GTEST_SKIP() << "7z is not installed";
+    const std::string folder = dir / "hd-build";
+    fs::create_directories(folder + "/HVDVD_TS");
+    std::string manager(4 * 2048, '\0');
+    manager.replace(0, 12, "HDDVD-V_VMG ");
+    for (size_t i = 2048; i < manager.size(); ++i)
+        manager[i] = char(i * 7);
+    for (const char* name : {"HV000I01.IFO", "HV000I01.BUP"})
+        DiscTest::WriteFile(folder + "/HVDVD_TS/" + name, manager);
+    DiscTest::WriteFileOfSize(folder + "/HVDVD_TS/HV001T01.EVO", 64 * 2048);
+    // A windowless run formats the compiler folder.
+    Platform::UserDefaults::standard().setString(QString::fromStdString(folder), QStringLiteral("CompilerDirectory"));
+
+    const std::string image = dir / "hd.img";
+    FormatterDocument doc;
+    setUp(doc, folder);
+    ASSERT_EQ(doc.record()->dvdStandard(), FourCC("SD  ")) << "a new record starts as DVD-Video";
+    doc.setTransientParameters(imageRequest(image));
+    doc.doBurn(nullptr);
+    ASSERT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    EXPECT_EQ(doc.record()->dvdStandard(), FourCC("HD  "));
+    const std::string files = dir / "hd-files";
+    std::string out;
+    ASSERT_EQ(RunTool({"7z", "x", "-tudf", "-y", "-o" + files, image}, &out, true), 0) << out;
+    for (const char* name : {"HVDVD_TS/HV000I01.IFO", "HVDVD_TS/HV000I01.BUP"}) {
+        const std::string imaged = DiscTest::ReadFileText(files + "/" + name);
+        ASSERT_EQ(imaged.size(), manager.size()) << name << "\n" << out;
+        EXPECT_EQ(int(uint8_t(imaged[35])), 0) << name << ": the region byte is the built one";
+        EXPECT_TRUE(imaged == manager) << name << " differs from the built file";
+    }
+}

@@ -205,9 +205,12 @@ int64_t SEIBufferingPeriodNALUnit::_generateRecoveryPointSEIIntoBitStream(BitStr
 
 int32_t SEIPictureTimingNALUnit::init(uint32_t& length, const _VimoVideoSampleInfo& sample, const _GOVUStartInfo& govuInfo,
                                       bool isStartOfGOVU, std::shared_ptr<SPSNALUnit> spsNALU,
-                                      std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU)
+                                      std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU, uint8_t picStruct)
 {
     length = 0;
+    if (picStruct > 8)
+        return kNALStatusFailed;
+    _picStruct = picStruct;
     _sampleInfo = sample;
     _govuInfo = govuInfo;
     _isStartOfGOVU = isStartOfGOVU;
@@ -227,10 +230,11 @@ int32_t SEIPictureTimingNALUnit::init(uint32_t& length, const _VimoVideoSampleIn
 
 std::unique_ptr<SEIPictureTimingNALUnit> SEIPictureTimingNALUnit::createSEIPictureTimingNALU(
     uint32_t& length, const _VimoVideoSampleInfo& sample, const _GOVUStartInfo& govuInfo, bool isStartOfGOVU,
-    std::shared_ptr<SPSNALUnit> spsNALU, std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU)
+    std::shared_ptr<SPSNALUnit> spsNALU, std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU, uint8_t picStruct)
 {
     auto unit = std::make_unique<SEIPictureTimingNALUnit>();
-    const int32_t status = unit->init(length, sample, govuInfo, isStartOfGOVU, std::move(spsNALU), std::move(seiBufNALU));
+    const int32_t status =
+        unit->init(length, sample, govuInfo, isStartOfGOVU, std::move(spsNALU), std::move(seiBufNALU), picStruct);
     return status == 0 ? std::move(unit) : nullptr;
 }
 
@@ -261,8 +265,11 @@ int64_t SEIPictureTimingNALUnit::_generatePictureTimingSEIIntoBitStream(BitStrea
     return _writeMessage(rbsp, kSEIPicTiming, 7, [&](BitStream& bs, uint32_t& bits, uint32_t& bytes) {
         _putNBits(24, cpbRemovalDelay, bs, bits, bytes);
         _putNBits(24, dpbOutputDelay, bs, bits, bytes);
-        _putNBits(4, 0, bs, bits, bytes); // pic_struct: frame
-        _putNBits(1, 0, bs, bits, bytes); // clock_timestamp_flag
+        _putNBits(4, _picStruct, bs, bits, bytes);
+        // One clock_timestamp_flag (none set) for each timestamp the structure has.
+        const int clockTimestamps = _picStruct >= 5 && _picStruct != 7 ? 3 : _picStruct >= 3 ? 2 : 1;
+        for (int i = 0; i < clockTimestamps; ++i)
+            _putNBits(1, 0, bs, bits, bytes);
     });
 }
 

@@ -77,16 +77,21 @@ private:
 class SEIPictureTimingNALUnit : public SEINALUnit {
 public:
     // 0; kNALStatusFailed without an SPS of known clock tick or when nothing could be built; -108.
+    // `picStruct` is the picture's structure (0 a frame, 1-2 a field, 3-8 fields of a frame), the
+    // source's where it said one.
     int32_t init(uint32_t& length, const _VimoVideoSampleInfo& sample, const _GOVUStartInfo& govuInfo, bool isStartOfGOVU,
-                 std::shared_ptr<SPSNALUnit> spsNALU, std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU);
+                 std::shared_ptr<SPSNALUnit> spsNALU, std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU,
+                 uint8_t picStruct = 0);
     static std::unique_ptr<SEIPictureTimingNALUnit> createSEIPictureTimingNALU(
         uint32_t& length, const _VimoVideoSampleInfo& sample, const _GOVUStartInfo& govuInfo, bool isStartOfGOVU,
-        std::shared_ptr<SPSNALUnit> spsNALU, std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU);
+        std::shared_ptr<SPSNALUnit> spsNALU, std::shared_ptr<SEIBufferingPeriodNALUnit> seiBufNALU,
+        uint8_t picStruct = 0);
 
     const _VimoVideoSampleInfo& vimoVideoSampleInfo() const { return _sampleInfo; }
     const _GOVUStartInfo& govuInfo() const { return _govuInfo; }
     bool isStartOfGOVU() const { return _isStartOfGOVU; }
     const std::shared_ptr<SPSNALUnit>& spsNALU() const { return _spsNALU; }
+    uint8_t picStruct() const { return _picStruct; }
 
     // The two delays in clock ticks of the SPS.
     void _calculateCpbRemovalDelay(uint32_t& cpbRemovalDelay, uint32_t& dpbOutputDelay) const;
@@ -100,4 +105,5 @@ private:
     bool _isStartOfGOVU = false;
     std::shared_ptr<SPSNALUnit> _spsNALU;
     std::shared_ptr<SEIBufferingPeriodNALUnit> _seiBufNALU;
+    uint8_t _picStruct = 0;
 };

@@ -174,6 +174,10 @@ int32_t SPSNALUnit::_parseNALUAndModifyBits(const _SeqTimingInfo& timingInfo, co
         if (!_readAllParamsFromBitStream(reader))
             return kNALStatusFailed;
     }
+    _sourcePictureTiming.delaysPresent = nal_hrd_parameters_present_flag || vcl_hrd_parameters_present_flag;
+    _sourcePictureTiming.cpbRemovalDelayLength = uint8_t(cpb_removal_delay_length_minus1 + 1);
+    _sourcePictureTiming.dpbOutputDelayLength = uint8_t(dpb_output_delay_length_minus1 + 1);
+    _sourcePictureTiming.picStructPresent = pic_struct_present_flag;
     if (!_modifyDataForHDDVD(timingInfo, imageDesc))
         return kNALStatusFailed;
 

@@ -61,6 +61,15 @@ public:
     static std::unique_ptr<SPSNALUnit> create(int32_t& status, uint32_t& length, uint64_t auID, const _SeqTimingInfo& timingInfo,
                                               const uint8_t* spsData, uint16_t spsDataLength, const AVCImageDescription& imageDesc);
 
+    // How the source's own picture-timing messages are laid out under the SPS as it came (before the
+    // rewrite), so that what they say of a picture's structure can be read.
+    struct SourcePictureTiming {
+        bool delaysPresent = false; // an HRD: cpb_removal_delay and dpb_output_delay come first
+        uint8_t cpbRemovalDelayLength = 24, dpbOutputDelayLength = 24;
+        bool picStructPresent = false;
+    };
+    const SourcePictureTiming& sourcePictureTiming() const { return _sourcePictureTiming; }
+
     SPSRefusal refusal() const { return _refusal; }
     // The syntax element at fault ("pic_order_cnt_type" …); empty when not refused.
     const std::string& refusedField() const { return _refusedField; }
@@ -111,6 +120,7 @@ private:
     int32_t _writeVUI(BitStream& bs);
     int32_t _writeHRD(BitStream& bs);
 
+    SourcePictureTiming _sourcePictureTiming;
     SPSRefusal _refusal = SPSRefusal::None;
     std::string _refusedField;
 

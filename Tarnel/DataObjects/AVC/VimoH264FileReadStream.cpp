@@ -28,10 +28,10 @@ uint32_t bigEndian(const uint8_t* p, uint32_t n)
     return v;
 }
 
-// Whether an SEI unit (its NAL header byte first) carries a buffering-period or picture-timing message.
-// The converted stream writes both anew for the HRD of the rewritten SPS; the source's own, read under
-// that SPS, would describe other delays and picture structures.
-bool h264SEICarriesTimingMessage(const uint8_t* data, uint32_t length)
+// The messages of an SEI unit (its NAL header byte first), unescaped: `visit` gets each one's type and
+// payload bytes and answers true to stop. False when the unit ends inside a message header.
+template <typename Visit>
+bool forEachSEIMessage(const uint8_t* data, uint32_t length, Visit visit)
 {
     std::vector<uint8_t> rbsp;
     rbsp.reserve(length);
@@ -58,11 +58,52 @@ bool h264SEICarriesTimingMessage(const uint8_t* data, uint32_t length)
         if (p >= rbsp.size())
             return false;
         size += rbsp[p++];
-        if (type == 0 || type == 1)
+        const size_t available = std::min<size_t>(size, rbsp.size() - p);
+        if (visit(type, rbsp.data() + p, available))
             return true;
         p += size;
     }
-    return false;
+    return true;
+}
+
+// Whether an SEI unit carries a buffering-period or picture-timing message. The converted stream writes
+// both anew for the HRD of the rewritten SPS; the source's own, read under that SPS, would describe
+// other delays.
+bool h264SEICarriesTimingMessage(const uint8_t* data, uint32_t length)
+{
+    bool found = false;
+    forEachSEIMessage(data, length, [&](uint32_t type, const uint8_t*, size_t) {
+        found = type == 0 || type == 1;
+        return found;
+    });
+    return found;
+}
+
+// The pic_struct of an SEI unit's picture-timing message, read under the source's SPS; -1 without one.
+int32_t h264SEIPicStruct(const uint8_t* data, uint32_t length, const SPSNALUnit::SourcePictureTiming& layout)
+{
+    if (!layout.picStructPresent)
+        return -1;
+    int32_t picStruct = -1;
+    forEachSEIMessage(data, length, [&](uint32_t type, const uint8_t* payload, size_t size) {
+        if (type != 1)
+            return false;
+        size_t bit = 0;
+        auto read = [&](int count) {
+            uint32_t value = 0;
+            for (int i = 0; i < count; ++i, ++bit)
+                value = (value << 1) | ((payload[bit / 8] >> (7 - bit % 8)) & 1u);
+            return value;
+        };
+        const size_t skipped = layout.delaysPresent ? layout.cpbRemovalDelayLength + layout.dpbOutputDelayLength : 0;
+        if (skipped + 4 <= size * 8) {
+            bit = skipped;
+            const uint32_t value = read(4);
+            picStruct = value <= 8 ? int32_t(value) : -1;
+        }
+        return true;
+    });
+    return picStruct;
 }
 
 } // namespace
@@ -612,7 +653,18 @@ int32_t VimoH264FileReadStream::didFillBufferWithMediaSample(const _VimoVideoSam
             govu.previousGOVUStartDecodeTimeScr = previous ? previous->auDTS() : current->auDTS();
         }
     }
-    auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, info, govu, start, sps, bufferingPeriod);
+    // The picture keeps the structure its source gave it (fields of an interlaced source stay fields).
+    int32_t picStruct = first.type == kNALTypeSEI ? h264SEIPicStruct(first.data, first.length, sps->sourcePictureTiming()) : -1;
+    if (picStruct < 0) {
+        const size_t saved = _inputPos;
+        InputNAL unit;
+        while (picStruct < 0 && getNextNALU(&unit))
+            if (unit.type == kNALTypeSEI)
+                picStruct = h264SEIPicStruct(unit.data, unit.length, sps->sourcePictureTiming());
+        _inputPos = saved;
+    }
+    auto timing = SEIPictureTimingNALUnit::createSEIPictureTimingNALU(length, info, govu, start, sps, bufferingPeriod,
+                                                                      uint8_t(std::max(picStruct, 0)));
     putNALU(timing.get());
 
     // The source's own timing messages are not copied: the units above replace them.

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <set>
 #include <sstream>
 
 using namespace H264Fixtures;
@@ -134,6 +135,28 @@ TEST_F(H264ReadStream, TheSourcesPictureTimingGivesWayToTheGeneratedOne)
     ASSERT_TRUE(writeFile(out, converted));
     EXPECT_TRUE(decodesCleanly(out, "h264"));
     EXPECT_EQ(frameHashes(out, "h264"), frameHashes(path("tff.mp4")));
+
+    // The generated messages keep the source's picture structures (fields, top first), as ffmpeg's own
+    // header reader and its decoder see them.
+    AVCTest::TempDir dir;
+    const QByteArray source = readFile(path("tff-source.264"));
+    const AVCTest::Trace before = AVCTest::traceHeaders(dir, AVCTest::Bytes(source.begin(), source.end()));
+    const AVCTest::Trace after = AVCTest::traceHeaders(dir, AVCTest::Bytes(converted.begin(), converted.end()));
+    // (trace_headers leaves out the timing of a GOVU's first picture, whose buffering period it refuses.)
+    ASSERT_EQ(before.count("pic_struct"), 30);
+    ASSERT_EQ(after.count("pic_struct"), 27);
+    std::set<int64_t> sourceStructs, convertedStructs;
+    for (int i = 0; i < 30; ++i)
+        sourceStructs.insert(before.value("pic_struct", i));
+    for (int i = 0; i < 27; ++i)
+        convertedStructs.insert(after.value("pic_struct", i));
+    EXPECT_EQ(sourceStructs, std::set<int64_t>{3}) << "the fixture's pictures are two fields, top first";
+    EXPECT_EQ(convertedStructs, sourceStructs);
+    QByteArray frames;
+    ASSERT_TRUE(run(QStringLiteral("ffprobe"), {"-v", "error", "-f", "h264", "-i", out, "-show_entries",
+                                                "frame=interlaced_frame,top_field_first", "-of", "csv=p=0"},
+                    &frames));
+    EXPECT_EQ(frames.count("1,1"), 30) << frames.toStdString();
 }
 
 TEST_F(H264ReadStream, ConvertedStreamDecodesToTheSourcesFrames)

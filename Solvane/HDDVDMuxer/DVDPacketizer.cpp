@@ -812,14 +812,15 @@ void CDVDPacketizer::PatchLastILVUStored(uint32_t totalLBN)
         } else if (!(totalLBN > first[i])) {
             HDMuxAssertText("nTotalLBN > nFirstLBNInNewCellDQ[i]");
         }
+        // The angle's next unit is its own first one of the new cell (the next angle's follows it).
         const uint32_t size = next - first[i];
         for (const uint32_t block : r->SavedILVUBlocks()) {
-            if (!(next > block)) {
+            if (!(next > block) || !(first[i] > block)) {
                 HDMuxAssertText("nFirstILVULBN > nStoredLBN");
                 continue;
             }
             uint8_t nextUnit[6];
-            DiscBytes::PutBE32(nextUnit, next - block);
+            DiscBytes::PutBE32(nextUnit, first[i] - block);
             nextUnit[4] = uint8_t(size >> 8);
             nextUnit[5] = uint8_t(size);
             uint32_t written = 0;

@@ -267,18 +267,15 @@ TEST(HDMuxEngineHDRunTest, SingleAngleVOBUsStartWhereTheSDFrontStartsThem)
         EXPECT_EQ(hdTable.GetVobuInfo(k)->nStartSCR, sdTable.GetVobuInfo(k)->nStartSCR) << k;
 }
 
-TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
+void checkTwoAngleUnits(HDClips& c, const std::shared_ptr<DVDVideoAsset>& first,
+                        const std::shared_ptr<DVDVideoAsset>& second, const std::shared_ptr<DVDAudioAsset>& tone,
+                        const std::deque<uint32_t>& chapters)
 {
-    if (DiscTest::FindTool("ffmpeg").empty())
-        GTEST_SKIP() << "ffmpeg missing";
-    HDClips c;
-    ASSERT_TRUE(c.dir.isValid());
     Inputs in;
-    in.angles = {c.mpeg2("a1.m2v", "720x480", 144), c.mpeg2("a2.m2v", "720x480", 144, ":decimals=2")};
-    in.audio = {c.tone("tone.ac3", "4.8")};
-    ASSERT_TRUE(in.angles[0] && in.angles[1] && in.audio[0]);
-    in.chapters = {0};
-    const std::string evo = c.at("HV001T01.EVO");
+    in.angles = {first, second};
+    in.audio = {tone};
+    in.chapters = chapters;
+    const std::string evo = c.at(chapters.size() == 1 ? "HV001T01.EVO" : "HV002T01.EVO");
     CHDVobuTable table;
     Result r;
     ASSERT_TRUE(RunEngine<CHDDVDMuxer>(in, evo, table, r));
@@ -297,7 +294,7 @@ TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
     std::vector<Unit> units;
     for (size_t k = 0; k < w.navs.size(); ++k) {
         const uint32_t end = k + 1 < w.navs.size() ? w.navs[k + 1].block : w.packs;
-        if (units.empty() || units.back().vob != w.navs[k].vob)
+        if (units.empty() || units.back().vob != w.navs[k].vob || w.navs[units.back().last].cell != w.navs[k].cell)
             units.push_back({k, k, w.navs[k].block, end, w.navs[k].vob});
         units.back().last = k;
         units.back().end = end;
@@ -348,9 +345,29 @@ TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
             }
         }
     }
-    EXPECT_GT(angleDestinations, 0) << "no angle change address was checked";
+    // Two cells of 72 frames hold one unit an angle each: a cell's last unit offers no angle change.
+    if (chapters.size() == 1)
+        EXPECT_GT(angleDestinations, 0) << "no angle change address was checked";
     if (::testing::Test::HasFailure())
         std::printf("%s", w.text.c_str());
+}
+
+// One cell, and two: the last unit of an angle in a cell leads to the same angle's first unit of the
+// next cell, never to the other angle's.
+TEST(HDMuxEngineHDRunTest, TwoAnglesAlternateTheirInterleavedUnits)
+{
+    if (DiscTest::FindTool("ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg missing";
+    HDClips c;
+    ASSERT_TRUE(c.dir.isValid());
+    const auto first = c.mpeg2("a1.m2v", "720x480", 144);
+    const auto second = c.mpeg2("a2.m2v", "720x480", 144, ":decimals=2");
+    const auto tone = c.tone("tone.ac3", "4.8");
+    ASSERT_TRUE(first && second && tone);
+    for (const std::deque<uint32_t>& chapters : {std::deque<uint32_t>{0}, std::deque<uint32_t>{0, 72}}) {
+        SCOPED_TRACE(std::to_string(chapters.size()) + " cells");
+        checkTwoAngleUnits(c, first, second, tone, chapters);
+    }
 }
 
 } // namespace

@@ -142,6 +142,17 @@ TEST_F(DiscStructureCheck, ASoundDiscPassesAndEachFaultWrittenIntoItFailsWithIts
         {"a navigation pack of another cell inside a cell",
          [](TitleSet& t) { t.vob[t.dsi(t.vobu(1)) + 27] = char(9); },
          QStringLiteral("the VOBU at block %2 is VOB 1 cell 9")},
+        {"an interleaved unit whose end address does not end it",
+         [](TitleSet& t) { put(t.vob, t.dsi(0) + 0x20, 2, 0x6000); }, // interleaved, unit start; end address 0
+         QStringLiteral("interleaved VOBU at block 0 (VOB 1 cell 1): its unit's end address 0 ends the unit at 0, "
+                        "the unit ends at %4")},
+        {"the last interleaved unit of a VOB that names a next unit",
+         [](TitleSet& t) {
+             put(t.vob, t.dsi(0) + 0x20, 2, 0x6000);
+             put(t.vob, t.dsi(0) + 0x22, 4, t.vobu(1) - 1);
+             put(t.vob, t.dsi(0) + 0x26, 4, t.vobu(1));
+         },
+         QStringLiteral("interleaved VOBU at block 0 (VOB 1 cell 1): the last unit of its VOB names a next unit (%2)")},
         {"a navigation pack that names another block",
          [](TitleSet& t) { put(t.vob, t.pci(t.vobu(1)), 4, t.vobu(1) + 5); },
          QStringLiteral("navigation pack at block %2 names block %3 (PCI)")},
@@ -162,7 +173,8 @@ TEST_F(DiscStructureCheck, ASoundDiscPassesAndEachFaultWrittenIntoItFailsWithIts
         const QString line = QString(fault.expected)
                                  .replace(QStringLiteral("%1"), QString::number(sound.vobu(fault.expected.contains(QLatin1String("time map")) ? 2 : 1) + 1))
                                  .replace(QStringLiteral("%2"), QString::number(sound.vobu(1)))
-                                 .replace(QStringLiteral("%3"), QString::number(sound.vobu(1) + 5));
+                                 .replace(QStringLiteral("%3"), QString::number(sound.vobu(1) + 5))
+                                 .replace(QStringLiteral("%4"), QString::number(sound.vobu(1) - 1));
         const QString said = runCheck(copy.path(), &exitCode);
         EXPECT_EQ(exitCode, 1) << fault.what << "\n" << said.toStdString();
         EXPECT_TRUE(said.contains(line)) << fault.what << ": no line with \"" << line.toStdString() << "\"\n"

@@ -14,7 +14,11 @@
 //     time is the span of its VOBUs (first VOBU start to last VOBU end), never 0 for a cell with VOBUs
 //     (the further angles of an angle block play for the block's time: their first angle's);
 //   - every time map entry is a navigation pack of a cell of its title's chain, whose VOBU holds the
-//     entry's time.
+//     entry's time;
+//   - the interleaved units of an angle block: a unit's end address ends it right before the next
+//     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
+//     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
+//     lands on the first VOBU of a unit, with that unit's size.
 // Usage: SolvaneDiscStructureCheck FOLDER   (FOLDER holds VIDEO_TS and/or HVDVD_TS, or is one of them)
 // Prints "error SET: ..." per fault and "checked sets S packs P cells C" at the end; exits 0 when the
 // disc is sound, 1 when a fault was found, 2 when there is no disc in the folder or a file cannot be read.
@@ -93,7 +97,17 @@ const Format kHD{true, 0xE0, 0xE4, 2, 168, 28, 12, 8};
 struct NavPack {
     uint32_t pciLbn = 0, dsiLbn = 0, start = 0, end = 0, endAddress = 0;
     unsigned vob = 0, cell = 0;
+    // Seamless playback: the category, the unit's end, the next unit's address and size, and the nine
+    // angles' destinations (address, unit size).
+    unsigned category = 0, nextUnitSize = 0;
+    uint32_t unitEnd = 0, nextUnit = 0;
+    uint32_t angleAddress[9] = {}, angleSize[9] = {};
 };
+
+// Where a navigation pack's seamless playback fields start (SML_PBI and SML_AGLI), from the pack's
+// first byte.
+constexpr size_t kSmlPbiDVD = 1063, kSmlAgliDVD = 1211, kSmlPbiHD = 1326, kSmlAgliHD = 1602;
+constexpr unsigned kInterleavedUnit = 0x4000, kUnitStart = 0x2000;
 
 // One video object set: its files taken as one run of 2048-byte blocks, and its navigation packs.
 struct VideoSet {
@@ -179,6 +193,15 @@ void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& fo
             n.vob = unsigned(pack[dsi + 24]) << 8 | pack[dsi + 25];
             // DVD-Video: a reserved byte and an 8-bit cell id; HD DVD numbers up to 511 cells in both bytes.
             n.cell = format.hd ? (unsigned(pack[dsi + 26]) << 8 | pack[dsi + 27]) : pack[dsi + 27];
+            const size_t pbi = format.hd ? kSmlPbiHD : kSmlPbiDVD, agli = format.hd ? kSmlAgliHD : kSmlAgliDVD;
+            n.category = unsigned(pack[pbi]) << 8 | pack[pbi + 1];
+            n.unitEnd = be32(pack + pbi + 2);
+            n.nextUnit = be32(pack + pbi + 6);
+            n.nextUnitSize = unsigned(pack[pbi + 10]) << 8 | pack[pbi + 11];
+            for (int a = 0; a < 9; ++a) {
+                n.angleAddress[a] = be32(pack + agli + 6 * a);
+                n.angleSize[a] = unsigned(pack[agli + 6 * a + 4]) << 8 | pack[agli + 6 * a + 5];
+            }
             set.navs[block] = n;
         }
     }
@@ -204,6 +227,73 @@ void checkPacks(const VideoSet& set)
         fault(set.name, "no navigation pack");
     else if (set.blocks && set.navs.begin()->first != 0)
         fault(set.name, "the set does not start with a navigation pack");
+}
+
+// The links of the interleaved units: a unit is a run of interleaved VOBUs of one VOB that begins
+// with a unit-start VOBU.
+void checkInterleavedUnits(const VideoSet& set)
+{
+    struct Unit {
+        uint32_t first, end; // its first block and the block after it
+        unsigned vob;
+    };
+    std::vector<Unit> units;
+    std::map<uint32_t, size_t> unitAt; // first block of a unit -> its index
+    for (auto it = set.navs.begin(); it != set.navs.end(); ++it) {
+        const NavPack& n = it->second;
+        if (!(n.category & kInterleavedUnit))
+            continue;
+        if (units.empty() || (n.category & kUnitStart) || units.back().vob != n.vob || units.back().end != it->first) {
+            unitAt[it->first] = units.size();
+            units.push_back({it->first, 0, n.vob});
+        }
+        units.back().end = set.vobuEnd(it->first);
+    }
+    for (size_t u = 0; u < units.size(); ++u) {
+        const Unit& unit = units[u];
+        size_t next = u + 1;
+        while (next < units.size() && units[next].vob != unit.vob)
+            ++next;
+        for (auto it = set.navs.find(unit.first); it != set.navs.end() && it->first < unit.end; ++it) {
+            const uint32_t block = it->first;
+            const NavPack& n = it->second;
+            const std::string where = str("interleaved VOBU at block %u (VOB %u cell %u)", block, n.vob, n.cell);
+            if (uint64_t(block) + n.unitEnd + 1 != unit.end)
+                fault(set.name, where + str(": its unit's end address %u ends the unit at %llu, the unit ends at %u",
+                                            n.unitEnd, (unsigned long long)(uint64_t(block) + n.unitEnd), unit.end - 1));
+            if (next >= units.size()) {
+                if (n.nextUnit != 0xFFFFFFFFu)
+                    fault(set.name, where + str(": the last unit of its VOB names a next unit (%u)", n.nextUnit));
+            } else if (uint64_t(block) + n.nextUnit != units[next].first) {
+                const auto named = set.navs.find(uint32_t(uint64_t(block) + n.nextUnit));
+                fault(set.name, where + str(": its next unit is at block %llu (%s), the next unit of VOB %u at %u",
+                                            (unsigned long long)(uint64_t(block) + n.nextUnit),
+                                            named == set.navs.end() ? "no navigation pack"
+                                                                    : str("VOB %u", named->second.vob).c_str(),
+                                            unit.vob, units[next].first));
+            } else if (n.nextUnitSize != units[next].end - units[next].first) {
+                fault(set.name, where + str(": its next unit's size is %u, the unit has %u blocks", n.nextUnitSize,
+                                            units[next].end - units[next].first));
+            }
+            for (int a = 0; a < 9; ++a) {
+                const uint32_t address = n.angleAddress[a];
+                if (address == 0x7FFFFFFFu || address == 0 || address == 0xFFFFFFFFu)
+                    continue;
+                const int64_t to = (address & 0x80000000u) ? int64_t(block) - (address & 0x7FFFFFFFu)
+                                                           : int64_t(block) + address;
+                const auto target = to >= 0 ? unitAt.find(uint32_t(to)) : unitAt.end();
+                if (target == unitAt.end()) {
+                    fault(set.name, where + str(": angle %d's destination (block %lld) starts no interleaved unit", a + 1,
+                                                (long long)to));
+                    continue;
+                }
+                const Unit& dest = units[target->second];
+                if (n.angleSize[a] != 0 && n.angleSize[a] != dest.end - dest.first)
+                    fault(set.name, where + str(": angle %d's destination unit size is %u, the unit has %u blocks", a + 1,
+                                                n.angleSize[a], dest.end - dest.first));
+            }
+        }
+    }
 }
 
 void checkAddressMap(const Bytes& ifo, uint32_t sector, const VideoSet& set, const std::string& table)
@@ -505,6 +595,7 @@ void checkSetTables(VideoSet& set, const Bytes& ifo, const std::vector<fs::path>
     ++gSets;
     scanSet(set, files, format);
     checkPacks(set);
+    checkInterleavedUnits(set);
     checkAddressMap(ifo, admap, set, "VOBU address map");
     checkCellAddresses(ifo, cadt, set, format, "cell address table");
 }

@@ -382,8 +382,9 @@ TEST_F(HDMuxPacketizerFileTest, OnlyANavPackAtTheSplitLimitOpensTheNextFile)
     EXPECT_EQ(BE32(second.data() + 14), 0x000001BBu);
 }
 
-// The last interleaved unit of every angle: each saved block gets the next unit's address and size at
-// SML_PBI + 6 and an SML_AGLI of "no destination" for the title's angles, in SD and HD layouts.
+// The last interleaved unit of every angle in a cell: each saved block gets the address of its own
+// angle's first unit in the next cell and that unit's size at SML_PBI + 6, and an SML_AGLI of "no
+// destination" for the title's angles, in SD and HD layouts.
 TEST_F(HDMuxPacketizerFileTest, LastInterleavedUnitPatchedOnDisc)
 {
     struct Row {
@@ -409,8 +410,10 @@ TEST_F(HDMuxPacketizerFileTest, LastInterleavedUnitPatchedOnDisc)
         packetizer->CreateNavRewriterForAngle();
         ASSERT_EQ(packetizer->GetNumNavRewriters(), 2u);
         EXPECT_EQ(packetizer->GetNavRewriter(1)->GetOwnerIndex(), 1u);
-        // Angle 0's unit: blocks 0 and 1; angle 1's: block 3; the round ends at block 6.
-        const uint32_t firsts[2] = {0, 3};
+        // The last units of a cell: angle 0's at blocks 0 and 1, angle 1's at block 2. The next cell's
+        // first units (the rewriters' first stored packs): angle 0's at blocks 3 and 4, angle 1's at
+        // block 5; the round ends at block 6.
+        const uint32_t firsts[2] = {3, 5};
         for (int a = 0; a < 2; ++a) {
             std::unique_ptr<CNavPack> pack;
             if (r.hd)
@@ -421,7 +424,7 @@ TEST_F(HDMuxPacketizerFileTest, LastInterleavedUnitPatchedOnDisc)
             packetizer->GetNavRewriter(a)->Add(pack.get());
         }
         packetizer->GetNavRewriter(0)->SavedILVUBlocks() = {0, 1};
-        packetizer->GetNavRewriter(1)->SavedILVUBlocks() = {3};
+        packetizer->GetNavRewriter(1)->SavedILVUBlocks() = {2};
         packetizer->PatchLastILVUStored(6);
         EXPECT_TRUE(packetizer->GetNavRewriter(0)->SavedILVUBlocks().empty());
         EXPECT_TRUE(packetizer->GetNavRewriter(1)->SavedILVUBlocks().empty());
@@ -431,7 +434,7 @@ TEST_F(HDMuxPacketizerFileTest, LastInterleavedUnitPatchedOnDisc)
         struct Expect {
             uint32_t block, address, size;
         };
-        for (const Expect& e : {Expect{0, 3, 3}, Expect{1, 2, 3}, Expect{3, 3, 3}}) {
+        for (const Expect& e : {Expect{0, 3, 2}, Expect{1, 2, 2}, Expect{2, 3, 1}}) {
             const uint8_t* p = bytes.data() + e.block * 2048;
             EXPECT_EQ(BE32(p + r.pbi + 6), e.address) << e.block;
             EXPECT_EQ(BE16(p + r.pbi + 10), e.size) << e.block;
@@ -440,8 +443,8 @@ TEST_F(HDMuxPacketizerFileTest, LastInterleavedUnitPatchedOnDisc)
                 EXPECT_EQ(BE16(p + r.agli + 6 * a + 4), 0u);
             }
         }
-        // Nothing else was written: blocks 2, 4 and 5 stay zero, and so do the bytes around the fields.
-        for (uint32_t b : {2u, 4u, 5u})
+        // Nothing else was written: blocks 3, 4 and 5 stay zero, and so do the bytes around the fields.
+        for (uint32_t b : {3u, 4u, 5u})
             for (uint32_t i = 0; i < 2048; ++i)
                 ASSERT_EQ(bytes[b * 2048 + i], 0) << b;
         EXPECT_EQ(bytes[r.pbi + 5], 0);

@@ -277,12 +277,24 @@ bool CSubTitleImporter::ReadFileIntoBuffer(const QString& path)
         mBuffer = *text;
         return true;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes); // an older script in a single-byte code page
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text;
+    const bool utf16LE = bytes.startsWith("\xFF\xFE"), utf16BE = bytes.startsWith("\xFE\xFF");
+    if (utf16LE || utf16BE) {
+        // A script saved as UTF-16 says so with its byte-order mark.
+        QStringDecoder utf16(utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        text = utf16.decode(bytes.mid(2));
+        if (utf16.hasError() || bytes.size() % 2 != 0)
+            return false;
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes); // an older script in a single-byte code page
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    }
+    // A NUL is no character of a subtitle: the text around it is kept whole.
+    text.remove(QChar(0));
     mBuffer = text;
     return true;
 }
@@ -507,12 +519,15 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
     int commas = 0;
     qsizetype i = 0;
     bool tooLong = false;
+    bool negative = false;
     for (; i < line.size() && commas < 2; ++i) {
         const QChar c = line[i];
         if (c == u',') {
             ++commas;
             continue;
         }
+        if (c == u'-')
+            negative = true;
         if (c.isDigit() && c.unicode() < 128) {
             digits[commas] += c;
             if (digits[commas].size() > 13) {
@@ -523,6 +538,10 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
     }
     if (commas < 2 || tooLong) {
         report(SUBTITLE_SCRIPT_PARSING_ERR, QStringLiteral("a subtitle line needs a start and an end time"));
+        return SUBTITLE_SCRIPT_PARSING_ERR;
+    }
+    if (negative) {
+        report(SUBTITLE_SCRIPT_PARSING_ERR, QStringLiteral("a time code cannot be negative"));
         return SUBTITLE_SCRIPT_PARSING_ERR;
     }
     if (digits[0].size() != 8 || digits[1].size() != 8) {

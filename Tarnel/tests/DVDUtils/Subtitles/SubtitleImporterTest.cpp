@@ -219,6 +219,12 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
         {"a range-checked line among good ones keeps the status",
          "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n00:00:02:00,00:00:99:00,b\n", STIMPORT_SOME_SUBTITLES_FOUND, 1,
          nullptr},
+        {"a negative time code refused, not read as a positive one",
+         "$TapeOffset = FALSE\n-00:00:01:00,00:00:02:00,a\n00:00:03:00,-00:00:04:00,b\n", STIMPORT_NO_SUBTITLES_FOUND, 0,
+         [](ImportFixture& f) {
+             const QString all = f.importer.messages().join(u'\n');
+             EXPECT_EQ(all.count(QLatin1String("a time code cannot be negative")), 2) << all.toStdString();
+         }},
         {"an empty subtitle (end equal to start) dropped with a status",
          "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n00:00:03:00,00:00:03:00,b\n", STIMPORT_SOME_SUBTITLES_FOUND,
          1, nullptr},
@@ -234,6 +240,47 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
         if (c.check && f.clips() == c.clips)
             c.check(f);
     }
+}
+
+// What a script's bytes are read as: UTF-16 in either byte order with its byte-order mark, UTF-8
+// with or without one, and a NUL inside a text dropped without cutting the text.
+TEST(SubtitleImporter, ScriptEncodingsAndStrayNULs)
+{
+    const QString script = QStringLiteral("$TapeOffset = FALSE\r\n00:00:01:00,00:00:02:00,Grüße ünd €\r\n");
+    auto utf16 = [&](bool littleEndian) {
+        QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : script) {
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            bytes.append(littleEndian ? low : high);
+            bytes.append(littleEndian ? high : low);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with its mark", utf16(true), QStringLiteral("Grüße ünd €")},
+        {"UTF-16BE with its mark", utf16(false), QStringLiteral("Grüße ünd €")},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + script.toUtf8(), QStringLiteral("Grüße ünd €")},
+        {"a NUL inside the text", QByteArray("$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,ab", 46) + QByteArray(1, '\0') +
+                                      QByteArray("cd\n"),
+         QStringLiteral("abcd")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportFixture f;
+        EXPECT_EQ(f.import(f.write(QStringLiteral("case.stl"), c.bytes)), 0) << f.importer.messages().join(u'\n').toStdString();
+        ASSERT_EQ(f.clips(), 1u);
+        EXPECT_EQ(f.props.getSubPropAttribString(f.info(0)).string(), c.text);
+        EXPECT_EQ(f.start(0), kImporterSecond);
+    }
+    // A UTF-16 script cut in the middle of a character is refused, not read as something else.
+    ImportFixture f;
+    EXPECT_NE(f.import(f.write(QStringLiteral("cut.stl"), utf16(true) + QByteArray(1, 'x'))), 0);
+    EXPECT_EQ(f.clips(), 0u);
 }
 
 TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)

@@ -102,6 +102,8 @@ QSize pngHeaderSize(const QByteArray& head)
 // large to be held, is refused at import rather than by the still encoder later; the size is read from
 // the header first and a picture past the limits is not decoded at all. Layered pictures have a reader
 // of their own. A refusal is recorded with the file's name.
+constexpr int kImportCheckSide = 1024;
+
 bool flatPictureDecodes(const QString& path)
 {
     {
@@ -132,8 +134,13 @@ bool flatPictureDecodes(const QString& path)
         return refuse(QStringLiteral("The picture \"%@\" is %1 x %2 pixels, larger than a picture this project can use.")
                           .arg(size.width())
                           .arg(size.height()));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
+    // Decoded small: a JPEG file is read at that size as it loads, every part of its data still
+    // decoded, so a large photo is checked without holding it whole.
+    QSize check;
+    if (size.isValid() && !size.isEmpty())
+        check = size.scaled(QSize(kImportCheckSide, kImportCheckSide), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage image = file.readPicture(check);
+    if (image.isNull())
         return refuse(QStringLiteral("The picture \"%@\" is damaged or incomplete and cannot be read."));
     return true;
 }

@@ -1,4 +1,5 @@
 #include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/DVDAssetImportError.h"
 #include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
@@ -72,6 +73,16 @@ void recordTime(const QString& measurement, const QString& path, const QElapsedT
                                                      double(timer.nsecsElapsed()) / 1e9);
 }
 
+// Why the picture at path is refused, named after its file: recorded as the file's own import
+// error, so that the import reports this reason rather than a general one about the format.
+void recordRefusal(const QString& path, const QString& text)
+{
+    const QString name = QFileInfo(path).fileName();
+    auto error = DVDError::errorWithFormat<DVDBadAssetError>(text, name);
+    error->setFilename(name);
+    DVDErrorContext::currentErrorContext().recordError(error);
+}
+
 // The file's content is a picture the image layer knows (a layered picture or a format Qt recognises).
 bool hasPictureContent(const QString& path)
 {
@@ -112,8 +123,7 @@ bool flatPictureDecodes(const QString& path)
             return true;
     }
     auto refuse = [&path](const QString& text) {
-        DVDErrorContext::currentErrorContext().recordError(
-            DVDError::errorWithFormat<DVDError>(text, QFileInfo(path).fileName()));
+        recordRefusal(path, text);
         return false;
     };
     Platform::RegularImageReader file(path);
@@ -209,9 +219,7 @@ int32_t DVDPictureAsset::getPictureAttributesFromFile(const QString& path, _Pict
     if (file.isEmpty())
         return kPictureAssetUnreadable;
     if (isUnreadableFormat(file)) {
-        DVDErrorContext::currentErrorContext().recordError(DVDError::errorWithFormat<DVDError>(
-            QStringLiteral("The picture \"%@\" is in a format that cannot be read on this system."),
-            QFileInfo(file).fileName()));
+        recordRefusal(file, QStringLiteral("The picture \"%@\" is in a format that cannot be read on this system."));
         return kPictureAssetUnreadable;
     }
     // Other media files are turned away before the image layer tries (and logs) them.

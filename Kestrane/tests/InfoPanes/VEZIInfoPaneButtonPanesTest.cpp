@@ -406,9 +406,7 @@ TEST_F(ButtonPanesTest, TheDisplayModeChosenIsTheMenusDisplayMode)
     } cases[] = {{"16:9 Letterbox", 2, 1}, {"16:9 Pan Scan", 1, 2}, {"4:3", 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        const int index = modes->findText(QString::fromLatin1(c.shown));
-        ASSERT_GE(index, 0);
-        choose(modes, index);
+        chooseText(modes, QString::fromLatin1(c.shown));
         drainTurn();
         EXPECT_EQ(menus.getDisplayMode(menu), c.displayMode);
         EXPECT_EQ(menus.getMenuAspectRatio(menu), c.aspect);

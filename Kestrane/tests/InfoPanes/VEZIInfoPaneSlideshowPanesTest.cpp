@@ -423,9 +423,7 @@ TEST_F(SlideshowPanesTest, TheDisplayModeChosenIsTheSlideshowsDisplayMode)
                  {"4:3", 0, DVDVisualContentInterface::kAspect4x3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        const int index = modes->findText(QString::fromLatin1(c.shown));
-        ASSERT_GE(index, 0);
-        choose(modes, index);
+        chooseText(modes, QString::fromLatin1(c.shown));
         drainTurn();
         EXPECT_EQ(model.getSingleChoiceProperty(slideshow, QStringLiteral("DisplayMode")), c.displayMode);
         EXPECT_EQ(visuals.getAspectRatio(slideshow), c.aspect);

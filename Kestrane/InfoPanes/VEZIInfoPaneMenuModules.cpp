@@ -51,7 +51,6 @@ constexpr int32_t kMenuPaneShadowOffsetNr = 522;
 constexpr int32_t kMenuPaneShadowColorNr = 523;
 constexpr int32_t kMenuPaneStandardVersionNr = 554;
 constexpr int32_t kMenuPaneResolutionNr = 555;
-constexpr int32_t kMenuPaneDisplayModeChoices = 17;
 
 QString menuPaneText(const char* key)
 {
@@ -451,19 +450,11 @@ void VEZIMenuPIModule::_refreshDisplayModePopup()
 {
     if (!oid() || !project() || !m_DisplayModePopUp)
         return;
-    const QSignalBlocker quiet(m_DisplayModePopUp);
-    if (m_DisplayModePopUp->count() == 0)
-        if (const auto modes = project()->getChoiceList(kMenuPaneDisplayModeChoices))
-            for (uint32_t i = 0; i < modes->getNumItems(); ++i)
-                m_DisplayModePopUp->addItem(modes->getItemName(i), QVariant::fromValue(qulonglong(modes->getItemValue(i))));
     DVDMenuInterface menus(*project());
     const DVDStandard* standard = DVDDiskInterface(*project()).getDVDStandard();
     const QString resolution = menus.getMenuResolutionString(oid());
-    if (standard && !resolution.isEmpty())
-        if (auto* model = qobject_cast<QStandardItemModel*>(m_DisplayModePopUp->model()))
-            if (QStandardItem* item = model->item(m_DisplayModePopUp->findData(QVariant::fromValue(qulonglong(0)))))
-                item->setEnabled(standard->canResolutionBe4x3(resolution));
-    m_DisplayModePopUp->setCurrentIndex(m_DisplayModePopUp->findData(QVariant::fromValue(qulonglong(menus.getMenuAspectRatio(oid())))));
+    const bool can4x3 = !standard || resolution.isEmpty() || standard->canResolutionBe4x3(resolution);
+    showDisplayModes(m_DisplayModePopUp, can4x3, menus.getMenuAspectRatio(oid()));
 }
 
 void VEZIMenuPIModule::reloadBackgroundTable()

@@ -68,6 +68,12 @@ public:
     // own resolution only; on an HD disc the SD entry and the four HD resolutions of the disc's
     // system. Each item carries its resolution name as data. (VEZIInfoPaneSubCategoryViewModuleResolutionCat.cpp)
     void rebuildResolutionPopup(QComboBox* popup);
+    // Shows a display-mode pop-up for the pane's menu, track or slideshow: filled once with the
+    // disc's display modes ("4:3", "16:9 Pan Scan", "16:9 Letterbox", ...), each item carrying the
+    // aspect-ratio code that mode stands for (the code the model's aspect-ratio calls take), the 4:3
+    // item enabled only when can4x3, and the item of the object's code aspect selected.
+    // (VEZIInfoPaneSubCategoryViewModuleResolutionCat.cpp)
+    void showDisplayModes(QComboBox* popup, bool can4x3, int32_t aspect) const;
     // The resolution of the picture the pane's object belongs to (its visual object's, else the
     // disc's default); none without an object. (VEZIInfoPaneSubCategoryViewModuleResolutionCat.cpp)
     std::shared_ptr<class DVDResolutionSpec> visualResolutionSpec() const;

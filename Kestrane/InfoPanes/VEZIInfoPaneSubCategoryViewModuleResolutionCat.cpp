@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneSubCategoryViewModule.h"
+#include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDConstantStrings.h"
 
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -14,9 +15,11 @@
 #include "Runtime/Bundle.h"
 
 #include <QComboBox>
+#include <QStandardItemModel>
 
 namespace {
 
+constexpr int32_t kPaneDisplayModeList = 17;
 
 QString resolutionTitle(const QString& resolution)
 {
@@ -65,6 +68,24 @@ void VEZIInspectorSubCategoryViewModule::rebuildResolutionPopup(QComboBox* popup
     popup->clear();
     for (const QString& r : resolutions)
         popup->addItem(r.isEmpty() ? QString() : resolutionTitle(r), r);
+}
+
+void VEZIInspectorSubCategoryViewModule::showDisplayModes(QComboBox* popup, bool can4x3, int32_t aspect) const
+{
+    if (!popup || !project())
+        return;
+    const QSignalBlocker quiet(popup);
+    if (popup->count() == 0)
+        if (const auto modes = project()->getChoiceList(kPaneDisplayModeList))
+            for (uint32_t i = 0; i < modes->getNumItems(); ++i)
+                popup->addItem(modes->getItemName(i),
+                               QVariant::fromValue(qulonglong(
+                                   DVDVisualContentInterface::aspectRatioFromDisplayMode(modes->getItemValue(i)))));
+    const auto itemOf = [popup](int32_t code) { return popup->findData(QVariant::fromValue(qulonglong(code))); };
+    if (auto* model = qobject_cast<QStandardItemModel*>(popup->model()))
+        if (QStandardItem* item = model->item(itemOf(DVDVisualContentInterface::kAspect4x3)))
+            item->setEnabled(can4x3);
+    popup->setCurrentIndex(itemOf(aspect));
 }
 
 DVDResolutionSpecPtr VEZIInspectorSubCategoryViewModule::visualResolutionSpec() const

@@ -51,7 +51,6 @@ constexpr uint32_t kOtherwiseGoToProperty = 396;
 constexpr uint32_t kDisplayConditionEnabledProperty = 524;
 constexpr uint32_t kStreamOffsetProperty = 527;
 constexpr uint32_t kResolutionProperty = 555;
-constexpr int32_t kDisplayModeChoices = 17;
 
 QString trackPaneText(const char* key)
 {
@@ -642,20 +641,11 @@ void VEZIInspectorTrackLookControls::refreshDisplayModePopup()
 {
     if (!m_pane.oid() || !m_pane.project() || !m_AspectRatioPopUp)
         return;
-    const QSignalBlocker quiet(m_AspectRatioPopUp);
-    if (m_AspectRatioPopUp->count() == 0)
-        if (const auto modes = m_pane.project()->getChoiceList(kDisplayModeChoices))
-            for (uint32_t i = 0; i < modes->getNumItems(); ++i)
-                m_AspectRatioPopUp->addItem(modes->getItemName(i), QVariant::fromValue(qulonglong(modes->getItemValue(i))));
     DVDTrackInterface tracks(*m_pane.project());
     const DVDStandard* standard = DVDDiskInterface(*m_pane.project()).getDVDStandard();
     const QString resolution = tracks.getTrackResolutionString(m_pane.oid());
     const bool can4x3 = !standard || resolution.isEmpty() || standard->canResolutionBe4x3(resolution);
-    if (auto* model = qobject_cast<QStandardItemModel*>(m_AspectRatioPopUp->model()))
-        if (QStandardItem* item = model->item(m_AspectRatioPopUp->findData(QVariant::fromValue(qulonglong(0)))))
-            item->setEnabled(can4x3);
-    m_AspectRatioPopUp->setCurrentIndex(
-        m_AspectRatioPopUp->findData(QVariant::fromValue(qulonglong(tracks.getTrackAspectRatio(m_pane.oid())))));
+    m_pane.showDisplayModes(m_AspectRatioPopUp, can4x3, tracks.getTrackAspectRatio(m_pane.oid()));
 }
 
 void VEZIInspectorTrackLookControls::refreshLintrelState()

@@ -146,16 +146,15 @@ std::vector<bool> PictureFile::layerVisibility() const
     return visible;
 }
 
-QImage PictureFile::image(QString* error) const
+QImage PictureFile::image(QString* error, QSize size) const
 {
     QString dummy;
     QString& reason = error ? *error : dummy;
     if (m_layered)
         return m_layered->mergedImage();
     RegularImageReader file(m_path);
-    QImageReader& reader = file.reader();
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
+    file.reader().setDecideFormatFromContent(true);
+    QImage image = file.readPicture(size);
     if (image.isNull()) {
         reason = file.errorString();
         return image;

@@ -47,9 +47,10 @@ public:
     std::vector<QRect> layerRects() const;
     std::vector<bool> layerVisibility() const;
 
-    // The whole picture, Format_ARGB32_Premultiplied at its own size. Flat files are decoded here:
-    // a file damaged after its header gives a null image and a reason.
-    QImage image(QString* error) const;
+    // The whole picture, Format_ARGB32_Premultiplied at its own size, or at `size` when one smaller
+    // than the picture is given (a flat JPEG file is decoded at that size as it loads). Flat files are
+    // decoded here: a file damaged after its header gives a null image and a reason.
+    QImage image(QString* error, QSize size = QSize()) const;
     // The chosen layers composited (layered pictures only; a flat picture answers image()).
     QImage layers(const std::vector<bool>& include, QString* error) const;
 

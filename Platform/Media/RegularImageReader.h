@@ -2,12 +2,21 @@
 // regular file (Runtime/FileAccess.h), so that a FIFO or device under a picture's name never blocks.
 // For anything else the reader has no device, reads nothing, and errorString() gives the reason. The
 // file's name still hints its format, as with QImageReader(path).
+//
+// Pictures of today's cameras are large (48 megapixels and more): readPicture() decodes a JPEG file at
+// the size asked for as it loads (a fraction of the memory of the whole picture) and allows the
+// decoder what a picture of up to kMaxPixels needs at full size (Qt's own allowance, 128 MB, stops at
+// 32 megapixels of 4 bytes).
 #pragma once
 
 #include "Runtime/FileAccess.h"
 
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Platform {
 
@@ -20,6 +29,34 @@ public:
     }
     RegularImageReader(const RegularImageReader&) = delete;
     RegularImageReader& operator=(const RegularImageReader&) = delete;
+
+    // The largest picture, in pixels, decoded whole: 64 megapixels (an 8192 x 8192 square), at up to 8
+    // bytes a pixel (16 bits a channel).
+    static constexpr qint64 kMaxPixels = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kMaxBytesPerPixel = 8;
+
+    // Lets a decoder hold a picture of the size whole; past kMaxPixels Qt's allowance stays.
+    static void allowPictureOfSize(QImageReader& reader, QSize size)
+    {
+        const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+        if (pixels <= 0 || pixels > kMaxPixels)
+            return;
+        const int megabytes = int(std::ceil(double(pixels * kMaxBytesPerPixel) / (1024.0 * 1024.0))) + 1;
+        if (megabytes > reader.allocationLimit())
+            reader.setAllocationLimit(megabytes);
+    }
+
+    // The picture, or at `wanted` when that is smaller than it in either direction (the shape of
+    // `wanted` is taken as it is). A null image when it cannot be read; errorString() says why.
+    QImage readPicture(QSize wanted = QSize())
+    {
+        const QSize size = m_reader.size();
+        allowPictureOfSize(m_reader, size);
+        if (size.isValid() && wanted.isValid() && !wanted.isEmpty() &&
+            (wanted.width() < size.width() || wanted.height() < size.height()))
+            m_reader.setScaledSize(wanted);
+        return m_reader.read();
+    }
 
     QImageReader* operator->() { return &m_reader; }
     QImageReader& reader() { return m_reader; }

@@ -203,7 +203,8 @@ bool QMRPicture_GetImage(QMRPictureRef picture)
     if (!picture || !picture->bitmap.loaded())
         return false;
     QString error;
-    const QImage image = picture->file->image(&error);
+    // Decoded at the bitmap's size: a large photo's JPEG is read at that size as it loads.
+    const QImage image = picture->file->image(&error, picture->bitmap.image.size());
     if (image.isNull()) {
         Platform::systemLog(QStringLiteral("QMRPicture_GetImage: %1: %2").arg(picture->path, error));
         return false;

@@ -1,4 +1,5 @@
 #include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/DVDAssetImportError.h"
 #include "Runtime/FileAccess.h"
 
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
@@ -72,6 +73,16 @@ void recordTime(const QString& measurement, const QString& path, const QElapsedT
                                                      double(timer.nsecsElapsed()) / 1e9);
 }
 
+// Why the picture at path is refused, named after its file: recorded as the file's own import
+// error, so that the import reports this reason rather than a general one about the format.
+void recordRefusal(const QString& path, const QString& text)
+{
+    const QString name = QFileInfo(path).fileName();
+    auto error = DVDError::errorWithFormat<DVDBadAssetError>(text, name);
+    error->setFilename(name);
+    DVDErrorContext::currentErrorContext().recordError(error);
+}
+
 // The file's content is a picture the image layer knows (a layered picture or a format Qt recognises).
 bool hasPictureContent(const QString& path)
 {
@@ -102,6 +113,8 @@ QSize pngHeaderSize(const QByteArray& head)
 // large to be held, is refused at import rather than by the still encoder later; the size is read from
 // the header first and a picture past the limits is not decoded at all. Layered pictures have a reader
 // of their own. A refusal is recorded with the file's name.
+constexpr int kImportCheckSide = 1024;
+
 bool flatPictureDecodes(const QString& path)
 {
     {
@@ -110,8 +123,7 @@ bool flatPictureDecodes(const QString& path)
             return true;
     }
     auto refuse = [&path](const QString& text) {
-        DVDErrorContext::currentErrorContext().recordError(
-            DVDError::errorWithFormat<DVDError>(text, QFileInfo(path).fileName()));
+        recordRefusal(path, text);
         return false;
     };
     Platform::RegularImageReader file(path);
@@ -132,8 +144,13 @@ bool flatPictureDecodes(const QString& path)
         return refuse(QStringLiteral("The picture \"%@\" is %1 x %2 pixels, larger than a picture this project can use.")
                           .arg(size.width())
                           .arg(size.height()));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
+    // Decoded small: a JPEG file is read at that size as it loads, every part of its data still
+    // decoded, so a large photo is checked without holding it whole.
+    QSize check;
+    if (size.isValid() && !size.isEmpty())
+        check = size.scaled(QSize(kImportCheckSide, kImportCheckSide), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage image = file.readPicture(check);
+    if (image.isNull())
         return refuse(QStringLiteral("The picture \"%@\" is damaged or incomplete and cannot be read."));
     return true;
 }
@@ -202,9 +219,7 @@ int32_t DVDPictureAsset::getPictureAttributesFromFile(const QString& path, _Pict
     if (file.isEmpty())
         return kPictureAssetUnreadable;
     if (isUnreadableFormat(file)) {
-        DVDErrorContext::currentErrorContext().recordError(DVDError::errorWithFormat<DVDError>(
-            QStringLiteral("The picture \"%@\" is in a format that cannot be read on this system."),
-            QFileInfo(file).fileName()));
+        recordRefusal(file, QStringLiteral("The picture \"%@\" is in a format that cannot be read on this system."));
         return kPictureAssetUnreadable;
     }
     // Other media files are turned away before the image layer tries (and logs) them.

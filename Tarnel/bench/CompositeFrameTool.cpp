@@ -1,7 +1,7 @@
 // Composes one frame through the compositor into a system-memory canvas and writes it as a PNG: the
 // first decoded frame of an MPEG-2 video file as the content (a streaming layer over the decoder's
-// '2vuy' buffer, drawn from the decoder's thread), a picture file as an overlay layer at (40, 40) and
-// a filled yellow overlay rectangle at (400, 300, 200, 100).
+// '2vuy' buffer, drawn from the decoder's thread), a picture file as an overlay layer at (40, 40) (one
+// larger than the frame fitted into it) and a filled yellow overlay rectangle at (400, 300, 200, 100).
 //
 //   composite-frame picture video.m2v out.png
 #include "ToolArguments.h"
@@ -17,6 +17,7 @@
 #include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
 #include "Graphics/GraphicsContext.h"
+#include "Media/PictureFile.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -90,9 +91,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: composite-frame picture video.m2v out.png\n");
         return 2;
     }
-    QImage picture(QString::fromLocal8Bit(argv[1]));
+    // A picture larger than the frame is read fitted into it (a large photo's JPEG at that size as it loads).
+    QString reason;
+    const auto file = Platform::PictureFile::open(arg(1), &reason);
+    const QSize own = file ? QSize(file->width(), file->height()) : QSize();
+    const QSize fitted = own.boundedTo(QSize(kWidth, kHeight)) == own ? own : own.scaled(kWidth, kHeight, Qt::KeepAspectRatio);
+    QImage picture = file ? file->image(&reason, fitted) : QImage();
     if (picture.isNull()) {
-        std::fprintf(stderr, "composite-frame: cannot read the picture %s\n", argv[1]);
+        std::fprintf(stderr, "composite-frame: cannot read the picture %s: %s\n", argv[1], qPrintable(reason));
         return 1;
     }
     picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -10,6 +10,7 @@
 #include "DVDUtils/MenuRenderer/SXStackHandleClass.h"
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
 #include "Graphics/HeadlessGLContext.h"
+#include "Media/PictureFile.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -87,11 +88,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: menu-layers background-picture out.png export-overlay.png\n");
         return 2;
     }
-    const QImage background = QImage(QString::fromLocal8Bit(argv[1]))
-                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                  .scaled(kWidth, kHeight);
+    QString reason;
+    const auto file = Platform::PictureFile::open(QString::fromLocal8Bit(argv[1]), &reason);
+    const QImage background = file ? file->image(&reason, QSize(kWidth, kHeight)).scaled(kWidth, kHeight) : QImage();
     if (background.isNull()) {
-        std::fprintf(stderr, "menu-layers: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "menu-layers: cannot read %s: %s\n", argv[1], qPrintable(reason));
         return 1;
     }
     Platform::HeadlessGLContext context(kWidth, kHeight);

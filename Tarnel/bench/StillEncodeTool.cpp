@@ -15,6 +15,7 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
+#include "Media/PictureFile.h"
 #include "Runtime/MainThread.h"
 
 #include <QFile>
@@ -40,9 +41,21 @@ void usage()
                  "    give codes 0 to 3; with --key blue and red decide) and prints the field offsets\n");
 }
 
-ImagePtr loadPicture(const QString& path)
+// The picture file, at `size` when that is smaller (a large photo's JPEG decodes at that size as it
+// loads); none, with the reason printed, when it cannot be read.
+QImage readPicture(const QString& path, QSize size = QSize())
 {
-    QImage loaded(path);
+    QString reason;
+    const auto file = Platform::PictureFile::open(path, &reason);
+    QImage picture = file ? file->image(&reason, size) : QImage();
+    if (picture.isNull())
+        std::fprintf(stderr, "still-encode: cannot read %s: %s\n", qPrintable(path), qPrintable(reason));
+    return picture;
+}
+
+ImagePtr loadPicture(const QString& path, QSize size)
+{
+    const QImage loaded = readPicture(path, size);
     if (loaded.isNull())
         return nullptr;
     auto picture = std::make_shared<QImage>(loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -88,11 +101,9 @@ int cachedStill(const QString& picture, bool pal, bool wide, bool panScan)
 int subpicture(const QString& picture, const QString& out, const QString& vob, bool key, bool pal, uint32_t x,
                uint32_t y)
 {
-    QImage loaded(picture);
-    if (loaded.isNull()) {
-        std::fprintf(stderr, "still-encode: cannot read %s\n", qPrintable(picture));
+    const QImage loaded = readPicture(picture);
+    if (loaded.isNull())
         return 1;
-    }
     QImage argb = loaded.convertToFormat(QImage::Format_ARGB32);
     RGBImageInfo info;
     info.width = uint32_t(argb.width());
@@ -173,9 +184,10 @@ int main(int argc, char** argv)
     if (mode == "m2v" && files.size() == 1)
         return cachedStill(files[0], pal, wide, panScan);
     if (mode == "iframe" && files.size() == 2) {
-        const ImagePtr image = loadPicture(files[0]);
+        // The still is the frame: the picture is read at the frame's size.
+        const ImagePtr image = loadPicture(files[0], QSize(720, pal ? 576 : 480));
         if (!image)
-            return std::fprintf(stderr, "still-encode: cannot read %s\n", qPrintable(files[0])), 1;
+            return 1;
         const int32_t status = MpegStillEncoder::doEncodeWithKolvarVariant(image, files[1], 720, pal ? 576 : 480,
                                                                            !pal, wide, panScan);
         if (status != 0)

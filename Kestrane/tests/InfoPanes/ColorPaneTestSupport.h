@@ -67,6 +67,14 @@ inline void choose(QComboBox* popUp, int index)
     ASSERT_FALSE(list->isVisible()) << "the click chose an item and closed the pop-up";
 }
 
+// Chooses the item showing text, as choose() does.
+inline void chooseText(QComboBox* popUp, const QString& text)
+{
+    const int index = popUp->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    choose(popUp, index);
+}
+
 inline void click(QAbstractButton* button)
 {
     ASSERT_NE(button, nullptr);

@@ -392,6 +392,28 @@ TEST_F(ButtonPanesTest, TheMenuAdvancedTabConvertsAndClampsItsValues)
     screenshot("inspector-menu-advanced.png");
 }
 
+// The display mode chosen in the Advanced tab is the menu's: "16:9 Letterbox" letterboxed, "16:9 Pan
+// Scan" pan-and-scan.
+TEST_F(ButtonPanesTest, TheDisplayModeChosenIsTheMenusDisplayMode)
+{
+    auto* pane = showPane<VEZIMenuEditorMenuTabModule>(menu, 2, VEZIMenuPIModule::kSubCategoryID);
+    ASSERT_NE(pane, nullptr);
+    DVDMenuInterface menus(*project);
+    QComboBox* modes = pane->displayModePopUp();
+    const struct {
+        const char* shown;
+        int32_t displayMode, aspect;
+    } cases[] = {{"16:9 Letterbox", 2, 1}, {"16:9 Pan Scan", 1, 2}, {"4:3", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        chooseText(modes, QString::fromLatin1(c.shown));
+        drainTurn();
+        EXPECT_EQ(menus.getDisplayMode(menu), c.displayMode);
+        EXPECT_EQ(menus.getMenuAspectRatio(menu), c.aspect);
+        EXPECT_EQ(modes->currentText(), QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(ButtonPanesTest, ARefusedDisplayModeIsReportedAndThePopUpGoesBack)
 {
     DVDMenuInterface menus(*project);

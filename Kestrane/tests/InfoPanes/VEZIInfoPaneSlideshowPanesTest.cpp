@@ -24,6 +24,8 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
+#include "DataObjects/adapter/DVDVisualContentInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/Menus/DVDMenuTransition.h"
 #include "DataObjects/DVDMessage.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
@@ -396,6 +398,37 @@ TEST_F(SlideshowPanesTest, TheWindowFitsEachCategoryTheFirstTimeItShows)
     }
     select(slideshow);
     EXPECT_TRUE(window->grab().save(QDir(folder).absoluteFilePath(QStringLiteral("inspector-slideshow-first-show.png"))));
+}
+
+// Each display mode chosen in the General tab is the one the slideshow gets ("16:9 Letterbox" is
+// letterboxed, never pan-and-scan), and the pop-up shows it back.
+TEST_F(SlideshowPanesTest, TheDisplayModeChosenIsTheSlideshowsDisplayMode)
+{
+    inspector->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector->window()));
+    select(slideshow);
+    auto* general = pane<VEZIInspectorSlideshowViewModule>();
+    ASSERT_NE(general, nullptr);
+    QComboBox* modes = general->look().aspectRatioPopUp();
+    ASSERT_NE(modes, nullptr);
+    const MethodsFromInterfaceLayer model(*project);
+    const DVDVisualContentInterface visuals(*project);
+    const struct {
+        const char* shown;
+        uint64_t displayMode;
+        int32_t aspect;
+    } cases[] = {{"16:9 Letterbox", 2, DVDVisualContentInterface::kAspect16x9LetterBox},
+                 {"16:9 Pan Scan", 1, DVDVisualContentInterface::kAspect16x9PanScan},
+                 {"16:9 Pan Scan & Letterbox", 3, DVDVisualContentInterface::kAspect16x9Either},
+                 {"4:3", 0, DVDVisualContentInterface::kAspect4x3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        chooseText(modes, QString::fromLatin1(c.shown));
+        drainTurn();
+        EXPECT_EQ(model.getSingleChoiceProperty(slideshow, QStringLiteral("DisplayMode")), c.displayMode);
+        EXPECT_EQ(visuals.getAspectRatio(slideshow), c.aspect);
+        EXPECT_EQ(modes->currentText(), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST_F(SlideshowPanesTest, AudioDroppedOnTheListBecomesOverallAudioAndTheModesFollowTheControls)

@@ -23,6 +23,7 @@
 #include "Utilities/VEZIDragNDropManager.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QMimeData>
@@ -75,6 +76,51 @@ TEST_F(SlideShowEditorModuleTest, SlidesAreRowsWithTheirValuesAndThumbnailsAreAs
     EXPECT_TRUE(slide->getImagePath().endsWith(QStringLiteral("still0.png")));
     DVDSlide gone(~DVDOID(0), slide->getClipID(), project, slideshow);
     EXPECT_TRUE(gone.getImagePath().isEmpty()) << "an asset id of all ones has no path";
+}
+
+// A slide's thumbnail shows the photo at its shape on the background: a portrait pillarboxed, a wide
+// one letterboxed, never squeezed to the thumbnail's shape.
+TEST_F(SlideShowEditorModuleTest, ThumbnailsShowEachPhotoAtItsShape)
+{
+    const DVDOID slideshow = slideshowWithSlides(0);
+    DVDTrackInterface tracks(*project);
+    const struct {
+        const char* name;
+        int width, height;
+    } photos[] = {{"portrait.png", 1080, 1440}, {"wide.png", 1920, 1080}};
+    uint64_t at = 0;
+    for (const auto& photo : photos) {
+        QImage image(photo.width, photo.height, QImage::Format_RGB32);
+        image.fill(QColor(230, 200, 40));
+        const QString file = path(QString::fromLatin1(photo.name));
+        ASSERT_TRUE(image.save(file));
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
+        const DVDOID clip = tracks.newSlideshowClip(slideshow, asset, at);
+        ASSERT_TRUE(isValidOID(clip));
+        at = DVDClipInterface(*project).getClipEndTime(clip);
+        slideEditorDrain();
+    }
+    editor->setOID(slideshow);
+    ASSERT_EQ(editor->numberOfRows(), 2);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(photos[row].name);
+        const QImage thumbnail = editor->slideItemAtRow(row)->getThumbnailWithSize(QSizeF(60, 45)).toImage();
+        ASSERT_EQ(thumbnail.size(), QSize(60, 45));
+        QRect box;
+        for (int y = 0; y < thumbnail.height(); ++y)
+            for (int x = 0; x < thumbnail.width(); ++x)
+                if (qRed(thumbnail.pixel(x, y)) > 128 && qGreen(thumbnail.pixel(x, y)) > 128)
+                    box |= QRect(x, y, 1, 1);
+        const double shape = double(photos[row].width) / photos[row].height;
+        if (shape < 60.0 / 45.0) {
+            EXPECT_GE(box.height(), 44);
+            EXPECT_NEAR(box.width(), box.height() * shape, 2.0) << box.width() << " x " << box.height();
+        } else {
+            EXPECT_GE(box.width(), 59);
+            EXPECT_NEAR(box.height(), box.width() / shape, 2.0) << box.width() << " x " << box.height();
+        }
+    }
 }
 
 TEST_F(SlideShowEditorModuleTest, TheEditorFollowsTheModelFromASlideshowWithoutStreams)

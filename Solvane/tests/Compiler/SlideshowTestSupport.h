@@ -1,6 +1,7 @@
 #pragma once
-// A new NTSC disc whose track "Slides" shows one flat picture per colour, two seconds each, every slide
-// transition off: the open-project slideshow the slideshow build tests start from.
+// A new NTSC disc whose track "Slides" shows one flat picture per colour (or the pictures given), two
+// seconds each, every slide transition off: the open-project slideshow the slideshow build tests start
+// from.
 
 #include "OpenProjectTestSupport.h"
 
@@ -20,8 +21,21 @@
 
 namespace CompilerTest {
 
+// A 720 x 480 picture of one colour per colour.
+inline std::vector<QImage> flatPictures(std::initializer_list<QColor> colours)
+{
+    std::vector<QImage> pictures;
+    for (const QColor& colour : colours) {
+        QImage picture(720, 480, QImage::Format_RGB32);
+        picture.fill(colour);
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
 struct SlideTrackDisc {
-    explicit SlideTrackDisc(std::initializer_list<QColor> colours)
+    explicit SlideTrackDisc(std::initializer_list<QColor> colours) : SlideTrackDisc(flatPictures(colours)) {}
+    explicit SlideTrackDisc(const std::vector<QImage>& pictures)
     {
         DVDProject& p = *f.project;
         DVDDiskInterface disc(p);
@@ -34,9 +48,7 @@ struct SlideTrackDisc {
         tracks.setTrackName(track, QStringLiteral("Slides"));
         endTurn();
         int k = 0;
-        for (const QColor& colour : colours) {
-            QImage picture(720, 480, QImage::Format_RGB32);
-            picture.fill(colour);
+        for (const QImage& picture : pictures) {
             const QString png = dir.filePath(QStringLiteral("slide%1.png").arg(k));
             EXPECT_TRUE(picture.save(png));
             const DVDOID slide = tracks.newSlideshowClip(track, importAsset(p, png), 2 * second * k);

@@ -1,4 +1,5 @@
 #include "JPEGImageRep.h"
+#include "Media/RegularImageReader.h"
 #include "Runtime/FileAccess.h"
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -45,6 +46,7 @@ std::shared_ptr<JPEGImageRep> JPEGImageRep::initWithProvider(QIODevice& provider
     initialize();
     // Content decides: only JPEG data makes this representation.
     QImageReader reader(&provider, "jpeg");
+    Platform::RegularImageReader::allowPictureOfSize(reader, reader.size());
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return nullptr;

@@ -440,14 +440,24 @@ ImagePtr DVDAssetInterface::getPictureAssetScaleImage(DVDOID oid, std::optional<
         return nullptr;
     if (!picture->isValid())
         return QAVErrorImage::errorPlatformImageForFile(picture->getAssetFileName(), size);
+    if (picture->shouldPictureMaintainAspectRatio()) {
+        // The place follows the picture's own shape: a thumbnail asked at the frame's size would be
+        // squeezed to the frame's shape already, so the picture is asked at the size of its place.
+        ImagePtr source = layers ? picture->imageFromCompositedLayers(*layers) : nullptr;
+        const QSizeF own = source ? source->size() : QSizeF(picture->getPictureWidth(), picture->getPictureHeight());
+        const QRectF to =
+            scaledPictureRect(own, size, squarePixels, aspectRatio, isNTSC(), resSpec ? resSpec->width() : 0);
+        if (to.isEmpty())
+            return nullptr;
+        if (!source)
+            source = picture->getThumbnail(to.size());
+        if (!source)
+            return nullptr;
+        return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*source, size, to, fill);
+    }
     ImagePtr source = layers ? picture->imageFromCompositedLayers(*layers) : picture->getThumbnail(size);
     if (!source)
         return nullptr;
-    if (picture->shouldPictureMaintainAspectRatio()) {
-        const QRectF to = scaledPictureRect(source->size(), size, squarePixels, aspectRatio, isNTSC(),
-                                            resSpec ? resSpec->width() : 0);
-        return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*source, size, to, fill);
-    }
     if (layers && !background.isValid())
         return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*source, size);
     return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*source, size, fill);

@@ -177,4 +177,21 @@ TEST_F(StreamingLayerMedia, TheToolComposesAPictureADecodedFrameAndARectangleInt
     const double value = picturePSNR(path("band-ours.png"), path("band-ffmpeg.png"));
     EXPECT_GT(value, 50.0) << "PSNR " << value;
 }
+
+// A 48-megapixel photo, past what Qt decodes at once by default, is read fitted into the frame.
+TEST_F(StreamingLayerMedia, TheToolReadsALargePhotoFittedIntoTheFrame)
+{
+    ASSERT_TRUE(ffmpeg(lavfi("color=c=0xCC3366:size=8000x6000") + QStringList{"-frames:v", "1", path("photo.jpg")}));
+    const QString out = path("composed-photo.png");
+    QByteArray output;
+    ASSERT_TRUE(run(QStringLiteral(COMPOSITE_FRAME_TOOL), {path("photo.jpg"), path("clip.m2v"), out}, &output))
+        << output.toStdString();
+    const QImage composed(out);
+    ASSERT_EQ(QSize(720, 480), composed.size());
+    // Fitted into 720 x 480 at its shape: 640 x 480 from (40, 40), so it covers the frame's right part.
+    const QColor photo = composed.pixelColor(300, 300);
+    EXPECT_GT(photo.red(), 150) << photo.name().toStdString();
+    EXPECT_LT(photo.green(), 100) << photo.name().toStdString();
+    EXPECT_EQ(composed.pixelColor(679, 300), photo) << "the photo reaches x 680";
+}
 #endif

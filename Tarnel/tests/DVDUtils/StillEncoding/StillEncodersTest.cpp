@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QRect>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -238,6 +240,10 @@ struct StillProjectFixture : DiscFixture {
         const QString path = QString::fromStdString(dir.path.string()) + "/" + name;
         if (!picture.save(path, "JPEG", 95))
             return 0;
+        return importFile(path);
+    }
+    DVDOID importFile(const QString& path)
+    {
         auto* top = dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray());
         auto* main = dynamic_cast<DVDAssetArray*>(top->getMainAssetArray());
         auto asset = DVDAsset::createAsset(project.get(), main, path);
@@ -357,4 +363,79 @@ TEST(ImageToMpegConverter, ToolMakesACachedStillThatFfmpegDecodesSilently)
     EXPECT_EQ(QFileInfo(path).lastModified(), made);
     if (!path.startsWith(QString::fromStdString(dir.path.string())))
         QFile::remove(path); // the user's chosen still folder
+}
+
+namespace {
+
+// The box of the luma above half-way between black (16) and the photo's colour, in a 720 x 480
+// picture of the still as ffmpeg decodes it.
+QRect drawnBoxOfStill(const QString& still)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", still, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return QRect();
+    const QByteArray luma = ffmpeg.readAllStandardOutput();
+    if (luma.size() < 720 * 480)
+        return QRect();
+    QRect box;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (uint8_t(luma[y * 720 + x]) > 98)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+// Photos of today's cameras, past what Qt decodes at once by default (128 MB): 48 megapixels and
+// squares up to 8192 pixels are imported, read at the size the still needs as they load (a PNG, which
+// cannot be, whole), and become stills at their shape; the still tool reads them too.
+TEST(ImageToMpegConverter, LargePhotosBecomeStillsAtTheirShape)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    StillProjectFixture f;
+    DVDAssetInterface ui(*f.project);
+    const auto ntsc = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    const QString folder = QString::fromStdString(f.dir.path.string());
+    struct Photo {
+        int width, height;
+        const char* type;
+    };
+    for (const Photo& photo : {Photo{8000, 6000, "jpg"}, Photo{5800, 5800, "jpg"}, Photo{8192, 8192, "jpg"},
+                               Photo{6000, 6000, "png"}}) {
+        const QString name = QStringLiteral("photo%1x%2.%3").arg(photo.width).arg(photo.height).arg(QLatin1String(photo.type));
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder + QLatin1Char('/') + name;
+        ASSERT_EQ(M2VTest::run(QStringLiteral("ffmpeg -v error -y -f lavfi -i color=c=0xE6C828:size=%1x%2 -frames:v 1 '%3'")
+                                   .arg(photo.width)
+                                   .arg(photo.height)
+                                   .arg(path)
+                                   .toStdString()),
+                  0);
+        DVDErrorContext::currentErrorContext().clear();
+        const DVDOID id = f.importFile(path);
+        const auto refusal = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_NE(id, 0u) << (refusal ? refusal->message().toStdString() : std::string("no reason"));
+        EXPECT_EQ(ui.getPictureAssetWidth(id), uint32_t(photo.width));
+        QString still;
+        ASSERT_EQ(ImageToMpeg::doConvert(&ui, id, QColor(Qt::black), 0, ntsc.get(), false, false, &still), 0);
+        // Pillarboxed or filling the frame at the photo's shape (NTSC pixels 0.9 of a square wide).
+        const QRect box = drawnBoxOfStill(still);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_GE(box.height(), 476) << box.width() << " x " << box.height();
+        EXPECT_NEAR(box.width() * 0.9 / box.height(), double(photo.width) / photo.height, 0.03)
+            << box.width() << " x " << box.height();
+    }
+    DVDErrorContext::currentErrorContext().clear();
+
+#ifdef STILL_ENCODE_TOOL
+    // The jacket still of the 48-megapixel photo.
+    const std::string jacket = folder.toStdString() + "/jacket.m2v";
+    EXPECT_EQ(M2VTest::run(std::string(STILL_ENCODE_TOOL) + " iframe '" + folder.toStdString() + "/photo8000x6000.jpg' '" +
+                           jacket + "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(probe(QString::fromStdString(jacket)), "mpeg2video,720,480,4:3,1");
+#endif
 }

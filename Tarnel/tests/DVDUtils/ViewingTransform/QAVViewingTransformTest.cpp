@@ -148,6 +148,8 @@ TEST(QAVViewingTransform, SimulatorAndDeviceFitting)
     const DVDOID trackPanScan = p.addTrack(kModePanScan, DVDResolution720x480at2997i)->getID();
     const DVDOID trackLetterBox = p.addTrack(kModeLetterBox, DVDResolution720x480at2997i)->getID();
     const DVDOID trackEither = p.addTrack(kModeEither, DVDResolution720x480at2997i)->getID();
+    const DVDOID slideshowLetterBox =
+        p.addVisual(p.tracks, eDVDSlideShow_CLASSID, "Slideshow", kModeLetterBox, DVDResolution720x480at2997i)->getID();
     const DVDOID menu43 = p.addMenu(kMode4x3, DVDResolution720x480at2997i)->getID();
     const DVDOID menuPanScan = p.addMenu(kModePanScan, DVDResolution720x480at2997i)->getID();
     const DVDOID squareAsset = p.addVideoAsset(720, 480, 1)->getID();
@@ -164,6 +166,8 @@ TEST(QAVViewingTransform, SimulatorAndDeviceFitting)
          rect(90, 0, 540, 480), rect(0, 0, 720, 540), {}},
         {"video: letterbox track under mode 0", "VEZISimulatorVideoView", 0, trackLetterBox, rect(0, 0, 720, 540),
          rect(0, -80, 720, 640), rect(0, 0, 720, 540), {}},
+        {"video: letterbox slideshow under mode 0, never cropped", "VEZISimulatorVideoView", 0, slideshowLetterBox,
+         rect(0, 0, 720, 540), rect(0, -80, 720, 640), rect(0, 0, 720, 540), Projection{0, 720, -80, 560}},
         {"video: equal aspect", "VEZISimulatorVideoView", 1, track43, rect(5, 5, 640, 480), rect(0, 0, 720, 480),
          rect(0, 0, 640, 480), Projection{0, 720, 0, 480}},
         {"video: an unknown output mode is wide", "VEZISimulatorVideoView", 7, track43, rect(0, 0, 960, 540),

@@ -11,6 +11,7 @@
 #include "DataObjects/DVDPictureAsset.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDSourceStamp.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Graphics/ImageRep.h"
 
@@ -213,6 +214,13 @@ TEST(DVDPictureAsset, PicturesThatCannotBeReadHereAreRefusedWithAnErrorNamingThe
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->message().contains(QString::fromLatin1(name)))
             << error->message().toStdString();
+        // The folder's import reports the same reason.
+        DVDErrorContext::currentErrorContext().clear();
+        DVDOID first = 0, second = 0;
+        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &first, &second, 0, 0, false);
+        error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().contains(QStringLiteral("cannot be read on this system"))) << error->message().toStdString();
     }
     DVDErrorContext::currentErrorContext().clear();
 }
@@ -287,6 +295,15 @@ TEST(DVDPictureAsset, DamagedAndOversizedPicturesAreRefusedAtImport)
         EXPECT_TRUE(error->message().contains(QString::fromLatin1(c.name)) &&
                     error->message().contains(QString::fromLatin1(c.says)))
             << error->message().toStdString();
+        // Imported into the folder as a drop or the Import command does: the reason is the one the
+        // user reads, not a general word about the format.
+        DVDErrorContext::currentErrorContext().clear();
+        DVDOID first = 0, second = 0;
+        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &first, &second, 0, 0, false);
+        EXPECT_FALSE(isValidOID(first));
+        error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().contains(QString::fromLatin1(c.says))) << error->message().toStdString();
     }
     DVDErrorContext::currentErrorContext().clear();
     // The whole pictures still import.

@@ -235,3 +235,81 @@ TEST(DVDAssetInterface, PictureScalingKeepsTheDiscsPixelAspect)
     // Not a picture: none.
     EXPECT_EQ(ui.getPictureAssetScaleImage(f.disk->getID(), QSizeF(8, 6), QColor(), false, false, nullptr), nullptr);
 }
+
+namespace {
+
+// The box of the pixels that are not the black background.
+QRect drawnBox(const Platform::Image& image)
+{
+    const auto rep = QAVImageRepExtensions::qavImageRep(image);
+    if (!rep || !rep->bitmapData())
+        return QRect();
+    QRect box;
+    const int w = int(image.size().width()), h = int(image.size().height());
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rep->bitmapData() + size_t(y) * rep->bytesPerRow());
+        for (int x = 0; x < w; ++x)
+            if (qRed(row[x]) > 64 || qGreen(row[x]) > 64)
+                box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}
+
+} // namespace
+
+// A photo keeps its shape in the frame whatever its own: a portrait is pillarboxed, a 4:3 one fills
+// a 4:3 frame, a 3:2 one is letterboxed a little, each by the disc's pixel shape (720-wide NTSC
+// pixels are 0.9 of a square wide in a 4:3 frame, 1.2 in a 16:9 one), and in square pixels for a
+// thumbnail of any size.
+TEST(DVDAssetInterface, PicturesAreDrawnAtTheirOwnShape)
+{
+    ScopedGuiApplication app;
+    DiscFixture f;
+    QTemporaryDir dir;
+    DVDAssetInterface ui(*f.project);
+    ASSERT_TRUE(ui.isNTSC());
+    const auto res = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    struct Photo {
+        const char* name;
+        int width, height;
+    };
+    for (const Photo& photo : {Photo{"portrait", 1080, 1440}, Photo{"four-three", 1600, 1200}, Photo{"three-two", 1620, 1080}}) {
+        QImage picture(photo.width, photo.height, QImage::Format_RGB32);
+        picture.fill(QColor(230, 200, 40));
+        const QString path = dir.filePath(QLatin1String(photo.name) + QStringLiteral(".png"));
+        ASSERT_TRUE(picture.save(path));
+        auto asset = DVDPictureAsset::createAsset(f.project.get(), mainFolder(*f.project), path);
+        ASSERT_TRUE(asset);
+        mainFolder(*f.project)->addCreatedChild(asset);
+        ASSERT_TRUE(asset->shouldPictureMaintainAspectRatio());
+        const double shape = double(photo.width) / photo.height;
+        struct Frame {
+            const char* what;
+            QSizeF size;
+            bool squarePixels, wide;
+            double pixelWidth; // how wide one pixel of the frame shows, in squares
+        };
+        for (const Frame& frame : {Frame{"4:3 frame", {720, 480}, false, false, 0.9},
+                                   Frame{"16:9 frame", {720, 480}, false, true, 1.2},
+                                   Frame{"thumbnail", {160, 120}, true, false, 1.0},
+                                   Frame{"wide thumbnail", {128, 72}, true, true, 1.0}}) {
+            SCOPED_TRACE(testing::Message() << photo.name << " in a " << frame.what);
+            const auto image = ui.getPictureAssetScaleImage(asset->getID(), frame.size, QColor(Qt::black),
+                                                            frame.squarePixels, frame.wide, res.get());
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->size(), frame.size);
+            const QRect box = drawnBox(*image);
+            ASSERT_FALSE(box.isEmpty());
+            // Fitted: one side reaches the frame's edges, and the box is centred.
+            const double fw = frame.size.width(), fh = frame.size.height();
+            EXPECT_TRUE(box.width() >= fw - 1 || box.height() >= fh - 1) << box.width() << "x" << box.height();
+            EXPECT_NEAR(box.center().x() + 0.5, fw / 2, 1.0);
+            EXPECT_NEAR(box.center().y() + 0.5, fh / 2, 1.0);
+            // At the photo's own shape as it shows, to within the pixels at the box's edges.
+            if (box.height() >= fh - 1)
+                EXPECT_NEAR(box.width(), box.height() * shape / frame.pixelWidth, 3.0) << box.width() << "x" << box.height();
+            else
+                EXPECT_NEAR(box.height(), box.width() * frame.pixelWidth / shape, 3.0) << box.width() << "x" << box.height();
+        }
+    }
+}

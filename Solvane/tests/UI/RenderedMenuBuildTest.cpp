@@ -289,6 +289,25 @@ protected:
         qunsetenv("ZEPHRON_MODULES_DIR");
         LogFixture::TearDown();
     }
+    // A new menu on the project's disc, which is made NTSC first.
+    static DVDOID newNTSCMenu(DVDProject& p)
+    {
+        DVDDiskInterface(p).setNTSC(1);
+        endTurn();
+        const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
+        endTurn();
+        return menu;
+    }
+    // The factory theme of that name, null when there is none.
+    static QAVThemePtr factoryTheme(const char* name)
+    {
+        QAVThemeManager manager;
+        for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
+            if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+                theme->getUserName() == QLatin1String(name))
+                return theme;
+        return nullptr;
+    }
     ScopedElementFolders freshHome;
     DiscFixture f;
 };
@@ -302,16 +321,8 @@ protected:
 TEST_F(FactoryThemeBuild, AFactoryThemeOnANewMenuBuildsWithItsBackgroundAndLinkedButtons)
 {
     DVDProject& p = *f.project;
-    DVDDiskInterface(p).setNTSC(1);
-    endTurn();
-    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
-    endTurn();
-    QAVThemeManager manager;
-    QAVThemePtr slate;
-    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
-        if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
-            theme->getUserName() == QLatin1String("Slate"))
-            slate = theme;
+    const DVDOID menu = newNTSCMenu(p);
+    const QAVThemePtr slate = factoryTheme("Slate");
     ASSERT_TRUE(slate);
     DVDThemeInterface(p).applyThemeAddNonMatching(menu, *slate, true);
     endTurn();
@@ -381,17 +392,12 @@ TEST_F(FactoryThemeBuild, AMenuWhoseBackgroundPictureCannotBeReadBuildsAndTheLog
         SCOPED_TRACE(c.name);
         DiscFixture g;
         DVDProject& p = *g.project;
-        DVDDiskInterface(p).setNTSC(1);
-        endTurn();
-        const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
-        endTurn();
+        const DVDOID menu = newNTSCMenu(p);
         DVDMenuInterface menus(p);
         if (c.themed) {
-            QAVThemeManager manager;
-            for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
-                if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
-                    theme->getUserName() == QLatin1String("Slate"))
-                    DVDThemeInterface(p).applyThemeAddNonMatching(menu, *theme, true);
+            const QAVThemePtr slate = factoryTheme("Slate");
+            ASSERT_TRUE(slate);
+            DVDThemeInterface(p).applyThemeAddNonMatching(menu, *slate, true);
             endTurn();
             ASSERT_GT(menus.getNumMenuDVDButtons(menu), 0u);
             for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(menu); ++i)
@@ -530,10 +536,7 @@ std::optional<SubpictureUnit> readSubpictureUnit(const QByteArray& data)
 TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
 {
     DVDProject& p = *f.project;
-    DVDDiskInterface(p).setNTSC(1);
-    endTurn();
-    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
-    endTurn();
+    const DVDOID menu = newNTSCMenu(p);
     DVDMenuInterface menus(p);
     DVDButtonInterface buttons(p);
     QAVThemeManager manager;

@@ -114,6 +114,12 @@ using MenuStillEncoder = std::function<uint32_t(const std::shared_ptr<Platform::
 uint32_t EncodeMenuBackgroundStill(DVDCompileProject& project, DVDOID menu, bool wide, const QString& folder,
                                    DVDOID assetID, const MenuStillEncoder& encode,
                                    const std::function<uint32_t(const QString&)>& open);
+// A menu whose background in the language is a picture that cannot be read (its file changed into no
+// picture, or damaged) would show the background colour on the disc without a word: the log names the
+// menu, the file and the language ("Menu Background Unreadable" of the compiler's texts). Whether it
+// was logged.
+bool WarnIfMenuBackgroundUnreadable(CDVDCompileMessenger& messenger, DVDCompileProject& project, DVDOID menu,
+                                    uint8_t languageIndex);
 
 class CDVDMenuCompiler : public CDVDCompileMessenger {
 public:

@@ -13,6 +13,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DVDUtils/StillEncoding/MpegStillEncoder.h"
+#include "Media/PictureFile.h"
 #include "Muxer/DVDMuxer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Support/CDVDProgressManager.h"
@@ -57,6 +58,36 @@ std::shared_ptr<Platform::Image> MenuBackgroundPicture(DVDCompileProject& projec
         image = DVDThumbnailImages::fromQImage(plain);
     }
     return image;
+}
+
+bool WarnIfMenuBackgroundUnreadable(CDVDCompileMessenger& messenger, DVDCompileProject& project, DVDOID menu,
+                                    uint8_t languageIndex)
+{
+    // Picture assets only: a movie under the menu is read by the multiplexer, which reports its own errors.
+    constexpr int32_t kPictureAssetType = 3;
+    const DVDOID background = project.getMenuVideoAssetID(menu, languageIndex);
+    if (background == 0 || project.getAssetType(background) != kPictureAssetType)
+        return false;
+    // The file is read as the menu renderer reads it (the asset's own picture may be one it kept from
+    // before the file changed); without a file, the asset's picture answers.
+    QString file = project.getPictureAssetFileName(background);
+    if (file.isEmpty()) {
+        if (project.getPictureAssetScaleImage(background, 16, 16, 0xFF000000u, false, false))
+            return false;
+        file = project.getAssetName(background);
+    } else {
+        QString reason;
+        if (Platform::PictureFile::open(file, &reason))
+            return false;
+    }
+    QString text = CDVDCompileMessenger::GetLocString(QStringLiteral("Menu Background Unreadable"));
+    if (text.isEmpty())
+        text = QStringLiteral("The background picture %2$@ of the menu \"%1$@\" (language %3$@) could not be read: the "
+                              "menu shows its background colour instead.");
+    messenger.SendMessageString(text, Platform::FormatArgList{Platform::FormatArg(project.getMenuName(menu)),
+                                                              Platform::FormatArg(QDir::toNativeSeparators(file)),
+                                                              Platform::FormatArg(QString::number(uint32_t(languageIndex) + 1))});
+    return true;
 }
 
 uint32_t CDVDMenuCompiler::CreateTempEncodedMenuStillAsset(const QString& folder, DVDOID assetID,
@@ -227,6 +258,8 @@ uint32_t CDVDMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& table, 
         if (background == 0)
             SendMessageCodeWithArgs(COMP_NO_BACKGROUND_IMAGE_LOG_MSG, eCompilerWarningMessage,
                                     mProject->getMenuName(mMenuID));
+        else
+            WarnIfMenuBackgroundUnreadable(*this, *mProject, mMenuID, languageIndex);
         if (const uint32_t status = CreateTempEncodedMenuStillAsset(videoTsFolder, background, still))
             return status;
         if (!still)

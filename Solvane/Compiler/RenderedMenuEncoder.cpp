@@ -1,6 +1,7 @@
 #include "Compiler/RenderedMenuEncoder.h"
 
 #include "Compiler/CDVDCompileMessenger.h"
+#include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/DVDCompileProject.h"
 #include "DataObjects/DVDResolutionCL.h"
@@ -366,6 +367,8 @@ uint32_t CRenderedMenuEncoder::GenerateRenderedVideo(DVDOID menu, bool wide, uin
             mHost.messenger->SendMessageCodeWithArgs(COMP_MENU_RENDER_LOG_MSG, eCompilerInformationMessage, name,
                                                      language);
         const bool still = !mHost.project->isMenuMotion(menu, languageIndex);
+        if (mHost.messenger)
+            WarnIfMenuBackgroundUnreadable(*mHost.messenger, *mHost.project, menu, languageIndex);
         const uint32_t status = still ? RenderStillBackground(*renderer, menu, wide, languageIndex)
                                       : RenderMotionBackground(*renderer, menu, wide, languageIndex);
         if (status)

@@ -428,6 +428,8 @@ uint32_t CHDDVDMenuCompiler::Mux(const QString& folder, CHDVobuTable& table, uns
         if (background == 0)
             SendMessageCodeWithArgs(COMP_NO_BACKGROUND_IMAGE_LOG_MSG, eCompilerWarningMessage,
                                     mProject->getMenuName(mMenuID));
+        else
+            WarnIfMenuBackgroundUnreadable(*this, *mProject, mMenuID, uint8_t(languageIndex));
         if (const uint32_t status = CreateTempEncodedMenuStillAsset(folder, background, mMenuStill))
             return status;
         if (!mMenuStill)

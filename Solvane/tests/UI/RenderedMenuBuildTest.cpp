@@ -10,10 +10,15 @@
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 #include "../../../Tarnel/tests/support/ScopedElementFolders.h"
 
+#include "Compiler/CDVDCompileMessenger.h"
+#include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -284,6 +289,25 @@ protected:
         qunsetenv("ZEPHRON_MODULES_DIR");
         LogFixture::TearDown();
     }
+    // A new menu on the project's disc, which is made NTSC first.
+    static DVDOID newNTSCMenu(DVDProject& p)
+    {
+        DVDDiskInterface(p).setNTSC(1);
+        endTurn();
+        const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
+        endTurn();
+        return menu;
+    }
+    // The factory theme of that name, null when there is none.
+    static QAVThemePtr factoryTheme(const char* name)
+    {
+        QAVThemeManager manager;
+        for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
+            if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+                theme->getUserName() == QLatin1String(name))
+                return theme;
+        return nullptr;
+    }
     ScopedElementFolders freshHome;
     DiscFixture f;
 };
@@ -297,16 +321,8 @@ protected:
 TEST_F(FactoryThemeBuild, AFactoryThemeOnANewMenuBuildsWithItsBackgroundAndLinkedButtons)
 {
     DVDProject& p = *f.project;
-    DVDDiskInterface(p).setNTSC(1);
-    endTurn();
-    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
-    endTurn();
-    QAVThemeManager manager;
-    QAVThemePtr slate;
-    for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
-        if (const QAVThemePtr theme = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
-            theme->getUserName() == QLatin1String("Slate"))
-            slate = theme;
+    const DVDOID menu = newNTSCMenu(p);
+    const QAVThemePtr slate = factoryTheme("Slate");
     ASSERT_TRUE(slate);
     DVDThemeInterface(p).applyThemeAddNonMatching(menu, *slate, true);
     endTurn();
@@ -359,6 +375,71 @@ TEST_F(FactoryThemeBuild, AFactoryThemeOnANewMenuBuildsWithItsBackgroundAndLinke
     EXPECT_TRUE(hli.output.contains(QRegularExpression(QStringLiteral("button \\d 2 .* up 1 down 3 "))))
         << hli.output.toStdString();
 #endif
+}
+
+// A menu whose background picture can no longer be read (its file overwritten with what is no picture
+// after it was chosen; a file that is gone stops the build before this, naming it) still builds, but
+// not in silence: the log names the menu, the language and the file, on the rendered path (the theme's
+// shaped buttons) and on the plain still path (no buttons) alike.
+TEST_F(FactoryThemeBuild, AMenuWhoseBackgroundPictureCannotBeReadBuildsAndTheLogSaysSo)
+{
+    QTemporaryDir media;
+    const struct {
+        const char* name;
+        bool themed;
+    } cases[] = {{"rendered", true}, {"still", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscFixture g;
+        DVDProject& p = *g.project;
+        const DVDOID menu = newNTSCMenu(p);
+        DVDMenuInterface menus(p);
+        if (c.themed) {
+            const QAVThemePtr slate = factoryTheme("Slate");
+            ASSERT_TRUE(slate);
+            DVDThemeInterface(p).applyThemeAddNonMatching(menu, *slate, true);
+            endTurn();
+            ASSERT_GT(menus.getNumMenuDVDButtons(menu), 0u);
+            for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(menu); ++i)
+                DVDButtonInterface(p).setButtonTarget(menus.getMenuDVDButtonID(menu, i), menu);
+        }
+        // The author's own picture as the background, then spoilt.
+        const QString file = media.filePath(QStringLiteral("%1.png").arg(QLatin1String(c.name)));
+        QImage picture(720, 480, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        ASSERT_TRUE(picture.save(file));
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(p).newAssetInMainFolder(file, &asset, &unused, 0, 0, false);
+        ASSERT_TRUE(isValidOID(asset));
+        if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(p).getDataObject(asset)))
+            for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+                parsed->doParse();
+        menus.setMenuVideoAssetID(menu, asset);
+        endTurn();
+        ASSERT_EQ(menus.getMenuVideoAssetID(menu, 0), asset);
+        {
+            QFile spoilt(file);
+            ASSERT_TRUE(spoilt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            spoilt.write(QByteArray(4096, 'x'));
+        }
+
+        log->clear();
+        DVDProjectCompileSource source(g.project);
+        QTemporaryDir target;
+        {
+            CCompileController controller(&source, target.path(), nullptr, 0, 1);
+            ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+        }
+        EXPECT_EQ(log->texts().contains(messageText(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG,
+                                                    menus.getMenuName(menu), QStringLiteral("1"))),
+                  c.themed)
+            << "the path taken; " << buildLog().toStdString();
+        const QString warning =
+            Platform::stringWithFormat(CDVDCompileMessenger::GetLocString(QStringLiteral("Menu Background Unreadable")),
+                                       menus.getMenuName(menu), QDir::toNativeSeparators(file), QStringLiteral("1"));
+        ASSERT_FALSE(warning.isEmpty());
+        EXPECT_TRUE(log->texts().contains(warning)) << warning.toStdString() << "\n" << buildLog().toStdString();
+    }
 }
 
 // ---- The default button style ----
@@ -455,10 +536,7 @@ std::optional<SubpictureUnit> readSubpictureUnit(const QByteArray& data)
 TEST_F(FactoryThemeBuild, ButtonsOfTheDefaultStyleHighlightTheirTextsOnTheDisc)
 {
     DVDProject& p = *f.project;
-    DVDDiskInterface(p).setNTSC(1);
-    endTurn();
-    const DVDOID menu = DVDDiskInterface(p).newMenu(~0u);
-    endTurn();
+    const DVDOID menu = newNTSCMenu(p);
     DVDMenuInterface menus(p);
     DVDButtonInterface buttons(p);
     QAVThemeManager manager;

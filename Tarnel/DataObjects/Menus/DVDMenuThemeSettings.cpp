@@ -14,8 +14,11 @@
 #include "DataObjects/Menus/DVDMenuThemeSupport.h"
 #include "DataObjects/Menus/DVDStyleSettingSupport.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace DVDStyleSettingSupport;
 
@@ -45,6 +48,28 @@ DVDOID themeFolderAsset(DVDMenu* menu, const QString& path, int32_t ofType, int3
     request->appendNSStringValue(path);
     const DVDOID id = themeFolder->addChildIfNotExist(request.get(), ofType, orType);
     return isValidOID(id) ? id : 0;
+}
+
+// A theme dresses the whole menu: the picture it gives the current language (through the menu's
+// actual-language property, which mirrors into that language's slot) also goes to every other
+// language that showed what the current one showed before, or nothing. A language given a picture of
+// its own keeps it. The simulator and the disc read each language's own slot.
+void setForSharingLanguages(DVDMenu* menu, DVDOID before, DVDOID picture, DVDOID (DVDMenu::*get)(uint8_t) const,
+                            bool (DVDMenu::*set)(DVDOID, uint8_t))
+{
+    DVDProject* project = menu->getProject();
+    if (!project || !project->getDisk())
+        return;
+    const uint32_t actual = menu->getActualLanguageIndex();
+    const uint32_t languages =
+        std::min<uint32_t>(DVDDiskInterface(*project).getNumDiskLanguages(), uint32_t(DVDMenu::kMaxLanguages));
+    for (uint32_t n = 0; n < languages; ++n) {
+        if (n == actual)
+            continue;
+        const DVDOID shown = (menu->*get)(uint8_t(n));
+        if (shown != picture && (shown == 0 || shown == before))
+            (menu->*set)(picture, uint8_t(n));
+    }
 }
 
 // Removes every audio entry of the menu (its current language).
@@ -77,7 +102,9 @@ void QAVMenuStyle::applyBackgroundSetting(const QAVStyleSetting& setting, DVDMen
         id = themeFolderAsset(menu, path, 1, 3);
         waitForAssetParsing(menu->getProject(), id);
     }
+    const DVDOID before = menu->getVideoAsset();
     changeUInt64ByNr(menu, DVDMenu::kAssetNr, id);
+    setForSharingLanguages(menu, before, id, &DVDMenu::getVideoAssetWithLanguageIndex, &DVDMenu::setVideoAsset);
     const QVariant layers = map.value(QStringLiteral("Layers"));
     if (!isUsableThemePath(path) || !layers.isValid())
         return;
@@ -131,7 +158,9 @@ void QAVMenuStyle::applyOverlaySetting(const QAVStyleSetting& setting, DVDMenu* 
     const QVariantMap map = value.toMap();
     const QString path = map.value(QStringLiteral("Path")).toString();
     const DVDOID id = isUsableThemePath(path) ? themeFolderAsset(menu, path, 3, 0) : 0;
+    const DVDOID before = menu->getSubpictureAsset();
     changeUInt64ByNr(menu, DVDMenu::kOverlayPictureNr, id);
+    setForSharingLanguages(menu, before, id, &DVDMenu::getSubpictureAssetWithLanguageIndex, &DVDMenu::setSubpictureAsset);
     const QVariant layer = map.value(QStringLiteral("Layers"));
     if (isUsableThemePath(path) && layer.isValid())
         changeByNr(menu, kDVDMenuThemeSettingsLayerNr, [name = layer.toString()](DVDMessage& m) { m.appendNSStringValue(name); });

@@ -528,3 +528,60 @@ TEST(DVDMenuTheme, MenuSettingsAspectRatioAudioListAndBackgroundNotSet)
     EXPECT_EQ(menu->getColorInfo()->get(), 0u);
     DVDStyleSettingSupport::assetParseLimit = parseLimit;
 }
+
+// A theme's background and overlay dress every language of the menu that showed what the current
+// language showed (or nothing), not the current language alone: the simulator and the disc read each
+// language's own picture. A language given a picture of its own keeps it; one undo takes it all back.
+TEST(DVDMenuTheme, ABackgroundReachesEveryLanguageThatSharedTheCurrentOnesPicture)
+{
+    ScopedGuiApplication app;
+    QTemporaryDir media;
+    ThemeFixture f;
+    DVDMenu* menu = f.newMenu();
+    for (int i = 0; i < 2; ++i) {
+        f.disc.newLanguage(~0u);
+        f.settle();
+    }
+    ASSERT_EQ(f.disc.getNumDiskLanguages(), 3u);
+    const auto picture = [&](const char* name, Qt::GlobalColor colour) {
+        QImage image(720, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(media.filePath(QLatin1String(name))));
+        return media.filePath(QLatin1String(name));
+    };
+    const QString own = picture("own.bmp", Qt::red), back = picture("back.bmp", Qt::darkGreen),
+                  overlay = picture("overlay.bmp", Qt::white);
+    // The third language has a background of its own.
+    DVDOID third = 0, unused = 0;
+    DVDAssetFolderInterface(*f.project).newAssetInMainFolder(own, &third, &unused, 0, 0, false);
+    ASSERT_NE(third, 0u);
+    ASSERT_TRUE(menu->setVideoAsset(third, 2));
+    f.settle();
+    ASSERT_EQ(menu->getActualLanguageIndex(), 0u);
+
+    auto message = DVDMessage::createDVDMessage(DVDMenu::kApplyThemeMessage, 0, menu->getID());
+    message->appendNSDictionaryValue(QVariantMap{
+        {"Type", "Theme"},
+        {"Styles", QVariantMap{{"StyleName_Menu", QVariantMap{{"MenuStyle_BackgroundAsset", QVariantMap{{"Path", back}}},
+                                                              {"MenuStyle_Overlay", QVariantMap{{"Path", overlay}}}}}}}});
+    message->appendUInt32Value(1);
+    message->appendBoolValue(false);
+    message->appendBoolValue(false);
+    ASSERT_TRUE(menu->handleDirectMessages(message.get()));
+    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID background = menu->getVideoAsset(), shown = menu->getSubpictureAsset();
+    ASSERT_NE(background, 0u);
+    ASSERT_NE(shown, 0u);
+    EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(0), background);
+    EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(1), background) << "the second language shared the first's";
+    EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(2), third) << "the third keeps its own";
+    for (uint8_t n = 0; n < 3; ++n)
+        EXPECT_EQ(menu->getSubpictureAssetWithLanguageIndex(n), shown) << int(n);
+
+    f.undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(0), 0u);
+    EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(1), 0u);
+    EXPECT_EQ(menu->getVideoAssetWithLanguageIndex(2), third);
+    EXPECT_EQ(menu->getSubpictureAssetWithLanguageIndex(1), 0u);
+}

@@ -1,0 +1,308 @@
+// A factory theme clicked in the themes palette, on the menu of a new NTSC project with two disc
+// languages, looks the same in the menu renderer, in the simulator and on the built disc, for every
+// factory theme. The menu renderer's still export (each language) is the theme's background picture
+// where no button is; Project > Simulate shows that still (the selected button with its highlight);
+// Disc > Build writes it: ffmpeg decodes each language's menu picture from VTS_01_0.VOB, compared with
+// the theme's picture where no button is and with the renderer's still on each button (the theme's
+// shapes and the texts in its text style). Pictures are compared by the mean difference of their
+// pixels and the correlation of their lumas, not by any file name; the buttons keep the theme's shape
+// and text font in the model too.
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIBuildCommands.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "Palettes/VEZIThemePaletteController.h"
+#include "SimulatorModule/SimulatorModule.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The mean absolute difference of the RGB components over the pixels the mask keeps (all when it is
+// null); the images are of one size.
+double meanDifference(const QImage& a, const QImage& b, const std::function<bool(int, int)>& keep = nullptr)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    double sum = 0;
+    qint64 count = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (keep && !keep(col, row))
+                continue;
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+            count += 3;
+        }
+    }
+    return count ? sum / double(count) : 255;
+}
+
+// The correlation of the two images' lumas over the pixels the mask keeps: near 1 where one shows the
+// other's picture, whatever their levels; 0 where either is flat.
+double lumaCorrelation(const QImage& a, const QImage& b, const std::function<bool(int, int)>& keep = nullptr)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 0;
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            if (keep && !keep(col, row))
+                continue;
+            const double u = qGray(x.pixel(col, row)), v = qGray(y.pixel(col, row));
+            n += 1;
+            sx += u;
+            sy += v;
+            sxx += u * u;
+            syy += v * v;
+            sxy += u * v;
+        }
+    const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
+    return n > 0 && vx > 0 && vy > 0 ? (sxy - sx * sy / n) / std::sqrt(vx * vy) : 0;
+}
+
+// The region inside the rectangle (scaled by s).
+std::function<bool(int, int)> inside(const QRectF& r, double s = 1)
+{
+    const QRectF scaled(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
+    return [scaled](int x, int y) { return scaled.contains(x + 0.5, y + 0.5); };
+}
+
+class ThemedMenuDisc : public ProgramWindowFixture {
+protected:
+    bool resizesWindow() const override { return true; }
+
+    VEZIMenuEditorModule* openMenu(DVDOID menu)
+    {
+        auto* editor = dynamic_cast<VEZIMenuEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(menu));
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            EXPECT_TRUE(programWaitFor([&] { return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu; }));
+        return editor;
+    }
+    // The theme's row clicked in Window > Themes, as the user clicks it.
+    void clickTheme(const QString& name)
+    {
+        VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
+        if (!palette.isWindowShown()) {
+            // Window > Themes.
+            for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
+                if (item->text() == QLatin1String("Themes"))
+                    item->trigger();
+        }
+        ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
+        QListWidget* themes = palette.themeList();
+        const QList<QListWidgetItem*> rows = themes->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << name.toStdString();
+        themes->scrollToItem(rows.front());
+        QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
+        programRunLoop(200);
+    }
+    // Each language's menu picture of the first title set's menu VOB as ffmpeg decodes it.
+    std::vector<QImage> decodedMenus(const QString& disc)
+    {
+        const QString out = home.filePath(QStringLiteral("decoded"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", disc + "/VIDEO_TS/VTS_01_0.VOB", "-map", "0:v",
+                                                out + "/menu%02d.png"});
+        EXPECT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        std::vector<QImage> pictures;
+        for (const QString& file : QDir(out).entryList({QStringLiteral("menu*.png")}, QDir::Files, QDir::Name))
+            pictures.push_back(QImage(QDir(out).filePath(file)).convertToFormat(QImage::Format_RGB32));
+        return pictures;
+    }
+};
+
+} // namespace
+
+TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnTheDisc)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
+    // A second disc language, French.
+    const DVDOID french = disc.newLanguage(~0u);
+    programRunLoop();
+    ASSERT_TRUE(isValidOID(french));
+    DVDLanguageInterface(project).setLanguageCode(french, uint16_t('f' << 8 | 'r'));
+    programRunLoop();
+    ASSERT_EQ(disc.getNumDiskLanguages(), 2u);
+
+    QAVThemeManager& manager = QAVThemeManager::getSharedThemeManager();
+    for (const char* name : {"Slate", "Meadow", "Ember"}) {
+        SCOPED_TRACE(name);
+        QAVThemePtr theme;
+        for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
+            if (const QAVThemePtr t = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+                t->getUserName() == QLatin1String(name))
+                theme = t;
+        ASSERT_TRUE(theme);
+        const QImage picture(theme->getBundlePath() + QStringLiteral("/Contents/Resources/Background.bmp"));
+        const QVariantMap themeFont = theme->getDictionary()
+                                          .value(QStringLiteral("Styles")).toMap()
+                                          .value(QStringLiteral("StyleName_Button")).toMap()
+                                          .value(QStringLiteral("ButtonTextStyle_Font")).toMap()
+                                          .value(QStringLiteral("Data")).toMap();
+        ASSERT_FALSE(themeFont.isEmpty());
+        ASSERT_EQ(picture.size(), QSize(720, 480));
+
+        // A new, empty menu, the only one of the disc, dressed by a click on the theme.
+        while (disc.getNumDiskMenus() > 0)
+            ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
+        const DVDOID menu = disc.newMenu(~0u);
+        programRunLoop();
+        ASSERT_NE(openMenu(menu), nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickTheme(QString::fromLatin1(name)));
+        ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
+        const uint32_t count = menus.getNumMenuDVDButtons(menu);
+        std::vector<QRectF> rects;
+        for (uint32_t i = 0; i < count; ++i) {
+            const DVDOID button = menus.getMenuDVDButtonID(menu, i);
+            buttons.setButtonText(button, QStringLiteral("Scene %1").arg(i + 1));
+            buttons.setButtonTarget(button, track);
+            rects.push_back(buttons.getButtonRect(button).adjusted(-6, -6, 6, 6));
+            EXPECT_NE(buttons.getButtonShapeAsset(button), 0u) << "the theme's shape on button " << i + 1;
+            // The text takes the theme's button text style.
+            const QFont font = buttons.getButtonText(button).attributesAt(0).value(kDVDFontAttribute).value<QFont>();
+            EXPECT_EQ(font.family(), themeFont.value(QStringLiteral("Name")).toString()) << "button " << i + 1;
+            EXPECT_EQ(font.pointSizeF(), themeFont.value(QStringLiteral("Size")).toDouble()) << "button " << i + 1;
+        }
+        disc.setDiskStartupAction(menu);
+        programRunLoop();
+        const auto outsideButtons = [&](double s) {
+            return [&rects, s](int x, int y) {
+                for (const QRectF& r : rects)
+                    if (inside(r, s)(x, y))
+                        return false;
+                return true;
+            };
+        };
+
+        // The menu renderer's own still of the menu, in each language, drawn as the build draws it: by
+        // an export renderer on a thread of its own (its offscreen context is that thread's).
+        std::vector<QImage> stills;
+        std::thread exporter([&] {
+            std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
+            if (!renderer)
+                return;
+            renderer->setMenu(menu, &project);
+            for (uint8_t language = 0; language < 2; ++language) {
+                // The first picture of a new export context may come empty: the build asks twice too.
+                QImage still = renderer->exportStillImage(language, uint64_t(0));
+                if (still.isNull())
+                    still = renderer->exportStillImage(language, uint64_t(0));
+                stills.push_back(still.convertToFormat(QImage::Format_RGB32));
+            }
+        });
+        exporter.join();
+        ASSERT_EQ(stills.size(), 2u) << "no export renderer";
+        for (const QImage& still : stills) {
+            ASSERT_EQ(still.size(), QSize(720, 480));
+            EXPECT_LT(meanDifference(still, picture, outsideButtons(1)), 2.0) << "the renderer's still is the theme's picture";
+        }
+
+        // Project > Simulate: the menu's frame as the simulator draws it.
+        QImage simulated;
+        int ticks = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            SimulatorModule* simulator = SimulatorModule::runningModule();
+            QWidget* frame = simulator ? simulator->menuViewBackground() : nullptr;
+            QWidget* view = frame ? frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+            if (!view || !view->isVisible())
+                return;
+            if (++ticks < 20) // a second for the first picture
+                return;
+            simulated = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            watch.stop();
+            QTimer::singleShot(0, QApplication::activeModalWidget(), [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+        });
+        watch.start(50);
+        VEZIDocumentCommands(*document, workspace).simulate();
+        ASSERT_TRUE(programWaitFor([&] { return !SimulatorModule::runningModule(); }));
+        watch.stop();
+        ASSERT_FALSE(simulated.isNull()) << "the simulator showed no menu";
+        simulated.save(programTestOutputFolder() + QStringLiteral("/themed-menu-simulator-%1.png").arg(QLatin1String(name)));
+        {
+            const QImage expected = stills[0].scaled(simulated.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const double s = double(simulated.width()) / 720.0;
+            EXPECT_LT(meanDifference(simulated, expected, outsideButtons(s)), 6.0) << "the simulator's background";
+            EXPECT_GT(lumaCorrelation(simulated, expected, outsideButtons(s)), 0.9) << "the simulator's background";
+            // The first button is selected: its highlight shows over the renderer's picture. The others
+            // are as the renderer drew them.
+            EXPECT_GT(meanDifference(simulated, expected, inside(rects[0], s)), 2.0) << "the selected button's highlight";
+            for (size_t i = 1; i < rects.size(); ++i) {
+                EXPECT_LT(meanDifference(simulated, expected, inside(rects[i], s)), 12.0) << "the simulator's button " << i + 1;
+                EXPECT_GT(lumaCorrelation(simulated, expected, inside(rects[i], s)), 0.7) << "the simulator's button " << i + 1;
+            }
+        }
+
+        // Disc > Build… into a fresh folder; each language's menu picture as ffmpeg decodes it.
+        const QString target = home.filePath(QStringLiteral("Build-%1").arg(QLatin1String(name)));
+        ASSERT_TRUE(QDir().mkpath(target));
+        panels->chosenFiles = {target};
+        panels->alerts.clear();
+        VEZIBuildCommands(*document).build();
+        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+        ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+        const std::vector<QImage> decoded = decodedMenus(target);
+        ASSERT_EQ(decoded.size(), 2u) << "one still picture per language";
+        // The still encoder takes the picture from gamma 1.8 to 2.2, which lifts the dark and middle
+        // levels by up to 17: the levels are compared loosely, the picture's structure closely.
+        for (size_t language = 0; language < decoded.size(); ++language) {
+            SCOPED_TRACE(language + 1);
+            const QImage& shown = decoded[language];
+            ASSERT_EQ(shown.size(), QSize(720, 480));
+            shown.save(programTestOutputFolder() +
+                       QStringLiteral("/themed-menu-disc-%1-%2.png").arg(QLatin1String(name)).arg(language + 1));
+            EXPECT_LT(meanDifference(shown, picture, outsideButtons(1)), 20.0) << "the disc's background is the theme's";
+            EXPECT_GT(lumaCorrelation(shown, picture, outsideButtons(1)), 0.9) << "the disc's background is the theme's";
+            for (size_t i = 0; i < rects.size(); ++i) {
+                EXPECT_LT(meanDifference(shown, stills[language], inside(rects[i])), 20.0) << "button " << i + 1;
+                EXPECT_GT(lumaCorrelation(shown, stills[language], inside(rects[i])), 0.95)
+                    << "the shape and text of button " << i + 1;
+            }
+        }
+    }
+}

@@ -15,6 +15,8 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -815,4 +817,143 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     }
     inspector.toggleWindow();
     programRunLoop();
+}
+
+// A button's text typed in the inspector's Text box (all of it replaced), then a click on the same,
+// still selected button of the canvas: the click opens the text in place over the canvas with what the
+// inspector typed, the keyboard goes to it, and what is typed there reaches the button; the keypad's
+// Enter ends it.
+TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButtonEditsItInPlace)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID button = menus.newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
+    buttons.setButtonText(button, QStringLiteral("Button 4"));
+    programRunLoop();
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+    programRunLoop(300);
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
+    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
+    ASSERT_NE(renderer, nullptr);
+
+    // The middle of the button's label as the canvas draws it.
+    const auto onText = [&] {
+        for (const auto& drawn : renderer->getContents())
+            if (drawn->getOID() == button) {
+                const QAVRect r = drawn->textRect();
+                return canvasPoint(editor, QPointF(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+            }
+        ADD_FAILURE() << "the canvas draws the button";
+        return QPoint();
+    };
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onText());
+    programRunLoop();
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == button; })) << "the inspector follows the click";
+    VEZIButtonStylePIModule* style = nullptr;
+    VEZIInspectorTabView* tabs = main->tabView();
+    for (int i = 0; i < tabs->numberOfTabViewItems() && !style; ++i)
+        if ((style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())))
+            tabs->selectTabViewItemAtIndex(i);
+    ASSERT_NE(style, nullptr);
+    QPlainTextEdit* field = style->buttonTextField();
+    ASSERT_TRUE(programWaitFor([&] { return field->isVisible(); }));
+    inspector.window()->activateWindow();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("Play"));
+    programRunLoop();
+    ASSERT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
+
+    // The same button again, on its text: the click brings the project window to the front, as a window
+    // manager does, and gives the canvas the keyboard.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onText());
+    programRunLoop();
+    QWidget* inPlace = renderer->currentEditor();
+    ASSERT_NE(inPlace, nullptr) << "the click opens the text in place";
+    auto* inPlaceText = qobject_cast<QTextEdit*>(inPlace);
+    ASSERT_NE(inPlaceText, nullptr);
+    EXPECT_EQ(inPlaceText->toPlainText(), QStringLiteral("Play"));
+    EXPECT_TRUE(inPlace->isVisible());
+    EXPECT_TRUE(programWaitFor([&] { return inPlace->hasFocus(); })) << "the keyboard goes to the text";
+    QTest::keyClick(inPlace, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(inPlace, QStringLiteral(" Movie"));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
+    QTest::keyClick(inPlace, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(renderer->currentEditor(), nullptr) << "Enter ends the edit";
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
+    EXPECT_TRUE(programWaitFor([&] { return canvas->hasFocus(); })) << "the keyboard goes back to the canvas";
+    inspector.toggleWindow();
+    programRunLoop();
+}
+
+// A double click on an empty spot of the canvas makes a text object there and opens it in place with the
+// keyboard; what is typed is its text. Emptied and ended with the keypad's Enter, the text object leaves
+// the menu (its own key press deletes it) and the canvas has the keyboard again.
+TEST_F(ProgramMenuEditorTest, ADoubleClickOnTheCanvasMakesATextObjectThatLeavesTheMenuOnceEmptied)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
+    ASSERT_NE(renderer, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop(300);
+    const uint32_t before = menus.getNumMenuButtons(menu);
+
+    const QPoint spot = canvasPoint(editor, QPointF(300, 250));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
+    programRunLoop();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1) << "the double click made a text object";
+    const DVDOID text = menus.getMenuButtonID(menu, before);
+    EXPECT_TRUE(buttons.getButtonIsTextOnly(text));
+    QWidget* field = renderer->currentEditor();
+    ASSERT_NE(field, nullptr) << "the text object opens in place";
+    EXPECT_TRUE(programWaitFor([&] { return field->hasFocus(); })) << "the keyboard goes to it";
+    QTest::keyClicks(field, QStringLiteral("Hi"));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(text).string(), QStringLiteral("Hi"));
+
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(renderer->currentEditor(), nullptr);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), before) << "the emptied text object left the menu";
+    EXPECT_EQ(renderer->getContents().size(), size_t(before));
+    EXPECT_TRUE(programWaitFor([&] { return canvas->hasFocus(); }));
 }

@@ -222,6 +222,8 @@ std::unique_ptr<VEZIMenuRendererButton> VEZIMenuRendererButton::initWithOID(uint
 
 VEZIMenuRendererButton::~VEZIMenuRendererButton()
 {
+    // A field still open calls this button back: it closes first.
+    abandonTextEditSession();
     _closeListeners();
     showDropHighlight(false);
     if (Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)

@@ -957,3 +957,73 @@ TEST_F(ProgramMenuEditorTest, ADoubleClickOnTheCanvasMakesATextObjectThatLeavesT
     EXPECT_EQ(renderer->getContents().size(), size_t(before));
     EXPECT_TRUE(programWaitFor([&] { return canvas->hasFocus(); }));
 }
+
+// A name typed in the inspector (no Return yet) belongs to the object it was typed for: a click on another
+// text object of the canvas, and then the keyboard leaving the inspector as the window manager brings the
+// project window to the front, stores it on the first object and leaves the second one's name alone.
+TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheCanvasSelectsAnother)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID first = menus.newMenuTextObject(menu, -1);
+    const DVDOID second = menus.newMenuTextObject(menu, -1);
+    ASSERT_TRUE(isValidOID(first) && isValidOID(second));
+    buttons.setButtonText(first, QStringLiteral("First"));
+    buttons.setButtonRect(first, QRectF(80, 100, 200, 60));
+    buttons.setButtonText(second, QStringLiteral("Second"));
+    buttons.setButtonRect(second, QRectF(400, 300, 200, 60));
+    const QString secondName = buttons.getButtonName(second);
+    programRunLoop();
+
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+    programRunLoop(300);
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
+    const auto textTab = [&]() -> VEZITextObjectPIModule* {
+        VEZIInspectorTabView* tabs = main->tabView();
+        for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
+            if (auto* pane = dynamic_cast<VEZITextObjectPIModule*>(tabs->tabViewItemAtIndex(i).module())) {
+                tabs->selectTabViewItemAtIndex(i);
+                return pane;
+            }
+        return dynamic_cast<VEZITextObjectPIModule*>(main->fakeTabRod()->pane());
+    };
+
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, buttons.getButtonRect(first).center()));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == first; }));
+    programRunLoop(100);
+    VEZITextObjectPIModule* pane = textTab();
+    ASSERT_NE(pane, nullptr);
+    QLineEdit* name = pane->nameField();
+    ASSERT_TRUE(programWaitFor([&] { return name->isVisible(); }));
+    inspector.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inspector.window()));
+    QTest::mouseDClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Caption"));
+    ASSERT_TRUE(name->hasFocus());
+
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, buttons.getButtonRect(second).center()));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == second; }));
+    programRunLoop(100);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonName(first), QStringLiteral("Caption")) << "the typed name went to its object";
+    EXPECT_EQ(buttons.getButtonName(second), secondName) << "the object selected next kept its name";
+    inspector.toggleWindow();
+    programRunLoop();
+}

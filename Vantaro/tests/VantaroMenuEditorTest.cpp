@@ -819,10 +819,10 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
     programRunLoop();
 }
 
-// A button's text typed in the inspector's Text box (all of it replaced), then a click on the same,
-// still selected button of the canvas: the click opens the text in place over the canvas with what the
-// inspector typed, the keyboard goes to it, and what is typed there reaches the button; the keypad's
-// Enter ends it.
+// A button's text typed in the inspector's Text box (all of it replaced; Tab leaves the box), then a
+// click on the same, still selected button of the canvas: the click opens the text in place over the
+// canvas with what the inspector typed, the keyboard goes to it, and what is typed there reaches the
+// button; the keypad's Enter ends it.
 TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButtonEditsItInPlace)
 {
     VEZIProject& project = *document->project();
@@ -880,6 +880,11 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     QTest::keyClicks(field, QStringLiteral("Play"));
     programRunLoop();
     ASSERT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
+    // Tab goes on to the next control and types nothing into the label.
+    QTest::keyClick(field, Qt::Key_Tab);
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
+    EXPECT_FALSE(field->hasFocus());
 
     // The same button again, on its text: the click brings the project window to the front, as a window
     // manager does, and gives the canvas the keyboard.

@@ -1032,3 +1032,50 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
     inspector.toggleWindow();
     programRunLoop();
 }
+
+// A text object deleted while it is typed in place (from the outline, by an undo): its field closes with
+// it, and the next click on the canvas starts afresh.
+TEST_F(ProgramMenuEditorTest, ATextObjectDeletedWhileTypedInPlaceTakesItsFieldWithIt)
+{
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                QStringLiteral("VideoStandard"), 0);
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop(300);
+    const uint32_t before = menus.getNumMenuButtons(menu);
+
+    const QPoint spot = canvasPoint(editor, QPointF(300, 250));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
+    programRunLoop();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
+    const DVDOID text = menus.getMenuButtonID(menu, before);
+    QWidget* field = renderer->currentEditor();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("Hi"));
+    programRunLoop();
+
+    ASSERT_TRUE(menus.deleteMenuButton(text));
+    programRunLoop();
+    EXPECT_EQ(renderer->currentEditor(), nullptr) << "the field went with its text object";
+    EXPECT_EQ(renderer->getContents().size(), size_t(before));
+    // A click elsewhere on the canvas: nothing left of the session to end.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, QPointF(600, 500)));
+    programRunLoop();
+    EXPECT_EQ(renderer->currentEditor(), nullptr);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), before);
+}

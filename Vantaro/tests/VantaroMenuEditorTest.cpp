@@ -136,6 +136,73 @@ double menuEditorPictureShare(const QImage& picture)
         return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
     }
 
+    // The disc made PAL and its first menu (a new one when it has none).
+    DVDOID palMenu()
+    {
+        VEZIProject& project = *document->project();
+        MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                    QStringLiteral("VideoStandard"), 0);
+        DVDMenuInterface menus(project);
+        return menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    }
+    // A double click on the menu in the outline opens it in the editor, drawn; the project window is
+    // brought to the front as a window manager does on a click. Sets shown.
+    void openInEditor(DVDOID menu)
+    {
+        programRunLoop();
+        ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+        VEZIMenuEditorModule* editor = menuEditor();
+        ASSERT_NE(editor, nullptr);
+        QWidget* canvas = editor->canvasWidget();
+        ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+        ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+        shown = {editor, canvas, editor->menuRenderer()->menuRenderer()};
+        ASSERT_NE(shown.renderer, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        programRunLoop(300);
+    }
+    // Window > Inspector.
+    VEZIInspectorMainCategoryViewModule* showInspector()
+    {
+        VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+        if (!inspector.isVisible())
+            inspector.toggleWindow();
+        return programWaitFor([&] { return inspector.isVisible(); }) ? inspector.mainView() : nullptr;
+    }
+    // The middle of the button's label as the canvas draws it.
+    QPoint labelPoint(DVDOID button)
+    {
+        for (const auto& drawn : shown.renderer->getContents())
+            if (drawn->getOID() == button) {
+                const QAVRect r = drawn->textRect();
+                return canvasPoint(shown.editor, QPointF(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+            }
+        ADD_FAILURE() << "the canvas draws the button";
+        return QPoint();
+    }
+    // A double click on an empty spot of the canvas.
+    void doubleClickOnCanvas(QPointF menuPoint)
+    {
+        const QPoint spot = canvasPoint(shown.editor, menuPoint);
+        QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, spot);
+        QTest::mouseDClick(shown.canvas, Qt::LeftButton, {}, spot);
+        QTest::mouseRelease(shown.canvas, Qt::LeftButton, {}, spot);
+        programRunLoop();
+    }
+    // Clicks the canvas at a point of the menu.
+    void clickOnCanvas(QPoint point)
+    {
+        QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, point);
+        programRunLoop();
+    }
+
+    // The editor that openInEditor opened, its canvas and the renderer behind it.
+    struct {
+        VEZIMenuEditorModule* editor = nullptr;
+        QWidget* canvas = nullptr;
+        VEZIMenuRenderer* renderer = nullptr;
+    } shown;
 };
 
 } // namespace
@@ -528,11 +595,9 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
 TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndTheMenu)
 {
     VEZIProject& project = *document->project();
-    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                QStringLiteral("VideoStandard"), 0);
     DVDMenuInterface menus(project);
     DVDButtonInterface buttons(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    const DVDOID menu = palMenu();
     ASSERT_TRUE(isValidOID(menu));
     const DVDOID button = menus.newMenuButton(menu, -1);
     const DVDOID other = menus.newMenuButton(menu, -1);
@@ -825,46 +890,19 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
 // button; the keypad's Enter ends it.
 TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButtonEditsItInPlace)
 {
-    VEZIProject& project = *document->project();
-    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                QStringLiteral("VideoStandard"), 0);
-    DVDMenuInterface menus(project);
-    DVDButtonInterface buttons(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
     ASSERT_TRUE(isValidOID(menu));
-    const DVDOID button = menus.newMenuButton(menu, -1);
+    const DVDOID button = DVDMenuInterface(*document->project()).newMenuButton(menu, -1);
     ASSERT_TRUE(isValidOID(button));
     buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
     buttons.setButtonText(button, QStringLiteral("Button 4"));
-    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+    VEZIInspectorMainCategoryViewModule* main = showInspector();
+    ASSERT_NE(main, nullptr);
+    QWidget* inspectorWindow = VEZIInspectorControllerModule::sharedInstance().window();
 
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
-    VEZIMenuEditorModule* editor = menuEditor();
-    ASSERT_NE(editor, nullptr);
-    QWidget* canvas = editor->canvasWidget();
-    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
-    programRunLoop(300);
-    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
-    if (!inspector.isVisible())
-        inspector.toggleWindow();
-    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
-    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
-    ASSERT_NE(renderer, nullptr);
-
-    // The middle of the button's label as the canvas draws it.
-    const auto onText = [&] {
-        for (const auto& drawn : renderer->getContents())
-            if (drawn->getOID() == button) {
-                const QAVRect r = drawn->textRect();
-                return canvasPoint(editor, QPointF(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
-            }
-        ADD_FAILURE() << "the canvas draws the button";
-        return QPoint();
-    };
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, onText());
-    programRunLoop();
+    clickOnCanvas(labelPoint(button));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == button; })) << "the inspector follows the click";
     VEZIButtonStylePIModule* style = nullptr;
     VEZIInspectorTabView* tabs = main->tabView();
@@ -874,7 +912,7 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     ASSERT_NE(style, nullptr);
     QPlainTextEdit* field = style->buttonTextField();
     ASSERT_TRUE(programWaitFor([&] { return field->isVisible(); }));
-    inspector.window()->activateWindow();
+    inspectorWindow->activateWindow();
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, QStringLiteral("Play"));
@@ -890,9 +928,8 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     // manager does, and gives the canvas the keyboard.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, onText());
-    programRunLoop();
-    QWidget* inPlace = renderer->currentEditor();
+    clickOnCanvas(labelPoint(button));
+    QWidget* inPlace = shown.renderer->currentEditor();
     ASSERT_NE(inPlace, nullptr) << "the click opens the text in place";
     auto* inPlaceText = qobject_cast<QTextEdit*>(inPlace);
     ASSERT_NE(inPlaceText, nullptr);
@@ -905,62 +942,62 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
     QTest::keyClick(inPlace, Qt::Key_Enter, Qt::KeypadModifier);
     programRunLoop();
-    EXPECT_EQ(renderer->currentEditor(), nullptr) << "Enter ends the edit";
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "Enter ends the edit";
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
-    EXPECT_TRUE(programWaitFor([&] { return canvas->hasFocus(); })) << "the keyboard goes back to the canvas";
-    inspector.toggleWindow();
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); })) << "the keyboard goes back to the canvas";
+    VEZIInspectorControllerModule::sharedInstance().toggleWindow();
     programRunLoop();
 }
 
 // A double click on an empty spot of the canvas makes a text object there and opens it in place with the
 // keyboard; what is typed is its text. Emptied and ended with the keypad's Enter, the text object leaves
-// the menu (its own key press deletes it) and the canvas has the keyboard again.
-TEST_F(ProgramMenuEditorTest, ADoubleClickOnTheCanvasMakesATextObjectThatLeavesTheMenuOnceEmptied)
+// the menu (its own key press deletes it) and the canvas has the keyboard again. A text object deleted
+// while it is typed in place (from the outline, by an undo) takes its field with it, and the next click
+// on the canvas starts afresh.
+TEST_F(ProgramMenuEditorTest, ATextObjectMadeOnTheCanvasLeavesTheMenuEmptiedOrDeletedWithItsField)
 {
-    VEZIProject& project = *document->project();
-    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                QStringLiteral("VideoStandard"), 0);
-    DVDMenuInterface menus(project);
-    DVDButtonInterface buttons(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    DVDMenuInterface menus(*document->project());
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
     ASSERT_TRUE(isValidOID(menu));
-    programRunLoop();
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
-    VEZIMenuEditorModule* editor = menuEditor();
-    ASSERT_NE(editor, nullptr);
-    QWidget* canvas = editor->canvasWidget();
-    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
-    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
-    ASSERT_NE(renderer, nullptr);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop(300);
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
     const uint32_t before = menus.getNumMenuButtons(menu);
+    // A text object typed in place; its field, which has the keyboard.
+    const auto typedInPlace = [&](const QString& typed) -> QWidget* {
+        doubleClickOnCanvas(QPointF(300, 250));
+        EXPECT_EQ(menus.getNumMenuButtons(menu), before + 1) << "the double click made a text object";
+        QWidget* field = shown.renderer->currentEditor();
+        EXPECT_NE(field, nullptr) << "the text object opens in place";
+        if (!field)
+            return nullptr;
+        EXPECT_TRUE(programWaitFor([&] { return field->hasFocus(); })) << "the keyboard goes to it";
+        QTest::keyClicks(field, typed);
+        programRunLoop();
+        return field;
+    };
 
-    const QPoint spot = canvasPoint(editor, QPointF(300, 250));
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
-    QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
-    programRunLoop();
-    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1) << "the double click made a text object";
+    QWidget* field = typedInPlace(QStringLiteral("Hi"));
+    ASSERT_NE(field, nullptr);
     const DVDOID text = menus.getMenuButtonID(menu, before);
     EXPECT_TRUE(buttons.getButtonIsTextOnly(text));
-    QWidget* field = renderer->currentEditor();
-    ASSERT_NE(field, nullptr) << "the text object opens in place";
-    EXPECT_TRUE(programWaitFor([&] { return field->hasFocus(); })) << "the keyboard goes to it";
-    QTest::keyClicks(field, QStringLiteral("Hi"));
-    programRunLoop();
     EXPECT_EQ(buttons.getButtonText(text).string(), QStringLiteral("Hi"));
-
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
     programRunLoop();
-    EXPECT_EQ(renderer->currentEditor(), nullptr);
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
     EXPECT_EQ(menus.getNumMenuButtons(menu), before) << "the emptied text object left the menu";
-    EXPECT_EQ(renderer->getContents().size(), size_t(before));
-    EXPECT_TRUE(programWaitFor([&] { return canvas->hasFocus(); }));
+    EXPECT_EQ(shown.renderer->getContents().size(), size_t(before));
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); }));
+
+    ASSERT_NE(typedInPlace(QStringLiteral("Gone")), nullptr);
+    ASSERT_TRUE(menus.deleteMenuButton(menus.getMenuButtonID(menu, before)));
+    programRunLoop();
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "the field went with its text object";
+    EXPECT_EQ(shown.renderer->getContents().size(), size_t(before));
+    clickOnCanvas(canvasPoint(shown.editor, QPointF(600, 500)));
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), before);
 }
 
 // A name typed in the inspector (no Return yet) belongs to the object it was typed for: a click on another
@@ -968,12 +1005,9 @@ TEST_F(ProgramMenuEditorTest, ADoubleClickOnTheCanvasMakesATextObjectThatLeavesT
 // project window to the front, stores it on the first object and leaves the second one's name alone.
 TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheCanvasSelectsAnother)
 {
-    VEZIProject& project = *document->project();
-    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                QStringLiteral("VideoStandard"), 0);
-    DVDMenuInterface menus(project);
-    DVDButtonInterface buttons(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    DVDMenuInterface menus(*document->project());
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
     ASSERT_TRUE(isValidOID(menu));
     const DVDOID first = menus.newMenuTextObject(menu, -1);
     const DVDOID second = menus.newMenuTextObject(menu, -1);
@@ -983,20 +1017,10 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
     buttons.setButtonText(second, QStringLiteral("Second"));
     buttons.setButtonRect(second, QRectF(400, 300, 200, 60));
     const QString secondName = buttons.getButtonName(second);
-    programRunLoop();
-
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
-    VEZIMenuEditorModule* editor = menuEditor();
-    ASSERT_NE(editor, nullptr);
-    QWidget* canvas = editor->canvasWidget();
-    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
-    programRunLoop(300);
-    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
-    if (!inspector.isVisible())
-        inspector.toggleWindow();
-    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
-    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+    VEZIInspectorMainCategoryViewModule* main = showInspector();
+    ASSERT_NE(main, nullptr);
+    QWidget* inspectorWindow = VEZIInspectorControllerModule::sharedInstance().window();
     const auto textTab = [&]() -> VEZITextObjectPIModule* {
         VEZIInspectorTabView* tabs = main->tabView();
         for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
@@ -1007,21 +1031,21 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
         return dynamic_cast<VEZITextObjectPIModule*>(main->fakeTabRod()->pane());
     };
 
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, buttons.getButtonRect(first).center()));
+    clickOnCanvas(canvasPoint(shown.editor, buttons.getButtonRect(first).center()));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == first; }));
     programRunLoop(100);
     VEZITextObjectPIModule* pane = textTab();
     ASSERT_NE(pane, nullptr);
     QLineEdit* name = pane->nameField();
     ASSERT_TRUE(programWaitFor([&] { return name->isVisible(); }));
-    inspector.window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(inspector.window()));
+    inspectorWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inspectorWindow));
     QTest::mouseDClick(name, Qt::LeftButton);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Caption"));
     ASSERT_TRUE(name->hasFocus());
 
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, buttons.getButtonRect(second).center()));
+    clickOnCanvas(canvasPoint(shown.editor, buttons.getButtonRect(second).center()));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == second; }));
     programRunLoop(100);
     window->activateWindow();
@@ -1029,53 +1053,6 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
     programRunLoop();
     EXPECT_EQ(buttons.getButtonName(first), QStringLiteral("Caption")) << "the typed name went to its object";
     EXPECT_EQ(buttons.getButtonName(second), secondName) << "the object selected next kept its name";
-    inspector.toggleWindow();
+    VEZIInspectorControllerModule::sharedInstance().toggleWindow();
     programRunLoop();
-}
-
-// A text object deleted while it is typed in place (from the outline, by an undo): its field closes with
-// it, and the next click on the canvas starts afresh.
-TEST_F(ProgramMenuEditorTest, ATextObjectDeletedWhileTypedInPlaceTakesItsFieldWithIt)
-{
-    VEZIProject& project = *document->project();
-    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                QStringLiteral("VideoStandard"), 0);
-    DVDMenuInterface menus(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
-    ASSERT_TRUE(isValidOID(menu));
-    programRunLoop();
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
-    VEZIMenuEditorModule* editor = menuEditor();
-    ASSERT_NE(editor, nullptr);
-    QWidget* canvas = editor->canvasWidget();
-    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
-    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    programRunLoop(300);
-    const uint32_t before = menus.getNumMenuButtons(menu);
-
-    const QPoint spot = canvasPoint(editor, QPointF(300, 250));
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
-    QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
-    programRunLoop();
-    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
-    const DVDOID text = menus.getMenuButtonID(menu, before);
-    QWidget* field = renderer->currentEditor();
-    ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
-    QTest::keyClicks(field, QStringLiteral("Hi"));
-    programRunLoop();
-
-    ASSERT_TRUE(menus.deleteMenuButton(text));
-    programRunLoop();
-    EXPECT_EQ(renderer->currentEditor(), nullptr) << "the field went with its text object";
-    EXPECT_EQ(renderer->getContents().size(), size_t(before));
-    // A click elsewhere on the canvas: nothing left of the session to end.
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvasPoint(editor, QPointF(600, 500)));
-    programRunLoop();
-    EXPECT_EQ(renderer->currentEditor(), nullptr);
-    EXPECT_EQ(menus.getNumMenuButtons(menu), before);
 }

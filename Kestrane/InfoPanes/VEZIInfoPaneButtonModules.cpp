@@ -274,6 +274,8 @@ QWidget* VEZIButtonStylePIModule::makeView()
     m_ButtonTextField = new QPlainTextEdit(text);
     m_ButtonTextField->setObjectName(QStringLiteral("m_ButtonTextField"));
     m_ButtonTextField->setFixedHeight(48);
+    // Tab moves on to the next control, as in every other field of the pane; a label has no tab stops.
+    m_ButtonTextField->setTabChangesFocus(true);
     auto* textRow = new QHBoxLayout;
     textRow->addWidget(m_ButtonTextField, 1);
     m_FontButton = new QPushButton(buttonPanesText("FontButton"), text);

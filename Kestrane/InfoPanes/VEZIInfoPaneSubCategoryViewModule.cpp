@@ -7,6 +7,7 @@
 #include "Runtime/MainThread.h"
 #include "VEZIProjectDocument.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QWidget>
@@ -50,8 +51,22 @@ void VEZIInspectorSubCategoryViewModule::setProject(VEZIProject* project)
     m_project = project;
 }
 
+void VEZIInspectorSubCategoryViewModule::finishTypingForCurrentObject()
+{
+    // What is still being typed in one of the pane's fields (no Return yet) belongs to the object it
+    // was typed for: the field gives up the keyboard, which stores it, before the pane shows another
+    // object and refreshes the field with that one's value.
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_oid || !m_project || !isViewLoaded() || !focus)
+        return;
+    if (QWidget* own = view(); own && own->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid)
 {
+    if (oid != m_oid)
+        finishTypingForCurrentObject();
     if (m_oid) {
         if (oid == m_oid)
             return;
@@ -70,6 +85,8 @@ void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid)
 
 void VEZIInspectorSubCategoryViewModule::setOID(DVDOID oid, VEZIProject* project, VEZIInspectorBaseViewModule* parent)
 {
+    if (oid != m_oid || project != m_project)
+        finishTypingForCurrentObject();
     if (project) {
         // A pane given an object while it was detached (no project) starts afresh: it observes and
         // refreshes like one that never had the object.

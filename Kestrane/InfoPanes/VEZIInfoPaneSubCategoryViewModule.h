@@ -39,6 +39,9 @@ public:
     DVDOID oid() const { return m_oid; }
     // Attaches to (or, given 0 and nothing, detaches from) an object, a project and a hosting view.
     void setOID(DVDOID oid, VEZIProject* project, VEZIInspectorBaseViewModule* parent);
+    // Stores what a field of the pane still holds unfinished on the pane's object (the field that has
+    // the keyboard gives it up); both setOID call it before the object changes.
+    void finishTypingForCurrentObject();
     void setBaseViewModule(VEZIInspectorBaseViewModule* view) { m_baseViewModule = view; }
     VEZIInspectorBaseViewModule* getBaseViewModule() const { return m_baseViewModule; }
 

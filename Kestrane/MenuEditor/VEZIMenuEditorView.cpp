@@ -728,7 +728,10 @@ void VEZIMenuEditorView::changeColor(const QColor& color)
 
 void VEZIMenuEditorView::focusOutEvent(QFocusEvent* event)
 {
-    if (m_Renderer)
+    // The keyboard leaving for the canvas's own edit field (the renderer giving it the keyboard as the
+    // session starts) does not end the session; leaving for anything else does.
+    const QWidget* next = QApplication::focusWidget();
+    if (m_Renderer && !(next && isAncestorOf(next)))
         m_Renderer->endCurrentTextEditSession();
     QAVOpenGLView::focusOutEvent(event);
 }

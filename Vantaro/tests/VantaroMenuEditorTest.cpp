@@ -15,6 +15,8 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -134,6 +136,73 @@ double menuEditorPictureShare(const QImage& picture)
         return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
     }
 
+    // The disc made PAL and its first menu (a new one when it has none).
+    DVDOID palMenu()
+    {
+        VEZIProject& project = *document->project();
+        MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                    QStringLiteral("VideoStandard"), 0);
+        DVDMenuInterface menus(project);
+        return menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    }
+    // A double click on the menu in the outline opens it in the editor, drawn; the project window is
+    // brought to the front as a window manager does on a click. Sets shown.
+    void openInEditor(DVDOID menu)
+    {
+        programRunLoop();
+        ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+        VEZIMenuEditorModule* editor = menuEditor();
+        ASSERT_NE(editor, nullptr);
+        QWidget* canvas = editor->canvasWidget();
+        ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+        ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+        shown = {editor, canvas, editor->menuRenderer()->menuRenderer()};
+        ASSERT_NE(shown.renderer, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        programRunLoop(300);
+    }
+    // Window > Inspector.
+    VEZIInspectorMainCategoryViewModule* showInspector()
+    {
+        VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+        if (!inspector.isVisible())
+            inspector.toggleWindow();
+        return programWaitFor([&] { return inspector.isVisible(); }) ? inspector.mainView() : nullptr;
+    }
+    // The middle of the button's label as the canvas draws it.
+    QPoint labelPoint(DVDOID button)
+    {
+        for (const auto& drawn : shown.renderer->getContents())
+            if (drawn->getOID() == button) {
+                const QAVRect r = drawn->textRect();
+                return canvasPoint(shown.editor, QPointF(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+            }
+        ADD_FAILURE() << "the canvas draws the button";
+        return QPoint();
+    }
+    // A double click on an empty spot of the canvas.
+    void doubleClickOnCanvas(QPointF menuPoint)
+    {
+        const QPoint spot = canvasPoint(shown.editor, menuPoint);
+        QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, spot);
+        QTest::mouseDClick(shown.canvas, Qt::LeftButton, {}, spot);
+        QTest::mouseRelease(shown.canvas, Qt::LeftButton, {}, spot);
+        programRunLoop();
+    }
+    // Clicks the canvas at a point of the menu.
+    void clickOnCanvas(QPoint point)
+    {
+        QTest::mouseClick(shown.canvas, Qt::LeftButton, {}, point);
+        programRunLoop();
+    }
+
+    // The editor that openInEditor opened, its canvas and the renderer behind it.
+    struct {
+        VEZIMenuEditorModule* editor = nullptr;
+        QWidget* canvas = nullptr;
+        VEZIMenuRenderer* renderer = nullptr;
+    } shown;
 };
 
 } // namespace
@@ -526,11 +595,9 @@ TEST_F(ProgramMenuEditorTest, AButtonDraggedNearTheGuidesSnapsShowsTheGuideItMet
 TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndTheMenu)
 {
     VEZIProject& project = *document->project();
-    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
-                                                                QStringLiteral("VideoStandard"), 0);
     DVDMenuInterface menus(project);
     DVDButtonInterface buttons(project);
-    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    const DVDOID menu = palMenu();
     ASSERT_TRUE(isValidOID(menu));
     const DVDOID button = menus.newMenuButton(menu, -1);
     const DVDOID other = menus.newMenuButton(menu, -1);
@@ -814,5 +881,178 @@ TEST_F(ProgramMenuEditorTest, TheInspectorEditsAButtonADropZoneATextObjectAndThe
         }
     }
     inspector.toggleWindow();
+    programRunLoop();
+}
+
+// A button's text typed in the inspector's Text box (all of it replaced; Tab leaves the box), then a
+// click on the same, still selected button of the canvas: the click opens the text in place over the
+// canvas with what the inspector typed, the keyboard goes to it, and what is typed there reaches the
+// button; the keypad's Enter ends it.
+TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButtonEditsItInPlace)
+{
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID button = DVDMenuInterface(*document->project()).newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
+    buttons.setButtonText(button, QStringLiteral("Button 4"));
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+    VEZIInspectorMainCategoryViewModule* main = showInspector();
+    ASSERT_NE(main, nullptr);
+    QWidget* inspectorWindow = VEZIInspectorControllerModule::sharedInstance().window();
+
+    clickOnCanvas(labelPoint(button));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == button; })) << "the inspector follows the click";
+    VEZIButtonStylePIModule* style = nullptr;
+    VEZIInspectorTabView* tabs = main->tabView();
+    for (int i = 0; i < tabs->numberOfTabViewItems() && !style; ++i)
+        if ((style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())))
+            tabs->selectTabViewItemAtIndex(i);
+    ASSERT_NE(style, nullptr);
+    QPlainTextEdit* field = style->buttonTextField();
+    ASSERT_TRUE(programWaitFor([&] { return field->isVisible(); }));
+    inspectorWindow->activateWindow();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("Play"));
+    programRunLoop();
+    ASSERT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
+    // Tab goes on to the next control and types nothing into the label.
+    QTest::keyClick(field, Qt::Key_Tab);
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play"));
+    EXPECT_FALSE(field->hasFocus());
+
+    // The same button again, on its text: the click brings the project window to the front, as a window
+    // manager does, and gives the canvas the keyboard.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    clickOnCanvas(labelPoint(button));
+    QWidget* inPlace = shown.renderer->currentEditor();
+    ASSERT_NE(inPlace, nullptr) << "the click opens the text in place";
+    auto* inPlaceText = qobject_cast<QTextEdit*>(inPlace);
+    ASSERT_NE(inPlaceText, nullptr);
+    EXPECT_EQ(inPlaceText->toPlainText(), QStringLiteral("Play"));
+    EXPECT_TRUE(inPlace->isVisible());
+    EXPECT_TRUE(programWaitFor([&] { return inPlace->hasFocus(); })) << "the keyboard goes to the text";
+    QTest::keyClick(inPlace, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(inPlace, QStringLiteral(" Movie"));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
+    QTest::keyClick(inPlace, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "Enter ends the edit";
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); })) << "the keyboard goes back to the canvas";
+    VEZIInspectorControllerModule::sharedInstance().toggleWindow();
+    programRunLoop();
+}
+
+// A double click on an empty spot of the canvas makes a text object there and opens it in place with the
+// keyboard; what is typed is its text. Emptied and ended with the keypad's Enter, the text object leaves
+// the menu (its own key press deletes it) and the canvas has the keyboard again. A text object deleted
+// while it is typed in place (from the outline, by an undo) takes its field with it, and the next click
+// on the canvas starts afresh.
+TEST_F(ProgramMenuEditorTest, ATextObjectMadeOnTheCanvasLeavesTheMenuEmptiedOrDeletedWithItsField)
+{
+    DVDMenuInterface menus(*document->project());
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+    const uint32_t before = menus.getNumMenuButtons(menu);
+    // A text object typed in place; its field, which has the keyboard.
+    const auto typedInPlace = [&](const QString& typed) -> QWidget* {
+        doubleClickOnCanvas(QPointF(300, 250));
+        EXPECT_EQ(menus.getNumMenuButtons(menu), before + 1) << "the double click made a text object";
+        QWidget* field = shown.renderer->currentEditor();
+        EXPECT_NE(field, nullptr) << "the text object opens in place";
+        if (!field)
+            return nullptr;
+        EXPECT_TRUE(programWaitFor([&] { return field->hasFocus(); })) << "the keyboard goes to it";
+        QTest::keyClicks(field, typed);
+        programRunLoop();
+        return field;
+    };
+
+    QWidget* field = typedInPlace(QStringLiteral("Hi"));
+    ASSERT_NE(field, nullptr);
+    const DVDOID text = menus.getMenuButtonID(menu, before);
+    EXPECT_TRUE(buttons.getButtonIsTextOnly(text));
+    EXPECT_EQ(buttons.getButtonText(text).string(), QStringLiteral("Hi"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), before) << "the emptied text object left the menu";
+    EXPECT_EQ(shown.renderer->getContents().size(), size_t(before));
+    EXPECT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); }));
+
+    ASSERT_NE(typedInPlace(QStringLiteral("Gone")), nullptr);
+    ASSERT_TRUE(menus.deleteMenuButton(menus.getMenuButtonID(menu, before)));
+    programRunLoop();
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "the field went with its text object";
+    EXPECT_EQ(shown.renderer->getContents().size(), size_t(before));
+    clickOnCanvas(canvasPoint(shown.editor, QPointF(600, 500)));
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
+    EXPECT_EQ(menus.getNumMenuButtons(menu), before);
+}
+
+// A name typed in the inspector (no Return yet) belongs to the object it was typed for: a click on another
+// text object of the canvas, and then the keyboard leaving the inspector as the window manager brings the
+// project window to the front, stores it on the first object and leaves the second one's name alone.
+TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheCanvasSelectsAnother)
+{
+    DVDMenuInterface menus(*document->project());
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID first = menus.newMenuTextObject(menu, -1);
+    const DVDOID second = menus.newMenuTextObject(menu, -1);
+    ASSERT_TRUE(isValidOID(first) && isValidOID(second));
+    buttons.setButtonText(first, QStringLiteral("First"));
+    buttons.setButtonRect(first, QRectF(80, 100, 200, 60));
+    buttons.setButtonText(second, QStringLiteral("Second"));
+    buttons.setButtonRect(second, QRectF(400, 300, 200, 60));
+    const QString secondName = buttons.getButtonName(second);
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+    VEZIInspectorMainCategoryViewModule* main = showInspector();
+    ASSERT_NE(main, nullptr);
+    QWidget* inspectorWindow = VEZIInspectorControllerModule::sharedInstance().window();
+    const auto textTab = [&]() -> VEZITextObjectPIModule* {
+        VEZIInspectorTabView* tabs = main->tabView();
+        for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
+            if (auto* pane = dynamic_cast<VEZITextObjectPIModule*>(tabs->tabViewItemAtIndex(i).module())) {
+                tabs->selectTabViewItemAtIndex(i);
+                return pane;
+            }
+        return dynamic_cast<VEZITextObjectPIModule*>(main->fakeTabRod()->pane());
+    };
+
+    clickOnCanvas(canvasPoint(shown.editor, buttons.getButtonRect(first).center()));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == first; }));
+    programRunLoop(100);
+    VEZITextObjectPIModule* pane = textTab();
+    ASSERT_NE(pane, nullptr);
+    QLineEdit* name = pane->nameField();
+    ASSERT_TRUE(programWaitFor([&] { return name->isVisible(); }));
+    inspectorWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inspectorWindow));
+    QTest::mouseDClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Caption"));
+    ASSERT_TRUE(name->hasFocus());
+
+    clickOnCanvas(canvasPoint(shown.editor, buttons.getButtonRect(second).center()));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == second; }));
+    programRunLoop(100);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonName(first), QStringLiteral("Caption")) << "the typed name went to its object";
+    EXPECT_EQ(buttons.getButtonName(second), secondName) << "the object selected next kept its name";
+    VEZIInspectorControllerModule::sharedInstance().toggleWindow();
     programRunLoop();
 }

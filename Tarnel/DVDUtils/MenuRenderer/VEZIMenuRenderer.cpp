@@ -537,9 +537,12 @@ void VEZIMenuRenderer::_deleteBackgroundLayers()
 
 void VEZIMenuRenderer::_releaseButtons()
 {
-    // Gestures and the edit session refer to buttons: they go first.
+    // Gestures and the edit session refer to buttons: they go first. The menu's floating field goes
+    // with them, without making a text object.
     m_Gesture.reset();
     m_CurTextEditingButton = nullptr;
+    _closeMenuTextField();
+    m_RendererTextEditing = false;
     m_RetiredButtons.clear();
     m_MenuButtons.clear();
 }

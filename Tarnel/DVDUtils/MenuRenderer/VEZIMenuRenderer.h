@@ -317,6 +317,23 @@ public:
     QString toolTipAt(const QPointF& point) const;
 
     // ---- Editing in the view: the in-place text edit session ----
+    // A call from outside that may reach a button (an event of the view, a callback of an edit field):
+    // a button that leaves the model meanwhile is kept until the outermost call has returned.
+    class EventScope {
+    public:
+        explicit EventScope(VEZIMenuRenderer* renderer) : m_renderer(renderer) { ++m_renderer->m_EventDepth; }
+        ~EventScope()
+        {
+            // The layers of the buttons let go leave the picture too.
+            if (--m_renderer->m_EventDepth == 0 && m_renderer->_releaseRetiredButtons())
+                m_renderer->render();
+        }
+        EventScope(const EventScope&) = delete;
+        EventScope& operator=(const EventScope&) = delete;
+
+    private:
+        VEZIMenuRenderer* m_renderer;
+    };
     bool beginTextEditSession(VEZIMenuRendererButton* object);
     bool endCurrentTextEditSession();
     VEZIMenuRendererButton* currentTextEditingButton() const { return m_CurTextEditingButton; }
@@ -339,7 +356,13 @@ private:
     void _createTextObjectAt(const QPointF& point);
     void _startDrawing(const VEZIMenuEvent& press, const VEZIMenuEvent& threshold);
     float _viewScale() const;
-    void _releaseRetiredButtons();
+    // Whether any went.
+    bool _releaseRetiredButtons();
+    // A button the model no longer lists: its edit field closes now, the button itself waits among the
+    // retired ones for the outermost event to end (see EventScope).
+    void _retireButton(std::unique_ptr<VEZIMenuRendererButton> button);
+    // Closes the floating field without making a text object of it.
+    void _closeMenuTextField();
     void _menuTextFieldDidChange();
 
     bool m_GridActive = false;

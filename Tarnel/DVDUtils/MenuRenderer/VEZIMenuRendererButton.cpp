@@ -222,6 +222,8 @@ std::unique_ptr<VEZIMenuRendererButton> VEZIMenuRendererButton::initWithOID(uint
 
 VEZIMenuRendererButton::~VEZIMenuRendererButton()
 {
+    // A field still open calls this button back: it closes first.
+    abandonTextEditSession();
     _closeListeners();
     showDropHighlight(false);
     if (Aligner* aligner = m_MenuRenderer ? m_MenuRenderer->getAlignmentController() : nullptr)
@@ -1080,6 +1082,7 @@ void VEZIMenuRendererButton::_adjustTextLayer()
 namespace {
 enum ButtonProperty : int32_t {
     kPropButtonShape = 26,
+    kPropName = 101,
     kPropSelectedState = 116,
     kPropInvisibleButton = 265,
     kPropButtonRect = 269,
@@ -1220,6 +1223,12 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             m_MenuRenderer->correctLoopPointIfNecessary();
             break;
         }
+        case kPropName:
+            // The name is the label drawn with the outline.
+            m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+            if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
+                aligner->alignedObjectChangedName(this);
+            break;
         case kPropSelectedState:
             _setSelected(buttons.isSelected(b));
             m_MenuRenderer->compositeOverlay();

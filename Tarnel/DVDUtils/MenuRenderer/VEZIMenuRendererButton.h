@@ -310,6 +310,8 @@ public:
     // ---- In-place text editing ----
     QAVXNSTextView* beginTextEditSessionWithSelection(bool selectAll);
     bool endTextEditSession();
+    // Closes the field without writing anything to the model (the button is leaving).
+    void abandonTextEditSession();
     QAVXNSTextView* currentEditor() const;
     void controlTextDidChange();
     void handleEnterKey();

@@ -482,7 +482,7 @@ void VEZIMenuRenderer::handleMouseEvent(QMouseEvent* event)
     const std::optional<VEZIMenuEvent> e = VEZIMenuEvent::fromQt(*event);
     if (!e)
         return;
-    ++m_EventDepth;
+    const EventScope scope(this);
     switch (e->type) {
     case VEZIMenuEvent::kLeftMouseDown:
         // A press while a gesture is still open (its release was lost) ends that gesture first.
@@ -498,8 +498,6 @@ void VEZIMenuRenderer::handleMouseEvent(QMouseEvent* event)
     case VEZIMenuEvent::kLeftMouseDragged: mouseDragged(*e); break;
     case VEZIMenuEvent::kLeftMouseUp: mouseReleased(*e); break;
     }
-    if (--m_EventDepth == 0)
-        _releaseRetiredButtons();
     event->accept();
 }
 
@@ -683,7 +681,7 @@ void VEZIMenuRenderer::keyDown(QKeyEvent* event)
         m_PreviewController->keyDown(event);
         return;
     }
-    ++m_EventDepth;
+    const EventScope scope(this);
     const VEZIMenuUndoFrame undoStep(m_Project);
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     float step = 1;
@@ -704,8 +702,6 @@ void VEZIMenuRenderer::keyDown(QKeyEvent* event)
     case Qt::Key_Right: moveSelectionBy(step, 0); break;
     default: break;
     }
-    if (--m_EventDepth == 0)
-        _releaseRetiredButtons();
     render();
 }
 

@@ -313,9 +313,15 @@ void VEZIMenuRenderer::_buttonMessageHandler(const DVDMessage* message)
                             break;
                         }
                 }
+                // The button may be the one whose call deleted it (an emptied text object ending its
+                // edit): it leaves the list now and goes once the event that reached it has returned.
+                std::unique_ptr<VEZIMenuRendererButton> gone = std::move(*it);
                 lock();
                 m_MenuButtons.erase(it);
                 unlock();
+                _retireButton(std::move(gone));
+                if (m_EventDepth == 0)
+                    _releaseRetiredButtons();
             }
         }
         if (message)

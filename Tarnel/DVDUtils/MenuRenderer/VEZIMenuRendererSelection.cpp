@@ -302,15 +302,11 @@ void VEZIMenuRenderer::_resortButtonLayers()
     }
     // Buttons the model no longer lists go with their layers, once no gesture or edit session can
     // still be inside one of them.
-    for (auto& gone : m_MenuButtons) {
-        if (!gone)
-            continue;
-        if (gone.get() == m_CurTextEditingButton)
-            m_CurTextEditingButton = nullptr;
-        m_RetiredButtons.push_back(std::move(gone));
-    }
+    std::vector<std::unique_ptr<VEZIMenuRendererButton>> gone = std::move(m_MenuButtons);
     m_MenuButtons = std::move(sorted);
-    if (!m_RetiredButtons.empty() && m_EventDepth == 0)
+    for (auto& button : gone)
+        _retireButton(std::move(button));
+    if (m_EventDepth == 0)
         _releaseRetiredButtons();
     if (m_SubpictureOverlayLayer)
         m_SubpictureOverlayLayer->setLayerIndex(-1);
@@ -347,12 +343,23 @@ void VEZIMenuRenderer::reloadButtonsFromModel()
     render();
 }
 
-void VEZIMenuRenderer::_releaseRetiredButtons()
+void VEZIMenuRenderer::_retireButton(std::unique_ptr<VEZIMenuRendererButton> button)
+{
+    if (!button)
+        return;
+    if (button.get() == m_CurTextEditingButton)
+        m_CurTextEditingButton = nullptr;
+    button->abandonTextEditSession();
+    m_RetiredButtons.push_back(std::move(button));
+}
+
+bool VEZIMenuRenderer::_releaseRetiredButtons()
 {
     // A gesture in progress may belong to one of them: they wait until it has ended.
     if (m_RetiredButtons.empty() || m_Gesture)
-        return;
+        return false;
     m_RetiredButtons.clear();
+    return true;
 }
 
 VEZIMenuRendererButton* VEZIMenuRenderer::_buttonWithOID(uint64_t oid) const
@@ -571,14 +578,13 @@ void VEZIMenuRenderer::dropHighlightReset()
 
 void VEZIMenuRenderer::mouseDown(const QPointF& point, const VEZIMenuEvent& event)
 {
-    ++m_EventDepth;
+    const EventScope scope(this);
     mouseDown_(point, event);
-    if (--m_EventDepth == 0)
-        _releaseRetiredButtons();
 }
 
 void VEZIMenuRenderer::mouseUp(const QPointF& point, const VEZIMenuEvent& event)
 {
+    const EventScope scope(this);
     mouseUp_(point, event);
 }
 

@@ -15,26 +15,21 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
 
-// How deep the calls from an edit field into its button go: a field (or its document) that goes while
-// one of its own handlers is running is deleted once control is back in the event loop.
-int gEditFieldCallbackDepth = 0;
-
-struct FieldCallback {
-    FieldCallback() { ++gEditFieldCallbackDepth; }
-    ~FieldCallback() { --gEditFieldCallbackDepth; }
-};
-
+// A session can end while a call into its field is still running: a key the field is handling ends it,
+// or the canvas ends it while giving the field the keyboard. The field (and its document) is closed at
+// once and deleted once control is back in the event loop.
 void disposeEditorObject(QObject* object)
 {
     if (!object)
         return;
-    if (gEditFieldCallbackDepth > 0)
+    if (QCoreApplication::instance())
         object->deleteLater();
     else
         delete object;
@@ -118,7 +113,7 @@ void VEZIMenuRenderer::_beginMenuTextEditSession(const QPointF& point)
             QColor::fromRgbF(float(color->red), float(color->green), float(color->blue), float(color->alpha)));
     m_canvas->showSubviewInOverlayWindow(m_MenuTextField.get());
     QObject::connect(m_MenuTextField.get(), &QTextEdit::textChanged, m_MenuTextField.get(), [this] {
-        FieldCallback inField;
+        const EventScope inField(this);
         _menuTextFieldDidChange();
     });
 }
@@ -151,14 +146,19 @@ void VEZIMenuRenderer::_menuTextFieldDidChange()
 
 bool VEZIMenuRenderer::endTextEditSession()
 {
+    _closeMenuTextField();
+    return true;
+}
+
+void VEZIMenuRenderer::_closeMenuTextField()
+{
     if (!m_MenuTextField)
-        return true;
+        return;
     QObject::disconnect(m_MenuTextField.get(), nullptr, nullptr, nullptr);
     m_MenuTextField->hide();
     if (m_canvas)
         m_canvas->removeOverlayWindow();
     m_MenuTextField.reset();
-    return true;
 }
 
 // ---- The button's edit field ----------------------------------------------------------------------------
@@ -166,14 +166,15 @@ bool VEZIMenuRenderer::endTextEditSession()
 class VEZIMenuRendererButton::EditDelegate : public QAVTextEditDelegate {
 public:
     explicit EditDelegate(VEZIMenuRendererButton* button) : m_button(button) {}
+    // The button (and this delegate with it) may be let go by the call: nothing here is used after it.
     void controlTextDidChange(QObject*) override
     {
-        FieldCallback inField;
+        const VEZIMenuRenderer::EventScope inField(m_button->m_MenuRenderer);
         m_button->controlTextDidChange();
     }
     void handleEnterKey() override
     {
-        FieldCallback inField;
+        const VEZIMenuRenderer::EventScope inField(m_button->m_MenuRenderer);
         m_button->handleEnterKey();
     }
 
@@ -236,7 +237,7 @@ QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool s
     canvas->showSubviewInOverlayWindow(m_EditField.get());
     QObject::connect(m_EditField.get(), &QTextEdit::textChanged, m_EditField.get(),
                      [this] {
-                         FieldCallback inField;
+                         const VEZIMenuRenderer::EventScope inField(m_MenuRenderer);
                          controlTextDidChange();
                      });
     // The field shows the text; with a text shadow the shadow goes on being drawn under it.
@@ -262,18 +263,25 @@ void VEZIMenuRendererButton::controlTextDidChange()
     m_MenuRenderer->render();
 }
 
-bool VEZIMenuRendererButton::endTextEditSession()
+void VEZIMenuRendererButton::abandonTextEditSession()
 {
     if (!m_EditField)
-        return true;
+        return;
     QObject::disconnect(m_EditField.get(), nullptr, nullptr, nullptr);
     m_EditField->setDelegate(nullptr);
     m_EditField->hide();
-    if (QAVRenderCanvas* canvas = m_MenuRenderer->canvas())
+    if (QAVRenderCanvas* canvas = m_MenuRenderer ? m_MenuRenderer->canvas() : nullptr)
         canvas->removeOverlayWindow();
     m_EditField.reset();
     m_EditDocument.reset();
     m_EditDelegate.reset();
+}
+
+bool VEZIMenuRendererButton::endTextEditSession()
+{
+    if (!m_EditField)
+        return true;
+    abandonTextEditSession();
 
     if (m_IsTextOnlyButton) {
         const DVDButtonInterface buttons(*m_Project);

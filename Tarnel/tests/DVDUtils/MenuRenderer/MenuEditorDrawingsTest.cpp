@@ -19,6 +19,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererCursors.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDThemeInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -327,12 +328,21 @@ TEST_F(MenuEditorAids, EveryObjectHasAnOverlayWhoseKnobsFollowTheSelectionAndThe
     ASSERT_FALSE(button(b0)->getButtonDescription().isEmpty());
     ASSERT_NE(o0->label(), nullptr);
     // The name is written into the label's picture.
-    const QImage& picture = o0->label()->getComposedImage();
-    int inked = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            inked += qAlpha(picture.pixel(x, y)) > 0;
-    EXPECT_GT(inked, 0);
+    const auto inked = [&] {
+        const QImage& picture = o0->label()->getComposedImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                count += qAlpha(picture.pixel(x, y)) > 0;
+        return count;
+    };
+    const int named = inked();
+    EXPECT_GT(named, 0);
+    // A rename is the label's new text at once.
+    DVDButtonInterface(*disc.project).setButtonName(b0, QStringLiteral("Play the whole film from its start"));
+    EXPECT_EQ(button(b0)->getButtonDescription(), QStringLiteral("Play the whole film from its start"));
+    ASSERT_NE(o0->label(), nullptr);
+    EXPECT_GT(inked(), named) << "the longer name inks more of the label";
     EXPECT_EQ(aligner->objectOverlay(button(menu.text))->label(), nullptr);
     renderer->setButtonOutlinesVisible(false);
     EXPECT_FALSE(o0->outlineIsVisible());

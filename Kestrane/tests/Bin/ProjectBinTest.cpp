@@ -88,6 +88,20 @@ protected:
         bin->runScheduledImport(); // without waiting for the short delay
         drain();
     }
+    // A movie made by ffmpeg (lavfi source, then its options) and imported; its video's id, 0 when none.
+    DVDOID importMovie(const char* name, const QStringList& sourceAndOptions)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i"} + sourceAndOptions +
+                                   QStringList{path(QString::fromLatin1(name))});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            return 0;
+        importAndWait({path(QString::fromLatin1(name))});
+        for (DVDOID oid : bin->lastImportedObjects())
+            if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
+                return oid;
+        return 0;
+    }
     QString nameOf(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
     QList<DVDOID> children(DVDOID folder) const
     {
@@ -487,15 +501,7 @@ TEST_F(ProjectBinTest, EncoderSettingsAnswerForMovieFilesOnly)
     ASSERT_EQ(bin->lastImportedObjects().size(), 1);
     EXPECT_FALSE(VEZIProjectBinModule::showSettingsPanelForAsset(*project, bin->lastImportedObjects().first()));
 
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-frames:v",
-                            "25", "-c:v", "mjpeg", path("movie.mov")});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    importAndWait({path("movie.mov")});
-    DVDOID movie = 0;
-    for (DVDOID oid : bin->lastImportedObjects())
-        if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
-            movie = oid;
+    const DVDOID movie = importMovie("movie.mov", {"testsrc=size=320x240:rate=25", "-frames:v", "25", "-c:v", "mjpeg"});
     ASSERT_TRUE(isValidOID(movie)) << "the movie file's video";
     for (const bool ok : {true, false}) {
         QTimer::singleShot(200, [ok] {
@@ -514,15 +520,8 @@ TEST_F(ProjectBinTest, EncoderSettingsShowAndChangeTheMoviesOwnSettings)
     DVDDiskInterface disc(*project);
     disc.setNTSC(1);
     drain();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=30", "-frames:v", "30",
-                            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("phone.mp4")});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    importAndWait({path("phone.mp4")});
-    DVDOID movie = 0;
-    for (DVDOID oid : bin->lastImportedObjects())
-        if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
-            movie = oid;
+    const DVDOID movie = importMovie("phone.mp4", {"testsrc=size=320x180:rate=30", "-frames:v", "30", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
     ASSERT_TRUE(isValidOID(movie));
     auto* asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(movie));
     ASSERT_NE(asset, nullptr);

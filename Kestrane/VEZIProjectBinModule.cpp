@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Dialogs/AssetsInUseDialog.h"
+#include "Preferences/VEZIEncodingPrefsAsset.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -1608,24 +1609,7 @@ void VEZIProjectBinModule::showAssetInFinder()
 
 bool VEZIProjectBinModule::showSettingsPanelForAsset(VEZIProject& project, DVDOID oid)
 {
-    auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(oid));
-    if (!video)
-        return false;
-    QDialog dialog;
-    dialog.setWindowTitle(strings(kAssetBinTable, QStringLiteral("EncoderSettingsTitle")));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    auto* form = new QFormLayout(&dialog);
-    DVDAssetInterface ui(project);
-    form->addRow(strings(kAssetBinTable, QStringLiteral("NameColumn")), new QLabel(MethodsFromInterfaceLayer(project).getPropertyName(oid)));
-    form->addRow(strings(kAssetBinTable, QStringLiteral("DimensionsColumn")),
-                 new QLabel(QStringLiteral("%1 × %2").arg(ui.getVideoAssetOriginalFrameWidth(oid)).arg(ui.getVideoAssetOriginalFrameHeight(oid))));
-    form->addRow(strings(kAssetBinTable, QStringLiteral("FrameRateColumn")),
-                 new QLabel(QLocale().toString(ui.getVideoAssetFrameRate(oid), 'g', 5)));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    return dialog.exec() == QDialog::Accepted;
+    return VEZIEncodingPrefsAsset::showSettingsPanelForAsset(project, oid);
 }
 
 void VEZIProjectBinModule::showEncoderSettings()

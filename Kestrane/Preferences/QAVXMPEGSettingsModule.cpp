@@ -68,7 +68,13 @@ bool QAVXMPEGSettingsModule::loadInterface()
     form->addRow(preferencesText("Maximum bit rate:"), m_maxBitrate);
     m_pass = mpegSettingsPopUp(view, QStringLiteral("m_PassPopUp"), {"Constant bit rate", "One-pass variable bit rate", "Two-pass variable bit rate"});
     form->addRow(preferencesText("Encoding:"), m_pass);
-    m_aspectRatio = mpegSettingsPopUp(view, QStringLiteral("m_AspectRatioPopUp"), {"4:3", "16:9"});
+    // Each item carries its stored value: 2 keeps each movie's own shape, 0 and 1 make every movie 4:3
+    // or 16:9 (a movie of the other shape inside black bars).
+    m_aspectRatio = new QComboBox(view);
+    m_aspectRatio->setObjectName(QStringLiteral("m_AspectRatioPopUp"));
+    m_aspectRatio->addItem(preferencesText("Same as the movie"), VEZIUserPreferences::kEncodingAspectRatioOfSource);
+    m_aspectRatio->addItem(preferencesText("4:3"), 0);
+    m_aspectRatio->addItem(preferencesText("16:9"), 1);
     m_aspectRatio->setEnabled(!VEZIUserPreferences::is16x9OnlyCodec(m_codec));
     form->addRow(preferencesText("Aspect ratio:"), m_aspectRatio);
     m_fieldOrder = mpegSettingsPopUp(view, QStringLiteral("m_FieldOrderPopUp"), {"Automatic", "Top field first", "Bottom field first"});
@@ -96,7 +102,8 @@ bool QAVXMPEGSettingsModule::loadInterface()
         edit("EncodingPassVBR", item);
         refreshEnabling();
     });
-    QObject::connect(m_aspectRatio, &QComboBox::activated, view, [this](int item) { edit("EncodingAspectRatio", item); });
+    QObject::connect(m_aspectRatio, &QComboBox::activated, view,
+                     [this](int item) { edit("EncodingAspectRatio", m_aspectRatio->itemData(item)); });
     QObject::connect(m_fieldOrder, &QComboBox::activated, view, [this](int item) { edit("EncodingFieldOrder", item); });
     QObject::connect(m_motion, &QComboBox::activated, view, [this](int item) { edit("EncodingMotionEstimation", item); });
     QObject::connect(m_timecode, &QSpinBox::valueChanged, view, [this](int v) { edit("EncodingTimecode", v); });
@@ -127,7 +134,8 @@ void QAVXMPEGSettingsModule::initializeFromDefaults()
             popUp->setCurrentIndex(int(item));
     };
     choose(m_pass, number("EncodingPassVBR"));
-    choose(m_aspectRatio, VEZIUserPreferences::is16x9OnlyCodec(m_codec) ? 1 : number("EncodingAspectRatio"));
+    choose(m_aspectRatio,
+           m_aspectRatio->findData(VEZIUserPreferences::is16x9OnlyCodec(m_codec) ? 1 : number("EncodingAspectRatio")));
     choose(m_fieldOrder, number("EncodingFieldOrder"));
     choose(m_motion, number("EncodingMotionEstimation"));
     m_timecode->setValue(int(std::clamp<qlonglong>(number("EncodingTimecode"), 0, 0x7FFFFFFF)));

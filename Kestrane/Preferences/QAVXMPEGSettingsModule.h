@@ -1,7 +1,7 @@
 // The MPEG-2 encoder settings of one codec (standard definition: the DVD-Video standard's codec;
 // HD: the HD DVD standard's, whose keys carry the "MPEG2HD" prefix), as a form over the encoding keys
 // the encoder reads: bit rate, maximum bit rate, passes (0 constant, 1 one-pass variable, 2 two-pass
-// variable), aspect ratio (0 4:3, 1 16:9), field order (0 automatic, 1 top first, 2 bottom first),
+// variable), aspect ratio (0 4:3, 1 16:9, 2 each movie's own shape), field order (0 automatic, 1 top first, 2 bottom first),
 // motion estimation (0 good, 1 better, 2 best), start timecode and drop frame. The form edits
 // through the staged defaults controller, so nothing is stored until the controller is saved.
 //

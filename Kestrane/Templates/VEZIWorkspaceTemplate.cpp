@@ -860,6 +860,8 @@ VEZITemplateStartupController::VEZITemplateStartupController(VEZIWorkspaceTempla
            {manager.text(QStringLiteral("AdvancedLayout")), 4}});
     group(manager.text(QStringLiteral("VideoStandardLabel")), _videoStandardMatrix, {{"NTSC", 0}, {"PAL", 1}});
     group(manager.text(QStringLiteral("DiscFormatLabel")), _targetDiscFormatMatrix, {{"DVD", 0}, {"HD DVD", 1}});
+    group(manager.text(QStringLiteral("PictureShapeLabel")), _pictureShapeMatrix,
+          {{manager.text(QStringLiteral("PictureShape4x3")), 0}, {manager.text(QStringLiteral("PictureShape16x9")), 1}});
     _languagePopup = new QComboBox(this);
     VEZIPreferencesHelper::populateLanguageMenuForPopup(_languagePopup);
     layout->addWidget(_languagePopup);
@@ -879,6 +881,7 @@ VEZITemplateStartupController::VEZITemplateStartupController(VEZIWorkspaceTempla
     if (index >= 0)
         _languagePopup->setCurrentIndex(index);
     _targetDiscFormatMatrix->button(prefs.getDefaultDVDStandardVersion() == 1 ? 0 : 1)->setChecked(true);
+    _pictureShapeMatrix->button(prefs.getDefaultDisplayModeForStandardVersion(1) != 0 ? 1 : 0)->setChecked(true);
     validateTypeMatrix();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::geometryChanged, this, [this] { validateTypeMatrix(); });
@@ -916,6 +919,11 @@ void VEZITemplateStartupController::ok()
     VEZIUserPreferences prefs;
     prefs.setNTSC(_videoStandardMatrix->checkedId() == 0);
     prefs.setDefaultDVDStandardVersion(_targetDiscFormatMatrix->checkedId() == 1 ? 2 : 1);
+    // New menus, tracks and slideshows of a DVD are 16:9 letterbox or 4:3; an HD DVD's are 16:9 in
+    // any case. Movies keep their own shape (the encoding preferences).
+    const int32_t mode = _pictureShapeMatrix->checkedId() == 1 ? 2 : 0;
+    if (mode != prefs.getDefaultDisplayModeForStandardVersion(1))
+        prefs.setDefaultDisplayMode(mode, 1);
     const uint32_t code = _languagePopup->currentData().toUInt();
     if (code != prefs.getProjectDefaultLanguageCode())
         prefs.setProjectDefaultLanguageCode(code);

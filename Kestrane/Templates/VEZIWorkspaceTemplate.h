@@ -273,12 +273,15 @@ public:
     void ok();
     bool isTypeEnabled(int type) const;
     QComboBox* languagePopup() const { return _languagePopup; }
+    // The shape of new menus, tracks and slideshows: 0 4:3, 1 16:9.
+    QButtonGroup* pictureShapeMatrix() const { return _pictureShapeMatrix; }
 
 private:
     VEZIWorkspaceTemplateManager& m_manager;
     QButtonGroup* _typeMatrix = nullptr;
     QButtonGroup* _videoStandardMatrix = nullptr;
     QButtonGroup* _targetDiscFormatMatrix = nullptr;
+    QButtonGroup* _pictureShapeMatrix = nullptr;
     QComboBox* _languagePopup = nullptr;
     QCheckBox* _alwaysShowFirstLaunchCheckbox = nullptr;
 };

@@ -203,6 +203,12 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
             track.mediaTimeScale = base.den;
             track.width = par->width;
             track.height = par->height;
+            const AVRational aspect = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio
+                                                                      : par->sample_aspect_ratio;
+            if (aspect.num > 0 && aspect.den > 0) {
+                track.pixelAspectH = aspect.num;
+                track.pixelAspectV = aspect.den;
+            }
             const AVPixelFormat pixels = AVPixelFormat(par->format);
             const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(pixels);
             track.depth = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) ? 32 : 24;

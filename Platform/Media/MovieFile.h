@@ -58,6 +58,9 @@ struct MovieTrack {
     int16_t depth = 0;
     int32_t width = 0;
     int32_t height = 0;
+    // The shape of one pixel ('pasp', the stream's sample aspect ratio): 1:1 when the file gives none.
+    int32_t pixelAspectH = 1;
+    int32_t pixelAspectV = 1;
     bool hasDisplayOffsets = false;
     bool decoderExists = false;
     bool can2vuy = false; // a decoder exists and gives 8-bit Y'CbCr without alpha

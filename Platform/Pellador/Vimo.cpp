@@ -490,6 +490,17 @@ int16_t QAVVimoGetMediaSampleDescription(QAVVimoMedia media, uint32_t* dataForma
     return 0;
 }
 
+int16_t QAVVimoGetMediaPixelAspect(QAVVimoMedia media, int32_t* horizontal, int32_t* vertical)
+{
+    if (!media)
+        return -50;
+    if (horizontal)
+        *horizontal = media->pixelAspectH;
+    if (vertical)
+        *vertical = media->pixelAspectV;
+    return 0;
+}
+
 int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* end)
 {
     if (!media)

@@ -120,6 +120,8 @@ int64_t QAVVimoGetMediaDataSize(QAVVimoMedia media);
 bool QAVVimoMediaContainsDisplayOffsets(QAVVimoMedia media);
 // The first sample description: data format and depth.
 int16_t QAVVimoGetMediaSampleDescription(QAVVimoMedia media, uint32_t* dataFormat, int16_t* depth);
+// The shape of the media's pixels, horizontal to vertical (1:1 when the file gives none).
+int16_t QAVVimoGetMediaPixelAspect(QAVVimoMedia media, int32_t* horizontal, int32_t* vertical);
 // Decode time of the first and of the last sample of the media.
 int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* end);
 // An installed decompressor of the media's codec lists '2vuy' among its pixel formats.

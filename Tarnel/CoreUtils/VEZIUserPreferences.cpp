@@ -244,7 +244,7 @@ VEZI_INT_PREF(getCheckForFixMarkersOnBuild, setCheckForFixMarkersOnBuild, "FixMa
 VEZI_INT_PREF_POST(getEncodingMode, setEncodingMode, "EncodingMode", 1, N::EncodingModeChanged)
 VEZI_INT_PREF(getEncodingLocationType, setEncodingLocationType, "EncodingLocation", 0)
 VEZI_SCRATCH_PATH_PREF(getEncodingFolder, setEncodingFolder, "EncodingFolder")
-VEZI_INT_PREF(getEncodingAspectRatio, setEncodingAspectRatio, "EncodingAspectRatio", 0)
+VEZI_INT_PREF(getEncodingAspectRatio, setEncodingAspectRatio, "EncodingAspectRatio", 2)
 VEZI_INT_PREF(getEncodingFieldOrder, setEncodingFieldOrder, "EncodingFieldOrder", 0)
 VEZI_INT_PREF(getEncodingTimecode, setEncodingTimecode, "EncodingTimecode", 0)
 VEZI_INT_PREF(getEncodingPassVBR, setEncodingPassVBR, "EncodingPassVBR", 1)

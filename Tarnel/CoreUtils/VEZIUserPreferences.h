@@ -249,6 +249,8 @@ public:
     void setEncodingBitrate(uint32_t bitsPerSecond, const VEZICodecSpecInfo& codec);
     uint32_t getEncodingMaxBitrateForCodec(const VEZICodecSpecInfo& codec) const;
     void setEncodingMaxBitrate(uint32_t bitsPerSecond, const VEZICodecSpecInfo& codec);
+    // 0 4:3, 1 16:9, kEncodingAspectRatioOfSource (the default) the shape of each movie.
+    static constexpr int32_t kEncodingAspectRatioOfSource = 2;
     int32_t getEncodingAspectRatioForCodec(const VEZICodecSpecInfo& codec) const;
     void setEncodingAspectRatio(int32_t value, const VEZICodecSpecInfo& codec);
     int32_t getEncodingFieldOrderForCodec(const VEZICodecSpecInfo& codec) const;

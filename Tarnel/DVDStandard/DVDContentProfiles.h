@@ -85,8 +85,8 @@ public:
     virtual uint32_t maxBitrateForAppDefaults() const { return maxBitrateForEncoderPrefs(); }
     virtual uint32_t bitrateDefault() const { return 0; }
     virtual uint32_t maxBitrateDefault() const { return 0; }
-    // 0 4:3, 1 16:9.
-    virtual int32_t encodingAspectRatioDefault() const { return 0; }
+    // 0 4:3, 1 16:9, 2 the shape of the source.
+    virtual int32_t encodingAspectRatioDefault() const { return 2; }
     // The localised codec name of table "ObjectName"; empty for the undefined codec.
     virtual QString displayName() const { return QString(); }
 

@@ -4,6 +4,7 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "CoreUtils/VEZIUserPreferencesServices.h"
 #include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDProject.h"
@@ -14,6 +15,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDStandard/DVDStandard.h"
 #include "Runtime/NotificationCenter.h"
+#include "VimoAccess/VimoDisplayShape.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr int32_t kAspect4x3PropertyNr = 508;
 
 const bool kVimoVideoAssetRegistered = DVDAssetCluster::add({QStringLiteral("DVDVideoAsset"), 2, QStringLiteral("DVDVimoVideoAsset"),
                                                [](DVDProject* project, Tarnelobject* parent, const QString& path) {
@@ -174,6 +178,9 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
     setMovieInfo(info);
     // A re-associated asset keeps the target size and rate chosen for it.
     const _VideoAttributes* current = _videoSpec->attributes(nullptr);
+    // A movie just imported takes its aspect ratio from the preferences and its own shape; after
+    // that the encoding property holds the author's choice.
+    const bool imported = !(current->frameWidth != 0 && current->frameHeight != 0) && !m_SettingsFromProject;
     if (current->frameWidth != 0 && current->frameHeight != 0) {
         attributes.frameWidth = current->frameWidth;
         attributes.frameHeight = current->frameHeight;
@@ -182,6 +189,12 @@ bool DVDVimoVideoAsset::associateWithInfo(const QString& path, const VimoMovieIn
         takeSavedSettings(&attributes);
     }
     _videoSpec->setAttributes(attributes);
+    if (auto* aspect = dynamic_cast<DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kAspect4x3PropertyNr))) {
+        if (imported)
+            aspect->setSelectedValue(attributes.aspectRatio == 2 ? 1 : 0);
+        else
+            _videoSpec->setAspectRatio(aspectRatioOfProperty());
+    }
     m_SettingsFromProject = false;
     _setEncodedAsset(nullptr, false);
     m_MovieDuration = 0;
@@ -233,6 +246,7 @@ void DVDVimoVideoAsset::setMovieInfo(const VimoMovieInfo& info)
     m_MaxDecodeTime = info.videoDecodeEnd;
     m_ColorDepth = info.depth;
     m_native2VUY = info.can2vuy;
+    m_SourceDisplayAspect = VimoDisplayAspect(info);
 }
 
 // ===================================================================================== attributes
@@ -281,6 +295,10 @@ int16_t DVDVimoVideoAsset::getOriginalVideoAttributesAndValidityFromFile(const Q
 int16_t DVDVimoVideoAsset::getVideoAttributesFromFile(const QString& path, _VideoAttributes* a, VimoMovieInfo* info,
                                                       const DVDStandard* standard)
 {
+    // The movie's shape decides its aspect ratio when the preference leaves it to the movie.
+    VimoMovieInfo read{};
+    if (!info)
+        info = &read;
     if (int16_t status = getOriginalVideoAttributesAndValidityFromFile(path, a, info); status != 0)
         return status;
     if (!standard)
@@ -304,7 +322,10 @@ int16_t DVDVimoVideoAsset::getVideoAttributesFromFile(const QString& path, _Vide
     a->frameWidth = int32_t(spec->width());
     a->frameHeight = int32_t(spec->height());
     a->timeCodeFormat = getDefaultTimecodeFormat(standard->isNTSC());
-    a->aspectRatio = prefs.getEncodingAspectRatioForCodec(kind) == 0 && standard->canResolutionSpecBe4x3(spec.get()) ? 2 : 3;
+    const int32_t aspect = prefs.getEncodingAspectRatioForCodec(kind);
+    const bool fourByThree = aspect == 0 || (aspect == VEZIUserPreferences::kEncodingAspectRatioOfSource &&
+                                             !VimoIsWideDisplayAspect(VimoDisplayAspect(*info)));
+    a->aspectRatio = fourByThree && standard->canResolutionSpecBe4x3(spec.get()) ? 2 : 3;
     a->startTimeCode = 0;
     a->encodedFileSize = uint64_t(double(a->duration) / 27000000.0 * double(a->bitRate) * 0.125);
     a->closedGop = true;

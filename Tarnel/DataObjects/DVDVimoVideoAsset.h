@@ -78,6 +78,8 @@ public:
     uint8_t getMovieColorDepth() const { return m_ColorDepth; }
     bool isMovieAlpha() const { return m_ColorDepth == 32; }
     bool isMovieNative2VUY() const { return m_native2VUY; }
+    // The movie's shape as shown (width over height, its pixels' shape counted); 0 until it is read.
+    double sourceDisplayAspect() const { return m_SourceDisplayAspect; }
     int64_t firstDecodeTime() const { return m_FirstDecodeTime; }
     int64_t maxDecodeTime() const { return m_MaxDecodeTime; }
 
@@ -112,6 +114,8 @@ public:
     int64_t encodingPropertyValue(int32_t nr) const;
     // Writes the properties that differ from the record, each change broadcast on its own; true
     // when any changed. With handleBackEncoding the encode starts over for the new settings.
+    // A change of the aspect ratio takes the video's along and, outside undo, redo, loading and
+    // importing, posts "QAVVimoVideoAssetEncodingAspectRatioDidChangeNotification" (object: the asset).
     bool setEncodingPropertiesWithParams(const EncodingParams& params, bool handleBackEncoding);
     void setEncodingPropertiesFromDefaults();
     // After a frame-rate change: the duration in whole frames of the new rate (nothing when the
@@ -204,6 +208,12 @@ private:
     // The saved resolution's size and rate and the saved bit rate, for the first association of a
     // reopened asset.
     void takeSavedSettings(_VideoAttributes* attributes) const;
+    // The aspect ratio the encoding property chooses (2 4:3, 3 16:9), where the target resolution
+    // allows 4:3.
+    int32_t aspectRatioOfProperty() const;
+    // 4:3 by default: the preference's choice, or the movie's own shape when the preference leaves
+    // it to the movie.
+    bool defaultsTo4x3(const VEZICodecSpecInfo& codec) const;
 
     DVDVimoGOPModel gopModel();
 
@@ -215,6 +225,7 @@ private:
     int32_t m_MovieDuration = 0;
     int64_t m_FirstDecodeTime = 0;
     int64_t m_MaxDecodeTime = 0;
+    double m_SourceDisplayAspect = 0.0;
     uint8_t m_ColorDepth = 32;
     bool m_native2VUY = false;
     bool m_CheckedExistingMPEGFiles = false;

@@ -24,6 +24,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
+#include "VimoAccess/VimoDisplayShape.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,7 @@ constexpr DVDOID kMPEGEncoderManager = DVDMakeOID(0, kDVDApplicationDispatcherGr
 constexpr int32_t kNotEncoded = int32_t(0x80001000);
 const QString kWillChange = QStringLiteral("DVDAssetEncodedAssetWillChange");
 const QString kDidChange = QStringLiteral("DVDAssetEncodedAssetDidChange");
+const QString kAspectRatioDidChange = QStringLiteral("QAVVimoVideoAssetEncodingAspectRatioDidChangeNotification");
 
 bool isExactlyNTSCRate(double rate) { return rate == 30000.0 / 1001.0; }
 
@@ -156,6 +158,7 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
         }
     };
 
+    const bool aspectChanged = (encodingPropertyValue(kAspect4x3Nr) == 1) != (params.is4x3 != 0);
     if ((encodingPropertyValue(kDropFrameNr) == 1) != (params.isDropFrame != 0))
         choice(kDropFrameNr, params.isDropFrame && isExactlyNTSCRate(params.frameRate) ? 1 : 0);
     // The resolution travels through the project (undoable, announced); a record without a size
@@ -220,8 +223,32 @@ bool DVDVimoVideoAsset::setEncodingPropertiesWithParams(const EncodingParams& pa
             _recheckAssetDuration();
         tellFolderPriority();
     }
+    if (aspectChanged) {
+        // The stream to come is of the other shape: the video says so, and the tracks that show it follow.
+        _videoSpec->setAspectRatio(aspectRatioOfProperty());
+        DVDProject* project = getProject();
+        if (!(project && project->isUndoingRedoingLoadingOrImporting()))
+            Platform::NotificationCenter::defaultCenter().postNotification(kAspectRatioDidChange,
+                                                                           static_cast<const DVDMessageClient*>(this));
+    }
     recalcDiscSizes();
     return true;
+}
+
+int32_t DVDVimoVideoAsset::aspectRatioOfProperty() const
+{
+    const DVDStandard* standard = discStandard();
+    const std::shared_ptr<DVDResolutionSpec> resolution = getResolutionSpec();
+    const bool canBe4x3 = standard && (!resolution || standard->canResolutionSpecBe4x3(resolution.get()));
+    return encodingPropertyValue(kAspect4x3Nr) == 1 && canBe4x3 ? 2 : 3;
+}
+
+bool DVDVimoVideoAsset::defaultsTo4x3(const VEZICodecSpecInfo& codec) const
+{
+    const int32_t aspect = VEZIUserPreferences().getEncodingAspectRatioForCodec(codec);
+    if (aspect == VEZIUserPreferences::kEncodingAspectRatioOfSource)
+        return m_SourceDisplayAspect > 0.0 && !VimoIsWideDisplayAspect(m_SourceDisplayAspect);
+    return aspect == 0;
 }
 
 void DVDVimoVideoAsset::_recheckAssetDuration()
@@ -258,7 +285,7 @@ void DVDVimoVideoAsset::setEncodingPropertiesFromDefaults()
     const VEZICodecSpecInfo codec = encodingPreferencesKind(_videoSpec->codecSpec().get());
     EncodingParams p{};
     p.isDropFrame = prefs.isEncodingDropFrameForCodec(codec);
-    p.is4x3 = prefs.getEncodingAspectRatioForCodec(codec) == 0;
+    p.is4x3 = defaultsTo4x3(codec);
     p.bitRate = int32_t(prefs.getEncodingBitrateForCodec(codec));
     p.fieldOrderMode = fieldOrderOfProperty(prefs.getEncodingFieldOrderForCodec(codec));
     p.startTimeCode = uint32_t(prefs.getEncodingTimecodeForCodec(codec));

@@ -186,6 +186,7 @@ int16_t VimoAccessReadInfo(VimoMovieInfo* info, QAVVimoMovie movie)
             if (int16_t status = QAVVimoGetMediaSampleDescription(media, nullptr, &depth); status != 0)
                 return status;
             info->depth = uint8_t(depth);
+            QAVVimoGetMediaPixelAspect(media, &info->pixelAspectH, &info->pixelAspectV);
             if (VimoAccess::vimoVersion() > 0x065FFFFF && QAVVimoMediaContainsDisplayOffsets(media))
                 info->hasDisplayOffsets = 1;
             info->videoCodecType = VimoAccess::getSourceTypeFromVideoMedia(media);

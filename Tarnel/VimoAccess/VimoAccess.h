@@ -26,6 +26,9 @@ struct VimoMovieInfo {
     int64_t videoDecodeStart;
     int64_t videoDecodeEnd;
     uint8_t can2vuy;
+    // The shape of the video's pixels, horizontal to vertical; 0 or 1 each when square.
+    int32_t pixelAspectH;
+    int32_t pixelAspectV;
 };
 
 // Flags of getMediaDataDurationAndSize.

@@ -4,6 +4,8 @@
 #include "ToolArguments.h"
 
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "VimoAccess/VimoAccess.h"
+#include "VimoAccess/VimoDisplayShape.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,7 +29,8 @@ void usage()
                  "  --vbr          variable bit rate\n"
                  "  --two-pass     two passes\n"
                  "  --field F      top, bottom or detect (default top)\n"
-                 "  --wide         16:9 (default 4:3)\n"
+                 "  --wide         16:9 (default: the movie's own shape, 4:3 or 16:9)\n"
+                 "  --narrow       4:3 (a wider movie is letterboxed)\n"
                  "  --drop         drop-frame start timecode\n"
                  "  --par FILE     parse-info record here (default PAR/<output>.par beside the output)\n"
                  "  --stop-at N    cancel once N frames are done (the next run continues)\n"
@@ -43,6 +46,7 @@ int main(int argc, char** argv)
     QString parPath;
     long stopAt = -1;
     bool quiet = false;
+    bool aspectGiven = false;
     bool peakGiven = false;
     std::string input, output;
     for (int i = 1; i < argc; ++i) {
@@ -78,8 +82,9 @@ int main(int argc, char** argv)
         } else if (a == "--field") {
             const std::string f = next();
             params.fieldOrderMode = f == "detect" ? 1 : f == "bottom" ? 3 : 2;
-        } else if (a == "--wide") {
-            params.is4x3 = 0;
+        } else if (a == "--wide" || a == "--narrow") {
+            params.is4x3 = a == "--narrow";
+            aspectGiven = true;
         } else if (a == "--drop") {
             params.isDropFrame = 1;
         } else if (a == "--par") {
@@ -106,6 +111,12 @@ int main(int argc, char** argv)
     }
     const QString in = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
     const QString out = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
+    if (!aspectGiven) {
+        // As a movie asset does by default: the movie's own shape.
+        VimoMovieInfo info{};
+        if (VimoAccess::getVimoMovieInfo(&info, nullptr, in) == 0)
+            params.is4x3 = VimoIsWideDisplayAspect(VimoDisplayAspect(info)) ? 0 : 1;
+    }
     // The settings are checked before anything is read or written.
     if (params.isVBR && peakGiven && params.maxBitRate < params.bitRate) {
         std::fprintf(stderr, "m2v-encode: the peak bit rate -B %d is below the bit rate -b %d\n", params.maxBitRate,

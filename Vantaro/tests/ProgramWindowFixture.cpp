@@ -17,7 +17,9 @@
 #include "VEZIProjectWorkspaceModule.h"
 #include "VEZIShellComponents.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -39,14 +41,17 @@ VEZIFilePanelResult ProgramTestPanels::runFilePanel(const VEZIFilePanel& panel)
     return {chosenFiles, chosenFiles.isEmpty() ? panel.directory : QFileInfo(chosenFiles.first()).path()};
 }
 
-void programAcceptFirstLaunchDialog(int* shown)
+void programAcceptFirstLaunchDialog(int* shown, int pictureShape)
 {
-    QTimer::singleShot(50, qApp, [shown] {
+    QTimer::singleShot(50, qApp, [shown, pictureShape] {
         auto* dialog = dynamic_cast<VEZITemplateStartupController*>(QApplication::activeModalWidget());
         if (!dialog)
-            return programAcceptFirstLaunchDialog(shown);
+            return programAcceptFirstLaunchDialog(shown, pictureShape);
         if (shown)
             ++*shown;
+        if (QAbstractButton* shape = pictureShape >= 0 ? dialog->pictureShapeMatrix()->button(pictureShape) : nullptr)
+            // On the round indicator: a radio button answers clicks on its indicator and label only.
+            QTest::mouseClick(shape, Qt::LeftButton, {}, QPoint(8, shape->height() / 2));
         dialog->setSelectedType(VEZIWorkspaceTemplate::kBasicType);
         dialog->ok();
     });
@@ -72,7 +77,7 @@ void ProgramWindowFixture::SetUp()
     Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
     VEZIShellPanels::setShared(panels);
     VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
-    programAcceptFirstLaunchDialog();
+    programAcceptFirstLaunchDialog(nullptr, firstLaunchPictureShape());
     ASSERT_NO_FATAL_FAILURE(launch({}));
 }
 

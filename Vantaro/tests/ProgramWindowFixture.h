@@ -34,7 +34,8 @@ public:
 };
 
 // Presses OK in the first-launch dialog with the basic layout chosen as soon as it shows; counts it.
-void programAcceptFirstLaunchDialog(int* shown = nullptr);
+// pictureShape 0 (4:3) or 1 (16:9) is clicked first; -1 leaves the dialog's choice.
+void programAcceptFirstLaunchDialog(int* shown = nullptr, int pictureShape = -1);
 
 // The folder the window tests leave their screenshots in (build/test-output).
 QString programTestOutputFolder();
@@ -49,6 +50,8 @@ protected:
     virtual bool needsFfmpeg() const { return true; }
     // Whether the window is brought to 1400 x 950 (the editors' tests) or keeps its saved frame.
     virtual bool resizesWindow() const { return true; }
+    // The shape clicked in the first-launch dialog (-1: none, the dialog's own).
+    virtual int firstLaunchPictureShape() const { return -1; }
 
     // The program starts with the files (none: a new project) as from the command line.
     void launch(const QStringList& files);

@@ -17,6 +17,13 @@
 #include "Runtime/PropertyList.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectBinModule.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Preferences/VEZIEncodingPrefsAsset.h"
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 
 #include <QApplication>
 #include <QDialog>
@@ -80,6 +87,20 @@ protected:
         bin->importFiles(paths, folder);
         bin->runScheduledImport(); // without waiting for the short delay
         drain();
+    }
+    // A movie made by ffmpeg (lavfi source, then its options) and imported; its video's id, 0 when none.
+    DVDOID importMovie(const char* name, const QStringList& sourceAndOptions)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i"} + sourceAndOptions +
+                                   QStringList{path(QString::fromLatin1(name))});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            return 0;
+        importAndWait({path(QString::fromLatin1(name))});
+        for (DVDOID oid : bin->lastImportedObjects())
+            if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
+                return oid;
+        return 0;
     }
     QString nameOf(DVDOID oid) const { return MethodsFromInterfaceLayer(*project).getPropertyName(oid); }
     QList<DVDOID> children(DVDOID folder) const
@@ -480,15 +501,7 @@ TEST_F(ProjectBinTest, EncoderSettingsAnswerForMovieFilesOnly)
     ASSERT_EQ(bin->lastImportedObjects().size(), 1);
     EXPECT_FALSE(VEZIProjectBinModule::showSettingsPanelForAsset(*project, bin->lastImportedObjects().first()));
 
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-frames:v",
-                            "25", "-c:v", "mjpeg", path("movie.mov")});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    importAndWait({path("movie.mov")});
-    DVDOID movie = 0;
-    for (DVDOID oid : bin->lastImportedObjects())
-        if (MethodsFromInterfaceLayer(*project).getClassID(oid) == eDVDVideoAsset_CLASSID)
-            movie = oid;
+    const DVDOID movie = importMovie("movie.mov", {"testsrc=size=320x240:rate=25", "-frames:v", "25", "-c:v", "mjpeg"});
     ASSERT_TRUE(isValidOID(movie)) << "the movie file's video";
     for (const bool ok : {true, false}) {
         QTimer::singleShot(200, [ok] {
@@ -497,6 +510,61 @@ TEST_F(ProjectBinTest, EncoderSettingsAnswerForMovieFilesOnly)
         });
         EXPECT_EQ(VEZIProjectBinModule::showSettingsPanelForAsset(*project, movie), ok);
     }
+}
+
+// The encoder settings of a 16:9 phone movie at 30 fps: the sheet says what the movie is and what it
+// becomes (29.97 fps for NTSC, said so), offers its own shape or letterbox, and OK writes the choice to
+// the asset, whose video and the track holding it turn 4:3; a second sheet reads the new settings.
+TEST_F(ProjectBinTest, EncoderSettingsShowAndChangeTheMoviesOwnSettings)
+{
+    DVDDiskInterface disc(*project);
+    disc.setNTSC(1);
+    drain();
+    const DVDOID movie = importMovie("phone.mp4", {"testsrc=size=320x180:rate=30", "-frames:v", "30", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    ASSERT_TRUE(isValidOID(movie));
+    auto* asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(movie));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->getVideoAspectRatio(), 3) << "a 16:9 movie is a 16:9 video by default";
+    DVDTrackInterface tracks(*project);
+    const DVDOID track = disc.createTrack();
+    tracks.createEmptyStreamsForTrack(track);
+    disc.addCreatedTrack(track, ~0u);
+    tracks.PopulateTrackWithVideoAsset(track, movie, true, false);
+    drain();
+    EXPECT_EQ(tracks.getTrackAspectRatio(track), 1) << "the track takes the movie's 16:9";
+
+    {
+        VEZIEncodingPrefsAsset sheet(*project, movie);
+        const QString source = sheet.sourceLabel()->text(), target = sheet.targetLabel()->text();
+        EXPECT_TRUE(source.contains(QStringLiteral("320 × 180")) && source.contains(QStringLiteral("30 fps")) &&
+                    source.contains(QStringLiteral("16:9")))
+            << source.toStdString();
+        EXPECT_TRUE(target.contains(QStringLiteral("720 × 480")) && target.contains(QStringLiteral("29.97 fps")) &&
+                    target.contains(QStringLiteral("30 fps are converted to 29.97 fps")))
+            << target.toStdString();
+        QComboBox* aspect = sheet.aspectRatioPopUp();
+        ASSERT_EQ(aspect->count(), 2);
+        EXPECT_EQ(aspect->currentData().toInt(), 0) << "16:9 selected";
+        EXPECT_TRUE(aspect->itemText(1).contains(QStringLiteral("letterbox"))) << aspect->itemText(1).toStdString();
+        aspect->setCurrentIndex(1);
+        sheet.bitrateField()->setValue(4.0);
+        sheet.passPopUp()->setCurrentIndex(0);
+        EXPECT_TRUE(sheet.apply());
+    }
+    drain();
+    asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(movie));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->encodingPropertyValue(508), 1) << "4:3 chosen";
+    EXPECT_EQ(asset->getVideoAspectRatio(), 2);
+    EXPECT_EQ(asset->_encodingBitrate(), 4000000);
+    EXPECT_EQ(tracks.getTrackAspectRatio(track), 0) << "the track follows its movie to 4:3";
+    VEZIEncodingPrefsAsset again(*project, movie);
+    EXPECT_EQ(again.aspectRatioPopUp()->currentData().toInt(), 1);
+    EXPECT_DOUBLE_EQ(again.bitrateField()->value(), 4.0);
+    EXPECT_EQ(again.passPopUp()->currentIndex(), 0);
+    // The same settings again are no change (and start no encode over).
+    EXPECT_FALSE(again.apply());
 }
 
 // Alt with the editor shortcut key opens the selected asset in its own application; the key alone,

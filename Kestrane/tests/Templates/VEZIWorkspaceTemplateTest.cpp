@@ -4,7 +4,9 @@
 #include "Runtime/PropertyList.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QMenu>
 #include <QProcess>
@@ -278,4 +280,25 @@ TEST_F(TemplatesTest, ACacheEntryWhoseNameLeadsOutOfItsFolderIsNotListed)
     auto t = VEZIWorkspaceTemplate::fromCache(entry, 0);
     EXPECT_TRUE(next->pathForTemplate(*t).isEmpty());
     EXPECT_FALSE(next->saveTemplate(*t));
+}
+
+// The first-launch dialog's picture shape: 4:3 until chosen; 16:9 makes new menus, tracks and
+// slideshows of a DVD 16:9 letterbox (display mode 2), and the next dialog shows the choice.
+TEST_F(TemplatesTest, FirstLaunchDialogOffersTheWidescreenShape)
+{
+    write("factory", "1 - Basic", 2, {800, 600});
+    auto m = manager();
+    {
+        VEZITemplateStartupController dialog(*m);
+        ASSERT_NE(dialog.pictureShapeMatrix(), nullptr);
+        EXPECT_EQ(dialog.pictureShapeMatrix()->checkedId(), 0);
+        dialog.pictureShapeMatrix()->button(1)->click();
+        dialog.ok();
+    }
+    EXPECT_EQ(VEZIUserPreferences().getDefaultDisplayModeForStandardVersion(1), 2);
+    VEZITemplateStartupController again(*m);
+    EXPECT_EQ(again.pictureShapeMatrix()->checkedId(), 1);
+    again.pictureShapeMatrix()->button(0)->click();
+    again.ok();
+    EXPECT_EQ(VEZIUserPreferences().getDefaultDisplayModeForStandardVersion(1), 0);
 }

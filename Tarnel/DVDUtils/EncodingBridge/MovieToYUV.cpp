@@ -2,6 +2,7 @@
 
 #include "DVDUtils/EncodingBridge/OutputFiles.h"
 #include "Pellador/ImageCompression.h"
+#include "VimoAccess/VimoDisplayShape.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -110,14 +111,16 @@ MovieBoxChoice ChooseMovieBox(int naturalWidth, int naturalHeight, int width, in
     return choice;
 }
 
-CMovieToYUV::CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma)
-    : m_Movie(movie), m_RequestedGamma(requestedGamma)
+CMovieToYUV::CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma,
+                         double displayAspect)
+    : m_Movie(movie), m_DisplayAspect(displayAspect), m_RequestedGamma(requestedGamma)
 {
     InitData(width, height);
 }
 
-CMovieToYUV::CMovieToYUV(const QString& moviePath, int16_t width, int16_t height, int32_t requestedGamma)
-    : m_RequestedGamma(requestedGamma)
+CMovieToYUV::CMovieToYUV(const QString& moviePath, int16_t width, int16_t height, int32_t requestedGamma,
+                         double displayAspect)
+    : m_DisplayAspect(displayAspect), m_RequestedGamma(requestedGamma)
 {
     m_Width = width;
     m_Height = height;
@@ -186,14 +189,34 @@ void CMovieToYUV::InitData(int16_t width, int16_t height)
     }
     const MovieBoxChoice choice = ChooseMovieBox(naturalWidth, naturalHeight, width, height, m_IsAIC);
     m_MovieBox = choice.box;
+    m_WorldBounds = choice.box;
     m_Scaled = choice.scaled;
+    bool deinterlace = choice.deinterlace;
+    if (!m_IsAIC && m_DisplayAspect > 0.0) {
+        // A movie of another shape than the frame's is scaled into the part of the frame that keeps
+        // its shape; the rest of the world stays black.
+        int32_t pixelH = 1, pixelV = 1;
+        if (QAVVimoTrack track = QAVVimoGetMovieIndTrackType(m_Movie, 1, Platform::fourCC("vide")))
+            QAVVimoGetMediaPixelAspect(QAVVimoGetTrackMedia(track), &pixelH, &pixelV);
+        const QAVVimoRect keep = VimoShapeKeepingBox(
+            VimoDisplayAspect(uint32_t(std::max(naturalWidth, 0)), uint32_t(std::max(naturalHeight, 0)), pixelH, pixelV),
+            width, height, m_DisplayAspect);
+        if (keep.top != 0 || keep.left != 0 || keep.bottom != height || keep.right != width) {
+            m_WorldBounds = QAVVimoRect{};
+            m_WorldBounds.right = width;
+            m_WorldBounds.bottom = height;
+            m_MovieBox = keep;
+            m_Scaled = true;
+            deinterlace = true;
+        }
+    }
     QAVVimoSetMovieBox(m_Movie, m_MovieBox);
-    const uint32_t hints = kQAVVimoHintHighQuality | (choice.deinterlace ? kQAVVimoHintDeinterlaceFields : 0);
+    const uint32_t hints = kQAVVimoHintHighQuality | (deinterlace ? kQAVVimoHintDeinterlaceFields : 0);
     QAVVimoSetMoviePlayHints(m_Movie, hints, kQAVVimoHintHighQuality | kQAVVimoHintDeinterlaceFields);
 
     int16_t status = 0;
-    m_GWorld = m_IsAIC ? MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_MovieBox, m_RequestedGamma, 0, &status)
-                       : MovieDrawWorld::Create(kQAVVimo2vuyPixelFormat, m_MovieBox, m_RequestedGamma,
+    m_GWorld = m_IsAIC ? MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_WorldBounds, m_RequestedGamma, 0, &status)
+                       : MovieDrawWorld::Create(kQAVVimo2vuyPixelFormat, m_WorldBounds, m_RequestedGamma,
                                                 black2vuyWord(), &status);
     if (!m_GWorld)
         return;
@@ -218,10 +241,7 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
         return DrawAICFrame(destination);
     while (m_DirectYUV) {
         // A zero word in the middle row the drawing must overwrite.
-        QAVVimoPixMap& pixMap = m_GWorld->PixMap();
-        const int sentinelRow = m_MovieBox.bottom / 2;
-        const int sentinelOffset = std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
-        std::memset(pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * sentinelRow + sentinelOffset, 0, 4);
+        std::memset(SentinelWord(m_GWorld->PixMap()), 0, 4);
         status = QAVVimoMoviesTask(m_Movie, 0);
         if (status != 0 && status != kQAVVimoCannotDrawFormat) {
             fillBlack2vuy(destination, frameBytes);
@@ -293,6 +313,18 @@ int16_t CMovieToYUV::DrawAICFrame(uint8_t* destination)
     return status;
 }
 
+uint8_t* CMovieToYUV::SentinelWord(const QAVVimoPixMap& pixMap) const
+{
+    if (m_MovieBox.top == m_WorldBounds.top && m_MovieBox.left == m_WorldBounds.left) {
+        // The box is the world: the word half-way along the middle row.
+        const int offset = std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
+        return pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * (m_MovieBox.bottom / 2) + offset;
+    }
+    const int row = (m_MovieBox.top + m_MovieBox.bottom) / 2;
+    const int offset = std::min<int>((m_MovieBox.left * 2 + (m_MovieBox.right - m_MovieBox.left)) & ~3, pixMap.rowBytes - 4);
+    return pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * row + offset;
+}
+
 bool CMovieToYUV::TestGWorldForValidYUV()
 {
     if (m_IsAIC)
@@ -301,11 +333,8 @@ bool CMovieToYUV::TestGWorldForValidYUV()
         return false;
     const QAVVimoPixMap& pixMap = m_GWorld->PixMap();
     if (pixMap.pixelFormat == kQAVVimo2vuyPixelFormat) {
-        const int sentinelOffset = std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
         uint32_t sentinel = 0;
-        std::memcpy(&sentinel,
-                    pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * (m_MovieBox.bottom / 2) + sentinelOffset,
-                    4);
+        std::memcpy(&sentinel, SentinelWord(pixMap), 4);
         if (sentinel != 0 && pixMap.gammaLevel == m_RequestedGamma)
             return true;
     }
@@ -317,7 +346,7 @@ bool CMovieToYUV::TestGWorldForValidYUV()
 int16_t CMovieToYUV::SwitchGWorldToRGB()
 {
     int16_t status = 0;
-    auto world = MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_MovieBox, m_RequestedGamma, kOpaqueBlackARGB,
+    auto world = MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_WorldBounds, m_RequestedGamma, kOpaqueBlackARGB,
                                         &status);
     if (!world)
         return status;

@@ -62,8 +62,11 @@ void RepackYUV2To2vuy(uint8_t* data, size_t bytes);
 
 class CMovieToYUV {
 public:
-    CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma);
-    CMovieToYUV(const QString& moviePath, int16_t width, int16_t height, int32_t requestedGamma);
+    // displayAspect: the shape the frames are shown at (4/3, 16/9); a movie of another shape keeps
+    // its own inside black bars. 0 fills the frame whatever the movie's shape.
+    CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma, double displayAspect = 0.0);
+    CMovieToYUV(const QString& moviePath, int16_t width, int16_t height, int32_t requestedGamma,
+                double displayAspect = 0.0);
     virtual ~CMovieToYUV();
     CMovieToYUV(const CMovieToYUV&) = delete;
     CMovieToYUV& operator=(const CMovieToYUV&) = delete;
@@ -104,6 +107,9 @@ protected:
     std::unique_ptr<MovieDrawWorld> m_GWorld;
     std::unique_ptr<MovieDrawWorld> m_GammaGWorld;
     QAVVimoRect m_MovieBox;
+    // The world's bounds: the movie box, or the whole frame around a box that keeps the movie's shape.
+    QAVVimoRect m_WorldBounds;
+    double m_DisplayAspect = 0.0;
     int16_t m_Width = 0;
     int16_t m_Height = 0;
     bool m_DirectYUV = true;
@@ -115,6 +121,8 @@ protected:
 
 private:
     int16_t DrawAICFrame(uint8_t* destination);
+    // Where in a '2vuy' row of the world the drawing must overwrite the zero word: the box's middle.
+    uint8_t* SentinelWord(const QAVVimoPixMap& pixMap) const;
     void DetachWorld();
 
     // The requested-size image of the 'icod' path: this converter's own, so conversions on different

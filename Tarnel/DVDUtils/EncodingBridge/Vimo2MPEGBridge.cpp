@@ -604,7 +604,8 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
         status = MakeEncoder(objects);
         if (status == 0) {
             const int32_t gamma = params.height > 576 || params.frameRate > 29.98 ? 145636 : 144179;
-            CMovieToYUV converter(copy, int16_t(params.width), int16_t(params.height), gamma);
+            CMovieToYUV converter(copy, int16_t(params.width), int16_t(params.height), gamma,
+                                  params.is4x3 ? 4.0 / 3.0 : 16.0 / 9.0);
             if (!converter.IsValid()) {
                 status = -2010;
             } else {

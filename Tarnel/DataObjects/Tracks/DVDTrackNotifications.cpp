@@ -36,6 +36,8 @@ const QString kAssociatedAssetWasModified = QStringLiteral("QAVAssociatedAssetWa
 const QString kSlideTransitionModeDidChange = QStringLiteral("QAVSlideTransitionModeDidChangeNotification");
 const QString kVimoEncodingResolutionDidChange =
     QStringLiteral("QAVVimoVideoAssetEncodingResolutionDidChangeNotification");
+const QString kVimoEncodingAspectRatioDidChange =
+    QStringLiteral("QAVVimoVideoAssetEncodingAspectRatioDidChangeNotification");
 const char* const kDVDTrackNotificationsSource = "DataObjects/DVDTrackNotifications";
 
 bool replaying(const DVDTrack& t)
@@ -218,6 +220,19 @@ void DVDTrack::registerTrackNotificationHandlers()
         const QString name = spec && standard ? standard->resolutionWithResolutionSpec(spec.get()) : QString();
         if (!name.isEmpty() && name != getResolution())
             setResolution(name);
+    });
+
+    // A movie of the track that will be encoded at the other shape takes the track along as placing
+    // it did: 4:3 makes the track 4:3, 16:9 makes a 4:3 track 16:9 letterbox.
+    m_trackObservers.add(kVimoEncodingAspectRatioDidChange, nullptr, [this](const Platform::Notification& n) {
+        DVDVimoVideoAsset* movie = replaying(*this) ? nullptr : movieAssetPosted(*this, n.object);
+        if (!movie || hasOtherVideoAssetsBesides(movie))
+            return;
+        const int32_t aspect = movie->getVideoAspectRatio();
+        if (aspect == 2 && getAspectRatio() != 0)
+            setAspectRatio(0);
+        else if (aspect == 3 && getAspectRatio() == 0)
+            setAspectRatio(1);
     });
 
     // A slideshow's audio clip that changes length re-lays the slides or the audio out. Clip changes

@@ -159,7 +159,7 @@ TEST_F(PrefsFixture, EveryKeyHasItsNameAndDefault)
         {"EncodingFolder", GET(getEncodingFolder()), scratch(), "/tmp/e", "/tmp/e"},
         {"EncodingBitrate", GET(getEncodingBitrate()), "4000000", 6000000, "6000000"},
         {"EncodingMaxBitrate", GET(getEncodingMaxBitrate()), "7000000", 8000000, "8000000"},
-        {"EncodingAspectRatio", GET(getEncodingAspectRatio()), "0", 1, "1"},
+        {"EncodingAspectRatio", GET(getEncodingAspectRatio()), "2", 1, "1"},
         {"EncodingFieldOrder", GET(getEncodingFieldOrder()), "0", 1, "1"},
         {"EncodingTimecode", GET(getEncodingTimecode()), "0", 1, "1"},
         {"EncodingPassVBR", GET(getEncodingPassVBR()), "1", 2, "2"},

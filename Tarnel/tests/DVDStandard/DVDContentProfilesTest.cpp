@@ -124,19 +124,19 @@ TEST(DVDVideoCodecSpec, BitRateRules)
         std::shared_ptr<DVDVideoCodecSpec> codec;
         const char* key;
         uint32_t min, max, minForMax, encoderMax, appMax, defaultRate, defaultMax;
-        int32_t aspect;
+        int32_t aspect; // 2: each movie's own shape
     } cases[] = {
-        {std::make_shared<DVDVideoCodecSpec>(), "UndefinedVideoCodec", 0, 0, 0, 0, 0, 0, 0, 0},
-        {std::make_shared<MPEG1CodecSpec>(), "MPEG1VideoCodec", 0, 0, 0, 0, 0, 0, 0, 0},
+        {std::make_shared<DVDVideoCodecSpec>(), "UndefinedVideoCodec", 0, 0, 0, 0, 0, 0, 0, 2},
+        {std::make_shared<MPEG1CodecSpec>(), "MPEG1VideoCodec", 0, 0, 0, 0, 0, 0, 0, 2},
         {std::make_shared<MPEG2SDCodecSpec>(), "MPEG2VideoCodec", 2000000, 9800000, 5000000, 9000000, 9000000,
-         4000000, 7000000, 0},
+         4000000, 7000000, 2},
         {std::make_shared<MPEG2SDContentInHDCodecSpec>(), "MPEG2VideoCodec", 2000000, 15000000, 5000000, 15000000,
-         9000000, 4000000, 7000000, 0},
+         9000000, 4000000, 7000000, 2},
         {std::make_shared<MPEG2HDCodecSpec>(), "MPEG2VideoCodec", 10000000, 29400000, 15000000, 29000000, 29000000,
          18000000, 27000000, 1},
-        {std::make_shared<H264CodecSpec>(), "H264VideoCodec", 0, 0, 0, 0, 0, 0, 0, 0},
-        {std::make_shared<H264HDCodecSpec>(), "H264HDVideoCodec", 1500000, 29400000, 0, 0, 0, 0, 0, 0},
-        {std::make_shared<H264SDCodecSpec>(), "H264SDVideoCodec", 500000, 15000000, 0, 0, 0, 0, 0, 0},
+        {std::make_shared<H264CodecSpec>(), "H264VideoCodec", 0, 0, 0, 0, 0, 0, 0, 2},
+        {std::make_shared<H264HDCodecSpec>(), "H264HDVideoCodec", 1500000, 29400000, 0, 0, 0, 0, 0, 2},
+        {std::make_shared<H264SDCodecSpec>(), "H264SDVideoCodec", 500000, 15000000, 0, 0, 0, 0, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codec->archiveClassName().toStdString());

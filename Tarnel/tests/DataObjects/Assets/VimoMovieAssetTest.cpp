@@ -24,6 +24,8 @@
 #include "DVDStandard/DVDStandard.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "Runtime/NotificationCenter.h"
+#include "Runtime/UserDefaults.h"
+#include "VimoAccess/VimoDisplayShape.h"
 #include "support/FileBytes.h"
 
 #include <QDir>
@@ -100,6 +102,11 @@ public:
                ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001:d=1") +
                       QStringList{"-c:v", "mpeg2video", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video",
                                   path("ntsc.m2v")}) &&
+               // Anamorphic 16:9 movies: DVD-sized pixels 32:27 wide, HDV-sized 4:3 wide.
+               ffmpeg(lavfi("testsrc=s=720x480:r=30000/1001:d=0.4,setsar=32/27") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("wide480.mp4")}) &&
+               ffmpeg(lavfi("testsrc=s=1440x1080:r=30:d=0.2,setsar=4/3") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("hdv.mp4")}) &&
                // A movie with sound, and the same made unreadable two ways.
                ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001:d=1.5") +
                       QStringList{"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1.5", "-c:v", "mpeg4", "-c:a", "aac",
@@ -289,6 +296,101 @@ TEST_F(VimoMovieAssets, VideoAttributesAndValidityInNTSCAndPALProjects)
         EXPECT_TRUE(hd ? bool(std::dynamic_pointer_cast<MPEG2HDCodecSpec>(codec))
                        : bool(std::dynamic_pointer_cast<MPEG2SDCodecSpec>(codec)));
     }
+}
+
+// A movie's aspect ratio: by default its own shown shape (size and pixel shape); the preference
+// can make every new movie 4:3 or 16:9.
+TEST_F(VimoMovieAssets, AMovieTakesItsAspectRatioFromItsShapeUnlessThePreferenceSaysOtherwise)
+{
+    struct Case {
+        const char* file;
+        int32_t preference; // "EncodingAspectRatio"; -1 as registered
+        int32_t aspect;     // the video's: 2 4:3, 3 16:9
+    };
+    const Case cases[] = {
+        {"ntsc.mov", -1, 2},   // 720 × 480 of unknown pixel shape: the DVD frame's 4:3
+        {"hd2997.mov", -1, 3}, // 1280 × 720 square pixels
+        {"wide480.mp4", -1, 3},
+        {"hdv.mp4", -1, 3},
+        {"hd2997.mov", 0, 2},
+        {"ntsc.mov", 1, 3},
+    };
+    const QString key = QStringLiteral("EncodingAspectRatio");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1, preference %2").arg(c.file).arg(c.preference).toStdString());
+        if (c.preference >= 0)
+            Platform::UserDefaults::standard().setInteger(c.preference, key);
+        else
+            Platform::UserDefaults::standard().removeObjectForKey(key);
+        DiscFixture project;
+        ASSERT_TRUE(project.disk->setNTSC(true));
+        auto asset = videoAsset(project, path(c.file));
+        Platform::UserDefaults::standard().removeObjectForKey(key);
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->getVideoAspectRatio(), c.aspect);
+        EXPECT_EQ(asset->encodingPropertyValue(508), c.aspect == 2 ? 1 : 0) << "the property says the same";
+        EncodingParams params;
+        asset->getEncodingParamsFromProperties(&params);
+        EXPECT_EQ(params.is4x3, c.aspect == 2 ? 1 : 0) << "and so does the encoder's record";
+    }
+}
+
+// The author's aspect ratio survives the re-association a settings change makes, is announced, and
+// the preference no longer decides it.
+TEST_F(VimoMovieAssets, TheChosenAspectRatioIsKeptAndAnnounced)
+{
+    auto asset = videoAsset(f, path("hd2997.mov"));
+    ASSERT_TRUE(asset);
+    ASSERT_EQ(asset->getVideoAspectRatio(), 3);
+    int announced = 0;
+    auto token = Platform::NotificationCenter::defaultCenter().addObserver(
+        &announced, "QAVVimoVideoAssetEncodingAspectRatioDidChangeNotification", nullptr,
+        [&](const Platform::Notification& n) {
+            announced += n.object == static_cast<const DVDMessageClient*>(asset.get());
+        });
+    EncodingParams params;
+    asset->getEncodingParamsFromProperties(&params);
+    params.is4x3 = 1;
+    EXPECT_TRUE(asset->setEncodingPropertiesWithParams(params, true));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(asset->getVideoAspectRatio(), 2);
+    // A later association (a changed file, say) keeps it.
+    EXPECT_TRUE(asset->associateWithFile(path("hd2997.mov")));
+    EXPECT_EQ(asset->getVideoAspectRatio(), 2);
+    EXPECT_EQ(asset->encodingPropertyValue(508), 1);
+    EXPECT_FALSE(asset->setEncodingPropertiesWithParams(params, true)) << "no change, no announcement";
+    EXPECT_EQ(announced, 1);
+}
+
+// Where a picture of one shape goes in a frame of another.
+TEST(VimoDisplayShapes, APictureKeepsItsShapeInsideBars)
+{
+    struct Case {
+        const char* name;
+        double picture, frame;
+        int top, left, bottom, right;
+    };
+    const Case cases[] = {
+        {"16:9 into 4:3", 16.0 / 9.0, 4.0 / 3.0, 60, 0, 420, 720},
+        {"4:3 into 16:9", 4.0 / 3.0, 16.0 / 9.0, 0, 90, 480, 630},
+        {"2.39:1 into 16:9", 2.39, 16.0 / 9.0, 60, 0, 418, 720},
+        {"1.85:1 into 16:9: close enough to fill", 1.85, 16.0 / 9.0, 0, 0, 480, 720},
+        {"3:2 into 4:3: close enough to fill", 1.5, 4.0 / 3.0, 0, 0, 480, 720},
+        {"unknown shape fills", 0.0, 4.0 / 3.0, 0, 0, 480, 720},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QAVVimoRect box = VimoShapeKeepingBox(c.picture, 720, 480, c.frame);
+        EXPECT_EQ(box.top, c.top);
+        EXPECT_EQ(box.left, c.left);
+        EXPECT_EQ(box.bottom, c.bottom);
+        EXPECT_EQ(box.right, c.right);
+    }
+    EXPECT_NEAR(VimoDisplayAspect(720, 480, 32, 27), 16.0 / 9.0, 1e-9);
+    EXPECT_NEAR(VimoDisplayAspect(1440, 1080, 4, 3), 16.0 / 9.0, 1e-9);
+    EXPECT_NEAR(VimoDisplayAspect(720, 480, 0, 0), 1.5, 1e-9) << "no pixel shape: square";
+    EXPECT_FALSE(VimoIsWideDisplayAspect(1.5));
+    EXPECT_TRUE(VimoIsWideDisplayAspect(1.6));
 }
 
 TEST_F(VimoMovieAssets, EncodingResolutionChangesThroughTheProjectAndIsAnnounced)

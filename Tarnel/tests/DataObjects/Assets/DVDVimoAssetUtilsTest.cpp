@@ -204,3 +204,36 @@ TEST_F(TempPathTest, EarlierFilesAreFoundByNameAndPrefix)
     asset.reset();
     Platform::EndOfTurnQueue::instance().drain();
 }
+
+// A source whose name is as long as the file system allows: the names derived from it (a counter and
+// an extension added) are shortened to fit, keep apart names that begin alike, come out the same
+// each time, and cut no character in two; a name that fits is left as it is.
+TEST_F(TempPathTest, DerivedNamesOfLongNamesFit)
+{
+    const QString folder = path("src");
+    const QString ascii = QString(251, 'a') + ".m2v";               // 255 bytes
+    const QString twoByte = QString(125, QChar(0xE9)) + ".m2v";     // 254 bytes
+    const QString fourByte = QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(62) + ".m2v"; // 252 bytes
+    for (const QString& name : {ascii, twoByte, fourByte}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        const QString stem = DVDVimoAssetUtils::fittingStem(folder, name, "par");
+        EXPECT_LE(QFile::encodeName(stem + "_999999.par").size(), 255);
+        EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, name, "par"), stem);
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(stem)), stem); // whole characters
+        EXPECT_TRUE(name.startsWith(stem.left(stem.lastIndexOf('~'))));
+        EXPECT_NE(DVDVimoAssetUtils::fittingStem(folder, QString(name).replace(0, 1, "b"), "par"), stem);
+        EXPECT_NE(DVDVimoAssetUtils::fittingStem(folder, name + "_NTSC", "par"), stem);
+
+        // The product's path: a parameter file is made beside the source and found again by its name.
+        write(path("src/" + name), "stream");
+        const QString made = DVDVimoAssetUtils::createTempPathForFile(path("src/" + name), 2, QString(), "par", nullptr);
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_EQ(QFileInfo(made).fileName(), stem + ".par");
+        write(made, "record");
+        EXPECT_EQ(DVDVimoAssetUtils::obtainUniqueFilePath(QFileInfo(made).path() + "/" + name, "par"),
+                  QFileInfo(made).path() + "/" + stem + "_1.par");
+    }
+    EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, "clip.m2v", "par"), "clip.m2v");
+    EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, QString(240, 'a'), "par"), QString(240, 'a'));
+}

@@ -105,6 +105,12 @@ TEST_F(TempPathTest, FoldersByLocationAndFallback)
     auto saved = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
     saved->setPath(path("Trip.qavproj"));
     auto unsaved = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
+    // A bundle whose "Contents" is a link to a folder elsewhere: files made in it would land there.
+    QDir(dir.path()).mkpath("elsewhere/Resources/MPEG");
+    QDir(dir.path()).mkpath("Linked.qavproj");
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("Linked.qavproj/Contents")));
+    auto linked = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
+    linked->setPath(path("Linked.qavproj"));
 
     struct Case {
         const char* what;
@@ -123,6 +129,7 @@ TEST_F(TempPathTest, FoldersByLocationAndFallback)
         {"saved project: its bundle", 2, 1, path("chosen"), saved.get(), source,
          path("Trip.qavproj/Contents/Resources/MPEG")},
         {"unsaved project: the chosen folder", 2, 1, path("chosen"), unsaved.get(), source, path("chosen")},
+        {"bundle with a linked folder: the chosen folder", 0, 1, path("chosen"), linked.get(), source, path("chosen")},
         {"unsaved project, no chosen folder: next to the source", 2, 1, blocked, unsaved.get(), source,
          path("src/PAR")},
         {"inside a consumer project package: the chosen folder", 0, 0, path("chosen"), nullptr,

@@ -5,6 +5,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,7 +103,11 @@ int16_t writeSide(const QString& path, const SideFile& side)
         out << entry.type << entry.id << quint32(entry.data.size());
         out.writeRawData(entry.data.constData(), int(entry.data.size()));
     }
-    return Platform::writeFileAtomically(QAVVimoResourceSidePath(path), bytes) ? int16_t(0) : int16_t(kResWriteFailed);
+    // A side file is the program's own, beside its file (often inside a project bundle): a link under
+    // its name is replaced, never written through.
+    const QFileInfo sidePath(QAVVimoResourceSidePath(path));
+    return Platform::writeFileInsideFolder(sidePath.path(), sidePath.fileName(), bytes) ? int16_t(0)
+                                                                                         : int16_t(kResWriteFailed);
 }
 
 } // namespace

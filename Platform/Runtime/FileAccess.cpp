@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 
@@ -204,74 +208,235 @@ QString diskFullText() { return QStringLiteral("the disk is full (not enough fre
 
 QString writeErrorText(int error) { return isDiskFullError(error) ? diskFullText() : systemText(error); }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int* errorNumber)
-{
-    const auto failWith = [&](int number, const QString& text) {
-        if (errorNumber)
-            *errorNumber = number;
-        fail(error, text);
-        return false;
-    };
-    if (path.isEmpty())
-        return failWith(EINVAL, QStringLiteral("no file name"));
-    // A link is written through: its target is what gets replaced.
-    QFileInfo info(path);
-    QString target = path;
-    if (info.isSymLink()) {
-        const QString resolved = info.symLinkTarget();
-        if (!resolved.isEmpty())
-            target = resolved;
-    }
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
-    if (!QDir().mkpath(folder))
-        return failWith(EIO, QStringLiteral("the folder %1 can't be made").arg(folder));
+namespace {
 
-    struct stat old {};
-    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
     int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+struct WriteFailure {
+    int number = 0;
+    QString text;
+};
+
+WriteFailure failure(int number, const QString& text = QString())
+{
+    return {number, text.isEmpty() ? writeErrorText(number) : text};
+}
+
+QString notRegularText() { return QStringLiteral("not a regular file (a device, FIFO or socket is never written over)"); }
+QString folderText() { return QStringLiteral("a folder has that name"); }
+
+bool isTemporaryOf(const QByteArray& entry, const QByteArray& name)
+{
+    // ".<name>.XXXXXXXX.tmp", the eight characters lower-case hexadecimal.
+    const qsizetype fixed = 1 + name.size() + 1 + 8 + 4;
+    if (entry.size() != fixed || !entry.startsWith('.') || !entry.endsWith(".tmp") ||
+        entry.mid(1, name.size()) != name || entry.at(1 + name.size()) != '.')
+        return false;
+    const QByteArray digits = entry.mid(2 + name.size(), 8);
+    return std::all_of(digits.cbegin(), digits.cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporaries of name in the folder that no writer holds: a write holds its temporary
+// locked from its making to its rename, so one that can be locked was left by a write that ended
+// without cleaning up (killed, a power cut).
+void removeStaleTemporaries(int folder, const QByteArray& name)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    std::vector<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir))
+        if (isTemporaryOf(QByteArray(entry->d_name), name))
+            found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const QByteArray& entry : found) {
+        Descriptor file(::openat(folder, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {}, named {};
+        if (file.fd < 0 || ::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::fstatat(folder, entry.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlinkat(folder, entry.constData(), 0);
+    }
+}
+
+enum class AtName { WriteThroughNothing, ReplaceAnything };
+
+// Writes data to the entry name of the open folder: a temporary file beside it, every write checked,
+// flushed, and renamed over the entry. A regular file there lends the new one its permissions; a
+// folder refuses the write. Anything else (a link, a FIFO, a device, a socket) refuses it too, or,
+// with ReplaceAnything, is replaced as an entry: never opened, never written through.
+std::optional<WriteFailure> writeIntoFolder(int folder, const QByteArray& name, const QByteArray& data, AtName rule,
+                                            bool removeStale)
+{
+    struct stat old {};
+    bool keepMode = false;
+    if (::fstatat(folder, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(old.st_mode))
+            return failure(EISDIR, folderText());
+        if (S_ISREG(old.st_mode))
+            keepMode = true;
+        else if (rule != AtName::ReplaceAnything)
+            return failure(EINVAL, notRegularText());
+    } else if (errno != ENOENT) {
+        return failure(errno);
+    }
+
+    Descriptor file;
     QByteArray temporary;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(QDir(folder).filePath(
-            QStringLiteral(".%1.%2.tmp").arg(targetInfo.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                        QLatin1Char('0'))));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+        temporary = '.' + name + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') + ".tmp";
+        file.fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file.fd < 0 && errno != EEXIST)
+            return failure(errno);
+        if (file.fd < 0)
+            continue;
+        // Held until the rename. One removed as stale in the instant before it was locked is
+        // given up for another.
+        struct stat made {};
+        if (::flock(file.fd, LOCK_EX) != 0 || ::fstat(file.fd, &made) != 0 || made.st_nlink == 0) {
+            ::close(file.fd);
+            file.fd = -1;
+        }
     }
-    if (fd < 0) {
-        const int number = errno;
-        return failWith(number, writeErrorText(number));
-    }
+    if (file.fd < 0)
+        return failure(EEXIST);
+
     int number = 0;
     bool ok = true;
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (keepMode && ::fchmod(file.fd, old.st_mode & 07777) != 0) {
         number = errno;
         ok = false;
     }
-    ok = ok && writeAll(fd, data.constData(), data.size(), &number);
+    ok = ok && writeAll(file.fd, data.constData(), data.size(), &number);
     // The data must be on the disk before the name points at it; a file system that can't sync
     // (EINVAL) is taken at its word.
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+    if (ok && ::fsync(file.fd) != 0 && errno != EINVAL) {
         number = errno;
         ok = false;
     }
-    if (::close(fd) != 0 && ok) {
+    // The lock stays with a second descriptor while the first one's close reports what it has to.
+    Descriptor lock(ok ? ::dup(file.fd) : -1);
+    if (ok && lock.fd < 0) {
         number = errno;
         ok = false;
     }
-    if (ok && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+    const int closing = ::close(file.fd);
+    file.fd = -1;
+    if (closing != 0 && ok) {
+        number = errno;
+        ok = false;
+    }
+    if (ok && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
         number = errno;
         ok = false;
     }
     if (!ok) {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         noteWriteFailure(number);
-        return failWith(number, writeErrorText(number));
+        return failure(number);
     }
+    if (removeStale)
+        removeStaleTemporaries(folder, name);
+    return std::nullopt;
+}
+
+bool report(const std::optional<WriteFailure>& failed, QString* error, int* errorNumber)
+{
     if (errorNumber)
-        *errorNumber = 0;
-    return true;
+        *errorNumber = failed ? failed->number : 0;
+    if (failed)
+        fail(error, failed->text);
+    return !failed;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int* errorNumber)
+{
+    if (path.isEmpty())
+        return report(failure(EINVAL, QStringLiteral("no file name")), error, errorNumber);
+    // A link to a regular file is written through: the file it leads to is replaced, the link stays.
+    // A link that leads nowhere, or to anything but a regular file, is refused.
+    const QByteArray local = QFile::encodeName(path);
+    QString target = path;
+    struct stat named {};
+    if (::lstat(local.constData(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        char* resolved = ::realpath(local.constData(), nullptr);
+        if (!resolved)
+            return report(failure(errno, errno == ENOENT ? QStringLiteral("a symbolic link that leads to no file")
+                                                         : systemText(errno)),
+                          error, errorNumber);
+        target = QFile::decodeName(resolved);
+        std::free(resolved);
+    }
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    if (!QDir().mkpath(folder))
+        return report(failure(EIO, QStringLiteral("the folder %1 can't be made").arg(folder)), error, errorNumber);
+    Descriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0)
+        return report(failure(errno), error, errorNumber);
+    return report(writeIntoFolder(dir.fd, QFile::encodeName(targetInfo.fileName()), data, AtName::WriteThroughNothing,
+                                  false),
+                  error, errorNumber);
+}
+
+bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data, QString* error,
+                           int* errorNumber)
+{
+    const QStringList parts = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (root.isEmpty() || parts.isEmpty() || QDir::isAbsolutePath(relative) || parts.contains(QStringLiteral("..")) ||
+        parts.contains(QStringLiteral(".")))
+        return report(failure(EINVAL, QStringLiteral("no file name inside %1").arg(root)), error, errorNumber);
+    Descriptor folder(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
+        return report(failure(errno, QStringLiteral("%1: %2").arg(root, systemText(errno))), error, errorNumber);
+    // Each folder below the root is entered without following a link; one that is missing is made.
+    QString walked;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const QByteArray part = QFile::encodeName(parts[i]);
+        walked = walked.isEmpty() ? parts[i] : walked + QLatin1Char('/') + parts[i];
+        int next = ::openat(folder.fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && ::mkdirat(folder.fd, part.constData(), 0777) == 0)
+            next = ::openat(folder.fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st {};
+            const int why = errno;
+            if (::fstatat(folder.fd, part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return report(failure(ELOOP, QStringLiteral("%1 is a symbolic link, and files are written only "
+                                                            "inside %2, never where a link leads")
+                                                 .arg(walked, root)),
+                              error, errorNumber);
+            return report(failure(why, QStringLiteral("%1: %2").arg(walked, why == ENOTDIR ? QStringLiteral("not a folder")
+                                                                                          : systemText(why))),
+                          error, errorNumber);
+        }
+        ::close(folder.fd);
+        folder.fd = next;
+    }
+    return report(writeIntoFolder(folder.fd, QFile::encodeName(parts.last()), data, AtName::ReplaceAnything, true),
+                  error, errorNumber);
 }
 
 namespace {

@@ -15,7 +15,17 @@
 // Writing: writeFileAtomically writes a temporary file in the destination's folder, checks every
 // write, flushes it to the disk, and renames it over the destination; on any failure the
 // temporary file is removed and the destination is as it was. A full disk is named as such
-// (diskFullText) so that callers can tell the author what to do.
+// (diskFullText) so that callers can tell the author what to do. Only a regular file is ever
+// written over: a device, FIFO, socket or folder under the name is refused with the reason.
+//
+// Two kinds of destination:
+//   - a path the user chose (a tool's output, an export, a settings file): writeFileAtomically. A
+//     link to a regular file is written through (the file it leads to is replaced, the link stays),
+//     as the user named the link to have that file written.
+//   - a file inside a folder the program owns (a project bundle): writeFileInsideFolder. Nothing
+//     below that folder is followed: each folder on the way is entered without following a link (a
+//     link there refuses the write, naming it), and a link, FIFO or device under the file's name is
+//     replaced by the new regular file, never written through.
 #pragma once
 
 #include <QByteArray>
@@ -65,6 +75,13 @@ bool isDiskFullError(int error);
 // gets the destination's permissions when it exists, the usual ones for a new file otherwise. (The
 // same without the errno: writeFileAtomically in PropertyList.h.)
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error, int* errorNumber);
+// Writes data atomically to the file `relative` ("Contents/Resources/ObjectDataB") inside root, which
+// itself may be reached through links; missing folders on the way are made. See above for what is
+// followed (nothing below root). After the write, temporaries of the same name that an earlier write
+// left behind (".<name>.XXXXXXXX.tmp", XXXXXXXX eight hexadecimal digits) are removed, except those a
+// running write holds: each write holds its temporary locked (flock) until the rename.
+bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data,
+                           QString* error = nullptr, int* errorNumber = nullptr);
 
 // The errno of the latest failed file write that a writer noted (0 when none since the last
 // take), and clears it. A build asks this to tell a full disk from other write failures.

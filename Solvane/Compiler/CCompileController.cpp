@@ -94,8 +94,8 @@ uint32_t CCompileController::BuildThread()
         SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
         RunCompileSteps(
             mErrorCode,
-            {{[this] { return CheckDiskFreeSpace(); }, [this] { return BeginStagedOutput(); },
-              [this] { return PreCompile(); }},
+            {{[this] { return CheckDiskFreeSpace(); }, [this] { return LockTargetFolder(); },
+              [this] { return BeginStagedOutput(); }, [this] { return PreCompile(); }},
              {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
              {[this] { return DoLink(); }},
              // A build stopped before its output is committed keeps the earlier build; once the
@@ -131,6 +131,8 @@ uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
     SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
     mErrorCode = CheckDiskFreeSpace();
     if (mErrorCode == 0)
+        mErrorCode = LockTargetFolder();
+    if (mErrorCode == 0)
         mErrorCode = BeginStagedOutput();
     if (mErrorCode == 0)
         mErrorCode = PreCompile();
@@ -149,6 +151,7 @@ uint32_t CCompileController::DoBuild(uint8_t writeLayoutFile)
     if (mErrorCode == 0)
         mErrorCode = CreateJacketPictures();
     if (mErrorCode == 0) {
+        mFolderLock.release();
         SendMessageText(QStringLiteral("\n"));
         SendMessageCode(COMP_BUILD_SUCCESSFUL_LOG_MSG);
         return 0;

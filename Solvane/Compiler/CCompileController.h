@@ -149,6 +149,9 @@ public:
     // inode, see CStdFile). Only a build whose information files are all written replaces the
     // earlier VIDEO_TS (and its JACKET_P); a failed or cancelled build removes what it wrote and
     // leaves the earlier build as it was. While staging, VideoTSPath() is the staging folder.
+    // The output folder's build lock, taken after the free-space test (which may make the folder)
+    // and before anything is written; released once the build has ended.
+    uint32_t LockTargetFolder();
     uint32_t BeginStagedOutput();
     uint32_t CommitStagedOutput();
     void DiscardStagedOutput();
@@ -236,6 +239,7 @@ private:
     QString mFinalVideoTSPath;
     bool mStaging = false;
     bool mMadeTarget = false;
+    OutputFolder::BuildLock mFolderLock;
     bool mMadeAudioTS = false;
     char mTargetDirPath[256] = {};
     bool mIsPrecompiled = false;

@@ -104,6 +104,11 @@ uint32_t CCompileController::PrepareTargetFolders()
     return CleanVideoTS();
 }
 
+uint32_t CCompileController::LockTargetFolder()
+{
+    return LockOutputFolder(mFolderLock, mTargetDir) ? 0 : COMP_GENERAL_ERR;
+}
+
 // ---- Staged output ----
 
 uint32_t CCompileController::BeginStagedOutput()
@@ -165,6 +170,8 @@ void CCompileController::DiscardStagedOutput()
         mVideoTSPath = mFinalVideoTSPath;
         mStaging = false;
     }
+    // The folder is free for the next build once this one's output is gone.
+    mFolderLock.release();
     // Folders this build made go again when nothing else is in them.
     const std::string target = fsPath(mTargetDir);
     if (mMadeAudioTS)

@@ -110,6 +110,24 @@ void CDVDCompileMessenger::SetSupplementalErrorString2(const QString& text)
     mSupplementalErrorString2 = text;
 }
 
+bool CDVDCompileMessenger::LockOutputFolder(OutputFolder::BuildLock& lock, const QString& folder)
+{
+    QString error;
+    switch (lock.acquire(folder, &error)) {
+    case OutputFolder::BuildLock::Result::Taken:
+        return true;
+    case OutputFolder::BuildLock::Result::HeldByAnother:
+        SendMessageString(GetLocString(QStringLiteral("DVDCompiler Folder In Use")),
+                          Platform::FormatArgList{Platform::FormatArg(folder)});
+        break;
+    case OutputFolder::BuildLock::Result::Failed:
+        SendMessageString(GetLocString(QStringLiteral("DVDCompiler Folder Not Lockable")),
+                          Platform::FormatArgList{Platform::FormatArg(folder), Platform::FormatArg(error)});
+        break;
+    }
+    return false;
+}
+
 QString CDVDCompileMessenger::GetLocString(const QString& key)
 {
     return Platform::Bundle::named(QStringLiteral("Solvane"))

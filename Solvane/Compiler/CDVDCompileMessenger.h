@@ -5,6 +5,7 @@
 // text takes positional arguments ("%1$"). Warnings are also collected as a text.
 #pragma once
 
+#include "Compiler/OutputFolderCleaning.h"
 #include "Compiler/DVDInterThreadMessenger.h"
 #include "Support/CDVDProgressManager.h"
 
@@ -57,6 +58,10 @@ public:
     // "cancelled" when the user stopped the build, also when a step answered the stop request with
     // the cancel code (cancelled); else "successful" (finished). A failure wins over a stop request.
     uint32_t SendBuildEnd(uint32_t error, bool stopRequested);
+
+    // Takes the output folder's build lock (see OutputFolder::BuildLock); when another build holds it,
+    // or it cannot be had, logs why and answers false.
+    bool LockOutputFolder(OutputFolder::BuildLock& lock, const QString& folder);
 
     // The text of key in the "Compiler" table of Solvane, empty when missing.
     static QString GetLocString(const QString& key);

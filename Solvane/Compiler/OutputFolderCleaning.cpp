@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -166,6 +169,61 @@ uint32_t Clean(const QString& folder, bool rebuildAll, bool selective, const Nam
     if (!entryExists(path) && ::mkdir(path.c_str(), 0777) != 0)
         return kFileError;
     return 0;
+}
+
+} // namespace OutputFolder
+
+namespace OutputFolder {
+
+BuildLock::Result BuildLock::acquire(const QString& folder, QString* error)
+{
+    release();
+    const QByteArray path = QFile::encodeName(folder) + '/' + kLockFileName;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return Result::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            if (why == EWOULDBLOCK)
+                return Result::HeldByAnother;
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(why));
+            return Result::Failed;
+        }
+        // The holder before may have removed the file between our open and our lock: the lock is
+        // only worth something on the file that has the name now.
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 || opened.st_dev != named.st_dev ||
+            opened.st_ino != named.st_ino || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray pid = QByteArray::number(qlonglong(::getpid())) + '\n';
+        if (::ftruncate(fd, 0) == 0)
+            (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+        m_fd = fd;
+        m_path = path;
+        return Result::Taken;
+    }
+    if (error)
+        *error = QStringLiteral("the lock file keeps changing");
+    return Result::Failed;
+}
+
+void BuildLock::release()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held, so that nobody takes a file that is about to go.
+    ::unlink(m_path.constData());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }
 
 } // namespace OutputFolder

@@ -9,6 +9,7 @@
 //                         [&](int n) { return n < titleSets && cache.IsVOBUpToDate(n); });
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -57,5 +58,34 @@ uint32_t Clean(const QString& folder, bool rebuildAll, bool selective, const Nam
 // Removes a folder with everything in it, without following links; true when it is gone (or was
 // never there).
 bool RemoveTree(const QString& folder);
+
+} // namespace OutputFolder
+
+namespace OutputFolder {
+
+// One build at a time writes into an output folder, whatever program or window runs it: a build
+// holds an exclusive lock (flock) on the folder's lock file kLockFileName from before it writes
+// anything until it has ended, and a second build that finds the lock held is refused. The file
+// holds the holder's process id (for whoever looks), and goes when the lock is released. A lock file left
+// by a build that was killed is not held (the kernel drops the lock with the process): it is taken over.
+class BuildLock {
+public:
+    static constexpr const char* kLockFileName = ".build-lock";
+
+    BuildLock() = default;
+    BuildLock(const BuildLock&) = delete;
+    BuildLock& operator=(const BuildLock&) = delete;
+    ~BuildLock() { release(); }
+
+    enum class Result { Taken, HeldByAnother, Failed };
+    // Takes the lock of folder (which must exist); Failed with *error.
+    Result acquire(const QString& folder, QString* error);
+    void release();
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
 
 } // namespace OutputFolder

@@ -105,7 +105,9 @@ uint32_t CHDCompileController::BuildThread()
     if (!StopRequested()) {
         SendMessageCodeWithArgs(COMP_STARTING_BUILD_N_LOG_MSG, eCompilerInformationMessage, mProject->getDiskName());
         RunCompileSteps(mErrorCode,
-                        {{[this] { return CheckDiskFreeSpace(); }, [this] { return PreCompile(); }},
+                        {{[this] { return CheckDiskFreeSpace(); },
+                          [this] { return LockOutputFolder(mFolderLock, mTargetDir) ? 0u : COMP_GENERAL_ERR; },
+                          [this] { return PreCompile(); }},
                          {[this] { return DoEncodeAndParse(); }, [this] { return DoCompileAndMux(); }},
                          {[this] { return DoLink(); }},
                          // Once the tables are written the disc is there: a stop comes too late.
@@ -119,6 +121,7 @@ uint32_t CHDCompileController::BuildThread()
     }
 
     const uint32_t status = SendBuildEnd(mErrorCode, StopRequested());
+    mFolderLock.release();
     Platform::NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(TarnelEnableSleepNotification));
     ReleaseBuildSlot();
     mRun.End(status); // sets the done event: always the last action

@@ -289,6 +289,8 @@ private:
     bool mRebuildAll = false;
     bool mFixMarkers = false;
     bool mMadeTarget = false;
+    // Held from after the free-space test to the build's end: one build at a time per output folder.
+    OutputFolder::BuildLock mFolderLock;
     uint32_t mMuxRefCon = 0;
     // How long the movie compile waits for an asset another thread still parses.
     static constexpr std::chrono::milliseconds kParseWaitLimit = std::chrono::minutes(10);

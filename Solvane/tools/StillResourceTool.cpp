@@ -29,6 +29,7 @@
 #include "HDDVDMuxer/DVDMultiplexer.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "Muxer/DVDMuxer.h"
+#include "Runtime/FileAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +91,11 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 // Copies the made file to its place when it has exactly `blocks` blocks.
 int deliver(const QString& made, const QString& outPath, uint32_t blocks)
 {
+    // Only a regular file (or a new one) takes the output: never a folder, device, FIFO or socket.
+    if (QFileInfo(outPath).isDir() || Platform::isSpecialFile(outPath)) {
+        std::fprintf(stderr, "dvd-still-resource: %s is not a regular file; nothing was written\n", qPrintable(outPath));
+        return 1;
+    }
     QFile source(made);
     QSaveFile target(outPath);
     if (!source.open(QIODevice::ReadOnly) || source.size() != qint64(blocks) * DummyVob::kBlockSize ||

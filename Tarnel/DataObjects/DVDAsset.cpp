@@ -706,6 +706,7 @@ int32_t DVDAsset::doParse()
     m_ParsingInProgress = true;
     m_ParserNotActive = false;
     m_ParseRunActive = true;
+    m_FailedParseStatus = 0;
     const int32_t status = parseCurrentLevel();
     if (!m_PauseParse.load()) {
         updateParsingState(status);
@@ -725,6 +726,15 @@ int32_t DVDAsset::doParse()
     }
     m_ParseStopCond.notify_all();
     return status;
+}
+
+void DVDAsset::noteFailedParse(int32_t status)
+{
+    {
+        std::lock_guard<std::mutex> state(m_StateMutex);
+        m_FailedParseStatus = status;
+    }
+    m_StateChanged.notify_all();
 }
 
 int32_t DVDAsset::pauseParsing()
@@ -892,6 +902,10 @@ int32_t DVDAsset::waitUntilParsed(std::chrono::milliseconds timeout, const std::
             status = error;
             break;
         }
+        if (const int32_t failed = failedParseStatus(); failed != 0) {
+            status = failed;
+            break;
+        }
         if (cancel && cancel->load()) {
             status = kAssetSynchronousParseCancelled;
             break;
@@ -938,7 +952,9 @@ int32_t DVDAsset::doSynchronousParse()
         std::unique_lock<std::mutex> lock(m_StateMutex);
         while (!m_synchronousParsingCanceled.load()) {
             const uint32_t percent = std::min<uint32_t>(getParseProgress(), 100);
-            if (!isAcceptableDVDAssetError() || getParsingState() == ePARSESTATE_PARSED || percent == 100)
+            // A failed stage ends the wait: its worker waits for this thread to take the asset over.
+            if (!isAcceptableDVDAssetError() || failedParseStatus() != 0 || getParsingState() == ePARSESTATE_PARSED ||
+                percent == 100)
                 break;
             if (const auto& progress = synchronousProgress()) {
                 lock.unlock();
@@ -957,7 +973,9 @@ int32_t DVDAsset::doSynchronousParse()
             DVDAssetImportError::withFilename<DVDParsingCanceledError>(getAssetFileName()));
         return kAssetSynchronousParseCancelled;
     }
-    return getDVDAssetError();
+    if (const int32_t error = getDVDAssetError(); error != 0)
+        return error;
+    return getParsingState() == ePARSESTATE_PARSED ? 0 : failedParseStatus();
 }
 
 // ---- Reading the source file ----

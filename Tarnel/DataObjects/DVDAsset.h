@@ -281,9 +281,15 @@ public:
     // cancel becomes true (0x8000110B) or the time-out passes (0x80001103); then restores the priority.
     int32_t waitUntilParsed(std::chrono::milliseconds timeout = std::chrono::minutes(10),
                             const std::atomic<bool>* cancel = nullptr);
-    // Waits for the scheduler's parse with progress: 0, the asset's error, or 0x8000110B when the
-    // user cancelled (a DVDParsingCanceledError naming the file is then recorded).
+    // Waits for the scheduler's parse with progress: 0, the asset's error, the status of a stage that
+    // failed (see noteFailedParse), or 0x8000110B when the user cancelled (a DVDParsingCanceledError
+    // naming the file is then recorded).
     int32_t doSynchronousParse();
+    // The scheduler's worker notes a failed stage before it hands the asset to the main thread and waits
+    // for it there: a main-thread wait for the parse ends on it (returning that status) instead of
+    // waiting for a worker that waits for it. A new parse run clears it.
+    void noteFailedParse(int32_t status);
+    int32_t failedParseStatus() const { return m_FailedParseStatus.load(); }
     // The model changes only on the main thread: change runs at once there; from another thread (the
     // parser's) it is handed over and runs in the order every asset's hand-overs were made, unless the
     // asset is gone by then. A main-thread wait for the parse runs what is pending itself. An asset a
@@ -495,6 +501,7 @@ protected:
     // the state it advances (when its hand-overs have all been made).
     std::atomic<int32_t> m_PendingChanges{0};
     std::atomic<bool> m_ParseRunActive{false};
+    std::atomic<int32_t> m_FailedParseStatus{0};
     const std::thread::id m_MakerThread = std::this_thread::get_id();
     Platform::ObserverToken m_modeChangeObservation;
 };

@@ -381,6 +381,9 @@ void DVDAssetScheduler::mainLoop()
             continue;
         }
         if (status != 0 && status != kAssetParseRunEnded) {
+            // A synchronous parse waiting on the main thread gives up its wait on this, so that the
+            // main thread comes to take the asset over.
+            asset->noteFailedParse(status);
             {
                 std::lock_guard state(m_stateMutex);
                 if (!m_pauseRequested.load() && !m_stop.load())

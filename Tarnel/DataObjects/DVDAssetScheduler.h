@@ -11,7 +11,9 @@
 // worker around list changes: a pause asks the current asset to stop its stage and waits until the
 // worker is idle.
 //
-// A stage that fails hands the asset to the main thread (the worker waits for it): an asset whose
+// A stage that fails is noted on the asset (a synchronous parse waiting for it on the main thread
+// then ends with that status, rather than wait for a worker that waits for the main thread) and hands
+// the asset to the main thread (the worker waits for it): an asset whose
 // file is missing or cannot be read is marked invalid and kept, any other failure removes the asset
 // through an undoable delete with a project-log line naming its file.
 #pragma once

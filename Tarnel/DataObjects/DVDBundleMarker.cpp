@@ -33,7 +33,7 @@ QString DVDBundleMarker::fullUserName()
 QString DVDBundleMarker::machineName() { return QSysInfo::machineHostName(); }
 
 DVDBundleMarker::DVDBundleMarker(const QString& bundlePath)
-    : mMarkerFile(DVDProjectBundle::resourceItemPath(bundlePath, DVDProjectBundle::kOpenersFile))
+    : mBundle(bundlePath), mMarkerFile(DVDProjectBundle::resourceItemPath(bundlePath, DVDProjectBundle::kOpenersFile))
 {
     _markBundle();
     mActivity = gActivity;
@@ -78,7 +78,9 @@ bool DVDBundleMarker::_createMarkerFile()
 {
     const QVariantMap opener{{QStringLiteral("User"), fullUserName()}, {QStringLiteral("Machine"), machineName()}};
     const QVariantMap marker{{QStringLiteral("Openers"), QVariantList{opener}}};
-    return Platform::writePropertyListFile(marker, mMarkerFile, Platform::PropertyListFormat::XML);
+    // Inside the bundle only: a bundle from someone else may hold a link under the marker's name.
+    return DVDProjectBundle::writeBundlePropertyList(mBundle, DVDProjectBundle::resourceItemName(DVDProjectBundle::kOpenersFile),
+                                                     marker, Platform::PropertyListFormat::XML);
 }
 
 void DVDBundleMarker::_markBundle()

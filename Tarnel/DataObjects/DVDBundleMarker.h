@@ -82,6 +82,7 @@ private:
     void _startTimer();
     void _stopTimer();
 
+    QString mBundle;
     QString mMarkerFile;
     std::optional<Stamp> mMyDateStamp;
     std::unique_ptr<QTimer> mTimer;

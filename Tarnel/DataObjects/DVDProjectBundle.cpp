@@ -32,9 +32,11 @@ QString damagedText(const QString& file, const QString& why)
                                   Platform::FormatArgList{Platform::FormatArg(file), Platform::FormatArg(why)});
 }
 
-// A copy written next to the destination and renamed over it.
-bool copyFileAtomically(const QString& from, const QString& to, QString* error)
+// A copy written next to the destination (the file `item` of the bundle's resource folder) and
+// renamed over it.
+bool copyFileAtomically(const QString& from, const QString& bundle, const QString& item, QString* error)
 {
+    const QString to = DVDProjectBundle::resourceItemPath(bundle, item);
     QFile in(from);
     if (!Platform::openRegularFileForReading(in)) {
         fail(error, QStringLiteral("%1: %2").arg(from, in.errorString()));
@@ -46,7 +48,7 @@ bool copyFileAtomically(const QString& from, const QString& to, QString* error)
         return false;
     }
     QString why;
-    if (!Platform::writeFileAtomically(to, data, &why)) {
+    if (!DVDProjectBundle::writeBundleFile(bundle, DVDProjectBundle::resourceItemName(item), data, &why)) {
         fail(error, QStringLiteral("%1: %2").arg(to, why));
         return false;
     }
@@ -221,7 +223,7 @@ bool DVDProjectBundle::completeBundle(const QString& bundle, QString* error)
     const QString pkgInfo = QDir(contentsPath(bundle)).filePath(QStringLiteral("PkgInfo"));
     if (!QFileInfo(pkgInfo).isFile()) {
         QString why;
-        if (!Platform::writeFileAtomically(pkgInfo, kPkgInfo, &why)) {
+        if (!writeBundleFile(bundle, QStringLiteral("Contents/PkgInfo"), kPkgInfo, &why)) {
             fail(error, QStringLiteral("can't write %1: %2").arg(pkgInfo, why));
             return false;
         }
@@ -268,11 +270,31 @@ std::optional<QVariantMap> DVDProjectBundle::readProjectData(const QString& bund
 bool DVDProjectBundle::writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error)
 {
     QString why;
-    if (Platform::writePropertyListFile(dict, resourceItemPath(bundle, kObjectDataB), Platform::PropertyListFormat::Binary,
-                                        &why))
+    if (writeBundlePropertyList(bundle, resourceItemName(kObjectDataB), dict, Platform::PropertyListFormat::Binary, &why))
         return true;
     fail(error, QStringLiteral("%1: %2").arg(resourceItemPath(bundle, kObjectDataB), why));
     return false;
+}
+
+// ---- Writing inside the bundle ----
+
+QString DVDProjectBundle::resourceItemName(const QString& item) { return QStringLiteral("Contents/Resources/") + item; }
+
+bool DVDProjectBundle::writeBundleFile(const QString& bundle, const QString& relative, const QByteArray& data,
+                                       QString* error)
+{
+    if (bundle.isEmpty()) {
+        fail(error, QStringLiteral("no bundle path"));
+        return false;
+    }
+    return Platform::writeFileInsideFolder(bundle, relative, data, error);
+}
+
+bool DVDProjectBundle::writeBundlePropertyList(const QString& bundle, const QString& relative, const QVariant& plist,
+                                               Platform::PropertyListFormat format, QString* error)
+{
+    const auto data = Platform::dataFromPropertyList(plist, format, error);
+    return data && writeBundleFile(bundle, relative, *data, error);
 }
 
 // ---- Per-user data ----
@@ -296,14 +318,14 @@ std::optional<QVariantMap> DVDProjectBundle::readPerUserData(const QString& file
     return plist->toMap();
 }
 
-bool DVDProjectBundle::writePerUserData(const QString& file, const QVariantMap& dict, QString* error)
+bool DVDProjectBundle::writePerUserData(const QString& bundle, const QVariantMap& dict, QString* error)
 {
     QString why;
-    const bool ok = dict.isEmpty()
-                        ? Platform::writeFileAtomically(file, QByteArray(), &why)
-                        : Platform::writePropertyListFile(dict, file, Platform::PropertyListFormat::Binary, &why);
+    const QString relative = resourceItemName(kModuleDataB);
+    const bool ok = dict.isEmpty() ? writeBundleFile(bundle, relative, QByteArray(), &why)
+                                   : writeBundlePropertyList(bundle, relative, dict, Platform::PropertyListFormat::Binary, &why);
     if (!ok)
-        fail(error, QStringLiteral("%1: %2").arg(file, why));
+        fail(error, QStringLiteral("%1: %2").arg(resourceItemPath(bundle, kModuleDataB), why));
     return ok;
 }
 
@@ -321,8 +343,8 @@ bool DVDProjectBundle::copyDataFiles(const QString& source, const QString& desti
         *done = exists(resourceItemPath(source, data)) && exists(resourceItemPath(source, module));
         if (!*done)
             return true;
-        return copyFileAtomically(resourceItemPath(source, data), resourceItemPath(destination, data), error) &&
-               copyFileAtomically(resourceItemPath(source, module), resourceItemPath(destination, module), error);
+        return copyFileAtomically(resourceItemPath(source, data), destination, data, error) &&
+               copyFileAtomically(resourceItemPath(source, module), destination, module, error);
     };
     bool oldPair = false, newPair = false;
     const bool oldOK = copyPair(kObjectData, kModuleData, &oldPair);
@@ -340,6 +362,9 @@ bool DVDProjectBundle::copyEmbeddedResources(const QString& oldBundle, const QSt
     for (const QString& item : {QStringLiteral("Styles"), QStringLiteral("Templates")}) {
         const QString from = resourceItemPath(oldBundle, item);
         const QString to = resourceItemPath(newBundle, item);
+        // A link in the new bundle goes as a name: what it leads to is not the bundle's to empty or fill.
+        if (QFileInfo(to).isSymLink() && !QFile::remove(to))
+            return false;
         if (exists(to)) {
             if (QFileInfo(to).isAbsolute() && QFileInfo(to).canonicalFilePath() != QFileInfo(from).canonicalFilePath()) {
                 if (isDir(to))

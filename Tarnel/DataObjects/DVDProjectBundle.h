@@ -11,9 +11,12 @@
 //   Contents/Resources/Styles, Templates  embedded styles and templates
 //
 // Every data file is written through a temporary file in its folder and a rename, so a failed
-// save (full disk, read-only folder) leaves the previous file as it was. Completing a bundle only
+// save (full disk, read-only folder) leaves the previous file as it was; a file of the bundle is
+// written only inside the bundle, never through a link (writeBundleFile). Completing a bundle only
 // ever creates what is missing; it never removes anything.
 #pragma once
+
+#include "Runtime/PropertyList.h"
 
 #include <QString>
 #include <QStringList>
@@ -85,8 +88,22 @@ public:
     static QString perUserDataPathForReading(const QString& bundle);
     // None when the file is missing, empty, unreadable or no dictionary.
     static std::optional<QVariantMap> readPerUserData(const QString& file);
-    // Atomically: an empty dictionary leaves a 0-byte file, else a binary property list.
-    static bool writePerUserData(const QString& file, const QVariantMap& dict, QString* error = nullptr);
+    // "ModuleDataB" of the bundle, atomically: an empty dictionary leaves a 0-byte file, else a binary
+    // property list.
+    static bool writePerUserData(const QString& bundle, const QVariantMap& dict, QString* error = nullptr);
+
+    // ---- Writing inside the bundle ----
+    // "Contents/Resources/<item>", the name of a resource item relative to the bundle.
+    static QString resourceItemName(const QString& item);
+    // Every file of the bundle is written through these: atomically, and only inside the bundle. A
+    // link in the bundle is never followed: a link (or FIFO, or device) under the file's name is
+    // replaced by the regular file, a linked folder on the way ("Contents" linked elsewhere) refuses
+    // the write with the reason, and so does a folder under the file's name. Temporaries of the same
+    // file left by a write that was killed are removed.
+    static bool writeBundleFile(const QString& bundle, const QString& relative, const QByteArray& data,
+                                QString* error = nullptr);
+    static bool writeBundlePropertyList(const QString& bundle, const QString& relative, const QVariant& plist,
+                                        Platform::PropertyListFormat format, QString* error = nullptr);
 
     // ---- Copies ----
     // Backup and restore: creates the destination's missing bundle, "Contents" and "Resources"

@@ -392,7 +392,8 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         }
     }
 
-    if (!oldPath.isEmpty() && QDir::cleanPath(oldPath) != QDir::cleanPath(m_path))
+    // Only into a bundle that took the data: one that refused it (a linked folder in it) gets nothing.
+    if (written && !oldPath.isEmpty() && QDir::cleanPath(oldPath) != QDir::cleanPath(m_path))
         DVDProjectBundle::copyEmbeddedResources(oldPath, m_path);
     if (written) {
         m_project.setSavedFlag(true);
@@ -403,7 +404,7 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         QAVProjectThumbnailArchive::save(m_project, m_path);
     }
     _resetBundleMarker();
-    _savePerUserData(DVDProjectBundle::resourceItemPath(m_path, DVDProjectBundle::kModuleDataB));
+    _savePerUserData(m_path);
     return written;
 }
 
@@ -448,13 +449,13 @@ bool DVDProjectStore::savePerUserData()
 {
     if (m_path.isEmpty())
         return false;
-    return _savePerUserData(DVDProjectBundle::resourceItemPath(m_path, DVDProjectBundle::kModuleDataB));
+    return _savePerUserData(m_path);
 }
 
-bool DVDProjectStore::_savePerUserData(const QString& file)
+bool DVDProjectStore::_savePerUserData(const QString& bundle)
 {
     QString error;
-    const bool ok = DVDProjectBundle::writePerUserData(file, m_perUserDict, &error);
+    const bool ok = DVDProjectBundle::writePerUserData(bundle, m_perUserDict, &error);
     if (!ok)
         DVDProjectBundle::recordError(error);
     return ok && !m_perUserDict.isEmpty();

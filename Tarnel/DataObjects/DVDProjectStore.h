@@ -82,7 +82,7 @@ public:
     bool shouldArchivePerUserDictionary() const { return !m_perUserDict.isEmpty(); }
     // To "ModuleDataB" of the bundle; false without a path.
     bool savePerUserData();
-    bool _savePerUserData(const QString& file);
+    bool _savePerUserData(const QString& bundle);
 
     // ---- Openers marker ----
     void _resetBundleMarker();

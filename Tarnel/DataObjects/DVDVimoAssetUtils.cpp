@@ -6,9 +6,11 @@
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/VEZIProject.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,9 +27,29 @@ QString bundleMPEGFolder(const QString& bundle)
     return QDir(DVDProjectBundle::resourcePath(bundle)).filePath(QStringLiteral("MPEG"));
 }
 
+// Whether the bundle's MPEG folder lies inside the bundle: no folder on the way below the bundle is a
+// link (files written there would land where it leads).
+bool bundleFolderInside(const QString& bundle)
+{
+    QString path = bundle;
+    for (const char* part : {"Contents", "Resources", "MPEG"}) {
+        path = QDir(path).filePath(QLatin1String(part));
+        if (QFileInfo(path).isSymLink())
+            return false;
+    }
+    return true;
+}
+
 QString sourceFolder(const QString& source) { return QFileInfo(source).absolutePath(); }
 
 bool valid(const QString& folder) { return validateDirectoryPath(folder, true); }
+
+// The longest name in bytes that folder's file system takes (255 where it does not say).
+qsizetype nameLimit(const QString& folder)
+{
+    const long limit = folder.isEmpty() ? -1 : ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < 255 ? qsizetype(limit) : 255;
+}
 
 // Whether a file can be made at path: made exclusively and removed again; an existing file is only
 // tested for writability, never emptied or removed.
@@ -122,7 +144,7 @@ QString DVDVimoAssetUtils::getTempDirectoryForFile(const QString& source, int32_
     switch (type) {
     case kProjectBundle: {
         const QString bundle = projectPath(project);
-        if (validateDirectoryPath(bundle, false) && valid(bundleMPEGFolder(bundle)))
+        if (validateDirectoryPath(bundle, false) && bundleFolderInside(bundle) && valid(bundleMPEGFolder(bundle)))
             return bundleMPEGFolder(bundle);
         [[fallthrough]];
     }
@@ -166,8 +188,40 @@ QStringList DVDVimoAssetUtils::listOfSearchFoldersToMatchAssetPath(const QString
     return folders;
 }
 
-QString DVDVimoAssetUtils::obtainUniqueFilePath(const QString& path, const QString& extension)
+QString DVDVimoAssetUtils::fittingStem(const QString& folder, const QString& stem, const QString& extension)
 {
+    // Room for the extension and for a counter "_NNNNNN" that obtainUniqueFilePath may add.
+    const qsizetype room =
+        nameLimit(folder) - 7 - (extension.isEmpty() ? 0 : 1 + QFile::encodeName(extension).size());
+    if (QFile::encodeName(stem).size() <= room)
+        return stem;
+    // "~" and 16 hexadecimal digits of the whole stem's hash keep two long names that begin alike apart.
+    const QString tag = QLatin1Char('~') +
+                        QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(stem), QCryptographicHash::Sha1)
+                                                .toHex()
+                                                .left(16));
+    const qsizetype keep = std::max<qsizetype>(0, room - tag.size());
+    // Whole characters only: a name never ends in half of one.
+    QString prefix;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < stem.size();) {
+        const qsizetype width = stem.at(i).isHighSurrogate() && i + 1 < stem.size() ? 2 : 1;
+        const QString character = stem.mid(i, width);
+        const qsizetype size = QFile::encodeName(character).size();
+        if (bytes + size > keep)
+            break;
+        prefix += character;
+        bytes += size;
+        i += width;
+    }
+    return prefix + tag;
+}
+
+QString DVDVimoAssetUtils::obtainUniqueFilePath(const QString& pathWithoutExtension, const QString& extension)
+{
+    const QFileInfo named(pathWithoutExtension);
+    const QString stem = fittingStem(named.path(), named.fileName(), extension);
+    const QString path = stem == named.fileName() ? pathWithoutExtension : QDir(named.path()).filePath(stem);
     auto withExtension = [&](const QString& p) { return extension.isEmpty() ? p : p + QLatin1Char('.') + extension; };
     auto isFree = [](const QString& p) {
         const QFileInfo info(p);
@@ -203,7 +257,7 @@ QString DVDVimoAssetUtils::createTempPathForFile(const QString& source, int32_t 
     if (folders.isEmpty())
         return QString();
     for (const QString& folder : folders) {
-        const QString base = QDir(folder).filePath(name);
+        const QString base = QDir(folder).filePath(fittingStem(folder, name, extension));
         const QString candidate =
             (kind == kEncodedStill || kind == kParamFile) && folder == sourceFolder(source)
                 ? (extension.isEmpty() ? base : base + QLatin1Char('.') + extension)
@@ -227,11 +281,12 @@ QString DVDVimoAssetUtils::checkMatchingTempFilesForAsset(DVDAsset* asset, int32
     if (!asset)
         return QString();
     const QString source = asset->getAssetFileName();
-    const QString name = QFileInfo(source).fileName() + nameAppendix;
-    if (name.isEmpty())
+    const QString fullName = QFileInfo(source).fileName() + nameAppendix;
+    if (fullName.isEmpty())
         return QString();
-    const QString exactName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
     for (const QString& folder : listOfSearchFoldersToMatchAssetPath(source, kind, project)) {
+        const QString name = fittingStem(folder, fullName, extension);
+        const QString exactName = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
         const QDir dir(folder);
         const QString exact = dir.filePath(exactName);
         if (QFileInfo(exact).isFile() && asset->matchesTempFile(exact, fullyProcessed))

@@ -40,8 +40,14 @@ public:
     // Where such files may lie: the temporary folder, the source's folder, the chosen folder and the
     // bundle's MPEG folder, each once after the first.
     static QStringList listOfSearchFoldersToMatchAssetPath(const QString& source, int32_t kind, DVDProject* project);
-    // path.extension, or path_1.extension, path_2.extension … the first where no file lies.
+    // path.extension, or path_1.extension, path_2.extension … the first where no file lies; the name
+    // shortened by fittingStem.
     static QString obtainUniqueFilePath(const QString& pathWithoutExtension, const QString& extension);
+    // The stem of a derived file's name in folder, so that stem, a counter "_N" and the extension fit
+    // the longest name the folder's file system takes: stem itself when it fits, else as much of its
+    // beginning (whole characters) as fits with "~" and 16 hexadecimal digits of stem's hash. The same
+    // stem always gives the same name, different stems different ones.
+    static QString fittingStem(const QString& folder, const QString& stem, const QString& extension);
     // NO inside a consumer editor's project package ("CadmorProject", any case).
     static bool shouldWriteAssetFolder(const QString& folder);
     static bool pathHasMpegExtension(const QString& path);

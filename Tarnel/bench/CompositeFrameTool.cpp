@@ -85,7 +85,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
-    if (argc >= 4 && ToolArguments::writesOverInput("composite-frame", {arg(1), arg(2)}, {arg(3)}))
+    if (argc >= 4 && ToolArguments::refusesOutputs("composite-frame", {arg(1), arg(2)}, {arg(3)}))
         return 2;
     if (argc < 4) {
         std::fprintf(stderr, "usage: composite-frame picture video.m2v out.png\n");

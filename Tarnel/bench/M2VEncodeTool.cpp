@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "m2v-encode: %s\n", qPrintable(problem));
         return 2;
     }
-    if (ToolArguments::writesOverInput("m2v-encode", {in}, {out, parPath}))
+    if (ToolArguments::refusesOutputs("m2v-encode", {in}, {out, parPath}))
         return 2;
     if (!COutputFileWrapper::movieNeedsEncoding(in, out, &params)) {
         std::printf("%s is complete\n", output.c_str());

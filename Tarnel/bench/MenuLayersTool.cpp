@@ -82,7 +82,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
-    if (argc == 4 && ToolArguments::writesOverInput("menu-layers", {arg(1)}, {arg(2), arg(3)}))
+    if (argc == 4 && ToolArguments::refusesOutputs("menu-layers", {arg(1)}, {arg(2), arg(3)}))
         return 2;
     if (argc != 4) {
         std::fprintf(stderr, "usage: menu-layers background-picture out.png export-overlay.png\n");

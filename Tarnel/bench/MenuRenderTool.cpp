@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
-    if (ToolArguments::writesOverInput("menu-render", {arg(1), arg(2), arg(3), arg(4), arg(5), motion}, {arg(6)}))
+    if (ToolArguments::refusesOutputs("menu-render", {arg(1), arg(2), arg(3), arg(4), arg(5), motion}, {arg(6)}))
         return 2;
     auto project = DVDProject::createProject();
     project->createNewEmptyDisk();

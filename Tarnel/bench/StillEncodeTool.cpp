@@ -179,7 +179,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "still-encode: -y %u is outside 0 to 479, the lines of an NTSC frame\n", y);
         return 2;
     }
-    if (files.size() == 2 && ToolArguments::writesOverInput("still-encode", {files[0]}, {files[1], vob}))
+    if (files.size() == 2 && ToolArguments::refusesOutputs("still-encode", {files[0]}, {files[1], vob}))
         return 2;
     if (mode == "m2v" && files.size() == 1)
         return cachedStill(files[0], pal, wide, panScan);

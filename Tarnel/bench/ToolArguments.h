@@ -1,10 +1,11 @@
 // What the command-line tools share in reading their arguments: a number is read whole and within its
-// bounds, and an output that names one of the inputs is refused. Each refusal prints one line that
-// names the option and the value.
+// bounds, and an output that names one of the inputs, or anything but a regular file, is refused. Each
+// refusal prints one line that names the option and the value.
 #pragma once
 
 #include "Runtime/FileAccess.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,33 @@ inline bool writesOverInput(const char* tool, const QStringList& inputs, const Q
                 return true;
             }
     return false;
+}
+
+// True, with the reason on stderr, when an output names something that is not a regular file: a
+// folder, a device, a FIFO or a socket (links followed), or a link that leads nowhere. A tool writes
+// only over a regular file it was pointed at (or a link to one) or makes a new one.
+inline bool outputIsNoRegularFile(const char* tool, const QStringList& outputs)
+{
+    for (const QString& out : outputs) {
+        if (out.isEmpty())
+            continue;
+        const QFileInfo info(out);
+        const char* why = info.isSymLink() && !info.exists() ? "is a link that leads nowhere"
+                          : info.isDir()                     ? "is a folder"
+                          : Platform::isSpecialFile(out)     ? "is not a regular file (a device, FIFO or socket)"
+                                                             : nullptr;
+        if (why) {
+            std::fprintf(stderr, "%s: the output %s %s; nothing was written\n", tool, qPrintable(out), why);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Both refusals above: what every tool checks of its outputs before it writes.
+inline bool refusesOutputs(const char* tool, const QStringList& inputs, const QStringList& outputs)
+{
+    return writesOverInput(tool, inputs, outputs) || outputIsNoRegularFile(tool, outputs);
 }
 
 } // namespace ToolArguments

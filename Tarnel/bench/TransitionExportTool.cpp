@@ -46,7 +46,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
-    if (argc == 5 && ToolArguments::writesOverInput("transition-export", {arg(1), arg(2)}, {arg(3), arg(4)}))
+    if (argc == 5 && ToolArguments::refusesOutputs("transition-export", {arg(1), arg(2)}, {arg(3), arg(4)}))
         return 2;
     if (argc != 5) {
         std::fprintf(stderr, "usage: transition-export start-picture end-picture out.m2v middle.png\n");

@@ -5,6 +5,8 @@
 //   vexo-dv-write [--pal] [--seconds N] [--tone HZ] [--rate 48000|44100|32000] [--bits 16|12] [--verbose] out.dv
 // The left channel carries round(16383 sin(2 pi f n / rate)), the right channel its negation. 12-bit
 // audio has room for 32 kHz only.
+#include "ToolArguments.h"
+
 #include "CoreUtils/ImageUtils/PixelConversions.h"
 #include "DVDUtils/MediaPipeline/MPLFilter.h"
 #include "DVDUtils/MediaPipeline/MPLGraph.h"
@@ -177,6 +179,8 @@ int main(int argc, char** argv)
 
     // The test source makes frames at the NTSC period; PAL takes as many as 25 frames a second need.
     const uint32_t frames = pal ? seconds * 25 : uint32_t(std::lround(seconds * 30000.0 / 1001.0));
+    if (ToolArguments::outputIsNoRegularFile("vexo-dv-write", {QString::fromLocal8Bit(path)}))
+        return 1;
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {
         std::perror(path);

@@ -338,6 +338,27 @@ TEST_F(DropTargetManagerTest, DroppedFilesAreImportedThenMadeIntoTracksAfterTheT
     EXPECT_TRUE(panels->alerts.empty());
 }
 
+// A video whose name is as long as the file system allows, dropped as a file: the import waits for its
+// parse, whose record beside it gets a name that fits, and the track is made.
+TEST_F(DropTargetManagerTest, AVideoWithTheLongestNameIsImportedAndParsed)
+{
+    const QString name = QString(251, 'v') + ".m2v";
+    const QString video = makeVideo(name);
+    ASSERT_FALSE(video.isEmpty());
+    DVDTrackInterface tracks(*project);
+    const uint32_t before = tracks.getNumDiskTracks();
+    EXPECT_TRUE(editor.makeMultipleTracks(*fileDrag({video})));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(tracks.getNumDiskTracks(), before + 1);
+    const QList<DVDOID> assets = clipAssets(tracks.getTrackVideoStreamID(tracks.getDiskTrackID(before), 0));
+    ASSERT_EQ(assets.size(), 1);
+    EXPECT_EQ(DVDAssetFolderInterface(*project).getPropertyName(assets[0]), name);
+    const QStringList records = QDir(path("PAR")).entryList({"*.par"}, QDir::Files);
+    ASSERT_EQ(records.size(), 1) << records.join(", ").toStdString();
+    EXPECT_LE(QFile::encodeName(records[0]).size(), 255);
+    EXPECT_GT(QFileInfo(path("PAR/" + records[0])).size(), 0);
+}
+
 // Tracks, stories and slideshows share the disc's limit (99): near it the author is asked and
 // Continue makes as many as fit, Cancel none; at it nothing happens and nobody is asked.
 TEST_F(DropTargetManagerTest, TrackLimitAsksNearItAndRefusesAtIt)

@@ -135,6 +135,17 @@ TEST(PelladorResources, SideFileFollowsTheFileItBelongsTo)
     ASSERT_TRUE(TestFixtures::writeFile(QAVVimoResourceSidePath(file), "VRSF garbage"));
     EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
 
+    // A side file that is a link (a bundle from someone else) is replaced; what it leads to keeps its bytes.
+    const QString users = dir.filePath("users-file");
+    ASSERT_TRUE(TestFixtures::writeFile(users, "the user's"));
+    ASSERT_TRUE(QFile::remove(QAVVimoResourceSidePath(file)));
+    ASSERT_TRUE(QFile::link(users, QAVVimoResourceSidePath(file)));
+    ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "linked", 0, 0), 0);
+    EXPECT_FALSE(QFileInfo(QAVVimoResourceSidePath(file)).isSymLink());
+    QFile kept(users);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's"));
+
     // Rewriting the file in place keeps its resources.
     ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), "four", 0, 0), 0);
     ASSERT_TRUE(TestFixtures::writeFile(file, "rewritten"));

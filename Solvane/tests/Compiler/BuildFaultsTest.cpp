@@ -1,10 +1,11 @@
 // Builds that do not get through: a full disk is named as such and leaves nothing behind, a
-// rebuild that fails or is stopped keeps the earlier build whole, and the free-space test answers
-// the same for the same disc.
+// rebuild that fails or is stopped keeps the earlier build whole, the free-space test answers
+// the same for the same disc, and a second build into a folder another build holds is refused.
 #include "CompilerTestSupport.h"
 #include "ToolProcess.h"
 
 #include "Compiler/DVDProjectCompileSource.h"
+#include "Compiler/OutputFolderCleaning.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
@@ -281,4 +284,64 @@ TEST_F(BuildFaultTest, OnASmallVolumeARebuildIsRefusedUpFrontOrFits)
     }
     const DVDOID track = project.videoTitleSetTrackID(project.videoTitleSetAtIndex(0), 0);
     EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, project.getTrackName(track)))) << buildLog().toStdString();
+}
+
+// One build at a time per output folder. While another build holds the folder (a second window of
+// this program, or another program: here the flock tool on the folder's lock file), a build into it
+// is refused with the reason and changes nothing there; a lock file whose holder has gone is taken
+// over, and the build goes through.
+TEST_F(BuildFaultTest, ASecondBuildIntoTheSameFolderIsRefused)
+{
+    DVDCompileProjectInMemory project;
+    fillStubProject(project, 2);
+    {
+        CCompileController first(&project, target(), nullptr, 0, 0);
+        ASSERT_EQ(runBuild(first), 0u) << buildLog().toStdString();
+    }
+    const QString lockFile = target() + QStringLiteral("/") + OutputFolder::BuildLock::kLockFileName;
+    EXPECT_FALSE(QFileInfo::exists(lockFile)); // released with the build
+    const QString refusal = QStringLiteral("Another build is writing into the folder ") + target();
+    const auto refused = [&] {
+        log->clear();
+        const auto before = folderSnapshot(target());
+        CCompileController second(&project, target(), nullptr, 0, 1);
+        EXPECT_EQ(runThreadBuild(second), 0xC1030002u);
+        EXPECT_TRUE(buildLog().contains(refusal)) << buildLog().toStdString();
+        EXPECT_EQ(folderSnapshot(target()), before);
+    };
+
+    {
+        OutputFolder::BuildLock window;
+        ASSERT_EQ(window.acquire(target(), nullptr), OutputFolder::BuildLock::Result::Taken);
+        refused();
+        // The same through the build on the caller's thread.
+        CCompileController third(&project, target(), nullptr, 0, 0);
+        EXPECT_EQ(third.DoBuild(0), 0xC1030002u);
+    }
+
+    QProcess holder;
+    // The tool holds the lock itself (-o: not its command, which only waits on its input) and is killed
+    // as a build may be; its command ends with the input it had.
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-o"), lockFile, QStringLiteral("cat")});
+    ASSERT_TRUE(holder.waitForStarted());
+    // Held once our own try fails (the tool may take a moment to get there).
+    for (int i = 0; i < 3000; ++i) {
+        const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (held)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    refused();
+    holder.kill();
+    holder.waitForFinished();
+    holder.close();
+    ASSERT_TRUE(QFileInfo::exists(lockFile)); // left behind, held by nobody
+
+    log->clear();
+    CCompileController after(&project, target(), nullptr, 0, 0);
+    EXPECT_EQ(runBuild(after), 0u) << buildLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
 }

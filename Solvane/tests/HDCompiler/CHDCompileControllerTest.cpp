@@ -1,6 +1,7 @@
 #include "../Compiler/BuildThreadGate.h"
 #include "../Compiler/CompilerTestSupport.h"
 
+#include "Compiler/OutputFolderCleaning.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDDVDCompileMessenger.h"
 #include "../Compiler/RecordingProgressDisplay.h"
@@ -172,6 +173,27 @@ TEST_F(HDBuildTest, StubProjectRunsEveryStepInOrderAndSucceeds)
     EXPECT_FALSE(controller.IsPrecompiled());
     EXPECT_EQ(runThreadBuild(controller), 0u);
     EXPECT_EQ(controller.ran.size(), 2 * kAllHDSteps.size());
+}
+
+// A folder another build holds (here a lock of this process, as a second window's build takes it) refuses
+// the HD DVD build before its first step, naming the folder; once free, the build runs.
+TEST_F(HDBuildTest, AFolderAnotherBuildHoldsRefusesTheBuild)
+{
+    fillStubProject(project, 1);
+    ASSERT_TRUE(QDir().mkpath(target()));
+    {
+        OutputFolder::BuildLock other;
+        ASSERT_EQ(other.acquire(target(), nullptr), OutputFolder::BuildLock::Result::Taken);
+        StubHDController refused(&project, target());
+        EXPECT_EQ(runThreadBuild(refused), kHDGeneral);
+        EXPECT_TRUE(refused.ran.empty());
+        EXPECT_TRUE(log->texts().join('\n').contains(QStringLiteral("Another build is writing into the folder ") + target()))
+            << log->texts().join('\n').toStdString();
+    }
+    StubHDController free(&project, target());
+    EXPECT_EQ(runThreadBuild(free), 0u);
+    EXPECT_EQ(free.ran, kAllHDSteps);
+    EXPECT_FALSE(QFileInfo::exists(target() + QStringLiteral("/") + OutputFolder::BuildLock::kLockFileName));
 }
 
 TEST_F(HDBuildTest, StopsFailuresAndTheirOrder)

@@ -128,6 +128,16 @@ void COutputFile::CloseOutputFile()
 int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType)
 {
     const QByteArray name = local(path);
+    // Only a regular file (or a link, which goes as a name: what it leads to is left alone) makes way
+    // for the new one: a device, FIFO or socket under the name is never removed or written, a folder
+    // never emptied.
+    struct stat old {};
+    if (::lstat(name.constData(), &old) == 0 && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+        Platform::systemLog(QStringLiteral("%1 is %2: nothing is written over it")
+                                .arg(path, S_ISDIR(old.st_mode) ? QStringLiteral("a folder")
+                                                                : QStringLiteral("not a regular file (a device, FIFO or socket)")));
+        return -50;
+    }
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
         return statusForErrno(errno);
     ::unlink(local(QAVVimoResourceSidePath(path)).constData());

@@ -49,7 +49,9 @@ private:
 };
 
 // Deletes the file when it exists and creates it again (mode 0666 less the umask), with the type and
-// creator recorded. The new file carries no resources of the old one.
+// creator recorded. The new file carries no resources of the old one. A link under the name is
+// removed as a name (what it leads to is untouched); a folder, device, FIFO or socket there refuses
+// the call (-50, logged).
 int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType);
 int16_t SetNewDataForkSize(const QString& path, int64_t size);
 // Appends 00 00 01 B7.

@@ -31,11 +31,6 @@ bool QAVProjectThumbnailArchive::save(DVDProject& project, const QString& bundle
 {
     if (bundle.isEmpty())
         return false;
-    const QString folder = DVDProjectBundle::thumbnailPath(bundle);
-    if (!QDir().mkpath(folder)) {
-        Platform::systemLog(QStringLiteral("The thumbnails of the project could not be saved: no folder %1").arg(folder));
-        return false;
-    }
     // Only what this project shows: the caches are shared by every open project.
     const auto ours = [&project](const CachedImage& entry) {
         return entry.getObjectID() != 0 && project.getObjectByID(entry.getObjectID()) != nullptr;
@@ -44,7 +39,9 @@ bool QAVProjectThumbnailArchive::save(DVDProject& project, const QString& bundle
     for (const CacheFile& file : kFiles) {
         const QString path = archivePath(bundle, file.name);
         QString error;
-        if (!file.cache()->copyWithEntries(ours)->writeToFile(path, &error)) {
+        // Inside the bundle only (a missing folder is made there): never through a link.
+        if (!DVDProjectBundle::writeBundleFile(bundle, DVDProjectBundle::resourceItemName(QStringLiteral("Thumbnails/") + file.name),
+                                               file.cache()->copyWithEntries(ours)->archivedData(), &error)) {
             Platform::systemLog(QStringLiteral("The thumbnails of the project could not be saved to %1: %2").arg(path, error));
             ok = false;
         }

@@ -1,6 +1,7 @@
 // Bad project files and failing disks: a FIFO where a file should be never blocks, damaged records
-// open with a warning and are not saved over, versions that are no version are refused, and a full
-// disk keeps the saved project whole and says so.
+// open with a warning and are not saved over, versions that are no version are refused, a full
+// disk keeps the saved project whole and says so, links inside a bundle are never written through,
+// and the temporaries of killed saves go with the next save.
 #include "BuilderTestSupport.h"
 #include "DiscTestSupport.h"
 #include "DataObjects/DVDDisk.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -423,4 +425,166 @@ TEST(ProjectFaults, AFullDiskKeepsTheSavedProjectAndSaysSo)
     EXPECT_TRUE(source.store->saveProjectData(source.bundle)) << lastError().toStdString();
     EXPECT_NE(snapshot(source.bundle), before);
     EXPECT_GT(QFileInfo(source.bundle + "/Contents/Resources/Openers.plist").size(), 0);
+}
+
+namespace {
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray bytes;
+    bool operator==(const Identity&) const = default;
+};
+
+// The file itself (not a replacement under its name) and what it holds.
+Identity identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, readAll(path)};
+}
+
+bool isRegularEntry(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the bundle as the program does (the openers marker is written on open), then saves it in place.
+bool openAndSave(const QString& bundle, QString* error)
+{
+    DVDErrorContext::currentErrorContext().clear();
+    EmptyProject open;
+    const auto data = DVDProjectStore::readProjectData(bundle);
+    if (!data || !open.store->loadProjectData(bundle, *data)) {
+        *error = lastError();
+        return false;
+    }
+    const bool saved = open.store->saveProjectData(bundle);
+    *error = lastError();
+    return saved;
+}
+
+} // namespace
+
+// A bundle from someone else may hold links in place of its files, leading to a file of the user
+// (or a device). Opening and saving never writes where a link leads: the bundle's file becomes a
+// regular file of its own, and the file the link led to keeps its bytes and its inode.
+TEST(ProjectFaults, ALinkInsideTheBundleIsReplacedNeverWrittenThrough)
+{
+    struct Case {
+        const char* file;
+        bool dangling; // a link to a name where nothing is yet
+    };
+    const Case cases[] = {
+        {"Contents/Resources/ObjectDataB", false},
+        {"Contents/Resources/ModuleDataB", false},
+        {"Contents/Resources/Openers.plist", false},
+        {"Contents/Resources/Thumbnails/ThumbnailCache.archive", false},
+        {"Contents/Resources/Thumbnails/HiResPictureCache.archive", false},
+        {"Contents/PkgInfo", true},
+        {"Contents/Resources/Openers.plist", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.dangling ? " (dangling)" : ""));
+        QTemporaryDir dir;
+        SavedProject source(dir.filePath("Linked"));
+        ASSERT_TRUE(source.ok) << lastError().toStdString();
+        source.store.reset(); // closed: its marker timer would write again
+        const QString inBundle = source.bundle + "/" + c.file;
+        ASSERT_TRUE(isRegularEntry(inBundle));
+        // The object data must still open, so its stand-in holds the project; the others hold
+        // bytes of the user's that no save of ours would write.
+        const QString victim = dir.filePath("users-file");
+        const QByteArray original = QString(c.file).endsWith("ObjectDataB") ? readAll(inBundle) : QByteArray("precious");
+        if (!c.dangling)
+            ASSERT_TRUE(Platform::writeFileAtomically(victim, original));
+        const Identity before = identityOf(victim);
+        ASSERT_TRUE(QFile::remove(inBundle));
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(inBundle).constData()), 0);
+
+        QString error;
+        EXPECT_TRUE(openAndSave(source.bundle, &error)) << error.toStdString();
+        EXPECT_TRUE(isRegularEntry(inBundle));
+        if (c.dangling)
+            EXPECT_FALSE(QFileInfo::exists(victim));
+        else
+            EXPECT_EQ(identityOf(victim), before);
+    }
+}
+
+// A folder of the bundle linked elsewhere refuses the save with the reason and writes nothing where
+// it leads; a FIFO under a file's name is replaced, a folder under it refuses that file's write.
+TEST(ProjectFaults, LinkedFoldersAndSpecialFilesInsideTheBundle)
+{
+    QTemporaryDir dir;
+    {
+        SavedProject source(dir.filePath("Folders"));
+        ASSERT_TRUE(source.ok) << lastError().toStdString();
+        source.store.reset();
+        const QString elsewhere = dir.filePath("elsewhere");
+        ASSERT_TRUE(QDir().rename(source.bundle + "/Contents", elsewhere));
+        ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(source.bundle + "/Contents").constData()), 0);
+        const auto before = snapshot(elsewhere);
+        QString error;
+        EXPECT_FALSE(openAndSave(source.bundle, &error));
+        EXPECT_TRUE(error.contains("Contents is a symbolic link")) << error.toStdString();
+        EXPECT_EQ(snapshot(elsewhere), before);
+    }
+    {
+        SavedProject source(dir.filePath("Special"));
+        ASSERT_TRUE(source.ok) << lastError().toStdString();
+        source.store.reset();
+        const QString resources = source.bundle + "/Contents/Resources/";
+        for (const char* name : {"ModuleDataB", "Openers.plist"}) {
+            ASSERT_TRUE(QFile::remove(resources + name));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(resources + name).constData(), 0600), 0);
+        }
+        QString error;
+        EXPECT_TRUE(returnsWithoutAWriter(resources + "Openers.plist", [&] { EXPECT_TRUE(openAndSave(source.bundle, &error)) << error.toStdString(); }));
+        EXPECT_TRUE(isRegularEntry(resources + "ModuleDataB"));
+        EXPECT_TRUE(isRegularEntry(resources + "Openers.plist"));
+
+        ASSERT_TRUE(QFile::remove(resources + "ModuleDataB"));
+        ASSERT_TRUE(QDir().mkdir(resources + "ModuleDataB"));
+        ASSERT_TRUE(Platform::writeFileAtomically(resources + "ModuleDataB/inside", "kept"));
+        openAndSave(source.bundle, &error);
+        EXPECT_TRUE(error.contains("ModuleDataB: a folder has that name")) << error.toStdString();
+        EXPECT_EQ(readAll(resources + "ModuleDataB/inside"), "kept");
+    }
+}
+
+// A save killed during its write leaves its temporary file; the next save of that file removes it,
+// and nothing else: not a temporary a running write holds, nor any other name.
+TEST(ProjectFaults, ASaveRemovesTheTemporariesOfKilledSaves)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Killed"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const QString resources = source.bundle + "/Contents/Resources/";
+
+    const QStringList kept{".ObjectDataB.0123ABCD.tmp", "ObjectDataB.0123abcd.tmp", ".ObjectDataB.0123abcd.tmp.keep",
+                           ".ObjectDataB.0123abc.tmp", ".ModuleDataB.0123abcd.tmpx", ".ObjectDataB.held0000.tmp"};
+    for (const QString& name : kept)
+        ASSERT_TRUE(Platform::writeFileAtomically(resources + name, "other"));
+    // Left by killed saves: nobody holds them.
+    for (const QString& name : {".ObjectDataB.0123abcd.tmp", ".ModuleDataB.ffffffff.tmp", ".ObjectDataB.00000000.tmp"})
+        ASSERT_TRUE(Platform::writeFileAtomically(resources + name, "stale"));
+    // A temporary a running save holds is its own.
+    ASSERT_TRUE(Platform::writeFileAtomically(resources + ".ObjectDataB.aaaabbbb.tmp", "running"));
+    const int held = ::open(QFile::encodeName(resources + ".ObjectDataB.aaaabbbb.tmp").constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    DVDDiskInterface(*source.project).newTrack(~0u, false);
+    ASSERT_TRUE(source.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    ::close(held);
+
+    QStringList left = QDir(resources).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = kept;
+    expected << ".ObjectDataB.aaaabbbb.tmp" << "ModuleDataB" << "ObjectDataB" << "Openers.plist";
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }

@@ -1,9 +1,11 @@
 // Hostile and careless arguments to the encoding tools and the encode path: an output that names the
 // input (under any spelling) is refused and the input stays as it was, and every rate and size outside
-// what a disc's MPEG-2 video and subpictures may have is refused with a line naming the value.
+// what a disc's MPEG-2 video and subpictures may have is refused with a line naming the value, and an
+// output that is no regular file is never written.
 #include "EncodingFixtures.h"
 
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
 #include "DVDUtils/RLEncoder/RLEncoders.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace EncodingFixtures;
@@ -92,6 +95,46 @@ TEST_F(EncodeToolArguments, AnOutputThatIsTheInputIsRefusedAndTheInputKept)
         EXPECT_EQ(r.exitCode, 2) << r.errors.toStdString();
         EXPECT_EQ(digest(path("title.png")), picture);
     }
+}
+
+// An output that is no regular file (a FIFO, a folder, a link to one or to nothing) is refused with
+// the reason and stays what it was; the encode path's own file maker removes a link as a name only.
+TEST_F(EncodeToolArguments, AnOutputThatIsNoRegularFileIsRefusedAndKept)
+{
+    const QString fifo = path("pipe.m2v"), folder = path("folder.m2v");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(fifo, path("to-pipe.m2v")));
+    ASSERT_TRUE(QFile::link(path("nothing-here"), path("to-nothing.m2v")));
+    struct Case {
+        const char* output;
+        const char* why;
+    };
+    for (const Case& c : {Case{"pipe.m2v", "not a regular file"}, Case{"folder.m2v", "is a folder"},
+                          Case{"to-pipe.m2v", "not a regular file"}, Case{"to-nothing.m2v", "leads nowhere"}}) {
+        SCOPED_TRACE(c.output);
+        const ToolRun encode = runTool(M2V_ENCODE_TOOL, {"-q", path("in.mov"), path(c.output)});
+        EXPECT_EQ(encode.exitCode, 2) << encode.errors.toStdString();
+        EXPECT_TRUE(encode.errors.contains(c.why)) << encode.errors.toStdString();
+        const ToolRun still = runTool(STILL_ENCODE_TOOL, {"iframe", path("title.png"), path(c.output)});
+        EXPECT_EQ(still.exitCode, 2) << still.errors.toStdString();
+        EXPECT_TRUE(still.errors.contains(c.why)) << still.errors.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("nothing-here")));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    EXPECT_EQ(DeleteOldCreateNewFile(fifo, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG), -50);
+    EXPECT_EQ(DeleteOldCreateNewFile(folder, EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG), -50);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A link to a regular file goes as a name: the file it leads to keeps its bytes.
+    const QByteArray picture = digest(path("title.png"));
+    ASSERT_TRUE(QFile::link(path("title.png"), path("to-title.m2v")));
+    EXPECT_EQ(DeleteOldCreateNewFile(path("to-title.m2v"), EncodingBridge::kCreatorZIDO, EncodingBridge::kTypeMPEG), 0);
+    EXPECT_FALSE(QFileInfo(path("to-title.m2v")).isSymLink());
+    EXPECT_EQ(digest(path("title.png")), picture);
 }
 
 TEST_F(EncodeToolArguments, RatesAndSizesOutsideTheStandardAreRefusedNamingTheValue)

@@ -191,8 +191,15 @@ TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
                               .value();
     dangling.replace("Track &quot;", "Track &quot;Gone ").replace("Menu &quot;", "Menu &quot;Gone ");
     dangling.replace("Track \"", "Track \"Gone ").replace("Menu \"", "Menu \"Gone ");
+    // The saved bundle with links, FIFOs and folders in place of its files (the sixth part gives what
+    // stands under each name), and with its resource folder a link.
+    const QByteArray saved = objectData + separator + perUser + separator + openers + separator + separator;
+    const QByteArray linked = saved + separator + QByteArray("\x01\x01\x01\x01\x01", 5);
+    const QByteArray special = saved + separator + QByteArray("\x00\x03\x02\x04\x01", 5);
+    const QByteArray folderLinked = saved + separator + QByteArray("\x00\x00\x01\x00\x00\x01", 6);
     runFuzzer("ProjectBundleFuzzer",
-              {objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
+              {linked, special, folderLinked,
+               objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
                treeWithNulStrings() + separator + treeWithNulStrings(),
                treeWithNulStringsXML() + separator + treeWithNulStringsXML(), deepBinaryTree(200000)},
               100, 2 << 20);

@@ -298,7 +298,48 @@ class CorruptStreamAsset : public DVDAsset {
 protected:
     int32_t parseCurrentLevel() override { return int32_t(0x80001006); }
 };
+// The same of a kind that a drop waits for.
+class CorruptStreamToWaitFor : public CorruptStreamAsset {
+public:
+    bool ofTypeThatMustBeParsed() override { return true; }
+    uint64_t getAssetSize() override { return 4096; }
+};
 } // namespace
+
+// A drop on a track waits on the main thread for the asset's parse. A stage that fails in the worker
+// ends that wait with its status, although the worker then waits for the main thread to take the
+// asset over; the main thread does so once it is back in its event loop.
+TEST(DVDAssetScheduler, ASynchronousParseEndsWhenTheWorkersStageFails)
+{
+    SchedulerFixture f;
+    const QString corruptPath = f.dir.path() + "/corrupt.m2v";
+    {
+        QFile file(corruptPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    auto made = std::make_shared<CorruptStreamToWaitFor>();
+    ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(corruptPath).canonicalFilePath(),
+                           "MPEG-2", DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
+    f.main->addCreatedChild(made);
+    DVDAsset* asset = made.get();
+    made.reset();
+    const DVDOID id = asset->getID();
+
+    // Only a release for a hang, so that a failing run ends: the wait then answers "cancelled".
+    std::atomic<bool> returned{false};
+    std::thread release([&] {
+        for (int i = 0; i < 600 && !returned.load(); ++i)
+            std::this_thread::sleep_for(100ms);
+        if (!returned.load())
+            asset->cancelCalledInProgress();
+    });
+    const int32_t status = asset->doSynchronousParse();
+    returned = true;
+    release.join();
+    EXPECT_EQ(status, int32_t(0x80001006));
+    EXPECT_TRUE(f.waitFor([&] { return f.project->getObjectByID(id) == nullptr; }));
+}
 
 TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles)
 {

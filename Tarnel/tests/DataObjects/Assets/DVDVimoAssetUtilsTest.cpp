@@ -105,6 +105,12 @@ TEST_F(TempPathTest, FoldersByLocationAndFallback)
     auto saved = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
     saved->setPath(path("Trip.qavproj"));
     auto unsaved = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
+    // A bundle whose "Contents" is a link to a folder elsewhere: files made in it would land there.
+    QDir(dir.path()).mkpath("elsewhere/Resources/MPEG");
+    QDir(dir.path()).mkpath("Linked.qavproj");
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path("Linked.qavproj/Contents")));
+    auto linked = VEZIProject::createEmptyProjectWithProjectBase(DVDProject::getNextProjID());
+    linked->setPath(path("Linked.qavproj"));
 
     struct Case {
         const char* what;
@@ -123,6 +129,7 @@ TEST_F(TempPathTest, FoldersByLocationAndFallback)
         {"saved project: its bundle", 2, 1, path("chosen"), saved.get(), source,
          path("Trip.qavproj/Contents/Resources/MPEG")},
         {"unsaved project: the chosen folder", 2, 1, path("chosen"), unsaved.get(), source, path("chosen")},
+        {"bundle with a linked folder: the chosen folder", 0, 1, path("chosen"), linked.get(), source, path("chosen")},
         {"unsaved project, no chosen folder: next to the source", 2, 1, blocked, unsaved.get(), source,
          path("src/PAR")},
         {"inside a consumer project package: the chosen folder", 0, 0, path("chosen"), nullptr,
@@ -203,4 +210,37 @@ TEST_F(TempPathTest, EarlierFilesAreFoundByNameAndPrefix)
               path("src/MPEG/clip.mov_1.m2v"));
     asset.reset();
     Platform::EndOfTurnQueue::instance().drain();
+}
+
+// A source whose name is as long as the file system allows: the names derived from it (a counter and
+// an extension added) are shortened to fit, keep apart names that begin alike, come out the same
+// each time, and cut no character in two; a name that fits is left as it is.
+TEST_F(TempPathTest, DerivedNamesOfLongNamesFit)
+{
+    const QString folder = path("src");
+    const QString ascii = QString(251, 'a') + ".m2v";               // 255 bytes
+    const QString twoByte = QString(125, QChar(0xE9)) + ".m2v";     // 254 bytes
+    const QString fourByte = QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(62) + ".m2v"; // 252 bytes
+    for (const QString& name : {ascii, twoByte, fourByte}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        const QString stem = DVDVimoAssetUtils::fittingStem(folder, name, "par");
+        EXPECT_LE(QFile::encodeName(stem + "_999999.par").size(), 255);
+        EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, name, "par"), stem);
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(stem)), stem); // whole characters
+        EXPECT_TRUE(name.startsWith(stem.left(stem.lastIndexOf('~'))));
+        EXPECT_NE(DVDVimoAssetUtils::fittingStem(folder, QString(name).replace(0, 1, "b"), "par"), stem);
+        EXPECT_NE(DVDVimoAssetUtils::fittingStem(folder, name + "_NTSC", "par"), stem);
+
+        // The product's path: a parameter file is made beside the source and found again by its name.
+        write(path("src/" + name), "stream");
+        const QString made = DVDVimoAssetUtils::createTempPathForFile(path("src/" + name), 2, QString(), "par", nullptr);
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_EQ(QFileInfo(made).fileName(), stem + ".par");
+        write(made, "record");
+        EXPECT_EQ(DVDVimoAssetUtils::obtainUniqueFilePath(QFileInfo(made).path() + "/" + name, "par"),
+                  QFileInfo(made).path() + "/" + stem + "_1.par");
+    }
+    EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, "clip.m2v", "par"), "clip.m2v");
+    EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, QString(240, 'a'), "par"), QString(240, 'a'));
 }

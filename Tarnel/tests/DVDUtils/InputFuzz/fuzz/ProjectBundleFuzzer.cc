@@ -4,8 +4,15 @@
 // the openers marker ("Openers.plist") and the two thumbnail archives. The bundle is read
 // (DVDProjectStore::readProjectData) and, when that answers a dictionary, loaded into a new project
 // (loadProjectData: the version's converters, the tree builder, post-processing, the per-user
-// data, the thumbnails and the openers marker). Any outcome but a crash, a hang or a sanitizer
-// report is fine.
+// data, the thumbnails and the openers marker), then saved in place. Any outcome but a crash, a hang
+// or a sanitizer report is fine, with one exception: nothing outside the bundle may change.
+//
+// An optional sixth part says what stands under each file's name, a byte per file in the order
+// above (the byte modulo 5): its bytes as a regular file (0, and the default), a link to a file of
+// the user's outside the bundle that holds them (1), a link to a name outside where nothing is (2),
+// a FIFO (3) or a folder (4). A seventh byte, when odd, makes "Contents/Resources" a link to a
+// folder outside that holds the files. Whatever the open and the save do, every file outside stays
+// as it was and no name outside is made: the fuzzer aborts otherwise.
 #include "FuzzProject.h"
 
 #include "DataObjects/DVDProjectBundle.h"
@@ -17,9 +24,13 @@
 #include <QFile>
 #include <QString>
 
+#include <QDirIterator>
+#include <QMap>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +53,54 @@ const QString kBundleParts[] = {QStringLiteral("ObjectDataB"), QStringLiteral("M
                                 QStringLiteral("Openers.plist"), QStringLiteral("Thumbnails/ThumbnailCache.archive"),
                                 QStringLiteral("Thumbnails/HiResPictureCache.archive")};
 
+enum Shape { kRegular, kLinkToUsersFile, kLinkToNothing, kFIFO, kFolder, kShapes };
+
+// Every name below folder (links not followed) with what it is and holds.
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QByteArray what = QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(st.st_mode, 8) + ' ';
+        if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                what += file.readAll();
+        }
+        found.insert(path, what);
+    }
+    return found;
+}
+
+// Puts what the shape says under path; false when the system refuses.
+bool place(const QString& path, const QByteArray& bytes, int shape, const QString& outside, int index)
+{
+    const QByteArray local = QFile::encodeName(path);
+    switch (shape) {
+    case kLinkToUsersFile:
+    case kLinkToNothing: {
+        const QString target = outside + QStringLiteral("/user-%1").arg(index);
+        if (shape == kLinkToUsersFile) {
+            QFile file(target);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+        }
+        return ::symlink(QFile::encodeName(target).constData(), local.constData()) == 0;
+    }
+    case kFIFO: return ::mkfifo(local.constData(), 0600) == 0;
+    case kFolder: return QDir().mkdir(path);
+    default: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -54,31 +113,49 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString bundle = BundleFolder() + QStringLiteral("/Fuzz.qavproj");
+    const QString outside = BundleFolder() + QStringLiteral("/outside");
     QDir(bundle).removeRecursively();
-    if (!DVDProjectBundle::completeBundle(bundle))
+    QDir(outside).removeRecursively();
+    if (!DVDProjectBundle::completeBundle(bundle) || !QDir().mkpath(outside))
         std::abort();
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    qsizetype at = 0;
-    for (const QString& part : kBundleParts) {
-        if (at > input.size())
-            break;
+    QList<QByteArray> parts;
+    for (qsizetype at = 0; at <= input.size() && parts.size() < 6;) {
         qsizetype end = input.indexOf(kPartSeparator, at);
         if (end < 0)
             end = input.size();
-        QFile file(DVDProjectBundle::resourceItemPath(bundle, part));
-        if (!file.open(QIODevice::WriteOnly) || file.write(input.mid(at, end - at)) != end - at)
-            std::abort();
+        parts << input.mid(at, end - at);
         at = end + qsizetype(sizeof kPartSeparator - 1);
     }
+    const QByteArray shapes = parts.size() > 5 ? parts[5] : QByteArray();
+    QString resources = DVDProjectBundle::resourcePath(bundle);
+    if (shapes.size() > 5 && (shapes[5] & 1)) {
+        // The resource folder moves outside, a link standing in for it.
+        const QString moved = outside + QStringLiteral("/Resources");
+        if (!QDir().rename(resources, moved) ||
+            ::symlink(QFile::encodeName(moved).constData(), QFile::encodeName(resources).constData()) != 0)
+            std::abort();
+        resources = moved;
+    }
+    for (int i = 0; i < 5 && i < parts.size(); ++i) {
+        const int shape = i < shapes.size() ? int(uint8_t(shapes[i]) % kShapes) : kRegular;
+        if (!place(resources + u'/' + kBundleParts[i], parts[i], shape, outside, i))
+            std::abort();
+    }
+    const auto before = contentsOf(outside);
+
     const auto dictionary = DVDProjectStore::readProjectData(bundle);
     auto project = FuzzProject::newProject();
     if (dictionary) {
         try {
             DVDProjectStore store(*project);
-            (void)store.loadProjectData(bundle, *dictionary);
+            if (store.loadProjectData(bundle, *dictionary))
+                (void)store.saveProjectData(bundle);
         } catch (const Platform::Exception&) {
         }
     }
     FuzzProject::close(*project);
+    if (contentsOf(outside) != before)
+        std::abort(); // written where a link of the bundle leads
     return 0;
 }

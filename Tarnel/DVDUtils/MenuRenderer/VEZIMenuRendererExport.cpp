@@ -437,10 +437,10 @@ void VEZIMenuRenderer::_convertOffScreenToYUV(uint8_t* baseAddress, int32_t rowB
         destination = baseAddress + ptrdiff_t(height - 1) * rowBytes;
         destinationRowBytes = -rowBytes;
     }
+    // The rendering is in the display's gamma, which is video's (sRGB): no gamma step on the way.
     const int32_t band = conversionBandRows(sourceRowBytes);
     for (int32_t first = 0; first < height; first += band) {
         const int32_t end = std::min(height, first + band);
-        ARGB18to22(source, sourceRowBytes, width, first, end);
         ARGBtoYUV422(source, sourceRowBytes, destination, destinationRowBytes, width, first, end);
     }
 }

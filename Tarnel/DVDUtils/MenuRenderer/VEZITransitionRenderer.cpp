@@ -217,8 +217,8 @@ void VEZITransitionRenderer::_convertAndMeshOffScreenToYUV(uint8_t* destination,
     const int32_t rows = std::min<int32_t>(height, int32_t(mOddPixels.getHeight()) + 1);
     width = std::min<int32_t>(width, int32_t(mOddPixels.getWidth()));
     auto meshRow = [&](QAVPixelArray& field, int32_t r) {
+        // The rendering is in video's gamma already (sRGB): no gamma step on the way.
         uint8_t* source = reinterpret_cast<uint8_t*>(field.getPixels()) + size_t(r) * size_t(rowBytes);
-        ARGB18to22(source, rowBytes, width, 0, 1);
         const int32_t target = flipped ? r : rows - 1 - r;
         ARGBtoYUV422(source, rowBytes, destination + size_t(target) * size_t(destinationRowBytes), destinationRowBytes,
                      width, 0, 1);

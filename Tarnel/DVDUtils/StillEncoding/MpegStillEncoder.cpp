@@ -105,10 +105,11 @@ void MpegStillEncoder::_CopyNSImageToYUVGWorld(const ImagePtr& image, std::vecto
     RGBImageInfo& info = converter.GetRGBImageInfo(uint32_t(width), uint32_t(height), 32, 0, 0, 0, 0);
     if (!info.pixels || world.empty())
         return;
+    // The picture is in the display's gamma, which is video's (sRGB): it goes to Y'CbCr as it is, so
+    // that the still looks on the disc as it looks in the program.
     const int band = std::max(1, 8192 / (4 * width));
     for (int first = 0; first < height; first += band) {
         const int end = std::min(height, first + band);
-        ARGB18to22(info.pixels, int(info.rowBytes), width, first, end);
         ARGBtoYUV422(info.pixels, int(info.rowBytes), world.data(), rowBytes, width, first, end);
     }
 }

@@ -353,7 +353,9 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
     case PixelLayout::Y420: output = AV_PIX_FMT_YUV420P; break;
     }
     const bool outputIsRGB = layout == PixelLayout::ARGB32 || layout == PixelLayout::RGB24;
-    int flags = SWS_BICUBIC | SWS_ACCURATE_RND;
+    // Planes for the encoder are scaled as ffmpeg's scale filter does by default (bicubic); the exact
+    // rounding costs a third of the scaling's time there for no visible gain.
+    int flags = layout == PixelLayout::Y420 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
     if (outputIsRGB)
         flags |= SWS_FULL_CHR_H_INT;
     d->scaler = sws_getCachedContext(d->scaler, frame->width, sourceHeight, format, width, height, output, flags,

@@ -214,6 +214,8 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
             track.depth = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) ? 32 : 24;
             track.decoderExists = avcodec_find_decoder(par->codec_id) != nullptr;
             track.can2vuy = track.decoderExists && gives8BitYCbCr(pixels);
+            track.canY420 = track.decoderExists && descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
+            track.progressive = par->field_order == AV_FIELD_PROGRESSIVE;
             track.hasDisplayOffsets = scan.offsets;
         } else {
             track.mediaType = fourCC("soun");

@@ -64,6 +64,8 @@ struct MovieTrack {
     bool hasDisplayOffsets = false;
     bool decoderExists = false;
     bool can2vuy = false; // a decoder exists and gives 8-bit Y'CbCr without alpha
+    bool canY420 = false; // a decoder exists and gives pictures without alpha (converted to 8-bit 4:2:0)
+    bool progressive = false; // the stream says its frames are progressive
     int32_t channels = 0;
     int32_t sampleRate = 0;
     int streamIndex = -1; // FFmpeg's stream, -1 for the chapter track

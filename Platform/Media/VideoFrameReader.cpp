@@ -283,6 +283,7 @@ int VideoFrameReader::minimumRowBytes(PixelLayout layout, int width)
     case PixelLayout::RGB24: return width * 3;
     case PixelLayout::CbYCrY:
     case PixelLayout::YCbYCr: return (width + 1) / 2 * 4;
+    case PixelLayout::Y420: return width;
     }
     return width * 4;
 }
@@ -307,6 +308,10 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         reason = QStringLiteral("the target pixels are missing or their rows too short");
         return false;
     }
+    if (layout == PixelLayout::Y420 && (width % 2 != 0 || height % 2 != 0 || rowBytes % 2 != 0)) {
+        reason = QStringLiteral("4:2:0 planes need an even width, height and row length");
+        return false;
+    }
     // Times far beyond any movie are clamped, never wrapped.
     const int64_t clamped = int64_t(std::min<uint64_t>(time, uint64_t(std::numeric_limits<int64_t>::max() / 4)));
     const int64_t target27 = av_rescale_q(clamped, kTimeBase27MHz, d->stream->time_base);
@@ -323,7 +328,11 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
     const uint8_t* planes[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
     int strides[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
     int sourceHeight = frame->height;
-    if (singleField && frame->height >= 2 && frame->height % 2 == 0 && !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+    // Only an interlaced frame has fields to take apart; a progressive one loses half its lines that way.
+    const bool interlaced = frame->interlaced_frame || fieldOrder() == FieldOrder::TopFirst
+                            || fieldOrder() == FieldOrder::BottomFirst;
+    if (singleField && interlaced && frame->height >= 2 && frame->height % 2 == 0
+        && !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
         // The field shown first: its lines are every other line, so double the strides.
         bool bottom = frame->interlaced_frame ? !frame->top_field_first : fieldOrder() == FieldOrder::BottomFirst;
         for (int i = 0; i < 4; ++i) {
@@ -341,9 +350,12 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
     case PixelLayout::RGB24: output = AV_PIX_FMT_RGB24; break;
     case PixelLayout::CbYCrY: output = AV_PIX_FMT_UYVY422; break;
     case PixelLayout::YCbYCr: output = AV_PIX_FMT_YUYV422; break;
+    case PixelLayout::Y420: output = AV_PIX_FMT_YUV420P; break;
     }
     const bool outputIsRGB = layout == PixelLayout::ARGB32 || layout == PixelLayout::RGB24;
-    int flags = SWS_BICUBIC | SWS_ACCURATE_RND;
+    // Planes for the encoder are scaled as ffmpeg's scale filter does by default (bicubic); the exact
+    // rounding costs a third of the scaling's time there for no visible gain.
+    int flags = layout == PixelLayout::Y420 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
     if (outputIsRGB)
         flags |= SWS_FULL_CHR_H_INT;
     d->scaler = sws_getCachedContext(d->scaler, frame->width, sourceHeight, format, width, height, output, flags,
@@ -372,7 +384,12 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
                                  1 << 16, 1 << 16);
     }
     uint8_t* destination[4] = {pixels, nullptr, nullptr, nullptr};
-    const int destinationStrides[4] = {rowBytes, 0, 0, 0};
+    int destinationStrides[4] = {rowBytes, 0, 0, 0};
+    if (layout == PixelLayout::Y420) {
+        destination[1] = pixels + std::ptrdiff_t(rowBytes) * height;
+        destination[2] = destination[1] + std::ptrdiff_t(rowBytes / 2) * (height / 2);
+        destinationStrides[1] = destinationStrides[2] = rowBytes / 2;
+    }
     sws_scale(d->scaler, planes, strides, 0, sourceHeight, destination, destinationStrides);
     if (layout == PixelLayout::ARGB32 && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {
         for (int y = 0; y < height; ++y) {

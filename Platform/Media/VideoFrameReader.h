@@ -23,8 +23,11 @@ public:
         RGB24,  // bytes R G B
         CbYCrY, // bytes Cb Y0 Cr Y1 per pixel pair, video range
         YCbYCr, // bytes Y0 Cb Y1 Cr per pixel pair, video range
+        Y420,   // planar 4:2:0, video range: height rows of Y, then Cb and Cr, each height / 2 rows of
+                // rowBytes / 2 bytes, one plane right after the other (even width, height and rowBytes)
     };
-    // Bytes one row of `width` pixels takes in the layout (a 4:2:2 row holds whole pixel pairs).
+    // Bytes one row of `width` pixels takes in the layout (a 4:2:2 row holds whole pixel pairs; a 4:2:0
+    // row is its luma row).
     static int minimumRowBytes(PixelLayout layout, int width);
 
     // Opens the video stream of the file with that FFmpeg index, or with -1 the first one (its default
@@ -39,17 +42,20 @@ public:
     int height() const;
     bool hasAlpha() const;
     FieldOrder fieldOrder() const;
+
     // Duration of the video stream and of one frame, in 27 MHz units (0 when the file does not say).
     int64_t duration() const;
     int64_t frameDuration() const;
 
     // Draws the frame shown at `time` (27 MHz units from the first frame; past the end: the last
     // frame) into `target`, which must be a Format_ARGB32_Premultiplied image of any size: the frame
-    // is scaled to fill it. With singleField only the field shown first is used, its lines spread
-    // over the whole height. False, with a reason, when no frame can be decoded.
+    // is scaled to fill it (bicubic). With singleField an interlaced frame gives only the field shown
+    // first, its lines spread over the whole height; a progressive frame is always scaled whole.
+    // False, with a reason, when no frame can be decoded.
     bool frameAt(uint64_t time, QImage& target, bool singleField, QString* error);
     // The same into `height` rows of `rowBytes` bytes at `pixels`, `width` pixels each. Y'CbCr layouts
-    // use BT.601 up to 576 source lines and BT.709 above; RGB layouts are full range.
+    // use BT.601 up to 576 source lines and BT.709 above; RGB layouts are full range. A Y'CbCr source
+    // keeps its values in a Y'CbCr layout (no change of matrix).
     bool frameAt(uint64_t time, PixelLayout layout, uint8_t* pixels, int rowBytes, int width, int height,
                  bool singleField, QString* error);
 

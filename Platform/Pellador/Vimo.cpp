@@ -91,6 +91,7 @@ bool layoutOf(uint32_t pixelFormat, Platform::VideoFrameReader::PixelLayout* lay
     case kQAVVimo24RGBPixelFormat: *layout = Layout::RGB24; return true;
     case kQAVVimo2vuyPixelFormat: *layout = Layout::CbYCrY; return true;
     case kQAVVimoYUVSPixelFormat: *layout = Layout::YCbYCr; return true;
+    case kQAVVimoY420PixelFormat: *layout = Layout::Y420; return true;
     default: return false;
     }
 }
@@ -98,7 +99,7 @@ bool layoutOf(uint32_t pixelFormat, Platform::VideoFrameReader::PixelLayout* lay
 int bytesPerPixel(Platform::VideoFrameReader::PixelLayout layout)
 {
     using Layout = Platform::VideoFrameReader::PixelLayout;
-    return layout == Layout::ARGB32 ? 4 : layout == Layout::RGB24 ? 3 : 2;
+    return layout == Layout::ARGB32 ? 4 : layout == Layout::RGB24 ? 3 : layout == Layout::Y420 ? 1 : 2;
 }
 
 } // namespace
@@ -315,11 +316,17 @@ int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t)
     const bool yCbCr = pixMap.pixelFormat == kQAVVimo2vuyPixelFormat || pixMap.pixelFormat == kQAVVimoYUVSPixelFormat;
     if (yCbCr && !track->can2vuy)
         return kQAVVimoCannotDrawFormat;
+    const bool planar = pixMap.pixelFormat == kQAVVimoY420PixelFormat;
+    if (planar && !track->canY420)
+        return kQAVVimoCannotDrawFormat;
     const QAVVimoRect& box = movie->box;
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     if (width <= 0 || height <= 0)
         return 0;
+    // The planes lie one after the other: only the world's whole bounds can be drawn.
+    if (planar && (box.left != 0 || box.top != 0 || box.right != pixMap.bounds.right || box.bottom != pixMap.bounds.bottom))
+        return -50;
     if (!movie->reader || movie->readerStream != track->streamIndex) {
         QString error;
         movie->reader = Platform::VideoFrameReader::open(movie->description.path, &error, track->streamIndex);
@@ -515,6 +522,11 @@ int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* 
 bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media)
 {
     return media && media->can2vuy;
+}
+
+bool QAVVimoMediaIsProgressive(QAVVimoMedia media)
+{
+    return media && media->progressive;
 }
 
 int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray* data, int64_t* time, int64_t* duration)

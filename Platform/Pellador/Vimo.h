@@ -32,6 +32,9 @@ enum : uint32_t {
     kQAVVimo32ARGBPixelFormat = 32, // host-order words 0xAARRGGBB, premultiplied
     kQAVVimo2vuyPixelFormat = Platform::fourCC("2vuy"), // bytes Cb Y0 Cr Y1, video range
     kQAVVimoYUVSPixelFormat = Platform::fourCC("yuvs"), // bytes Y0 Cb Y1 Cr, video range
+    // Planar 4:2:0, video range: the rows of Y (rowBytes each), then the Cb and the Cr plane, each of
+    // height / 2 rows of rowBytes / 2 bytes. Its memory holds rowBytes × height × 3 / 2 bytes.
+    kQAVVimoY420PixelFormat = Platform::fourCC("y420"),
 };
 
 // Status of a task pass into a world whose format the movie's decompressor cannot draw.
@@ -91,8 +94,9 @@ void QAVVimoSetMovieGWorld(QAVVimoMovie movie, QAVVimoGWorld world);
 QAVVimoGWorld QAVVimoGetMovieGWorld(QAVVimoMovie movie);
 // Draws the frame of the first enabled visual track shown at the movie's time, scaled into the movie's
 // box (clipped to the world). A time outside the movie leaves the world untouched, and so does a Y'CbCr
-// world ('2vuy', 'yuvs') when the track's decompressor does not give 8-bit Y'CbCr without alpha: the
-// caller sees its pixels unchanged and draws through an RGB world instead. Statuses: 0 drawn or
+// world ('2vuy', 'yuvs') when the track's decompressor does not give 8-bit Y'CbCr without alpha, or a
+// 'y420' world when its pictures have alpha: the caller sees its pixels unchanged and draws through an
+// RGB world instead. A 'y420' world is drawn whole: the box must be its bounds. Statuses: 0 drawn or
 // nothing to draw; -50 no movie or no world; -2010 the frame could not be decoded;
 // kQAVVimoCannotDrawFormat a Y'CbCr world the decompressor cannot draw.
 int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t maxMilliseconds);
@@ -126,6 +130,8 @@ int16_t QAVVimoGetMediaPixelAspect(QAVVimoMedia media, int32_t* horizontal, int3
 int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* end);
 // An installed decompressor of the media's codec lists '2vuy' among its pixel formats.
 bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media);
+// The media's pictures are progressive frames, as its stream says (false when it does not say).
+bool QAVVimoMediaIsProgressive(QAVVimoMedia media);
 // Text samples: data (16-bit big-endian length + text), time and duration in the media's scale.
 int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray* data, int64_t* time,
                                   int64_t* duration);

@@ -35,7 +35,7 @@
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "Burning/Devices/COutputDevice.h"
 
-#include "MuxBenchSupport.h"
+#include "DiscBenchSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -60,29 +60,6 @@ constexpr int kChapters = 99;
 constexpr int kLinesPerTwoHours = 2000;
 constexpr uint64_t kSecond = 27000000; // DVD time per second
 constexpr uint64_t kGop = kSecond * 12 / 25; // twelve PAL frames
-
-// The build log, kept to print when a stage fails (or with --log), each line with its time.
-class KeptLog : public OZRAppTextReporter {
-public:
-    void logString(const QString& text, int32_t, int32_t) override
-    {
-        std::lock_guard lock(mutex);
-        lines << QStringLiteral("%1 s  %2").arg(Seconds(start), 8, 'f', 2).arg(text);
-    }
-    QString text()
-    {
-        std::lock_guard lock(mutex);
-        return lines.join(QLatin1Char('\n'));
-    }
-    void errorDialog(const QString& message) override { logString(message, 0, 0); }
-    void errorDialog(const QString& message, const QString&) override { logString(message, 0, 0); }
-    void showError(const QString& message, const QString&) override { logString(message, 0, 0); }
-
-private:
-    std::mutex mutex;
-    QStringList lines;
-    const Clock::time_point start = Clock::now();
-};
 
 bool run(const std::vector<std::string>& args)
 {
@@ -278,31 +255,6 @@ Stage timed(Work&& work, bool& ok)
     return {Seconds(start), peak, peak - base};
 }
 
-// Answers the formatter's final-result alert, which a windowless run still shows.
-void acceptAlerts()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            box->accept();
-}
-
-std::string captureText(const std::vector<std::string>& args)
-{
-    std::string command;
-    for (const std::string& a : args)
-        command += "'" + a + "' ";
-    command += "2>&1";
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 int countOf(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -346,16 +298,7 @@ int main(int argc, char** argv)
         return 1;
     // The formatter's windowless run formats the build folder of the preferences (below); the user's own
     // is put back however the bench ends.
-    struct KeptBuildFolder {
-        const QVariant value = Platform::UserDefaults::standard().objectForKey(QStringLiteral("CompilerDirectory"));
-        ~KeptBuildFolder()
-        {
-            if (value.isValid())
-                Platform::UserDefaults::standard().setObject(value, QStringLiteral("CompilerDirectory"));
-            else
-                Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
-        }
-    } keptBuildFolder;
+    const KeptBuildFolder keptBuildFolder;
     OZR::start();
     auto log = std::make_shared<KeptLog>();
     OZR::theContext()->setTextReporter(log);

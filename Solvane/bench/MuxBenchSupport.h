@@ -8,6 +8,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -41,12 +42,25 @@ inline long PeakKB()
 
 inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Runs a program and answers its wall time, -1 when it failed; maxKB receives its peak resident size.
-inline double RunTimed(const std::vector<std::string>& args, long& maxKB)
+// What a run of another program cost: its wall and processor seconds and its peak resident size.
+struct RunUsage {
+    bool ok = false;
+    double seconds = 0, cpu = 0;
+    long maxKB = 0;
+};
+
+// Runs a program with extra environment entries ("NAME=value"), its standard output dropped when quiet.
+inline RunUsage RunWithUsage(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                             bool quiet = false)
 {
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        for (const std::string& e : environment)
+            putenv(const_cast<char*>(e.c_str()));
+        if (quiet)
+            if (std::FILE* null = std::fopen("/dev/null", "w"))
+                dup2(fileno(null), 1);
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -57,8 +71,21 @@ inline double RunTimed(const std::vector<std::string>& args, long& maxKB)
     int status = 0;
     struct rusage usage {};
     wait4(pid, &status, 0, &usage);
-    maxKB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(start) : -1.0;
+    RunUsage run;
+    run.seconds = Seconds(start);
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.maxKB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Runs a program and answers its wall time, -1 when it failed; maxKB receives its peak resident size.
+inline double RunTimed(const std::vector<std::string>& args, long& maxKB)
+{
+    const RunUsage run = RunWithUsage(args);
+    maxKB = run.maxKB;
+    return run.ok ? run.seconds : -1.0;
 }
 
 struct Streams {

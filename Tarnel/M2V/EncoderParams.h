@@ -41,6 +41,9 @@ struct EncoderParamsImpl {
     FrameRate frameRate = kFrameRate29_97;
     FrameRate pulldownSource = kFrameRateNone;
     bool progressive = false;
+    // Progressive frames in a sequence of an interlaced display (progressive_sequence 0, every picture
+    // progressive_frame 1): a progressive movie on a disc whose frame rate is an interlaced one.
+    bool interlacedSequence = false;
     VideoFormat videoFormat = kVideoUnspecified;
     int timeBase = 0;
     bool dropFrame = false;
@@ -88,6 +91,7 @@ public:
     void setFrameRate(FrameRate v) { impl_->frameRate = v; }
     void setPulldownMode(FrameRate source, unsigned int) { impl_->pulldownSource = source; }
     void setProgressive(bool v) { impl_->progressive = v; }
+    void setInterlacedSequence(bool v) { impl_->interlacedSequence = v; }
     void setAspectRatio(AspectRatio v) { impl_->aspectRatio = v; }
     void setVideoFormat(VideoFormat v) { impl_->videoFormat = v; }
     void setStartTimeCode(int hours, int minutes, int seconds, int frames, bool dropFrame);

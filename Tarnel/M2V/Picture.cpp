@@ -45,14 +45,16 @@ Picture::Picture(const Sequence& sequence, unsigned long codedNumber_, unsigned 
 {
     const EncoderParamsImpl& s = sequence.settings;
     intraDcPrecision = s.intraDcPrecision;
-    topFieldFirst = source_->top_field_first;
-    framePredFrameDct = uint8_t(sequence.extension.progressiveSequence);
+    // Progressive frames of an interlaced display keep the field order the frame came with.
+    topFieldFirst = source_->top_field_first || (s.progressive && s.interlacedSequence && source_->frame_top_field_first);
     qScaleType = s.quantScaleMode == kQuantNonLinear;
     intraVlcFormat = s.intraVlcMode == 1;
     alternateScan = s.coefScanMode == kScanAuto ? decide_alternate_scan(source_->stats.field_fraction)
                                                 : s.coefScanMode == kScanAlternate;
     progressiveFrame = source_->progressive;
     chroma420Type = progressiveFrame;
+    // A progressive frame is predicted and transformed as a frame only (its field flags would mean nothing).
+    framePredFrameDct = uint8_t(sequence.extension.progressiveSequence || progressiveFrame);
     if (isMpeg1) {
         // MPEG-1 has none of these.
         alternateScan = 0;

@@ -41,7 +41,8 @@ Sequence::Sequence(const EncoderParamsImpl& s) : settings(s)
 {
     const int level = decide_level(settings);
     extension.profileAndLevel = 0x40 | level;
-    extension.progressiveSequence = (settings.isMpeg1() || settings.progressive) ? 1 : 0;
+    extension.progressiveSequence =
+        (settings.isMpeg1() || (settings.progressive && !settings.interlacedSequence)) ? 1 : 0;
 
     header.width = settings.width;
     header.height = settings.height;

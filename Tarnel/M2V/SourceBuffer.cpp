@@ -225,6 +225,7 @@ void SourceBuffer::import(const SourceFrame& frame, int height, BandRunner* runn
     if (format != kPixelFormat_2vuy && format != kPixelFormat_r408 && format != kPixelFormat_Y420)
         return;
     top_field_first = progressive ? false : frame.topFieldFirst;
+    frame_top_field_first = frame.topFieldFirst;
     const int bands = runner ? std::max(1, std::min(kImportBands, mbHeight())) : 1;
     BandSums sums[kImportBands];
     struct Context {
@@ -299,6 +300,12 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
                         dst[2 * i + 1] = crPlane[off + i];
                     }
 #endif
+                }
+                // Rows below the picture: black, as for the packed formats.
+                for (int y = V + (V & 1); y < 16; y += 2) {
+                    std::memset(lumaLine(y), 16, 16);
+                    std::memset(lumaLine(y + 1), 16, 16);
+                    std::memset(chromaLine(y / 2), 128, 16);
                 }
             } else {
                 uint8_t luma[4][16], chroma[4][16];

@@ -44,6 +44,7 @@ public:
 
     bool progressive;
     bool top_field_first = false;
+    bool frame_top_field_first = false; // the frame's own flag, whatever the coding
     std::unique_ptr<MacroblockStats[]> mb_stats;
     FrameStats stats;
     // Luma reduced by 4 x 4 for the coarse motion search.

@@ -30,6 +30,11 @@ protected:
         ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
                                "color=c=black:s=64x48:r=25,format=yuv420p,geq=lum='if(mod(Y,2),200,50)':cb=128:cr=128",
                                "-frames:v", "2", "-c:v", "libx264", "-qp", "0", path("lines.mp4")}));
+        // The same lines as an interlaced stream, top field first.
+        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
+                               "color=c=black:s=64x48:r=25,format=yuv420p,geq=lum='if(mod(Y,2),200,50)':cb=128:cr=128",
+                               "-frames:v", "2", "-c:v", "mpeg2video", "-q:v", "1", "-flags", "+ildct+ilme",
+                               "-top", "1", path("lines-tff.mov")}));
     }
     static void TearDownTestSuite()
     {
@@ -177,25 +182,34 @@ TEST_F(DrawingWorldTest, BoxPlacementTimesAndFormatsTheDecoderCannotDraw)
     EXPECT_EQ(QAVVimoMoviesTask(argb.handle, 0), -50);
 }
 
-TEST_F(DrawingWorldTest, DeinterlaceHintDrawsTheFirstFieldOnly)
+TEST_F(DrawingWorldTest, DeinterlaceHintDrawsTheFirstFieldOfInterlacedFramesOnly)
 {
-    Movie movie(path("lines.mp4"));
-    World world(kQAVVimo2vuyPixelFormat, 64, 24, 128);
-    QAVVimoSetMovieGWorld(movie.handle, world.handle);
-    QAVVimoSetMovieBox(movie.handle, QAVVimoRect{0, 0, 24, 64});
-    auto meanLuma = [&] {
-        double sum = 0;
-        for (size_t i = 1; i < world.memory.size(); i += 2)
-            sum += world.memory[i];
-        return sum / double(world.memory.size() / 2);
-    };
-    QAVVimoSetMoviePlayHints(movie.handle, kQAVVimoHintHighQuality, kQAVVimoHintHighQuality);
-    ASSERT_EQ(QAVVimoMoviesTask(movie.handle, 0), 0);
-    EXPECT_NEAR(meanLuma(), 125, 10); // both fields scaled together
-    QAVVimoSetMoviePlayHints(movie.handle, kQAVVimoHintDeinterlaceFields, kQAVVimoHintDeinterlaceFields);
-    ASSERT_EQ(QAVVimoMoviesTask(movie.handle, 0), 0);
-    EXPECT_NEAR(meanLuma(), 50, 1); // the top field: the even lines
-    QAVVimoSetMovieGWorld(movie.handle, nullptr);
+    // An interlaced frame gives its top field (the even lines); a progressive one has no fields to take
+    // apart and is scaled whole.
+    struct Case {
+        const char* file;
+        double hinted;
+    } const cases[] = {{"lines-tff.mov", 50}, {"lines.mp4", 125}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Movie movie(path(c.file));
+        World world(kQAVVimo2vuyPixelFormat, 64, 24, 128);
+        QAVVimoSetMovieGWorld(movie.handle, world.handle);
+        QAVVimoSetMovieBox(movie.handle, QAVVimoRect{0, 0, 24, 64});
+        auto meanLuma = [&] {
+            double sum = 0;
+            for (size_t i = 1; i < world.memory.size(); i += 2)
+                sum += world.memory[i];
+            return sum / double(world.memory.size() / 2);
+        };
+        QAVVimoSetMoviePlayHints(movie.handle, kQAVVimoHintHighQuality, kQAVVimoHintHighQuality);
+        ASSERT_EQ(QAVVimoMoviesTask(movie.handle, 0), 0);
+        EXPECT_NEAR(meanLuma(), 125, 10); // both fields scaled together
+        QAVVimoSetMoviePlayHints(movie.handle, kQAVVimoHintDeinterlaceFields, kQAVVimoHintDeinterlaceFields);
+        ASSERT_EQ(QAVVimoMoviesTask(movie.handle, 0), 0);
+        EXPECT_NEAR(meanLuma(), c.hinted, c.hinted == 50 ? 2 : 10);
+        QAVVimoSetMovieGWorld(movie.handle, nullptr);
+    }
 }
 
 TEST(DrawingWorld, WorldsAreRefusedWhenTheirMemoryCannotHoldThem)

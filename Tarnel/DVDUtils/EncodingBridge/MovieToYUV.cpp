@@ -49,16 +49,21 @@ std::unique_ptr<MovieDrawWorld> MovieDrawWorld::Create(uint32_t pixelFormat, con
                                                        int32_t requestedGamma, uint32_t fill, int16_t* status)
 {
     std::unique_ptr<MovieDrawWorld> world(new MovieDrawWorld);
+    world->m_PixelFormat = pixelFormat;
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
-    const int32_t rowBytes = pixelFormat == kQAVVimo32ARGBPixelFormat ? width * 4 : (width + 1) / 2 * 4;
+    const bool planar = pixelFormat == kQAVVimoY420PixelFormat;
+    const int32_t rowBytes = pixelFormat == kQAVVimo32ARGBPixelFormat ? width * 4 : planar ? width : (width + 1) / 2 * 4;
     if (width > 0 && height > 0)
-        world->m_Memory.resize(size_t(rowBytes) * size_t(height));
+        world->m_Memory.resize(planar ? PictureBytes(pixelFormat, width, height) : size_t(rowBytes) * size_t(height));
     *status = QAVVimoNewGWorldFromPtr(&world->m_World, pixelFormat, bounds, world->m_Memory.data(), rowBytes,
                                       requestedGamma);
     if (*status != 0)
         return nullptr;
-    world->Fill(fill);
+    if (planar)
+        world->FillBlack();
+    else
+        world->Fill(fill);
     return world;
 }
 
@@ -68,6 +73,58 @@ void MovieDrawWorld::Fill(uint32_t fill)
 {
     for (size_t i = 0; i + 4 <= m_Memory.size(); i += 4)
         std::memcpy(m_Memory.data() + i, &fill, 4);
+}
+
+void MovieDrawWorld::FillBlack()
+{
+    if (m_PixelFormat == kQAVVimo32ARGBPixelFormat) {
+        Fill(kOpaqueBlackARGB);
+    } else if (m_PixelFormat == kQAVVimoY420PixelFormat) {
+        const QAVVimoPixMap& map = PixMap();
+        FillBlackPicture(m_PixelFormat, m_Memory.data(), map.rowBytes, map.bounds.bottom);
+    } else {
+        Fill(black2vuyWord());
+    }
+}
+
+size_t PictureBytes(uint32_t pixelFormat, int width, int height)
+{
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    return pixelFormat == kQAVVimoY420PixelFormat ? pixels + pixels / 2 : pixels * 2;
+}
+
+void FillBlackPicture(uint32_t pixelFormat, uint8_t* destination, int width, int height)
+{
+    if (pixelFormat == kQAVVimoY420PixelFormat) {
+        const size_t luma = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+        std::memset(destination, 0x10, luma);
+        std::memset(destination + luma, 0x80, luma / 2);
+    } else {
+        fillBlack2vuy(destination, PictureBytes(pixelFormat, width, height));
+    }
+}
+
+void TwoVUYToY420(const uint8_t* source, uint8_t* destination, int width, int height)
+{
+    const size_t rowBytes = size_t(width) * 2;
+    uint8_t* cb = destination + size_t(width) * height;
+    uint8_t* cr = cb + size_t(width / 2) * (height / 2);
+    for (int y = 0; y + 1 < height; y += 2) {
+        const uint8_t* a = source + rowBytes * y;
+        const uint8_t* b = a + rowBytes;
+        uint8_t* lumaA = destination + size_t(width) * y;
+        uint8_t* lumaB = lumaA + width;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const uint8_t* pa = a + 2 * x;
+            const uint8_t* pb = b + 2 * x;
+            lumaA[x] = pa[1];
+            lumaA[x + 1] = pa[3];
+            lumaB[x] = pb[1];
+            lumaB[x + 1] = pb[3];
+            *cb++ = uint8_t((pa[0] + pb[0] + 1) >> 1);
+            *cr++ = uint8_t((pa[2] + pb[2] + 1) >> 1);
+        }
+    }
 }
 
 void RepackYUV2To2vuy(uint8_t* data, size_t bytes)
@@ -112,15 +169,15 @@ MovieBoxChoice ChooseMovieBox(int naturalWidth, int naturalHeight, int width, in
 }
 
 CMovieToYUV::CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma,
-                         double displayAspect)
-    : m_Movie(movie), m_DisplayAspect(displayAspect), m_RequestedGamma(requestedGamma)
+                         double displayAspect, uint32_t pixelFormat)
+    : m_Movie(movie), m_DisplayAspect(displayAspect), m_RequestedGamma(requestedGamma), m_PixelFormat(pixelFormat)
 {
     InitData(width, height);
 }
 
 CMovieToYUV::CMovieToYUV(const QString& moviePath, int16_t width, int16_t height, int32_t requestedGamma,
-                         double displayAspect)
-    : m_DisplayAspect(displayAspect), m_RequestedGamma(requestedGamma)
+                         double displayAspect, uint32_t pixelFormat)
+    : m_DisplayAspect(displayAspect), m_RequestedGamma(requestedGamma), m_PixelFormat(pixelFormat)
 {
     m_Width = width;
     m_Height = height;
@@ -177,6 +234,9 @@ void CMovieToYUV::InitData(int16_t width, int16_t height)
     // '2vuy' holds pixel pairs: an odd width has no whole last pair to deliver.
     if (!HasMovieVideoTrack(m_Movie) || width <= 0 || height <= 0 || width % 2 != 0)
         return;
+    // 4:2:0 planes need line pairs as well.
+    if (m_PixelFormat != kQAVVimoY420PixelFormat || height % 2 != 0)
+        m_PixelFormat = kQAVVimo2vuyPixelFormat;
 
     const QAVVimoRect natural = QAVVimoGetMovieNaturalBoundsRect(m_Movie);
     const int naturalWidth = natural.right - natural.left;
@@ -215,9 +275,18 @@ void CMovieToYUV::InitData(int16_t width, int16_t height)
     QAVVimoSetMoviePlayHints(m_Movie, hints, kQAVVimoHintHighQuality | kQAVVimoHintDeinterlaceFields);
 
     int16_t status = 0;
+    // A planar world is drawn whole, so its box must be the world (no bars), start at the top and hold
+    // line pairs; the picture rows are taken from it as from a '2vuy' world.
+    const bool boxIsWorld = m_MovieBox.top == m_WorldBounds.top && m_MovieBox.left == m_WorldBounds.left &&
+                            m_MovieBox.bottom == m_WorldBounds.bottom && m_MovieBox.right == m_WorldBounds.right;
+    const int boxHeight = m_MovieBox.bottom - m_MovieBox.top;
+    const uint32_t drawFormat = m_PixelFormat == kQAVVimoY420PixelFormat && boxIsWorld && boxHeight % 2 == 0
+                                    ? kQAVVimoY420PixelFormat
+                                    : kQAVVimo2vuyPixelFormat;
+    if (drawFormat != m_PixelFormat)
+        m_PixelFormat = kQAVVimo2vuyPixelFormat;
     m_GWorld = m_IsAIC ? MovieDrawWorld::Create(kQAVVimo32ARGBPixelFormat, m_WorldBounds, m_RequestedGamma, 0, &status)
-                       : MovieDrawWorld::Create(kQAVVimo2vuyPixelFormat, m_WorldBounds, m_RequestedGamma,
-                                                black2vuyWord(), &status);
+                       : MovieDrawWorld::Create(drawFormat, m_WorldBounds, m_RequestedGamma, black2vuyWord(), &status);
     if (!m_GWorld)
         return;
     QAVVimoSetMovieGWorld(m_Movie, m_GWorld->GetGWorld());
@@ -228,23 +297,22 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
 {
     if (!m_GWorld || !m_Valid || !destination)
         return kMovieToYUVNotSetUp;
-    const size_t frameBytes = size_t(m_Width) * 2 * m_Height;
     int16_t status = QAVVimoSetMovieTimeValue(m_Movie, movieTime);
     if (status != 0)
         return status;
     if (!showsFrameAt(m_Movie, movieTime)) {
         // The movie draws nothing there: black, never the pixels of the frame drawn before.
-        fillBlack2vuy(destination, frameBytes);
+        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
         return 0;
     }
     if (m_IsAIC)
-        return DrawAICFrame(destination);
+        return DeliverFromTwoVUY(DrawAICFrame(TwoVUYTarget(destination)), destination);
     while (m_DirectYUV) {
         // A zero word in the middle row the drawing must overwrite.
         std::memset(SentinelWord(m_GWorld->PixMap()), 0, 4);
         status = QAVVimoMoviesTask(m_Movie, 0);
         if (status != 0 && status != kQAVVimoCannotDrawFormat) {
-            fillBlack2vuy(destination, frameBytes);
+            FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
             return status;
         }
         if (TestGWorldForValidYUV()) {
@@ -252,8 +320,12 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
             const QAVVimoPixMap& drawn = m_GWorld->PixMap();
             const int firstRow = std::max(0, drawn.bounds.bottom - m_Height);
             const int rows = std::min<int>(m_Height, drawn.bounds.bottom);
+            if (drawn.pixelFormat == kQAVVimoY420PixelFormat) {
+                CopyPlanes(drawn, firstRow, rows, destination);
+                return 0;
+            }
             const size_t rowBytes = size_t(m_Width) * 2;
-            fillBlack2vuy(destination, frameBytes);
+            fillBlack2vuy(destination, PictureBytes(kQAVVimo2vuyPixelFormat, m_Width, m_Height));
             if (size_t(drawn.rowBytes) == rowBytes) {
                 std::memcpy(destination, drawn.baseAddress + rowBytes * firstRow, rowBytes * rows);
             } else {
@@ -269,10 +341,52 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
     m_GWorld->Fill(kOpaqueBlackARGB);
     status = QAVVimoMoviesTask(m_Movie, 0);
     if (status != 0) {
-        fillBlack2vuy(destination, frameBytes);
+        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
         return status;
     }
-    return GetYUVFromPixMapTheTovarinWay(m_GWorld->PixMap(), destination, m_Height);
+    return DeliverFromTwoVUY(GetYUVFromPixMapTheTovarinWay(m_GWorld->PixMap(), TwoVUYTarget(destination), m_Height),
+                             destination);
+}
+
+uint8_t* CMovieToYUV::TwoVUYTarget(uint8_t* destination)
+{
+    if (m_PixelFormat != kQAVVimoY420PixelFormat)
+        return destination;
+    m_TwoVUY.resize(PictureBytes(kQAVVimo2vuyPixelFormat, m_Width, m_Height));
+    return m_TwoVUY.data();
+}
+
+int16_t CMovieToYUV::DeliverFromTwoVUY(int16_t status, uint8_t* destination)
+{
+    if (m_PixelFormat != kQAVVimoY420PixelFormat)
+        return status;
+    if (status != 0)
+        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
+    else
+        TwoVUYToY420(m_TwoVUY.data(), destination, m_Width, m_Height);
+    return status;
+}
+
+void CMovieToYUV::CopyPlanes(const QAVVimoPixMap& drawn, int firstRow, int rows, uint8_t* destination) const
+{
+    // Whole line pairs from an even first row, so that each chroma row stays with its two luma rows.
+    firstRow &= ~1;
+    rows &= ~1;
+    FillBlackPicture(kQAVVimoY420PixelFormat, destination, m_Width, m_Height);
+    const int worldHeight = drawn.bounds.bottom;
+    const size_t width = std::min<size_t>(size_t(m_Width), size_t(drawn.rowBytes));
+    const uint8_t* luma = drawn.baseAddress;
+    const uint8_t* cb = luma + std::ptrdiff_t(drawn.rowBytes) * worldHeight;
+    const uint8_t* cr = cb + std::ptrdiff_t(drawn.rowBytes / 2) * (worldHeight / 2);
+    uint8_t* outCb = destination + size_t(m_Width) * m_Height;
+    uint8_t* outCr = outCb + size_t(m_Width / 2) * (m_Height / 2);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(destination + size_t(m_Width) * y, luma + std::ptrdiff_t(drawn.rowBytes) * (firstRow + y), width);
+    for (int y = 0; y < rows / 2; ++y) {
+        const std::ptrdiff_t in = std::ptrdiff_t(drawn.rowBytes / 2) * (firstRow / 2 + y);
+        std::memcpy(outCb + size_t(m_Width / 2) * y, cb + in, width / 2);
+        std::memcpy(outCr + size_t(m_Width / 2) * y, cr + in, width / 2);
+    }
 }
 
 int16_t CMovieToYUV::DrawAICFrame(uint8_t* destination)
@@ -332,7 +446,7 @@ bool CMovieToYUV::TestGWorldForValidYUV()
     if (!m_GWorld)
         return false;
     const QAVVimoPixMap& pixMap = m_GWorld->PixMap();
-    if (pixMap.pixelFormat == kQAVVimo2vuyPixelFormat) {
+    if (pixMap.pixelFormat == kQAVVimo2vuyPixelFormat || pixMap.pixelFormat == kQAVVimoY420PixelFormat) {
         uint32_t sentinel = 0;
         std::memcpy(&sentinel, SentinelWord(pixMap), 4);
         if (sentinel != 0 && pixMap.gammaLevel == m_RequestedGamma)
@@ -409,15 +523,105 @@ void CMovieToYUV::CorrectGammaToRequestedGamma(const QAVVimoPixMap& source, QAVV
     destination.gammaLevel = m_RequestedGamma;
 }
 
+namespace {
+
+int64_t MovieTimeOfFrame(const CMovieToYUV* source, uint32_t frame, uint32_t rate100, int64_t timeOffset)
+{
+    return timeOffset + int64_t((__int128)source->GetMovieTimeScale() * frame * 100 / rate100);
+}
+
+} // namespace
+
+CMoviePicturesAhead::CMoviePicturesAhead(CMovieToYUV* source, uint32_t rate100, int64_t timeOffset,
+                                         uint32_t nextFrame, uint32_t endFrame, size_t frameBytes, size_t depth)
+    : m_Source(source), m_Rate100(rate100), m_TimeOffset(timeOffset), m_EndFrame(endFrame),
+      m_FrameBytes(frameBytes), m_Depth(std::max<size_t>(depth, 1))
+{
+    for (size_t i = 0; i < m_Depth; ++i)
+        m_Free.emplace_back(m_FrameBytes);
+    Start(nextFrame);
+}
+
+CMoviePicturesAhead::~CMoviePicturesAhead() { Stop(); }
+
+void CMoviePicturesAhead::Start(uint32_t frame)
+{
+    m_Next = frame;
+    m_Stop = false;
+    m_Thread = std::thread([this] { Run(); });
+}
+
+void CMoviePicturesAhead::Stop()
+{
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Stop = true;
+    }
+    m_Changed.notify_all();
+    if (m_Thread.joinable())
+        m_Thread.join();
+    for (Read& read : m_Done)
+        m_Free.push_back(std::move(read.bytes));
+    m_Done.clear();
+}
+
+void CMoviePicturesAhead::Run()
+{
+    std::unique_lock lock(m_Mutex);
+    for (;;) {
+        m_Changed.wait(lock, [this] { return m_Stop || (!m_Free.empty() && m_Next < m_EndFrame); });
+        if (m_Stop)
+            return;
+        Read read;
+        read.frame = m_Next++;
+        read.bytes = std::move(m_Free.back());
+        m_Free.pop_back();
+        lock.unlock();
+        const uint32_t format = m_Source->GetPixelFormat();
+        int16_t width = 0, height = 0;
+        m_Source->GetMovieRectSize(&width, &height);
+        FillBlackPicture(format, read.bytes.data(), width, height);
+        read.status = m_Source->MovieToYUV(MovieTimeOfFrame(m_Source, read.frame, m_Rate100, m_TimeOffset),
+                                           read.bytes.data());
+        lock.lock();
+        m_Done.push_back(std::move(read));
+        m_Changed.notify_all();
+    }
+}
+
+int16_t CMoviePicturesAhead::Take(uint32_t m, std::vector<uint8_t>& buffer)
+{
+    if (buffer.size() != m_FrameBytes)
+        return kYUVPictureWithoutBuffer;
+    std::unique_lock lock(m_Mutex);
+    const bool inOrder = m_Done.empty() ? m_Next == m : m_Done.front().frame == m;
+    if (!inOrder || m >= m_EndFrame) {
+        lock.unlock();
+        Stop();
+        if (m >= m_EndFrame) {
+            // Past the end of the encode: read here, and read ahead again from there on demand.
+            m_Next = m;
+            return m_Source->MovieToYUV(MovieTimeOfFrame(m_Source, m, m_Rate100, m_TimeOffset), buffer.data());
+        }
+        Start(m);
+        lock.lock();
+    }
+    m_Changed.wait(lock, [this] { return !m_Done.empty(); });
+    Read read = std::move(m_Done.front());
+    m_Done.pop_front();
+    buffer.swap(read.bytes);
+    m_Free.push_back(std::move(read.bytes));
+    m_Changed.notify_all();
+    return read.status;
+}
+
 int16_t CYUVPicture::ReadYUVData(CMovieToYUV* source, uint32_t rate100, int64_t timeOffset)
 {
     if (!m_Buffer)
         return kYUVPictureWithoutBuffer;
     if (!source || rate100 == 0)
         return kMovieToYUVNotSetUp;
-    const int64_t time =
-        timeOffset + int64_t((__int128)source->GetMovieTimeScale() * m_FrameNum * 100 / rate100);
-    return source->MovieToYUV(time, m_Buffer);
+    return source->MovieToYUV(MovieTimeOfFrame(source, m_FrameNum, rate100, timeOffset), m_Buffer);
 }
 
 CYUVPictureBuffer::CYUVPictureBuffer(CMovieToYUV* source, uint32_t rate100, int64_t timeOffset, int16_t width,
@@ -489,11 +693,22 @@ int16_t CYUVPictureBuffer::NewYUVPicture(uint32_t m)
     }
     if (slot < 0)
         return kYUVNoFreeSlot;
-    uint8_t* buffer = m_Buffers[slot].empty() ? nullptr : m_Buffers[slot].data();
-    if (!buffer)
+    if (m_Buffers[slot].empty())
         return kYUVPictureNotCreated;
+    if (m_Ahead) {
+        // The frame read ahead takes the slot's place; the slot's old bytes go back to be read into.
+        const int16_t status = m_Ahead->Take(m, m_Buffers[slot]);
+        auto picture = std::make_unique<CYUVPicture>(m_Buffers[slot].data(), m);
+        picture->SetValid(status == 0);
+        m_Pictures[slot] = std::move(picture);
+        return status;
+    }
+    uint8_t* buffer = m_Buffers[slot].data();
     auto picture = std::make_unique<CYUVPicture>(buffer, m);
-    fillBlack2vuy(buffer, m_FrameSize);
+    if (m_Source && m_Source->GetPixelFormat() == kQAVVimoY420PixelFormat)
+        FillBlackPicture(kQAVVimoY420PixelFormat, buffer, m_Width, m_Height);
+    else
+        fillBlack2vuy(buffer, m_FrameSize);
     const int16_t status = m_Callback ? ReadFromCallback(m, buffer) : picture->ReadYUVData(m_Source, m_Rate100, m_TimeOffset);
     picture->SetValid(status == 0);
     m_Pictures[slot] = std::move(picture);
@@ -559,6 +774,15 @@ bool CYUVPictureBuffer::DeleteYUVPicture(uint32_t n)
         }
     }
     return false;
+}
+
+void CYUVPictureBuffer::ReadAheadOnThread(size_t depth)
+{
+    if (!m_Source || m_Callback || m_Ahead)
+        return;
+    const uint64_t end = uint64_t(m_FrameCount) + m_FirstFrame;
+    m_Ahead = std::make_unique<CMoviePicturesAhead>(m_Source, m_Rate100, m_TimeOffset, m_LastFrameRead + 1,
+                                                    uint32_t(std::min<uint64_t>(end, UINT32_MAX)), m_FrameSize, depth);
 }
 
 bool CYUVPictureBuffer::PictureInStock(uint32_t n) const { return FindYUVPictByFrameNum(n + m_FirstFrame) != nullptr; }

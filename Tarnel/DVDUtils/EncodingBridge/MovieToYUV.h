@@ -1,13 +1,18 @@
-// Movie frames as the MPEG-2 encoder takes them: '2vuy' (Cb Y0 Cr Y1 per pixel pair) at exactly the
-// encode size and gamma, and the five-frame cache the encoding loop fills ahead of the encoder.
+// Movie frames as the MPEG-2 encoder takes them: '2vuy' (Cb Y0 Cr Y1 per pixel pair), or for frames
+// coded progressive planar 4:2:0 ('y420': the encoder's "Y420"), at exactly the encode size and gamma,
+// and the five-frame cache the encoding loop fills ahead of the encoder.
 #pragma once
 
 #include "Pellador/Vimo.h"
 
 #include <QImage>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // Statuses of this file.
@@ -49,9 +54,12 @@ public:
     QAVVimoGWorld GetGWorld() const { return m_World; }
     QAVVimoPixMap& PixMap() const { return *QAVVimoGetGWorldPixMap(m_World); }
     void Fill(uint32_t fill);
+    // Black in the world's own format.
+    void FillBlack();
 
 private:
     MovieDrawWorld() = default;
+    uint32_t m_PixelFormat = 0;
     std::vector<uint8_t> m_Memory;
     QAVVimoGWorld m_World = nullptr;
 };
@@ -60,13 +68,24 @@ private:
 // (video range) in place, over whole 4-byte groups of `bytes`.
 void RepackYUV2To2vuy(uint8_t* data, size_t bytes);
 
+// Bytes of one picture of width × height in a delivery format ('2vuy' or 'y420').
+size_t PictureBytes(uint32_t pixelFormat, int width, int height);
+// Black in that format over a whole picture.
+void FillBlackPicture(uint32_t pixelFormat, uint8_t* destination, int width, int height);
+// '2vuy' rows (width × 2 bytes each) as progressive 4:2:0 planes: the luma as it is, each chroma row
+// the rounded average of a pair of lines. Width and height even.
+void TwoVUYToY420(const uint8_t* source, uint8_t* destination, int width, int height);
+
 class CMovieToYUV {
 public:
     // displayAspect: the shape the frames are shown at (4/3, 16/9); a movie of another shape keeps
     // its own inside black bars. 0 fills the frame whatever the movie's shape.
-    CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma, double displayAspect = 0.0);
+    // pixelFormat: '2vuy', or 'y420' for frames that are coded progressive (delivered as '2vuy' when the
+    // frame has an odd width or height, or keeps its shape inside bars; GetPixelFormat says which).
+    CMovieToYUV(QAVVimoMovie movie, int16_t width, int16_t height, int32_t requestedGamma, double displayAspect = 0.0,
+                uint32_t pixelFormat = kQAVVimo2vuyPixelFormat);
     CMovieToYUV(const QString& moviePath, int16_t width, int16_t height, int32_t requestedGamma,
-                double displayAspect = 0.0);
+                double displayAspect = 0.0, uint32_t pixelFormat = kQAVVimo2vuyPixelFormat);
     virtual ~CMovieToYUV();
     CMovieToYUV(const CMovieToYUV&) = delete;
     CMovieToYUV& operator=(const CMovieToYUV&) = delete;
@@ -77,11 +96,14 @@ public:
     virtual int64_t GetMovieDuration() const;
     virtual void GetMovieSize(int16_t* width, int16_t* height) const;
     virtual void GetMovieRectSize(int16_t* width, int16_t* height) const;
-    // The world the movie draws into: '2vuy' until the converter switches to the RGB way, then 32-bit.
+    // The world the movie draws into: '2vuy' (or 'y420') until the converter switches to the RGB way,
+    // then 32-bit.
     virtual QAVVimoGWorld GetGWorld() const { return m_GWorld ? m_GWorld->GetGWorld() : nullptr; }
     virtual bool HasMovieVideoTrack(QAVVimoMovie movie) const;
-    // Renders the frame at movieTime into destination (width × 2 × height bytes). A time outside the
-    // movie, or a frame that cannot be decoded, leaves black rows.
+    // The format frames are delivered in: '2vuy' or 'y420'.
+    uint32_t GetPixelFormat() const { return m_PixelFormat; }
+    // Renders the frame at movieTime into destination (PictureBytes of the format: width × 2 × height
+    // for '2vuy'). A time outside the movie, or a frame that cannot be decoded, leaves black rows.
     virtual int16_t MovieToYUV(int64_t movieTime, uint8_t* destination, bool unused = false);
     // Replaces the '2vuy' world by a black 32-bit one the movie draws into from now on.
     virtual int16_t SwitchGWorldToRGB();
@@ -124,6 +146,14 @@ private:
     // Where in a '2vuy' row of the world the drawing must overwrite the zero word: the box's middle.
     uint8_t* SentinelWord(const QAVVimoPixMap& pixMap) const;
     void DetachWorld();
+    // The '2vuy' ways write here first when frames are delivered as 'y420'.
+    uint8_t* TwoVUYTarget(uint8_t* destination);
+    int16_t DeliverFromTwoVUY(int16_t status, uint8_t* destination);
+    // Rows firstRow on of a drawn 'y420' world into the destination's planes.
+    void CopyPlanes(const QAVVimoPixMap& drawn, int firstRow, int rows, uint8_t* destination) const;
+
+    uint32_t m_PixelFormat = kQAVVimo2vuyPixelFormat;
+    std::vector<uint8_t> m_TwoVUY;
 
     // The requested-size image of the 'icod' path: this converter's own, so conversions on different
     // threads never share it.
@@ -146,6 +176,46 @@ private:
     uint8_t* m_Buffer;
     uint32_t m_FrameNum;
     bool m_Valid = false;
+};
+
+// Frames of a movie read in frame order on a thread of its own, up to `depth` ahead of the one taken
+// last, so that decoding and scaling run beside the encoder. The converter is used by that thread only
+// while it runs; a frame taken out of order starts it again from that frame.
+class CMoviePicturesAhead {
+public:
+    CMoviePicturesAhead(CMovieToYUV* source, uint32_t rate100, int64_t timeOffset, uint32_t nextFrame,
+                        uint32_t endFrame, size_t frameBytes, size_t depth);
+    ~CMoviePicturesAhead();
+    CMoviePicturesAhead(const CMoviePicturesAhead&) = delete;
+    CMoviePicturesAhead& operator=(const CMoviePicturesAhead&) = delete;
+
+    // Frame m (movie frame numbers, first frame included) in buffer: its bytes are exchanged with the
+    // read frame's, so nothing is copied. The status of its read.
+    int16_t Take(uint32_t m, std::vector<uint8_t>& buffer);
+
+private:
+    struct Read {
+        uint32_t frame = 0;
+        int16_t status = 0;
+        std::vector<uint8_t> bytes;
+    };
+    void Run();
+    void Start(uint32_t frame);
+    void Stop();
+
+    CMovieToYUV* m_Source;
+    uint32_t m_Rate100;
+    int64_t m_TimeOffset;
+    uint32_t m_EndFrame;
+    size_t m_FrameBytes;
+    size_t m_Depth;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<Read> m_Done;
+    std::vector<std::vector<uint8_t>> m_Free;
+    uint32_t m_Next = 0;
+    bool m_Stop = false;
+    std::thread m_Thread;
 };
 
 // What a frame callback hands back: '2vuy' rows of exactly width × 2 bytes.
@@ -176,6 +246,9 @@ public:
     virtual int GetItemCount() const;
     virtual int16_t InitBuffer(uint32_t first);
     bool IsReady() const { return m_Ready; }
+    // From now on the movie's frames after the last one read are read on a thread of their own, up to
+    // depth ahead (the movie flavour only).
+    void ReadAheadOnThread(size_t depth);
 
 protected:
     virtual void InitStorage();
@@ -188,6 +261,8 @@ private:
 
     std::array<std::unique_ptr<CYUVPicture>, kSlots> m_Pictures;
     std::array<std::vector<uint8_t>, kSlots> m_Buffers;
+    // Destroyed before the buffers: its thread ends before they go.
+    std::unique_ptr<CMoviePicturesAhead> m_Ahead;
     uint32_t m_FrameSize = 0;
     uint32_t m_LastFrameRead = 0;
     bool m_Ready = false;

@@ -8,6 +8,7 @@
 #include "M2V/EncoderParams.h"
 #include "Runtime/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -171,7 +172,7 @@ int Vimo2MPEGClient::sendProgress(int codedIndex, int frameCount)
 int Vimo2MPEGClient::getVideoYUV(uint32_t frame, M2V::SourceFrame* source)
 {
     source->rowBytes = int32_t(m_RowBytes);
-    source->pixelFormat = M2V::kPixelFormat_2vuy;
+    source->pixelFormat = m_PixelFormat;
     source->topFieldFirst = m_TopFieldFirst;
     checked(Communicate(kMsgWAIT, intptr_t(frame), reinterpret_cast<intptr_t>(source)));
     return 0;
@@ -401,8 +402,20 @@ uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale
     return rounded <= 0 ? 0 : uint32_t(rounded);
 }
 
+bool MovieIsProgressive(QAVVimoMovie movie)
+{
+    for (int32_t i = 1;; ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
+        if (!track)
+            return false;
+        if (QAVVimoGetTrackEnabled(movie, track))
+            return QAVVimoMediaIsProgressive(QAVVimoGetTrackMedia(track));
+    }
+}
+
 void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool movieRoad, uint32_t frameCount,
-                        bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount, uint32_t markerFrame)
+                        bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount, uint32_t markerFrame,
+                        bool progressiveMovie)
 {
     const M2V::FrameRate rate = FrameRateCode(p.frameRate);
     e.setFrameDimensions(int(p.width), int(p.height));
@@ -416,7 +429,10 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
         format = M2V::kVideoPAL;
     e.setVideoFormat(format);
     e.setGopPattern(p.gopSize, p.gopSpacing, M2V::GopType(p.gopType));
-    e.setProgressive(IsProgressiveRate(rate) || (!movieRoad && frameCount == 1));
+    const bool progressiveFrames = movieRoad && progressiveMovie;
+    e.setProgressive(IsProgressiveRate(rate) || progressiveFrames || (!movieRoad && frameCount == 1));
+    // A progressive movie on a disc of an interlaced rate: progressive frames, never field coding.
+    e.setInterlacedSequence(progressiveFrames && !IsProgressiveRate(rate));
     e.setFrameRate(rate);
     if (movieRoad)
         e.setPulldownMode(rate, 0);
@@ -593,19 +609,26 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
     if (n == 0 && duration >= 1)
         n = 1;
     const bool singleFrame = params.isProgressive && n == 1;
+    // Progressive frames travel as the encoder's 4:2:0 planes, scaled once from the decoder's pictures;
+    // interlaced ones as '2vuy', whose chroma the encoder takes field by field.
+    const bool progressiveMovie = MovieIsProgressive(copy);
 
     int16_t status = 0;
     {
+        const int32_t gamma = params.height > 576 || params.frameRate > 29.98 ? 145636 : 144179;
+        CMovieToYUV converter(copy, int16_t(params.width), int16_t(params.height), gamma,
+                              params.is4x3 ? 4.0 / 3.0 : 16.0 / 9.0,
+                              progressiveMovie ? kQAVVimoY420PixelFormat : kQAVVimo2vuyPixelFormat);
+        const bool planar = converter.GetPixelFormat() == kQAVVimoY420PixelFormat;
         EncodeObjects objects;
-        objects.client = std::make_unique<Vimo2MPEGClient>(topFieldFirst, params.width * 2, params.isProgressive,
-                                                           &objects.queues);
+        objects.client = std::make_unique<Vimo2MPEGClient>(
+            topFieldFirst, planar ? params.width : params.width * 2, params.isProgressive, &objects.queues,
+            planar ? M2V::kPixelFormat_Y420 : M2V::kPixelFormat_2vuy);
         objects.encoderParams = std::make_unique<M2V::EncoderParams>();
-        BuildEncoderParams(*objects.encoderParams, params, true, n, embedVersion, markers, markerCount, 0);
+        BuildEncoderParams(*objects.encoderParams, params, true, n, embedVersion, markers, markerCount, 0,
+                           progressiveMovie);
         status = MakeEncoder(objects);
         if (status == 0) {
-            const int32_t gamma = params.height > 576 || params.frameRate > 29.98 ? 145636 : 144179;
-            CMovieToYUV converter(copy, int16_t(params.width), int16_t(params.height), gamma,
-                                  params.is4x3 ? 4.0 / 3.0 : 16.0 / 9.0);
             if (!converter.IsValid()) {
                 status = -2010;
             } else {
@@ -616,6 +639,11 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                 } else {
                     CYUVPictureBuffer buffer(&converter, Rate100(params.frameRate), start, int16_t(params.width),
                                              int16_t(params.height), n, 0);
+                    // The encoder takes two GOPs before it codes one, then a GOP at a time: that many
+                    // frames read ahead keep decoding and scaling beside the coding (64 MB at most).
+                    const size_t frameBytes = std::max<size_t>(buffer.GetYUVDataSize(), 1);
+                    buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
+                                                                size_t(std::max(params.gopSize, 1)) * 2));
                     status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
                                             objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
                                             params.isTwoPass != 0);

@@ -142,8 +142,11 @@ struct CommunicationQueuesRec {
 
 class Vimo2MPEGClient : public M2V::EncoderClient {
 public:
-    Vimo2MPEGClient(bool topFieldFirst, uint32_t rowBytes, bool isProgressive, CommunicationQueuesRec* queues)
-        : m_Queues(queues), m_TopFieldFirst(topFieldFirst), m_IsProgressive(isProgressive), m_RowBytes(rowBytes)
+    // pixelFormat: the encoder's format of the pictures ("2vuy", or "Y420" with rowBytes the luma row).
+    Vimo2MPEGClient(bool topFieldFirst, uint32_t rowBytes, bool isProgressive, CommunicationQueuesRec* queues,
+                    uint32_t pixelFormat = M2V::kPixelFormat_2vuy)
+        : m_Queues(queues), m_TopFieldFirst(topFieldFirst), m_IsProgressive(isProgressive), m_RowBytes(rowBytes),
+          m_PixelFormat(pixelFormat)
     {
     }
     int sendProgress(int codedIndex, int frameCount) override;
@@ -164,6 +167,7 @@ private:
     bool m_TopFieldFirst;
     bool m_IsProgressive;
     uint32_t m_RowBytes;
+    uint32_t m_PixelFormat;
 };
 
 class Vimo2MPEGProgress {
@@ -234,10 +238,15 @@ private:
 // from zero.
 uint32_t EncodedFrameCount(double frameRate, int64_t duration, int32_t timeScale);
 
-// The encoder settings of an encode (the movie road when movieRoad, else the frames road).
+// The encoder settings of an encode (the movie road when movieRoad, else the frames road). A
+// progressive movie (progressiveMovie) is coded as progressive frames at any rate: in a progressive
+// sequence at a progressive rate, else with every picture a progressive frame of an interlaced sequence.
 void BuildEncoderParams(M2V::EncoderParams& encoderParams, const EncodingParams& params, bool movieRoad,
                         uint32_t frameCount, bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount,
-                        uint32_t markerFrame);
+                        uint32_t markerFrame, bool progressiveMovie = false);
+
+// The movie's first enabled video track says its frames are progressive.
+bool MovieIsProgressive(QAVVimoMovie movie);
 
 int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMovie movie, int64_t startTime,
                        int64_t duration, const MPEGProgressProc& progress, bool continueEncode, TimecodeRecord* record,

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -95,7 +98,16 @@ public:
                                   path("ntsc.mp4")}) &&
                ffmpeg(lavfi(QString("testsrc2=s=720x576:r=25:d=%1").arg(kPalFrames / 25.0)) +
                       QStringList{"-frames:v", QString::number(kPalFrames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                                  path("pal.mp4")});
+                                  path("pal.mp4")}) &&
+               // Interlaced, top field first, as the stream says.
+               ffmpeg(lavfi(QString("testsrc2=s=720x480:r=30000/1001:d=%1").arg(kNtscFrames * 1001 / 30000.0 + 0.001)) +
+                      QStringList{"-frames:v", QString::number(kNtscFrames), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                  "-flags", "+ildct+ilme", "-x264-params", "tff=1", path("ntsc-tff.mp4")}) &&
+               // A high-definition progressive movie with fine detail, made for a standard-definition disc.
+               ffmpeg(lavfi(QString("testsrc2=s=1280x720:r=30000/1001:d=%1,noise=alls=4:allf=t")
+                                .arg(kNtscFrames * 1001 / 30000.0 + 0.001)) +
+                      QStringList{"-frames:v", QString::number(kNtscFrames), "-c:v", "libx264", "-crf", "12",
+                                  "-pix_fmt", "yuv420p", path("hd.mp4")});
     }
 
 protected:
@@ -113,16 +125,20 @@ protected:
 
 TEST_F(MovieEncode, EncodesNtscAndPalWithTheirRecords)
 {
+    // A progressive movie stays progressive; an interlaced one keeps its fields.
     struct Case {
         bool ntsc;
         const char* source;
         int frames;
         const char* rate;
+        const char* fieldOrder;
     };
-    for (const Case c : {Case{true, "ntsc.mp4", kNtscFrames, "30000/1001"}, Case{false, "pal.mp4", kPalFrames, "25/1"}}) {
+    for (const Case c : {Case{true, "ntsc.mp4", kNtscFrames, "30000/1001", "progressive"},
+                         Case{false, "pal.mp4", kPalFrames, "25/1", "progressive"},
+                         Case{true, "ntsc-tff.mp4", kNtscFrames, "30000/1001", "tt"}}) {
         SCOPED_TRACE(c.source);
         EncodingParams params = assetParams(c.ntsc);
-        const QString stream = out(c.ntsc ? "ntsc.m2v" : "pal.m2v");
+        const QString stream = out(QString(c.source).replace(".mp4", ".m2v"));
         COutputFileWrapper wrapper(path(c.source), stream, QString(), &params);
         ASSERT_TRUE(wrapper.isValid());
         EXPECT_FALSE(wrapper.continuesEncoding());
@@ -142,7 +158,7 @@ TEST_F(MovieEncode, EncodesNtscAndPalWithTheirRecords)
         EXPECT_EQ(video.value("width").toInt(), 720);
         EXPECT_EQ(video.value("height").toInt(), c.ntsc ? 480 : 576);
         EXPECT_EQ(video.value("r_frame_rate").toString(), c.rate);
-        EXPECT_EQ(video.value("field_order").toString(), "tt");
+        EXPECT_EQ(video.value("field_order").toString(), c.fieldOrder);
         EXPECT_TRUE(decodesCleanly(stream));
         EXPECT_TRUE(TestFiles::fileBytes(stream).endsWith(QByteArray("\x00\x00\x01\xB7", 4)));
 
@@ -169,6 +185,116 @@ TEST_F(MovieEncode, EncodesNtscAndPalWithTheirRecords)
 }
 
 // The record's timestamps against what ffprobe reads after the stream is put into a program stream.
+// The flags of every sequence and picture coding extension of an elementary stream.
+struct CodingFlags {
+    std::vector<int> progressiveSequence, progressiveFrame, framePredFrameDct;
+};
+
+CodingFlags codingFlags(const QByteArray& s)
+{
+    CodingFlags f;
+    for (qsizetype i = 0; i + 9 < s.size(); ++i) {
+        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1 || uint8_t(s[i + 3]) != 0xB5)
+            continue;
+        const auto* e = reinterpret_cast<const uint8_t*>(s.constData() + i + 4);
+        if (e[0] >> 4 == 1)
+            f.progressiveSequence.push_back(e[1] >> 3 & 1);
+        else if (e[0] >> 4 == 8) {
+            f.framePredFrameDct.push_back(e[3] >> 6 & 1);
+            f.progressiveFrame.push_back(e[4] >> 7);
+        }
+    }
+    return f;
+}
+
+// The frames of a 4:2:0 Y4M file, each plane after plane.
+std::vector<QByteArray> y4mFrames(const QString& path, int* width, int* height)
+{
+    const QByteArray bytes = TestFiles::fileBytes(path);
+    std::vector<QByteArray> frames;
+    const qsizetype headerEnd = bytes.indexOf('\n');
+    if (headerEnd < 0)
+        return frames;
+    for (const QByteArray& token : bytes.left(headerEnd).split(' ')) {
+        if (token.startsWith('W'))
+            *width = token.mid(1).toInt();
+        else if (token.startsWith('H'))
+            *height = token.mid(1).toInt();
+    }
+    const qsizetype frameBytes = qsizetype(*width) * *height * 3 / 2;
+    for (qsizetype at = headerEnd + 1; at < bytes.size();) {
+        const qsizetype data = bytes.indexOf('\n', at) + 1;
+        if (data <= 0 || data + frameBytes > bytes.size())
+            break;
+        frames.push_back(bytes.mid(data, frameBytes));
+        at = data + frameBytes;
+    }
+    return frames;
+}
+
+// PSNR of Y, Cb and Cr over all frames, paired by index (the mean squared error of each plane over
+// every frame).
+std::array<double, 3> planePSNR(const QString& a, const QString& b, int* pairs)
+{
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const auto fa = y4mFrames(a, &wa, &ha), fb = y4mFrames(b, &wb, &hb);
+    *pairs = int(std::min(fa.size(), fb.size()));
+    std::array<double, 3> result{0, 0, 0};
+    if (wa != wb || ha != hb || *pairs == 0)
+        return result;
+    const qsizetype luma = qsizetype(wa) * ha, chroma = luma / 4;
+    const qsizetype start[3] = {0, luma, luma + chroma}, size[3] = {luma, chroma, chroma};
+    for (int p = 0; p < 3; ++p) {
+        double sum = 0;
+        for (int n = 0; n < *pairs; ++n)
+            for (qsizetype i = 0; i < size[p]; ++i) {
+                const int d = int(uint8_t(fa[n][start[p] + i])) - int(uint8_t(fb[n][start[p] + i]));
+                sum += d * d;
+            }
+        const double mse = sum / (double(size[p]) * *pairs);
+        result[p] = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+    }
+    return result;
+}
+
+TEST_F(MovieEncode, ProgressiveHighDefinitionMovieKeepsItsPicture)
+{
+    // 1280x720 progressive to 720x480: scaled whole (not one field spread over the frame), handed to
+    // the encoder as 4:2:0 without a round trip through 4:2:2, and coded as progressive frames.
+    EncodingParams params = assetParams(true);
+    params.bitRate = 6000000;
+    const QString stream = out("hd.m2v");
+    COutputFileWrapper wrapper(path("hd.mp4"), stream, QString(), &params);
+    ASSERT_TRUE(wrapper.isValid());
+    ASSERT_EQ(wrapper.encodeMPEG(nullptr, nullptr, 0, true), 0);
+    EXPECT_TRUE(decodesCleanly(stream));
+
+    // The title against the source scaled by ffmpeg (bicubic), both decoded by ffmpeg.
+    const QString title = out("title.y4m"), reference = out("reference.y4m");
+    ASSERT_TRUE(ffmpeg({"-i", stream, "-pix_fmt", "yuv420p", title}));
+    ASSERT_TRUE(ffmpeg({"-i", path("hd.mp4"), "-vf", "scale=720:480:flags=bicubic", "-pix_fmt", "yuv420p", reference}));
+    int pairs = 0;
+    const std::array<double, 3> psnr = planePSNR(title, reference, &pairs);
+    EXPECT_EQ(pairs, kNtscFrames);
+    SCOPED_TRACE(QString("PSNR Y %1, Cb %2, Cr %3 dB").arg(psnr[0]).arg(psnr[1]).arg(psnr[2]).toStdString());
+    // Measured 44.5, 44.2 and 43.9 dB; one field spread over the frame and chroma taken field by field
+    // through 4:2:2 gave 40.7, 35.2 and 31.1.
+    EXPECT_GT(psnr[0], 43.0);
+    EXPECT_GT(psnr[1], 42.0);
+    EXPECT_GT(psnr[2], 42.0);
+
+    // Progressive frames in the interlaced sequence of an NTSC disc, as ffprobe reads them too.
+    const CodingFlags flags = codingFlags(TestFiles::fileBytes(stream));
+    ASSERT_FALSE(flags.progressiveSequence.empty());
+    EXPECT_EQ(std::count(flags.progressiveSequence.begin(), flags.progressiveSequence.end(), 0),
+              qsizetype(flags.progressiveSequence.size()));
+    ASSERT_EQ(flags.progressiveFrame.size(), size_t(kNtscFrames));
+    EXPECT_EQ(std::count(flags.progressiveFrame.begin(), flags.progressiveFrame.end(), 1), kNtscFrames);
+    EXPECT_EQ(std::count(flags.framePredFrameDct.begin(), flags.framePredFrameDct.end(), 1), kNtscFrames);
+    const QJsonObject video = probe(stream).value("streams").toArray().at(0).toObject();
+    EXPECT_EQ(video.value("field_order").toString(), "progressive");
+}
+
 TEST_F(MovieEncode, RecordTimestampsMatchTheMuxedStream)
 {
     EncodingParams params = assetParams(true);

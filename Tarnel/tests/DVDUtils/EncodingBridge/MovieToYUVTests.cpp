@@ -152,6 +152,57 @@ TEST_F(MovieToYUVTest, FramesMatchFfmpegUyvyOnBothWays)
     }
 }
 
+TEST_F(MovieToYUVTest, FourTwoZeroPlanesOnEveryWay)
+{
+    // Frames coded progressive come as 4:2:0 planes: drawn straight by a Y'CbCr decoder (a taller source
+    // cut as on the '2vuy' way), through the RGB world for others; ffmpeg's yuv420p of the same frame
+    // (cropped alike) is the reference.
+    struct Case {
+        const char* file;
+        int width, height;
+        const char* filters;
+        bool direct;
+        double lumaPsnr, chromaPsnr;
+    } const cases[] = {
+        {"testsrc.mp4", 64, 48, nullptr, true, 50, 45},
+        {"tall.mp4", 720, 480, "crop=720:480:0:6", true, 50, 45},
+        {"argb.mov", 64, 48, nullptr, false, 38, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QStringList arguments{"-hide_banner", "-loglevel", "error", "-i", path(c.file), "-frames:v", "1"};
+        if (c.filters)
+            arguments << "-vf" << c.filters;
+        QByteArray reference;
+        ASSERT_TRUE(run("ffmpeg", arguments + QStringList{"-f", "rawvideo", "-pix_fmt", "yuv420p", "-"}, &reference));
+        const size_t luma = size_t(c.width) * c.height;
+        ASSERT_EQ(size_t(reference.size()), luma * 3 / 2);
+        CMovieToYUV converter(path(c.file), int16_t(c.width), int16_t(c.height), kGamma22, 0.0, kQAVVimoY420PixelFormat);
+        ASSERT_TRUE(converter.IsValid());
+        EXPECT_EQ(converter.GetPixelFormat(), kQAVVimoY420PixelFormat);
+        std::vector<uint8_t> frame(PictureBytes(kQAVVimoY420PixelFormat, c.width, c.height));
+        ASSERT_EQ(converter.MovieToYUV(0, frame.data()), 0);
+        EXPECT_EQ(converter.IsDirectYUV(), c.direct);
+        double lumaError = 0, chromaError = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const double d = double(frame[i]) - uint8_t(reference[qsizetype(i)]);
+            (i < luma ? lumaError : chromaError) += d * d;
+        }
+        EXPECT_GT(10 * std::log10(255.0 * 255.0 * luma / std::max(lumaError, 1e-9)), c.lumaPsnr);
+        EXPECT_GT(10 * std::log10(255.0 * 255.0 * (luma / 2) / std::max(chromaError, 1e-9)), c.chromaPsnr);
+    }
+
+    // Outside the movie: black planes. An odd height has no line pairs: '2vuy' then.
+    CMovieToYUV planar(path("idx.mp4"), 64, 48, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    std::vector<uint8_t> frame(PictureBytes(kQAVVimoY420PixelFormat, 64, 48), 0x55);
+    ASSERT_EQ(planar.MovieToYUV(planar.GetMovieDuration() + 10, frame.data()), 0);
+    EXPECT_EQ(std::count(frame.begin(), frame.begin() + 64 * 48, 0x10), 64 * 48);
+    EXPECT_EQ(std::count(frame.begin() + 64 * 48, frame.end(), 0x80), 64 * 48 / 2);
+    CMovieToYUV odd(path("idx.mp4"), 64, 47, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    ASSERT_TRUE(odd.IsValid());
+    EXPECT_EQ(odd.GetPixelFormat(), kQAVVimo2vuyPixelFormat);
+}
+
 TEST_F(MovieToYUVTest, AWorldAtAnotherGammaIsCorrectedOnTheRGBWay)
 {
     CMovieToYUV converter(path("idx.mp4"), 64, 48, kGamma22);
@@ -235,6 +286,27 @@ TEST_F(MovieToYUVTest, CacheReadsAheadAndReloadsOnDemand)
     ASSERT_TRUE(cache.GetYUVPicture(18));
     EXPECT_EQ(cache.GetItemCount(), 2);
     EXPECT_EQ(cache.ReadNewYUVPicture(), kYUVNothingToRead);
+}
+
+TEST_F(MovieToYUVTest, FramesReadAheadOnAThreadArriveInAnyOrderAsked)
+{
+    // Frames read ahead on the reading thread are the frames asked for: in order, after a step back, a
+    // jump forward and at the end, as the encoding loop asks (five at a time from the frame it waits for).
+    CMovieToYUV converter(path("idx.mp4"), 64, 48, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    CYUVPictureBuffer cache(&converter, 2997, 0, 64, 48, 28, 10);
+    ASSERT_TRUE(cache.IsReady());
+    cache.ReadAheadOnThread(3);
+    for (uint32_t n : {0u, 1u, 4u, 5u, 6u, 7u, 12u, 2u, 3u, 19u, 20u, 27u, 26u}) {
+        SCOPED_TRACE(n);
+        const uint8_t* picture = cache.GetYUVPicture(n);
+        ASSERT_TRUE(picture);
+        int64_t sum = 0;
+        for (int i = 0; i < 64 * 48; ++i)
+            sum += picture[i];
+        EXPECT_NEAR(sum / (64 * 48), 16 + 3 * (10 + int(n)), 2);
+        EXPECT_NEAR(picture[64 * 48], 128, 2);
+    }
+    EXPECT_FALSE(cache.GetYUVPicture(28)) << "past the encode's frames";
 }
 
 struct CallbackSource {

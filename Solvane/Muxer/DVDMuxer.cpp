@@ -97,6 +97,10 @@ void CDVDMuxer::Initialize()
     }
     m_bThreadStarted = 0;
     m_nLastError = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_ShortReadMutex);
+        m_ShortRead.reset();
+    }
     m_nWarning = 0;
     m_nAudioVOBUStreamID = 1;
     m_nFramesTotal = 0;
@@ -491,6 +495,24 @@ void CDVDMuxer::Resume()
     // No pause position at all: the waiting session goes on without further subpicture data.
     if (GetStatus() == kModuleStatusWaitingForSubPic)
         PauseAt(kNoPausePos);
+}
+
+void CDVDMuxer::ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27)
+{
+    const uint64_t start = m_pVobFile ? m_pVobFile->VOBPTSOffset() * 300 : 0;
+    {
+        std::lock_guard<std::mutex> lock(m_ShortReadMutex);
+        if (!m_ShortRead)
+            m_ShortRead = ShortSourceRead{asset ? asset->sourceFileAt(filePos) : QString(),
+                                          pts27 > start ? pts27 - start : 0};
+    }
+    throw CStdException(code);
+}
+
+std::optional<CDVDMuxer::ShortSourceRead> CDVDMuxer::GetShortSourceRead() const
+{
+    std::lock_guard<std::mutex> lock(m_ShortReadMutex);
+    return m_ShortRead;
 }
 
 void CDVDMuxer::EndThreadLoop()

@@ -18,6 +18,8 @@
 #include "Muxer/InputAssetList.h"
 #include "Muxer/MuxerDefs.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cfloat>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -190,6 +193,18 @@ public:
 
     // How long AttachVideoInput waits for an asset's parse before it gives up.
     void SetParseWaitLimit(std::chrono::milliseconds limit) { m_ParseWaitLimit = limit; }
+
+    // A source file that gave fewer bytes than its parse promised (cut short, or unreadable there):
+    // the file and the time of the unit the read was for, in 27 MHz ticks from the VOB's start.
+    struct ShortSourceRead {
+        QString file;
+        uint64_t time = 0;
+    };
+    // Records the read of asset at filePos for the unit at pts27 (the session's first such record
+    // stays) and throws code.
+    [[noreturn]] void ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27);
+    // The session's short read, if one ended it.
+    std::optional<ShortSourceRead> GetShortSourceRead() const;
 
     // ---- Inline accessors ----
     void SetLastError(long error) { m_nLastError = int32_t(error); }
@@ -513,4 +528,6 @@ private:
     void ReportToCallStruct(uint32_t progress, uint32_t phase);
 
     std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
+    mutable std::mutex m_ShortReadMutex;
+    std::optional<ShortSourceRead> m_ShortRead;
 };

@@ -25,18 +25,6 @@ namespace {
 
 constexpr uint32_t kSourceCutTitleSetLine = 0x4103000D; // COMP_VTS_N_LOG_MSG: the title set's multiplexing begins
 
-// A build log that runs an action as a given line arrives; the build waits for each line's hand-off,
-// so the action falls between that line and the next step.
-class SourceCutLog : public RecordingLog {
-public:
-    void logString(const QString& text, int32_t log, int32_t flag) override
-    {
-        RecordingLog::logString(text, log, flag);
-        if (onLine)
-            onLine(text);
-    }
-    std::function<void(const QString&)> onLine;
-};
 
 class SourceCutBuild : public MediaBuildFixture {
 protected:
@@ -63,14 +51,8 @@ protected:
                                                                   file("tone.ac3")});
         ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
         const DVDOID audio = importAsset(p, file("tone.ac3"));
-        DVDTrackInterface tracks(p);
-        const DVDOID track = disc.createTrack();
-        tracks.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        tracks.setTrackName(track, QStringLiteral("Movie"));
-        tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
-        DVDStreamInterface(p).newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), audio, 0);
+        const DVDOID track = newMovieTrack(p, QStringLiteral("Movie"), video);
+        DVDStreamInterface(p).newStreamClipAt(DVDTrackInterface(p).getTrackAudioStreamID(track, 0), audio, 0);
         endTurn();
     }
 
@@ -101,7 +83,7 @@ protected:
         return status;
     }
 
-    std::shared_ptr<SourceCutLog> cutLog = std::make_shared<SourceCutLog>();
+    std::shared_ptr<ActingLog> cutLog = std::make_shared<ActingLog>();
     QTemporaryDir media;
     QString controllerSupplement; // the last build's
 

@@ -25,18 +25,6 @@ namespace {
 constexpr uint32_t kSlideshowCancelled = 0x41030008;  // COMP_BUILD_CANCELLED_LOG_MSG
 constexpr uint32_t kSlideshowSucceeded = 0x41030007;  // COMP_BUILD_SUCCESSFUL_LOG_MSG
 
-// A build log that lets the test act on a line as it arrives. The build thread hands each line to the
-// main thread and waits for it, so an action taken here falls between that line and the next.
-class SlideshowCancelLog : public RecordingLog {
-public:
-    void logString(const QString& text, int32_t log, int32_t flag) override
-    {
-        RecordingLog::logString(text, log, flag);
-        if (onLine)
-            onLine(text);
-    }
-    std::function<void(const QString&)> onLine;
-};
 
 // Four pictures of two seconds, each of the first three fading into the next for a second.
 struct FadingSlides : SlideTrackDisc {
@@ -52,6 +40,15 @@ struct FadingSlides : SlideTrackDisc {
         }
     }
 };
+
+// Whether the export renderer draws the disc's first transition (headless OpenGL is there).
+bool rendersTransitions(FadingSlides& disc)
+{
+    VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
+    probe.setOIDWithLanguage(DVDClipInterface(*disc.f.project).getSlideTransitionID(disc.slides[0]),
+                             disc.f.project.get(), 0);
+    return !probe.exportStillImage(0, 0).isNull();
+}
 
 class SlideshowCancel : public ::testing::Test {
 protected:
@@ -71,7 +68,7 @@ protected:
     }
     QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
 
-    std::shared_ptr<SlideshowCancelLog> log = std::make_shared<SlideshowCancelLog>();
+    std::shared_ptr<ActingLog> log = std::make_shared<ActingLog>();
     QWidget window;
 };
 
@@ -80,13 +77,8 @@ protected:
 TEST_F(SlideshowCancel, CancelWhileATransitionRendersStopsTheBuildAndSaysSo)
 {
     FadingSlides disc;
-    {
-        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
-        probe.setOIDWithLanguage(DVDClipInterface(*disc.f.project).getSlideTransitionID(disc.slides[0]),
-                                 disc.f.project.get(), 0);
-        if (probe.exportStillImage(0, 0).isNull())
-            GTEST_SKIP() << "no headless OpenGL";
-    }
+    if (!rendersTransitions(disc))
+        GTEST_SKIP() << "no headless OpenGL";
     QTemporaryDir target;
     DVDCompilerInterface compiler;
     compiler.setParentWindow(&window);
@@ -132,13 +124,8 @@ TEST_F(SlideshowCancel, CancelWhileATransitionRendersStopsTheBuildAndSaysSo)
 TEST_F(SlideshowCancel, CancelAtEachLineOfTheLogEndsTheBuildThere)
 {
     FadingSlides disc;
-    {
-        VEZITransitionRenderer probe(VEZITransitionRenderer::kForExport);
-        probe.setOIDWithLanguage(DVDClipInterface(*disc.f.project).getSlideTransitionID(disc.slides[0]),
-                                 disc.f.project.get(), 0);
-        if (probe.exportStillImage(0, 0).isNull())
-            GTEST_SKIP() << "no headless OpenGL";
-    }
+    if (!rendersTransitions(disc))
+        GTEST_SKIP() << "no headless OpenGL";
     const auto source = std::make_shared<DVDProjectCompileSource>(disc.f.project);
     QStringList moments;
     {

@@ -97,10 +97,7 @@ void CDVDMuxer::Initialize()
     }
     m_bThreadStarted = 0;
     m_nLastError = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_ShortReadMutex);
-        m_ShortRead.reset();
-    }
+    m_ShortRead.Reset();
     m_nWarning = 0;
     m_nAudioVOBUStreamID = 1;
     m_nFramesTotal = 0;
@@ -499,20 +496,13 @@ void CDVDMuxer::Resume()
 
 void CDVDMuxer::ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27)
 {
-    const uint64_t start = m_pVobFile ? m_pVobFile->VOBPTSOffset() * 300 : 0;
-    {
-        std::lock_guard<std::mutex> lock(m_ShortReadMutex);
-        if (!m_ShortRead)
-            m_ShortRead = ShortSourceRead{asset ? asset->sourceFileAt(filePos) : QString(),
-                                          pts27 > start ? pts27 - start : 0};
-    }
+    m_ShortRead.Record(asset, filePos, pts27, m_pVobFile ? m_pVobFile->VOBPTSOffset() * 300 : 0);
     throw CStdException(code);
 }
 
 std::optional<CDVDMuxer::ShortSourceRead> CDVDMuxer::GetShortSourceRead() const
 {
-    std::lock_guard<std::mutex> lock(m_ShortReadMutex);
-    return m_ShortRead;
+    return m_ShortRead.Get();
 }
 
 void CDVDMuxer::EndThreadLoop()

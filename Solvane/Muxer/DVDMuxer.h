@@ -17,6 +17,7 @@
 #include "Muxer/AudioGapList.h"
 #include "Muxer/InputAssetList.h"
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/ShortSourceRead.h"
 
 #include <QString>
 
@@ -196,10 +197,7 @@ public:
 
     // A source file that gave fewer bytes than its parse promised (cut short, or unreadable there):
     // the file and the time of the unit the read was for, in 27 MHz ticks from the VOB's start.
-    struct ShortSourceRead {
-        QString file;
-        uint64_t time = 0;
-    };
+    using ShortSourceRead = ::ShortSourceRead;
     // Records the read of asset at filePos for the unit at pts27 (the session's first such record
     // stays) and throws code.
     [[noreturn]] void ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27);
@@ -528,6 +526,5 @@ private:
     void ReportToCallStruct(uint32_t progress, uint32_t phase);
 
     std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
-    mutable std::mutex m_ShortReadMutex;
-    std::optional<ShortSourceRead> m_ShortRead;
+    ShortSourceReadRecord m_ShortRead;
 };

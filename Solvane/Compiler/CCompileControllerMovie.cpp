@@ -275,8 +275,11 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             muxer, {.period = std::chrono::milliseconds(10), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
             [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
             [this] { return StopRequested(); }, [&feeder, keep] { return uint32_t(feeder->DoFeed(keep)); });
-        if (run.code)
+        if (run.code) {
+            if (const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead())
+                CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);
             Throw(run.code);
+        }
         feeder.reset();
         if (!StopRequested())
             UpdateProgessDlg(eProgressPhaseMuxing, track, 100, 0);

@@ -128,6 +128,17 @@ void WarnOfRuns(DVDCompileProject& project, const char* key, const QString& asse
 }
 } // namespace
 
+void ReportShortSourceRead(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& file,
+                           uint64_t time)
+{
+    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                               .localizedString(QStringLiteral("Source_Read_Short"), QStringLiteral(""),
+                                                QStringLiteral("CompilerNonLegacyErrors"));
+    const Platform::FormatArgList args{Platform::FormatArg(file), Platform::FormatArg(damageTime(time))};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, format, &args, eCompilerErrorMessage);
+    messenger.SetSupplementalErrorString(file);
+}
+
 void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& asset)
 {
     auto* video = dynamic_cast<DVDVideoAsset*>(&asset);

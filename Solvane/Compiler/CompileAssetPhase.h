@@ -65,6 +65,11 @@ uint32_t EncodeAndParse(DVDCompileProject& project, CDVDCompileMessenger& messen
 constexpr int kDamageLinesPerAsset = 10;
 void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& video);
 void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream);
+// The error line of a source file that ran out (or could not be read) before the multiplexer had
+// what its parse promised: the file, and the title's time (27 MHz ticks) it was needed for. Also the
+// build's supplemental string.
+void ReportShortSourceRead(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& file,
+                           uint64_t time);
 
 // Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
 // COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's

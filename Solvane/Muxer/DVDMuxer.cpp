@@ -97,6 +97,7 @@ void CDVDMuxer::Initialize()
     }
     m_bThreadStarted = 0;
     m_nLastError = 0;
+    m_ShortRead.Reset();
     m_nWarning = 0;
     m_nAudioVOBUStreamID = 1;
     m_nFramesTotal = 0;
@@ -491,6 +492,17 @@ void CDVDMuxer::Resume()
     // No pause position at all: the waiting session goes on without further subpicture data.
     if (GetStatus() == kModuleStatusWaitingForSubPic)
         PauseAt(kNoPausePos);
+}
+
+void CDVDMuxer::ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27)
+{
+    m_ShortRead.Record(asset, filePos, pts27, m_pVobFile ? m_pVobFile->VOBPTSOffset() * 300 : 0);
+    throw CStdException(code);
+}
+
+std::optional<CDVDMuxer::ShortSourceRead> CDVDMuxer::GetShortSourceRead() const
+{
+    return m_ShortRead.Get();
 }
 
 void CDVDMuxer::EndThreadLoop()

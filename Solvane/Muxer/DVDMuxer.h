@@ -17,6 +17,9 @@
 #include "Muxer/AudioGapList.h"
 #include "Muxer/InputAssetList.h"
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/ShortSourceRead.h"
+
+#include <QString>
 
 #include <atomic>
 #include <cfloat>
@@ -27,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -190,6 +194,15 @@ public:
 
     // How long AttachVideoInput waits for an asset's parse before it gives up.
     void SetParseWaitLimit(std::chrono::milliseconds limit) { m_ParseWaitLimit = limit; }
+
+    // A source file that gave fewer bytes than its parse promised (cut short, or unreadable there):
+    // the file and the time of the unit the read was for, in 27 MHz ticks from the VOB's start.
+    using ShortSourceRead = ::ShortSourceRead;
+    // Records the read of asset at filePos for the unit at pts27 (the session's first such record
+    // stays) and throws code.
+    [[noreturn]] void ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27);
+    // The session's short read, if one ended it.
+    std::optional<ShortSourceRead> GetShortSourceRead() const;
 
     // ---- Inline accessors ----
     void SetLastError(long error) { m_nLastError = int32_t(error); }
@@ -513,4 +526,5 @@ private:
     void ReportToCallStruct(uint32_t progress, uint32_t phase);
 
     std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
+    ShortSourceReadRecord m_ShortRead;
 };

@@ -271,10 +271,10 @@ int32_t CDVDMuxer::ReadNextVAUDescriptor()
     MuxerAssertOrThrow(video, kDVDMuxerInputSource);
     const uint64_t prevPicHeader = d.picHeaderOffset;
     _VideoAccessUnitDescriptor next{};
-    if (video->getVideoAUDescAtauID(info->nPicturesDone, &next) != 0) {
-        ++info->nPicturesDone;
-        return INVALID_FILE_POS_ERR;
-    }
+    // A picture the parse counted that cannot be found now (the source changed under the build) ends
+    // the session: a title cut short there would pass for a whole one.
+    if (video->getVideoAUDescAtauID(info->nPicturesDone, &next) != 0)
+        ThrowShortSourceRead(VIDEO_INPUTFILE_READ_ERR, info->pVideoAsset, d.offset + d.size, d.pts + d.duration);
     ++info->nPicturesDone;
     int32_t result = info->nPicturesDone < info->nTotalPictures ? 0 : EOF_ERR;
     if (result == EOF_ERR && next.gopInfo.gopSize == 1 && (next.userData & kPresentationTypeMask) == 0) {

@@ -328,6 +328,8 @@ public:
     // that queue empty (the rewrite helper answers these questions), so the answer is -1 there.
     int64_t GetNthVOBURefInfo(uint32_t vobuID, int64_t n) const;
     std::deque<double>& VOBUStartTimes() { return m_dVOBUStartPTMQueue; }
+    // The 90 kHz time stamp the VOB starts at.
+    uint64_t VOBPTSOffset() const { return m_nVOBPTSOffset; }
 
 private:
     // Pack header and PES header of an audio pack; returns the write index after the header.

@@ -93,7 +93,8 @@ int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t posit
         ahead.start = position;
         ahead.size = std::min<uint64_t>(got, ahead.bytes.size());
         if (ahead.size < count)
-            throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+            m_pMuxer->ThrowShortSourceRead(VIDEO_INPUTFILE_READ_ERR, asset, position + ahead.size,
+                                           m_pMuxer->m_pVideoMuxInfoArray[angle]->rCurrVUDesc.pts);
     }
     if (count)
         std::memcpy(buffer + index, ahead.bytes.data() + (position - ahead.start), count);
@@ -154,7 +155,7 @@ void CVOBFile::PrepareVOBUStartHeader()
         const uint32_t size = uint32_t(d.gopInfo.seqHeaderSize);
         uint64_t got = 0;
         if (pVideoAsset->read(m_aSeqHeaderBuf, size, readPos, &got) != 0 || got != size)
-            throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+            m_pMuxer->ThrowShortSourceRead(VIDEO_INPUTFILE_READ_ERR, pVideoAsset, readPos + got, d.pts);
         m_nSeqHeaderSize = size;
         readPos += size;
         if (type == 2) {
@@ -348,7 +349,8 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
             std::vector<uint8_t> rest(before + cc->length);
             uint64_t got = 0;
             if (before && (pVideoAsset->read(rest.data(), before, readPos, &got) != 0 || got != before))
-                throw CStdException(VIDEO_INPUTFILE_READ_ERR);
+                m_pMuxer->ThrowShortSourceRead(VIDEO_INPUTFILE_READ_ERR, pVideoAsset, readPos + got,
+                                               pMuxInfoStruct->rCurrVUDesc.pts);
             readPos += before;
             std::memcpy(rest.data() + before, cc->data, cc->length);
             MuxerAssertOrThrow(m_rVobVideoInfoStruct[nCurrAngleID].pCCLeftOverBuf == NULL, kVOBPacketsSource);
@@ -471,7 +473,8 @@ void CVOBFile::ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t coun
     MuxerAssertOrThrow(audio, kVOBPacketsSource);
     uint64_t got = 0;
     if (audio->read(destination, count, m_pMuxer->m_nAudSrcFilePos[stream], &got) != 0 || got != count)
-        throw CStdException(AUDIO_INPUTFILE_READ_ERR);
+        m_pMuxer->ThrowShortSourceRead(AUDIO_INPUTFILE_READ_ERR, audio, m_pMuxer->m_nAudSrcFilePos[stream] + got,
+                                       m_pMuxer->m_AAUList[stream].pts);
     m_pMuxer->m_nAudSrcFilePos[stream] += count;
 }
 
@@ -605,8 +608,16 @@ void CVOBFile::DisContinuousDataRead(uint8_t stream, uint8_t* destination, uint1
 {
     MuxerAssertOrThrow(stream < MAX_NUM_AUDIO && destination, kVOBPacketsSource);
     MuxerAssertOrThrow(m_pMuxer->m_apOffsetSizePairDQ[stream], kVOBPacketsSource);
-    ReadAudioThroughGapList(*m_pMuxer->m_apOffsetSizePairDQ[stream], AudioAt(m_pMuxer->m_AudioAssetList, stream),
-                            m_pMuxer->m_nAudSrcFilePos[stream], destination, count, allowEmpty != 0, kVOBPacketsSource);
+    DVDAudioAsset* audio = AudioAt(m_pMuxer->m_AudioAssetList, stream);
+    const uint64_t from = m_pMuxer->m_nAudSrcFilePos[stream];
+    try {
+        ReadAudioThroughGapList(*m_pMuxer->m_apOffsetSizePairDQ[stream], audio, m_pMuxer->m_nAudSrcFilePos[stream],
+                                destination, count, allowEmpty != 0, kVOBPacketsSource);
+    } catch (CStdException& error) {
+        if (error.ErrorCode() != AUDIO_INPUTFILE_READ_ERR)
+            throw;
+        m_pMuxer->ThrowShortSourceRead(AUDIO_INPUTFILE_READ_ERR, audio, from, m_pMuxer->m_AAUList[stream].pts);
+    }
 }
 
 void CVOBFile::ByteSwap(uint8_t* buffer, uint32_t length, uint32_t bits)

@@ -330,6 +330,13 @@ public:
     // 0 bytes) or 0x80001011 (fewer bytes, the count read reported).
     virtual int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
                          bool rawMode = false);
+    // The file whose bytes read() gives at filePos: the asset's own, or for a stream made of other
+    // assets the file of the one there (empty where it reads no file).
+    virtual QString sourceFileAt(uint64_t filePos) const
+    {
+        (void)filePos;
+        return getAssetFileName();
+    }
     void _resetAssetFileHandle();
     virtual int32_t startSequentialReadAtSCRTime(uint64_t) { return 0; }
     virtual void stopSequentialRead() {}

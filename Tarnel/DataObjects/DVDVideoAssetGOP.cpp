@@ -255,14 +255,11 @@ int32_t DVDVideoAsset::readVideoData(uint8_t* buffer, uint64_t maxNumBytes, uint
         }
         uint64_t got = 0;
         status = readStream(buffer + done, count, d.offset, &got);
-        if (status == kAssetFileShortRead) {
-            done += got;
-            status = 0;
-            break;
-        }
+        // A source shorter than its parse (cut under the asset) is a failed read: what arrived is
+        // counted, and the caller learns that the rest is missing.
+        done += got;
         if (status != 0)
             break;
-        done += got;
         t += d.duration;
         if (nextAU)
             *nextAU = d.auID;
@@ -297,12 +294,8 @@ int32_t DVDVideoAsset::readVideoData(uint8_t* buffer, uint64_t maxNumBytes, uint
         uint64_t got = 0;
         status = readStream(buffer + done, count, d.offset, &got);
         done += got;
-        if (status == kAssetFileShortRead) {
-            status = 0;
-            break;
-        }
         if (status != 0)
-            break;
+            break; // a short read too: the source no longer holds what its parse found
         if (d.gopInfo.gopSize == 1 && t < d.gopInfo.gopEndPTS) {
             t += d.duration; // a still picture repeated to the end of its group
             if (d.duration == 0)

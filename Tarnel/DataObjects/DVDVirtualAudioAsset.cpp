@@ -547,6 +547,14 @@ int32_t DVDVirtualAudioAsset::readSilence(uint8_t* out, uint64_t count, uint64_t
     return 0;
 }
 
+QString DVDVirtualAudioAsset::sourceFileAt(uint64_t filePos) const
+{
+    _VirtualAudioSegment s;
+    if (findSegmentAtFileOffset(filePos, &s) != 0 || !s.asset)
+        return QString();
+    return s.asset->sourceFileAt(filePos - s.startOffset + s.assetStartOffset);
+}
+
 int32_t DVDVirtualAudioAsset::read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
                                    bool rawMode)
 {

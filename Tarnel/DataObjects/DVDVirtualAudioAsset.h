@@ -95,6 +95,7 @@ public:
     // ---- Reading ----
     int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
                  bool rawMode = false) override;
+    QString sourceFileAt(uint64_t filePos) const override;
     // Starts the live conversion of the segment playing at *time (movie-file sound; other kinds need
     // none) and moves *time to where the conversion really starts.
     int32_t startAudioConverter(uint32_t bufferSize, uint64_t* time);

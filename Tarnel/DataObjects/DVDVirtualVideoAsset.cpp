@@ -547,6 +547,14 @@ int32_t DVDVirtualVideoAsset::read(void* buffer, uint64_t numBytes, uint64_t fil
     return status;
 }
 
+QString DVDVirtualVideoAsset::sourceFileAt(uint64_t filePos) const
+{
+    _VirtualVideoSegment s;
+    if (findSegmentAtFileOffset(filePos, &s) != 0 || !s.previewAsset)
+        return QString();
+    return s.previewAsset->sourceFileAt(filePos - s.startOffset + s.srcStartOffset);
+}
+
 int32_t DVDVirtualVideoAsset::startSequentialReadAtSCRTime(uint64_t time)
 {
     for (const _VirtualVideoSegment& s : m_SegmentList)

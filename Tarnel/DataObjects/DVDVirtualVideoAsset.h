@@ -103,6 +103,7 @@ public:
     // ---- Reading and export ----
     int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead,
                  bool rawMode = false) override;
+    QString sourceFileAt(uint64_t filePos) const override;
     int32_t startSequentialReadAtSCRTime(uint64_t time) override;
     void stopSequentialRead() override;
     // The whole stream to one new file (mode 0666 under the umask). A failure or a cancel removes

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -30,16 +31,19 @@ struct Job {
     std::atomic<bool> running{false};
 };
 
-// Reports the fraction done, at most once per whole percent.
+// Reports the fraction done at each new whole percent, and at least once a second while the encode
+// goes on: the application takes a server that stays silent for long as stalled.
 class ProgressReporter {
 public:
     explicit ProgressReporter(uint64_t assetID) : m_assetID(assetID) {}
     void report(double fraction)
     {
         const int percent = int(fraction * 100);
-        if (percent == m_last)
+        const auto now = std::chrono::steady_clock::now();
+        if (percent == m_last && now - m_sent < std::chrono::seconds(1))
             return;
         m_last = percent;
+        m_sent = now;
         QByteArray message = ServerMessages::buildProgressMessage(m_assetID, float(fraction));
         ServerManager::sendDVDClientRequest(message, message.size(), eCLIENT_PROGRESS, 1.0, 0.0);
     }
@@ -47,6 +51,7 @@ public:
 private:
     uint64_t m_assetID;
     int m_last = -1;
+    std::chrono::steady_clock::time_point m_sent;
 };
 
 // Runs the server: serves portName with encode (message 4) handled by encode, until message 11 or the

@@ -81,6 +81,19 @@ private:
     std::vector<LogLine> m_lines;
 };
 
+// A recorded log that runs an action as each line arrives. The build thread hands each line over and
+// waits for it, so an action taken here falls between that line and the build's next step.
+class ActingLog : public RecordingLog {
+public:
+    void logString(const QString& text, int32_t log, int32_t flag) override
+    {
+        RecordingLog::logString(text, log, flag);
+        if (onLine)
+            onLine(text);
+    }
+    std::function<void(const QString&)> onLine;
+};
+
 // The line a numbered message becomes (without supplemental strings).
 template <typename... Args>
 QString messageText(uint32_t code, const Args&... args)

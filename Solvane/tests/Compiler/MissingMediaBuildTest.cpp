@@ -38,14 +38,8 @@ protected:
                                                                   "2", "-c:a", "ac3", "-b:a", "192k", ac3});
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
         const DVDOID audio = importAsset(p, ac3);
-        DVDTrackInterface tracks(p);
-        const DVDOID track = disc.createTrack();
-        tracks.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        tracks.setTrackName(track, QStringLiteral("Feature"));
-        tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
-        DVDStreamInterface(p).newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), audio, 0);
+        const DVDOID track = newMovieTrack(p, QStringLiteral("Feature"), video);
+        DVDStreamInterface(p).newStreamClipAt(DVDTrackInterface(p).getTrackAudioStreamID(track, 0), audio, 0);
         endTurn();
         DVDProjectStore store(p);
         EXPECT_TRUE(store.saveProjectData(media.filePath(QStringLiteral("Moved"))));

@@ -9,6 +9,8 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
@@ -76,6 +78,21 @@ inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const Q
          "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
     EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
     return importAsset(project, path);
+}
+
+// A new track of the disc named `name` whose streams the video asset fills (its sound too, where it
+// has some); the track's id.
+inline DVDOID newMovieTrack(DVDProject& project, const QString& name, DVDOID video)
+{
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    const DVDOID track = disc.createTrack();
+    tracks.createEmptyStreamsForTrack(track);
+    disc.addCreatedTrack(track, ~0u);
+    tracks.setTrackName(track, name);
+    tracks.PopulateTrackWithVideoAsset(track, video, true, false);
+    endTurn();
+    return track;
 }
 
 } // namespace CompilerTest

@@ -606,3 +606,47 @@ TEST(DVDMuxerWaits, WaitForSingleObject)
 }
 
 } // namespace
+
+// A source that runs out under the session (its bytes cut, or its parse no longer holding pictures it
+// counted) fails it with 0xC107000C and records the file and the time of the picture it was reading for;
+// it never ends the title early as if it were whole.
+TEST_F(DVDMuxerSession, ASourceCutUnderTheSessionFailsItNamingTheFileAndTheTime)
+{
+    struct NamedVideo : FakeGOPVideo {
+        NamedVideo() : FakeGOPVideo(std::vector<uint32_t>(20, 12)) {}
+        QString sourceFileAt(uint64_t) const override { return QStringLiteral("/media/clip.m2v"); }
+        int32_t getVideoAUDescAtauID(uint64_t auID, _VideoAccessUnitDescriptor* desc) override
+        {
+            // The last picture's stays (the session looks it up before it starts).
+            if (auID >= descriptorsUpTo && auID + 1 < units.size())
+                return kVideoAssetNoAccessUnit;
+            return FakeGOPVideo::getVideoAUDescAtauID(auID, desc);
+        }
+        uint64_t descriptorsUpTo = UINT64_MAX;
+    };
+    const struct {
+        const char* name;
+        bool cutBytes;
+    } cases[] = {{"bytes cut after picture 120", true}, {"descriptors end at picture 120", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto video = std::make_shared<NamedVideo>();
+        if (c.cutBytes)
+            video->bytes.resize(FakeGOPVideo::kHeaders + 120 * 3000 + 100);
+        else
+            video->descriptorsUpTo = 120; // from picture 120 on, as a parse of the cut file would answer
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << std::hex << muxer.m_nLastError;
+        EXPECT_EQ(muxer.m_nLastError, int32_t(0xC107000C));
+        EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
+        const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead();
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_EQ(cut->file, QStringLiteral("/media/clip.m2v"));
+        // Picture 120 is shown at about 4 s.
+        EXPECT_GT(cut->time, 27000000ull * 7 / 2);
+        EXPECT_LT(cut->time, 27000000ull * 9 / 2);
+    }
+}

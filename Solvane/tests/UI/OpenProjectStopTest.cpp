@@ -3,6 +3,7 @@
 // line of its log; through the entry object's stop() and through the progress sheet's Cancel button.
 // Stop returns, the build answers cancelled, the earlier build in the target folder stays as it was
 // and the project keeps its track; a stop once the disc is in place is refused and the build ends whole.
+// An encoder server that stops answering fails the build, naming it.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
@@ -25,6 +26,7 @@
 #include "Runtime/MainThread.h"
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -375,4 +377,71 @@ TEST_F(OpenProjectStop, StopAtEachLineOfTheLogReturnsAndKeepsTheEarlierBuildUnti
     }
     std::printf("[ stop ] %zu kinds of log line: the stop taken at %d, refused at %d\n", moments.size(), taken, refused);
     EXPECT_GT(taken, 0);
+}
+
+// The video encoder server stopped (SIGSTOP) in the middle of a build's encode: once it has said
+// nothing for the stall limit, the build fails, its log names the stalled server, and the watcher
+// starts a new server.
+TEST_F(OpenProjectStop, AStoppedEncoderServerFailsTheBuildNamingIt)
+{
+    RunningEncoderServers servers;
+    ASSERT_TRUE(servers.started());
+    ServerManager::Timing& timing = ServerManager::Timing::current();
+    const double oldLimit = timing.stallLimit;
+    timing.stallLimit = 3;
+    DiscFixture f;
+    const DVDOID track = makeTrack(*f.project, QStringLiteral("stalled.mov"));
+    ASSERT_FALSE(HasFatalFailure());
+    const DVDOID asset = DVDTrackInterface(*f.project).getTrackFirstVideoAsset(track);
+    auto* movie = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(asset));
+    ASSERT_NE(movie, nullptr);
+
+    DVDCompilerInterface compiler;
+    compiler.setParentWindow(&window);
+    compiler.initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), false, false,
+                            nullptr);
+    pid_t stopped = 0;
+    std::function<void()> stopServer = [&] {
+        if (!compiler.progressSheet() || !movie->getIsAssetEncodingInProgress() || movie->getPercentEncoded() == 0) {
+            QTimer::singleShot(5, stopServer);
+            return;
+        }
+        stopped = ServerManager::encoderServerPID();
+        ASSERT_GT(stopped, 0);
+        ASSERT_EQ(::kill(stopped, SIGSTOP), 0);
+    };
+    QTimer::singleShot(5, stopServer);
+    uint32_t status = 0;
+    {
+        Watchdog watchdog("A build whose encoder server was stopped", 180);
+        status = compiler.doBuild();
+    }
+    ASSERT_GT(stopped, 0) << buildLog().toStdString();
+    // However it ended, the stopped server goes on or goes.
+    ::kill(stopped, SIGCONT);
+    timing.stallLimit = oldLimit;
+
+    EXPECT_NE(status, 0u) << buildLog().toStdString();
+    EXPECT_NE(status, kStoppedBuild) << buildLog().toStdString();
+    EXPECT_EQ(compiler.getStatus(), 5u);
+    const QRegularExpression stall(
+        QStringLiteral("^The encoder server VEZI_EncoderServer \\(process %1\\) made no progress for (\\d+) seconds while "
+                       "encoding \"stalled\\.mov\"")
+            .arg(stopped));
+    const QStringList lines = log->texts();
+    const auto named = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return stall.match(l).hasMatch(); });
+    ASSERT_NE(named, lines.end()) << buildLog().toStdString();
+    EXPECT_GE(stall.match(*named).captured(1).toInt(), 3);
+    EXPECT_FALSE(lines.contains(messageText(0x41030007))) << buildLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"))));
+
+    // The stalled server was ended, and the watcher has started another.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(ServerManager::encoderServerPID() != stopped && ServerManager::_isEncoderServerRunning()) &&
+           waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(ServerManager::encoderServerPID(), stopped);
+    EXPECT_TRUE(ServerManager::_isEncoderServerRunning());
+    endTurn();
 }

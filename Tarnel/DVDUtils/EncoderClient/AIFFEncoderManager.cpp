@@ -79,3 +79,13 @@ void AIFFEncoderManager::terminateServer()
     if (ServerManager::_isAEncoderServerRunning())
         ServerManager::_brutalTerminateAEncoderServer();
 }
+
+pid_t AIFFEncoderManager::serverProcessID() const
+{
+    return ServerManager::audioEncoderServerPID();
+}
+
+QString AIFFEncoderManager::serverProgramName() const
+{
+    return ServerManager::gAEncoderServerName;
+}

@@ -19,4 +19,6 @@ protected:
     double stopReplyTimeoutWaiting() const override;
     void clearInProgressMarks(DVDProject& project) override;
     void terminateServer() override;
+    pid_t serverProcessID() const override;
+    QString serverProgramName() const override;
 };

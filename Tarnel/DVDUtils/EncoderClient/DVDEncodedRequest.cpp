@@ -57,6 +57,14 @@ void DVDEncodedRequest::logToProject(const QString& text, int32_t flag) const
     });
 }
 
+void DVDEncodedRequest::logStalledServer(const QString& server, int64_t process, int seconds) const
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    const QString format =
+        bundle.localizedString(QStringLiteral("EncodingStalled"), QStringLiteral(""), QStringLiteral("EncoderLog"));
+    logToProject(Platform::stringWithFormat(format, QFileInfo(m_InPath).fileName(), server, int(process), seconds), 2);
+}
+
 int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName)
 {
     const ServerManager::Timing& timing = ServerManager::Timing::current();

@@ -46,6 +46,10 @@ public:
     // is complete (info's done flag then set), else the failure.
     virtual int16_t getEncodedInfo(SEncodedInfo* info) = 0;
 
+    // Logs in the project that the server (program name, process) made no progress for that many
+    // seconds while encoding this request's source and was stopped (any thread).
+    void logStalledServer(const QString& server, int64_t process, int seconds) const;
+
     // The open project with that number, and the asset with that id in it (main thread).
     static DVDProject* projectWithNumber(uint16_t number);
     static DVDAsset* assetInProject(uint16_t projectNumber, DVDOID assetID);

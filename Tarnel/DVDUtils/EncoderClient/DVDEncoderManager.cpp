@@ -14,7 +14,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <optional>
 
 DVDEncoderManager::DVDEncoderManager(Kind kind)
@@ -36,6 +40,11 @@ void DVDEncoderManager::init()
     setID(DVDMakeOID(0, kDVDApplicationDispatcherGroup, m_Kind.serial));
     registerAtDispatcher(DVDMessageDispatcher::sharedInstance());
     m_Worker = std::thread([this] { workerLoop(); });
+    {
+        std::lock_guard lock(m_StallLock);
+        m_StallWatchStop = false;
+    }
+    m_StallWatch = std::thread([this] { watchForStall(); });
     startWatcher();
     m_observers.add(DVDProjectWillCloseNotification, nullptr, [this](const Platform::Notification& note) {
         // The project posts itself as the notification's object.
@@ -59,6 +68,13 @@ void DVDEncoderManager::shutDown()
     m_observers.clear();
     m_UseBackgroundEncoder = false;
     stopWatcher();
+    {
+        std::lock_guard lock(m_StallLock);
+        m_StallWatchStop = true;
+    }
+    m_StallWake.notify_all();
+    if (m_StallWatch.joinable())
+        m_StallWatch.join();
     m_EncoderQ->removeAllItems();
     m_EncoderQ->close();
     // A worker blocked in its server's answer is released by the stop.
@@ -303,9 +319,52 @@ std::shared_ptr<DVDEncodedRequest> DVDEncoderManager::getCurrTaskCopy() const
     return m_CurrTask ? m_CurrTask->copyRequest() : nullptr;
 }
 
+namespace {
+
+int64_t encoderManagerClockNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void DVDEncoderManager::noteServerProgress()
+{
+    m_LastServerWord.store(encoderManagerClockNow());
+}
+
+void DVDEncoderManager::watchForStall()
+{
+    std::unique_lock lock(m_StallLock);
+    while (!m_StallWatchStop) {
+        const double limit = ServerManager::Timing::current().stallLimit;
+        const auto period = std::chrono::duration<double>(std::clamp(limit / 4, 0.05, 1.0));
+        m_StallWake.wait_for(lock, period, [this] { return m_StallWatchStop; });
+        if (m_StallWatchStop)
+            break;
+        const std::shared_ptr<DVDEncodedRequest> running = getCurrTaskCopy();
+        if (!running || m_StallReported.load())
+            continue;
+        const double silent = double(encoderManagerClockNow() - m_LastServerWord.load()) / 1e9;
+        const pid_t server = serverProcessID();
+        // (A server that is this process, a stand-in of a test, is never killed.)
+        if (silent < limit || server <= 0 || server == ::getpid())
+            continue;
+        // A stopped or hung server never answers: its encode fails now, with the reason, instead of
+        // holding the build for good. The watcher starts the server again.
+        m_StallReported.store(true);
+        running->logStalledServer(serverProgramName(), server, int(silent));
+        ::kill(server, SIGKILL);
+    }
+}
+
 int DVDEncoderManager::initCurrTask(const std::shared_ptr<DVDEncodedRequest>& request)
 {
     std::lock_guard lock(m_CurrTaskLock);
+    // The server's silence is counted from the request's start.
+    m_LastServerWord.store(encoderManagerClockNow());
+    m_StallReported.store(false);
     releaseCurrTask();
     m_CurrTask = request ? request->copyRequest() : nullptr;
     return m_CurrTask ? 0 : -1;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <sys/types.h>
 
 class DVDAsset;
 class DVDMessage;
@@ -111,6 +112,9 @@ public:
     // 12 bytes long is logged as a fault and answers none.
     static std::optional<PortHandOff> handlePortMessage(int32_t messageID, const QByteArray& data);
 
+    // A word of progress from this manager's server (any thread): the running encode is not stalled.
+    void noteServerProgress();
+
     std::shared_ptr<DVDEncodedRequest> stopCurrentEncoding(bool wait);
     // YES when the asset is still being encoded after the time limit.
     bool waitForStoppedAsset(DVDOID assetID);
@@ -154,12 +158,18 @@ protected:
     // Clears the in-progress marks of this manager's assets in a project.
     virtual void clearInProgressMarks(DVDProject& project) = 0;
     virtual void terminateServer() = 0;
+    // The server's process now (0: none) and its program's name, for the stall watch.
+    virtual pid_t serverProcessID() const = 0;
+    virtual QString serverProgramName() const = 0;
     virtual void startWatcher() {}
     virtual void stopWatcher() {}
     std::atomic<bool> m_UseBackgroundEncoder{true};
 
 private:
     void workerLoop();
+    // While a request runs: a server silent for longer than the stall limit is reported in the
+    // request's project log and killed, which ends the request's wait with a failure.
+    void watchForStall();
     void handleEncodeMessage(DVDMessage* message);
     void handleStopMessage(DVDMessage* message);
     void handleCancelMessage(DVDMessage* message);
@@ -174,6 +184,13 @@ private:
     std::atomic<uint32_t> m_BlockNewRequestsCounter{0};
     int32_t m_PreviousEncodingMode = 1;
     std::thread m_Worker;
+    // The stall watch: the time of the server's last word (steady clock, ns) and its thread.
+    std::atomic<int64_t> m_LastServerWord{0};
+    std::atomic<bool> m_StallReported{false};
+    std::thread m_StallWatch;
+    std::mutex m_StallLock;
+    std::condition_variable m_StallWake;
+    bool m_StallWatchStop = false;
     bool m_Initialised = false;
     Platform::ObserverGroup m_observers{this};
 };

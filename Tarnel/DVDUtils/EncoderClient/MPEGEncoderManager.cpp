@@ -157,3 +157,13 @@ void MPEGEncoderManager::checkEncoderServer()
         m_WatcherWake.wait_for(lock, period, [this] { return m_WatcherStop || !m_UseBackgroundEncoder; });
     }
 }
+
+pid_t MPEGEncoderManager::serverProcessID() const
+{
+    return ServerManager::encoderServerPID();
+}
+
+QString MPEGEncoderManager::serverProgramName() const
+{
+    return ServerManager::gEncoderServerName;
+}

@@ -27,6 +27,8 @@ protected:
     double stopReplyTimeoutWaiting() const override;
     void clearInProgressMarks(DVDProject& project) override;
     void terminateServer() override;
+    pid_t serverProcessID() const override;
+    QString serverProgramName() const override;
     void startWatcher() override;
     void stopWatcher() override;
 

@@ -148,7 +148,14 @@ bool waitUntilEnded(const std::function<bool()>& running, int polls)
 
 Timing& Timing::current()
 {
-    static Timing timing;
+    static Timing timing = [] {
+        Timing made;
+        bool ok = false;
+        const double stall = qEnvironmentVariable("VANTARO_ENCODER_STALL_SECONDS").toDouble(&ok);
+        if (ok && stall > 0)
+            made.stallLimit = stall;
+        return made;
+    }();
     return timing;
 }
 
@@ -217,7 +224,7 @@ std::optional<QByteArray> clientCallBack(int32_t messageID, const QByteArray& da
         return std::nullopt;
     // The kernel's word on the sender, not the id the message claims, selects the manager.
     State& s = state();
-    std::shared_ptr<DVDMessageClient> manager;
+    std::shared_ptr<DVDEncoderManager> manager;
     {
         std::lock_guard lock(s.mutex);
         if (peer.pid > 0 && peer.pid == s.encoderPID)
@@ -227,6 +234,7 @@ std::optional<QByteArray> clientCallBack(int32_t messageID, const QByteArray& da
     }
     if (!manager)
         return std::nullopt;
+    manager->noteServerProgress();
     const uint32_t percent = ServerMessages::percentFromFraction(progress->fraction);
     Platform::performOnMainThread([weak = std::weak_ptr<DVDMessageClient>(manager), id = progress->assetID, percent] {
         const std::shared_ptr<DVDMessageClient> m = weak.lock();

@@ -36,6 +36,9 @@ struct Timing {
     double stoppedAssetTry = 1; // waitForStoppedAsset: one try's deadline
     int stoppedAssetTries = 20;
     double watcherPeriod = 4;  // the video server's watcher
+    // The longest a server may go without a word of progress while it encodes: then it is taken as
+    // stalled, stopped, and its encode fails. VANTARO_ENCODER_STALL_SECONDS sets it for a run.
+    double stallLimit = 120;
     // _terminateServers: the audio server's time to quit; the video server's is videoServerQuitPolls times it.
     double serverQuitPoll = 1;
     int videoServerQuitPolls = 3;
@@ -77,7 +80,8 @@ void _brutalTerminateAEncoderServer();
 bool _terminateServers();
 
 // The client port's handler: message 5 of exactly 32 bytes from a server process sets its asset's
-// percentage (on the main thread). Never answers.
+// percentage (on the main thread) and tells the server's manager that it is making progress. Never
+// answers.
 std::optional<QByteArray> clientCallBack(int32_t messageID, const QByteArray& data, const Platform::PortPeer& peer);
 // The process ids of the servers now running (0: none).
 pid_t encoderServerPID();

@@ -4,6 +4,7 @@
 #include "UDFBridge/UI/FormatterDocument.h"
 
 #include "UDFBuilder/Formatter/CLayerbreakArray.h"
+#include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -773,6 +773,17 @@ TEST(DVDVideoAsset, SnappingAnglesAndCodedReads)
     uint64_t at = lastID, target = unit.dts + 10 * f1;
     EXPECT_NE(a->readVideoData(buffer.data(), buffer.size(), &at, unit.dts - unit.duration, &target, &got), 0);
     EXPECT_EQ(got, unit.picHeaderOffset + unit.size - unit.offset - 4);
+
+    // The file cut inside the third picture under the parsed asset: both reads fail as short reads
+    // (0x80001011) with the bytes that were there, rather than answer success for part of the range.
+    std::filesystem::resize_file(dir.path / "a.m2v", u2.picHeaderOffset + 1);
+    to = 5 * f1;
+    EXPECT_EQ(a->readVideoData(buffer.data(), buffer.size(), 2 * f1, &to, &got, &next), int32_t(0x80001011));
+    EXPECT_EQ(got, u2.picHeaderOffset + 1);
+    at = 0;
+    target = 10 * f1;
+    EXPECT_EQ(a->readVideoData(buffer.data(), buffer.size(), &at, 0, &target, &got), int32_t(0x80001011));
+    EXPECT_LE(got, u2.picHeaderOffset + 1);
 }
 
 TEST(MPEGVideoParser, RandomlyCorruptedStreamsNeverCrash)

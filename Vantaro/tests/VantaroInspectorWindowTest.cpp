@@ -5,6 +5,7 @@
 
 #include "ProgramWindowFixture.h"
 
+#include "Application/VEZIAppDelegate.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "VEZIProjectDocument.h"
 
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -112,9 +114,9 @@ TEST_F(ProgramInspectorWindow, CtrlSSavesTheProjectWhileTheInspectorHasTheKeyboa
     QWidget* panel = inspector.window();
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
-    panels->savePath = home.filePath("Projects/Saved.qavproj");
-    QWidget* focus = panel->focusWidget() ? panel->focusWidget() : panel;
-    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    panels->savePath = home.filePath("Saved.qavproj");
+    // The key goes to the inspector's window as the window system hands it over.
+    QTest::keyClick(panel->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(programWaitFor([&] { return QFileInfo::exists(panels->savePath); }, 20000))
         << "Ctrl+S in the inspector saved the project";
     EXPECT_FALSE(document->isDocumentEdited());

@@ -6,13 +6,18 @@
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "VEZIProjectDocument.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
@@ -123,3 +128,44 @@ TEST_F(ProgramInspectorWindow, CtrlSSavesTheProjectWhileTheInspectorHasTheKeyboa
 }
 
 } // namespace
+
+namespace {
+
+// The spin boxes of the panes showing the object: where one is narrower than its number needs (a
+// stepper beside a field of its own) only its arrows show, never a clipped sliver of its field.
+QStringList clippedSpinBoxes(QWidget* inspector)
+{
+    QStringList clipped;
+    for (QAbstractSpinBox* box : inspector->findChildren<QAbstractSpinBox*>()) {
+        if (!box->isVisible() || box->width() >= box->sizeHint().width())
+            continue;
+        if (auto* field = box->findChild<QLineEdit*>(); field && field->isVisible())
+            clipped << box->objectName();
+    }
+    return clipped;
+}
+
+} // namespace
+
+TEST_F(ProgramInspectorWindow, NoPaneOfAMenuShowsAClippedField)
+{
+    VEZIInspectorControllerModule& inspector = openInspector();
+    DVDMenuInterface menus(*document->project());
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
+    VEZIInspectorMainCategoryViewModule* main = inspector.mainView();
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == menu; })) << "the inspector shows the menu";
+    VEZIInspectorTabView* tabs = main->tabView();
+    ASSERT_GT(tabs->count(), 1);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->selectTabViewItemAtIndex(tab);
+        programRunLoop(200);
+        EXPECT_EQ(clippedSpinBoxes(inspector.window()).join(u',').toStdString(), "")
+            << "tab " << tabs->tabText(tab).toStdString();
+        if (tabs->tabText(tab) == QLatin1String("Advanced")) {
+            const QString shot = programTestOutputFolder() + QStringLiteral("/inspector-menu-drop-shadow.png");
+            EXPECT_TRUE(inspector.window()->grab().save(shot));
+        }
+    }
+}

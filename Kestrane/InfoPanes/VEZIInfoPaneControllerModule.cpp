@@ -32,14 +32,15 @@ constexpr int kTearOffOffset = 40;
 // The gap between a project window and the inspector placed beside it.
 constexpr int kBesideGap = 8;
 
-// The window showing the document's workspace: its first window controller's.
+// The window showing the document's workspace: the first of its windows that is no panel (torn-off
+// inspector windows are the document's windows too).
 QWidget* projectWindowOf(VEZIProjectDocument* document)
 {
     if (!document)
         return nullptr;
     for (NorvWindowController* wc : document->windowControllers())
-        if (wc && wc->window())
-            return wc->window();
+        if (QWidget* w = wc ? wc->window() : nullptr; w && !dynamic_cast<VEZIInspectorPanel*>(w))
+            return w;
     return nullptr;
 }
 
@@ -211,6 +212,8 @@ QList<QWidget*> VEZIInspectorControllerModule::panelWindows() const
 
 void VEZIInspectorControllerModule::attachToProjectWindow(QWidget* projectWindow)
 {
+    if (dynamic_cast<VEZIInspectorPanel*>(projectWindow))
+        return; // a panel is no project window
     if (projectWindow != m_projectWindow) {
         if (m_projectWindow)
             QObject::disconnect(m_projectWindowGone);
@@ -221,7 +224,7 @@ void VEZIInspectorControllerModule::attachToProjectWindow(QWidget* projectWindow
                                                    [this] { attachToProjectWindow(nullptr); });
     }
     for (QWidget* w : panelWindows()) {
-        if (w->parentWidget() == projectWindow)
+        if (w->parentWidget() == projectWindow || w == projectWindow || (projectWindow && w->isAncestorOf(projectWindow)))
             continue;
         // A tool window of the project window: the window system keeps it above that window, and the
         // window's shortcuts (Save, Undo…) answer while the panel has the keyboard.
@@ -408,7 +411,7 @@ void VEZIInspectorControllerModule::windowDidBecomeMain(QWidget* window)
         document = wc->rootModule()->document();
     // Windows of no project (Preferences, Help, the log) leave the inspector with the project it shows.
     auto* project = dynamic_cast<VEZIProjectDocument*>(document);
-    if (!project || project->isClosing())
+    if (!project || project->isClosing() || dynamic_cast<VEZIInspectorPanel*>(window))
         return;
     setDocument(project);
     attachToProjectWindow(window);

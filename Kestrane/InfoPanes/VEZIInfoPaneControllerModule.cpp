@@ -11,7 +11,11 @@
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 
+#include <QMainWindow>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +29,20 @@ const QString kClassKey = QStringLiteral("Class");
 const QString kGeometryKey = QStringLiteral("Geometry");
 const QString kVisibleKey = QStringLiteral("Visible");
 constexpr int kTearOffOffset = 40;
+// The gap between a project window and the inspector placed beside it.
+constexpr int kBesideGap = 8;
+
+// The window showing the document's workspace: the first of its windows that is no panel (torn-off
+// inspector windows are the document's windows too).
+QWidget* projectWindowOf(VEZIProjectDocument* document)
+{
+    if (!document)
+        return nullptr;
+    for (NorvWindowController* wc : document->windowControllers())
+        if (QWidget* w = wc ? wc->window() : nullptr; w && !dynamic_cast<VEZIInspectorPanel*>(w))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -66,6 +84,7 @@ VEZIInspectorControllerModule::VEZIInspectorControllerModule() : NorvModule(QStr
 VEZIInspectorControllerModule::~VEZIInspectorControllerModule()
 {
     m_observers.clear();
+    QObject::disconnect(m_projectWindowGone);
     delete m_mainWindowObservation;
     Platform::EndOfTurnQueue::instance().cancel(this);
     // The windows go first: they let go of the panes, which the categories own.
@@ -103,7 +122,10 @@ void VEZIInspectorControllerModule::showWindow()
     if (isVisible())
         return;
     updateDocument();
+    attachToProjectWindow(projectWindowOf(m_document));
     if (QWidget* w = window()) {
+        if (!m_placed)
+            placeBesideProjectWindow();
         w->show();
         w->raise();
     }
@@ -174,6 +196,72 @@ QList<VEZIInspectorBaseViewModule*> VEZIInspectorControllerModule::tornOffWindow
 void VEZIInspectorControllerModule::keepTornOff(std::unique_ptr<VEZIInspectorBaseViewModule> window)
 {
     m_tornCategoryWindowModuleArray.push_back(std::move(window));
+    attachToProjectWindow(m_projectWindow);
+}
+
+QList<QWidget*> VEZIInspectorControllerModule::panelWindows() const
+{
+    QList<QWidget*> windows;
+    if (QWidget* w = window())
+        windows.append(w);
+    for (const auto& torn : m_tornCategoryWindowModuleArray)
+        if (QWidget* w = torn->window())
+            windows.append(w);
+    return windows;
+}
+
+void VEZIInspectorControllerModule::attachToProjectWindow(QWidget* projectWindow)
+{
+    if (dynamic_cast<VEZIInspectorPanel*>(projectWindow))
+        return; // a panel is no project window
+    if (projectWindow != m_projectWindow) {
+        if (m_projectWindow)
+            QObject::disconnect(m_projectWindowGone);
+        m_projectWindow = projectWindow;
+        // The panels must not go with the window: they leave it before its children are deleted.
+        if (projectWindow)
+            m_projectWindowGone = QObject::connect(projectWindow, &QObject::destroyed, projectWindow,
+                                                   [this] { attachToProjectWindow(nullptr); });
+    }
+    for (QWidget* w : panelWindows()) {
+        if (w->parentWidget() == projectWindow || w == projectWindow || (projectWindow && w->isAncestorOf(projectWindow)))
+            continue;
+        // A tool window of the project window: the window system keeps it above that window, and the
+        // window's shortcuts (Save, Undo…) answer while the panel has the keyboard.
+        const bool shown = w->isVisible();
+        const QPoint at = w->pos();
+        w->setParent(projectWindow, w->windowFlags() | Qt::Tool);
+        w->move(at);
+        if (shown)
+            w->show();
+    }
+}
+
+void VEZIInspectorControllerModule::placeBesideProjectWindow()
+{
+    QWidget* w = window();
+    if (!w || !m_projectWindow || !m_projectWindow->isVisible())
+        return;
+    m_placed = true;
+    const QRect frame = m_projectWindow->frameGeometry();
+    QScreen* screen = m_projectWindow->screen();
+    const QRect room = screen ? screen->availableGeometry() : frame;
+    const QSize size = w->frameGeometry().size().expandedTo(w->sizeHint());
+    // To the right of the project window when the screen has room, else to its left, else over its
+    // right edge below its menu bar and tool bar.
+    QPoint at(frame.right() + 1 + kBesideGap, frame.top());
+    if (at.x() + size.width() > room.right() + 1) {
+        at.setX(frame.left() - kBesideGap - size.width());
+        if (at.x() < room.left()) {
+            const QWidget* content = m_projectWindow;
+            if (const auto* main = qobject_cast<const QMainWindow*>(m_projectWindow); main && main->centralWidget())
+                content = main->centralWidget();
+            at = QPoint(frame.right() - size.width() - kBesideGap,
+                        content->mapToGlobal(QPoint(0, 0)).y() + kBesideGap);
+        }
+    }
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    w->move(at);
 }
 
 std::unique_ptr<VEZIInspectorBaseViewModule> VEZIInspectorControllerModule::takeTornOff(const void* window)
@@ -321,13 +409,20 @@ void VEZIInspectorControllerModule::windowDidBecomeMain(QWidget* window)
     NorvDocument* document = wc ? wc->document() : nullptr;
     if (!document && wc && wc->rootModule())
         document = wc->rootModule()->document();
-    setDocument(dynamic_cast<VEZIProjectDocument*>(document));
+    // Windows of no project (Preferences, Help, the log) leave the inspector with the project it shows.
+    auto* project = dynamic_cast<VEZIProjectDocument*>(document);
+    if (!project || project->isClosing() || dynamic_cast<VEZIInspectorPanel*>(window))
+        return;
+    setDocument(project);
+    attachToProjectWindow(window);
 }
 
 void VEZIInspectorControllerModule::projectIsClosing(const Platform::Notification& note)
 {
-    if (m_document && m_document->project() && note.object == static_cast<const DVDProject*>(m_document->project()))
+    if (m_document && m_document->project() && note.object == static_cast<const DVDProject*>(m_document->project())) {
         setDocument(nullptr);
+        attachToProjectWindow(nullptr);
+    }
 }
 
 QVariantMap VEZIInspectorControllerModule::geometryConfigurationDictionary()
@@ -341,8 +436,10 @@ QVariantMap VEZIInspectorControllerModule::geometryConfigurationDictionary()
 void VEZIInspectorControllerModule::takeGeometryConfigurationFromDictionary(const QVariantMap& dictionary)
 {
     if (QWidget* w = window())
-        if (const std::optional<QRect> frame = NorvRectFromString(dictionary.value(QStringLiteral("WindowFrame")).toString()))
+        if (const std::optional<QRect> frame = NorvRectFromString(dictionary.value(QStringLiteral("WindowFrame")).toString())) {
             w->move(frame->topLeft());
+            m_placed = true;
+        }
 }
 
 QVariantMap VEZIInspectorControllerModule::configurationDictionary()

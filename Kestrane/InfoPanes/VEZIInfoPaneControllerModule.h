@@ -11,6 +11,7 @@
 #include "VEZIShellComponents.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,12 @@ private:
     std::unique_ptr<VEZIInspectorBaseViewModule> takeTornOff(const void* window);
     void retire(std::unique_ptr<VEZIInspectorBaseViewModule> window);
     void placeWindow(VEZIInspectorBaseViewModule* torn, QWidget* from);
+    // The main panel and the torn-off windows.
+    QList<QWidget*> panelWindows() const;
+    // The panels become tool windows of the project window (none: windows of their own).
+    void attachToProjectWindow(QWidget* projectWindow);
+    // The first time the panel shows without a saved place: beside its project window.
+    void placeBesideProjectWindow();
 
     VEZIInspectorCategoryController m_categoryController;
     std::unique_ptr<VEZIInspectorMainCategoryViewModule> m_mainCategoryWindowModule;
@@ -72,5 +79,8 @@ private:
     std::vector<std::unique_ptr<VEZIInspectorBaseViewModule>> m_closedWindows;
     QPointer<VEZIProjectDocument> m_document;
     QObject* m_mainWindowObservation = nullptr;
+    QPointer<QWidget> m_projectWindow;
+    QMetaObject::Connection m_projectWindowGone;
+    bool m_placed = false;
     Platform::ObserverGroup m_observers{this};
 };

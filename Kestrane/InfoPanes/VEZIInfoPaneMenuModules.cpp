@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneMenuModules.h"
+#include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 
 #include "Controls/VEZISmallControls.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -85,9 +86,7 @@ QDoubleSpinBox* menuPaneStepper(QWidget* parent, const char* name, double maximu
     stepper->setRange(0, maximum);
     stepper->setDecimals(2);
     stepper->setSingleStep(step);
-    stepper->setKeyboardTracking(false);
-    stepper->setFocusPolicy(Qt::NoFocus);
-    stepper->setFixedWidth(stepper->sizeHint().height());
+    VEZIMakeStepperOfSpinBox(stepper);
     return stepper;
 }
 

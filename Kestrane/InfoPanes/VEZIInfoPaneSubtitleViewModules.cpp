@@ -183,16 +183,21 @@ QFontDialog* subtitlePaneSharedFontPanel(QWidget* owner)
 
 // ---- Stepper ----
 
+void VEZIMakeStepperOfSpinBox(QAbstractSpinBox* box)
+{
+    box->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    box->setKeyboardTracking(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFixedWidth(box->sizeHint().height());
+    if (auto* field = box->findChild<QLineEdit*>())
+        field->hide();
+}
+
 VEZIInspectorStepper::VEZIInspectorStepper(QWidget* parent) : QDoubleSpinBox(parent)
 {
     setDecimals(0);
     setRange(0, 1e15);
-    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    setKeyboardTracking(false);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedWidth(sizeHint().height());
-    // Only the arrows: the number's field would show a sliver of digits beside them.
-    lineEdit()->hide();
+    VEZIMakeStepperOfSpinBox(this);
 }
 
 // ==== Subtitle clip pane ====
@@ -276,8 +281,7 @@ QWidget* VEZIInspectorSubtitleClipViewModule::makeView()
         stepper = new QSpinBox(view);
         stepper->setObjectName(name + QStringLiteral("Stepper"));
         stepper->setRange(0, 9999);
-        stepper->setFixedWidth(stepper->sizeHint().height());
-        stepper->setFocusPolicy(Qt::NoFocus);
+        VEZIMakeStepperOfSpinBox(stepper);
         line->addWidget(field);
         line->addWidget(stepper);
     };

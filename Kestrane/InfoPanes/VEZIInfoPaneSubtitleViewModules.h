@@ -32,6 +32,12 @@ namespace Glaze {
 class TextField;
 }
 
+class QAbstractSpinBox;
+
+// Makes the spin box a stepper beside a field of its own: square, only its arrows (its number's
+// field would show a clipped sliver beside them), not taking the keyboard.
+void VEZIMakeStepperOfSpinBox(QAbstractSpinBox* box);
+
 // A stepper: only the arrows, holding a DVD time (or any whole number) as a double.
 class VEZIInspectorStepper : public QDoubleSpinBox {
 public:

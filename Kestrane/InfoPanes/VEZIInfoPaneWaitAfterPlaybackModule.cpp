@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneWaitAfterPlaybackModule.h"
+#include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "Utilities/VEZITableTexts.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
@@ -85,9 +86,7 @@ QWidget* VEZIInspectorWaitAfterPlaybackModule::makeWaitControls(QWidget* parent)
         m_WaitSecondsTextStepper = new QSpinBox(box);
         m_WaitSecondsTextStepper->setObjectName(QStringLiteral("WaitSecondsStepper"));
         m_WaitSecondsTextStepper->setRange(1, 254);
-        m_WaitSecondsTextStepper->setFixedWidth(m_WaitSecondsTextStepper->sizeHint().height());
-        m_WaitSecondsTextStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-        m_WaitSecondsTextStepper->setFocusPolicy(Qt::NoFocus);
+        VEZIMakeStepperOfSpinBox(m_WaitSecondsTextStepper);
         row->addWidget(m_WaitSecondsTextStepper);
         row->addWidget(new QLabel(infoPaneText("SecondsLabel"), box));
         row->addStretch(1);

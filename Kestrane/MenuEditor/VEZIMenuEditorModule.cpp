@@ -28,12 +28,89 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The bar under the canvas: its controls side by side at the width each asks for, going on to a
+// new line where the bar is too narrow for the next one, so no label is cut.
+class VEZIMenuEditorBarLayout : public QLayout {
+public:
+    explicit VEZIMenuEditorBarLayout(QWidget* parent) : QLayout(parent) { setSpacing(4); }
+    ~VEZIMenuEditorBarLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    QSize sizeHint() const override
+    {
+        // One line of every control.
+        const QMargins m = contentsMargins();
+        int width = 0, height = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            width += (width ? spacing() : 0) + item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+    }
+    QSize minimumSize() const override
+    {
+        // The widest control; the rest go on to further lines.
+        const QMargins m = contentsMargins();
+        QSize size;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                size = size.expandedTo(item->sizeHint());
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+private:
+    // Lays the controls out in the rectangle (or only measures); the height they take.
+    int place(const QRect& rect, bool apply) const
+    {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        int x = area.x(), y = area.y(), lineHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const QSize hint = item->sizeHint();
+            if (x > area.x() && x + hint.width() > area.right() + 1) {
+                x = area.x();
+                y += lineHeight + spacing();
+                lineHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        const QMargins m = contentsMargins();
+        return y + lineHeight - rect.y() + m.bottom();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
 
 constexpr int32_t kMenuEditorPropertyChanged = 4;
 constexpr int32_t kMenuEditorNameProperty = 101;
@@ -213,8 +290,11 @@ void VEZIMenuEditorModule::buildEditorView()
     column->addWidget(canvasArea, 1);
 
     auto* bar = new QWidget(editor);
-    auto* row = new QHBoxLayout(bar);
+    auto* row = new VEZIMenuEditorBarLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
+    QSizePolicy barPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    barPolicy.setHeightForWidth(true);
+    bar->setSizePolicy(barPolicy);
     auto* states = new QButtonGroup(bar);
     states->setExclusive(true);
     const char* stateTitles[] = {"Normal", "Selected", "Activated"};
@@ -278,7 +358,6 @@ void VEZIMenuEditorModule::buildEditorView()
         row->addWidget(button);
         m_ArrangeButtons.push_back(button);
     }
-    row->addStretch(1);
     column->addWidget(bar);
 
     // The tab header: menu selector, language, settings.

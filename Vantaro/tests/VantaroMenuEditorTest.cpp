@@ -1056,3 +1056,40 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
     VEZIInspectorControllerModule::sharedInstance().toggleWindow();
     programRunLoop();
 }
+
+namespace {
+
+// The window as a new user first sees it: the Basic layout at its saved frame.
+class ProgramMenuEditorFirstLook : public ProgramMenuEditorTest {
+protected:
+    bool resizesWindow() const override { return false; }
+    bool needsFfmpeg() const override { return false; }
+};
+
+} // namespace
+
+// The bar under the canvas shows its labels whole: no state button, Play or check box is narrower
+// than its text asks for.
+TEST_F(ProgramMenuEditorFirstLook, TheBarUnderTheCanvasShowsItsLabelsWhole)
+{
+    DVDMenuInterface menus(*document->project());
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    VEZIMenuEditorModule* editor = menuEditor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* canvas = editor->canvasWidget();
+    ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    programRunLoop(300);
+    QWidget* bar = editor->buttonStateButton(0)->parentWidget();
+    for (QWidget* control : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisible())
+            continue;
+        QString label = control->property("text").toString();
+        EXPECT_GE(control->width(), control->sizeHint().width()) << label.toStdString();
+        EXPECT_TRUE(bar->rect().contains(control->geometry())) << label.toStdString() << " lies inside the bar";
+    }
+    const QString shot = programTestOutputFolder() + QStringLiteral("/menu-editor-first-look.png");
+    EXPECT_TRUE(window->grab().save(shot));
+    std::cout << "menu editor: " << shot.toStdString() << std::endl;
+}

@@ -331,10 +331,13 @@ TEST_F(InspectorTest, TheMainWindowFollowsTheSelectionKeepsTabsPerCategoryAndEmp
     EXPECT_EQ(stub(7)->oid(), track);
     EXPECT_EQ(stub(7)->refreshes, refreshes + 1);
 
-    // A window without a document that becomes main empties the inspector; the project window brings it back.
+    // A window without a document that becomes main (Preferences, Help) leaves the inspector as it is;
+    // without a document the inspector is empty, and a document's inspector starts on the disc.
     QWidget plain;
     inspector->windowDidBecomeMain(&plain);
-    EXPECT_EQ(inspector->projectDocument(), nullptr);
+    EXPECT_EQ(inspector->projectDocument(), document);
+    EXPECT_EQ(mainView()->oid(), track);
+    inspector->setDocument(nullptr);
     EXPECT_EQ(mainView()->oid(), 0u);
     EXPECT_EQ(mainView()->window()->windowTitle(), QStringLiteral("Inspector"));
     inspector->setDocument(document);

@@ -237,7 +237,18 @@ void NorvExtendedOutlineView::mousePressEvent(QMouseEvent* event)
     m_responderBeforeDrag = nullptr;
     const QModelIndex index = indexAt(m_pressPoint);
     m_pressIdentity = identityOf(index);
-    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == treePosition() &&
+    // Only the user's own earlier left click on the row makes this one a second click: a row the
+    // program selected (an import, a new item) or one the right button chose is not renamed by its
+    // first left click. The row is known by its identity where the model gives one (a reload between
+    // the clicks keeps it), else by its index.
+    const bool left = event->button() == Qt::LeftButton;
+    const QModelIndex row = index.siblingAtColumn(0);
+    const bool secondClick = left && row.isValid() &&
+                             (m_pressIdentity.isValid() ? m_pressIdentity == m_lastLeftPressIdentity
+                                                        : QPersistentModelIndex(row) == m_lastLeftPressRow);
+    m_lastLeftPressIdentity = left ? m_pressIdentity : QVariant();
+    m_lastLeftPressRow = left ? QPersistentModelIndex(row) : QPersistentModelIndex();
+    if (secondClick && index.isValid() && index.column() == treePosition() &&
         index.siblingAtColumn(0) == selectedItem() &&
         window()->isActiveWindow() && hasFocus() && (index.flags() & Qt::ItemIsEditable) &&
         inTextZone(index, m_pressPoint)) {

@@ -272,6 +272,9 @@ private:
     // The item the last press was on, by identity: the second click of a double click finds it
     // again when a reload came between the two clicks.
     QVariant m_pressIdentity;
+    // The row of the last left press (none after a press of another button).
+    QVariant m_lastLeftPressIdentity;
+    QPersistentModelIndex m_lastLeftPressRow;
     QPointer<QWidget> m_responderBeforeDrag;
 
     // What a reload keeps.

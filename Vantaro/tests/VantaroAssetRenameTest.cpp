@@ -1,0 +1,112 @@
+// Renaming an asset in the assets bin with the mouse, through the window system's own events
+// (xdotool): the first click on the asset the import left selected renames nothing; a slow second
+// click on the name renames it; a right click after that click opens the bin's menu and no rename,
+// and a second press on the name dragged away renames nothing.
+
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "VEZIProjectBinModule.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+class ProgramAssetRename : public ProgramWindowFixture {
+protected:
+    bool needsFfmpeg() const override { return false; }
+    void SetUp() override
+    {
+        ProgramWindowFixture::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(200, 120, 40));
+        const QString file = home.filePath(QStringLiteral("Still.png"));
+        ASSERT_TRUE(picture.save(file));
+        bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+        ASSERT_NE(bin, nullptr);
+        bin->importFiles({file}, 0);
+        bin->runScheduledImport();
+        programRunLoop();
+        ASSERT_EQ(bin->lastImportedObjects().size(), 1);
+        view = bin->outlineView();
+        ASSERT_TRUE(programWaitFor([&] { return view->isVisible(); }));
+        const QModelIndex index = bin->indexForOID(bin->lastImportedObjects().first());
+        ASSERT_TRUE(index.isValid());
+        const QRect row = view->visualRect(index);
+        name = view->viewport()->mapToGlobal(QPoint(row.left() + 40, row.center().y()));
+        ASSERT_TRUE(view->selectionModel()->isRowSelected(index.row(), index.parent())) << "the import selects it";
+        view->setFocus();
+        // The user's first click on it: the rename waits for a second click.
+        xdotool({"mousemove", QString::number(name.x()), QString::number(name.y()), "click", "1"});
+        programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + QApplication::doubleClickInterval() + 300);
+        ASSERT_FALSE(renaming()) << "the first click on the asset the import selected renames nothing";
+    }
+    static void xdotool(const QStringList& arguments)
+    {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        programRunLoop(80);
+    }
+    // A name field open over the row.
+    bool renaming() const
+    {
+        for (QLineEdit* field : view->viewport()->findChildren<QLineEdit*>())
+            if (field->isVisible())
+                return true;
+        return false;
+    }
+
+    VEZIProjectBinModule* bin = nullptr;
+    VEZIBinOutlineView* view = nullptr;
+    QPoint name;
+};
+
+TEST_F(ProgramAssetRename, ASlowSecondClickOnTheSelectedNameRenames)
+{
+    xdotool({"click", "1"});
+    EXPECT_TRUE(programWaitFor([&] { return renaming(); }, 3000));
+    xdotool({"key", "Escape"});
+}
+
+TEST_F(ProgramAssetRename, ARightClickAfterTheSecondClickOpensTheMenuAndNoRename)
+{
+    xdotool({"click", "1"});
+    xdotool({"click", "3"});
+    programRunLoop(1500);
+    EXPECT_FALSE(renaming());
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_NE(qobject_cast<QMenu*>(popup), nullptr) << "the bin's menu";
+    if (popup)
+        xdotool({"key", "Escape"});
+    programRunLoop(200);
+    EXPECT_FALSE(renaming());
+}
+
+TEST_F(ProgramAssetRename, APressOnTheSelectedNameDraggedAwayRenamesNothing)
+{
+    // One gesture: the drag runs its own event loop until the button comes up, so the steps are
+    // sent while the program's loop runs.
+    QStringList gesture{"mousedown", "1", "sleep", "0.2"};
+    for (int step = 1; step <= 6; ++step)
+        gesture << "mousemove" << QString::number(name.x()) << QString::number(name.y() + step * 25) << "sleep" << "0.1";
+    gesture << "mouseup" << "1";
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), gesture);
+    ASSERT_TRUE(programWaitFor([&] { return run.state() == QProcess::NotRunning; }, 10000));
+    programRunLoop(1500);
+    EXPECT_FALSE(renaming());
+}
+
+} // namespace

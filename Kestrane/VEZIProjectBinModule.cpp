@@ -51,8 +51,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
-#include <QSettings>
 #include <QStandardPaths>
+
+#include "Runtime/UserDefaults.h"
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -282,6 +283,10 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
+            // A background encode shows how far it has come where the asset's status is.
+            if (identifier == QAVStatusImageColumnIdentifier && role == Qt::DisplayRole)
+                if (const std::optional<uint32_t> percent = m_bin.backgroundEncodePercent(oid))
+                    return QStringLiteral("%1%").arg(*percent);
             if (c && c->image)
                 return {};
             const QVariant v = m_bin.valueForColumn(oid, identifier);
@@ -290,6 +295,8 @@ public:
         case Qt::DecorationRole: {
             if (identifier == QAVNameColumnIdentifier)
                 return m_bin.iconFor(oid);
+            if (identifier == QAVStatusImageColumnIdentifier && m_bin.backgroundEncodePercent(oid))
+                return {};
             if (c && c->image) {
                 const QVariant v = m_bin.valueForColumn(oid, identifier);
                 if (v.typeId() == QMetaType::QImage)
@@ -1108,8 +1115,9 @@ void VEZIProjectBinModule::importAsset()
     panel.allowsFolders = true;
     panel.title = localized(kAssetBinTable, QStringLiteral("ImportAssetTitle"));
     panel.prompt = localized(kAssetBinTable, QStringLiteral("ImportAssetPrompt"));
-    QSettings settings;
-    const QString stored = settings.value(QStringLiteral("AssetImportFolder")).toString();
+    // Kept with the program's other user defaults.
+    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+    const QString stored = defaults.stringForKey(QStringLiteral("AssetImportFolder"));
     panel.directory = stored.isEmpty() ? QDir::homePath()
                                        : (stored.startsWith(u'~') ? QDir::homePath() + stored.mid(1) : stored);
     m_ImportDialogIsOpen = true;
@@ -1120,7 +1128,7 @@ void VEZIProjectBinModule::importAsset()
     QString folder = result.directory;
     if (folder.startsWith(QDir::homePath()))
         folder = QStringLiteral("~") + folder.mid(QDir::homePath().size());
-    settings.setValue(QStringLiteral("AssetImportFolder"), folder);
+    defaults.setString(folder, QStringLiteral("AssetImportFolder"));
     m_FindMatchingAudio = false;
     importFiles(result.paths, selectedFolderOID());
     makeKeyAndOrderFront();
@@ -1874,6 +1882,14 @@ void VEZIProjectBinModule::_unregisterStatusCheckForAsset(DVDOID asset)
     }
     if (QModelIndex i = indexForOID(asset); i.isValid())
         emit m_model->dataChanged(i, i.siblingAtColumn(m_model->columnCount() - 1));
+}
+
+std::optional<uint32_t> VEZIProjectBinModule::backgroundEncodePercent(DVDOID oid) const
+{
+    DVDAsset* asset = assetObject(oid);
+    if (!asset || !asset->ofTypeThatMustBeEncoded() || asset->getAssetIsEncoded() || !asset->getIsAssetEncodingInProgress())
+        return std::nullopt;
+    return std::min<uint32_t>(asset->getPercentEncoded(), 99);
 }
 
 void VEZIProjectBinModule::_statusTimerFires()

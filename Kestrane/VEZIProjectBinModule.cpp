@@ -1,6 +1,7 @@
 #include "VEZIProjectBinModule.h"
 #include "DataObjects/DVDMessage.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -52,8 +53,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
-
-#include "Runtime/UserDefaults.h"
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -1115,20 +1114,15 @@ void VEZIProjectBinModule::importAsset()
     panel.allowsFolders = true;
     panel.title = localized(kAssetBinTable, QStringLiteral("ImportAssetTitle"));
     panel.prompt = localized(kAssetBinTable, QStringLiteral("ImportAssetPrompt"));
-    // Kept with the program's other user defaults.
-    Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
-    const QString stored = defaults.stringForKey(QStringLiteral("AssetImportFolder"));
-    panel.directory = stored.isEmpty() ? QDir::homePath()
-                                       : (stored.startsWith(u'~') ? QDir::homePath() + stored.mid(1) : stored);
+    // Kept with the program's other user defaults (the home folder abbreviated to a tilde).
+    VEZIUserPreferences preferences;
+    panel.directory = preferences.getDefaultAssetImportFolder();
     m_ImportDialogIsOpen = true;
     const VEZIFilePanelResult result = VEZIShellPanels::shared().runFilePanel(panel);
     m_ImportDialogIsOpen = false;
     if (result.paths.isEmpty())
         return;
-    QString folder = result.directory;
-    if (folder.startsWith(QDir::homePath()))
-        folder = QStringLiteral("~") + folder.mid(QDir::homePath().size());
-    defaults.setString(folder, QStringLiteral("AssetImportFolder"));
+    preferences.setDefaultAssetImportFolder(result.directory);
     m_FindMatchingAudio = false;
     importFiles(result.paths, selectedFolderOID());
     makeKeyAndOrderFront();

@@ -13,7 +13,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIShellPanels.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QDir>
@@ -93,6 +93,10 @@ void VEZIProjectRecovery::start()
 
 void VEZIProjectRecovery::autosaveNow()
 {
+    // Not under a modal session (a build, a save question): the model is the session's until it ends,
+    // and the next turn of the timer comes soon enough.
+    if (QApplication::activeModalWidget())
+        return;
     for (VEZIProjectDocument* document : VEZIDocumentController::sharedDocumentController().documents()) {
         if (!document->project() || document->isClosing())
             continue;

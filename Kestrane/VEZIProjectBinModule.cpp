@@ -1,6 +1,7 @@
 #include "VEZIProjectBinModule.h"
 #include "DataObjects/DVDMessage.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDConstantStrings.h"
@@ -52,7 +53,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
@@ -283,6 +283,10 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
+            // A background encode shows how far it has come where the asset's status is.
+            if (identifier == QAVStatusImageColumnIdentifier && role == Qt::DisplayRole)
+                if (const std::optional<uint32_t> percent = m_bin.backgroundEncodePercent(oid))
+                    return QStringLiteral("%1%").arg(*percent);
             if (c && c->image)
                 return {};
             const QVariant v = m_bin.valueForColumn(oid, identifier);
@@ -291,6 +295,8 @@ public:
         case Qt::DecorationRole: {
             if (identifier == QAVNameColumnIdentifier)
                 return m_bin.iconFor(oid);
+            if (identifier == QAVStatusImageColumnIdentifier && m_bin.backgroundEncodePercent(oid))
+                return {};
             if (c && c->image) {
                 const QVariant v = m_bin.valueForColumn(oid, identifier);
                 if (v.typeId() == QMetaType::QImage)
@@ -1109,19 +1115,15 @@ void VEZIProjectBinModule::importAsset()
     panel.allowsFolders = true;
     panel.title = localized(kAssetBinTable, QStringLiteral("ImportAssetTitle"));
     panel.prompt = localized(kAssetBinTable, QStringLiteral("ImportAssetPrompt"));
-    QSettings settings;
-    const QString stored = settings.value(QStringLiteral("AssetImportFolder")).toString();
-    panel.directory = stored.isEmpty() ? QDir::homePath()
-                                       : (stored.startsWith(u'~') ? QDir::homePath() + stored.mid(1) : stored);
+    // Kept with the program's other user defaults (the home folder abbreviated to a tilde).
+    VEZIUserPreferences preferences;
+    panel.directory = preferences.getDefaultAssetImportFolder();
     m_ImportDialogIsOpen = true;
     const VEZIFilePanelResult result = VEZIShellPanels::shared().runFilePanel(panel);
     m_ImportDialogIsOpen = false;
     if (result.paths.isEmpty())
         return;
-    QString folder = result.directory;
-    if (folder.startsWith(QDir::homePath()))
-        folder = QStringLiteral("~") + folder.mid(QDir::homePath().size());
-    settings.setValue(QStringLiteral("AssetImportFolder"), folder);
+    preferences.setDefaultAssetImportFolder(result.directory);
     m_FindMatchingAudio = false;
     importFiles(result.paths, selectedFolderOID());
     makeKeyAndOrderFront();
@@ -1858,6 +1860,14 @@ void VEZIProjectBinModule::_unregisterStatusCheckForAsset(DVDOID asset)
     }
     if (QModelIndex i = indexForOID(asset); i.isValid())
         emit m_model->dataChanged(i, i.siblingAtColumn(m_model->columnCount() - 1));
+}
+
+std::optional<uint32_t> VEZIProjectBinModule::backgroundEncodePercent(DVDOID oid) const
+{
+    DVDAsset* asset = assetObject(oid);
+    if (!asset || !asset->ofTypeThatMustBeEncoded() || asset->getAssetIsEncoded() || !asset->getIsAssetEncodingInProgress())
+        return std::nullopt;
+    return std::min<uint32_t>(asset->getPercentEncoded(), 99);
 }
 
 void VEZIProjectBinModule::_statusTimerFires()

@@ -254,6 +254,8 @@ private:
     void watchIfNeeded(DVDOID oid);
     void watchFolder(DVDOID folder, bool on);
     DVDAsset* assetObject(DVDOID oid) const;
+    // The percentage of a background encode that runs for the asset; none when none runs.
+    std::optional<uint32_t> backgroundEncodePercent(DVDOID oid) const;
     bool checkValidity(DVDOID oid) const;
     QString localized(const QString& table, const QString& key) const;
     void beep() const;

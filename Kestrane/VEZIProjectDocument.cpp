@@ -1,4 +1,5 @@
 #include "VEZIProjectDocument.h"
+#include "Application/VEZIProjectRecovery.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
@@ -409,6 +410,22 @@ bool VEZIProjectDocument::writeWithBackupToFile(const QString& path, const QStri
     return false;
 }
 
+bool VEZIProjectDocument::writeRecoveryCopy(const QString& bundle, QString* error) const
+{
+    return m_store && m_store->writeCopyTo(bundle, error);
+}
+
+void VEZIProjectDocument::adoptRecoveredCopy(const QString& original)
+{
+    if (!original.isEmpty() && DVDProjectBundle::isCompleteBundle(original))
+        setFileName(original);
+    else
+        m_fileName.clear();
+    m_fileType = QAV_2_0_DocumentType;
+    updateChangeCount(0);
+    setDocumentEdited(true);
+}
+
 bool VEZIProjectDocument::saveToFile(const QString& path, const QString& type, SaveOperation operation)
 {
     if (!m_project)
@@ -420,6 +437,8 @@ bool VEZIProjectDocument::saveToFile(const QString& path, const QString& type, S
         m_store->setPath(ownPath, false, false); // a copy was written: the document stays where it was
     if (ok) {
         if (operation != kSaveToOperation) {
+            if (VEZIProjectRecovery* recovery = VEZIProjectRecovery::shared())
+                recovery->forget(this);
             setFileName(path);
             m_fileType = type;
             m_project->clearDirtyFlag();
@@ -494,6 +513,8 @@ bool VEZIProjectDocument::canCloseDocument()
 void VEZIProjectDocument::close()
 {
     if (!isClosing() && m_project) {
+        if (VEZIProjectRecovery* recovery = VEZIProjectRecovery::shared())
+            recovery->forget(this);
         setFlag(kIsClosing, true);
         m_project->willClose();
         _saveConfigurationIfNeeded();

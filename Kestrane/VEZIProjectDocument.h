@@ -115,6 +115,13 @@ public:
 
     // Application notifications: hide and terminate save the state; unhide allows the next save.
     void applicationWillTerminate() { _saveConfigurationIfNeeded(); }
+
+    // A copy of the project's object data in a new bundle at the path; the document and its project
+    // are left as they were (path, name, edited state).
+    bool writeRecoveryCopy(const QString& bundle, QString* error = nullptr) const;
+    // The document was read from a recovery copy: it becomes the edited project of the original
+    // bundle (untitled when that bundle is gone), which is written only when the author saves.
+    void adoptRecoveredCopy(const QString& original);
     void applicationWillHide() { _saveConfigurationIfNeeded(); }
     void applicationDidUnhide() { setFlag(kNeedsSaveConfiguration, true); }
 

@@ -180,6 +180,8 @@ int run(QApplication& app, const QStringList& files)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Whatever Qt keeps for the program (settings, caches) goes under its own name.
+    QApplication::setOrganizationName(QStringLiteral("Vantaro"));
     QApplication::setApplicationName(QStringLiteral("Vantaro"));
     QApplication::setQuitOnLastWindowClosed(false);
     QStringList files = QApplication::arguments();

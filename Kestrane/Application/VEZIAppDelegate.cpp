@@ -1,4 +1,5 @@
 #include "Application/VEZIAppDelegate.h"
+#include "Application/VEZIProjectRecovery.h"
 #include "Application/VEZIDestinationChooser.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "DataObjects/DVDMessage.h"
@@ -217,6 +218,7 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
         return int32_t(VEZIRunMissingFilesDialog(VEZIProjectForOIDBase(project), missing));
     });
     m_launchSteps << QStringLiteral("willFinishLaunching:dialogManager");
+    m_recovery = std::make_unique<VEZIProjectRecovery>();
     OZR::start();
     OZR::theContext()->setTextReporter(m_dialogManager);
     OZR::theContext()->setProgressReporter(m_dialogManager);
@@ -253,6 +255,8 @@ void VEZIAppDelegate::applicationDidFinishLaunching()
     if (!m_dropTargetManager)
         m_dropTargetManager = std::make_unique<VEZIDropTargetManager>();
     m_launchSteps << QStringLiteral("didFinishLaunching:dropTargetManager");
+    if (m_recovery)
+        m_recovery->start();
     auto& templates = VEZIWorkspaceTemplateManager::sharedInstance();
     if (templates.workspaceTemplateMenu() != m_templatesMenu)
         templates.setWorkspaceTemplateMenu(m_templatesMenu);
@@ -283,6 +287,9 @@ void VEZIAppDelegate::applicationWillTerminate()
     for (VEZIProjectDocument* document : controller().documents())
         document->applicationWillTerminate();
     m_launchSteps << QStringLiteral("willTerminate:workspaceState");
+    if (m_recovery)
+        m_recovery->removeOwnCopies();
+    m_recovery.reset();
     VEZIInspectorControllerModule::destroySharedInstance();
     VEZIPreferences::releaseSharedPreferences();
     m_dropTargetManager.reset();
@@ -306,6 +313,9 @@ void VEZIAppDelegate::openFilesOrUntitled(const QStringList& files)
 {
     for (const QString& file : files)
         applicationOpenFile(QFileInfo(file).absoluteFilePath());
+    // Copies of unsaved work left by a program that did not quit normally come first.
+    if (files.isEmpty() && m_recovery && m_recovery->offerRecoveredProjects())
+        return;
     if (files.isEmpty() && applicationShouldOpenUntitledFile())
         controller().newDocument();
 }

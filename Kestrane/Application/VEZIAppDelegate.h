@@ -29,6 +29,8 @@
 #include <memory>
 #include <optional>
 
+class VEZIProjectRecovery;
+
 class QAction;
 class QMainWindow;
 
@@ -224,6 +226,7 @@ private:
     QPointer<QWidget> m_helpWindow;
     std::unique_ptr<QObject> m_shortcutValidator;
     std::unique_ptr<VEZIDropTargetManager> m_dropTargetManager;
+    std::unique_ptr<VEZIProjectRecovery> m_recovery;
     VEZIProject* m_Project = nullptr; // not retained
     bool m_doBouncyBouncy = false;
     std::shared_ptr<QAVDialogManager> m_dialogManager;

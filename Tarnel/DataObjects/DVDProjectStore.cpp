@@ -408,6 +408,30 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
     return written;
 }
 
+bool DVDProjectStore::writeCopyTo(const QString& bundle, QString* error) const
+{
+    Tarnelobject* disk = m_project.getDVDDisk();
+    if (!disk || bundle.isEmpty() || QFileInfo::exists(bundle) || QFileInfo(bundle).isSymLink()) {
+        if (error)
+            *error = QStringLiteral("no project, or something is already at the copy's place");
+        return false;
+    }
+    QVariantMap diskDict;
+    if (!disk->saveToDictionary(diskDict)) {
+        if (error)
+            *error = QStringLiteral("two objects of the project have the same name");
+        return false;
+    }
+    QVariantMap top;
+    top.insert(DVDProjectBundle::kDiskKey, diskDict);
+    top.insert(DVDProjectBundle::kPathKey, m_path);
+    DVDProjectBundle::insertFileFormatVersionInto(top);
+    if (DVDProjectBundle::completeBundle(bundle, error) && DVDProjectBundle::writeProjectData(bundle, top, error))
+        return true;
+    QDir(bundle).removeRecursively();
+    return false;
+}
+
 bool DVDProjectStore::storeToBackupPath(const QString& path)
 {
     if (path.isEmpty() || m_path.isEmpty())

@@ -68,6 +68,10 @@ public:
     // removed again when the save fails, and the store keeps its previous path.
     bool saveProjectData(const QString& bundle);
     bool storeToBackupPath(const QString& path);
+    // Writes the project's object data into a new bundle at the path (which must not exist) without
+    // touching the project: its path, name, saved and dirty flags stay as they are. The bundle records
+    // the project's own path, so that media inside the project's bundle are found from the copy.
+    bool writeCopyTo(const QString& bundle, QString* error = nullptr) const;
     bool restoreFromBackupPath(const QString& path);
     // Whether the project was loaded from a damaged bundle (that bundle is then not saved over).
     bool wasLoadedDamaged() const { return !m_damagedOriginal.isEmpty(); }

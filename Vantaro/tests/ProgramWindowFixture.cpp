@@ -74,6 +74,7 @@ void ProgramWindowFixture::SetUp()
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
     Platform::UserDefaults::standard().setInteger(0, QStringLiteral("LaunchAction"));
     VEZIShellPanels::setShared(panels);
     VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);

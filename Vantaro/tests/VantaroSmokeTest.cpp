@@ -71,6 +71,7 @@ TEST(VantaroProgram, NewUserMakesSavesAndReopensAProjectThenTheProgramOpensItsWi
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_DATA_DIRS", home.filePath("machine").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
     auto panels = std::make_shared<ProgramTestPanels>();
     panels->savePath = home.filePath("Projects/Smoke.qavproj");
     QDir().mkpath(home.filePath("Projects"));

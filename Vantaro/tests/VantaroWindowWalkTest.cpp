@@ -11,6 +11,9 @@
 // windows are taken from each window's own corner.
 #include "ProgramWindowFixture.h"
 
+#include "DataObjects/DVDProjectBundle.h"
+#include "Runtime/PropertyList.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -703,4 +706,110 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     asserted += assertionLines();
     EXPECT_TRUE(asserted.isEmpty()) << asserted.join(u'\n').toStdString();
+}
+
+namespace {
+
+// How many strings of the property-list tree name a slideshow (a new project already has some).
+int slideshowNames(const QVariant& value)
+{
+    int n = 0;
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (const QVariant& v : map)
+            n += slideshowNames(v);
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& v : value.toList())
+            n += slideshowNames(v);
+    } else if (value.typeId() == QMetaType::QString) {
+        n += value.toString().contains(QLatin1String("Slideshow"), Qt::CaseInsensitive) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
+{
+    // Copies every second, so that the test need not wait the minute a user's copies wait.
+    const QString config = home.filePath(QStringLiteral(".config/Vantaro"));
+    QDir().mkpath(config);
+    ASSERT_TRUE(Platform::writePropertyListFile(QVariantMap{{QStringLiteral("AutosaveInterval"), 1}},
+                                                config + QStringLiteral("/Vantaro.plist"), Platform::PropertyListFormat::XML));
+    const QString recovery = home.filePath(QStringLiteral(".cache/Vantaro/Recovery"));
+    const QString mine = home.filePath(QStringLiteral("Mine.qavproj"));
+    const QRegularExpression mineTitle(QStringLiteral("^Mine\\*?$"));
+    const auto context = [this] { return "focused \"" + focusedTitle().toStdString() + "\"; output:\n" + output.toStdString(); };
+    const auto copies = [&] { return QDir(recovery).entryList({QStringLiteral("*.plist")}, QDir::Files); };
+    const auto slideshows = [](const QString& project) {
+        const std::optional<QVariantMap> data = DVDProjectBundle::readProjectData(project);
+        return data ? slideshowNames(*data) : -1;
+    };
+    const auto savedBytes = [&] {
+        QFile data(DVDProjectBundle::resourceItemPath(mine, QStringLiteral("ObjectDataB")));
+        return data.open(QIODevice::ReadOnly) ? data.readAll() : QByteArray();
+    };
+
+    // A new project saved as the author's own bundle.
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitFor([&] { return focusedTitle() == QLatin1String("Welcome") || focusedTitle() == QLatin1String("Untitled"); }))
+        << context();
+    if (focusedTitle() == QLatin1String("Welcome")) {
+        key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
+    }
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Save As"))) << context();
+    key(QStringLiteral("ctrl+a"));
+    type(mine);
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Mine"))) << context();
+    const QByteArray saved = savedBytes();
+    ASSERT_FALSE(saved.isEmpty());
+    const int before = slideshows(mine);
+    ASSERT_GE(before, 0);
+    // An unchanged project has no copy.
+    programRunLoop(2500);
+    EXPECT_TRUE(copies().isEmpty()) << copies().join(u' ').toStdString();
+
+    // A change: within seconds the copy holds it, written whole in the program's cache; the author's
+    // bundle is as it was saved.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(mineTitle));
+    key(QStringLiteral("ctrl+shift+t"));
+    QString bundle;
+    ASSERT_TRUE(waitFor([&] {
+        if (copies().size() != 1)
+            return false;
+        bundle = recovery + u'/' + QFileInfo(copies().first()).completeBaseName() + QStringLiteral(".qavproj");
+        return slideshows(bundle) > before;
+    })) << context();
+    EXPECT_EQ(savedBytes(), saved);
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("Mine*")}, QDir::AllEntries), QStringList{QStringLiteral("Mine.qavproj")});
+    const qint64 killed = program.processId();
+    ::kill(pid_t(killed), SIGKILL);
+    ASSERT_TRUE(waitForExit()) << context();
+
+    // The next launch offers the copy; its default button opens it as the author's project with the
+    // changes not saved.
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Open the recovered project?"))) << context();
+    shot(QStringLiteral("recovery-offer"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Mine*"))) << context();
+    EXPECT_EQ(savedBytes(), saved);
+    ASSERT_EQ(copies().size(), 1);
+    const std::optional<QVariant> info = Platform::readPropertyListFile(recovery + u'/' + copies().first());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->toMap().value(QStringLiteral("Owner")).toLongLong(), program.processId()) << "killed " << killed;
+
+    // Saving writes the recovered change into the author's bundle, and the copy goes.
+    key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Mine"))) << context();
+    EXPECT_TRUE(waitFor([&] { return slideshows(mine) > before; })) << before << " " << slideshows(mine);
+    EXPECT_TRUE(waitFor([&] { return copies().isEmpty(); })) << copies().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(bundle));
+    key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(assertionLines().isEmpty()) << assertionLines().join(u'\n').toStdString();
 }

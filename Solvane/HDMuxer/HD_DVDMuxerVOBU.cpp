@@ -536,6 +536,8 @@ int32_t CHD_DVDMuxer::GenerateVOBU(long& count)
     // 8. Angle 0: pack by pack.
     int32_t left = int32_t(std::min<long>(n, INT32_MAX));
     InterleaveVOBUPacks(left, audioOnly != 0, uint16_t(stream));
+    if (!audioOnly && !m_bAngleVideoEnded[angle])
+        FillVOBUWithSubPictures();
     const uint64_t total = m->paramHeader.videoAttributes.totalFrames;
     if (total == 1 && QuerySubPicDataFeedQSize() != 0)
         OutputLeftSubpicData();
@@ -693,7 +695,8 @@ void CHD_DVDMuxer::InterleaveVOBUPacks(int32_t& n, bool a, uint16_t pacing)
             W = false;
             continue;
         }
-        if (subpictureDue()) {
+        if (subpictureDue() || CanSendSubPicEarly()) {
+            // A slot no video or audio pack wants carries a subpicture pack whenever its unit may go.
             OutputSubPicData();
         } else if (W && pcm96kActive()) {
             OutputPaddingFor96kPCMAudio();

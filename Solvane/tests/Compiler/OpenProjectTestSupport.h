@@ -9,6 +9,8 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
@@ -76,6 +78,33 @@ inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const Q
          "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
     EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
     return importAsset(project, path);
+}
+
+// A stereo AC-3 tone (440 Hz, 192 kbit/s) of `seconds`, imported into the project.
+inline DVDOID importTone(DVDProject& project, const QTemporaryDir& dir, int seconds)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.ac3"));
+    const ToolRun made =
+        runMerged(QStringLiteral("ffmpeg"),
+                  {"-v", "error", "-y", "-f", "lavfi", "-i",
+                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-ac", "2", "-c:a",
+                   "ac3", "-b:a", "192k", path});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return importAsset(project, path);
+}
+
+// A new track of the disc named `name`, its streams made and its video stream holding `video`.
+inline DVDOID newVideoTrack(DVDProject& project, const QString& name, DVDOID video)
+{
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    const DVDOID track = disc.createTrack();
+    tracks.createEmptyStreamsForTrack(track);
+    disc.addCreatedTrack(track, ~0u);
+    tracks.setTrackName(track, name);
+    tracks.PopulateTrackWithVideoAsset(track, video, true, false);
+    endTurn();
+    return track;
 }
 
 } // namespace CompilerTest

@@ -75,21 +75,11 @@ struct SubtitleDisc {
                                   "-aspect", "4:3", "-f", "mpeg2video", videoPath});
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
         const DVDOID video = importAsset(p, videoPath);
-        const QString tonePath = dir.filePath(QStringLiteral("tone.ac3"));
-        made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                     "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
-                                                     "-c:a", "ac3", "-b:a", "192k", tonePath});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        const DVDOID tone = importAsset(p, tonePath);
+        const DVDOID tone = importTone(p, dir, 3);
 
         DVDTrackInterface trackOf(p);
         DVDStreamInterface streamOf(p);
-        track = disc.createTrack();
-        trackOf.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        trackOf.setTrackName(track, QStringLiteral("Subtitles"));
-        trackOf.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
+        track = newVideoTrack(p, QStringLiteral("Subtitles"), video);
         for (uint32_t a = 1; a < angles; ++a)
             EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(trackOf.getTrackVideoStreamID(track, a), video, 0))) << a;
         for (uint32_t a = 0; a < 8; ++a)

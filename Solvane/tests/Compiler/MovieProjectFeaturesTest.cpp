@@ -55,12 +55,7 @@ struct FeatureDisc {
         if (withAngles)
             names << QStringLiteral("Angles");
         for (const QString& name : names) {
-            const DVDOID track = disc.createTrack();
-            tracks.createEmptyStreamsForTrack(track);
-            disc.addCreatedTrack(track, ~0u);
-            tracks.setTrackName(track, name);
-            tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-            endTurn();
+            const DVDOID track = CompilerTest::newVideoTrack(p, name, video);
             EXPECT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, 2 * second, 3)));
             endTurn();
             this->tracks.push_back(track);

@@ -676,9 +676,14 @@ void CHD_DVDMuxer::InterleaveVOBUPacks(int32_t& n, bool a, uint16_t pacing)
         // 7. Subpicture units whose time has come are done with.
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
-            while (!m_SPOutQ.empty() && uint64_t(m_SPOutQ.front()->time) <= c90) {
-                FreeAuxDataFeedStruct(m_SPOutQ.front());
-                m_SPOutQ.pop_front();
+            // Units of several streams finish in turn, not always in time order: every unit due goes.
+            for (auto it = m_SPOutQ.begin(); it != m_SPOutQ.end();) {
+                if (uint64_t((*it)->time) > c90) {
+                    ++it;
+                    continue;
+                }
+                FreeAuxDataFeedStruct(*it);
+                it = m_SPOutQ.erase(it);
             }
         }
 

@@ -162,9 +162,14 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
         // 6. Subpicture units whose time has come leave the subpicture decoder buffer.
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
-            while (!m_SubPicOutQueue.empty() && double(m_SubPicOutQueue.front()->time) <= t90) {
-                AUX_DATA_FEED_STRUCT* unit = m_SubPicOutQueue.front();
-                m_SubPicOutQueue.pop_front();
+            // Units of several streams finish in turn, not always in time order: every unit due goes.
+            for (auto it = m_SubPicOutQueue.begin(); it != m_SubPicOutQueue.end();) {
+                AUX_DATA_FEED_STRUCT* unit = *it;
+                if (double(unit->time) > t90) {
+                    ++it;
+                    continue;
+                }
+                it = m_SubPicOutQueue.erase(it);
                 const uint8_t stream = uint8_t(unit->streamNum & 0x1F);
                 m_nSPBufSize[stream] = uint16_t(std::min<uint32_t>(0xFFFF, m_nSPBufSize[stream] + unit->dataSize));
                 FreeAuxDataFeedStruct(unit);

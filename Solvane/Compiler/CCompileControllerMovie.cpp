@@ -275,6 +275,10 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
             muxer, {.period = std::chrono::milliseconds(10), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
             [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
             [this] { return StopRequested(); }, [&feeder, keep] { return uint32_t(feeder->DoFeed(keep)); });
+        if (run.code == uint32_t(MUX_BITRATE_TOO_HIGH) && muxer.m_LateSubPicture.cause != LATE_SUBPICTURE::kNone)
+            CompileAssetPhase::ReportLateSubPicture(*mProject, *this, mProject->getTrackName(track),
+                                                    muxer.m_LateSubPicture.stream + 1u, muxer.m_LateSubPicture.time90,
+                                                    muxer.m_LateSubPicture.cause);
         if (run.code) {
             if (const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead())
                 CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);

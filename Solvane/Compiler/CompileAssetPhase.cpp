@@ -162,6 +162,24 @@ void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& ass
         WarnOfRuns(project, "Video_Damaged_At", project.getAssetName(assetID), runs);
 }
 
+void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
+                          uint32_t stream, uint64_t time90, uint32_t cause)
+{
+    messenger.SetSupplementalErrorString(QString());
+    messenger.SetSupplementalErrorString2(QString());
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const auto text = [&](const char* name) {
+        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
+                                      QStringLiteral("CompilerNonLegacyErrors"));
+    };
+    static constexpr const char* kCauses[] = {"Subtitle_Late_Rate", "Subtitle_Late_Rate", "Subtitle_Late_Cell_Start",
+                                              "Subtitle_Late_Buffer"};
+    const Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(stream)),
+                                       Platform::FormatArg(damageTime(time90 * 300)),
+                                       Platform::FormatArg(text(kCauses[cause < 4 ? cause : 1]))};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Subtitle_Late"), &args, eCompilerErrorMessage);
+}
+
 void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream)
 {
     for (uint32_t c = 0, n = project.getNumStreamClips(stream); c < n; ++c) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 class CDVDCompileMessenger;
+class QString;
 class DVDAsset;
 class DVDCompileProject;
 enum _EAssetProcessState : int32_t;
@@ -70,6 +71,13 @@ void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream);
 // build's supplemental string.
 void ReportShortSourceRead(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& file,
                            uint64_t time);
+
+// The build log's line for a subpicture unit a multiplexer could not bring in before its time
+// (LATE_SUBPICTURE, Muxer/MuxerDefs.h): the title, the subtitle stream (1-32), the time (90 kHz from
+// the title's start) and the cause. The supplemental strings are cleared: they belong to no object
+// of this failure.
+void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
+                          uint32_t stream, uint64_t time90, uint32_t cause);
 
 // Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
 // COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's

@@ -405,6 +405,12 @@ public:
     // One pack of the earliest unit when the writer's rate rule allows it (else the clock moves one
     // pack on); a unit whose bytes are all written moves to the queue of written units.
     void OutputSubPicData();
+    // Whether the first queued unit may go now into a slot no other pack wants (its cell has begun,
+    // its stream's decoder buffer holds it, the rate rule allows a pack).
+    bool CanSendSubPicEarly();
+    // The time between the VOBU's last pack and its budget's end carries the subpicture packs that
+    // may go or are due.
+    void FillVOBUWithSubPictures();
     // 1 when the first queued unit moved to the written units, 0 when none was queued.
     int32_t PopSubPicData();
     // At the end of a video of one picture: the packs of the earliest unit shown before its end.

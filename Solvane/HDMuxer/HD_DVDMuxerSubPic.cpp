@@ -1,6 +1,7 @@
-// The HD copy multiplexer's subpicture output: when the earliest queued unit must start being
-// multiplexed (its presentation time less a lead that grows with its size), one pack of it at a
-// time under the writer's rate rule, and the move of a unit whose bytes are all written to the
+// The HD copy multiplexer's subpicture output: when the queued units may go (into slots no other
+// pack wants, while their stream's decoder buffer holds them) and from when they must (their times
+// less the lead of their packs, Muxer/MuxerPackRules.h), one pack at a time under the writer's rate
+// rule, and the move of a unit whose bytes are all written to the
 // queue of units waiting for their time to pass. The feeding threads add units under the status
 // mutex; every look at the queue here takes it too.
 #include "HDMuxer/HD_DVDMuxer.h"
@@ -39,16 +40,12 @@ void CHD_DVDMuxer::UpdateNextSPMuxTime()
         m_nFirstSPTime = t;
         m_nNextSPFeedTime = t;
         m_nNextSPCellNo = first->second->programNum;
-        uint64_t total = first->second->dataSize;
         uint16_t units = 1;
         for (auto it = std::next(first); it != m_SPDataMap.end() && it->first <= t; ++it) {
-            total += it->second->dataSize;
             m_nNextSPFeedTime = it->first;
             ++units;
         }
-        const uint64_t lead =
-            uint64_t(double(MuxerPackRules::SubPicLeadBytes(total)) * 27000000.0 / m_dMuxRate / 300.0);
-        m_nNextSPMuxTime = lead >= t ? 0 : t - lead;
+        m_nNextSPMuxTime = MuxerPackRules::SubPicUrgentFrom(m_SPDataMap, m_dMuxRate, kHDNoSubPicTime);
         m_nNumSPPacks = units;
         muxTime = m_nNextSPMuxTime;
     }
@@ -83,18 +80,29 @@ void CHD_DVDMuxer::OutputSubPicData()
 {
     HD_VIDEO_MUXINFO_STRUCT* m = GetVideoMuxInfo(m_nCurrAngleID);
     MuxerAssertOrThrow(m && m_pVOBFile, kHDMuxerSubPicSource);
-    // Only this thread takes units out: the first unit stays valid once looked up under the lock.
+    // Only this thread takes units out: a unit stays valid once looked up under the lock. The first
+    // unit goes on, or, while its stream's decoder buffer or ten-pack window makes it wait, the next
+    // unit of its cell that may go.
     AUX_DATA_FEED_STRUCT* unit = nullptr;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
-        if (!m_SPDataMap.empty())
-            unit = m_SPDataMap.begin()->second;
+        if (!m_SPDataMap.empty()) {
+            queued = true;
+            const AUX_DATA_FEED_STRUCT& first = *m_SPDataMap.begin()->second;
+            const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
+            const auto it = MuxerPackRules::NextSubPicUnit(
+                m_SPDataMap, m_SPOutQ, first.programNum,
+                [&](uint8_t stream) { return m_pVOBFile->Is10_30RuleSatisfied(scr, stream); });
+            if (it != m_SPDataMap.end())
+                unit = it->second;
+        }
     }
-    if (unit) {
-        const uint8_t stream = uint8_t(unit->streamNum & 0xFF);
+    if (queued) {
+        const uint8_t stream = unit ? uint8_t(unit->streamNum & 0xFF) : 0;
         MuxerAssertOrThrow(stream < HD_MAX_NUM_SUBPIC, kHDMuxerSubPicSource);
-        if (!m_pVOBFile->Is10_30RuleSatisfied(GetCurrMuxerSCR(m_nCurrAngleID), stream)) {
-            // The rate rule refuses: the clock moves one pack on without one.
+        if (!unit) {
+            // The decoder buffer or the rate rule refuses: the clock moves one pack on without one.
             m->nNumBytesWritten += 2048;
             return;
         }
@@ -112,6 +120,35 @@ void CHD_DVDMuxer::OutputSubPicData()
     UpdateNextCycles();
     if (m_bSPDue)
         m_bSPDue = IsSPMultiplexable();
+}
+
+bool CHD_DVDMuxer::CanSendSubPicEarly()
+{
+    if (!m_pVOBFile)
+        return false;
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
+    const auto it = MuxerPackRules::NextSubPicUnit(
+        m_SPDataMap, m_SPOutQ, uint32_t(m_nCurrCellIndex) + 1,
+        [&](uint8_t stream) { return m_pVOBFile->Is10_30RuleSatisfied(scr, stream); });
+    return it != m_SPDataMap.end() && double(uint64_t(it->first) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS;
+}
+
+void CHD_DVDMuxer::FillVOBUWithSubPictures()
+{
+    HD_VIDEO_MUXINFO_STRUCT* m = GetVideoMuxInfo(m_nCurrAngleID);
+    MuxerAssertOrThrow(m && m_pVOBFile, kHDMuxerSubPicSource);
+    while (m->nNumBytesWritten + 2048 <= m->nVOBUTargetBytes) {
+        const SPSchedule schedule = GetSPSchedule();
+        const double c90 = GetCurrMuxerSCR(m_nCurrAngleID) / 300.0;
+        const bool due = c90 >= double(schedule.nextMuxTime) && schedule.nextCellNo == uint32_t(m_nCurrCellIndex) + 1;
+        if (!due && !CanSendSubPicEarly())
+            break;
+        const uint64_t before = m->nNumBytesWritten;
+        OutputSubPicData();
+        if (m->nNumBytesWritten == before)
+            break;
+    }
 }
 
 void CHD_DVDMuxer::OutputLeftSubpicData()

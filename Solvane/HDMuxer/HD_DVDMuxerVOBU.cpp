@@ -536,6 +536,8 @@ int32_t CHD_DVDMuxer::GenerateVOBU(long& count)
     // 8. Angle 0: pack by pack.
     int32_t left = int32_t(std::min<long>(n, INT32_MAX));
     InterleaveVOBUPacks(left, audioOnly != 0, uint16_t(stream));
+    if (!audioOnly && !m_bAngleVideoEnded[angle])
+        FillVOBUWithSubPictures();
     const uint64_t total = m->paramHeader.videoAttributes.totalFrames;
     if (total == 1 && QuerySubPicDataFeedQSize() != 0)
         OutputLeftSubpicData();
@@ -674,9 +676,14 @@ void CHD_DVDMuxer::InterleaveVOBUPacks(int32_t& n, bool a, uint16_t pacing)
         // 7. Subpicture units whose time has come are done with.
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
-            while (!m_SPOutQ.empty() && uint64_t(m_SPOutQ.front()->time) <= c90) {
-                FreeAuxDataFeedStruct(m_SPOutQ.front());
-                m_SPOutQ.pop_front();
+            // Units of several streams finish in turn, not always in time order: every unit due goes.
+            for (auto it = m_SPOutQ.begin(); it != m_SPOutQ.end();) {
+                if (uint64_t((*it)->time) > c90) {
+                    ++it;
+                    continue;
+                }
+                FreeAuxDataFeedStruct(*it);
+                it = m_SPOutQ.erase(it);
             }
         }
 
@@ -693,7 +700,8 @@ void CHD_DVDMuxer::InterleaveVOBUPacks(int32_t& n, bool a, uint16_t pacing)
             W = false;
             continue;
         }
-        if (subpictureDue()) {
+        if (subpictureDue() || CanSendSubPicEarly()) {
+            // A slot no video or audio pack wants carries a subpicture pack whenever its unit may go.
             OutputSubPicData();
         } else if (W && pcm96kActive()) {
             OutputPaddingFor96kPCMAudio();

@@ -118,6 +118,9 @@ void CDVDMuxer::Initialize()
     m_bNavPackWritten = 0;
     m_nSubPicCounters[0] = m_nSubPicCounters[1] = 0;
     m_bSPMultiplexable = 0;
+    m_LateSubPicture = LATE_SUBPICTURE{};
+    m_bSPBufferWait = 0;
+    m_dProgramStartTime90 = 0;
     m_bVideoRead = 0;
     m_rAAUDescInProgress = _AudioAccessUnitDescriptor{};
     for (uint16_t i = 0; i < MAX_NUM_AUDIO; ++i) {
@@ -364,15 +367,12 @@ void CDVDMuxer::UpdateNextSPMuxTime()
     m_nNextSPTime = firstTime;
     m_nLastSPTime = firstTime;
     m_nNextSPProgramNum = first->second->programNum;
-    uint64_t total = first->second->dataSize;
     uint16_t count = 1;
     for (auto it = std::next(first); it != m_SubPicQueue.end() && it->first <= firstTime; ++it) {
-        total += it->second->dataSize;
         m_nLastSPTime = it->first;
         ++count;
     }
-    const double lead = double(MuxerPackRules::SubPicLeadBytes(total)) * 27000000.0 / m_dMuxRate / 300.0;
-    m_nNextSPMuxTime = lead < double(firstTime) ? uint64_t(double(firstTime) - lead) : 0;
+    m_nNextSPMuxTime = MuxerPackRules::SubPicUrgentFrom(m_SubPicQueue, m_dMuxRate, kNoSubPicTime);
     m_nNumSPUnitsDue = count;
 }
 

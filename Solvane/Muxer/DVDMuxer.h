@@ -259,8 +259,12 @@ public:
     // ---- Subpicture, highlight and caption output ----
     bool IsSPDataAvailable();
     bool IsSPMultiplexable();
+    bool CanSendSubPicEarly();
+    void FillVOBUWithSubPictures();
     int32_t PopSubPicData();
     void OutputSubPicData();
+    // Records why the unit about to be written late is late (the VOB writer throws MUX_BITRATE_TOO_HIGH).
+    void NoteLateSubPicture(const AUX_DATA_FEED_STRUCT& unit);
     void OutputLeftSubpicData();
     uint32_t GetNumSPPacksToBeOut(double time90);
     SP_SCHEDULE GetSPSchedule();
@@ -424,6 +428,11 @@ public:
     uint64_t m_nOutFileStartPos = 0;
     CStdFile* m_pOutFile = nullptr;
     int32_t m_nLastError = 0;
+    // The first subpicture unit that could not arrive in time, for the build's message.
+    LATE_SUBPICTURE m_LateSubPicture;
+    // The first queued unit waited for its stream's decoder buffer; the clock at the current cell's start.
+    uint8_t m_bSPBufferWait = 0;
+    double m_dProgramStartTime90 = 0;
     uint64_t m_nPausePos = kNoPausePos;
     uint32_t m_nPausePictureID = 0;
     uint8_t m_bPausePending = 0;

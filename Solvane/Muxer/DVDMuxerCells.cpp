@@ -157,6 +157,7 @@ void CDVDMuxer::IncCellIDNumber()
     if (!m_rVideoExistIn2ndAngleDQ.empty())
         m_rVideoExistIn2ndAngleDQ.pop_front();
     ++m_nCurProgramNum;
+    m_dProgramStartTime90 = GetCurrMuxerSCR(m_nCurrAngleID) / 300.0;
 }
 
 double CDVDMuxer::GetNextVOB_V_E_PTM()

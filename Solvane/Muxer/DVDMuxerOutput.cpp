@@ -162,9 +162,14 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
         // 6. Subpicture units whose time has come leave the subpicture decoder buffer.
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
-            while (!m_SubPicOutQueue.empty() && double(m_SubPicOutQueue.front()->time) <= t90) {
-                AUX_DATA_FEED_STRUCT* unit = m_SubPicOutQueue.front();
-                m_SubPicOutQueue.pop_front();
+            // Units of several streams finish in turn, not always in time order: every unit due goes.
+            for (auto it = m_SubPicOutQueue.begin(); it != m_SubPicOutQueue.end();) {
+                AUX_DATA_FEED_STRUCT* unit = *it;
+                if (double(unit->time) > t90) {
+                    ++it;
+                    continue;
+                }
+                it = m_SubPicOutQueue.erase(it);
                 const uint8_t stream = uint8_t(unit->streamNum & 0x1F);
                 m_nSPBufSize[stream] = uint16_t(std::min<uint32_t>(0xFFFF, m_nSPBufSize[stream] + unit->dataSize));
                 FreeAuxDataFeedStruct(unit);
@@ -187,7 +192,8 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
             previousIdle = false;
             continue;
         }
-        if (subPicDue) {
+        if (subPicDue || CanSendSubPicEarly()) {
+            // A slot no video or audio pack wants carries a subpicture pack whenever its unit may go.
             OutputSubPicData();
         } else {
             if (m_pPackTrace)
@@ -787,18 +793,30 @@ void CDVDMuxer::OutputSubPicData()
 {
     VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
     MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
-    // The feeder only adds units and only this thread removes them: the first unit stays valid once
-    // it has been looked up under the lock.
+    // The feeder only adds units and only this thread removes them: a unit stays valid once it has
+    // been looked up under the lock. The first unit of the queue goes on, or, while its stream's
+    // decoder buffer or ten-pack window makes it wait, the next unit of its cell that may go.
     AUX_DATA_FEED_STRUCT* unit = nullptr;
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(m_StatusMutex);
-        if (!m_SubPicQueue.empty())
-            unit = m_SubPicQueue.begin()->second;
+        if (!m_SubPicQueue.empty()) {
+            queued = true;
+            const AUX_DATA_FEED_STRUCT& first = *m_SubPicQueue.begin()->second;
+            if (!MuxerPackRules::SubPicBufferHolds(m_SubPicOutQueue, first))
+                m_bSPBufferWait = 1;
+            const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
+            const auto it = MuxerPackRules::NextSubPicUnit(
+                m_SubPicQueue, m_SubPicOutQueue, first.programNum,
+                [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); });
+            if (it != m_SubPicQueue.end())
+                unit = it->second;
+        }
     }
-    if (unit) {
-        const uint8_t stream = uint8_t(unit->streamNum & 0xFF);
+    if (queued) {
+        const uint8_t stream = unit ? uint8_t(unit->streamNum & 0xFF) : 0;
         MuxerAssertOrThrow(stream < MAX_NUM_SUBPIC, kDVDMuxerOutputSource);
-        if (!m_pVobFile->Is10_30RuleSatisfied(GetCurrMuxerSCR(m_nCurrAngleID), stream)) {
+        if (!unit) {
             if (m_pPackTrace)
                 m_pPackTrace->push_back({'I', 0, info->nNumBytesWritten});
             info->nNumBytesWritten += kPackSize;
@@ -811,6 +829,7 @@ void CDVDMuxer::OutputSubPicData()
         m_bSPFirstPacketInVOB[stream] = 0;
         info->nNumBytesWritten += kPackSize;
         if (unit->writtenBytes == unit->dataSize) {
+            m_bSPBufferWait = 0;
             // The feeder may have queued an earlier unit meanwhile: move this one, not the first.
             std::lock_guard<std::mutex> lock(m_StatusMutex);
             for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
@@ -826,6 +845,62 @@ void CDVDMuxer::OutputSubPicData()
     UpdateNextCycles();
     if (m_bSPMultiplexable)
         m_bSPMultiplexable = IsSPMultiplexable();
+}
+
+bool CDVDMuxer::CanSendSubPicEarly()
+{
+    if (!m_pVobFile)
+        return false;
+    // A unit goes in its own cell, never after the video, and only while its stream's decoder buffer
+    // holds it and its ten-pack window allows a pack.
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
+    const auto it = MuxerPackRules::NextSubPicUnit(
+        m_SubPicQueue, m_SubPicOutQueue, uint32_t(m_nCurProgramNum) + 1,
+        [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); });
+    return it != m_SubPicQueue.end() && double(uint64_t(it->second->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS;
+}
+
+void CDVDMuxer::FillVOBUWithSubPictures()
+{
+    VIDEO_MUXINFO_STRUCT* info = m_pVideoMuxInfoArray[m_nCurrAngleID];
+    MuxerAssertOrThrow(info && m_pVobFile, kDVDMuxerOutputSource);
+    // The clock would jump from the VOBU's last pack to the VOBU's end: the time between carries the
+    // subpicture packs that may go or are due.
+    while (info->nNumBytesWritten + kPackSize <= info->nMaxNumBytesWritten) {
+        const SP_SCHEDULE schedule = GetSPSchedule();
+        const double t90 = double(info->nNumBytesWritten) * 27000000.0 / m_dMuxRate / 300.0;
+        const bool due = t90 >= double(schedule.nextMuxTime) && schedule.nextProgramNum == uint32_t(m_nCurProgramNum) + 1;
+        if (!due && !CanSendSubPicEarly())
+            break;
+        const uint64_t before = info->nNumBytesWritten;
+        OutputSubPicData();
+        if (info->nNumBytesWritten == before)
+            break;
+    }
+}
+
+void CDVDMuxer::NoteLateSubPicture(const AUX_DATA_FEED_STRUCT& unit)
+{
+    if (m_LateSubPicture.cause != LATE_SUBPICTURE::kNone)
+        return;
+    m_LateSubPicture.stream = uint8_t(unit.streamNum & 0x1F);
+    m_LateSubPicture.time90 = unit.time;
+    // The lead the unit's own packs and those due with it needed, against the time its cell gave them.
+    uint64_t packs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        for (const auto& [time, queued] : m_SubPicQueue)
+            if (time <= unit.time)
+                packs += MuxerPackRules::SubPicPacksLeft(queued->dataSize, queued->writtenBytes);
+    }
+    const double lead = double(MuxerPackRules::SubPicLeadTicks90(packs, 0, m_dMuxRate));
+    if (m_bSPBufferWait)
+        m_LateSubPicture.cause = LATE_SUBPICTURE::kBuffer;
+    else if (double(unit.time) - lead < m_dProgramStartTime90)
+        m_LateSubPicture.cause = LATE_SUBPICTURE::kCellStart;
+    else
+        m_LateSubPicture.cause = LATE_SUBPICTURE::kRate;
 }
 
 void CDVDMuxer::OutputLeftSubpicData()

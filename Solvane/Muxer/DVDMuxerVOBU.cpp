@@ -112,6 +112,8 @@ int32_t CDVDMuxer::GenerateVOBU(long& pictures)
     }
     long left = pictures;
     MuxVOBUPacks(left, audioOnly);
+    if (!audioOnly && !m_bAngleVideoEnded[angle])
+        FillVOBUWithSubPictures();
     // The pack loop marks the end of the angle's video; the angle's input is then done.
     if (m_bAngleVideoEnded[angle] && !info->bAngleEnded && info->rCurrVUDesc.size == 0) {
         info->bAngleEnded = 1;

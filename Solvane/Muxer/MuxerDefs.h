@@ -81,6 +81,21 @@ struct AUX_DATA_FEED_STRUCT {
     uint32_t userWord = 0;     // copied unchanged
 };
 
+// A subpicture unit the multiplex could not bring in whole before its time (the multiplexer keeps the
+// first one, for the build's message): its stream (0-31), its time (90 kHz from the program's start,
+// as fed) and why.
+struct LATE_SUBPICTURE {
+    enum Cause : uint8_t {
+        kNone = 0,
+        kRate,      // the packs due by its time exceed what the multiplex carries beside the other streams
+        kCellStart, // its cell begins too shortly before it for its packs
+        kBuffer,    // its stream's decoder buffer still holds the stream's earlier units
+    };
+    Cause cause = kNone;
+    uint8_t stream = 0;
+    uint64_t time90 = 0;
+};
+
 // Module states of the multiplexer.
 enum tModuleStatus : int32_t {
     kModuleStatusNone = 0,

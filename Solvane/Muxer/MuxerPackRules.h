@@ -2,8 +2,8 @@
 // record of a video packet, the header bytes in front of a last one-picture GOP, the subtitle gate
 // before a picture is read, the queue of audio units that do not follow each other in the file, the
 // short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet and
-// the lead a batch of subpicture units needs. Each multiplexer keeps its own state and passes the
-// values in.
+// the subpicture schedule (when queued units may go, and from when they must). Each multiplexer
+// keeps its own state and passes the values in.
 #pragma once
 
 #include "Muxer/AudioGapList.h"
@@ -11,6 +11,8 @@
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/VOBFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 
@@ -176,15 +178,102 @@ inline LPCMFrameCount CountLPCMFrames(uint32_t dataBytes, uint32_t bitsPerSample
     return c;
 }
 
-// The bytes of lead a batch of subpicture units of totalBytes needs before its presentation time:
-// 10,240 bytes, and two packs' worth for each pack of the batch when it takes more than one (20 packs
-// more for a batch of more than 8).
-inline uint64_t SubPicLeadBytes(uint64_t totalBytes)
+// ---- Subpicture scheduling ----
+//
+// A subpicture unit may reach the stream as soon as its stream's decoder buffer holds it beside the
+// units of that stream still waiting for their time; it must have arrived whole by its own time. The
+// pack loop writes queued units into slots no video or audio pack wants while the buffer allows, and
+// gives them a pack after every video or audio pack once the lead below says the units due by some
+// time would otherwise arrive late.
+
+// The decoder buffer of one subpicture stream (the largest unit the standard allows).
+constexpr uint32_t kSubPicBufferBytes = 53220;
+// Ten packs of one stream take at least this long (27 MHz).
+constexpr uint64_t kSubPicTenPackTicks = 1316571;
+
+// The packs a unit of `bytes` takes when none of it is written yet: the first carries 2016 bytes at
+// most (2019, less the P-STD extension at a VOB start), every later one 2024; once begun, the rest.
+inline uint32_t SubPicPacksLeft(uint32_t bytes, uint32_t written)
 {
-    uint64_t packs = totalBytes > 2015 ? totalBytes / 2024 : 0;
-    if (packs > 8)
-        packs += 20;
-    return packs * 4096 + 10240;
+    if (written >= bytes)
+        return 0;
+    const uint32_t left = bytes - written;
+    if (written)
+        return (left + 2023) / 2024;
+    return left <= 2016 ? 1u : 1u + (left - 2016 + 2023) / 2024;
+}
+
+// The time (90 kHz ticks at muxRate bytes per second) in which `packs` subpicture packs reach the
+// stream in the pack loop's worst case: each shares the loop with a video or audio pack (two packs of
+// the multiplex); a navigation pack begins a VOBU within every 0.4 s; the stream with the most of
+// the packs waits tenPackWaits times for its ten-pack window (the other streams' packs go
+// meanwhile); five packs of margin cover the pack in progress when the lead begins.
+inline uint64_t SubPicLeadTicks90(uint64_t packs, uint64_t tenPackWaits, double muxRate)
+{
+    double bytes = double(2 * packs + 5) * 2048.0;
+    bytes += (std::floor(bytes / muxRate / 0.4) + 1.0) * 2048.0;
+    return uint64_t(std::ceil(bytes * 90000.0 / muxRate + double(tenPackWaits * kSubPicTenPackTicks) / 300.0));
+}
+
+// The time (90 kHz) from which the queued units need the pack loop's priority: over every time T of
+// the queue (a multimap of 90 kHz time to unit, in time order), T less the lead of every pack not yet
+// written of the units due by T; 0 when that lies before 0, noTime for an empty queue. Only the first
+// `horizon` units count: the later ones are far enough off to be planned when they come up.
+template <class Queue>
+uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, size_t horizon = 512)
+{
+    uint64_t from = noTime;
+    uint64_t packs = 0;
+    uint32_t streamPacks[32] = {};
+    size_t counted = 0;
+    for (auto it = queue.begin(); it != queue.end() && counted < horizon;) {
+        const uint64_t time = it->first;
+        for (; it != queue.end() && uint64_t(it->first) == time; ++it, ++counted) {
+            const uint32_t p = SubPicPacksLeft(it->second->dataSize, it->second->writtenBytes);
+            packs += p;
+            streamPacks[it->second->streamNum & 31] += p;
+        }
+        uint64_t waits = 0;
+        for (uint32_t n : streamPacks)
+            waits = std::max<uint64_t>(waits, n > 10 ? (n - 1) / 10 : 0);
+        const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate);
+        from = std::min(from, lead >= time ? 0 : time - lead);
+    }
+    return from;
+}
+
+// Whether the first queued unit may go now by its stream's decoder buffer: the bytes of its stream
+// that have arrived and wait for their time (the written units of `waiting`, a sequence of units) and
+// the unit together fit the buffer. A unit already begun goes on.
+template <class Waiting>
+bool SubPicBufferHolds(const Waiting& waiting, const AUX_DATA_FEED_STRUCT& unit)
+{
+    if (unit.writtenBytes)
+        return true;
+    uint64_t held = unit.dataSize;
+    for (const AUX_DATA_FEED_STRUCT* w : waiting)
+        if (w && (w->streamNum & 31) == (unit.streamNum & 31))
+            held += w->dataSize;
+    return held <= kSubPicBufferBytes;
+}
+
+// The unit whose next pack goes now: the first of the queue (in time order, among the first
+// `horizon`) that belongs to `program`, whose stream's decoder buffer holds it (SubPicBufferHolds)
+// and whose stream's ten-pack window allows a pack (rateAllows(stream)); queue.end() when none may.
+// A unit whose stream must wait so lets the other streams' units go meanwhile.
+template <class Queue, class Waiting, class RateAllows>
+typename Queue::const_iterator NextSubPicUnit(const Queue& queue, const Waiting& waiting, uint32_t program,
+                                              RateAllows&& rateAllows, size_t horizon = 64)
+{
+    size_t looked = 0;
+    for (auto it = queue.begin(); it != queue.end() && looked < horizon; ++it, ++looked) {
+        const AUX_DATA_FEED_STRUCT& unit = *it->second;
+        if (unit.programNum != program)
+            continue;
+        if (SubPicBufferHolds(waiting, unit) && rateAllows(uint8_t(unit.streamNum & 0xFF)))
+            return it;
+    }
+    return queue.end();
 }
 
 } // namespace MuxerPackRules

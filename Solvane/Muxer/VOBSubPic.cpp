@@ -30,8 +30,11 @@ int32_t CVOBFile::WriteSubPicPackets(AUX_DATA_FEED_STRUCT* pSPStruct, uint8_t vo
 
     const double scr = CreatePackHeader(0);
     // A pack that leaves after its unit is due cannot be fixed by waiting.
-    if (scr > double((pSPStruct->time + m_nFirstVideoFramePTS) * 300))
+    if (scr > double((pSPStruct->time + m_nFirstVideoFramePTS) * 300)) {
+        if (m_pMuxer)
+            m_pMuxer->NoteLateSubPicture(*pSPStruct);
         throw CStdException(MUX_BITRATE_TOO_HIGH);
+    }
     AddSubPicSCR2Q(uint64_t(scr), stream);
 
     const bool firstPack = pSPStruct->writtenBytes == 0;

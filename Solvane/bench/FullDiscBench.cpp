@@ -127,14 +127,13 @@ bool makeMedia(const fs::path& folder, Media& media)
 }
 
 // A subtitle script of `lines` two-line subtitles spread over `seconds`, each shown for two thirds of
-// its slot; the streams' slots are staggered over the slot (32 units due at one instant are more than
-// the multiplexer can place ahead of it at the disc's rate).
+// its slot; every stream's cues fall at the same times, as translations of one film's subtitles do.
 bool writeScript(const fs::path& path, int stream, int lines, int seconds)
 {
     std::string text = "$TapeOffset = FALSE\n$FontName = Helvetica\n$FontSize = 28\n";
     const int slot = seconds * 100 / lines; // centiseconds
     for (int i = 0; i < lines; ++i) {
-        const int start = i * slot + 100 + slot * stream / kSubtitleStreams;
+        const int start = i * slot + 100;
         text += timeCode(start) + ',' + timeCode(start + slot * 2 / 3) + ",Stream " + std::to_string(stream + 1) +
                 " line " + std::to_string(i + 1) + "|the second line of it\n";
     }

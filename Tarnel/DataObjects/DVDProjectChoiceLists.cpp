@@ -4,6 +4,8 @@
 #include "DataObjects/DVDCachedChoiceList.h"
 #include "DataObjects/DVDHierarchicalChoiceList.h"
 #include "DataObjects/DVDMarkerChoiceLists.h"
+
+#include <utility>
 #include "DataObjects/DVDObjectChoiceLists.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDRegister.h"
@@ -576,14 +578,18 @@ const SChoiceList S_CL_LANGUAGE_NEW[] = {
     {0x6F6D, "Afan_cat", "\"Afan\"", 0},
     {0x6161, "Afar_cat", "\"Afar\"", 0},
     {0x6166, "Afrikaans_cat", "\"Afrikaans\"", 0},
+    {0x616B, "Akan_cat", "\"Akan\"", 0},
     {0x7371, "Albanian_cat", "\"Albanian\"", 0},
     {0x616D, "Amharic_cat", "\"Amharic\"", 0},
     {0x6172, "Arabic_cat", "\"Arabic\"", 0},
+    {0x616E, "Aragonese_cat", "\"Aragonese\"", 0},
     {0x6879, "Armenian_cat", "\"Armenian\"", 0},
     {0x6173, "Assamese_cat", "\"Assamese\"", 0},
+    {0x6176, "Avaric_cat", "\"Avaric\"", 0},
     {0x6165, "Avestan_cat", "\"Avestan\"", 0},
     {0x6179, "Aymara_cat", "\"Aymara\"", 0},
     {0x617A, "Azerbaijani_cat", "\"Azerbaijani\"", 0},
+    {0x626D, "Bambara_cat", "\"Bambara\"", 0},
     {0x6261, "Bashkir_cat", "\"Bashkir\"", 0},
     {0x6575, "Basque_cat", "\"Basque\"", 0},
     {0x626E, "Bengali_cat", "\"Bengali\"", 0},
@@ -605,34 +611,41 @@ const SChoiceList S_CL_LANGUAGE_NEW[] = {
     {0x6376, "Chuvash_cat", "\"Chuvash\"", 0},
     {0x6B77, "Cornish_cat", "\"Cornish\"", 0},
     {0x636F, "Corsican_cat", "\"Corsican\"", 0},
+    {0x6372, "Cree_cat", "\"Cree\"", 0},
     {0x6872, "Croatian_cat", "\"Croatian\"", 0},
     {0x6373, "Czech_cat", "\"Czech\"", 0},
     {0x6461, "Danish_cat", "\"Danish\"", 0},
+    {0x6476, "Divehi_cat", "\"Divehi\"", 0},
     {0x6E6C, "Dutch_cat", "\"Dutch\"", 0},
     {0x656E, "English_cat", "\"English\"", 0},
     {0x656F, "Esperanto_cat", "\"Esperanto\"", 0},
     {0x6574, "Estonian_cat", "\"Estonian\"", 0},
+    {0x6565, "Ewe_cat", "\"Ewe\"", 0},
     {0x666F, "Faroese_cat", "\"Faroese\"", 0},
     {0x666A, "Fiji_cat", "\"Fiji\"", 0},
     {0x6669, "Finnish_cat", "\"Finnish\"", 0},
     {0x6672, "French_cat", "\"French\"", 0},
     {0x6679, "Frisian_cat", "\"Frisian\"", 0},
+    {0x6666, "Fulah_cat", "\"Fulah\"", 0},
     {0x676C, "Galician_cat", "\"Galician\"", 0},
+    {0x6C67, "Ganda_cat", "\"Ganda\"", 0},
     {0x6B61, "Georgian_cat", "\"Georgian\"", 0},
     {0x6465, "German_cat", "\"German\"", 0},
     {0x656C, "Greek_cat", "\"Greek\"", 0},
     {0x6B6C, "Greenlandic_cat", "\"Greenlandic\"", 0},
     {0x676E, "Guarani_cat", "\"Guarani\"", 0},
     {0x6775, "Gujarati_cat", "\"Gujarati\"", 0},
+    {0x6874, "Haitian_cat", "\"Haitian\"", 0},
     {0x6861, "Hausa_cat", "\"Hausa\"", 0},
-    {0x6977, "Hebrew_cat", "\"Hebrew\"", 0},
+    {0x6865, "Hebrew_cat", "\"Hebrew\"", 0},
     {0x687A, "Herero_cat", "\"Herero\"", 0},
     {0x6869, "Hindi_cat", "\"Hindi\"", 0},
     {0x686F, "Hiri Motu_cat", "\"Hiri Motu\"", 0},
     {0x6875, "Hungarian_cat", "\"Hungarian\"", 0},
     {0x6973, "Icelandic_cat", "\"Icelandic\"", 0},
     {0x696F, "Ido_cat", "\"Ido\"", 0},
-    {0x696E, "Indonesian_cat", "\"Indonesian\"", 0},
+    {0x6967, "Igbo_cat", "\"Igbo\"", 0},
+    {0x6964, "Indonesian_cat", "\"Indonesian\"", 0},
     {0x6961, "Interlingua_cat", "\"Interlingua\"", 0},
     {0x6965, "Interlingue_cat", "\"Interlingue\"", 0},
     {0x6975, "Inuktitut_cat", "\"Inuktitut\"", 0},
@@ -642,22 +655,25 @@ const SChoiceList S_CL_LANGUAGE_NEW[] = {
     {0x6A61, "Japanese_cat", "\"Japanese\"", 0},
     {0x6A76, "Javanese_cat", "\"Javanese\"", 0},
     {0x6B6E, "Kannada_cat", "\"Kannada\"", 0},
+    {0x6B72, "Kanuri_cat", "\"Kanuri\"", 0},
     {0x6B73, "Kashmiri_cat", "\"Kashmiri\"", 0},
     {0x6B6B, "Kazakh_cat", "\"Kazakh\"", 0},
+    {0x6B69, "Kikuyu_cat", "\"Kikuyu\"", 0},
     {0x7277, "Kinyarwanda_cat", "\"Kinyarwanda\"", 0},
     {0x6B79, "Kirghiz_cat", "\"Kirghiz\"", 0},
-    {0x6B6F, "Korean_cat", "\"Korean\"", 0},
-    {0x6B75, "Kurdish_cat", "\"Kurdish\"", 0},
-    {0x6B69, "Kikuyu_cat", "\"Kikuyu\"", 0},
     {0x726E, "Kirundi_cat", "\"Kirundi\"", 0},
     {0x6B76, "Komi_cat", "\"Komi\"", 0},
+    {0x6B67, "Kongo_cat", "\"Kongo\"", 0},
+    {0x6B6F, "Korean_cat", "\"Korean\"", 0},
     {0x6B6A, "Kuanyama_cat", "\"Kuanyama\"", 0},
+    {0x6B75, "Kurdish_cat", "\"Kurdish\"", 0},
     {0x6C6F, "Laothian_cat", "\"Laothian\"", 0},
     {0x6C61, "Latin_cat", "\"Latin\"", 0},
     {0x6C76, "Latvian_cat", "\"Latvian\"", 0},
     {0x6C69, "Limburgish_cat", "\"Limburgish\"", 0},
     {0x6C6E, "Lingala_cat", "\"Lingala\"", 0},
     {0x6C74, "Lithuanian_cat", "\"Lithuanian\"", 0},
+    {0x6C75, "Luba-Katanga_cat", "\"Luba-Katanga\"", 0},
     {0x6C62, "Luxembourgish_cat", "\"Luxembourgish\"", 0},
     {0x6D6B, "Macedonian_cat", "\"Macedonian\"", 0},
     {0x6D67, "Malagasy_cat", "\"Malagasy\"", 0},
@@ -680,6 +696,7 @@ const SChoiceList S_CL_LANGUAGE_NEW[] = {
     {0x6E62, "Norwegian Bokmal_cat", "\"Norwegian Bokmal\"", 0},
     {0x6E6E, "Norwegian Nynorsk_cat", "\"Norwegian Nynorsk\"", 0},
     {0x6F63, "Occitan_cat", "\"Occitan\"", 0},
+    {0x6F6A, "Ojibwa_cat", "\"Ojibwa\"", 0},
     {0x6F72, "Oriya_cat", "\"Oriya\"", 0},
     {0x6F73, "Ossetian_cat", "\"Ossetian\"", 0},
     {0x7069, "Pali_cat", "\"Pali\"", 0},
@@ -732,18 +749,34 @@ const SChoiceList S_CL_LANGUAGE_NEW[] = {
     {0x756B, "Ukrainian_cat", "\"Ukrainian\"", 0},
     {0x7572, "Urdu_cat", "\"Urdu\"", 0},
     {0x757A, "Uzbek_cat", "\"Uzbek\"", 0},
+    {0x7665, "Venda_cat", "\"Venda\"", 0},
     {0x7669, "Vietnamese_cat", "\"Vietnamese\"", 0},
     {0x766F, "Volapuk_cat", "\"Volapuk\"", 0},
     {0x7761, "Walloon_cat", "\"Walloon\"", 0},
     {0x6379, "Welsh_cat", "\"Welsh\"", 0},
     {0x776F, "Wolof_cat", "\"Wolof\"", 0},
     {0x7868, "Xhosa_cat", "\"Xhosa\"", 0},
-    {0x6A69, "Yiddish_cat", "\"Yiddish\"", 0},
+    {0x7969, "Yiddish_cat", "\"Yiddish\"", 0},
     {0x796F, "Yoruba_cat", "\"Yoruba\"", 0},
     {0x7A61, "Zhuang_cat", "\"Zhuang\"", 0},
     {0x7A75, "Zulu_cat", "\"Zulu\"", 0},
     {0, nullptr, nullptr, 0},
 };
+
+uint32_t DVDListLanguageCode(uint16_t code)
+{
+    static constexpr std::pair<uint16_t, uint16_t> kOlderForms[] = {
+        {0x6977, 0x6865}, {0x696E, 0x6964}, {0x6A69, 0x7969}, {0x6A77, 0x6A76}};
+    if (code == 0)
+        return 0;
+    for (const auto& [older, newer] : kOlderForms)
+        if (code == older)
+            code = newer;
+    for (const SChoiceList* e = S_CL_LANGUAGE_NEW; e->name; ++e)
+        if (e->value == code)
+            return code;
+    return kNoListLanguage;
+}
 
 // ---- The table ----
 

@@ -92,6 +92,12 @@ extern const SChoiceList S_CL_DISPLAYMODE[];
 extern const SChoiceList S_CL_SELECTIONTYPE[];
 extern const SChoiceList S_CL_WAIT[];
 extern const SChoiceList S_CL_SHADOWTYPE[];
-// 170 languages; values are the two-letter codes, first letter in the high byte (en = 0x656E).
+// 186 languages, every ISO 639-1 code among them; values are the two-letter codes, first letter in the
+// high byte (en = 0x656E).
 extern const SChoiceList S_CL_LANGUAGE_NEW[];
-constexpr uint32_t kLanguageTableSize = 170;
+constexpr uint32_t kLanguageTableSize = 186;
+// The language list's code for a two-letter code: the code itself when the list holds it, the newer
+// code for an older form of the same language (iw he, in id, ji yi, jw jv), 0 for 0 (not set);
+// kNoListLanguage when the list holds no such language.
+constexpr uint32_t kNoListLanguage = 0xFFFFFFFFu;
+uint32_t DVDListLanguageCode(uint16_t code);

@@ -80,6 +80,19 @@ inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const Q
     return importAsset(project, path);
 }
 
+// A stereo AC-3 tone (440 Hz, 192 kbit/s) of `seconds`, imported into the project.
+inline DVDOID importTone(DVDProject& project, const QTemporaryDir& dir, int seconds)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.ac3"));
+    const ToolRun made =
+        runMerged(QStringLiteral("ffmpeg"),
+                  {"-v", "error", "-y", "-f", "lavfi", "-i",
+                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds), "-ac", "2", "-c:a",
+                   "ac3", "-b:a", "192k", path});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return importAsset(project, path);
+}
+
 // A new track of the disc named `name` whose streams the video asset fills (its sound too, where it
 // has some); the track's id.
 inline DVDOID newMovieTrack(DVDProject& project, const QString& name, DVDOID video)

@@ -142,21 +142,11 @@ struct StreamDisc {
 
         const DVDOID video = importVideo(p, dir, QStringLiteral("testsrc"), QStringLiteral("720x480"),
                                          QStringLiteral("30000/1001"), QStringLiteral("60"), QStringLiteral("15"));
-        const QString tonePath = dir.filePath(QStringLiteral("tone.ac3"));
-        made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                     "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2",
-                                                     "-c:a", "ac3", "-b:a", "192k", tonePath});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        const DVDOID tone = importAsset(p, tonePath);
+        const DVDOID tone = importTone(p, dir, 2);
 
         DVDTrackInterface trackOf(p);
         DVDStreamInterface streamOf(p);
-        track = disc.createTrack();
-        trackOf.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        trackOf.setTrackName(track, QStringLiteral("Streams"));
-        trackOf.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
+        track = newMovieTrack(p, QStringLiteral("Streams"), video);
         QImage text(200, 40, QImage::Format_ARGB32);
         text.fill(Qt::transparent);
         {

@@ -332,18 +332,22 @@ TEST(HD_DVDMuxerPackOutput, AnAudioSlotEndsOneCallAfterItsLastFrameAndCountsOnce
 
 TEST(HD_DVDMuxerPackOutput, SubpictureMuxTimeIsItsTimeLessALeadBySize)
 {
-    // At 3,780,000 bytes per second a byte of lead is 1/42 of a 90 kHz tick.
+    // The lead of p packs is (2p + 5) × 2048 bytes and a navigation pack (one per 0.4 s of it), at
+    // 3,780,000 bytes per second 1/42 of a 90 kHz tick a byte, and a ten-pack window (4388.57 ticks)
+    // per further ten packs of the stream with the most. Each unit's packs count whole: its first
+    // pack carries 2016 bytes, the later ones 2024.
     struct Case {
         std::vector<uint32_t> units; // sizes of units fed for one time (streams 0, 1, ...)
         uint64_t lead;
     };
     const Case cases[] = {
-        {{2015}, 243},        // 10,240 bytes
-        {{2016}, 243},        // not a whole pack more
-        {{5000}, 438},        // 2 packs: 18,432 bytes
-        {{18215}, 1024},      // 8 packs
-        {{18216}, 3072},      // 9 packs and 20 more
-        {{1500, 1500}, 341},  // two units of one time count together: 1 pack
+        {{2015}, 391},           // one pack: 16,384 bytes
+        {{2016}, 391},           // still one
+        {{2017}, 488},           // two packs: 20,480 bytes
+        {{5000}, 586},           // three
+        {{18216}, 1268},         // ten
+        {{25000}, 5949},         // thirteen: 1561.4 ticks and one ten-pack window
+        {{1500, 1500}, 488},     // two units of one time: a pack each
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.units.front());
@@ -364,7 +368,8 @@ TEST(HD_DVDMuxerPackOutput, SubpictureMuxTimeIsItsTimeLessALeadBySize)
     HDPackOutProgram p("HD_DVDMuxerPackOutput_lead0.EVO");
     p.addVideo(hdPackOutVideo(std::vector<uint32_t>(300, 2000), std::vector<int>(300, 2)));
     ASSERT_EQ(p.setUp(), 0);
-    hdPackOutFeed(*p.muxer, kHDPackOutFrame, 18216);
+    hdPackOutFeed(*p.muxer, kHDPackOutFrame, 53000, 0);
+    hdPackOutFeed(*p.muxer, kHDPackOutFrame, 53000, 1);
     ASSERT_EQ(p.muxer->GetSubPicFeedTimes().front(), 3003u);
     EXPECT_EQ(p.muxer->GetNextSPMuxTime(), 0u);
 }

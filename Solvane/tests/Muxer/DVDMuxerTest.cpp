@@ -285,13 +285,13 @@ TEST(DVDMuxer, SubpictureUnitsQueueAtFrameTimes)
     EXPECT_EQ(muxer.FeedSubPicData(&c.item), 0);
     EXPECT_EQ(muxer.QuerySubPicDataFeedQSize(), 3u);
     EXPECT_EQ(queuedTimes(muxer), (std::vector<uint32_t>{3003, 3003, 6006}));
-    // The batch due next is the two units at 3003: 1100 bytes, no whole packs, so the lead time is
-    // 10240 bytes at 1,260,000 B/s (731.43 ticks of 90 kHz).
+    // The batch due next is the two units at 3003, a pack each: the lead is (2 × 2 + 5) × 2048 bytes
+    // and a navigation pack at 1,260,000 B/s (1462.86 ticks of 90 kHz).
     EXPECT_EQ(muxer.m_nNextSPTime, 3003u);
     EXPECT_EQ(muxer.m_nLastSPTime, 3003u);
     EXPECT_EQ(muxer.m_nNumSPUnitsDue, 2);
     EXPECT_EQ(muxer.m_nNextSPProgramNum, 2u);
-    EXPECT_EQ(muxer.m_nNextSPMuxTime, 2271u); // 3003 − 731.43, truncated
+    EXPECT_EQ(muxer.m_nNextSPMuxTime, 1540u); // 3003 − 1463
 
     // Stream 32 is refused and not queued; so is an item without data.
     FedItem bad(32, 900900, 100, 1);

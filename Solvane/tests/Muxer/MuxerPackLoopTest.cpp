@@ -249,12 +249,15 @@ TEST(MuxerSubPicQueue, ScheduleOfTheQueuedUnits)
         std::vector<uint32_t> sizes; // units at the same time
         uint64_t muxTime;            // 90 kHz
     };
-    // The lead is (packs × 4096 + 10240) bytes at 1,260,000 bytes per second: 731.4 ticks for a
-    // unit of 1,500 bytes (no pack); 20,000 bytes are 9 packs, raised to 29 (9216 ticks).
+    // The lead of p packs is (2p + 5) × 2048 bytes and a navigation pack per 0.4 s of it, at
+    // 1,260,000 bytes per second, and a ten-pack window (4388.57 ticks) per further ten packs of the
+    // stream with the most: 1170.3 ticks for one pack; 20,000 bytes are ten packs (3803.4 ticks),
+    // 25,000 thirteen and a window.
     const Case cases[] = {
-        {{1500}, 900900 - 732},
-        {{20000}, 900900 - 9216},
-        {{1500, 1500}, 900900 - 1024}, // 3000 bytes: one pack
+        {{1500}, 900900 - 1171},
+        {{20000}, 900900 - 3804},
+        {{25000}, 900900 - 9070},
+        {{1500, 1500}, 900900 - 1463}, // a pack each
     };
     for (const Case& c : cases) {
         SubPicProgram p;
@@ -353,7 +356,8 @@ TEST(MuxerSubPicQueue, FeederThreadBesideThePackWriter)
         Bytes data(3000, 0x42);
         for (int i = 0; i < kUnits; ++i) {
             AUX_DATA_FEED_STRUCT u;
-            u.streamNum = uint32_t(i % 4);
+            // Spread over the 32 streams: each stream's decoder buffer holds its share of the units.
+            u.streamNum = uint32_t(i % 32);
             u.time = uint64_t(27000000) * 3600; // an hour ahead: never late
             u.dataSize = uint32_t(data.size());
             u.data = data.data();

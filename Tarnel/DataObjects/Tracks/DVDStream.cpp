@@ -9,6 +9,7 @@
 #include "DataObjects/DVDModelAssert.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDProjectChoiceLists.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -112,7 +113,12 @@ uint16_t DVDStream::getLanguage() const
 
 bool DVDStream::setLanguage(uint16_t code)
 {
-    return adapter().setSingleChoiceProperty(getID(), QStringLiteral("Language"), uint64_t(code));
+    // Only a language the list holds can be saved: any other code is refused here, never dropped
+    // by the save; an older code is its language's entry.
+    const uint32_t listed = DVDListLanguageCode(code);
+    if (listed == kNoListLanguage)
+        return false;
+    return adapter().setSingleChoiceProperty(getID(), QStringLiteral("Language"), uint64_t(listed));
 }
 
 std::shared_ptr<DVDBitset> DVDStream::getAttributes() const

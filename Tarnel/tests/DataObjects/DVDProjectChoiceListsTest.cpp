@@ -6,6 +6,15 @@
 #include "DataObjects/DVDProjectChoiceLists.h"
 #include "DataObjects/DVDRegister.h"
 #include "Runtime/NotificationCenter.h"
+#include "DiscTestSupport.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Runtime/MainThread.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -114,8 +123,8 @@ TEST(DVDProjectChoiceLists, EveryNumberResolvesAsTheTableGivesIt)
     // Counts on the small disc; composites with separators count one item per separator.
     const Row rows[] = {
         {0, "short", 2},    {1, "const", 1},    {2, "const", 1},     {3, "short", 2},     {4, "const", 2},
-        {5, "const", 2},    {6, "comp", 4},     {7, "short", 2},     {8, "const", 8},     {9, "grouped", 170},
-        {10, "comp", 172},  {11, "short", 16},  {12, "short", 16},   {13, "const", 5},    {14, "const", 4},
+        {5, "const", 2},    {6, "comp", 4},     {7, "short", 2},     {8, "const", 8},     {9, "grouped", 186},
+        {10, "comp", 188},  {11, "short", 16},  {12, "short", 16},   {13, "const", 5},    {14, "const", 4},
         {15, "short", 4},   {16, "comp", 6},    {17, "const", 4},    {18, "const", 5},    {19, "short", 9},
         {20, "short", 5},   {21, "short", 3},   {22, "short", 2},    {23, "node", 6},     {24, "node", 1},
         {25, "cached", 5},  {26, "node", 3},    {27, "objects", 1},  {28, "node", 1},     {29, "cached", 2},
@@ -434,4 +443,139 @@ TEST(DVDProjectChoiceLists, UserOperationsAreBitNumbers)
     for (const SChoiceList* e = S_CL_REGIONCODE; e->name; ++e, ++regions)
         EXPECT_EQ(QString(e->pname), QString::number(e->value));
     EXPECT_EQ(regions, 8u);
+}
+
+// ---- Language codes through a save and reopening ----
+// Every ISO 639-1 language code a stream is given is kept through the project's own save and
+// reopening; the older and newer forms of one language are one language; a code the language list
+// does not hold is refused when it is set.
+
+namespace language_round_trip {
+
+// ISO 639-1, every code.
+const char* const kCodes[] = {
+    "aa", "ab", "ae", "af", "ak", "am", "an", "ar", "as", "av", "ay", "az", "ba", "be", "bg", "bh", "bi", "bm", "bn",
+    "bo", "br", "bs", "ca", "ce", "ch", "co", "cr", "cs", "cu", "cv", "cy", "da", "de", "dv", "dz", "ee", "el", "en",
+    "eo", "es", "et", "eu", "fa", "ff", "fi", "fj", "fo", "fr", "fy", "ga", "gd", "gl", "gn", "gu", "gv", "ha", "he",
+    "hi", "ho", "hr", "ht", "hu", "hy", "hz", "ia", "id", "ie", "ig", "ii", "ik", "io", "is", "it", "iu", "ja", "jv",
+    "ka", "kg", "ki", "kj", "kk", "kl", "km", "kn", "ko", "kr", "ks", "ku", "kv", "kw", "ky", "la", "lb", "lg", "li",
+    "ln", "lo", "lt", "lu", "lv", "mg", "mh", "mi", "mk", "ml", "mn", "mr", "ms", "mt", "my", "na", "nb", "nd", "ne",
+    "ng", "nl", "nn", "no", "nr", "nv", "ny", "oc", "oj", "om", "or", "os", "pa", "pi", "pl", "ps", "pt", "qu", "rm",
+    "rn", "ro", "ru", "rw", "sa", "sc", "sd", "se", "sg", "si", "sk", "sl", "sm", "sn", "so", "sq", "sr", "ss", "st",
+    "su", "sv", "sw", "ta", "te", "tg", "th", "ti", "tk", "tl", "tn", "to", "tr", "ts", "tt", "tw", "ty", "ug", "uk",
+    "ur", "uz", "ve", "vi", "vo", "wa", "wo", "xh", "yi", "yo", "za", "zh", "zu",
+};
+
+uint16_t code(const char* c)
+{
+    return uint16_t((uint8_t(c[0]) << 8) | uint8_t(c[1]));
+}
+
+QString text(uint16_t c)
+{
+    return c ? QString(QChar(c >> 8)) + QChar(c & 0xFF) : QStringLiteral("not set");
+}
+
+void drainTurn()
+{
+    Platform::EndOfTurnQueue::instance().drain();
+}
+
+// The audio and subtitle streams of `tracks` new tracks.
+std::vector<DVDOID> streamsOf(DVDProject& project, int tracks)
+{
+    DVDDiskInterface disc(project);
+    DVDTrackInterface trackOf(project);
+    std::vector<DVDOID> streams;
+    for (int t = 0; t < tracks; ++t) {
+        const DVDOID track = disc.createTrack();
+        trackOf.createEmptyStreamsForTrack(track);
+        disc.addCreatedTrack(track, ~0u);
+        drainTurn();
+        for (uint32_t a = 0; a < 8; ++a)
+            streams.push_back(trackOf.getTrackAudioStreamID(track, a));
+        for (uint32_t s = 0; s < 32; ++s)
+            streams.push_back(trackOf.getTrackSubtitleStreamID(track, s));
+    }
+    return streams;
+}
+
+// The language of every stream of the project's tracks, in their order, after a save and reopening.
+std::vector<uint16_t> reopenedLanguages(DVDProject& project, size_t count)
+{
+    QTemporaryDir dir;
+    DVDProjectStore store(project);
+    EXPECT_TRUE(store.saveProjectData(dir.filePath(QStringLiteral("Languages"))));
+    const QString bundle = store.getPath();
+    auto reopened = DVDProject::createProject();
+    disc_test::installMissingLists(*reopened);
+    DVDProjectStore reader(*reopened);
+    const auto data = DVDProjectStore::readProjectData(bundle);
+    EXPECT_TRUE(data && reader.loadProjectData(bundle, *data));
+    drainTurn();
+    DVDDiskInterface disc(*reopened);
+    DVDTrackInterface trackOf(*reopened);
+    DVDStreamInterface streamOf(*reopened);
+    std::vector<uint16_t> languages;
+    for (uint32_t t = 0; languages.size() < count && t < disc.getNumDiskTracks(); ++t) {
+        const DVDOID track = disc.getDiskTrackID(t);
+        for (uint32_t a = 0; a < 8; ++a)
+            languages.push_back(streamOf.getStreamLanguage(trackOf.getTrackAudioStreamID(track, a)));
+        for (uint32_t s = 0; s < 32; ++s)
+            languages.push_back(streamOf.getStreamLanguage(trackOf.getTrackSubtitleStreamID(track, s)));
+    }
+    drainTurn();
+    reopened->getDVDDisk()->deleteRecursive();
+    drainTurn();
+    return languages;
+}
+
+} // namespace language_round_trip
+
+using namespace language_round_trip;
+
+TEST(LanguageCodeRoundTrip, EveryIsoCodeIsKeptThroughASaveAndReopening)
+{
+    DiscFixture f;
+    const size_t n = std::size(kCodes);
+    const std::vector<DVDOID> streams = streamsOf(*f.project, int((n + 39) / 40));
+    DVDStreamInterface streamOf(*f.project);
+    for (size_t i = 0; i < n; ++i)
+        streamOf.setStreamLanguage(streams[i], code(kCodes[i]));
+    drainTurn();
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(text(streamOf.getStreamLanguage(streams[i])).toStdString(), kCodes[i]) << "before the save";
+    const std::vector<uint16_t> reopened = reopenedLanguages(*f.project, n);
+    ASSERT_GE(reopened.size(), n);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(text(reopened[i]).toStdString(), kCodes[i]) << "after reopening";
+}
+
+TEST(LanguageCodeRoundTrip, OlderFormsAreTheLanguageOfTheirNewerCodeAndUnknownCodesAreRefused)
+{
+    DiscFixture f;
+    const std::vector<DVDOID> streams = streamsOf(*f.project, 1);
+    DVDStreamInterface streamOf(*f.project);
+    // Hebrew, Indonesian, Yiddish, Javanese: set by their older codes, they are their newer ones.
+    const struct {
+        const char *older, *newer;
+    } aliases[] = {{"iw", "he"}, {"in", "id"}, {"ji", "yi"}, {"jw", "jv"}};
+    for (size_t i = 0; i < std::size(aliases); ++i) {
+        streamOf.setStreamLanguage(streams[i], code(aliases[i].older));
+        drainTurn();
+        EXPECT_EQ(text(streamOf.getStreamLanguage(streams[i])).toStdString(), aliases[i].newer);
+    }
+    // A code of no language leaves the stream's language as it was.
+    streamOf.setStreamLanguage(streams[5], code("en"));
+    drainTurn();
+    for (const char* bad : {"qq", "xx", "e1"}) {
+        streamOf.setStreamLanguage(streams[5], code(bad));
+        drainTurn();
+        EXPECT_EQ(text(streamOf.getStreamLanguage(streams[5])).toStdString(), "en") << bad;
+    }
+    const std::vector<uint16_t> reopened = reopenedLanguages(*f.project, 6);
+    ASSERT_GE(reopened.size(), 6u);
+    for (size_t i = 0; i < std::size(aliases); ++i)
+        EXPECT_EQ(text(reopened[i]).toStdString(), aliases[i].newer);
+    EXPECT_EQ(text(reopened[5]).toStdString(), "en");
 }

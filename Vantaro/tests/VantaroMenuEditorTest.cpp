@@ -1038,8 +1038,10 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
     ASSERT_NE(pane, nullptr);
     QLineEdit* name = pane->nameField();
     ASSERT_TRUE(programWaitFor([&] { return name->isVisible(); }));
+    // The inspector is a tool window of the project window, which the toolkit counts as active while
+    // its project window is: the window system's own activation is waited for.
     inspectorWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(inspectorWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(inspectorWindow->windowHandle()));
     QTest::mouseDClick(name, Qt::LeftButton);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Caption"));

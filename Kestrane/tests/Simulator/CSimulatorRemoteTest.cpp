@@ -538,7 +538,8 @@ TEST_F(CSimulatorRemote, TheJacketPictureFillsTheCanvasOrItsMiddleFourByThree)
 {
     NavMenuDisc disc;
     DVDProject& p = *disc.f.project;
-    QImage red(640, 480, QImage::Format_RGB32);
+    // A wide picture: it fills a wide canvas, and keeps its shape inside the middle 4:3 of it.
+    QImage red(854, 480, QImage::Format_RGB32);
     red.fill(Qt::red);
     const QString path = disc.dir.filePath(QStringLiteral("jacket.png"));
     ASSERT_TRUE(red.save(path));
@@ -563,7 +564,7 @@ TEST_F(CSimulatorRemote, TheJacketPictureFillsTheCanvasOrItsMiddleFourByThree)
         ASSERT_TRUE(bits);
         const uint32_t row240 = rep->bytesPerRow() * 240;
         const auto pixel = [&](int x) { return QByteArray(reinterpret_cast<const char*>(bits + row240 + 4 * x), 4); };
-        // Display mode 2 leaves black bars beside a 640-wide picture; mode 0 fills the canvas.
+        // Display mode 2 leaves black bars beside the 640-wide middle; mode 0 fills the canvas.
         EXPECT_EQ(pixel(50) != pixel(427), row.barAtLeft) << "mode " << row.mode;
         EXPECT_EQ(pixel(427), pixel(700)) << "mode " << row.mode;
         // A new output resolution makes the picture again.

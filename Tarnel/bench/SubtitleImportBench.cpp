@@ -5,7 +5,8 @@
 // saved, opened again and closed (its disc deleted), each timed; the peer of the save and open is
 // plistutil converting the saved object data to XML (a real parse and write of the same list).
 //   subtitle-import-bench [--save FOLDER] [--markers] [lines ...]      (default 4000 8000 16000)
-// --markers: the track gets N cell markers (a second apart) instead of subtitles; no import, no ffmpeg.
+// --markers: the track gets N cell markers (a second apart, placed as a project's loader places them)
+// instead of subtitles; no import, no ffmpeg.
 // --save keeps each project as FOLDER/subs<N>.qavproj (markers<N>.qavproj), for comparing what is made.
 #include "BenchSupport.h"
 
@@ -70,7 +71,29 @@ bool writeScripts(const QString& script, const QString& srt, int lines)
 
 struct Figures {
     double made = -1, save = -1, open = -1, close = -1, peer = -1;
+    long madeGrowthMB = -1; // the peak resident size's rise over the making's start
 };
+
+// One figure of /proc/self/status, in kB; "VmHWM" restarts from the present size when the
+// process's reference bits are cleared.
+long statusKB(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+long restartPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return statusKB("VmRSS");
+}
 
 // The project of N subtitles (or markers) made, saved into folder, opened again and closed.
 Figures runOne(const QString& script, int lines, bool markers, const QString& bundle)
@@ -91,13 +114,17 @@ Figures runOne(const QString& script, int lines, bool markers, const QString& bu
     auto* markerFolder = dynamic_cast<TarnelobjectArray*>(track->getMarkerFolder());
     if (!stream || !markerFolder)
         return f;
+    const long startKB = restartPeak();
     QElapsedTimer timer;
     timer.start();
     bool complete = false;
     if (markers) {
+        // Placed as the loader places a project's markers: the project marked as loading.
+        project->setLoading(true);
         for (int i = 0; i < lines; ++i)
             markerFolder->addCreatedChild(DVDMarker::createMarker(project.get(), QString(), markerFolder,
                                                                   uint64_t(i + 1) * 27000000, 1u << DVDMarker::kCellBit));
+        project->setLoading(false);
         Platform::EndOfTurnQueue::instance().drain();
         complete = markerFolder->getNumChildren() >= uint32_t(lines);
     } else {
@@ -112,6 +139,7 @@ Figures runOne(const QString& script, int lines, bool markers, const QString& bu
                          stream->numberOfClips());
     }
     const double made = double(timer.nsecsElapsed()) / 1e9;
+    f.madeGrowthMB = (statusKB("VmHWM") - startKB) / 1024;
     timer.restart();
     if (!complete || !DVDProjectStore(*project).saveProjectData(bundle)) {
         std::fprintf(stderr, "%d: not made or not saved\n", lines);
@@ -151,12 +179,16 @@ Figures runOne(const QString& script, int lines, bool markers, const QString& bu
     return f;
 }
 
-double ffmpegSeconds(const QString& srt)
+// ffmpeg reading the SRT form of the same subtitles: its wall time and its peak resident size.
+double ffmpegSeconds(const QString& srt, long& peakMB)
 {
     QElapsedTimer timer;
     timer.start();
-    const std::string out = captureCommand("ffmpeg -v error -i '" + srt.toStdString() + "' -f srt -y /dev/null 2>&1; echo $?");
+    const std::string out = captureCommand("/usr/bin/time -f 'peak %M' ffmpeg -v error -i '" + srt.toStdString() +
+                                           "' -f srt -y /dev/null 2>&1; echo $?");
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const auto peak = out.rfind("peak ");
+    peakMB = peak == std::string::npos ? -1 : std::atol(out.c_str() + peak + 5) / 1024;
     return out.size() >= 2 && out[out.size() - 2] == '0' ? seconds : -1;
 }
 
@@ -182,8 +214,9 @@ int main(int argc, char** argv)
         counts = {4000, 8000, 16000};
     QTemporaryDir dir;
     int result = 0;
-    std::printf("%8s %10s %10s %7s %9s %9s %9s %11s\n", "count", markers ? "make s" : "import s",
-                markers ? "-" : "ffmpeg s", "ratio", "save s", "open s", "close s", "plistutil s");
+    std::printf("%8s %10s %10s %7s %8s %8s %9s %9s %9s %11s\n", "count", markers ? "make s" : "import s",
+                markers ? "-" : "ffmpeg s", "ratio", "grow MB", markers ? "-" : "ffmpeg MB", "save s", "open s",
+                "close s", "plistutil s");
     for (int lines : counts) {
         const QString script = dir.filePath(QStringLiteral("subs%1.stl").arg(lines));
         const QString srt = dir.filePath(QStringLiteral("subs%1.srt").arg(lines));
@@ -192,11 +225,13 @@ int main(int argc, char** argv)
         const QString name = QStringLiteral("%1%2.qavproj").arg(markers ? "markers" : "subs").arg(lines);
         const QString bundle = (saveFolder.isEmpty() ? dir.path() : saveFolder) + u'/' + name;
         const Figures f = runOne(script, lines, markers, bundle);
-        const double theirs = markers ? 0 : ffmpegSeconds(srt);
+        long theirPeakMB = 0;
+        const double theirs = markers ? 0 : ffmpegSeconds(srt, theirPeakMB);
         if (f.close < 0)
             result = 1;
-        std::printf("%8d %10.3f %10.3f %7.1f %9.3f %9.3f %9.3f %11.3f\n", lines, f.made, theirs,
-                    theirs > 0 ? f.made / theirs : 0.0, f.save, f.open, f.close, f.peer);
+        std::printf("%8d %10.3f %10.3f %7.1f %8ld %8ld %9.3f %9.3f %9.3f %11.3f\n", lines, f.made, theirs,
+                    theirs > 0 ? f.made / theirs : 0.0, f.madeGrowthMB, theirPeakMB, f.save, f.open, f.close,
+                    f.peer);
         std::fflush(stdout);
     }
     return result;

@@ -638,7 +638,7 @@ TEST(SubtitleImporter, TapeTimesCountFromTheVideoStartTimeCode)
 } // namespace
 
 // The import as the window runs it: the project marked as importing, then the stream's durations worked
-// out once, bottom up. Each folder ends with the sum of what it holds, and the stream with its folders'.
+// out once, bottom up. The clip folder ends with the sum of its clips, the stream with its last clip's end.
 TEST(SubtitleImporter, DurationsAfterAnImportAreTheSumsOfTheClips)
 {
     ImportFixture f;
@@ -646,7 +646,7 @@ TEST(SubtitleImporter, DurationsAfterAnImportAreTheSumsOfTheClips)
     for (int i = 0; i < 40; ++i)
         script += QStringLiteral("00:00:%1:00,00:00:%1:%2,line %3\n")
                       .arg(i + 1, 2, 10, QLatin1Char('0'))
-                      .arg(i % 25 + 2, 2, 10, QLatin1Char('0'))
+                      .arg(i % 20 + 2, 2, 10, QLatin1Char('0'))
                       .arg(i)
                       .toUtf8();
     f.project->setWhileImportingIntoProject();
@@ -667,5 +667,10 @@ TEST(SubtitleImporter, DurationsAfterAnImportAreTheSumsOfTheClips)
         clips += f.length(i);
     EXPECT_EQ(sumOfChildren(folder), clips);
     EXPECT_EQ(folder->getDuration(), clips);
-    EXPECT_EQ(f.stream->getDuration(), sumOfChildren(f.stream));
+    // The stream's own length (its last clip's end) is the one working everything out again gives.
+    const uint64_t stream = f.stream->getDuration();
+    EXPECT_EQ(stream, f.start(39) + f.length(39));
+    f.track->recalcDurationRec();
+    EXPECT_EQ(f.stream->getDuration(), stream);
+    EXPECT_EQ(folder->getDuration(), clips);
 }

@@ -35,6 +35,15 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// A hash is written as the dictionary of its entries in key order.
+QVariantMap sortedMap(const QVariantHash& hash)
+{
+    QVariantMap m;
+    for (auto it = hash.begin(); it != hash.end(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
 plist_t fromVariant(const QVariant& v, int depth)
 {
     if (depth > kMaxDepth)
@@ -55,13 +64,8 @@ plist_t fromVariant(const QVariant& v, int depth)
         }
         return dict;
     }
-    case QMetaType::QVariantHash: {
-        QVariantMap m;
-        const QVariantHash h = v.toHash();
-        for (auto it = h.begin(); it != h.end(); ++it)
-            m.insert(it.key(), it.value());
-        return fromVariant(m, depth);
-    }
+    case QMetaType::QVariantHash:
+        return fromVariant(sortedMap(v.toHash()), depth);
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         if (depth >= kMaxDepth)
@@ -309,13 +313,8 @@ private:
             keys.insert(keys.end(), values.begin(), values.end());
             return container(keys, index);
         }
-        case QMetaType::QVariantHash: {
-            QVariantMap m;
-            const QVariantHash h = v.toHash();
-            for (auto it = h.begin(); it != h.end(); ++it)
-                m.insert(it.key(), it.value());
-            return number(m, depth);
-        }
+        case QMetaType::QVariantHash:
+            return number(sortedMap(v.toHash()), depth);
         case QMetaType::QVariantList:
         case QMetaType::QStringList: {
             if (depth >= kMaxDepth)

@@ -35,6 +35,46 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// What a value is written as, for both writers.
+enum class ValueKind { Map, Hash, List, Bool, Signed, Unsigned, Real, Data, Date, Other };
+
+ValueKind valueKind(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QVariantMap:
+        return ValueKind::Map;
+    case QMetaType::QVariantHash:
+        return ValueKind::Hash;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return ValueKind::List;
+    case QMetaType::Bool:
+        return ValueKind::Bool;
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return ValueKind::Signed;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return ValueKind::Unsigned;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ValueKind::Real;
+    case QMetaType::QByteArray:
+        return ValueKind::Data;
+    case QMetaType::QDateTime:
+        return ValueKind::Date;
+    default:
+        return ValueKind::Other;
+    }
+}
+
 // A hash is written as the dictionary of its entries in key order.
 QVariantMap sortedMap(const QVariantHash& hash)
 {
@@ -48,8 +88,8 @@ plist_t fromVariant(const QVariant& v, int depth)
 {
     if (depth > kMaxDepth)
         return nullptr;
-    switch (v.typeId()) {
-    case QMetaType::QVariantMap: {
+    switch (valueKind(v)) {
+    case ValueKind::Map: {
         if (depth >= kMaxDepth)
             return nullptr;
         plist_t dict = plist_new_dict();
@@ -64,10 +104,9 @@ plist_t fromVariant(const QVariant& v, int depth)
         }
         return dict;
     }
-    case QMetaType::QVariantHash:
+    case ValueKind::Hash:
         return fromVariant(sortedMap(v.toHash()), depth);
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
+    case ValueKind::List: {
         if (depth >= kMaxDepth)
             return nullptr;
         plist_t array = plist_new_array();
@@ -81,29 +120,19 @@ plist_t fromVariant(const QVariant& v, int depth)
         }
         return array;
     }
-    case QMetaType::Bool:
+    case ValueKind::Bool:
         return plist_new_bool(v.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
+    case ValueKind::Signed:
         return plist_new_uint(uint64_t(v.toLongLong()));
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
+    case ValueKind::Unsigned:
         return plist_new_uint(uint64_t(v.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case ValueKind::Real:
         return plist_new_real(v.toDouble());
-    case QMetaType::QByteArray: {
+    case ValueKind::Data: {
         const QByteArray d = v.toByteArray();
         return plist_new_data(d.constData(), uint64_t(d.size()));
     }
-    case QMetaType::QDateTime: {
+    case ValueKind::Date: {
         const qint64 ms = v.toDateTime().toMSecsSinceEpoch() - kReferenceDateOffset * 1000;
         const qint64 sec = qint64(std::floor(double(ms) / 1000.0));
         return plist_new_date(int32_t(sec), int32_t((ms - sec * 1000) * 1000));
@@ -189,6 +218,7 @@ public:
 private:
     enum class Kind : uint8_t { Bool, Int, Real, Date, Data, Ascii, Utf16, AsciiKey, Utf16Key, Array, Dict };
     struct Object {
+        explicit Object(Kind k) : kind(k) {}
         Kind kind;
         uint64_t word = 0;    // a boolean, integer, or the bits of a real or date
         QByteArray payload;   // a text's or data's bytes as written
@@ -294,8 +324,8 @@ private:
     {
         if (depth > kMaxDepth)
             return kFailed;
-        switch (v.typeId()) {
-        case QMetaType::QVariantMap: {
+        switch (valueKind(v)) {
+        case ValueKind::Map: {
             if (depth >= kMaxDepth)
                 return kFailed;
             const uint64_t index = addObject(Object{Kind::Dict});
@@ -313,10 +343,9 @@ private:
             keys.insert(keys.end(), values.begin(), values.end());
             return container(keys, index);
         }
-        case QMetaType::QVariantHash:
+        case ValueKind::Hash:
             return number(sortedMap(v.toHash()), depth);
-        case QMetaType::QVariantList:
-        case QMetaType::QStringList: {
+        case ValueKind::List: {
             if (depth >= kMaxDepth)
                 return kFailed;
             const uint64_t index = addObject(Object{Kind::Array});
@@ -331,30 +360,20 @@ private:
             }
             return container(items, index);
         }
-        case QMetaType::Bool:
+        case ValueKind::Bool:
             return shared(Kind::Bool, v.toBool() ? 1 : 0, QByteArray());
-        case QMetaType::Int:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::Char:
-        case QMetaType::SChar:
+        case ValueKind::Signed:
             return shared(Kind::Int, uint64_t(v.toLongLong()), QByteArray());
-        case QMetaType::UInt:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::UShort:
-        case QMetaType::UChar:
+        case ValueKind::Unsigned:
             return shared(Kind::Int, uint64_t(v.toULongLong()), QByteArray());
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case ValueKind::Real:
             return shared(Kind::Real, realBits(v.toDouble()), QByteArray());
-        case QMetaType::QByteArray: {
+        case ValueKind::Data: {
             Object o{Kind::Data};
             o.payload = v.toByteArray();
             return addObject(std::move(o));
         }
-        case QMetaType::QDateTime: {
+        case ValueKind::Date: {
             const qint64 ms = v.toDateTime().toMSecsSinceEpoch() - kReferenceDateOffset * 1000;
             const qint64 sec = qint64(std::floor(double(ms) / 1000.0));
             const int32_t usec = int32_t((ms - sec * 1000) * 1000);

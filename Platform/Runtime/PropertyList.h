@@ -40,3 +40,9 @@ bool writePropertyListFile(const QVariant& plist, const QString& path, PropertyL
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 } // namespace Platform
+
+namespace Platform::PropertyListWriting {
+// The binary form as the property-list library writes the same tree (empty when it cannot): the
+// reference our own binary writer's bytes are held to.
+QByteArray libraryBinaryForm(const QVariant& plist);
+} // namespace Platform::PropertyListWriting

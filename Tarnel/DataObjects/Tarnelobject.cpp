@@ -1119,13 +1119,22 @@ void Tarnelobject::recalcSizeRec()
 
 void Tarnelobject::recalcDurationRec()
 {
+    recalcChildrenDurations();
+    recalcDuration();
+}
+
+// Bottom up, each object once after its children: none tells its parent, which follows in its turn
+// (a folder summing its clips for every clip it holds grew with the square of the clips).
+void Tarnelobject::recalcChildrenDurations()
+{
     for (uint32_t i = 0; i < getNumChildren(); ++i) {
         Tarnelobject* child = getChildObj(i);
         DVDModelAssert(child != nullptr, kTarnelobjectSource);
-        if (child)
-            child->recalcDurationRec();
+        if (child) {
+            child->recalcChildrenDurations();
+            child->recalcDuration_recalcParent(false);
+        }
     }
-    recalcDuration();
 }
 
 void Tarnelobject::recalcSize_recalcChildren(bool recalcParent)

@@ -514,6 +514,7 @@ public:
     virtual void recalcSize_recalcParent(bool) {}
     virtual void recalcDuration_recalcParent(bool) {}
     void recalcSizeRec();
+    // This object's duration and its descendants', each worked out once from its children.
     void recalcDurationRec();
     void recalcSize_recalcChildren(bool recalcParent);
     // One recalculation at the end of this event-loop turn, however often it is asked for.
@@ -588,6 +589,7 @@ protected:
     void copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit);
 
 private:
+    void recalcChildrenDurations();
     uint32_t listSizeRec(uint32_t number) const;
     void setSizeOrDuration(uint32_t index, int32_t expectedType, uint64_t value, bool recalcParent, bool size);
 

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Platform;
 
@@ -210,4 +213,81 @@ TEST(PropertyList, RefusesBinaryListsWhoseNumbersPointOutside)
         EXPECT_FALSE(propertyListFromData(bad, &error)) << bad.toHex().toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// Our binary writer makes the bytes the library's writer makes of the same tree: a saved bundle is
+// the one it was. The cases are the encoding's edges: integer and count widths, reals that fit a
+// float and those that do not, shared scalars (a key and an equal string stay two objects), texts
+// beyond ASCII and with a NUL, dates, and lists whose object count and size pass one, two and four
+// byte references and offsets. Equal data are left out: the library shares them only when their
+// addresses happen to fall together in its table, so its bytes for them change from run to run (ours
+// keeps each).
+TEST(PropertyList, BinaryFormIsTheLibrarysByteForByte)
+{
+    auto manyObjects = [](int n) {
+        QVariantList list;
+        for (int i = 0; i < n; ++i)
+            list << QVariantMap{{QStringLiteral("Name"), QStringLiteral("Item %1").arg(i % 50)},
+                                {QStringLiteral("Position"), qlonglong(i) * 1001},
+                                {QStringLiteral("Blob"), QByteArray::number(i)}};
+        return QVariant(list);
+    };
+    QVariantList integers;
+    for (qulonglong v : {0ULL, 1ULL, 14ULL, 15ULL, 254ULL, 255ULL, 256ULL, 65535ULL, 65536ULL, 0xFFFFFFFFULL,
+                         0x100000000ULL, 0x7FFFFFFFFFFFFFFFULL, 0x8000000000000000ULL, ~0ULL})
+        integers << v;
+    integers << qlonglong(-1) << int(-200) << short(7) << uint(9);
+    QVariantList texts{QString(), QStringLiteral("a"), QStringLiteral("exactly fifteen"),
+                       QStringLiteral("Ünïcode – ✓ 𝄞"), QString(QStringLiteral("cut\0here")),
+                       QString(300, u'x'), QString(70000, u'y'), QStringList{QStringLiteral("one"), QStringLiteral("two")}};
+    const QVariant cases[] = {
+        QVariantMap(),
+        QVariantList(),
+        sampleTree(),
+        integers,
+        QVariantList{0.0, -0.0, 0.5, 29.97, 1e300, 3.0f, double(0.1f), std::nan(""), -1.0 / 0.0},
+        texts,
+        QVariantMap{{QStringLiteral("a"), QStringLiteral("a")}, {QStringLiteral("b"), QStringLiteral("a")},
+                    {QString(QStringLiteral("k\0ey")), true}, {QStringLiteral("é"), QStringLiteral("é")}},
+        QVariantList{QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC),
+                     QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 250), Qt::UTC),
+                     QDateTime(QDate(2026, 12, 29), QTime(20, 15, 1, 7), Qt::UTC)},
+        QVariantList{QVariant(), QVariant::fromValue(QSize(3, 4)), QByteArray(), QByteArray(20, 'd')},
+        manyObjects(60),     // under 256 objects
+        manyObjects(100),    // past 256 objects and 256 bytes
+        manyObjects(30000),  // past 65,536 objects and bytes
+    };
+    for (const QVariant& tree : cases) {
+        const auto ours = dataFromPropertyList(tree, PropertyListFormat::Binary);
+        ASSERT_TRUE(ours);
+        const QByteArray library = PropertyListWriting::libraryBinaryForm(tree);
+        ASSERT_FALSE(library.isEmpty());
+        qsizetype at = 0;
+        while (at < ours->size() && at < library.size() && ours->at(at) == library.at(at))
+            ++at;
+        EXPECT_EQ(*ours, library) << "from byte " << at << " of " << library.size() << ": "
+                                  << ours->mid(at, 24).toHex().toStdString() << " against "
+                                  << library.mid(at, 24).toHex().toStdString();
+    }
+}
+
+// A large list written by our writer is read by plistutil (converted to XML) as by our reader.
+TEST(PropertyList, LargeBinaryListReadsTheSameThroughPlistutil)
+{
+    if (plistutil().isEmpty())
+        GTEST_SKIP() << "plistutil is not installed";
+    QVariantList list;
+    for (int i = 0; i < 20000; ++i)
+        list << QVariantMap{{QStringLiteral("Marker %1").arg(i), qlonglong(i) * 3003},
+                            {QStringLiteral("Name"), QStringLiteral("Chapter %1 – ✓").arg(i)}};
+    const QVariant tree = QVariantMap{{QStringLiteral("Markers"), list}};
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.plist"));
+    ASSERT_TRUE(writePropertyListFile(tree, ours, PropertyListFormat::Binary));
+    const QByteArray xml =
+        runPlistutil(ours, dir.filePath(QStringLiteral("conv.plist")), {QStringLiteral("-f"), QStringLiteral("xml")});
+    ASSERT_TRUE(xml.startsWith("<?xml"));
+    const auto back = propertyListFromData(xml);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, tree);
 }

@@ -1,6 +1,7 @@
 // Saving a project of 10,000 objects to its bundle, opening it again (reading the object data,
 // building the tree, post-processing) and closing it (deleting its disc), against the peer: plistutil reading the same "ObjectDataB"
-// and writing it out again as a binary property list, measured in the same run.
+// and writing it out as XML (a real parse and write: binary to binary returns its input byte for byte),
+// measured in the same run.
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDProject.h"
@@ -153,10 +154,10 @@ void BM_PlistutilRoundTrip10000(benchmark::State& state)
     const QString in = saved.bundle + "/Contents/Resources/ObjectDataB";
     const QString out = saved.dir.filePath("copy.plist");
     for (auto _ : state) {
-        if (QProcess::execute("plistutil", {"-i", in, "-o", out, "-f", "bin"}) != 0)
+        if (QProcess::execute("plistutil", {"-i", in, "-o", out, "-f", "xml"}) != 0)
             state.SkipWithError("plistutil failed");
     }
-    state.SetLabel("peer: plistutil read + write");
+    state.SetLabel("peer: plistutil binary to XML");
 }
 BENCHMARK(BM_PlistutilRoundTrip10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -636,3 +636,41 @@ TEST(SubtitleImporter, TapeTimesCountFromTheVideoStartTimeCode)
 }
 
 } // namespace
+
+// The import as the window runs it: the project marked as importing, then the stream's durations worked
+// out once, bottom up. The clip folder ends with the sum of its clips, the stream with its last clip's end.
+TEST(SubtitleImporter, DurationsAfterAnImportAreTheSumsOfTheClips)
+{
+    ImportFixture f;
+    QByteArray script = "$TapeOffset = FALSE\n";
+    for (int i = 0; i < 40; ++i)
+        script += QStringLiteral("00:00:%1:00,00:00:%1:%2,line %3\n")
+                      .arg(i + 1, 2, 10, QLatin1Char('0'))
+                      .arg(i % 20 + 2, 2, 10, QLatin1Char('0'))
+                      .arg(i)
+                      .toUtf8();
+    f.project->setWhileImportingIntoProject();
+    ASSERT_EQ(f.importer.ImportFromFile(f.write(QStringLiteral("many.stl"), script), f.stream->getID()), 0);
+    f.project->clearWhileImportingIntoProject(f.stream->getID());
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.clips(), 40u);
+    auto sumOfChildren = [](const Tarnelobject* o) {
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < o->getNumChildren(); ++i)
+            sum += o->getChildObj(i)->getDuration();
+        return sum;
+    };
+    const Tarnelobject* folder = f.stream->getClipFolder();
+    ASSERT_NE(folder, nullptr);
+    uint64_t clips = 0;
+    for (uint32_t i = 0; i < f.clips(); ++i)
+        clips += f.length(i);
+    EXPECT_EQ(sumOfChildren(folder), clips);
+    EXPECT_EQ(folder->getDuration(), clips);
+    // The stream's own length (its last clip's end) is the one working everything out again gives.
+    const uint64_t stream = f.stream->getDuration();
+    EXPECT_EQ(stream, f.start(39) + f.length(39));
+    f.track->recalcDurationRec();
+    EXPECT_EQ(f.stream->getDuration(), stream);
+    EXPECT_EQ(folder->getDuration(), clips);
+}

@@ -263,6 +263,7 @@ TEST_F(MovieEncode, ProgressiveHighDefinitionMovieKeepsItsPicture)
     // the encoder as 4:2:0 without a round trip through 4:2:2, and coded as progressive frames.
     EncodingParams params = assetParams(true);
     params.bitRate = 6000000;
+    params.is4x3 = false; // a 16:9 title: the 16:9 movie fills the frame
     const QString stream = out("hd.m2v");
     COutputFileWrapper wrapper(path("hd.mp4"), stream, QString(), &params);
     ASSERT_TRUE(wrapper.isValid());

@@ -177,6 +177,10 @@ TEST_F(DelegateTest, HelpMenuComesFromItsResourceAndOpensBundleFiles)
     EXPECT_EQ(delegate->helpWindow(), page) << "one help window";
     EXPECT_EQ(page->windowTitle(), "Vantaro Help");
     EXPECT_TRUE(opened.isEmpty());
+    // The help carries the README's walk and its subtitle formats, and says what is not read.
+    for (const char* text : {"Making a disc", "Subtitle files", "File > Import", "Simulate Menu", "hh:mm:ss:ff",
+                             "SubRip (.srt)", "picture list"})
+        EXPECT_TRUE(page->toPlainText().contains(QString::fromUtf8(text))) << text;
 }
 
 TEST_F(DelegateTest, AFileOpenedUnderAModalDialogIsRefused)

@@ -370,7 +370,7 @@ TEST_F(DelegateTest, TheDisplayMenuCarriesTheEditorsDisplaySettingsUnderTheirTag
 }
 
 // From launch to termination the formatter asks where its output goes through the shell's panels: a
-// save panel proposing "DVD.img" for an image file, a folder panel for master files, and an alert
+// save panel proposing "DVD.iso" for an image file, a folder panel for master files, and an alert
 // (Delete, Cancel) before master files already there are removed.
 TEST_F(DelegateTest, TheFormatterAsksForItsDestinationThroughTheShellPanels)
 {
@@ -386,7 +386,7 @@ TEST_F(DelegateTest, TheFormatterAsksForItsDestinationThroughTheShellPanels)
     EXPECT_EQ(QString::fromStdString(image.GetCFURL()), chosen);
     ASSERT_EQ(panels->filePanels.size(), 1u);
     EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kSave);
-    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.img"));
+    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.iso"));
     EXPECT_FALSE(panels->filePanels[0].title.isEmpty());
     EXPECT_EQ(image.SelectDestination(false, nullptr), -27) << "nothing chosen";
 

@@ -16,6 +16,10 @@
 #include "Dialogs/AssetsInUseDialog.h"
 #include "Preferences/VEZIEncodingPrefsAsset.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "ErrorManagement/SkippedLines.h"
+#include "DVDUtils/Subtitles/DVDSubTitleImporter.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "QAVDialogManager.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -69,6 +73,9 @@ constexpr int kBinReloadOrder = 10000;
 constexpr int kProgressMenuTag = 8;
 constexpr int kShownByDefault = 7;
 const QString kAssetBinTable = QStringLiteral("AssetBin");
+// The project log's transcript that import failures are written to (the build transcript: the log
+// has no other that keeps its lines).
+constexpr int32_t kImportLog = 2;
 
 QString strings(const QString& table, const QString& key)
 {
@@ -1105,6 +1112,29 @@ bool VEZIProjectBinModule::isPackage(const QString& path)
     return info.isDir() && packageExtensions().contains(info.suffix().toUpper());
 }
 
+QStringList VEZIProjectBinModule::importNameFilters()
+{
+    const auto filter = [](const QString& key, std::initializer_list<const char*> types) {
+        QStringList patterns;
+        for (const char* type : types)
+            patterns << QStringLiteral("*.") + QLatin1String(type);
+        return QStringLiteral("%1 (%2)").arg(strings(kAssetBinTable, key), patterns.join(u' '));
+    };
+    const std::initializer_list<const char*> movies{"mov", "mp4", "m4v", "avi", "dv", "m2v", "mpg", "mpeg", "vob"};
+    const std::initializer_list<const char*> sounds{"wav", "aif", "aiff", "ac3", "mp3", "aac", "m4a"};
+    const std::initializer_list<const char*> pictures{"png", "jpg", "jpeg", "tif", "tiff", "bmp", "gif", "psd"};
+    std::vector<const char*> all(movies);
+    all.insert(all.end(), sounds);
+    all.insert(all.end(), pictures);
+    QStringList every;
+    for (const char* type : all)
+        every << QStringLiteral("*.") + QLatin1String(type);
+    return {QStringLiteral("%1 (%2)").arg(strings(kAssetBinTable, QStringLiteral("ImportFilterMedia")), every.join(u' ')),
+            filter(QStringLiteral("ImportFilterMovies"), movies), filter(QStringLiteral("ImportFilterSounds"), sounds),
+            filter(QStringLiteral("ImportFilterPictures"), pictures),
+            strings(kAssetBinTable, QStringLiteral("ImportFilterAll")) + QStringLiteral(" (*)")};
+}
+
 void VEZIProjectBinModule::importAsset()
 {
     if (!m_Project)
@@ -1115,6 +1145,7 @@ void VEZIProjectBinModule::importAsset()
     panel.allowsFolders = true;
     panel.title = localized(kAssetBinTable, QStringLiteral("ImportAssetTitle"));
     panel.prompt = localized(kAssetBinTable, QStringLiteral("ImportAssetPrompt"));
+    panel.nameFilters = importNameFilters();
     // Kept with the program's other user defaults (the home folder abbreviated to a tilde).
     VEZIUserPreferences preferences;
     panel.directory = preferences.getDefaultAssetImportFolder();
@@ -1160,6 +1191,7 @@ void VEZIProjectBinModule::runScheduledImport()
     }
     m_importRunning = true;
     m_lastImportError.clear();
+    m_importFailures.clear();
     ModalProgressController controller(this);
     // The worker only walks the file system; every change of the project comes back here, and
     // the worker waits for it. So the main thread never blocks on the worker while it may still
@@ -1194,6 +1226,8 @@ void VEZIProjectBinModule::runScheduledImport()
         }
     }
     selectOIDs(files, false, true);
+    m_lastImportFailures = importFailureLines();
+    m_importFailures.clear();
     if (m_InvalidFileCount != 0)
         _displayInvalidFilesAlert(m_InvalidFileCount);
     m_lastCreatedObjects = m_createdObjects;
@@ -1255,6 +1289,7 @@ uint32_t VEZIProjectBinModule::_importFiles(const QStringList& names, DVDOID fol
         if (name.startsWith(u'.'))
             continue;
         if (QFileInfo(name).suffix().toUpper() == localized(kAssetBinTable, QStringLiteral("ParfileApp")).toUpper()) {
+            noteImportFailure(path, localized(kAssetBinTable, QStringLiteral("ImportFailureParfile")));
             ++failures;
             continue;
         }
@@ -1271,8 +1306,10 @@ uint32_t VEZIProjectBinModule::_importFiles(const QStringList& names, DVDOID fol
 
 uint32_t VEZIProjectBinModule::_importFolder(const QString& path, DVDOID folder)
 {
-    if (isPackage(path))
+    if (isPackage(path)) {
+        noteImportFailure(path, localized(kAssetBinTable, QStringLiteral("ImportFailurePackage")));
         return 1;
+    }
     const QString name = QFileInfo(path).fileName();
     DVDOID made = 0;
     Platform::performOnMainThread(
@@ -1281,8 +1318,10 @@ uint32_t VEZIProjectBinModule::_importFolder(const QString& path, DVDOID folder)
                 made = DVDAssetFolderInterface(*m_Project).newAssetFolder(folder, name);
         },
         true);
-    if (!isValidOID(made))
+    if (!isValidOID(made)) {
+        noteImportFailure(path, localized(kAssetBinTable, QStringLiteral("ImportFailureFolder")));
         return 1;
+    }
     m_createdObjects << made;
     QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                                QDir::Name);
@@ -1293,8 +1332,10 @@ uint32_t VEZIProjectBinModule::_importFile(const QString& original, DVDOID folde
 {
     QString path = original;
     if (QFileInfo(path).isDir() && QFileInfo(path).suffix().toUpper() == QAVAdditions::CadmorProjectExtension.toUpper())
-        if (!QAVAdditions::getVimoreelPathFromCadmorPath(&path))
+        if (!QAVAdditions::getVimoreelPathFromCadmorPath(&path)) {
+            noteImportFailure(original, localized(kAssetBinTable, QStringLiteral("ImportFailureNoMovie")));
             return 1;
+        }
     DVDOID first = 0, second = 0;
     QString error;
     Platform::performOnMainThread(
@@ -1326,12 +1367,47 @@ uint32_t VEZIProjectBinModule::_importFile(const QString& original, DVDOID folde
     if (!isValidOID(first)) {
         if (!error.isEmpty())
             m_lastImportError = error;
+        noteImportFailure(original, subtitleFileReason(path, error.isEmpty() ? localized(kAssetBinTable, QStringLiteral("ImportFailureUnknown")) : error));
         return 1;
     }
     m_createdObjects << first;
     if (isValidOID(second) && second != first)
         m_createdObjects << second;
     return 0;
+}
+
+QString VEZIProjectBinModule::subtitleFileReason(const QString& path, const QString& otherwise) const
+{
+    // Subtitles are no assets: they are imported into a track's subtitle stream.
+    if (const QString kind = CSubTitleImporter::ForeignFormatName(path); !kind.isEmpty())
+        return localized(kAssetBinTable, QStringLiteral("ImportFailureForeignSubtitles")).arg(kind);
+    if (DVDSubTitleImporter::fileTypes().contains(QFileInfo(path).suffix()))
+        return localized(kAssetBinTable, QStringLiteral("ImportFailureSubtitles"));
+    return otherwise;
+}
+
+void VEZIProjectBinModule::noteImportFailure(const QString& path, const QString& reason)
+{
+    m_importFailures.push_back({path, reason});
+}
+
+QStringList VEZIProjectBinModule::importFailureLines() const
+{
+    // A file is named from the folder of the chosen item it was found in: "Shoot/extra/notes.txt".
+    QStringList lines;
+    for (const auto& [path, reason] : m_importFailures) {
+        const QString clean = QDir::cleanPath(path);
+        QString shown = QFileInfo(clean).fileName();
+        for (const QString& chosen : m_ImportFilenames) {
+            const QString top = QDir::cleanPath(chosen);
+            if (clean == top || clean.startsWith(top + u'/')) {
+                shown = QDir(QFileInfo(top).absolutePath()).relativeFilePath(clean);
+                break;
+            }
+        }
+        lines << QStringLiteral("%1: %2").arg(shown, reason.trimmed());
+    }
+    return lines;
 }
 
 void VEZIProjectBinModule::_displaySkipVolumeAlert(const QString& volume)
@@ -1356,6 +1432,16 @@ void VEZIProjectBinModule::_displayInvalidFilesAlert(uint32_t count)
             alert.message = localized(kAssetBinTable, QStringLiteral("IgnoredImportFile")) + u' ' + m_lastImportError;
     } else {
         alert.message = localized(kAssetBinTable, QStringLiteral("IgnoredImportFiles")).replace(QStringLiteral("%d"), QString::number(count));
+    }
+    // Every file and why, in the alert and in the log, which keeps them after the alert is gone.
+    if (!m_lastImportFailures.isEmpty()) {
+        if (m_lastImportFailures.size() == 1)
+            alert.message = localized(kAssetBinTable, QStringLiteral("IgnoredImportFile")) + u' ' + m_lastImportFailures.first();
+        else
+            alert.message += QStringLiteral("\n\n") + skippedLinesText(m_lastImportFailures);
+        for (const QString& line : m_lastImportFailures)
+            DVDDialogManagerInterface::sendLogString(localized(kAssetBinTable, QStringLiteral("ImportFailureLogLine")).arg(line),
+                                                     kImportLog, QAVDialogManager::kWarningText, false);
     }
     m_lastImportError.clear();
     VEZIShellPanels::shared().runAlert(alert);

@@ -203,9 +203,14 @@ public:
     bool cancelCalledInProgress(ModalProgressController* controller) override;
     uint32_t invalidFileCount() const { return m_InvalidFileCount; }
     QList<DVDOID> lastImportedObjects() const { return m_lastCreatedObjects; }
+    // The files of the last import that were not imported, each "<file>: <why>", the file named from
+    // the folder that was chosen (a file chosen alone by its name).
+    QStringList lastImportFailures() const { return m_lastImportFailures; }
     // The package kinds: directory extensions the bin takes as one file (upper case, no dot).
     static const QStringList& packageExtensions();
     static bool isPackage(const QString& path);
+    // The import panel's filters: the kinds of file an import reads, named, then every file.
+    static QStringList importNameFilters();
     // Shows the movie-file asset's encoding settings; true when the author pressed OK.
     static bool showSettingsPanelForAsset(VEZIProject& project, DVDOID asset);
 
@@ -309,6 +314,14 @@ private:
     std::atomic<uint32_t> m_NumFilesImported{0};
     ModalProgressController* m_ProgressController = nullptr;
     QString m_lastImportError; // the message, read on the main thread where the creation ran
+    // Each file not imported and why, in the order met (the worker adds, the main thread reads
+    // after it has ended).
+    QList<std::pair<QString, QString>> m_importFailures;
+    QStringList m_lastImportFailures;
+    void noteImportFailure(const QString& path, const QString& reason);
+    // The reason a subtitle file gives (where it is imported instead), else otherwise.
+    QString subtitleFileReason(const QString& path, const QString& otherwise) const;
+    QStringList importFailureLines() const;
     QList<DVDOID> m_createdObjects;
     QList<DVDOID> m_lastCreatedObjects;
     QSet<QString> m_volumePaths;

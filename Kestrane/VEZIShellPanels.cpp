@@ -138,7 +138,9 @@ VEZIFilePanelResult VEZIShellPanels::runFilePanel(const VEZIFilePanel& panel)
     QStringList patterns;
     for (const QString& type : panel.types)
         patterns << QStringLiteral("*.") + type;
-    if (!patterns.isEmpty())
+    if (!panel.nameFilters.isEmpty())
+        dialog.setNameFilters(panel.nameFilters);
+    else if (!patterns.isEmpty())
         dialog.setNameFilter(patterns.join(u' '));
     switch (panel.kind) {
     case VEZIFilePanel::kFolder:

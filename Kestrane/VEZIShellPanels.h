@@ -25,6 +25,7 @@ struct VEZIFilePanel {
     QString directory;
     QString suggestedName;  // save panels
     QStringList types;      // extensions without the dot; a save panel's first one is required
+    QStringList nameFilters; // open panels: named filters ("Pictures (*.png *.jpg)"), the first chosen; before types
     bool multiple = false;  // open panels
     bool allowsFolders = false; // open panels: folders may be chosen as well as files
 };

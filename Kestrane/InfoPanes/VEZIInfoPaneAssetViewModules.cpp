@@ -144,9 +144,15 @@ void VEZIInspectorAudioAssetViewModule::refreshAllControls()
     DVDAssetInterface ui(*p);
     const DVDOID a = oid();
     m_FormatText->setText(VEZIAssetFormatName(*p, ui.getAssetFormat(a)));
-    m_SampleRateText->setText(QString::number(ui.getAudioAssetSampleRate(a)));
     _AudioAttributes attributes{};
-    const uint64_t bits = ui.getAssetAudioAttributes(a, &attributes) ? attributes.originalBitsPerSample : 0;
+    const bool described = ui.getAssetAudioAttributes(a, &attributes);
+    const uint64_t bits = described ? attributes.originalBitsPerSample : 0;
+    // The rate on the disc; a sound resampled for it says from what.
+    const uint32_t rate = ui.getAudioAssetSampleRate(a);
+    const uint32_t original = described ? attributes.originalSampleRate : 0;
+    m_SampleRateText->setText(original != 0 && original != rate
+                                  ? assetPaneText(QStringLiteral("AssetConvertedSampleRate")).arg(rate).arg(original)
+                                  : QString::number(rate));
     m_SampleSizeText->setText(QString::number(qlonglong(bits)));
     m_BitrateText->setText(VEZIGroupedNumber(ui.getAudioAssetBitRate(a)));
     auto* asset = ui.assetObj(a);

@@ -1,6 +1,7 @@
 #include "InfoPanes/VEZIInfoPaneHeaderModules.h"
 #include "Utilities/VEZITableTexts.h"
 #include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
 
@@ -303,8 +304,19 @@ void VEZIInspectorAssetHeaderModule::handleOIDChanged(const Platform::Notificati
 
 void VEZIInspectorAssetHeaderModule::refreshSize()
 {
-    if (oid() && project() && m_SizeText)
-        m_SizeText->setText(VEZIInspectorUtilities::formatSize(DVDAssetInterface(*project()).getAssetSize(oid())));
+    if (!oid() || !project() || !m_SizeText)
+        return;
+    DVDAssetInterface assets(*project());
+    const QString onDisc = VEZIInspectorUtilities::formatSize(assets.getAssetSize(oid()));
+    uint64_t fileSize = 0;
+    if (DVDAsset* asset = assets.assetObj(oid()))
+        asset->getSavedFileInfo(&fileSize, nullptr);
+    // What the disc takes of a converted asset (a photo made a still, a sound made DVD audio) is said
+    // to be the converted size, with the file's own beside it.
+    const QString ofFile = fileSize ? VEZIInspectorUtilities::formatSize(fileSize) : QString();
+    m_SizeText->setText(ofFile.isEmpty() || ofFile == onDisc || assets.getAssetSize(oid()) == 0
+                            ? onDisc
+                            : infoPaneText("ConvertedAssetSize").arg(onDisc, ofFile));
 }
 
 namespace {

@@ -188,8 +188,13 @@ void VEZIInspectorProjectRegionCopyrightModule::refreshCopyrightManagement()
 
 void VEZIInspectorProjectRegionCopyrightModule::refreshCSS()
 {
-    if (project() && m_FormatCSSButton)
-        m_FormatCSSButton->setChecked(!DVDDiskInterface(*project()).getDiskCopyrightProtection());
+    if (!project() || !m_FormatCSSButton)
+        return;
+    // Scrambling is formatted only with copyright management on and no copy permitted: otherwise the
+    // box cannot be chosen and shows off, whatever an older setting stored.
+    DVDDiskInterface disc(*project());
+    const bool choosable = disc.getDiskCSSProtection() && disc.getDiskCopyGeneration() == kAdvancedPanesNoCopyPermitted;
+    m_FormatCSSButton->setChecked(choosable && !disc.getDiskCopyrightProtection());
 }
 
 void VEZIInspectorProjectRegionCopyrightModule::edit(const std::function<void()>& change)

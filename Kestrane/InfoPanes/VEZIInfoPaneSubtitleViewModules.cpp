@@ -853,7 +853,7 @@ void VEZIInspectorSubtitleClipViewModule::applyToStream(QObject* sender)
 }
 
 void VEZIInspectorSubtitleClipViewModule::runOpenPanel(
-    const QString& title, const QStringList& types, const QString& directory, bool allowsFolders,
+    const QString& title, const QStringList& nameFilters, const QString& directory, bool allowsFolders,
     void (VEZIInspectorSubtitleClipViewModule::*didEnd)(int, const QString&, const QString&))
 {
     if (m_OpenPanel)
@@ -864,10 +864,7 @@ void VEZIInspectorSubtitleClipViewModule::runOpenPanel(
     panel->setOption(QFileDialog::DontUseNativeDialog, true);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setLabelText(QFileDialog::Accept, subtitlePaneAppText("Choose"));
-    QStringList patterns;
-    for (const QString& type : types)
-        patterns << QStringLiteral("*.") + type;
-    panel->setNameFilter(patterns.join(u' '));
+    panel->setNameFilters(nameFilters);
     if (allowsFolders)
         panel->setOption(QFileDialog::ShowDirsOnly, false);
     panel->setWindowModality(Qt::WindowModal);
@@ -891,7 +888,10 @@ void VEZIInspectorSubtitleClipViewModule::chooseGraphicFile()
     // meaning for files here).
     static const QStringList types{"tiff", "tif", "TIFF", "TIF", "psd", "PSD", "bmp", "BMP", "JPG", "JPEG", "jpg",
                                    "jpeg", "gif", "GIF", "pict", "PICT", "pct", "PCT"};
-    runOpenPanel(subtitlePaneAppText("ChooseSubtitleClipGraphicFile"), types,
+    QStringList patterns;
+    for (const QString& type : types)
+        patterns << QStringLiteral("*.") + type;
+    runOpenPanel(subtitlePaneAppText("ChooseSubtitleClipGraphicFile"), {patterns.join(u' ')},
                  VEZIUserPreferences().getDefaultAssetImportFolder(), true,
                  &VEZIInspectorSubtitleClipViewModule::_openGraphicFilePanelDidEnd);
 }
@@ -909,7 +909,7 @@ void VEZIInspectorSubtitleClipViewModule::importSubtitleFile()
 {
     if (!oid() || !project())
         return;
-    runOpenPanel(subtitlePaneAppText("ChooseSubtitleFile"), DVDSubTitleImporter::fileTypes(),
+    runOpenPanel(subtitlePaneAppText("ChooseSubtitleFile"), DVDSubTitleImporter::nameFilters(),
                  VEZIUserPreferences().getDefaultSubtitleImportFolder(), false,
                  &VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd);
 }
@@ -930,6 +930,10 @@ void VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd(int retur
     target->clearWhileImportingIntoProject(stream);
     const uint16_t count = importer.getNumImportedSubtitles();
     const QString title = subtitlePaneAppText("SubtitleImporter");
+    if (status == STIMPORT_FOREIGN_FORMAT_ERR) {
+        DVDDialogManagerInterface::sendShowErrorDialog(importer.messages().join(u'\n'), title);
+        return;
+    }
     if (count > 0) {
         const QString format = subtitlePaneAppText(count == 1 ? "OneSubtitleImportedMessage" : "ManySubtitlesImportedMessage");
         VEZIShellPanels::shared().runAlert(

@@ -151,7 +151,7 @@ private:
     void storeOffset(QSpinBox* scrubber, bool image, bool y);
     void showFade(QLineEdit* field, QSpinBox* stepper, bool fadeOut);
     void storeFade(QObject* sender, QLineEdit* field, QSpinBox* stepper, bool fadeOut);
-    void runOpenPanel(const QString& title, const QStringList& types, const QString& directory, bool allowsFolders,
+    void runOpenPanel(const QString& title, const QStringList& nameFilters, const QString& directory, bool allowsFolders,
                       void (VEZIInspectorSubtitleClipViewModule::*didEnd)(int, const QString&, const QString&));
     template <class Change>
     void edit(Change&& change);

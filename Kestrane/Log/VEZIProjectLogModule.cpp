@@ -93,7 +93,8 @@ bool VEZIProjectLogModule::loadView()
         text->setReadOnly(true);
         text->setAcceptRichText(true);
         text->setLineWrapMode(QTextEdit::WidgetWidth);
-        text->setWordWrapMode(QTextOption::WrapAnywhere);
+        // Lines wrap between words; only a word longer than the line is broken inside.
+        text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         // Transcripts are black text (warnings and errors coloured) on paper white.
         QPalette palette = text->palette();
         palette.setColor(QPalette::Base, Qt::white);

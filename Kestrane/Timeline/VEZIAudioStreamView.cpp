@@ -375,12 +375,9 @@ void VEZISubtitleStreamView::importSubtitleFile()
     if (!project() || !isEditable())
         return;
     VEZIUserPreferences prefs;
-    QStringList patterns;
-    for (const QString& type : DVDSubTitleImporter::fileTypes())
-        patterns << QStringLiteral("*.%1").arg(type);
     const QString path = QFileDialog::getOpenFileName(window(), subtitleRowText("ChooseSubtitleFile", "AppGeneral"),
                                                       prefs.getDefaultSubtitleImportFolder(),
-                                                      patterns.join(QLatin1Char(' ')));
+                                                      DVDSubTitleImporter::nameFilters().join(QStringLiteral(";;")));
     if (path.isEmpty())
         return;
     prefs.setDefaultSubtitleImportFolder(QFileInfo(path).absolutePath());
@@ -388,6 +385,10 @@ void VEZISubtitleStreamView::importSubtitleFile()
     QStringList lines;
     const uint16_t count = importSubtitleFileAtPath(path, &status, &lines);
     const QString title = subtitleRowText("SubtitleImporter", "AppGeneral");
+    if (status == STIMPORT_FOREIGN_FORMAT_ERR) {
+        DVDDialogManagerInterface::sendShowErrorDialog(lines.join(u'\n'), title);
+        return;
+    }
     if (count > 0)
         DVDDialogManagerInterface::sendShowErrorDialog(
             Platform::formatString(subtitleRowText(count == 1 ? "OneSubtitleImportedMessage" : "ManySubtitlesImportedMessage",

@@ -394,7 +394,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
 }
 
 // Disc > Format… of a built disc into an image file: the Format window shows every control, the
-// program's save panel asks where the image goes (proposing "DVD.img"), and the image it writes is
+// program's save panel asks where the image goes (proposing "DVD.iso"), and the image it writes is
 // a DVD-Video disc for isoinfo and lsdvd.
 TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSavePanel)
 {
@@ -473,7 +473,7 @@ TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSave
     EXPECT_TRUE(everyControlInside);
     ASSERT_EQ(panels->filePanels.size(), 1u) << "one save panel asked where the image goes";
     EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kSave);
-    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.img"));
+    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.iso"));
     EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
     EXPECT_FALSE(result.contains(QStringLiteral("not found"))) << result.toStdString();
     ASSERT_TRUE(QFileInfo::exists(image)) << result.toStdString();
@@ -624,7 +624,7 @@ TEST_F(ProgramWindowTest, AFormatWhoseSavePanelIsCancelledReportsItAndEscapeClos
                                            << keyboardWindow.toStdString();
     EXPECT_GE(closedAfter, 0);
     EXPECT_LT(closedAfter, 900) << "Escape closed the window (not the Cancel pressed a second later)";
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("DVD.img"))));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("DVD.iso"))));
 }
 
 // Project > Simulate: the simulator's window opens in front of the project window and stays there

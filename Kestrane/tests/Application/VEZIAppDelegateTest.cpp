@@ -177,6 +177,10 @@ TEST_F(DelegateTest, HelpMenuComesFromItsResourceAndOpensBundleFiles)
     EXPECT_EQ(delegate->helpWindow(), page) << "one help window";
     EXPECT_EQ(page->windowTitle(), "Vantaro Help");
     EXPECT_TRUE(opened.isEmpty());
+    // The help carries the README's walk and its subtitle formats, and says what is not read.
+    for (const char* text : {"Making a disc", "Subtitle files", "File > Import", "Simulate Menu", "hh:mm:ss:ff",
+                             "SubRip (.srt)", "picture list"})
+        EXPECT_TRUE(page->toPlainText().contains(QString::fromUtf8(text))) << text;
 }
 
 TEST_F(DelegateTest, AFileOpenedUnderAModalDialogIsRefused)
@@ -366,7 +370,7 @@ TEST_F(DelegateTest, TheDisplayMenuCarriesTheEditorsDisplaySettingsUnderTheirTag
 }
 
 // From launch to termination the formatter asks where its output goes through the shell's panels: a
-// save panel proposing "DVD.img" for an image file, a folder panel for master files, and an alert
+// save panel proposing "DVD.iso" for an image file, a folder panel for master files, and an alert
 // (Delete, Cancel) before master files already there are removed.
 TEST_F(DelegateTest, TheFormatterAsksForItsDestinationThroughTheShellPanels)
 {
@@ -382,7 +386,7 @@ TEST_F(DelegateTest, TheFormatterAsksForItsDestinationThroughTheShellPanels)
     EXPECT_EQ(QString::fromStdString(image.GetCFURL()), chosen);
     ASSERT_EQ(panels->filePanels.size(), 1u);
     EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kSave);
-    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.img"));
+    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.iso"));
     EXPECT_FALSE(panels->filePanels[0].title.isEmpty());
     EXPECT_EQ(image.SelectDestination(false, nullptr), -27) << "nothing chosen";
 

@@ -155,6 +155,25 @@ TEST_F(AssetPanesTest, AudioPaneShowsTheStream)
     EXPECT_GT(pane->durationTimecode()->scrTime(), 0u);
 }
 
+// A sound that the disc takes resampled says so beside the rate it will have; one already at the
+// disc's rate shows the rate alone.
+TEST_F(AssetPanesTest, AResampledSoundSaysFromWhatRate)
+{
+    const std::pair<int, QString> cases[] = {{44100, "48000 (converted from 44100)"}, {48000, "48000"}};
+    for (const auto& [rate, shown] : cases) {
+        SCOPED_TRACE(rate);
+        const QString file = path(QStringLiteral("tone-%1.wav").arg(rate));
+        ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i",
+                                                 QStringLiteral("sine=frequency=440:sample_rate=%1:duration=1").arg(rate),
+                                                 "-ac", "2", "-c:a", "pcm_s16le", file}));
+        const DVDOID audio = add(file, true);
+        ASSERT_TRUE(isValidOID(audio));
+        auto* pane = paneFor<VEZIInspectorAudioAssetViewModule>(audio);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->sampleRateText()->text(), shown);
+    }
+}
+
 TEST_F(AssetPanesTest, PicturePaneShowsSizeAndPreview)
 {
     QImage image(320, 240, QImage::Format_RGB32);

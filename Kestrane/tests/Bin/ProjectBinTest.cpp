@@ -24,6 +24,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include "QAVDialogManager.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -293,6 +295,52 @@ TEST_F(ProjectBinTest, VolumeRootsAndUnusableFilesAreReported)
             EXPECT_FALSE(panels->alerts[0].message.isEmpty()) << "the creation's own error";
         EXPECT_EQ(int(children(root()).size()) - before, c.made);
     }
+}
+
+// A folder import names every file it left out and why, in the alert and in the project log
+// (which keeps them once the alert is gone); the files it could read are imported.
+TEST_F(ProjectBinTest, AFolderImportNamesEveryFileLeftOutAndWhy)
+{
+    const QString shoot = path("Shoot");
+    ASSERT_TRUE(QDir().mkpath(shoot + "/Extra/Bundle.app"));
+    picture(shoot + "/good.png");
+    for (const char* name : {"notes.qqq", "Extra/more.qqq", "render.parfile", "movie.srt"}) {
+        QFile junk(shoot + "/" + name);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not media");
+    }
+    QStringList logged;
+    Platform::ObserverGroup observers{this};
+    observers.add(Platform::NotificationCenter::defaultCenter(), VEZIBuildDidProduceOutputNotification, nullptr,
+                  [&](const Platform::Notification& note) {
+                      logged << note.userInfo.value(QStringLiteral("OutputText")).toString();
+                      EXPECT_EQ(note.userInfo.value(QStringLiteral("OutputTextTypeFlag")).toInt(),
+                                int(QAVDialogManager::kWarningText));
+                  });
+    panels->alerts.clear();
+    importAndWait({shoot});
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    const QString message = panels->alerts[0].message;
+    SCOPED_TRACE(message.toStdString());
+    EXPECT_TRUE(message.startsWith("5 files could not be imported."));
+    // Each name, and a word of its reason where the reason is the bin's own.
+    const std::pair<QString, QString> expected[] = {{"Shoot/Extra/Bundle.app", "package"},
+                                                    {"Shoot/Extra/more.qqq", ""},
+                                                    {"Shoot/movie.srt", "SubRip"},
+                                                    {"Shoot/notes.qqq", ""},
+                                                    {"Shoot/render.parfile", "render files are never imported"}};
+    const QStringList failures = bin->lastImportFailures();
+    ASSERT_EQ(failures.size(), int(std::size(expected))) << failures.join(u'\n').toStdString();
+    for (const auto& [name, reason] : expected) {
+        const QString start = name + QStringLiteral(": ");
+        const auto named = std::find_if(failures.begin(), failures.end(), [&](const QString& f) { return f.startsWith(start); });
+        ASSERT_NE(named, failures.end()) << start.toStdString();
+        EXPECT_GT(named->size(), start.size() + 3) << "a reason follows the name";
+        EXPECT_TRUE(named->contains(reason)) << named->toStdString();
+        EXPECT_TRUE(message.contains(*named)) << named->toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("Import: ") + *named)) << logged.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(isValidOID(childNamed(root(), "Shoot"))) << "the readable picture was imported in its folder";
 }
 
 // Display order: by the sort column, stable, nothing first ascending; folders stay together

@@ -149,6 +149,7 @@ TEST_F(ScriptAndDiscPanesTest, ShowingTheRegionPaneChangesNothingAndRegionThreeI
     EXPECT_FALSE(region->copyGenerationPopUp()->isEnabled()) << "shown as copyright management off";
     EXPECT_FALSE(region->macrovisionLevelPopUp()->isEnabled());
     EXPECT_FALSE(region->formatCSSButton()->isEnabled());
+    EXPECT_FALSE(region->formatCSSButton()->isChecked()) << "a box that cannot be chosen is not shown ticked";
 
     const std::shared_ptr<DVDBitset> before = disc.getDiskRegionCode();
     ASSERT_TRUE(before);
@@ -203,6 +204,8 @@ TEST_F(ScriptAndDiscPanesTest, CopyrightOffResetsTheDependentSettingsInOneUndoSt
     EXPECT_EQ(disc.getDiskMacrovisionLevel(), 0u);
     EXPECT_EQ(disc.getDiskCopyrightProtection(), 1u);
     EXPECT_FALSE(region->macrovisionLevelPopUp()->isEnabled());
+    EXPECT_FALSE(region->formatCSSButton()->isEnabled());
+    EXPECT_FALSE(region->formatCSSButton()->isChecked());
 }
 
 TEST_F(ScriptAndDiscPanesTest, APALDiscOffersNoType3AndAStoredType3BecomesType1)

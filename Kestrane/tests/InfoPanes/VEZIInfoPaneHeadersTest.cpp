@@ -40,6 +40,7 @@
 #include "Utilities/VEZIOutlineViewForPanels.h"
 #include "Utilities/VEZIProjectItem.h"
 
+#include <QFileInfo>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -551,8 +552,11 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     auto* assetHeader = header<VEZIInspectorAssetHeaderModule>();
     ASSERT_NE(assetHeader, nullptr);
     EXPECT_EQ(assetHeader->assetFilenameText()->toolTip(), QStringLiteral("still.png"));
-    EXPECT_EQ(assetHeader->sizeText()->text(),
-              VEZIInspectorUtilities::formatSize(DVDAssetInterface(*project).getAssetSize(picture)));
+    // The still it becomes on the disc is not the size of its file: both are shown, and which is which.
+    const QString onDisc = VEZIInspectorUtilities::formatSize(DVDAssetInterface(*project).getAssetSize(picture));
+    const QString ofFile = VEZIInspectorUtilities::formatSize(uint64_t(QFileInfo(path(QStringLiteral("still.png"))).size()));
+    ASSERT_NE(onDisc, ofFile);
+    EXPECT_EQ(assetHeader->sizeText()->text(), onDisc + QStringLiteral(" converted for the disc (the file: ") + ofFile + u')');
 
     // Button: its number in the menu follows a move.
     select(second);

@@ -275,6 +275,33 @@ TEST_F(SubtitlePanes, ApplyFadeAndFontCopyToTheStreamAsOneUndoStep)
     }
 }
 
+// The panel names what it reads and still lets any file be chosen; a SubRip file is answered with
+// one alert that says what it is and what is read, and the stream keeps its clips.
+TEST_F(SubtitlePanes, ASubRipFileIsNamedAsSuchAndNothingChanges)
+{
+    selectInRow(clips[0]);
+    VEZIInspectorSubtitleClipViewModule* general = clipPane();
+    ASSERT_NE(general, nullptr);
+    general->importButton()->click();
+    QFileDialog* panel = general->openPanel();
+    ASSERT_NE(panel, nullptr);
+    const QStringList filters = panel->nameFilters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Subtitle scripts and picture lists (")));
+    EXPECT_EQ(filters[1], QStringLiteral("All files (*)"));
+    panel->reject();
+    drain();
+
+    const uint32_t before = DVDStreamInterface(*project).getNumStreamClips(subtitles);
+    const size_t alerts = panels->alerts.size();
+    importThroughTab(writeFile(QStringLiteral("movie.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
+    ASSERT_EQ(panels->alerts.size(), alerts + 1) << panels->titles().join(" / ").toStdString();
+    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Subtitle Import"));
+    EXPECT_TRUE(panels->alerts.back().message.startsWith(QStringLiteral("movie.srt is a SubRip file")))
+        << panels->alerts.back().message.toStdString();
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(subtitles), before);
+}
+
 TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
 {
     selectInRow(clips[0]);

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -191,4 +192,27 @@ TEST(LogFonts, FontsFromDefaultsFallBackUnlessNameAndSizeAreGood)
     }
     defaults.removeObjectForKey(QStringLiteral("LogTestFontName"));
     defaults.removeObjectForKey(QStringLiteral("LogTestFontSize"));
+}
+
+// A long line wraps between words: no word of it is cut across two lines of the view.
+TEST_F(LogModuleTest, LongLinesWrapBetweenWords)
+{
+    const QString line = QStringLiteral("Encoding the standard-definition movie of the track into the stream "
+                                        "for the disc while the menus wait their turn");
+    output(line);
+    QTextEdit* view = log->buildTextView();
+    view->resize(140, 400);
+    view->document()->setTextWidth(view->viewport()->width());
+    const QTextBlock block = view->document()->begin();
+    QTextLayout* layout = block.layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_GT(layout->lineCount(), 2) << "the line wraps";
+    const QString text = block.text();
+    for (int i = 1; i < layout->lineCount(); ++i) {
+        const int at = layout->lineAt(i).textStart();
+        SCOPED_TRACE(text.left(at).toStdString() + "|" + text.mid(at).toStdString());
+        ASSERT_GT(at, 0);
+        const QChar before = text[at - 1];
+        EXPECT_TRUE(before.isSpace() || before == u'-') << "broken inside a word";
+    }
 }

@@ -197,7 +197,8 @@ int32_t CFormatterFileDevice::SelectImageFile()
         return kPanelErr;
     std::string path;
     bool failed = false;
-    if (!chooser->ChooseImageFile(localized("kDVDStrFormatterSaveDiscImageTitle").toStdString(), "DVD.img",
+    // The image is an ISO 9660/UDF bridge image: it is proposed under the name other programs open as one.
+    if (!chooser->ChooseImageFile(localized("kDVDStrFormatterSaveDiscImageTitle").toStdString(), "DVD.iso",
                                   startFolder("ImageFileDefaultDirectory"), path, failed))
         return failed ? kPanelErr : kCancelErr;
     if (path.empty())

@@ -59,6 +59,7 @@ QString statusText(int32_t status)
     case SUBTITLE_SCRIPT_PARSING_ERR: return QStringLiteral("cannot be parsed");
     case SUBTITLE_IMPORT_ERR: return QStringLiteral("import failed");
     case STIMPORT_FILE_READ_ERR: return QStringLiteral("file cannot be read");
+    case STIMPORT_FOREIGN_FORMAT_ERR: return QStringLiteral("not a subtitle script");
     default: return QStringLiteral("status %1").arg(uint32_t(status), 8, 16, QLatin1Char('0'));
     }
 }
@@ -879,7 +880,51 @@ int32_t CSubTitleImporter::ImportFromFile(const QString& path, DVDOID streamID)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"son" || suffix == u"scr")
         return Import3rdPartyFile(path, trackID, streamID);
+    if (const QString kind = ForeignFormatName(path); !kind.isEmpty()) {
+        mMessages << QStringLiteral("%1 is a %2 file, which is not read. Subtitle scripts and picture lists are read: "
+                                    "convert it to a script first (see the README, \"Subtitle files\").")
+                         .arg(mFileName, kind);
+        return STIMPORT_FOREIGN_FORMAT_ERR;
+    }
     return ImportTextFile(path, trackID, streamID);
+}
+
+QString CSubTitleImporter::ForeignFormatName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"srt")
+        return QStringLiteral("SubRip");
+    if (suffix == u"vtt")
+        return QStringLiteral("WebVTT");
+    if (suffix == u"ssa" || suffix == u"ass")
+        return QStringLiteral("SubStation Alpha");
+    // Under another name: the first lines tell. Only the head of the file is read.
+    QFile file(path);
+    if (!Platform::openRegularFileForReading(file))
+        return {};
+    QString head = QString::fromUtf8(file.read(4096));
+    if (head.startsWith(QChar(0xFEFF)))
+        head.remove(0, 1);
+    QStringList lines;
+    for (const QString& line : head.split(u'\n')) {
+        if (const QString trimmed = line.trimmed(); !trimmed.isEmpty())
+            lines << trimmed;
+        if (lines.size() == 2)
+            break;
+    }
+    if (lines.isEmpty())
+        return {};
+    if (lines[0] == u"WEBVTT" || lines[0].startsWith(QStringLiteral("WEBVTT ")) || lines[0].startsWith(QStringLiteral("WEBVTT\t")))
+        return QStringLiteral("WebVTT");
+    if (lines[0].compare(QStringLiteral("[Script Info]"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("SubStation Alpha");
+    // SubRip: a cue number, then "00:00:01,000 --> 00:00:02,500".
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    static const QRegularExpression times(
+        QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}[,.]\\d{1,3}\\s*-->\\s*\\d{1,2}:\\d{2}:\\d{2}[,.]\\d{1,3}"));
+    if (lines.size() == 2 && number.match(lines[0]).hasMatch() && times.match(lines[1]).hasMatch())
+        return QStringLiteral("SubRip");
+    return {};
 }
 
 int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, DVDOID streamID)

@@ -36,6 +36,9 @@ constexpr int32_t STIMPORT_FONT_ERR = 0x41060002;
 constexpr int32_t SUBTITLE_IMPORT_ERR = int32_t(0xC1100010u);
 constexpr int32_t SUBTITLE_SCRIPT_PARSING_ERR = int32_t(0xC1100011u);
 constexpr int32_t STIMPORT_FILE_READ_ERR = 110;
+// The file is a subtitle file of a kind the importer does not read (SubRip, WebVTT, SSA/ASS);
+// its one message says which kind and what is read instead.
+constexpr int32_t STIMPORT_FOREIGN_FORMAT_ERR = 111;
 
 class CSubTitleImporter {
 public:
@@ -60,6 +63,10 @@ public:
     CSubTitleImporter& operator=(const CSubTitleImporter&) = delete;
 
     int32_t ImportFromFile(const QString& path, DVDOID streamID);
+    // The name of the subtitle format of a file that is neither a script nor a picture list
+    // ("SubRip", "WebVTT", "SubStation Alpha"), told by its extension or its first lines; empty
+    // for any other file.
+    static QString ForeignFormatName(const QString& path);
     int32_t ImportTextFile(const QString& path, DVDOID trackID, DVDOID streamID);
     int32_t Import3rdPartyFile(const QString& path, DVDOID trackID, DVDOID streamID);
 

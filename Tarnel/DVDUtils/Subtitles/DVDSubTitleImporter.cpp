@@ -14,6 +14,15 @@ QStringList DVDSubTitleImporter::unfilteredFileTypes()
             QStringLiteral("rtf"), QStringLiteral("RTF")};
 }
 
+QStringList DVDSubTitleImporter::nameFilters()
+{
+    QStringList patterns;
+    for (const QString& type : unfilteredFileTypes())
+        patterns << QStringLiteral("*.") + type;
+    return {QStringLiteral("Subtitle scripts and picture lists (%1)").arg(patterns.join(u' ')),
+            QStringLiteral("All files (*)")};
+}
+
 int32_t DVDSubTitleImporter::importFromFile(const QString& path, DVDOID stream)
 {
     return mSubtitleImporter ? mSubtitleImporter->ImportFromFile(path, stream) : SUBTITLE_IMPORT_ERR;

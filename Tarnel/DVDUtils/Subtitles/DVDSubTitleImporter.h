@@ -19,6 +19,9 @@ public:
     static QStringList fileTypes() { return unfilteredFileTypes(); }
     static QStringList unfilteredPasteboardTypes() { return unfilteredFileTypes(); }
     static QStringList pasteboardTypes() { return unfilteredFileTypes(); }
+    // The open panels' filters: the file types read, named, then every file (a script may have
+    // any name).
+    static QStringList nameFilters();
 
     // SUBTITLE_IMPORT_ERR without an importer, else the importer's status.
     int32_t importFromFile(const QString& path, DVDOID stream);

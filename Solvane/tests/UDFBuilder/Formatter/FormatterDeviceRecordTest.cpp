@@ -109,7 +109,7 @@ TEST(FormatterDevice, ImageFileChoice)
     EXPECT_EQ(file.SelectDestination(false, nullptr), -27);
     chooser.chosen = dir / "Movie.img";
     EXPECT_EQ(file.SelectDestination(false, nullptr), 0);
-    EXPECT_EQ(chooser.proposedName, "DVD.img");
+    EXPECT_EQ(chooser.proposedName, "DVD.iso");
     EXPECT_EQ(file.GetCFURL(), dir / "Movie.img");
     EXPECT_EQ(file.GetDevice()->GetURL(), dir / "Movie.img");
 }

@@ -555,11 +555,55 @@ TEST(SubtitleImporter, RTFScriptsAndTheStripper)
     EXPECT_EQ(f.props.getSubPropAttribString(f.info(0)).string(), QStringLiteral("caf\u00e9\nbold"));
 }
 
+TEST(SubtitleImporter, ForeignSubtitleFilesAreNamedNotParsed)
+{
+    const QByteArray subRip = "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n";
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        const char* kind; // nullptr: read as a script
+    } cases[] = {
+        {"SubRip by its extension", "movie.srt", subRip, "SubRip"},
+        {"SubRip under a script's name", "movie.txt", "\xEF\xBB\xBF" + subRip, "SubRip"},
+        {"WebVTT", "movie.txt", "WEBVTT\n\n00:01.000 --> 00:02.000\nHi\n", "WebVTT"},
+        {"WebVTT by its extension", "movie.vtt", "", "WebVTT"},
+        {"SubStation Alpha", "movie.txt", "[Script Info]\nTitle: x\n", "SubStation Alpha"},
+        {"SubStation Alpha by its extension", "movie.ass", "", "SubStation Alpha"},
+        {"a script", "movie.txt", "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n", nullptr},
+        {"a script whose first subtitle is a number", "movie.txt", "12\n00:00:01:00,00:00:02:00,a\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportFixture f;
+        const QString path = f.write(QString::fromLatin1(c.file), c.bytes);
+        EXPECT_EQ(CSubTitleImporter::ForeignFormatName(path), c.kind ? QString::fromLatin1(c.kind) : QString());
+        const int32_t status = f.import(path);
+        if (!c.kind) {
+            EXPECT_NE(status, STIMPORT_FOREIGN_FORMAT_ERR);
+            continue;
+        }
+        EXPECT_EQ(status, STIMPORT_FOREIGN_FORMAT_ERR);
+        EXPECT_EQ(f.clips(), 0u);
+        // One message that says what the file is and what is read, no list of lines.
+        ASSERT_EQ(f.importer.messages().size(), 1);
+        const QString message = f.importer.messages().first();
+        EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.file) + QStringLiteral(" is a ") + QString::fromLatin1(c.kind)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Subtitle scripts and picture lists are read"))) << message.toStdString();
+    }
+}
+
 TEST(SubtitleImporter, FileTypesAndTheFrontObject)
 {
     EXPECT_EQ(DVDSubTitleImporter::fileTypes(),
               (QStringList {"son", "SON", "stl", "STL", "txt", "TXT", "scr", "SCR", "rtf", "RTF"}));
     EXPECT_EQ(DVDSubTitleImporter::pasteboardTypes(), DVDSubTitleImporter::unfilteredFileTypes());
+    // The panels name what they read, and still let any file be chosen as a script.
+    const QStringList filters = DVDSubTitleImporter::nameFilters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Subtitle scripts and picture lists (*.son ")));
+    EXPECT_EQ(filters[1], QStringLiteral("All files (*)"));
     DVDSubTitleImporter none(nullptr, 0);
     EXPECT_EQ(none.importFromFile(QStringLiteral("x.stl"), 1), SUBTITLE_IMPORT_ERR);
 

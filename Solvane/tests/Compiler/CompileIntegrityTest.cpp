@@ -204,15 +204,7 @@ TEST_F(IntegrityTest, StreamsPastATitlesLimitFailTheBuildNamingTheTrackAndTheCou
         SCOPED_TRACE(row.count);
         project = DVDCompileProjectInMemory();
         log->clear();
-        const DVDOID track = addTrack(project, 1, 1, kIntegritySecond * 2);
-        Object& t = *project.object(track);
-        for (uint32_t a = 1; a < row.angles; ++a)
-            t.videoStreams.push_back({project.add({}), true, {}});
-        for (uint32_t a = 0; a < row.audio; ++a)
-            t.audioStreams.push_back({project.add({}), true, {}});
-        for (uint32_t s = 0; s < row.subtitles; ++s)
-            project.addSubtitleClip(track, s, 0, kIntegritySecond, {});
-        project.addTitleSet({track});
+        addTrackWithStreams(project, row.angles, row.audio, row.subtitles);
         const uint32_t status = build();
         if (!row.code) {
             // At the limits the stand-in streams may fail later checks, never these.

@@ -9,6 +9,8 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
@@ -76,6 +78,31 @@ inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const Q
          "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
     EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
     return importAsset(project, path);
+}
+
+// An AC-3 tone of 2 s at 440 Hz (stereo, 192 kbit/s) as "tone.ac3" in the folder, imported.
+inline DVDOID importTone(DVDProject& project, const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("tone.ac3"));
+    const ToolRun made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                              "sine=frequency=440:sample_rate=48000:duration=2", "-ac",
+                                                              "2", "-c:a", "ac3", "-b:a", "192k", path});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+    return importAsset(project, path);
+}
+
+// A new track of the disc, named, with its full set of streams and the video on its first angle.
+inline DVDOID addNamedTrack(DVDProject& project, const QString& name, DVDOID video)
+{
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    const DVDOID track = disc.createTrack();
+    tracks.createEmptyStreamsForTrack(track);
+    disc.addCreatedTrack(track, ~0u);
+    tracks.setTrackName(track, name);
+    tracks.PopulateTrackWithVideoAsset(track, video, true, false);
+    endTurn();
+    return track;
 }
 
 } // namespace CompilerTest

@@ -204,15 +204,7 @@ TEST_F(HDIntegrityTest, StreamsPastATitlesLimitAreNamedWithTheTrackAndTheCount)
     for (const auto& row : table) {
         SCOPED_TRACE(row.count);
         project = DVDCompileProjectInMemory();
-        const DVDOID track = addTrack(project, 1, 1, kHDIntegritySecond * 2);
-        HDIntegrityObject& t = *project.object(track);
-        for (uint32_t a = 1; a < row.angles; ++a)
-            t.videoStreams.push_back({project.add({}), true, {}});
-        for (uint32_t a = 0; a < row.audio; ++a)
-            t.audioStreams.push_back({project.add({}), true, {}});
-        for (uint32_t s = 0; s < row.subtitles; ++s)
-            project.addSubtitleClip(track, s, 0, kHDIntegritySecond, {});
-        project.addTitleSet({track});
+        addTrackWithStreams(project, row.angles, row.audio, row.subtitles);
         HDIntegrityController controller(&project, folder.path() + QStringLiteral("/out"));
         ASSERT_EQ(controller.map(), 0u);
         const uint32_t status = controller.checkTitleSets();

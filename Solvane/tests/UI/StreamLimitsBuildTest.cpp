@@ -22,11 +22,13 @@ using namespace CompilerTest;
 
 namespace {
 
-// Appends a copy of the last stream of the folder of that class, as a hand edit of the file would.
-bool appendCopyOfLastStream(QVariantMap& dict, const QString& childClass)
+// Appends a copy of the last stream of the track's folder of that class (menus have streams too), as
+// a hand edit of the file would.
+bool appendCopyOfLastStream(QVariantMap& dict, const QString& childClass, bool inTrack = false)
 {
+    inTrack = inTrack || dict.value(QStringLiteral("Class")).toString() == QLatin1String("Track");
     const auto children = dict.find(QStringLiteral("Children"));
-    if (children != dict.end()) {
+    if (inTrack && children != dict.end()) {
         QVariantList list = children->toList();
         if (!list.isEmpty() && list.last().toMap().value(QStringLiteral("Class")).toString() == childClass) {
             list.append(list.last());
@@ -37,7 +39,7 @@ bool appendCopyOfLastStream(QVariantMap& dict, const QString& childClass)
     for (auto it = dict.begin(); it != dict.end(); ++it) {
         if (it->typeId() == QMetaType::QVariantMap) {
             QVariantMap inner = it->toMap();
-            if (appendCopyOfLastStream(inner, childClass)) {
+            if (appendCopyOfLastStream(inner, childClass, inTrack)) {
                 *it = inner;
                 return true;
             }
@@ -47,7 +49,7 @@ bool appendCopyOfLastStream(QVariantMap& dict, const QString& childClass)
                 if (entry.typeId() != QMetaType::QVariantMap)
                     continue;
                 QVariantMap inner = entry.toMap();
-                if (appendCopyOfLastStream(inner, childClass)) {
+                if (appendCopyOfLastStream(inner, childClass, inTrack)) {
                     entry = inner;
                     *it = list;
                     return true;
@@ -60,9 +62,9 @@ bool appendCopyOfLastStream(QVariantMap& dict, const QString& childClass)
 
 class StreamLimitsBuild : public MediaBuildFixture {
 protected:
-    // A saved NTSC project (HD DVD when asked) with one track "Feature": 2 s of video on its first and
-    // its ninth angle, an AC-3 tone on its eighth audio stream and a subtitle on its 32nd subtitle
-    // stream, every stream at the limit; the bundle.
+    // A saved NTSC project (HD DVD when asked) with one track "Feature" at every stream limit: 2 s of
+    // video on each of its 9 angles, an AC-3 tone on each of its 8 audio streams and a subtitle on its
+    // 32nd subtitle stream; the bundle.
     QString makeAndSave(bool hd)
     {
         DiscFixture f;
@@ -75,26 +77,18 @@ protected:
         const uint64_t second = disc.getDVDTimePerSecond();
         const DVDOID video = importVideo(p, media, QStringLiteral("testsrc"), QStringLiteral("720x480"),
                                          QStringLiteral("30000/1001"), QStringLiteral("60"), QStringLiteral("15"));
-        const QString tone = media.filePath(QStringLiteral("tone.ac3"));
-        const ToolRun made = runMerged(QStringLiteral("ffmpeg"),
-                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2",
-                                        "-ac", "2", "-c:a", "ac3", "-b:a", "192k", tone});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        const DVDOID audio = importAsset(p, tone);
-
+        const DVDOID audio = importTone(p, media);
         DVDTrackInterface tracks(p);
         DVDStreamInterface streams(p);
-        const DVDOID track = disc.createTrack();
-        tracks.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        tracks.setTrackName(track, QStringLiteral("Feature"));
-        tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
-        EXPECT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackVideoStreamID(track, 8), video, 0)));
-        EXPECT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackAudioStreamID(track, 7), audio, 0)));
+        const DVDOID track = addNamedTrack(p, QStringLiteral("Feature"), video);
+        for (uint32_t angle = 1; angle < 9; ++angle)
+            EXPECT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackVideoStreamID(track, angle), video, 0)));
+        for (uint32_t stream = 0; stream < 8; ++stream)
+            EXPECT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackAudioStreamID(track, stream), audio, 0)));
         EXPECT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackSubtitleStreamID(track, 31), 0, second / 2, second)));
         endTurn();
-        EXPECT_EQ(tracks.getNumTrackVideoStreams(track, false), 9u);
+        EXPECT_EQ(tracks.getNumTrackVideoStreams(track, true), 9u);
+        EXPECT_EQ(tracks.getNumTrackAudioStreams(track, true), 8u);
         EXPECT_EQ(tracks.getNumTrackSubtitleStreams(track, true), 32u);
 
         DVDProjectStore store(p);

@@ -15,6 +15,7 @@
 // Main thread only.
 #pragma once
 
+#include "DVDStandard/DVDStandard.h"
 #include "Modules/QAVEditorModule.h"
 #include "Runtime/NotificationCenter.h"
 #include "Timeline/QAVStreamColumn.h"
@@ -46,9 +47,9 @@ class PopUpButton;
 }
 
 inline const QString VEZIProjectTimelineEditorModuleClassName = QStringLiteral("VEZIProjectTimelineEditorModule");
-inline constexpr int kMaxNumDVDVideoStreams = 9;
-inline constexpr int kMaxNumDVDAudioStreams = 8;
-inline constexpr int kMaxNumDVDSubtitleStreams = 32;
+inline constexpr int kMaxNumDVDVideoStreams = int(DVDStandard::kMaxAngleCount);
+inline constexpr int kMaxNumDVDAudioStreams = int(DVDStandard::kMaxAudioStreamCount);
+inline constexpr int kMaxNumDVDSubtitleStreams = int(DVDStandard::kMaxSubtitleStreamCount);
 inline constexpr int kImportLine21FileContextMenuTag = 1243;
 inline constexpr int kImportLine21FileContextMenuIndex = 5;
 inline constexpr int kImportLine21FileMenuTag = 243;

@@ -888,9 +888,14 @@ DVDOID VEZIVideoStreamView::addMarkerOfType(uint8_t type, uint64_t time)
         warnUserMarkerAlreadyExistsAt(time);
         return 0;
     }
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    const DVDErrorPtr before = errors.currentError();
     const DVDOID marker = tracks.newTrackMarkerAt(ownerTrackID(), time);
     if (!isValidOID(marker)) {
-        warnUserMaximumNumberOfMarkersAlreadyExists();
+        // The track's limit says which one was reached (chapters or cells).
+        const DVDErrorPtr refusal = errors.currentError();
+        warnUserMaximumNumberOfMarkersAlreadyExists(refusal && refusal != before ? refusal->message() : QString());
+        errors.clear();
         return marker;
     }
     markers.setMarkerChapter(marker, type != 0);
@@ -1026,9 +1031,9 @@ void VEZIVideoStreamView::displayFinishedImportMarkerListSheetForFilename(const 
     showAlertSheetForString(message, videoRowText("ImportMarkerFinishedTitle").arg(QFileInfo(path).fileName()));
 }
 
-void VEZIVideoStreamView::warnUserMaximumNumberOfMarkersAlreadyExists()
+void VEZIVideoStreamView::warnUserMaximumNumberOfMarkersAlreadyExists(const QString& reason)
 {
-    showAlertSheetForString(videoRowText("Maximum Number of Markers already exists"),
+    showAlertSheetForString(reason.isEmpty() ? videoRowText("Maximum Number of Markers already exists") : reason,
                             videoRowText("Warning Maximum Exceeded"));
 }
 

@@ -116,7 +116,8 @@ public:
     // The summary sheet; lines (what the list skipped or why it was refused) follow the counts.
     void displayFinishedImportMarkerListSheetForFilename(const QString& path, const VEZIMarkerImportMetrics& metrics,
                                                          bool wasCanceled, const QStringList& lines = {});
-    void warnUserMaximumNumberOfMarkersAlreadyExists();
+    // reason: the track's own refusal, when it gave one.
+    void warnUserMaximumNumberOfMarkersAlreadyExists(const QString& reason = QString());
     void warnUserSomeMarkersWereOmitted();
     void warnUserMarkerAlreadyExistsAt(uint64_t time);
     void postMarkerChangedNotification(float x);

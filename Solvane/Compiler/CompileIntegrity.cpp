@@ -1,4 +1,5 @@
 #include "Compiler/CompileIntegrity.h"
+#include "DVDStandard/DVDStandard.h"
 
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
@@ -269,6 +270,27 @@ uint32_t CCompileIntegrity::ExemptTransitionEncodedFiles(unsigned long vts, CDVD
     return 0;
 }
 
+uint32_t CCompileIntegrity::CheckMovieStreamLimits(DVDOID track)
+{
+    struct Limit {
+        uint32_t used, most, code;
+    };
+    const Limit limits[] = {
+        {mProject->getNumTrackVideoStreams(track, true), DVDStandard::kMaxAngleCount, COMP_TOO_MANY_ANGLES_ERR},
+        {mProject->getNumTrackAudioStreams(track, true), DVDStandard::kMaxAudioStreamCount,
+         COMP_TOO_MANY_AUDIO_STREAMS_ERR},
+        {mProject->getNumTrackSubtitleStreams(track, true), DVDStandard::kMaxSubtitleStreamCount,
+         COMP_TOO_MANY_SUBTITLE_STREAMS_ERR},
+    };
+    for (const Limit& limit : limits)
+        if (limit.used > limit.most) {
+            mMessenger.SetSupplementalErrorString(mProject->getTrackName(track));
+            mMessenger.SetSupplementalErrorString2(QString::number(limit.used));
+            return limit.code;
+        }
+    return 0;
+}
+
 uint32_t CCompileIntegrity::CheckTitleSetIntegrity()
 {
     for (uint32_t v = 0; v < mDVDMapper.GetNumVTS(); ++v) {
@@ -282,6 +304,8 @@ uint32_t CCompileIntegrity::CheckTitleSetIntegrity()
         mMessenger.SetSupplementalErrorString(mProject->getTrackName(track));
         if (mProject->getNumTrackVideoStreams(track, true) == 0)
             return COMP_NO_VIDEO_ASSET_ERR;
+        if (const uint32_t result = CheckMovieStreamLimits(track))
+            return result;
         if (const uint32_t result = CheckMovieClipAssets(v))
             return result;
         if (const uint32_t result = mProject->CheckTrackAngleIntegrity(track))

@@ -39,6 +39,9 @@ public:
     static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = 0xC1030035u;
     static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
     static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
+    static constexpr uint32_t COMP_TOO_MANY_ANGLES_ERR = 0xC103003Cu;
+    static constexpr uint32_t COMP_TOO_MANY_AUDIO_STREAMS_ERR = 0xC103003Du;
+    static constexpr uint32_t COMP_TOO_MANY_SUBTITLE_STREAMS_ERR = 0xC103003Eu;
 
     // All borrowed; fixMarkers: the marker checks repair instead of failing.
     CCompileIntegrity(DVDCompileProject* project, const CDVDMapper& mapper, CDVDCompileMessenger& messenger,
@@ -61,7 +64,10 @@ public:
     uint32_t CheckMovieMinimumMarkerDistance(unsigned long vts);
     // Always 0: warns when an NTSC track has used audio but none in PCM, AC-3 or movie-file audio.
     uint32_t CheckMovieAudioIntegrity(unsigned long vts);
-    // Every title set in order: one with a track needs a used video stream and passes the clip-asset,
+    // The used angles, audio streams and subtitle streams (up to the highest used number) of the track
+    // within a title's limits; past one, the track's name and the count as the supplemental strings.
+    uint32_t CheckMovieStreamLimits(DVDOID track);
+    // Every title set in order: one with a track needs a used video stream and passes the stream-limit, clip-asset,
     // angle, marker, movie and audio checks (the first failure, naming the track); one without track,
     // menus and command sequences is logged as a warning with its 1-based number, and the check goes on.
     uint32_t CheckTitleSetIntegrity();

@@ -49,6 +49,14 @@ public:
     virtual uint64_t maxMenuDomainSize() const { return 0; }
     virtual VEZISize maxPictureSize() const { return {}; }
     virtual uint16_t maxButtonCountForAspectRatio(int32_t aspectRatio) const { (void)aspectRatio; return 0; }
+    // The streams of one title, the same on both discs and TV systems: the track editor, the track's
+    // stream folders and the build's checks all ask here.
+    static constexpr uint32_t kMaxAngleCount = 9;
+    static constexpr uint32_t kMaxAudioStreamCount = 8;
+    static constexpr uint32_t kMaxSubtitleStreamCount = 32;
+    uint32_t maxAngleCount() const { return kMaxAngleCount; }
+    uint32_t maxAudioStreamCount() const { return kMaxAudioStreamCount; }
+    uint32_t maxSubtitleStreamCount() const { return kMaxSubtitleStreamCount; }
 
     // ---- Resolutions ----
     virtual int32_t resolutionCount() const { return 0; }

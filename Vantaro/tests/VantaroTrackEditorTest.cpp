@@ -756,3 +756,38 @@ TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter
     EXPECT_NEAR(double(DVDMarkerInterface(project).getMarkerPos(added)), double(4 * kTrackEditorSecond),
                 double(kTrackEditorSecond));
 }
+
+// At 99 chapters "m" adds none: the track keeps its 99 and the window says why, naming the limit.
+TEST_F(ProgramTrackEditorTest, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
+{
+    const DVDOID track = palMovieTrack(150);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    // The chapters the track holds already (one at its start), and the rest up to 99 behind its
+    // end, a second apart.
+    for (uint64_t s = 10; tracks.getTrackChapterMarkerArray(track).size() < 99; ++s)
+        ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, s * kTrackEditorSecond))) << s;
+    programRunLoop();
+    const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    e->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(2 * kTrackEditorSecond);
+    type(row, Qt::Key_M);
+
+    EXPECT_EQ(tracks.getTrackChapterMarkerArray(track).size(), 99u);
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), markersBefore) << "no marker of another kind either";
+    QMessageBox* said = nullptr;
+    ASSERT_TRUE(programWaitFor([&] {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                said = box;
+        return said != nullptr;
+    }));
+    EXPECT_EQ(said->text(), QStringLiteral("No chapter marker can be added: a track holds at most 99 chapters."));
+    said->accept();
+    programRunLoop();
+}

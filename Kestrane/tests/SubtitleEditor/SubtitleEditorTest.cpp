@@ -203,7 +203,7 @@ TEST_F(SubtitleEditorTest, APasteThatCannotOrShouldNotAddMarkersChangesNothing)
     ASSERT_NE(editor, nullptr);
 
     // A clip of another used subtitle stream that overlaps the clip: the author is asked; cancel.
-    const DVDOID other = DVDTrackInterface(*project).newTrackSubtitleStream(track);
+    const DVDOID other = DVDTrackInterface(*project).getTrackSubtitleStreamID(track, 1);
     ASSERT_TRUE(isValidOID(other));
     const DVDOID overlapping = clipAt(other, 11, 3);
     editor->setAlertAnswerForTesting(1);

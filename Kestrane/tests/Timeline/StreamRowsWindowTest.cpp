@@ -70,7 +70,7 @@ TEST_F(StreamRowsWindow, RowsOfAFixtureTrackScrollRedrawAndShowTheirStates)
     const DVDOID sound = importPCM(QStringLiteral("tone"), 8);
     ASSERT_TRUE(isValidOID(picture) && isValidOID(gone) && isValidOID(sound));
     const DVDOID audio = tracks.getTrackAudioStreamID(track, 0);
-    const DVDOID locked = tracks.newTrackAudioStream(track);
+    const DVDOID locked = tracks.getTrackAudioStreamID(track, 1);
     ASSERT_TRUE(isValidOID(audio) && isValidOID(locked));
 
     const DVDOID normal = clipAt(video, picture, 0, 4 * second);

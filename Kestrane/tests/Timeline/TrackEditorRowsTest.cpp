@@ -255,7 +255,7 @@ TEST_F(TrackEditorRows, AudioRowsPlaceTheFirstFileAndKeepOneFormat)
 {
     DVDTrackInterface tracks(*project);
     const DVDOID audio = tracks.getTrackAudioStreamID(track, 0);
-    const DVDOID other = tracks.newTrackAudioStream(track);
+    const DVDOID other = tracks.getTrackAudioStreamID(track, 1);
     const DVDOID stereo = importSound(QStringLiteral("stereo"), 4, 2);
     const DVDOID mono = importAC3(QStringLiteral("other"), 4);
     ASSERT_TRUE(isValidOID(audio) && isValidOID(other) && isValidOID(stereo) && isValidOID(mono));

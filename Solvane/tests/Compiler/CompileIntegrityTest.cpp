@@ -1,5 +1,6 @@
 #include "CompilerTestSupport.h"
 
+#include "Compiler/CompileIntegrity.h"
 #include "Runtime/Bundle.h"
 
 using namespace CompilerTest;
@@ -184,6 +185,38 @@ TEST_F(IntegrityTest, TrackLimits)
         EXPECT_EQ(build(), row.code) << row.chapters << " " << row.storyEntries;
         if (row.code == 0xC103002F)
             EXPECT_TRUE(lines(2).contains(messageText(row.code, QStringLiteral("Movie"), QStringLiteral("1000"))));
+    }
+}
+
+TEST_F(IntegrityTest, StreamsPastATitlesLimitFailTheBuildNamingTheTrackAndTheCount)
+{
+    struct {
+        uint32_t angles, audio, subtitles;
+        uint32_t code;
+        const char* count;
+    } const table[] = {
+        {9, 8, 32, 0, ""},
+        {10, 1, 0, CCompileIntegrity::COMP_TOO_MANY_ANGLES_ERR, "10"},
+        {1, 9, 0, CCompileIntegrity::COMP_TOO_MANY_AUDIO_STREAMS_ERR, "9"},
+        {1, 0, 33, CCompileIntegrity::COMP_TOO_MANY_SUBTITLE_STREAMS_ERR, "33"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.count);
+        project = DVDCompileProjectInMemory();
+        log->clear();
+        addTrackWithStreams(project, row.angles, row.audio, row.subtitles);
+        const uint32_t status = build();
+        if (!row.code) {
+            // At the limits the stand-in streams may fail later checks, never these.
+            EXPECT_TRUE(status < CCompileIntegrity::COMP_TOO_MANY_ANGLES_ERR ||
+                        status > CCompileIntegrity::COMP_TOO_MANY_SUBTITLE_STREAMS_ERR)
+                << std::hex << status;
+        } else {
+            EXPECT_EQ(status, row.code) << buildLog().toStdString();
+            // The build stops with the line that names the track and what it holds.
+            EXPECT_TRUE(lines(2).contains(messageText(row.code, QStringLiteral("Movie"), QString::fromLatin1(row.count))))
+                << lines(2).join(u'\n').toStdString();
+        }
     }
 }
 

@@ -186,6 +186,24 @@ inline DVDOID addTrack(DVDCompileProjectInMemory& project, uint32_t chapters, ui
     return project.add(track);
 }
 
+// A 2 s track "Movie" of one chapter with this many used angles (its first included) and audio streams, and
+// a subtitle on each of the first `subtitles` subtitle streams; the track is in a title set of its own.
+inline DVDOID addTrackWithStreams(DVDCompileProjectInMemory& project, uint32_t angles, uint32_t audio,
+                                  uint32_t subtitles)
+{
+    constexpr uint64_t second = 27027000ull;
+    const DVDOID track = addTrack(project, 1, 1, 2 * second);
+    DVDCompileProjectInMemory::Object& t = *project.object(track);
+    for (uint32_t a = 1; a < angles; ++a)
+        t.videoStreams.push_back({project.add({}), true, {}});
+    for (uint32_t a = 0; a < audio; ++a)
+        t.audioStreams.push_back({project.add({}), true, {}});
+    for (uint32_t s = 0; s < subtitles; ++s)
+        project.addSubtitleClip(track, s, 0, second, {});
+    project.addTitleSet({track});
+    return track;
+}
+
 // Puts the video file on the track's first video stream and the audio file on a new audio stream, each as one
 // clip from its start.
 inline void attachMovieFiles(DVDCompileProjectInMemory& project, DVDOID track, const QString& video,

@@ -32,14 +32,10 @@ protected:
         endTurn();
         const DVDOID video = importVideo(p, media, QStringLiteral("testsrc"), QStringLiteral("720x480"),
                                          QStringLiteral("30000/1001"), QStringLiteral("60"), QStringLiteral("15"));
-        const QString ac3 = media.filePath(QStringLiteral("tone.ac3"));
-        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                                  "sine=frequency=440:sample_rate=48000:duration=2", "-ac",
-                                                                  "2", "-c:a", "ac3", "-b:a", "192k", ac3});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        const DVDOID audio = importAsset(p, ac3);
+        const DVDOID audio = importTone(p, media);
+        DVDTrackInterface tracks(p);
         const DVDOID track = newMovieTrack(p, QStringLiteral("Feature"), video);
-        DVDStreamInterface(p).newStreamClipAt(DVDTrackInterface(p).getTrackAudioStreamID(track, 0), audio, 0);
+        DVDStreamInterface(p).newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), audio, 0);
         endTurn();
         DVDProjectStore store(p);
         EXPECT_TRUE(store.saveProjectData(media.filePath(QStringLiteral("Moved"))));

@@ -81,7 +81,7 @@ inline DVDOID importVideo(DVDProject& project, const QTemporaryDir& dir, const Q
 }
 
 // A stereo AC-3 tone (440 Hz, 192 kbit/s) of `seconds`, imported into the project.
-inline DVDOID importTone(DVDProject& project, const QTemporaryDir& dir, int seconds)
+inline DVDOID importTone(DVDProject& project, const QTemporaryDir& dir, int seconds = 2)
 {
     const QString path = dir.filePath(QStringLiteral("tone.ac3"));
     const ToolRun made =

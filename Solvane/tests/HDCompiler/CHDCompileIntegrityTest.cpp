@@ -41,6 +41,8 @@ public:
                 return status;
         return 0;
     }
+    // Every title set's track checks, as the HD pre-compile runs them.
+    uint32_t checkTitleSets() { return CCompileIntegrity(mProject, mMapper, *this, false).CheckTitleSetIntegrity(); }
 };
 
 class HDIntegrityTest : public LogFixture {
@@ -184,5 +186,36 @@ TEST_F(HDIntegrityTest, MarkersAreRepairedOnlyWithLeave)
                       repaired);
             EXPECT_EQ(markerTimes(track), repaired ? row.repaired : row.markers);
         }
+    }
+}
+
+TEST_F(HDIntegrityTest, StreamsPastATitlesLimitAreNamedWithTheTrackAndTheCount)
+{
+    struct {
+        uint32_t angles, audio, subtitles;
+        uint32_t code;
+        const char* count;
+    } const table[] = {
+        {10, 1, 0, CCompileIntegrity::COMP_TOO_MANY_ANGLES_ERR, "10"},
+        {1, 9, 0, CCompileIntegrity::COMP_TOO_MANY_AUDIO_STREAMS_ERR, "9"},
+        {1, 0, 33, CCompileIntegrity::COMP_TOO_MANY_SUBTITLE_STREAMS_ERR, "33"},
+        {9, 8, 32, 0, ""},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.count);
+        project = DVDCompileProjectInMemory();
+        addTrackWithStreams(project, row.angles, row.audio, row.subtitles);
+        HDIntegrityController controller(&project, folder.path() + QStringLiteral("/out"));
+        ASSERT_EQ(controller.map(), 0u);
+        const uint32_t status = controller.checkTitleSets();
+        if (!row.code) {
+            EXPECT_TRUE(status < CCompileIntegrity::COMP_TOO_MANY_ANGLES_ERR ||
+                        status > CCompileIntegrity::COMP_TOO_MANY_SUBTITLE_STREAMS_ERR)
+                << std::hex << status;
+            continue;
+        }
+        EXPECT_EQ(status, row.code);
+        EXPECT_EQ(controller.GetSupplementalErrorString(), QStringLiteral("Movie"));
+        EXPECT_EQ(controller.GetSupplementalErrorString2(), QString::fromLatin1(row.count));
     }
 }

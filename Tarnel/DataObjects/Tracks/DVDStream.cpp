@@ -17,6 +17,7 @@
 #include "DataObjects/Tracks/DVDStreamLegality.h"
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDStandard/DVDStandard.h"
 
 #include <algorithm>
 
@@ -563,6 +564,16 @@ std::shared_ptr<DVDStream> DVDStreamArray::makeStream()
 std::shared_ptr<Tarnelobject> DVDStreamArray::createChild(DVDMessage* request)
 {
     (void)request;
+    // A new stream past the title's limit is refused with the reason; a project being read, an undo
+    // and a copy keep what they hold, and the build names the track that holds too many.
+    const DVDProject* project = getProject();
+    const StreamLimit limit = streamLimit();
+    const bool replaying = !project || project->isLoadingOrImporting() || project->isUndoingOrRedoing() ||
+                           project->isDuplicating();
+    if (limit.count && !replaying && getNumChildren() >= limit.count) {
+        DVDRecordModelError(limit.errorKey, QString::number(limit.count));
+        return nullptr;
+    }
     return makeStream();
 }
 
@@ -596,6 +607,11 @@ std::shared_ptr<DVDVideoStreamArray> DVDVideoStreamArray::createVideoStreamFolde
     return made(f, f->init(project, name, parent));
 }
 
+DVDStreamArray::StreamLimit DVDVideoStreamArray::streamLimit() const
+{
+    return {DVDStandard::kMaxAngleCount, "MaxNumberAngles"};
+}
+
 std::shared_ptr<DVDStream> DVDVideoStreamArray::makeStream()
 {
     return DVDVideoStream::createVideoStream(getProject(), DVDObjectNameText("DefaultVideoStreamName"), this);
@@ -616,6 +632,11 @@ std::shared_ptr<DVDAudioStreamArray> DVDAudioStreamArray::createAudioStreamFolde
     return made(f, f->init(project, name, parent));
 }
 
+DVDStreamArray::StreamLimit DVDAudioStreamArray::streamLimit() const
+{
+    return {DVDStandard::kMaxAudioStreamCount, "MaxNumberAudioStreams"};
+}
+
 std::shared_ptr<DVDStream> DVDAudioStreamArray::makeStream()
 {
     return DVDAudioStream::createAudioStream(getProject(), DVDObjectNameText("DefaultAudioStreamName"), this);
@@ -627,6 +648,11 @@ std::shared_ptr<DVDSubtitleStreamArray> DVDSubtitleStreamArray::createSubtitleSt
 {
     auto f = std::make_shared<DVDSubtitleStreamArray>();
     return made(f, f->init(project, name, parent));
+}
+
+DVDStreamArray::StreamLimit DVDSubtitleStreamArray::streamLimit() const
+{
+    return {DVDStandard::kMaxSubtitleStreamCount, "MaxNumberSubtitleStreams"};
 }
 
 std::shared_ptr<DVDStream> DVDSubtitleStreamArray::makeStream()

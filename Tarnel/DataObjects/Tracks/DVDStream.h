@@ -349,6 +349,12 @@ public:
 protected:
     bool initWithChildType(DVDProject* project, const QString& name, Tarnelobject* parent, int32_t childClassID);
     virtual std::shared_ptr<DVDStream> makeStream();
+    // How many streams of this kind a title holds (0: no limit) and the refusal's text.
+    struct StreamLimit {
+        uint32_t count = 0;
+        const char* errorKey = nullptr;
+    };
+    virtual StreamLimit streamLimit() const { return {}; }
 };
 
 class DVDVideoStreamArray : public DVDStreamArray {
@@ -364,6 +370,7 @@ public:
     void handleVideoStandardChange();
 
 protected:
+    StreamLimit streamLimit() const override;
     std::shared_ptr<DVDStream> makeStream() override;
 };
 
@@ -379,6 +386,7 @@ public:
     QString archiveClassName() const override { return QStringLiteral("DVDAudioStreamArray"); }
 
 protected:
+    StreamLimit streamLimit() const override;
     std::shared_ptr<DVDStream> makeStream() override;
 };
 
@@ -395,6 +403,7 @@ public:
     QString archiveClassName() const override { return QStringLiteral("DVDSubtitleStreamArray"); }
 
 protected:
+    StreamLimit streamLimit() const override;
     // Numbered by its position when appended (the first subtitle stream 1).
     std::shared_ptr<DVDStream> makeStream() override;
 };

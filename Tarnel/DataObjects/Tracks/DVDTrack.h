@@ -189,6 +189,7 @@ public:
     static constexpr int32_t kCompVideoNotContiguous = int32_t(0xC103001A);
     static constexpr int32_t kCompAngleAllSame = int32_t(0xC103001B);
     static constexpr int32_t kCompAngleMissingMarker = int32_t(0xC103001C);
+    static constexpr int32_t kCompTooManyAngles = int32_t(0xC103003C);
     static constexpr int32_t kMcaGopStructureDiff = int32_t(0xC1070029);
     enum SlideshowAudioMode : int32_t { kNormalAudio = 0, kLoopAudio = 1, kFitToAudio = 2, kAudioClipPerSlide = 3 };
     enum MenuKeyTargetKind : int32_t { kMenuKey = 0, kAngleKey, kAudioKey, kChapterKey, kSubtitleKey };

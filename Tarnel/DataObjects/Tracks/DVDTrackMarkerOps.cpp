@@ -4,6 +4,7 @@
 // after the video changed, and the chapter markers a video asset carries. Creations and deletions
 // are messages, so undo sees them.
 #include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/DVDModelTexts.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -290,10 +291,14 @@ uint64_t DVDTrack::validate_Marker(const DVDMarker* marker, uint64_t time)
 
 DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
 {
-    if ((typeBits & kChapterBit) && getNumChapters() >= kMaxChapters)
+    if ((typeBits & kChapterBit) && getNumChapters() >= kMaxChapters) {
+        DVDRecordModelError("MaxNumberChapters", QString::number(kMaxChapters));
         return nullptr;
-    if (getNumCells() >= kMaxCells)
+    }
+    if (getNumCells() >= kMaxCells) {
+        DVDRecordModelError("MaxNumberCells", QString::number(kMaxCells));
         return nullptr;
+    }
     DVDMarkerArray* folder = getMarkers();
     if (!folder)
         return nullptr;

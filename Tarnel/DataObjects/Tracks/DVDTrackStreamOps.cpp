@@ -19,14 +19,15 @@
 #include "DataObjects/Tracks/DVDStreamStretch.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDStandard/DVDStandard.h"
 
 #include <algorithm>
 
 namespace {
 const char* const kDVDTrackStreamOpsSource = "DataObjects/DVDTrackStreamOps";
-constexpr uint32_t kFullVideoStreams = 9;
-constexpr uint32_t kFullAudioStreams = 8;
-constexpr uint32_t kFullSubtitleStreams = 32;
+constexpr uint32_t kFullVideoStreams = DVDStandard::kMaxAngleCount;
+constexpr uint32_t kFullAudioStreams = DVDStandard::kMaxAudioStreamCount;
+constexpr uint32_t kFullSubtitleStreams = DVDStandard::kMaxSubtitleStreamCount;
 // The play head looks for the next point of interest this far (20 ms) from where it is.
 constexpr uint64_t kPOIOffset = 540000;
 
@@ -299,6 +300,8 @@ int32_t DVDTrack::CheckAngleIntegrity() const
         return kCompVideoNotContiguous;
     if (used == 1)
         return 0;
+    if (used > DVDStandard::kMaxAngleCount)
+        return kCompTooManyAngles;
     uint64_t cellStart = 0;
     const auto cells = getCellMarkerArray();
     for (uint32_t c = 0; c < cells.size(); ++c) {

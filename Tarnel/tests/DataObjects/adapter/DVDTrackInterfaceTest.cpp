@@ -7,6 +7,7 @@
 #include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Tracks/DVDClip.h"
+#include "ErrorManagement/DVDErrorContext.h"
 
 #include "../ModelTestSupport.h"
 #include "../Tracks/TrackTestSupport.h"
@@ -330,6 +331,68 @@ TEST(DVDTrackInterface, ASlidesOwnAudioAndTheTurnIntoATrackAreUndone)
     f.undo->undo();
     EXPECT_TRUE(tracks.isTrackSlideshow(show));
     EXPECT_EQ(tracks.getParentSlideShowID(tracks.getTrackVideoStreamID(show, 0)), show);
+}
+
+TEST(DVDTrackInterface, AStreamPastTheTitlesLimitIsRefusedWithTheReason)
+{
+    using NewStream = DVDOID (DVDTrackInterface::*)(DVDOID);
+    using CountStreams = uint32_t (DVDTrackInterface::*)(DVDOID, bool) const;
+    using StreamAt = DVDOID (DVDTrackInterface::*)(DVDOID, uint32_t) const;
+    using DeleteStream = bool (DVDTrackInterface::*)(DVDOID, DVDOID);
+    struct {
+        const char* what;
+        NewStream add;
+        CountStreams count;
+        StreamAt at;
+        DeleteStream remove;
+        uint32_t limit;
+        const char* reason;
+    } const table[] = {
+        {"angles", &DVDTrackInterface::newTrackVideoStream, &DVDTrackInterface::getNumTrackVideoStreams,
+         &DVDTrackInterface::getTrackVideoStreamID, &DVDTrackInterface::deleteTrackVideoStream, 9,
+         "No angle can be added: a track holds at most 9 angles (video streams)."},
+        {"audio streams", &DVDTrackInterface::newTrackAudioStream, &DVDTrackInterface::getNumTrackAudioStreams,
+         &DVDTrackInterface::getTrackAudioStreamID, &DVDTrackInterface::deleteTrackAudioStream, 8,
+         "No audio stream can be added: a track holds at most 8 audio streams."},
+        {"subtitle streams", &DVDTrackInterface::newTrackSubtitleStream, &DVDTrackInterface::getNumTrackSubtitleStreams,
+         &DVDTrackInterface::getTrackSubtitleStreamID, &DVDTrackInterface::deleteTrackSubtitleStream, 32,
+         "No subtitle stream can be added: a track holds at most 32 subtitle streams."},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        InterfaceFixture f;
+        DVDTrackInterface tracks(*f.project);
+        const DVDOID track = f.track->getID();
+        ASSERT_EQ((tracks.*row.count)(track, false), row.limit) << "a new track has the full set";
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_EQ((tracks.*row.add)(track), 0u);
+        EXPECT_EQ((tracks.*row.count)(track, false), row.limit);
+        EXPECT_EQ(lastError(), QString::fromUtf8(row.reason));
+        DVDErrorContext::currentErrorContext().clear();
+
+        // Below the limit a stream is made again.
+        ASSERT_TRUE((tracks.*row.remove)(track, (tracks.*row.at)(track, row.limit - 1)));
+        EXPECT_TRUE(isValidOID((tracks.*row.add)(track)));
+        EXPECT_EQ((tracks.*row.count)(track, false), row.limit);
+        EXPECT_TRUE(lastError().isEmpty());
+    }
+}
+
+TEST(DVDTrackInterface, TheAngleCheckNamesTenAnglesBeyondTheLimit)
+{
+    InterfaceFixture f;
+    DVDTrackInterface tracks(*f.project);
+    const DVDOID track = f.track->getID();
+    // A project read from a file holds what it holds; its tenth angle is not refused there.
+    f.project->setImportingProject(true);
+    ASSERT_TRUE(isValidOID(tracks.newTrackVideoStream(track)));
+    f.project->setImportingProject(false);
+    for (uint32_t k = 0; k < 10; ++k)
+        f.place(f.track->getVideoStream(k), {{0, 10}});
+    ASSERT_EQ(tracks.getNumTrackVideoStreams(track, true), 10u);
+    EXPECT_EQ(uint32_t(tracks.CheckTrackAngleIntegrity(track)), 0xC103003Cu);
+    ASSERT_TRUE(tracks.deleteTrackVideoStream(track, tracks.getTrackVideoStreamID(track, 9)));
+    EXPECT_NE(uint32_t(tracks.CheckTrackAngleIntegrity(track)), 0xC103003Cu) << "nine angles are within the limit";
 }
 
 } // namespace

@@ -1043,6 +1043,11 @@ TEST_F(ProgramMenuEditorTest, ANameTypedInTheInspectorStaysWithItsObjectWhenTheC
     inspectorWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(inspectorWindow->windowHandle()));
     QTest::mouseDClick(name, Qt::LeftButton);
+    name->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(programWaitFor([&] { return name->hasFocus(); }))
+        << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << ", active window: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Caption"));
     ASSERT_TRUE(name->hasFocus());

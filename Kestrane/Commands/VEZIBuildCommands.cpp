@@ -315,6 +315,10 @@ std::unique_ptr<CompilerInterface> VEZIBuildCommands::createEntry(const Texts& t
         }
     }
     prefs.setCompilerDirectory(path);
+    // Where the disc was built is remembered with the project, but a build is no edit: no undo step,
+    // and a project that was saved stays saved.
+    const int edited = m_document.disableDocumentModifications();
     DVDDiskInterface(*project).setLastBuildPath(path);
+    m_document.enableDocumentModifications(edited);
     return compiler;
 }

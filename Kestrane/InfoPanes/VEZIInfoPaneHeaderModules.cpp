@@ -669,7 +669,9 @@ void VEZIInspectorProjectHeaderModule::controlTextDidChange()
 
 void VEZIInspectorProjectHeaderModule::_refreshName()
 {
-    showStoredName(project(), oid(), m_NameText);
+    // As the field's value, which its formatter shows (and shows again when it is installed).
+    if (m_NameText && oid() && project())
+        m_NameText->setObjectValue(MethodsFromInterfaceLayer(*project()).getPropertyName(oid()));
 }
 
 void VEZIInspectorProjectHeaderModule::refreshAllControls()

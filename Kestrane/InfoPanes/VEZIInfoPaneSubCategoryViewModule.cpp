@@ -2,6 +2,7 @@
 #include "DataObjects/DVDMessage.h"
 
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "Runtime/MainThread.h"
@@ -110,7 +111,9 @@ void VEZIInspectorSubCategoryViewModule::refreshAllControlsIfCurrentSelection()
     auto* document = dynamic_cast<VEZIProjectDocument*>(m_baseViewModule->document());
     if (!document || !MethodsFromInterfaceLayer(*m_project).getObjectPtr(m_oid))
         return;
-    if (document->selectedItems().contains(m_oid))
+    // With nothing selected the inspector shows the disc.
+    const QList<DVDOID> selected = document->selectedItems();
+    if (selected.contains(m_oid) || (selected.isEmpty() && m_oid == DVDDiskInterface(*m_project).getDiskID()))
         refreshAllControls();
 }
 

@@ -13,6 +13,12 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneHeaderModules.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "VEZIProjectHierarchyModule.h"
+#include "VEZIProjectWorkspaceModule.h"
 #include "VEZIDocumentController.h"
 #include "VEZIDocumentTypes.h"
 #include "VEZIProjectDocument.h"
@@ -20,6 +26,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMainWindow>
 #include <QProcess>
 #include <QStandardPaths>
@@ -153,6 +161,60 @@ TEST_F(ProgramProjectCycle, FiftyClosesAndOpensWhileTheMoviesParse)
     // look is not a fault, most of them missing it would leave the test without its point.
     EXPECT_GE(closedWhileParsing, 40) << "rounds closed with a parse running";
     RecordProperty("RoundsClosedWhileParsing", closedWhileParsing);
+}
+
+// The disc's name as the author meets it: the project outline and the inspector's Disc header show the
+// same name, which is also what the disc's volume will be called (capitals, digits and underscores);
+// the first save names a disc that still has the default name after the bundle, and the name is the
+// same after the project is opened again.
+TEST_F(ProgramProjectCycle, TheDiscHasOneNameInTheOutlineTheInspectorAndAfterReopening)
+{
+    const auto shown = [&](QString* inOutline, QString* inInspector) {
+        VEZIProject& project = *document->project();
+        const DVDOID disc = DVDDiskInterface(project).getDiskID();
+        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+        ASSERT_NE(outline, nullptr);
+        const QModelIndex row = outline->hierarchyModule()->outlineModel()->indexForOID(disc);
+        ASSERT_TRUE(row.isValid());
+        *inOutline = row.data().toString();
+        ASSERT_NO_FATAL_FAILURE(clickInOutline(disc, false));
+        VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+        if (!inspector.isVisible())
+            inspector.toggleWindow();
+        ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible() && inspector.mainView()->oid() == disc; }));
+        auto* header = dynamic_cast<VEZIInspectorProjectHeaderModule*>(inspector.mainView()->headerSubModule());
+        ASSERT_NE(header, nullptr);
+        ASSERT_TRUE(programWaitFor([&] { return header->nameTextField() && header->nameTextField()->isVisible(); }));
+        programRunLoop();
+        *inInspector = header->nameTextField()->text();
+        inspector.toggleWindow();
+        programRunLoop();
+    };
+    QString outline, inspector;
+    ASSERT_NO_FATAL_FAILURE(shown(&outline, &inspector));
+    const QString name = DVDDiskInterface(*document->project()).getDiskName();
+    EXPECT_EQ(outline, name) << "a new project";
+    EXPECT_EQ(inspector, name) << "a new project";
+    static const QRegularExpression volume(QStringLiteral("^[A-Z0-9_]{1,32}$"));
+    EXPECT_TRUE(volume.match(name).hasMatch()) << name.toStdString() << ": a name the disc's volume takes as it is";
+
+    panels->savePath = home.filePath(QStringLiteral("Holiday Trip.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    programRunLoop();
+    EXPECT_EQ(DVDDiskInterface(*document->project()).getDiskName(), QStringLiteral("HOLIDAY_TRIP"))
+        << "the default name gives way to the bundle's";
+    ASSERT_NO_FATAL_FAILURE(shown(&outline, &inspector));
+    EXPECT_EQ(outline, QStringLiteral("HOLIDAY_TRIP"));
+    EXPECT_EQ(inspector, QStringLiteral("HOLIDAY_TRIP"));
+    EXPECT_FALSE(document->isDocumentEdited()) << "looking at the name changes nothing";
+
+    const QString bundle = document->fileName();
+    ASSERT_NO_FATAL_FAILURE(quit());
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}));
+    EXPECT_EQ(DVDDiskInterface(*document->project()).getDiskName(), QStringLiteral("HOLIDAY_TRIP")) << "reopened";
+    ASSERT_NO_FATAL_FAILURE(shown(&outline, &inspector));
+    EXPECT_EQ(outline, QStringLiteral("HOLIDAY_TRIP")) << "reopened";
+    EXPECT_EQ(inspector, QStringLiteral("HOLIDAY_TRIP")) << "reopened";
 }
 
 } // namespace

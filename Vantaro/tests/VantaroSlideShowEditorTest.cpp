@@ -5,6 +5,10 @@
 // A picture of the window goes to the test output folder.
 #include "ProgramWindowFixture.h"
 
+#include "Commands/VEZIBuildCommands.h"
+#include "DataObjects/Menus/DVDTransition.h"
+#include "DataObjects/OZRTextReporter.h"
+
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUI/DVDChoiceListMenu.h"
 #include "DVDUI/DVDPopupButton.h"
@@ -49,6 +53,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QAbstractItemView>
@@ -61,6 +66,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -762,4 +768,69 @@ TEST_F(ProgramSlideShowEditorTest, TheInspectorEditsTheSlideshowItsTransitionAnd
     }
     inspector.toggleWindow();
     programRunLoop();
+}
+
+// Disc > Build of a saved project whose slideshow cross-fades from slide to slide (the transitions are
+// rendered during the build): the project is as it was saved, with nothing to undo, and the window
+// on the screen shows what it showed before (not a black window).
+TEST_F(ProgramSlideShowEditorTest, ABuildThatRendersTransitionsLeavesTheProjectAndTheWindowAsTheyWere)
+{
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    // The new project's empty track would stop the build.
+    ASSERT_TRUE(DVDDiskInterface(project).deleteTrack(tracks.getDiskTrackID(0)));
+    const DVDOID slideshow = fixtureSlideshow(3);
+    DVDClipInterface clips(project);
+    DVDTransitionInterface transitions(project);
+    DVDStreamInterface streams(project);
+    const DVDOID slides = tracks.getTrackVideoStreamID(slideshow, 0);
+    ASSERT_EQ(streams.getNumStreamClips(slides), 3u);
+    for (uint32_t k = 0; k + 1 < 3; ++k) {
+        const DVDOID slide = streams.getStreamClipID(slides, k);
+        clips.setSlideTransitionMode(slide, DVDTransition::kModeStill);
+        programRunLoop(50);
+        transitions.setTransitionTypeKey(clips.getSlideTransitionID(slide), QStringLiteral("Dissolve"), false);
+        programRunLoop(50);
+        ASSERT_TRUE(transitions.isActualTransitionActive(clips.getSlideTransitionID(slide)));
+        transitions.setTransitionDuration(clips.getSlideTransitionID(slide), DVDDiskInterface(project).getDVDTimePerSecond() / 2);
+        programRunLoop(50);
+    }
+    DVDDiskInterface(project).setDiskStartupAction(slideshow);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
+    panels->savePath = home.filePath(QStringLiteral("Transitions.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    undo->removeAllActions();
+    programRunLoop(500);
+    ASSERT_FALSE(document->isDocumentEdited());
+    // What the screen shows of the window, and how much of it is black.
+    const auto onScreen = [&] { return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto blackShare = [](const QImage& image) {
+        qint64 black = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                black += qRed(line[x]) < 8 && qGreen(line[x]) < 8 && qBlue(line[x]) < 8;
+        }
+        return double(black) / (double(image.width()) * image.height());
+    };
+    const double blackBefore = blackShare(onScreen());
+
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    panels->alerts.clear();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    programRunLoop(1000);
+
+    EXPECT_FALSE(document->isDocumentEdited()) << "a build is no edit";
+    EXPECT_FALSE(undo->canUndo()) << "nothing to undo after a build: " << undo->undoActionName().toStdString();
+    const QImage after = onScreen();
+    const QString shot = programTestOutputFolder() + QStringLiteral("/slideshow-after-build.png");
+    EXPECT_TRUE(after.save(shot));
+    std::cout << "window: " << shot.toStdString() << std::endl;
+    EXPECT_LT(blackShare(after), blackBefore + 0.05) << "the window paints after the build";
 }

@@ -791,3 +791,140 @@ TEST_F(ProgramTrackEditorTest, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
     said->accept();
     programRunLoop();
 }
+
+
+// Movies dragged from the assets pane onto the video row with the window system's own mouse (xdotool):
+// a movie dropped on the row's movie goes after it, its sound after the first movie's; with the first
+// movie's picture deleted, the next movie dropped there takes its place and its sound the place of the
+// sound left behind (nothing is pushed on past the end of the picture).
+TEST_F(ProgramTrackEditorTest, AMovieDroppedWhereAMovieWasDeletedReplacesItsSound)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        files << home.filePath(i ? QStringLiteral("second.mp4") : QStringLiteral("first.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i",
+                      i ? "smptebars=size=720x480:rate=30000/1001" : "testsrc=size=720x480:rate=30000/1001", "-f", "lavfi",
+                      "-i", i ? "sine=frequency=880:sample_rate=48000" : "sine=frequency=440:sample_rate=48000", "-t",
+                      i ? "6" : "10", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                      "-shortest", files.last()});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    }
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDStreamInterface streams(project);
+    DVDClipInterface clips(project);
+    DVDAssetInterface assets(project);
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    bin->importFiles(files, 0);
+    bin->runScheduledImport();
+    ASSERT_TRUE(programWaitFor([&] { return bin->lastImportedObjects().size() == 4; })) << "two movies, each with its sound";
+    DVDOID movies[2] = {0, 0};
+    for (DVDOID a : bin->lastImportedObjects()) {
+        ASSERT_TRUE(programWaitFor([&] { return assets.getAssetDuration(a) > 0; }));
+        if (assets.getAssetType(a) == DVDAsset::eASSETTYPE_VIDEO)
+            movies[movies[0] ? 1 : 0] = a;
+    }
+    ASSERT_TRUE(isValidOID(movies[1]));
+    const DVDOID track = tracks.getDiskTrackID(0);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop(300);
+    const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
+    const DVDOID sound = tracks.getTrackAudioStreamID(track, 0);
+
+    // The movie's row in the assets pane alone selected, pressed, and dragged onto the row at x.
+    NorvExtendedOutlineView* table = bin->outlineView();
+    const auto drag = [&](DVDOID movie, int x) {
+        const QModelIndex index = bin->indexForOID(movie);
+        ASSERT_TRUE(index.isValid());
+        table->scrollTo(index);
+        table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        programRunLoop();
+        const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
+        const QPoint to = row->mapToGlobal(QPoint(x, row->height() / 2));
+        // One run of xdotool: the drag's own event loop holds the program until the button is released.
+        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+        for (int i = 1; i <= 20; ++i) {
+            const QPoint p = from + (to - from) * i / 20;
+            steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.1";
+        }
+        steps << "sleep" << "0.3" << "mouseup" << "1";
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), steps);
+        ASSERT_TRUE(programWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
+        programRunLoop(500);
+    };
+    // The stream's clips as (asset, start, length) in seconds.
+    struct Placed {
+        DVDOID asset;
+        double start, length;
+    };
+    const auto placed = [&](DVDOID stream) {
+        std::vector<Placed> out;
+        for (uint32_t i = 0; i < streams.getNumStreamClips(stream); ++i) {
+            const DVDOID c = streams.getStreamClipID(stream, i);
+            out.push_back({clips.getClipAssetID(c), double(clips.getClipStartTime(c)) / kTrackEditorSecond,
+                           double(clips.getClipDuration(c)) / kTrackEditorSecond});
+        }
+        return out;
+    };
+    const auto soundOf = [&](DVDOID movie) {
+        for (DVDOID a : bin->lastImportedObjects())
+            if (a != movie && assets.getAssetType(a) == DVDAsset::eASSETTYPE_AUDIO &&
+                QFileInfo(assets.getAssetFileName(a)) == QFileInfo(assets.getAssetFileName(movie)))
+                return a;
+        return DVDOID(0);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(drag(movies[0], 20));
+    ASSERT_EQ(placed(video).size(), 1u) << "the first movie";
+    ASSERT_EQ(placed(sound).size(), 1u) << "with its sound";
+    const DVDOID firstSound = placed(sound)[0].asset;
+    EXPECT_EQ(firstSound, soundOf(movies[0]));
+
+    // On the middle of the first movie: after it, picture and sound.
+    const QRect firstClip = row->getMediaClipRect(streams.getStreamClipID(video, 0)).toRect();
+    ASSERT_NO_FATAL_FAILURE(drag(movies[1], firstClip.center().x()));
+    std::vector<Placed> v = placed(video), a = placed(sound);
+    ASSERT_EQ(v.size(), 2u);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].asset, firstSound);
+    EXPECT_NEAR(a[0].start, 0, 0.01) << "the first movie's sound stays under it";
+    EXPECT_EQ(a[1].asset, soundOf(movies[1]));
+    EXPECT_NEAR(a[1].start, v[1].start, 0.05) << "the second movie's sound under its picture";
+    project.getUndoManager()->getKorrelUndoManager()->undo();
+    programRunLoop();
+    ASSERT_EQ(placed(video).size(), 1u) << "undo takes the drop back";
+    ASSERT_EQ(placed(sound).size(), 1u);
+
+    // The first movie's picture deleted (its sound stays), and the second movie dropped where it was.
+    QTest::mouseClick(row, Qt::LeftButton, {}, firstClip.center());
+    programRunLoop();
+    type(row, Qt::Key_Delete);
+    ASSERT_EQ(streams.getNumStreamClips(video), 0u);
+    ASSERT_EQ(placed(sound).size(), 1u) << "the deleted picture's sound";
+    ASSERT_NO_FATAL_FAILURE(drag(movies[1], 5));
+    v = placed(video);
+    a = placed(sound);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].asset, movies[1]);
+    EXPECT_NEAR(v[0].start, 0, 0.01);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a[0].asset, soundOf(movies[1])) << "the new movie's sound where the old one's was";
+    EXPECT_NEAR(a[0].start, 0, 0.01);
+    ASSERT_EQ(a.size(), 2u) << "what the new sound does not cover stays";
+    EXPECT_EQ(a[1].asset, firstSound);
+    EXPECT_NEAR(a[1].start, a[0].start + a[0].length, 0.05) << "not pushed on: only its covered part went";
+    EXPECT_NEAR(a[1].start + a[1].length, 10, 0.05) << "and it ends where it did";
+    const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-movie-replaced.png");
+    EXPECT_TRUE(e->view()->grab().toImage().save(shot));
+    std::cout << "rows: " << shot.toStdString() << std::endl;
+}

@@ -247,10 +247,13 @@ public:
     // "TrackResolutionChanging" (the clip stays).
     void _validateTrackElementsWithClip(const DVDClip* clip, uint64_t time);
     // Places the audio of a video clip inserted at time with videoDuration: a clip across the time
-    // is cut there, later clips move by videoDuration, and the new clip takes at most duration.
-    // None when the stream refuses the asset there.
+    // is cut there, later clips move by videoDuration, and the new clip takes at most duration. When
+    // no picture of the track follows the new video, nothing moves: the new clip takes the place of
+    // what lies under it. None when the stream refuses the asset there.
     DVDClip* insertAndOverwriteNewAudioClipAtWithAsset(DVDAsset* asset, uint64_t time, uint64_t duration,
                                                        uint64_t videoDuration);
+    // Clips wholly between start and end are deleted, those across either end trimmed to it.
+    void overwriteClipsBetween(uint64_t start, uint64_t end);
     bool moveAudioClipFromIndex(uint32_t from, uint32_t to);
     void updateClipPositionForClip(const DVDClip* clip);
     // A copy of the stream's range list.

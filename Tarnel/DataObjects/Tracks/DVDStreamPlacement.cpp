@@ -160,6 +160,17 @@ DVDClip* DVDStream::insertAndOverwriteNewAudioClipAtWithAsset(DVDAsset* asset, u
 {
     DVDModelAssert(getClassID() == eDVDAudioStream_CLASSID, kDVDStreamPlacementSource);
     DVDModelAssert(duration != 0, kDVDStreamPlacementSource);
+    const DVDClipArray* folder = getClipFolder();
+    const DVDClipTrackP* track = folder ? folder->getTrack() : nullptr;
+    if (track && track->getPrimaryStreamLength() <= time + videoDuration) {
+        // No picture follows the new video: the sound after it keeps step with nothing, and the new sound
+        // takes the place of what lies under it (the sound of a movie whose picture was deleted).
+        overwriteClipsBetween(time, time + duration);
+        uint64_t start = time, length = duration;
+        if (!validate_addClipWithUsingAsset(asset, time, duration, &start, &length))
+            return nullptr;
+        return newClipAtWithAsset(asset, start, length);
+    }
     int32_t index = getClipIndexAtTime(time, DVDClipArray::kClipCovering);
     if (index < 0) {
         index = getClipIndexAtTime(time, DVDClipArray::kInsertionIndex);
@@ -191,6 +202,21 @@ DVDClip* DVDStream::insertAndOverwriteNewAudioClipAtWithAsset(DVDAsset* asset, u
     if (!validate_addClipWithUsingAsset(asset, time, duration, &start, &length))
         return nullptr;
     return newClipAtWithAsset(asset, start, length);
+}
+
+void DVDStream::overwriteClipsBetween(uint64_t start, uint64_t end)
+{
+    for (int32_t i = int32_t(numberOfClips()) - 1; i >= 0; --i) {
+        DVDClip* c = getClip(uint32_t(i));
+        if (!c || c->getEndTime() <= start || c->getStartTime() >= end)
+            continue;
+        if (c->getStartTime() >= start && c->getEndTime() <= end)
+            deleteClip(c);
+        else if (c->getStartTime() < start)
+            c->trimEndWithNewEnd(start);
+        else
+            c->trimStartWithNewStart(end);
+    }
 }
 
 int32_t DVDStream::getClipIndexAtTime(uint64_t time, int32_t searchAttrib, const DVDClip* excludedClip) const

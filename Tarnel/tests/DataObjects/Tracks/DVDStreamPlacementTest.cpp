@@ -133,6 +133,8 @@ TEST(DVDStreamPlacement, AudioInsertedUnderNewVideoCutsAndPushesTheClipsAround)
     DVDStream* audio = f.audio->streamAt(0);
     f.place(audio, {{0, 10}, {10, 10}});
     auto tone = f.asset(A::eASSETTYPE_AUDIO, A::eASSETFORMAT_AUDIO_AC3, 60 * S);
+    // The picture the clips go with, 4 s longer with the new video.
+    f.track->primaryLength = 24 * S;
 
     // Video of 4 s inserted at 5 s, with 3 s of its audio.
     DVDClip* inserted = audio->insertAndOverwriteNewAudioClipAtWithAsset(tone.get(), 5 * S, 3 * S, 4 * S);
@@ -151,6 +153,43 @@ TEST(DVDStreamPlacement, AudioInsertedUnderNewVideoCutsAndPushesTheClipsAround)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->getStartTime(), 30 * S);
     EXPECT_EQ(audio->getClip(2)->getStartTime(), 14 * S);
+}
+
+// Sound left without its picture (the movie's video clip deleted) is not pushed on by the next movie: with
+// no picture after the new video, the new sound takes the place of what lies under it.
+TEST(DVDStreamPlacement, AudioUnderTheLastVideoReplacesTheSoundThere)
+{
+    StreamFixture f;
+    DVDStream* audio = f.audio->streamAt(0);
+    auto tone = f.asset(A::eASSETTYPE_AUDIO, A::eASSETFORMAT_AUDIO_AC3, 60 * S);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> before; // start, length in seconds
+        int time, length;
+        std::vector<std::pair<int, int>> after;
+    } cases[] = {
+        {"a clip wholly under the new sound goes", {{0, 40}}, 0, 40, {{0, 40}}},
+        {"a longer clip keeps what lies past the new sound", {{0, 40}}, 0, 30, {{0, 30}, {30, 10}}},
+        {"a clip across the start ends there", {{0, 10}, {10, 40}}, 10, 30, {{0, 10}, {10, 30}, {40, 10}}},
+        {"clips after the new sound stay", {{0, 10}, {50, 10}}, 0, 20, {{0, 20}, {50, 10}}},
+    };
+    for (const Case& c : cases) {
+        while (audio->numberOfClips())
+            audio->deleteClipWithClipIndex(0);
+        for (const auto& [start, length] : c.before)
+            f.place(audio, {{uint64_t(start), uint64_t(length)}});
+        f.track->primaryLength = uint64_t(c.time + c.length) * S;
+        DVDClip* added = audio->insertAndOverwriteNewAudioClipAtWithAsset(tone.get(), uint64_t(c.time) * S,
+                                                                          uint64_t(c.length) * S, uint64_t(c.length) * S);
+        ASSERT_TRUE(added) << c.what;
+        EXPECT_EQ(added->getStartTime(), uint64_t(c.time) * S) << c.what;
+        ASSERT_EQ(audio->numberOfClips(), c.after.size()) << c.what;
+        for (size_t i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(audio->getClip(uint32_t(i))->getStartTime(), uint64_t(c.after[i].first) * S) << c.what << " " << i;
+            EXPECT_EQ(audio->getClip(uint32_t(i))->getDurationForInterface(), uint64_t(c.after[i].second) * S)
+                << c.what << " " << i;
+        }
+    }
 }
 
 TEST(DVDStreamPlacement, ValidationsKeepClipsInsideTheirAssets)

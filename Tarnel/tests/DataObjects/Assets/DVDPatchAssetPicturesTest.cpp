@@ -4,6 +4,7 @@
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Graphics/ImageRep.h"
+#include "../../support/RecordingAssertionHandler.h"
 
 #include <QDir>
 #include <QImage>
@@ -35,7 +36,12 @@ TEST(DVDPatchAsset, PicturesComeFromTheBundle)
     asset->postProcessAsset();
     EXPECT_EQ(asset->getBounds(), QSizeF(640, 480));
 
+    // The refresh is timed under the one "Refresh" entry of the assets; registering it again is a
+    // programming error that the recorder reports.
+    ASSERT_NE(DVDAsset::performanceRegistration(QStringLiteral("Refresh")), nullptr);
+    ScopedRecordingAssertionHandler assertions;
     asset->refresh();
+    EXPECT_EQ(assertions.messages(), QStringList());
     const QAVAssetPerformanceInfo info = QAVAssetPerformanceRecorder::shared().info("Refresh", "DVDPatchAsset");
     EXPECT_GE(info.m_numberOfMeasurements, 1u);
     EXPECT_EQ(info.m_maxFileName, "Spin.zph");

@@ -116,7 +116,10 @@ TEST(DVDMPEGVideoAsset, IndexFooterGivesTheRecordAParseGivesAndMarkersWhereTheyW
         SCOPED_TRACE(announced ? "end code inside the last GOP" : "end code after the last GOP");
         const EncodedStream e = encode(dir, announced);
         ASSERT_FALSE(e.index.empty());
-        const auto plain = dir.path / "plain.m2v", indexed = dir.path / "indexed.m2v";
+        // Files of their own for each round: a record kept beside an earlier file of the same name and
+        // size would spare the parse.
+        const std::string round = announced ? "announced" : "after";
+        const auto plain = dir.path / ("plain-" + round + ".m2v"), indexed = dir.path / ("indexed-" + round + ".m2v");
         writeStreamFile(plain, e.stream);
         writeStreamFile(indexed, e.stream, e.index);
         ASSERT_TRUE(DVDMPEGVideoAsset::hasIndexInfo(QString::fromStdString(indexed.string())));

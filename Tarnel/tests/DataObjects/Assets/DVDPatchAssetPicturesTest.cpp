@@ -4,7 +4,7 @@
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Graphics/ImageRep.h"
-#include "../../support/RecordingAssertionHandler.h"
+#include "Runtime/Log.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,9 +39,11 @@ TEST(DVDPatchAsset, PicturesComeFromTheBundle)
     // The refresh is timed under the one "Refresh" entry of the assets; registering it again is a
     // programming error that the recorder reports.
     ASSERT_NE(DVDAsset::performanceRegistration(QStringLiteral("Refresh")), nullptr);
-    ScopedRecordingAssertionHandler assertions;
+    QStringList log;
+    Platform::setLogSink([&](const QString& text) { log << text; });
     asset->refresh();
-    EXPECT_EQ(assertions.messages(), QStringList());
+    Platform::setLogSink({});
+    EXPECT_EQ(log.join(QString()).count(QStringLiteral("TSAssert:")), 0) << log.join(QLatin1Char('\n')).toStdString();
     const QAVAssetPerformanceInfo info = QAVAssetPerformanceRecorder::shared().info("Refresh", "DVDPatchAsset");
     EXPECT_GE(info.m_numberOfMeasurements, 1u);
     EXPECT_EQ(info.m_maxFileName, "Spin.zph");

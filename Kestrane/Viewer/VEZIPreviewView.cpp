@@ -38,6 +38,7 @@
 #include <QSurfaceFormat>
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -457,27 +458,29 @@ void VEZIPreviewView::didStopPlaying()
     m_playing = false;
     if (m_playPauseButton)
         m_playPauseButton->setChecked(false);
-    const uint64_t now = currentTime();
-    switch (m_stopAction) {
-    case 1:
-        m_playheadTime = m_startTime;
-        break;
-    case 2:
-        m_playheadTime = 0;
-        break;
-    default:
-        m_playheadTime = now;
-        break;
+    const bool rendering = m_playbackStreamer && m_playbackStreamer->impl();
+    // Where playback stopped or paused: the renderer's own position.
+    const uint64_t now = rendering ? m_playbackStreamer->currentTime() : m_playheadTime;
+    m_playheadTime = now;
+    // The stop action answers a stop or the end of the range; a pause stays where it is. A start
+    // time of all ones is no position.
+    if (playbackState() == kStopped || isAtEndOfStream()) {
+        if (m_stopAction == 1 && m_startTime != std::numeric_limits<uint64_t>::max())
+            m_playheadTime = m_startTime;
+        else if (m_stopAction == 2)
+            m_playheadTime = 0;
     }
     if (m_sleepDisabled) {
         m_sleepDisabled = false;
         Platform::NotificationCenter::defaultCenter().postNotification(
             QString::fromLatin1(TarnelEnableSleepNotification), this);
     }
-    if (wasPlaying && m_delegate)
-        m_delegate->previewViewDidStopPlaying(this);
     if (m_playheadTime != now)
         renderStill();
+    if (wasPlaying && m_delegate) {
+        m_delegate->previewViewDidUpdate(this, m_playheadTime);
+        m_delegate->previewViewDidStopPlaying(this);
+    }
 }
 
 void VEZIPreviewView::start()

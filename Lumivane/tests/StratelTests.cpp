@@ -98,14 +98,16 @@ QStringList plistKeys(const QVariantMap& map)
 
 } // namespace
 
-TEST(LumivaneBundle, ExportsOnlyModuleMain)
+// The engine's entry, and the transition drawing that the engine's transition library looks up.
+TEST(LumivaneBundle, ExportsModuleMainAndTheTransitionDrawingOnly)
 {
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(LUMIVANE_BUNDLE)});
     ASSERT_TRUE(nm.waitForFinished());
     const QStringList lines = QString::fromLocal8Bit(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" T ModuleMain"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" T ZTTransitionDrawingEntry"))) << lines[1].toStdString();
 }
 
 TEST_F(ThroughStratel, ModuleTakesAndAnswersValues)

@@ -1,5 +1,10 @@
 #include "Zephron/ZephronTransition.h"
 
+#include "ZephronInternal.h"
+
+#include <QDir>
+
+#include <dlfcn.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -8,7 +13,33 @@
 
 namespace {
 
-enum class TransitionKind { Crossfade, Wipe, Move };
+enum class TransitionKind { Crossfade, Wipe, Move, Bundle };
+
+// The video output's transitions that this library does not draw itself.
+constexpr const char* kBundleDrawn[] = {"Flip",       "Cube",     "Twirl",    "Spring",   "Mosaic",      "MotionDissolve",
+                                        "MatrixZoom", "PageCurl", "PageFlip", "PageRoll", "PageRollCone"};
+
+// The first bundle of the engine's module folder that lends its transition drawing, looked up once
+// and kept loaded for the life of the process; none when no bundle does.
+const ZTTransitionDrawing* bundleDrawing()
+{
+    static const ZTTransitionDrawing* const drawing = []() -> const ZTTransitionDrawing* {
+        const QDir dir(ZephronInternal::modulesFolder());
+        for (const QString& file : dir.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name)) {
+            const QByteArray path = dir.absoluteFilePath(file).toLocal8Bit();
+            void* library = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+            if (!library)
+                continue;
+            auto entry = reinterpret_cast<ZTTransitionDrawingEntryProc>(dlsym(library, "ZTTransitionDrawingEntry"));
+            const ZTTransitionDrawing* found = entry ? entry() : nullptr;
+            if (found && found->create && found->render && found->destroy)
+                return found;
+            dlclose(library);
+        }
+        return nullptr;
+    }();
+    return drawing;
+}
 
 // Where the target comes from: the unit step of its offset, in normalised device coordinates.
 struct Direction {
@@ -62,7 +93,16 @@ struct ZTTransition {
     bool fadeThroughBlack = false;
     bool push = false;
     Direction direction {1, 0};
+    void* bundleHandle = nullptr; // the bundle's transition, for TransitionKind::Bundle
 };
+
+bool ZTTransition_IsBundleDrawn(const QString& name)
+{
+    for (const char* known : kBundleDrawn)
+        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 extern "C" {
 
@@ -79,6 +119,12 @@ ZTTransitionRef ZTTransition_Create(const QVariantMap* parameters)
     transition->fadeThroughBlack = flag(*parameters, "FadeThroughBlack");
     transition->push = flag(*parameters, "Push");
     transition->direction = parseDirection(parameters->value(QStringLiteral("Direction")));
+    if (ZTTransition_IsBundleDrawn(name)) {
+        if (const ZTTransitionDrawing* drawing = bundleDrawing())
+            transition->bundleHandle = drawing->create(parameters);
+        if (transition->bundleHandle)
+            transition->kind = TransitionKind::Bundle;
+    }
     return transition;
 }
 
@@ -88,6 +134,10 @@ void ZTTransition_Render(ZTTransitionRef transition, const ZTTextureRecord* sour
     if (!transition || !source || !target)
         return;
     const float a = std::isnan(advance) ? 0.0f : std::clamp(advance, 0.0f, 1.0f);
+    if (transition->kind == TransitionKind::Bundle) {
+        bundleDrawing()->render(transition->bundleHandle, source, target, a);
+        return;
+    }
 
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT |
                  GL_SCISSOR_BIT);
@@ -115,6 +165,7 @@ void ZTTransition_Render(ZTTransitionRef transition, const ZTTextureRecord* sour
     glRectf(-1, -1, 1, 1);
 
     switch (transition->kind) {
+    case TransitionKind::Bundle:
     case TransitionKind::Crossfade:
         if (transition->fadeThroughBlack) {
             const bool first = a < 0.5f;
@@ -177,6 +228,8 @@ void ZTTransition_Render(ZTTransitionRef transition, const ZTTextureRecord* sour
 
 void ZTTransition_Delete(ZTTransitionRef transition)
 {
+    if (transition && transition->bundleHandle)
+        bundleDrawing()->destroy(transition->bundleHandle);
     delete transition;
 }
 

@@ -22,6 +22,15 @@
 #include <string>
 #include <vector>
 
+QString ZephronInternal::modulesFolder()
+{
+    const QByteArray over = qgetenv("ZEPHRON_MODULES_DIR");
+    if (!over.isEmpty())
+        return QString::fromLocal8Bit(over);
+    QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(exe).absolutePath() + QStringLiteral("/ZephronModules");
+}
+
 namespace {
 
 constexpr ZCode kSapi = Z_CODE('s', 'a', 'p', 'i');
@@ -379,11 +388,7 @@ double groupCurrentTime(void* instance)
 
 QString modulesFolder()
 {
-    const QByteArray over = qgetenv("ZEPHRON_MODULES_DIR");
-    if (!over.isEmpty())
-        return QString::fromLocal8Bit(over);
-    QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(exe).absolutePath() + QStringLiteral("/ZephronModules");
+    return ZephronInternal::modulesFolder();
 }
 
 void loadBundles(ZEngine* engine, COpaqueErrorReporter reporter)

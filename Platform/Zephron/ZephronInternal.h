@@ -72,6 +72,9 @@ void rollbackGroup(ZGroup* group, const GroupMark& mark, COpaqueErrorReporter re
 
 // The in-engine bundles, one per category.
 std::vector<ZModuleMainProc> stockBundles();
+// The folder the plug-in bundles are loaded from: $ZEPHRON_MODULES_DIR, else ZephronModules beside the
+// executable.
+QString modulesFolder();
 
 // The engine's file records.
 ZFilePackageAPI filePackageRecord();

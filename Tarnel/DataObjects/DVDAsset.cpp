@@ -71,7 +71,7 @@ QAVAssetPerformanceRegistration* registration(const QString& name)
     static std::map<QString, QAVAssetPerformanceRegistration*> registrations = [] {
         std::map<QString, QAVAssetPerformanceRegistration*> map;
         for (const char* n : {"Asset Import", "Associate With File", "Parse", "Parse From Index", "Encode", "Read Access Unit",
-                              "Refresh"})
+                              "Refresh", "Asset Deserialize"})
             map[QString::fromLatin1(n)] =
                 QAVAssetPerformanceRecorder::shared().registerPerformanceInfo(QString::fromLatin1(n));
         QAVAssetPerformanceRecorder::shared().registerForShutdownNotification();

@@ -12,8 +12,10 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
+#include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -206,6 +208,8 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
     case 18: case 19: kind = DVDAsset::eASSETTYPE_SUBTITLE; break;
     default: return nullptr;
     }
+    QElapsedTimer timer;
+    timer.start();
     std::shared_ptr<DVDAsset> asset;
     if (kind == DVDAsset::eASSETTYPE_PATCH)
         asset = std::make_shared<DVDPatchAsset>();
@@ -221,6 +225,8 @@ std::shared_ptr<DVDAsset> DVDAssetArray::createChildAssetWithFormat(int32_t form
         asset = std::make_shared<DVDAsset>();
     if (!asset->initDeserialize(getProject(), name, this, kind, format))
         return nullptr;
+    DVDAsset::recordElapsed(QStringLiteral("Asset Deserialize"), TSClassName(typeid(*asset)), asset->getAssetFileName(),
+                            timer);
     return asset;
 }
 

@@ -25,6 +25,7 @@
 #include "DataObjects/Tools/FileReadStream.h"
 #include "Runtime/FileAccess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -833,6 +834,8 @@ void DVDMPEGVideoAsset::disposeParser()
 
 int32_t DVDMPEGVideoAsset::parseCurrentLevel()
 {
+    QElapsedTimer timer;
+    timer.start();
     const int32_t level = getParsingLevel();
     int32_t status = 0;
     if (!m_PausedParse) {
@@ -848,8 +851,13 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
         disposeParser();
         if (level == ePARSELEVEL_SECOND && hasIndexInfo(getAssetFileName())) {
             const int32_t indexed = parseFromIndexInfo();
-            if (indexed == kStageFinished || indexed == kMPEGVideoEndOfData)
-                return finishStage(indexed, level);
+            if (indexed == kStageFinished || indexed == kMPEGVideoEndOfData) {
+                const int32_t finished = finishStage(indexed, level);
+                if (finished == kStageFinished)
+                    recordElapsed(QStringLiteral("Parse From Index"), QStringLiteral("DVDMPEGVideoAsset"),
+                                  getAssetFileName(), timer);
+                return finished;
+            }
             // Not an index this reader takes: the stream itself is parsed.
             disposeParser();
             if ((status = m_VideoInfoRec->removeContent()) != 0)
@@ -884,7 +892,10 @@ int32_t DVDMPEGVideoAsset::parseCurrentLevel()
             break;
         }
     }
-    return finishStage(status, level);
+    status = finishStage(status, level);
+    if (status == kStageFinished && level == ePARSELEVEL_SECOND)
+        recordElapsed(QStringLiteral("Parse"), QStringLiteral("DVDMPEGVideoAsset"), getAssetFileName(), timer);
+    return status;
 }
 
 int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)

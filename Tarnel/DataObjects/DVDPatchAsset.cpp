@@ -120,9 +120,5 @@ void DVDPatchAsset::refresh()
     QElapsedTimer timer;
     timer.start();
     DVDAsset::refresh();
-    static QAVAssetPerformanceRegistration* registration =
-        QAVAssetPerformanceRecorder::shared().registerPerformanceInfo(QStringLiteral("Refresh"));
-    qavAssetPerformanceRecorder_recordTimeExplicit(registration, QStringLiteral("DVDPatchAsset"),
-                                                   QFileInfo(getAssetFileName()).fileName(),
-                                                   double(timer.nsecsElapsed()) / 1e9);
+    recordElapsed(QStringLiteral("Refresh"), QStringLiteral("DVDPatchAsset"), getAssetFileName(), timer);
 }

@@ -150,6 +150,7 @@ VEZIMenuRenderer::VEZIMenuRenderer(QAVRenderCanvas* canvas)
 
 VEZIMenuRenderer::VEZIMenuRenderer(ExportTag)
 {
+    (void)QAVMenuRendererPerformanceMonitor::getTheMonitor();
     m_renderingState = kRenderingExport;
     m_menuDisplayState = kDisplayBackgroundOnly;
     m_BackgroundVisible = true;
@@ -171,6 +172,9 @@ std::unique_ptr<VEZIMenuRenderer> VEZIMenuRenderer::initWithForExport()
 
 void VEZIMenuRenderer::_setInitialState()
 {
+    // The performance monitor is made here, on the thread that makes renderers, before any feed from
+    // a drawing thread asks for it.
+    (void)QAVMenuRendererPerformanceMonitor::getTheMonitor();
     clearParams(mMenuParams);
     const Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
     gEnableButtonAlphaChannel = defaults.hasValue(QStringLiteral("VEZIEnableButtonAlphaChannel"))
@@ -799,11 +803,9 @@ void VEZIMenuRenderer::_doRender()
     TSLog(QStringLiteral("VEZI_MenuRenderer"), 3, QStringLiteral("Menu refresh at %llu"),
           static_cast<unsigned long long>(currentTime()));
     m_CompositeManager->flushOverlay();
-    if (gMenuPerformanceMonitor) {
-        auto& recorder = gMenuPerformanceMonitor->getRecorder();
-        recorder.frameRendered(currentTime());
-        recorder.recordRenderTime(double(timer.nsecsElapsed()) / 1e9);
-    }
+    auto& recorder = QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder();
+    recorder.frameRendered(currentTime());
+    recorder.recordRenderTime(double(timer.nsecsElapsed()) / 1e9);
 }
 
 void VEZIMenuRenderer::_clearBackground()

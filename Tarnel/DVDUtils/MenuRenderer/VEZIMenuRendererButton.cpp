@@ -590,8 +590,7 @@ void VEZIMenuRendererButton::_refreshThumbnailImageWithTime(uint64_t time)
     drawImageInto(mImageWithMaskLayer.mRef, thumbnail, QRectF(QPointF(0, 0), size), Platform::CompositingOperation::Copy);
     if (mImageWithMaskLayer.mLayer)
         mImageWithMaskLayer.mLayer->refresh();
-    if (gMenuPerformanceMonitor)
-        gMenuPerformanceMonitor->getRecorder().recordButtonThumbnailTime(double(timer.nsecsElapsed()) / 1e9);
+    QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().recordButtonThumbnailTime(double(timer.nsecsElapsed()) / 1e9);
 }
 
 VEZISize VEZIMenuRendererButton::_calcMaskToShapeScale() const

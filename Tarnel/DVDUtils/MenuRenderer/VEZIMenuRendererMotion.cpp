@@ -302,8 +302,7 @@ void VEZIMenuRenderer::_refreshThumbnailImageFromAsset(uint64_t assetOID, uint64
     m_BackgroundMediaLayer->markAsDirty();
     m_BackgroundMediaLayer->refresh();
     unlock();
-    if (gMenuPerformanceMonitor)
-        gMenuPerformanceMonitor->getRecorder().recordBackgroundThumbnailTime(double(timer.nsecsElapsed()) / 1e9);
+    QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().recordBackgroundThumbnailTime(double(timer.nsecsElapsed()) / 1e9);
 }
 
 std::optional<uint64_t> VEZIMenuRenderer::_getPSLayerBitset() const
@@ -492,8 +491,7 @@ void VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
     if (decoderConfigured && m_MultiStreamDecoder)
         m_MultiStreamDecoder->configInitDone();
     m_PlaybackStateController->setPlaybackState(1);
-    if (gMenuPerformanceMonitor)
-        gMenuPerformanceMonitor->getRecorder().markPlaybackStart();
+    QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().markPlaybackStart();
     TSLog(kLogAspect, 2, QStringLiteral("Menu playback starts at %llu"), static_cast<unsigned long long>(time));
     if (m_MenuDuration == 0)
         render();
@@ -675,8 +673,7 @@ bool VEZIMenuRenderer::_showFrameAtTime(uint64_t time)
 void VEZIMenuRenderer::stopPlayback()
 {
     _showFrameAtTime(m_PlaybackStateController->currentTime());
-    if (gMenuPerformanceMonitor)
-        gMenuPerformanceMonitor->getRecorder().markPlaybackStop();
+    QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().markPlaybackStop();
 }
 
 void VEZIMenuRenderer::pausePlaybackWithTime(uint64_t time)
@@ -685,8 +682,7 @@ void VEZIMenuRenderer::pausePlaybackWithTime(uint64_t time)
         return;
     if (_showFrameAtTime(time))
         m_PlaybackStateController->setPlaybackState(0);
-    if (gMenuPerformanceMonitor)
-        gMenuPerformanceMonitor->getRecorder().markPlaybackStop();
+    QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().markPlaybackStop();
 }
 
 void VEZIMenuRenderer::pause()

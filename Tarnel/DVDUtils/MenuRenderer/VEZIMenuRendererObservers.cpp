@@ -497,8 +497,7 @@ void VEZIMenuRenderer::compositeOverlay()
     m_SubpictureOverlayLayer->markAsDirty();
     m_SubpictureOverlayLayer->refresh();
     m_NeedsCompositeOverlay = false;
-    if (gMenuPerformanceMonitor)
-        gMenuPerformanceMonitor->getRecorder().recordOverlayTime(double(timer.nsecsElapsed()) / 1e9);
+    QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().recordOverlayTime(double(timer.nsecsElapsed()) / 1e9);
 }
 
 void VEZIMenuRenderer::tintOverlay()

@@ -6,6 +6,7 @@
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRendererPerformanceMonitor.h"
 #include "DVDUtils/MenuRenderer/QAVMenuStreamingLayers.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
@@ -175,6 +176,11 @@ protected:
 TEST_F(MenuRendererMotion, AMotionBackgroundPlaysFromItsStillShowsTheHighlightsFromTheLoopPointAndMatchesFfmpeg)
 {
     VEZIMenuRenderer renderer(canvas);
+    // The renderer feeds the process's menu-renderer monitor by itself (logged as "MenuRenderer").
+    ASSERT_NE(gMenuPerformanceMonitor, nullptr) << "a menu renderer makes the monitor";
+    const auto& figures = gMenuPerformanceMonitor->getRecorder();
+    const uint32_t rendersBefore = figures.renderStats().total();
+    const uint32_t playedBefore = figures.playbackStats().total();
     renderer.setMenu(menu.menu, disc.project.get());
     ASSERT_EQ(kFrames * kFrame, renderer.duration());
     EXPECT_EQ((kFrames - kLoopFrame) * kFrame, renderer.loopDuration());
@@ -228,6 +234,8 @@ TEST_F(MenuRendererMotion, AMotionBackgroundPlaysFromItsStillShowsTheHighlightsF
     // drawn twice over would come to about twice the clip's frames.
     EXPECT_LE(renderer.frameCount(), uint64_t(kFrames + kFrames / 2));
     EXPECT_FALSE(renderer.streamRoutingStopped());
+    EXPECT_GT(figures.renderStats().total(), rendersBefore) << "render times recorded";
+    EXPECT_GE(figures.playbackStats().total() - playedBefore, uint32_t(kFrames / 3)) << "frames played counted";
 
     // The frame on screen carries the number of the frame due at that time (give or take the frames
     // drawn while the time was read) and matches ffmpeg's picture of that frame.

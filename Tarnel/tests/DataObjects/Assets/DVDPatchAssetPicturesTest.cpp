@@ -4,6 +4,7 @@
 #include "DataObjects/DVDPatchAsset.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "Graphics/ImageRep.h"
+#include "Runtime/Log.h"
 
 #include <QDir>
 #include <QImage>
@@ -35,7 +36,14 @@ TEST(DVDPatchAsset, PicturesComeFromTheBundle)
     asset->postProcessAsset();
     EXPECT_EQ(asset->getBounds(), QSizeF(640, 480));
 
+    // The refresh is timed under the one "Refresh" entry of the assets; registering it again is a
+    // programming error that the recorder reports.
+    ASSERT_NE(DVDAsset::performanceRegistration(QStringLiteral("Refresh")), nullptr);
+    QStringList log;
+    Platform::setLogSink([&](const QString& text) { log << text; });
     asset->refresh();
+    Platform::setLogSink({});
+    EXPECT_EQ(log.join(QString()).count(QStringLiteral("TSAssert:")), 0) << log.join(QLatin1Char('\n')).toStdString();
     const QAVAssetPerformanceInfo info = QAVAssetPerformanceRecorder::shared().info("Refresh", "DVDPatchAsset");
     EXPECT_GE(info.m_numberOfMeasurements, 1u);
     EXPECT_EQ(info.m_maxFileName, "Spin.zph");

@@ -7,6 +7,7 @@
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
+#include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/DVDProjectStore.h"
@@ -115,18 +116,26 @@ TEST(DVDMPEGVideoAsset, IndexFooterGivesTheRecordAParseGivesAndMarkersWhereTheyW
         SCOPED_TRACE(announced ? "end code inside the last GOP" : "end code after the last GOP");
         const EncodedStream e = encode(dir, announced);
         ASSERT_FALSE(e.index.empty());
-        const auto plain = dir.path / "plain.m2v", indexed = dir.path / "indexed.m2v";
+        // Files of their own for each round: a record kept beside an earlier file of the same name and
+        // size would spare the parse.
+        const std::string round = announced ? "announced" : "after";
+        const auto plain = dir.path / ("plain-" + round + ".m2v"), indexed = dir.path / ("indexed-" + round + ".m2v");
         writeStreamFile(plain, e.stream);
         writeStreamFile(indexed, e.stream, e.index);
         ASSERT_TRUE(DVDMPEGVideoAsset::hasIndexInfo(QString::fromStdString(indexed.string())));
         const auto reference = parseStream(plain, dir.path / "reference.par");
         ASSERT_EQ(reference.size(), size_t(kFrames));
 
+        const auto timed = [] {
+            return QAVAssetPerformanceRecorder::shared().info("Parse From Index", "DVDMPEGVideoAsset").m_numberOfMeasurements;
+        };
+        const uint64_t timedBefore = timed();
         DiscFixture f;
         auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), indexed);
         ASSERT_TRUE(asset);
         parseFully(*asset);
         ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+        EXPECT_EQ(timed(), timedBefore + 1) << "the parse from the index is timed as such";
         // A parse of the indexed file would count the index into the last picture when no end code
         // stops it; the record from the index ends that picture where the stream ends.
         for (uint64_t id = 0; id < reference.size(); ++id) {
@@ -195,14 +204,22 @@ TEST(DVDMPEGVideoAsset, DamagedIndexFallsBackToTheParse)
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> index = e.index;
         index[d.at] ^= d.flip;
-        const auto path = dir.path / "damaged.m2v";
+        // A file of its own for each case: a record kept beside an earlier file of the same name and
+        // size would spare the parse.
+        const auto path = dir.path / ("damaged-" + std::to_string(d.at) + ".m2v");
         writeStreamFile(path, e.stream, index);
         EXPECT_EQ(DVDMPEGVideoAsset::hasIndexInfo(QString::fromStdString(path.string())), d.footerStillValid);
+        const auto timed = [](const char* what) {
+            return QAVAssetPerformanceRecorder::shared().info(what, "DVDMPEGVideoAsset").m_numberOfMeasurements;
+        };
+        const uint64_t indexedBefore = timed("Parse From Index"), parsedBefore = timed("Parse");
         DiscFixture f;
         auto asset = importMPEGVideo(f.project.get(), mainFolder(*f.project), path);
         ASSERT_TRUE(asset);
         parseFully(*asset);
         ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+        EXPECT_EQ(timed("Parse From Index"), indexedBefore) << "no parse from the index";
+        EXPECT_EQ(timed("Parse"), parsedBefore + 1) << "the stream's own parse is timed";
         EXPECT_EQ(asset->getVideoTotalFrames(), reference.size());
         // The stream's own parse: every picture where the stream has it.
         for (uint64_t id = 0; id + 1 < reference.size(); ++id) {
@@ -384,7 +401,12 @@ TEST(DVDMPEGVideoAsset, SavedProjectReopensTheAssetWithItsRecord)
     auto store = std::make_unique<DVDProjectStore>(*again.project);
     const auto data = DVDProjectStore::readProjectData(bundle);
     ASSERT_TRUE(data.has_value());
+    const auto deserialized = [] {
+        return QAVAssetPerformanceRecorder::shared().info("Asset Deserialize", "DVDMPEG2VideoAsset").m_numberOfMeasurements;
+    };
+    const uint64_t deserializedBefore = deserialized();
     ASSERT_TRUE(store->loadProjectData(bundle, *data));
+    EXPECT_EQ(deserialized(), deserializedBefore + 1) << "the asset's making while loading is timed";
     DVDAssetArray* main = mainFolder(*again.project);
     ASSERT_TRUE(main && main->getNumChildren() == 1);
     auto* asset = dynamic_cast<DVDMPEG2VideoAsset*>(main->getChildObj(0));

@@ -72,11 +72,17 @@ const QPoint outlineSlideshow(120, 215);
 const QPoint timelineTab(165, 650);      // the editors' tabs while Log, Graphical and Timeline show
 const QPoint playCursorField(380, 676);  // the track editor's play cursor time
 const QRect markerRow(146, 692, 640, 12);
-const QPoint menuButton1(420, 853);      // the buttons the theme lays out on the menu
-const QPoint menuButton2(420, 913);
+const QRect audioRow2(150, 798, 600, 16);   // the track editor's second audio row
+const QRect subtitleRow1(150, 830, 600, 16); // and its first subtitle row
+const QPoint menuButton1(410, 878);      // the buttons the theme lays out on the 16:9 menu (their lines)
+const QPoint menuButton2(410, 942);
+const QPoint menuButton3(410, 1007);
+const QPoint menuTextAboveLine(0, -16);  // a button's text above its line
 const QRect menuCanvas(80, 680, 660, 490);
+const QPoint menuEmpty(200, 1100);     // a part of the menu without buttons
 const QPoint slideListEmpty(400, 900);   // the slideshow editor's list below its rows
 const QPoint slideAudioWell(98, 1173);
+const QRect slideTransitionField(680, 642, 115, 16);
 const QPoint fitSlidesToAudio(168, 1184);
 const QRect slideDurations(450, 690, 100, 95);
 constexpr int slideThumbnailX = 58;       // the thumbnails of the first three slides
@@ -87,7 +93,8 @@ const QRect bottomPane(0, 660, 800, 540);
 const QRect menuTextBands[3] = {{270, 140, 180, 50}, {270, 210, 180, 50}, {270, 280, 180, 50}};
 const QRect outline(0, 95, 790, 200);
 // In the smaller windows, from their own corner.
-const QPoint welcomePal(30, 214);
+const QPoint welcomeWide(30, 399);    // the first-launch dialog's 16:9
+const QPoint importButtonFromCorner(-50, -53); // the import panel's button, from its lower right
 const QPoint themeFirstRow(35, 44);
 const QPoint inspectorTarget(230, 80);
 const QRect inspectorTargetField(60, 70, 355, 20);
@@ -320,22 +327,36 @@ protected:
         ASSERT_TRUE(waitFor([&] { return title.match(focusedTitle()).hasMatch(); })) << "focused: " << focusedTitle().toStdString();
     }
 
-    // Media made now: a movie with its sound, a longer sound and three pictures of their own colours.
+    // Media made now, as a phone and a camera leave them in one folder: a 16:9 1080p movie at 30 fps with
+    // AAC sound, a 720p movie, a 44.1 kHz voice-over, a song, a portrait and two landscape photos of
+    // their own colours, and a subtitle script.
     void makeMedia()
     {
         const auto ffmpeg = [](const QStringList& args) {
             const ToolRun done = runTool(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args, 120000);
             ASSERT_EQ(done.exitCode, 0) << done.output.toStdString();
         };
-        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=6", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:sample_rate=48000:duration=6", "-c:v", "libx264", "-pix_fmt",
-                                        "yuv420p", "-g", "25", "-c:a", "aac", "-shortest", media + "/movie.mp4"}));
-        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=9", "-ac", "2",
-                                        "-c:a", "pcm_s16le", media + "/sound.wav"}));
-        const char* colours[] = {"red", "lime", "blue"};
+        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=30:duration=6", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:sample_rate=48000:duration=6", "-c:v", "libx264", "-preset",
+                                        "ultrafast", "-pix_fmt", "yuv420p", "-g", "30", "-c:a", "aac", "-shortest",
+                                        media + "/phone.mp4"}));
+        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=2", "-c:v", "mpeg4",
+                                        media + "/clip.mov"}));
+        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=6", "-ac", "2",
+                                        "-c:a", "pcm_s16le", media + "/voice.wav"}));
+        ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=44100:duration=9", "-ac", "2",
+                                        "-c:a", "libmp3lame", "-b:a", "128k", media + "/music.mp3"}));
+        const struct {
+            const char* colour;
+            const char* size;
+        } photos[] = {{"red", "1080x1440"}, {"lime", "1440x1080"}, {"blue", "1600x1200"}};
         for (int i = 0; i < 3; ++i)
-            ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i", QStringLiteral("color=%1:size=720x576").arg(QLatin1String(colours[i])),
+            ASSERT_NO_FATAL_FAILURE(ffmpeg({"-f", "lavfi", "-i",
+                                            QStringLiteral("color=%1:size=%2").arg(QLatin1String(photos[i].colour), QLatin1String(photos[i].size)),
                                             "-frames:v", "1", QStringLiteral("%1/pic%2.png").arg(media).arg(i + 1)}));
+        QFile script(media + QStringLiteral("/subs.txt"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("$FontSize = 28\n00:00:00:15,00:00:02:15,Hello\n00:00:03:00,00:00:05:00,World\n");
     }
 
     // Lines of the program's output that report a failed assertion.
@@ -402,31 +423,50 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     const QRegularExpression untitled(QStringLiteral("^Untitled\\*?$"));
     const auto context = [this] { return "focused \"" + focusedTitle().toStdString() + "\"; output:\n" + output.toStdString(); };
 
-    // First launch: the dialog asks for the layout and defaults of the first project; PAL, as the movie is.
+    // First launch: the dialog asks for the layout and defaults of the first project; NTSC, as the phone's
+    // movie is, and 16:9 for new menus and tracks.
     ASSERT_TRUE(waitForFocus(QStringLiteral("Welcome"))) << context();
+    clickIn(window(QStringLiteral("Welcome")), at::welcomeWide);
     shot(QStringLiteral("first-launch"));
-    clickIn(window(QStringLiteral("Welcome")), at::welcomePal);
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
     shot(QStringLiteral("new-project"));
 
-    // File > Import… of a movie, a sound and three pictures: the folder typed first opens in the panel.
+    // File > Import… of the whole folder: the panel opens the home folder typed first, the folder is
+    // chosen in its list (a folder typed by name would be opened, not imported) and taken with the
+    // panel's button.
     key(QStringLiteral("ctrl+shift+i"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Import Assets"))) << context();
-    type(media + u'/');
+    type(home.path() + u'/');
     key(QStringLiteral("Return"));
-    type(QStringLiteral("\"movie.mp4\" \"sound.wav\" \"pic1.png\" \"pic2.png\" \"pic3.png\""));
+    key(QStringLiteral("shift+Tab"));
+    type(QStringLiteral("Media"));
     shot(QStringLiteral("import-panel"));
+    const QString panel = window(QStringLiteral("Import Assets"));
+    {
+        const QRect frame = frameOf(panel);
+        clickIn(panel, QPoint(frame.width(), frame.height()) + at::importButtonFromCorner);
+    }
+    // The folder's files but the script are imported; an alert of the same title as the panel names the
+    // script and says where it goes.
+    QString alert;
+    ASSERT_TRUE(waitFor([&] {
+        alert = window(QStringLiteral("Import Assets"));
+        return !alert.isEmpty() && alert != panel;
+    })) << "the script is named; " << context();
+    xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), alert});
+    shot(QStringLiteral("import-alert"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Import Assets"))) << context();
-    // Six rows: the movie, its sound, the three pictures and the sound, each with its name.
+    // Nine rows: the folder, then by name the 720p movie, the song, the phone's movie and its sound, the
+    // three pictures and the voice-over, each with its name.
     ASSERT_TRUE(waitFor([&] {
         const QImage bin = screen();
-        for (int row = 0; row < 6; ++row)
+        for (int row = 0; row < 9; ++row)
             if (brightPixels(bin, at::binNameText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) < 10)
                 return false;
         return true;
-    })) << "six rows in the bin; " << context();
+    })) << "nine rows in the bin; " << context();
     // Where the closed panel leaves the focus is the window manager's choice; this X server runs
     // none, so the focus stays on the root window unless the program brings one of its windows
     // forward after the panel has gone, which depends on when the import's work ends. The user
@@ -434,29 +474,32 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Untitled\\*$"))))
         << "an import is an edit; " << context();
     // The bin lists the files as their imports end; a click on the Name heading sorts them by name
-    // (a second click would turn the order round): movie, its sound, the pictures, the sound. The rows
-    // of the two sounds are the ones whose Type reads "Movie Audio".
+    // (a second click would turn the order round). The rows of the three sounds are the ones whose
+    // Type reads "Movie Audio".
     const auto soundRows = [&] {
         const QImage bin = screen();
         QString rows;
-        for (int row = 0; row < 6; ++row) {
+        for (int row = 0; row < 9; ++row) {
             if (brightPixels(bin, at::binTypeText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) >= 10)
                 rows += QString::number(row);
         }
         return rows;
     };
-    for (int i = 0; i < 3 && soundRows() != QLatin1String("15"); ++i) {
-        const QImage before = screen(QRect(650, at::binRow0 - 8, 700, 6 * at::binRowHeight));
+    const QRect binRows(650, at::binRow0 - 8, 700, 9 * at::binRowHeight);
+    for (int i = 0; i < 3 && soundRows() != QLatin1String("248"); ++i) {
+        const QImage before = screen(binRows);
         click(at::binNameHeader);
-        ASSERT_TRUE(waitForChange(QRect(650, at::binRow0 - 8, 700, 6 * at::binRowHeight), before)) << context();
+        ASSERT_TRUE(waitForChange(binRows, before)) << context();
     }
-    ASSERT_EQ(soundRows(), QLatin1String("15")) << "the bin sorted by name; " << context();
+    ASSERT_EQ(soundRows(), QLatin1String("248")) << "the bin sorted by name; " << context();
     shot(QStringLiteral("imported"));
+    const auto binRow = [](int row) { return QPoint(at::binTypeColumn, at::binRow0 + row * at::binRowHeight); };
+    enum { kSongRow = 2, kPhoneRow = 3, kFirstPictureRow = 5, kVoiceRow = 8 };
 
     // The movie dropped on the project's track fills it.
     click(at::binEmpty);
     QImage outlineBefore = screen(at::outline);
-    drag(QPoint(at::binTypeColumn, at::binRow0), at::outlineTrack);
+    drag(binRow(kPhoneRow), at::outlineTrack);
     ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the track takes the movie's name; " << context();
 
     // Two chapter markers, at 2 and 4 seconds: the play cursor moved by its time field, then
@@ -477,6 +520,59 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     }
     shot(QStringLiteral("track-with-chapters"));
 
+    // The voice-over dropped on the second audio row is the track's second audio stream.
+    QImage row = screen(at::audioRow2);
+    drag(binRow(kVoiceRow), at::audioRow2.center());
+    ASSERT_TRUE(waitForChange(at::audioRow2, row)) << "the voice-over on the second audio row; " << context();
+    // The subtitle script imported on the first subtitle row from its context menu.
+    row = screen(at::subtitleRow1);
+    moveTo(at::subtitleRow1.center());
+    xdo({QStringLiteral("click"), QStringLiteral("3")});
+    keys({QStringLiteral("Down"), QStringLiteral("Down")});
+    shot(QStringLiteral("subtitle-row-menu"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Choose the subtitle file to import"))) << context();
+    key(QStringLiteral("ctrl+a"));
+    type(media + QStringLiteral("/subs.txt"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForFocus(QStringLiteral("Subtitle Import"))) << "the count of subtitles imported; " << context();
+    shot(QStringLiteral("subtitles-imported"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitForNoWindow(QStringLiteral("Subtitle Import"))) << context();
+    ASSERT_TRUE(waitForChange(at::subtitleRow1, row)) << "the subtitles on their row; " << context();
+    shot(QStringLiteral("track-streams"));
+
+    // A slideshow of the three pictures in their order, with transitions, fitted to the song.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
+    outlineBefore = screen(at::outline);
+    key(QStringLiteral("ctrl+shift+t"));
+    ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the slideshow in the outline; " << context();
+    pane = screen(at::bottomPane);
+    click(at::outlineSlideshow, 2);
+    ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the slideshow editor shows; " << context();
+    click(binRow(kFirstPictureRow));
+    shiftClick(binRow(kFirstPictureRow + 2));
+    drag(binRow(kFirstPictureRow + 1), at::slideListEmpty);
+    QString order;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage all = screen();
+        order.clear();
+        for (int y : at::slideThumbnailY)
+            order += QLatin1Char(dominant(all.pixel(at::slideThumbnailX, y)));
+        return order == QLatin1String("rgb");
+    })) << "the slides in the order of the pictures: " << order.toStdString() << "; " << context();
+    // A transition between every two slides, chosen in the editor's Transition pop-up.
+    QImage transitionField = screen(at::slideTransitionField);
+    click(at::slideTransitionField.center());
+    shot(QStringLiteral("slide-transitions"));
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForChange(at::slideTransitionField, transitionField)) << "a transition chosen; " << context();
+    drag(binRow(kSongRow), at::slideAudioWell);
+    const QImage durations = screen(at::slideDurations);
+    click(at::fitSlidesToAudio);
+    ASSERT_TRUE(waitForChange(at::slideDurations, durations)) << "the slides' times fitted to the sound; " << context();
+    shot(QStringLiteral("slideshow-fitted"));
+
     // The menu takes the first factory theme from Window > Themes; the same item puts the palette away.
     pane = screen(at::bottomPane);
     click(at::outlineMenu, 2);
@@ -491,7 +587,14 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Themes"))) << context();
 
-    // Its first two buttons jump to the two chapters, chosen in the inspector's target menu.
+    // The slideshow dropped from the outline on an empty part of the menu gets a button of its own.
+    QImage canvas = screen(at::menuCanvas);
+    drag(at::outlineSlideshow, at::menuEmpty);
+    ASSERT_TRUE(waitForChange(at::menuCanvas, canvas)) << "a button for the slideshow; " << context();
+    shot(QStringLiteral("menu-slideshow-button"));
+
+    // Its three buttons jump to the three chapters, chosen in the inspector's target menu, each with a
+    // text typed into the inspector's Text box over what it held.
     click(at::menuButton1);
     key(QStringLiteral("ctrl+alt+i"));
     ASSERT_TRUE(waitForWindow(QStringLiteral("Button Properties"))) << context();
@@ -502,7 +605,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
         QPoint button;
         int chapterRow; // in the track's submenu: [Track], Chapter 1, 2, 3 (so the chapter's number)
         const char* text;
-    } links[] = {{at::menuButton1, 2, "One"}, {at::menuButton2, 3, "Two"}};
+    } links[] = {{at::menuButton1, 1, "One"}, {at::menuButton2, 2, "Two"}, {at::menuButton3, 3, "Three"}};
     for (const auto& link : links) {
         if (link.button != at::menuButton1) {
             const QImage name = screen(inspectorPart(at::inspectorName));
@@ -521,41 +624,28 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorTargetField), target)) << "the target is set; " << context();
         // The button's text, typed in the inspector, shows on the menu in the editor.
-        const QImage canvas = screen(at::menuCanvas);
+        canvas = screen(at::menuCanvas);
         clickIn(inspector, at::inspectorText);
+        key(QStringLiteral("ctrl+a"));
         type(QString::fromLatin1(link.text));
         ASSERT_TRUE(waitForChange(at::menuCanvas, canvas)) << "the button's text on the menu; " << context();
         shot(QStringLiteral("button-text"));
     }
+    // The last one, still selected, clicked on its text on the canvas: the text opens in place with the
+    // keyboard, and what is typed there replaces it until Enter ends the edit.
+    canvas = screen(at::menuCanvas);
+    click(at::menuButton3 + at::menuTextAboveLine);
+    shot(QStringLiteral("text-in-place"));
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("Last"));
+    key(QStringLiteral("KP_Enter"));
+    ASSERT_TRUE(waitForChange(at::menuCanvas, canvas)) << "the text edited in place; " << context();
+    shot(QStringLiteral("text-edited-in-place"));
+    ASSERT_TRUE(false) << "stop";
     shot(QStringLiteral("buttons-linked"));
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
     key(QStringLiteral("ctrl+alt+i"));
     ASSERT_TRUE(waitFor([&] { return window(QStringLiteral("Button Properties")).isEmpty(); })) << context();
-
-    // A slideshow of the three pictures in their order, fitted to the sound.
-    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
-    outlineBefore = screen(at::outline);
-    key(QStringLiteral("ctrl+shift+t"));
-    ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the slideshow in the outline; " << context();
-    pane = screen(at::bottomPane);
-    click(at::outlineSlideshow, 2);
-    ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the slideshow editor shows; " << context();
-    click(QPoint(at::binTypeColumn, at::binRow0 + 2 * at::binRowHeight));
-    shiftClick(QPoint(at::binTypeColumn, at::binRow0 + 4 * at::binRowHeight));
-    drag(QPoint(at::binTypeColumn, at::binRow0 + 3 * at::binRowHeight), at::slideListEmpty);
-    QString order;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage all = screen();
-        order.clear();
-        for (int y : at::slideThumbnailY)
-            order += QLatin1Char(dominant(all.pixel(at::slideThumbnailX, y)));
-        return order == QLatin1String("rgb");
-    })) << "the slides in the order of the pictures: " << order.toStdString() << "; " << context();
-    drag(QPoint(at::binTypeColumn, at::binRow0 + 5 * at::binRowHeight), at::slideAudioWell);
-    const QImage durations = screen(at::slideDurations);
-    click(at::fitSlidesToAudio);
-    ASSERT_TRUE(waitForChange(at::slideDurations, durations)) << "the slides' times fitted to the sound; " << context();
-    shot(QStringLiteral("slideshow-fitted"));
 
     // Simulate the menu: its selected button's highlight moves with the arrow keys and comes back.
     click(at::outlineMenu);

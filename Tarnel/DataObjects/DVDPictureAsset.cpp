@@ -397,10 +397,18 @@ void DVDPictureAsset::setPropertiesFromAttributes()
     if (!getPropertyByNameNr(kInspectList, kDVDPictureAssetFileNr))
         return;
     const _PictureAttributes& a = m_PictureAttributes;
-    // Pictures already of a disc's frame size are shown as they are.
+    // Pictures already of a disc's frame size are shown as they are. The high-definition sizes are
+    // frames only of a disc that holds them: on a standard-definition disc a 1440 x 1080 photo is a
+    // 4:3 photo of square pixels, which keeps its shape (filling a 16:9 frame would stretch it).
     static const QList<QSize> frameSizes{{720, 480}, {720, 576}, {1440, 1080}, {1280, 1080}, {960, 720}};
+    const QSize size(a.width, a.height);
+    const DVDDisk* disk = getProject() ? getProject()->getDisk() : nullptr;
+    const DVDStandard* standard =
+        disk ? DVDStandard::standardForVersion(disk->getDVDStandardVersion(), disk->isNTSC()) : nullptr;
+    const bool discFrame = frameSizes.contains(size) &&
+                           (size.width() <= 720 || (standard && standard->maxPictureSize().width >= float(size.width())));
     if (auto* p = propertyNr<DVDSingleChoiceProperty>(*this, kMaintainAspectNr))
-        p->setSelectedValue(frameSizes.contains(QSize(a.width, a.height)) ? 0 : 1);
+        p->setSelectedValue(discFrame ? 0 : 1);
     for (const auto& [nr, value] : {std::pair{kWidthNr, a.width}, {kHeightNr, a.height}, {kLayersNr, a.layers}})
         if (auto* p = propertyNr<DVDUIntegerProperty>(*this, nr))
             p->setValue(uint32_t(std::max(0, value)));

@@ -99,8 +99,10 @@ TEST(DVDPictureAsset, AttributesAndPropertiesOfFlatPictures)
         int width, height;
         uint64_t maintain;
     };
-    for (const Case& c : {Case{720, 480, 0}, Case{720, 576, 0}, Case{1440, 1080, 0}, Case{1280, 1080, 0},
-                          Case{960, 720, 0}, Case{640, 480, 1}, Case{720, 486, 1}}) {
+    // The high-definition frame sizes are frames of an HD DVD only: on a DVD-Video disc such a photo
+    // (a 1440 x 1080 landscape of square pixels) keeps its shape.
+    for (const Case& c : {Case{720, 480, 0}, Case{720, 576, 0}, Case{1440, 1080, 1}, Case{1280, 1080, 1},
+                          Case{960, 720, 1}, Case{640, 480, 1}, Case{720, 486, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         const QString path = writePicture(dir, QStringLiteral("p%1x%2.png").arg(c.width).arg(c.height), c.width, c.height);
         auto asset = importPicture(f, path);
@@ -126,6 +128,23 @@ TEST(DVDPictureAsset, AttributesAndPropertiesOfFlatPictures)
     QFile::rename(dir.filePath("s.png"), dir.filePath("s.data"));
     EXPECT_TRUE(DVDPictureAsset::quickFileTypeValidation(dir.filePath("s.data")));
     EXPECT_FALSE(DVDPictureAsset::quickFileTypeValidation(writeBytes(dir, "t.data", "plain text, no picture")));
+}
+
+TEST(DVDPictureAsset, HighDefinitionFrameSizesAreShownAsTheyAreOnAnHDDVDOnly)
+{
+    QTemporaryDir dir;
+    DiscFixture f;
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    for (const QSize size : {QSize(1440, 1080), QSize(1280, 1080), QSize(960, 720), QSize(720, 480)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        auto asset = importPicture(f, writePicture(dir, QStringLiteral("hd%1x%2.png").arg(size.width()).arg(size.height()),
+                                                   size.width(), size.height()));
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(maintainAspect(*asset), 0u);
+    }
+    auto photo = importPicture(f, writePicture(dir, QStringLiteral("photo.png"), 1600, 1200));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(maintainAspect(*photo), 1u);
 }
 
 TEST(DVDPictureAsset, LayerNamesBoundsAndComposites)

@@ -951,6 +951,45 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     programRunLoop();
 }
 
+// A menu given a text style (a turned text with a shadow, taken from another menu's text object):
+// the text object the author types on its canvas comes in that style.
+TEST_F(ProgramMenuEditorTest, TextTypedOnTheCanvasOfAStyledMenuComesInTheMenusTextStyle)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    DVDThemeInterface looks(project);
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID other = menus.newMenu(~0u);
+    const DVDOID sample = menus.newMenuTextObject(other, -1);
+    ASSERT_TRUE(isValidOID(sample));
+    buttons.setButtonText(sample, QStringLiteral("Sample"));
+    buttons.setButtonRotation(sample, 0.125f);
+    buttons.setButtonHasTextShadow(sample, true);
+    const QAVThemePtr style = looks.getTheme(sample, 102);
+    ASSERT_TRUE(style);
+    looks.applyTheme(menu, *style);
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+
+    const uint32_t before = menus.getNumMenuButtons(menu);
+    doubleClickOnCanvas(QPointF(300, 250));
+    QWidget* field = shown.renderer->currentEditor();
+    ASSERT_NE(field, nullptr) << "the double click opens a text in place";
+    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("Hi"));
+    programRunLoop();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
+    const DVDOID text = menus.getMenuButtonID(menu, before);
+    ASSERT_TRUE(buttons.getButtonIsTextOnly(text));
+    EXPECT_EQ(buttons.getButtonText(text).string(), QStringLiteral("Hi"));
+    EXPECT_NEAR(buttons.getButtonRotation(text), 0.125f, 1e-6);
+    EXPECT_TRUE(buttons.getButtonHasTextShadow(text));
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
+}
+
 // While a label is typed in place, the font panel shows the font at the insertion point and, for a
 // selection over two sizes, the first one marked as more than one.
 TEST_F(ProgramMenuEditorTest, TheFontPanelFollowsWhereTheAuthorTypesInPlace)

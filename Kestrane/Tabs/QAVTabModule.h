@@ -81,7 +81,7 @@ protected:
     void installTabForModule(NorvModule* module);
     void removeTabForModule(NorvModule* module);
     void postNotification(const QString& name, NorvModule* module);
-    // The selected tab's first key view takes the keyboard unless it is somewhere still shown.
+    // The selected tab's first key view takes the keyboard when the keyboard left with the page that went.
     void giveKeyboardToSelected(NorvModule* module);
 
     NorvModule* m_activeModule = nullptr; // before the view loads

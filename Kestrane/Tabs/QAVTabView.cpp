@@ -326,13 +326,18 @@ void QAVTabView::barCurrentChanged(int index)
                                         (leaving == focus || leaving->isAncestorOf(focus)));
     m_stack->setCurrentIndex(index);
     NorvModule* module = moduleAt(index);
-    if (module == m_current)
+    if (module == m_current) {
+        m_keyboardLeftWithPage = false;
         return;
+    }
     if (m_delegate && m_current)
         m_delegate->tabViewWillSelect(m_current);
     m_current = module;
+    const QPointer<QAVTabView> alive(this);
     if (m_delegate && module)
         m_delegate->tabViewDidSelect(module);
+    if (alive)
+        m_keyboardLeftWithPage = false;
 }
 
 void QAVTabView::barTabMoved(int from, int to)

@@ -359,8 +359,8 @@ DVDOID VEZIMenuEditorModule::_createNewButton()
     DVDMenuInterface menus(*m_Project);
     DVDButtonInterface buttons(*m_Project);
     MethodsFromInterfaceLayer ui(*m_Project);
+    // The new button comes in the menu's button style.
     const DVDOID button = menus.createMenuButton(m_CurrentMenu);
-    const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_CurrentMenu, kMenuThemeButtonStyle);
     const DVDMenuSpecPtr format = menus.getMenuSpec(m_CurrentMenu);
     if (!format)
         menuThemesAssert("menu format", __LINE__);
@@ -368,9 +368,6 @@ DVDOID VEZIMenuEditorModule::_createNewButton()
     const float H = format ? float(format->height()) : 0.0f;
     if (!isValidOID(button))
         return button;
-    if (style)
-        if (auto* object = dynamic_cast<DVDButton*>(ui.getDataObject(button)))
-            style->applyToButton(object);
     QRectF rect = buttons.getButtonRect(button);
     if (isValidOID(m_LastCreatedButtonOID) && menus.getMenuButtonIndex(m_CurrentMenu, m_LastCreatedButtonOID) != -1) {
         const QRectF last = buttons.getButtonRect(m_LastCreatedButtonOID);

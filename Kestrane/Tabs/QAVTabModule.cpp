@@ -242,9 +242,29 @@ void QAVTabModule::tabViewDidSelect(NorvModule* module)
         QAVModule::insertSubmodule(module, tabView()->indexOfModule(module));
     updateTabAccessoryView();
     module->viewWasInstalled();
-    if (auto* qav = dynamic_cast<QAVModule*>(module))
+    auto* qav = dynamic_cast<QAVModule*>(module);
+    if (qav)
         qav->moduleDidBecomeVisible(qav);
     postNotification(QAVTabModuleDidActivateNotification, module);
+    if (qav && qav->wantsFirstResponder())
+        giveKeyboardToSelected(module);
+}
+
+void QAVTabModule::giveKeyboardToSelected(NorvModule* module)
+{
+    QAVTabView* view = tabView();
+    QWidget* window = view ? view->window() : nullptr;
+    if (!window || !window->isActiveWindow())
+        return;
+    // The keyboard leaves with the page that went away; anywhere else (the bar, another pane, where
+    // the author is working) it stays.
+    if (!view->keyboardLeftWithPage())
+        return;
+    QWidget* first = module->firstKeyView();
+    if (!first && module->isViewLoaded())
+        first = module->view();
+    if (first)
+        first->setFocus(Qt::TabFocusReason);
 }
 
 void QAVTabModule::tabViewDidReorder(NorvModule* module, int index)
@@ -264,8 +284,30 @@ void QAVTabModule::setDraggedModule(QAVFloatingModule* module)
     draggedModuleSlot() = module;
 }
 
+QAVModuleDragging::~QAVModuleDragging()
+{
+    Platform::EndOfTurnQueue::instance().cancel(this, QStringLiteral("moduleDidEndDragging"));
+}
+
+void QAVTabModule::startDraggingModule(NorvModule* module)
+{
+    if (auto* dragging = dynamic_cast<QAVModuleDragging*>(module))
+        dragging->moduleWillStartDragging();
+}
+
+void QAVTabModule::endDraggingModule(NorvModule* module)
+{
+    auto* dragging = dynamic_cast<QAVModuleDragging*>(module);
+    if (!dragging)
+        return;
+    // The drop is still being handled: the module hears of it once the turn is over.
+    Platform::EndOfTurnQueue::instance().perform([dragging] { dragging->moduleDidEndDragging(); }, 5, dragging,
+                                                 QStringLiteral("moduleDidEndDragging"));
+}
+
 QWidget* QAVTabModule::tabViewStartDragging(NorvModule* module)
 {
+    startDraggingModule(module);
     VEZIProjectWorkspaceModule* workspace = workspaceModule();
     QAVFloatingModule* floating = workspace ? workspace->createFloatingModule() : new QAVFloatingModule;
     setDraggedModule(floating);
@@ -280,6 +322,7 @@ void QAVTabModule::tabViewStopDragging(NorvModule* module, bool droppedIntoTabVi
 {
     QAVFloatingModule* dragged = draggedModule();
     setDraggedModule(nullptr);
+    endDraggingModule(module);
     if (!dragged)
         return;
     if (!droppedIntoTabView && dragged->submodules().contains(module)) {
@@ -426,6 +469,7 @@ QWidget* QAVFloatingModule::tabViewStartDragging(NorvModule* module)
     if (submodules().size() != 1)
         return QAVTabModule::tabViewStartDragging(module);
     // The only tab carries its window along.
+    startDraggingModule(module);
     NorvWindowController* controller = windowController();
     return controller ? controller->window() : nullptr;
 }

@@ -17,6 +17,16 @@ inline const QString QAVTabModuleDidActivateNotification = QStringLiteral("QAVTa
 inline const QString QAVTabModuleWillDeactivateNotification = QStringLiteral("QAVTabModuleWillDeactivate");
 inline const QString QAVTabModuleSubmoduleKey = QStringLiteral("NorvModule");
 
+// A module that hears when its tab is dragged off (the viewer pauses for the length of the drag).
+// The end of the drag reaches it at the end of the turn in which the tab was dropped; a module that
+// goes before then hears nothing.
+class QAVModuleDragging {
+public:
+    virtual ~QAVModuleDragging();
+    virtual void moduleWillStartDragging() = 0;
+    virtual void moduleDidEndDragging() = 0;
+};
+
 class QAVTabModule : public QAVModule {
 public:
     QAVTabModule();
@@ -58,6 +68,10 @@ public:
     // The drag of module ended: into a tab view, or (false) anywhere else.
     void tabViewStopDragging(NorvModule* module, bool droppedIntoTabView);
     QMenu* tabViewContextMenu(NorvModule* module);
+    // Tell a module that answers them that its tab is dragged, and (at the end of the turn) that the
+    // drag ended.
+    static void startDraggingModule(NorvModule* module);
+    static void endDraggingModule(NorvModule* module);
 
     // The floating module that carries a tab being torn off (owned until it is placed).
     static QAVFloatingModule* draggedModule();
@@ -67,6 +81,8 @@ protected:
     void installTabForModule(NorvModule* module);
     void removeTabForModule(NorvModule* module);
     void postNotification(const QString& name, NorvModule* module);
+    // The selected tab's first key view takes the keyboard when the keyboard left with the page that went.
+    void giveKeyboardToSelected(NorvModule* module);
 
     NorvModule* m_activeModule = nullptr; // before the view loads
     int m_tag = 0;

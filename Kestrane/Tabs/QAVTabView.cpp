@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +40,27 @@ QAVTabView* tabViewOfBar(QWidget* bar)
 }
 
 } // namespace
+
+QPoint QAVSnappedToScreenEdges(const QWidget* window, const QPoint& topLeft, int gravity)
+{
+    const QRect frame(topLeft, window->frameGeometry().size());
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return topLeft;
+    const QRect area = screen->availableGeometry();
+    QPoint snapped = topLeft;
+    if (std::abs(frame.left() - area.left()) <= gravity)
+        snapped.setX(area.left());
+    else if (std::abs(frame.right() - area.right()) <= gravity)
+        snapped.setX(area.right() - frame.width() + 1);
+    if (std::abs(frame.top() - area.top()) <= gravity)
+        snapped.setY(area.top());
+    else if (std::abs(frame.bottom() - area.bottom()) <= gravity)
+        snapped.setY(area.bottom() - frame.height() + 1);
+    return snapped;
+}
 
 // ---- Bar ----
 
@@ -298,15 +320,24 @@ void QAVTabView::barCurrentChanged(int index)
 {
     if (m_changingTabs)
         return;
+    const QWidget* focus = window()->focusWidget();
+    const QWidget* leaving = m_stack->currentWidget();
+    m_keyboardLeftWithPage = !focus || (leaving && m_stack->indexOf(const_cast<QWidget*>(leaving)) != index &&
+                                        (leaving == focus || leaving->isAncestorOf(focus)));
     m_stack->setCurrentIndex(index);
     NorvModule* module = moduleAt(index);
-    if (module == m_current)
+    if (module == m_current) {
+        m_keyboardLeftWithPage = false;
         return;
+    }
     if (m_delegate && m_current)
         m_delegate->tabViewWillSelect(m_current);
     m_current = module;
+    const QPointer<QAVTabView> alive(this);
     if (m_delegate && module)
         m_delegate->tabViewDidSelect(module);
+    if (alive)
+        m_keyboardLeftWithPage = false;
 }
 
 void QAVTabView::barTabMoved(int from, int to)
@@ -383,7 +414,7 @@ void QAVTabView::continueTearOff(const QPoint& globalPos)
     if (!m_tornModule)
         return;
     if (m_followWindow)
-        m_followWindow->move(globalPos + m_followOffset);
+        m_followWindow->move(QAVSnappedToScreenEdges(m_followWindow, globalPos + m_followOffset));
     trackTearOffOverlay(globalPos);
 }
 

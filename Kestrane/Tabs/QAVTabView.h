@@ -45,6 +45,10 @@ private:
     bool m_tearingOff = false;
 };
 
+// Where a window moved to topLeft goes when an edge of its frame comes within gravity pixels of
+// an edge of its screen's available area: onto that edge (floating windows snap at 10).
+QPoint QAVSnappedToScreenEdges(const QWidget* window, const QPoint& topLeft, int gravity = 10);
+
 class QAVTabView : public QWidget {
 public:
     explicit QAVTabView(QWidget* parent = nullptr);
@@ -70,6 +74,9 @@ public:
     // The frame size that holds a page of contentSize.
     QSize frameSizeForContentSize(const QSize& contentSize) const;
     QRect contentRect() const;
+    // While a new tab is being selected: whether the keyboard was on the page that went (or nowhere
+    // in the window).
+    bool keyboardLeftWithPage() const { return m_keyboardLeftWithPage; }
 
     // ---- Drag-select ----
     void setDragSelectTypes(const QStringList& mimeTypes) { m_dragSelectTypes = mimeTypes; }
@@ -105,6 +112,7 @@ private:
     QList<NorvModule*> m_modules;
     NorvModule* m_current = nullptr;
     bool m_changingTabs = false;
+    bool m_keyboardLeftWithPage = false;
     QStringList m_dragSelectTypes;
     QTimer m_ownerTimer;
     QPoint m_lastDragPos{-1000, -1000};

@@ -830,10 +830,9 @@ DVDOID VEZIMenuDropTargetManager::_createButton(bool create, bool link, QRectF r
         button = dropZone ? menus.createMenuDropZone(m_TargetOID) : menus.createMenuButton(m_TargetOID);
         if (!isValidOID(button))
             return 0;
-        buttons.setButtonRect(button, fitted);
-        if (!dropZone)
-            if (const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_TargetOID, 103))
-                DVDThemeInterface(*m_Project).applyTheme(button, *style);
+        // A new button comes in the menu's button style, its size included; a drop zone fills the place.
+        if (dropZone)
+            buttons.setButtonRect(button, fitted);
         if (isValidOID(shape))
             buttons.setButtonShapeAsset(button, shape);
         buttons.setButtonRect(button, QRectF(fitted.topLeft(), buttons.getButtonRect(button).size()));
@@ -912,10 +911,8 @@ DVDOID VEZIMenuDropTargetManager::newStyledButton(QRectF rect)
     DVDOID button = DVDMenuInterface(*m_Project).createMenuButton(m_TargetOID);
     if (!isValidOID(button))
         return button;
+    // The button comes in the menu's button style, its size included.
     DVDButtonInterface buttons(*m_Project);
-    buttons.setButtonRect(button, rect);
-    if (const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_TargetOID, 103))
-        DVDThemeInterface(*m_Project).applyTheme(button, *style);
     buttons.setButtonRect(button, QRectF(rect.topLeft(), buttons.getButtonRect(button).size()));
     return button;
 }

@@ -160,10 +160,8 @@ DVDOID VEZIMenuDropTargetManager::newLayeredMenuWithPicture(DVDOID picture)
 
 void VEZIMenuDropTargetManager::_setButtonRectAndDefaultStyle(DVDOID button)
 {
+    // The button came in the menu's button style, its size included.
     DVDButtonInterface buttons(*m_Project);
-    buttons.setButtonRect(button, QRectF(m_DropPoint, QSizeF(120, 80)));
-    if (const QAVThemePtr style = DVDThemeInterface(*m_Project).getTheme(m_TargetOID, 103))
-        DVDThemeInterface(*m_Project).applyTheme(button, *style);
     buttons.setButtonRect(button, QRectF(m_DropPoint, buttons.getButtonRect(button).size()));
 }
 

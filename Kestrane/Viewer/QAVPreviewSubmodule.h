@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Modules/QAVEditorModule.h"
+#include "Tabs/QAVTabModule.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QPointer>
@@ -17,7 +18,7 @@ class QAVDrawerView;
 class VEZIPreviewView;
 class VEZIPreviewViewDelegate;
 
-class QAVPreviewSubmodule : public QAVEditorModule {
+class QAVPreviewSubmodule : public QAVEditorModule, public QAVModuleDragging {
 public:
     QAVPreviewSubmodule();
     ~QAVPreviewSubmodule() override;
@@ -60,8 +61,8 @@ public:
     QAbstractButton* transportButton(int tag) const;
 
     // ---- Module drags ----
-    void moduleWillStartDragging();
-    void moduleDidEndDragging();
+    void moduleWillStartDragging() override;
+    void moduleDidEndDragging() override;
 
     // The submodule plays for its delegate: asking for the viewer changes nothing.
     VEZIPreviewViewer* acquirePreviewModule() override;

@@ -33,6 +33,18 @@ VEZIProjectPreviewModule::VEZIProjectPreviewModule() : QAVModule(QString())
                  .localizedString(QStringLiteral("Preview Module Label"), QString(""), QStringLiteral("AppGeneral")));
 }
 
+void VEZIProjectPreviewModule::moduleWillStartDragging()
+{
+    if (auto* dragging = dynamic_cast<QAVModuleDragging*>(m_currentModule))
+        dragging->moduleWillStartDragging();
+}
+
+void VEZIProjectPreviewModule::moduleDidEndDragging()
+{
+    if (auto* dragging = dynamic_cast<QAVModuleDragging*>(m_currentModule))
+        dragging->moduleDidEndDragging();
+}
+
 VEZIProjectPreviewModule::~VEZIProjectPreviewModule()
 {
     m_currentModule = nullptr;

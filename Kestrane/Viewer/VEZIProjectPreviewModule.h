@@ -8,6 +8,7 @@
 
 #include "Modules/QAVModule.h"
 #include "Modules/QAVPreviewableModule.h"
+#include "Tabs/QAVTabModule.h"
 
 #include <QHash>
 #include <QPointer>
@@ -16,7 +17,7 @@
 class QAVPreviewSubmodule;
 class VEZIProjectDocument;
 
-class VEZIProjectPreviewModule : public QAVModule, public VEZIPreviewViewer {
+class VEZIProjectPreviewModule : public QAVModule, public VEZIPreviewViewer, public QAVModuleDragging {
 public:
     using SubmoduleFactory = std::function<QAVModule*()>;
 
@@ -33,6 +34,9 @@ public:
     QWidget* tabAccessoryView() override;
     bool wantsFirstResponder() const override;
     QList<NorvModule*> targetModules() const override;
+    // The viewer's tab is dragged: its current submodule hears it.
+    void moduleWillStartDragging() override;
+    void moduleDidEndDragging() override;
 
     // A submodule class for the objects of a class id (the subtitle editor registers for 18).
     static void registerSubmoduleClass(int32_t classID, const QString& className, SubmoduleFactory factory);

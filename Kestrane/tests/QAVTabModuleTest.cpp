@@ -6,6 +6,10 @@
 #include "Tabs/QAVTabAccessoryView.h"
 
 #include <QDir>
+#include <QTest>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLineEdit>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -219,6 +223,54 @@ TEST_F(TabTest, ReorderingAndSelectionFollowTheBar)
     delete panes[1];
     EXPECT_EQ(view->count(), 2);
     EXPECT_EQ(tabs->submodules().size(), 2);
+}
+
+// A pane of two text fields whose first key view is the second (not where the focus chain starts).
+class FieldPane : public TestPane {
+public:
+    explicit FieldPane(const QString& name) : TestPane(name)
+    {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(new QLineEdit(name + " top"));
+        layout->addWidget(m_field = new QLineEdit(name));
+        setView(page);
+    }
+    QWidget* firstKeyView() override { return m_field; }
+    QLineEdit* field() const { return m_field; }
+
+private:
+    QLineEdit* m_field;
+};
+
+TEST_F(TabTest, TheSelectedTabTakesTheKeyboardFromThePageThatWentButNotFromAnotherPane)
+{
+    auto tabs = std::make_unique<QAVTabModule>();
+    auto* a = new FieldPane("A");
+    auto* b = new FieldPane("B");
+    tabs->addSubmodule(a);
+    tabs->addSubmodule(b);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(tabs->view());
+    auto* other = new QLineEdit("other pane");
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAVTabView* view = tabs->tabView();
+
+    a->field()->setFocus();
+    ASSERT_TRUE(a->field()->hasFocus());
+    view->tabBar()->setCurrentIndex(1);
+    EXPECT_TRUE(b->field()->hasFocus()) << "the keyboard leaves with the page";
+
+    other->setFocus();
+    view->tabBar()->setCurrentIndex(0);
+    EXPECT_TRUE(other->hasFocus()) << "another pane keeps the keyboard";
+    EXPECT_EQ(tabs->visibleSubmodule(), a);
+    layout->removeWidget(tabs->view());
+    tabs->view()->setParent(nullptr);
 }
 
 TEST_F(TabTest, Resting0Point3SecondsOverATabWithAFileSwitchesToIt)

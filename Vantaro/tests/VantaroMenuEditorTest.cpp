@@ -11,6 +11,7 @@
 #include "DVDUI/DVDChoiceListMenu.h"
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
@@ -77,6 +78,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QKeySequence>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
@@ -945,6 +947,107 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     EXPECT_EQ(shown.renderer->currentEditor(), nullptr) << "Enter ends the edit";
     EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Play Movie"));
     EXPECT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); })) << "the keyboard goes back to the canvas";
+    VEZIInspectorControllerModule::sharedInstance().toggleWindow();
+    programRunLoop();
+}
+
+// A menu given a text style (a turned text with a shadow, taken from another menu's text object):
+// the text object the author types on its canvas comes in that style.
+TEST_F(ProgramMenuEditorTest, TextTypedOnTheCanvasOfAStyledMenuComesInTheMenusTextStyle)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    DVDThemeInterface looks(project);
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID other = menus.newMenu(~0u);
+    const DVDOID sample = menus.newMenuTextObject(other, -1);
+    ASSERT_TRUE(isValidOID(sample));
+    buttons.setButtonText(sample, QStringLiteral("Sample"));
+    buttons.setButtonRotation(sample, 0.125f);
+    buttons.setButtonHasTextShadow(sample, true);
+    const QAVThemePtr style = looks.getTheme(sample, 102);
+    ASSERT_TRUE(style);
+    looks.applyTheme(menu, *style);
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+
+    const uint32_t before = menus.getNumMenuButtons(menu);
+    doubleClickOnCanvas(QPointF(300, 250));
+    QWidget* field = shown.renderer->currentEditor();
+    ASSERT_NE(field, nullptr) << "the double click opens a text in place";
+    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("Hi"));
+    programRunLoop();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 1);
+    const DVDOID text = menus.getMenuButtonID(menu, before);
+    ASSERT_TRUE(buttons.getButtonIsTextOnly(text));
+    EXPECT_EQ(buttons.getButtonText(text).string(), QStringLiteral("Hi"));
+    EXPECT_NEAR(buttons.getButtonRotation(text), 0.125f, 1e-6);
+    EXPECT_TRUE(buttons.getButtonHasTextShadow(text));
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(shown.renderer->currentEditor(), nullptr);
+}
+
+// While a label is typed in place, the font panel shows the font at the insertion point and, for a
+// selection over two sizes, the first one marked as more than one.
+TEST_F(ProgramMenuEditorTest, TheFontPanelFollowsWhereTheAuthorTypesInPlace)
+{
+    DVDButtonInterface buttons(*document->project());
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID button = DVDMenuInterface(*document->project()).newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(120, 200, 480, 160));
+    const QString family = QApplication::font().family();
+    DVDStyledText label(QStringLiteral("Small Big"), {{kDVDFontAttribute, QFont(family, 20)}});
+    label.setAttributes(6, 3, {{kDVDFontAttribute, QFont(family, 36)}});
+    buttons.setButtonText(button, label);
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+
+    // The panel comes from the inspector's font button, as an author opens it.
+    VEZIInspectorMainCategoryViewModule* main = showInspector();
+    ASSERT_NE(main, nullptr);
+    clickOnCanvas(labelPoint(button));
+    ASSERT_TRUE(programWaitFor([&] { return main->oid() == button; }));
+    VEZIButtonStylePIModule* style = nullptr;
+    VEZIInspectorTabView* tabs = main->tabView();
+    for (int i = 0; i < tabs->numberOfTabViewItems() && !style; ++i)
+        if ((style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())))
+            tabs->selectTabViewItemAtIndex(i);
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return style->fontButton()->isVisible(); }));
+    QTest::mouseClick(style->fontButton(), Qt::LeftButton);
+    QFontDialog* fonts = QAVXNSTextView::fontPanel();
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return fonts->isVisible(); }));
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    clickOnCanvas(labelPoint(button));
+    auto* inPlace = qobject_cast<QTextEdit*>(shown.renderer->currentEditor());
+    ASSERT_NE(inPlace, nullptr) << "the click on the selected button opens its label in place";
+    ASSERT_TRUE(programWaitFor([&] { return inPlace->hasFocus(); }));
+    struct Step {
+        QKeyCombination key;
+        int pointSize;
+        bool multiple;
+    };
+    for (const Step& step : {Step{Qt::ControlModifier | Qt::Key_End, 36, false},
+                             Step{Qt::ControlModifier | Qt::Key_Home, 20, false},
+                             Step{Qt::ShiftModifier | Qt::Key_End, 20, true},
+                             Step{Qt::ShiftModifier | Qt::Key_Left, 20, true},
+                             Step{Qt::Key_End, 36, false}}) {
+        QTest::keyClick(inPlace, step.key.key(), step.key.keyboardModifiers());
+        programRunLoop();
+        EXPECT_EQ(fonts->currentFont().pointSize(), step.pointSize) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(fonts->property("isMultiple").toBool(), step.multiple) << QKeySequence(step.key).toString().toStdString();
+    }
+    // Showing the font chose nothing: the label keeps both sizes.
+    EXPECT_EQ(buttons.getButtonText(button).runs().size(), 2u);
+    QTest::keyClick(inPlace, Qt::Key_Enter, Qt::KeypadModifier);
+    fonts->hide();
     VEZIInspectorControllerModule::sharedInstance().toggleWindow();
     programRunLoop();
 }

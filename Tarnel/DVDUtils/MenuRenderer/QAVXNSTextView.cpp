@@ -26,6 +26,12 @@ QFont fontAt(QTextDocument* document, int position)
 
 } // namespace
 
+QAVXNSTextView::QAVXNSTextView(QWidget* parent) : QTextEdit(parent)
+{
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { updateFontPanel(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { updateFontPanel(); });
+}
+
 void QAVXNSTextView::setFontPanel(QFontDialog* panel) { sharedFontPanel() = panel; }
 
 QFontDialog* QAVXNSTextView::fontPanel() { return sharedFontPanel(); }

@@ -22,7 +22,8 @@ public:
 
 class QAVXNSTextView : public QTextEdit {
 public:
-    explicit QAVXNSTextView(QWidget* parent = nullptr) : QTextEdit(parent) {}
+    // The font panel follows the selection and the insertion point from the start.
+    explicit QAVXNSTextView(QWidget* parent = nullptr);
 
     void setDelegate(QAVTextEditDelegate* delegate) { m_delegate = delegate; }
     QAVTextEditDelegate* delegate() const { return m_delegate; }

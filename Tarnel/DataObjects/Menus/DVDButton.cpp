@@ -3,6 +3,7 @@
 #include "DataObjects/Menus/DVDButtonTheme.h"
 #include "DataObjects/Menus/DVDStyleSettingSupport.h"
 
+#include "CoreUtils/QAVThemes/QAVStyle.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
@@ -122,11 +123,21 @@ bool DVDButton::initIntern(DVDProject* project, const QString& name, Tarnelobjec
     const QRectF pixels(left, top, std::abs(double(right) - left), std::abs(double(top) - bottom));
     addProperties(_unitRectFromPixelRect(pixels), buttonType, buttName, shapeName, jumpTo, textField, dropZone);
     _setAttributedStringAllignment(kTextBottom);
-    // Styles of the menu come with the theme support; a new object keeps the defaults until then.
+    applyMenuStyle();
     setLanguageFields();
     enableBroadcastMessagesRecursive(false);
     recalcSize();
     return true;
+}
+
+void DVDButton::applyMenuStyle()
+{
+    // A loaded object brings its own look; a drop zone takes no style when it is made.
+    auto* menu = dynamic_cast<DVDMenu*>(getButtonParentObject());
+    if (!menu || isDropZone() || (getProject() && getProject()->isLoading()))
+        return;
+    if (const std::shared_ptr<QAVStyle> style = isTextOnlyButton() ? menu->getTextStyle() : menu->getButtonStyle())
+        style->applyToButton(this);
 }
 
 void DVDButton::addProperties(const QRectF& unitRect, int32_t buttonType, const QString& buttName,

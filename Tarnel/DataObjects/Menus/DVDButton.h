@@ -295,6 +295,8 @@ private:
     void scheduleRectangleWork();
     void _setAttributedStringAllignment(int32_t alignment);
     void setLanguageFields();
+    // A new button takes its menu's button style, a new text object its text style.
+    void applyMenuStyle();
     void copyTextSlot(uint32_t from, uint32_t to);
     DVDStyledText storedText(uint32_t index) const;
     DVDStyledText textForDisplay(const DVDStyledText& stored) const;

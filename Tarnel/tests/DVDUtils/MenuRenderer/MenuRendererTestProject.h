@@ -8,6 +8,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererLayer.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -176,7 +177,9 @@ inline TestMenu buildTestMenu(DVDProject& project, const QString& background, co
         return t;
     }
     buttons.setButtonRect(t.text, kTextRect);
-    buttons.setButtonText(t.text, QStringLiteral("Main menu"));
+    // A new text object takes the menu's text style (the user's default font and colour): the label's
+    // look is given here, so that what the tests measure does not depend on those defaults.
+    buttons.setButtonText(t.text, DVDStyledText(QStringLiteral("Main menu"), DVDAttribStringProperty::standardDefaultFormat()));
     buttons.setButtonRect(t.dropZone, kDropZoneRect);
     buttons.setButtonShapeAsset(t.dropZone, t.shape);
     buttons.setButtonHasShadow(t.dropZone, false);

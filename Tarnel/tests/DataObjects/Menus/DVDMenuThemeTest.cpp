@@ -23,6 +23,8 @@
 #include "DataObjects/Menus/DVDStyleSettingSupport.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDThemeInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "support/ScopedElementFolders.h"
 #include "support/ScopedGuiApplication.h"
@@ -169,6 +171,68 @@ TEST(DVDMenuTheme, MatchPoliciesOnButtonsTextObjectsAndIDs)
     EXPECT_EQ(named(kept, "Play")->getRect(), QRectF(500, 400, 40, 40));
     // A full theme leaves its id behind; a single style does not.
     EXPECT_EQ(kept->getLastAppliedTheme(), theme.value("ThemeID").toString());
+}
+
+TEST(DVDMenuTheme, NewButtonsAndTextObjectsComeInTheMenusStyles)
+{
+    ScopedGuiApplication app;
+    ThemeFixture f;
+    f.defaults.set("DefaultMenuButtonWidth", 150);
+    f.defaults.set("DefaultMenuButtonHeight", 90);
+    DVDMenuInterface menus(*f.project);
+    DVDThemeInterface looks(*f.project);
+    const auto made = [&](DVDOID id) { return dynamic_cast<DVDButton*>(f.project->getObjectByID(id)); };
+
+    // A menu without a style of its own gives new buttons the user's default size.
+    DVDMenu* plain = f.newMenu();
+    DVDButton* first = made(menus.createMenuButton(plain->getID()));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getRect().size(), QSizeF(150, 90));
+
+    DVDMenu* source = f.newMenu();
+    DVDButton* look = f.add(source, "Look", QRectF(100, 100, 120, 60));
+    DVDButton* caption = f.add(source, "Caption", QRectF(80, 20, 40, 30), ThemeFixture::kText);
+    ASSERT_TRUE(look->setHasShadowWithValue(true));
+    ASSERT_TRUE(look->setTextPosition(DVDButton::kTextLeft));
+    ASSERT_TRUE(look->setGroup(2));
+    ASSERT_TRUE(caption->setRotationWithValue(0.125f));
+    f.settle();
+    DVDMenu* target = f.newMenu();
+    looks.applyTheme(target->getID(), *looks.getTheme(look->getID(), 103));
+    looks.applyTheme(target->getID(), *looks.getTheme(caption->getID(), 102));
+    f.settle();
+    // Applying the styles to the menu touches none of its objects; what is made from now on takes them.
+    EXPECT_EQ(target->getNumButtons(), 0u);
+
+    DVDButton* button = made(menus.createMenuButton(target->getID()));
+    DVDButton* text = made(menus.createMenuTextObject(target->getID()));
+    DVDButton* zone = made(menus.createMenuDropZone(target->getID()));
+    ASSERT_TRUE(button && text && zone);
+    EXPECT_TRUE(button->getHasShadow());
+    EXPECT_EQ(button->getTextPositionAsEnum(), DVDButton::kTextLeft);
+    EXPECT_EQ(button->getGroup(), 2);
+    EXPECT_NEAR(button->getRect().width(), 120, 1e-3);
+    EXPECT_NEAR(button->getRect().height(), 60, 1e-3);
+    EXPECT_NEAR(text->getRotation(), 0.125f, 1e-6);
+    EXPECT_FLOAT_EQ(button->getRotation(), 0.0f) << "a button takes the button style only";
+    // A drop zone takes no style when it is made.
+    EXPECT_FALSE(zone->getHasShadow());
+    EXPECT_EQ(zone->getRect().size(), QSizeF(100, 100));
+
+    // The look comes with the object: one undo takes the new button away, redo brings it back styled.
+    f.settle();
+    const uint32_t frame = f.project->getUndoManager()->openUndoFrame();
+    menus.createMenuButton(target->getID());
+    f.project->getUndoManager()->closeUndoFrame(frame);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(target->getNumDVDButtons(), 2u);
+    f.undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(target->getNumDVDButtons(), 1u);
+    f.undo->redo();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(target->getNumDVDButtons(), 2u);
+    EXPECT_TRUE(target->getDVDButton(1)->getHasShadow());
 }
 
 TEST(DVDMenuTheme, OneUndoRevertsAWholeApplicationAndRedoRepeatsIt)

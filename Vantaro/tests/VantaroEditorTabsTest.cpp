@@ -1,0 +1,113 @@
+// The workspace's tabs in the program's own window, as an author drags them: the viewer that plays a
+// track pauses while its tab is torn off and plays on once the tab is dropped; one that was paused
+// stays paused. A torn-off window snaps to the screen's edge.
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Tabs/QAVTabModule.h"
+#include "Tabs/QAVTabView.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "Timeline/VEZIVideoStreamView.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+#include "Viewer/VEZIProjectPreviewModule.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramEditorTabsTest : public ProgramWindowFixture {
+protected:
+    void SetUp() override
+    {
+        panels->savePath = home.filePath(QStringLiteral("Tabs.qavproj"));
+        ProgramWindowFixture::SetUp();
+    }
+    VEZIProjectTimelineEditorModule* trackEditor() const
+    {
+        return dynamic_cast<VEZIProjectTimelineEditorModule*>(
+            workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
+    }
+    VEZIProjectPreviewModule* viewer() const
+    {
+        return dynamic_cast<VEZIProjectPreviewModule*>(
+            QAVModule::editorForDocument(VEZIProjectPreviewModuleClassName, document, false));
+    }
+    // A mouse event at a global point, as the hand gives it to the widget under it.
+    static void send(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons)
+    {
+        const QPointF local = w->mapFromGlobal(QPointF(global));
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local, QPointF(global), button, buttons, {});
+        QCoreApplication::sendEvent(w, &event);
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhereItIsDropped)
+{
+    const DVDOID track = movieTrack(250, true);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* editor = trackEditor();
+    ASSERT_NE(editor, nullptr);
+    VEZIVideoStreamView* row = editor->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return row->isVisible() && row->hasFocus(); }));
+    VEZIProjectPreviewModule* shown = viewer();
+    ASSERT_NE(shown, nullptr);
+
+    // Space plays the track in the viewer.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(programWaitFor([&] { return shown->isPlaying(); })) << "Space plays";
+
+    auto* tabs = dynamic_cast<QAVTabModule*>(shown->supermodule());
+    ASSERT_NE(tabs, nullptr) << "the viewer is a tab of the workspace";
+    QTabBar* bar = tabs->tabView()->tabBar();
+    const int index = tabs->tabView()->indexOfModule(shown);
+    ASSERT_GE(index, 0);
+    const QPoint from = bar->mapToGlobal(bar->tabRect(index).center());
+    // Below the project window, so close to the screen's left edge that the window's frame (which
+    // follows 15 pixels left of the mouse) comes 6 pixels from it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint away(screen.left() + 21, window->frameGeometry().bottom() + 60);
+    ASSERT_LT(away.y(), screen.bottom()) << "room below the project window";
+
+    // Pressed and pulled off the bar: the tab leaves, and the viewer stops where it is.
+    send(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(bar, QEvent::MouseMove, from + QPoint(0, 80), Qt::LeftButton);
+    EXPECT_TRUE(programWaitFor([&] { return !shown->isPlaying(); }, 5000)) << "paused while dragged";
+    send(bar, QEvent::MouseMove, away, Qt::LeftButton);
+    programRunLoop(300);
+    EXPECT_FALSE(shown->isPlaying()) << "still paused over empty space";
+    send(bar, QEvent::MouseButtonRelease, away, Qt::NoButton);
+    auto* floating = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
+    ASSERT_NE(floating, nullptr) << "dropped on no tab bar: a window of its own";
+    EXPECT_TRUE(programWaitFor([&] { return shown->isPlaying(); })) << "plays on once dropped";
+    // The window's left edge came within a few pixels of the screen's: it sits on it.
+    QWidget* torn = floating->moduleWindow();
+    ASSERT_NE(torn, nullptr);
+    EXPECT_EQ(torn->frameGeometry().left(), screen.left());
+
+    // A drag that begins while the viewer is paused leaves it paused.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(programWaitFor([&] { return !shown->isPlaying(); })) << "Space pauses";
+    QTabBar* own = floating->tabView()->tabBar();
+    const QPoint grip = own->mapToGlobal(own->tabRect(0).center());
+    send(own, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(own, QEvent::MouseMove, grip + QPoint(0, 80), Qt::LeftButton);
+    send(own, QEvent::MouseMove, grip + QPoint(200, 120), Qt::LeftButton);
+    send(own, QEvent::MouseButtonRelease, grip + QPoint(200, 120), Qt::NoButton);
+    programRunLoop(500);
+    EXPECT_FALSE(shown->isPlaying()) << "a paused viewer stays paused";
+    EXPECT_EQ(shown->supermodule(), floating) << "the only tab carries its window along";
+}

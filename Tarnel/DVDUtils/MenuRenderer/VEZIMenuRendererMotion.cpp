@@ -225,7 +225,9 @@ void VEZIMenuRenderer::_renderThumbnailImageFromAsset(uint64_t assetOID)
     const int height = int(mMenuParams.mSize.height);
     if (width <= 0 || height <= 0)
         return;
-    m_ThumbnailImage = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    // Rows of whole 16-pixel groups; the still layer reads the menu's width of each.
+    const int rowPixels = (width + 15) / 16 * 16;
+    m_ThumbnailImage = QImage(rowPixels, height, QImage::Format_ARGB32_Premultiplied);
     if (m_ThumbnailImage.isNull())
         return;
     m_ThumbnailImage.fill(Qt::transparent);

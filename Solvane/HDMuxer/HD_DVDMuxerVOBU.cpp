@@ -297,10 +297,12 @@ int32_t CHD_DVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& fi
         m->rCCInsertQ.push_back(caption);
         caption = nullptr;
     };
-    const auto failWith = [&](bool ok) {
-        if (!ok)
+    // A failed check drops the GOP's caption; each check logs its own line.
+    const auto dropCaptionUnless = [&](bool ok) {
+        if (!ok) {
             CleanCCDataInsertStruct(caption);
-        MuxerAssertOrThrow(ok, kHDMuxerVOBUSource);
+            caption = nullptr;
+        }
     };
 
     // 2-4. The next GOP.
@@ -324,14 +326,16 @@ int32_t CHD_DVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& fi
             uint64_t n = nextFirst > firstAU ? nextFirst - firstAU : 0;
             if (n + 1 == next->gopInfo.gopSize && current->gopInfo.gopSize > 1) {
                 _VideoAccessUnitDescriptor after{};
-                if (video->getVideoAUDescAtauID(nextFirst + 1, &after) == 0) {
+                const int32_t afterResult = video->getVideoAUDescAtauID(nextFirst + 1, &after);
+                if (afterResult == 0) {
                     if (after.gopInfo.gopHeaderFirstPicID == after.auID &&
                         after.gopInfo.gopHeaderID == next->gopInfo.gopHeaderID + 1)
                         ++n;
                 } else if (nextType != 0) {
                     n = next->gopInfo.gopSize;
                 } else {
-                    failWith(false);
+                    dropCaptionUnless(false);
+                    MuxerAssertOrThrow(afterResult == 0, kHDMuxerVOBUSource);
                 }
             }
             count = (unsigned long)n;
@@ -350,7 +354,8 @@ int32_t CHD_DVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& fi
     // 5. A still or empty picture on angle 0 is a VOBU of its own.
     if (angle == 0 && HDVOBUTypeOf(*current) != 0) {
         const bool bChangePicLen = continuing != 0;
-        failWith(!bChangePicLen);
+        dropCaptionUnless(!bChangePicLen);
+        MuxerAssertOrThrow(!bChangePicLen, kHDMuxerVOBUSource);
         queueCaption();
         return EOF_ERR;
     }
@@ -361,7 +366,8 @@ int32_t CHD_DVDMuxer::GetNextGOPLength(unsigned long gopIndex, unsigned long& fi
             size = current->picHeaderOffset - std::min(current->gopInfo.seqHeaderOffset, current->picHeaderOffset) +
                    current->size;
         } else {
-            failWith(seqHeaderID == current->gopInfo.seqHeaderID);
+            dropCaptionUnless(seqHeaderID == current->gopInfo.seqHeaderID);
+            MuxerAssertOrThrow(seqHeaderID == current->gopInfo.seqHeaderID, kHDMuxerVOBUSource);
             size = current->picHeaderOffset - std::min(current->gopInfo.gopHeaderOffset, current->picHeaderOffset) +
                    current->size;
         }

@@ -9,6 +9,7 @@
 #include "UDFBridge/FileNode.h"
 #include "UDFBridge/Filesys.h"
 #include "UDFBridge/UDFFileEntry.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -401,12 +402,15 @@ bool CUDFBuilder::WriteFileData(CFileNode* node, uint32_t& currentBlock)
             unsigned long wanted = (unsigned long)std::min<uint64_t>(remaining, kStreamPiece);
             unsigned char* input = nullptr;
             unsigned long available = 0;
-            int result = mInput->getAndWaitForData(input, available, wanted);
-            if (result != 0)
-                throw LException(result);
+            // The run's first error stops the file, whether the input reports it or another part
+            // of the run recorded it meanwhile.
+            if (const int result = mInput->getAndWaitForData(input, available, wanted); result != 0)
+                NimbrelError_SetError(result);
+            else if (std::min(available, wanted) < kSector)
+                NimbrelError_SetError(kEOFErr);
+            if (const long recorded = NimbrelError_GetError())
+                throw LException(recorded);
             available = std::min(available, wanted) / kSector * kSector;
-            if (available == 0)
-                throw LException(kEOFErr);
             unsigned long handed = 0;
             while (handed < available) {
                 void* pointer = nullptr;

@@ -9,9 +9,15 @@
 #include "../tools/PackWalker.h"
 #include "HDDVDMuxer/PacketDump.h"
 
+#include "Runtime/Log.h"
+
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -323,4 +329,46 @@ TEST(HD_DVDMuxerVOBU, PictureWaitsForRoomAndIdlePassesMoveTheClock)
         break;
     }
     EXPECT_TRUE(found);
+}
+
+TEST(HD_DVDMuxerVOBU, EachBrokenGOPCheckFailsTheVOBUAndReportsItsOwnPlace)
+{
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> gops;
+        std::function<void(FakeGOPVideo&)> spoil;
+    };
+    const Row rows[] = {
+        // The next GOP is one picture longer than this one, and the picture after its first
+        // cannot be read.
+        {"an unreadable picture after the next GOP's first", {5, 6},
+         [](FakeGOPVideo& v) {
+             v.units.resize(6);
+         }},
+        // The second GOP names a sequence header that neither repeats nor follows the first.
+        {"a sequence header out of order", {6, 6, 6, 15},
+         [](FakeGOPVideo& v) {
+             for (uint32_t i = 6; i < 12; ++i)
+                 v.units[i].gopInfo.seqHeaderID = 3;
+         }},
+    };
+    std::set<QString> places;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HDVOBUProgram p("HD_DVDMuxerVOBU_broken.EVO", row.gops);
+        ASSERT_EQ(p.setUp(), 0);
+        row.spoil(*p.gopVideo);
+        p.placeAt(0, 0);
+        QString log;
+        {
+            Platform::LogSink previous = Platform::setLogSink([&log](const QString& line) { log += line; });
+            EXPECT_EQ(codeOf([&] { p.length(); }), int32_t(MUXER_INTERNAL_ERROR));
+            Platform::setLogSink(previous);
+        }
+        const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("Line: (\\d+)")).match(log);
+        ASSERT_TRUE(line.hasMatch()) << qPrintable(log);
+        places.insert(line.captured(1));
+    }
+    // Each check reports where it failed, not one place for all.
+    EXPECT_EQ(places.size(), std::size(rows));
 }

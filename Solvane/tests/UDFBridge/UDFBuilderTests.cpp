@@ -5,6 +5,7 @@
 #include "UDFBridge/FileNode.h"
 #include "UDFBridge/Filesys.h"
 #include "UDFBridge/UDFBuilder.h"
+#include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
 #include "DiscTestSupport.h"
 
@@ -349,6 +350,53 @@ TEST(CUDFBuilderWriting, StreamedFilesComeFromTheInput)
     } catch (const LException& e) {
         EXPECT_EQ(e.GetErrorCode(), -39);
     }
+}
+
+// A source that, on its second request, stands for another part of the run recording an error
+// while the data still comes.
+class SourceWithErrorMeanwhile : public MemorySource {
+public:
+    using MemorySource::MemorySource;
+    int getAndWaitForData(unsigned char*& pointer, unsigned long& granted, unsigned long requested) override
+    {
+        if (++requests == 2)
+            NimbrelError_SetError(-34);
+        return MemorySource::getAndWaitForData(pointer, granted, requested);
+    }
+    int requests = 0;
+};
+
+TEST(CUDFBuilderWriting, StreamedFilesStopAtTheRunsFirstErrorAndRecordTheirOwn)
+{
+    struct Reset {
+        Reset() { NimbrelError_Reset(); }
+        ~Reset() { NimbrelError_Reset(); }
+    } reset;
+    // 40 sectors stream in pieces of 32: the second piece is asked for after the error.
+    const std::vector<uint8_t> stream(40 * 2048, 0x5A);
+    const auto write = [](CBlockSource& source) -> long {
+        MemorySink sink;
+        CUDFBuilder builder(&sink);
+        builder.SetInputRingBuffer(&source);
+        builder.AddArray({DVDFilePointer(u"VIDEO_TS.IFO", 0, 2), DVDFilePointer(u"VTS_01_1.VOB", 2, 38)});
+        builder.CreateDirectoryStructures();
+        try {
+            builder.WriteImage();
+        } catch (const LException& e) {
+            return e.GetErrorCode();
+        }
+        return 0;
+    };
+    SourceWithErrorMeanwhile meanwhile(stream);
+    EXPECT_EQ(write(meanwhile), -34);
+    EXPECT_EQ(meanwhile.offset, 2u * 2048) << "nothing was taken after the error";
+    EXPECT_EQ(NimbrelError_GetError(), -34);
+
+    // The input's own failure is recorded as the run's error.
+    NimbrelError_Reset();
+    MemorySource shorter(std::vector<uint8_t>(stream.begin(), stream.begin() + 3 * 2048));
+    EXPECT_EQ(write(shorter), -39);
+    EXPECT_EQ(NimbrelError_GetError(), -39);
 }
 
 TEST(CUDFBuilderWriting, CancelStopsTheCalls)

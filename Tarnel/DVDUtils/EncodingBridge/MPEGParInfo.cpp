@@ -423,15 +423,22 @@ int16_t MPEGParInfoWriter::PrepareParFile()
     if (!QDir().mkpath(folder))
         return -36;
     const QString path = QDir(folder).filePath(stream.fileName() + QStringLiteral(".par"));
-    // An existing record is reused: OpenDataFork truncates it.
-    const int fd = Platform::openRegularFile(encodedName(path), O_RDWR | O_CREAT, 0666);
+    // An existing record is reused: OpenDataFork rewrites it. Only a file made here is taken away
+    // again when the record cannot be opened; an older record stays as it was.
+    bool created = true;
+    int fd = Platform::openRegularFile(encodedName(path), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = Platform::openRegularFile(encodedName(path), O_RDWR, 0666);
+    }
     if (fd < 0)
         return errno == ENOSPC ? int16_t(-34) : int16_t(-36);
     ::close(fd);
     m_ParPath = path;
     const int16_t status = OpenDataFork();
     if (status != 0) {
-        QFile::remove(path);
+        if (created)
+            QFile::remove(path);
         m_ParPath.clear();
     }
     return status;
@@ -445,7 +452,9 @@ int16_t MPEGParInfoWriter::OpenDataFork()
     const int fd = Platform::openRegularFile(name, O_RDWR | O_CREAT, 0666);
     if (fd < 0)
         return -43;
-    const bool sized = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, off_t(m_TotalSize)) == 0;
+    // Grown to its size first: a file that cannot hold the record keeps what it held.
+    const bool sized = ::ftruncate(fd, off_t(m_TotalSize)) == 0 && ::ftruncate(fd, 0) == 0 &&
+                       ::ftruncate(fd, off_t(m_TotalSize)) == 0;
     ::close(fd);
     if (!sized)
         return -34;

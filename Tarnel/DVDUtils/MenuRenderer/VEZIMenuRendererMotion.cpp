@@ -33,6 +33,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDVisualContentInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Log.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -224,7 +225,9 @@ void VEZIMenuRenderer::_renderThumbnailImageFromAsset(uint64_t assetOID)
     const int height = int(mMenuParams.mSize.height);
     if (width <= 0 || height <= 0)
         return;
-    m_ThumbnailImage = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    // Rows of whole 16-pixel groups; the still layer reads the menu's width of each.
+    const int rowPixels = (width + 15) / 16 * 16;
+    m_ThumbnailImage = QImage(rowPixels, height, QImage::Format_ARGB32_Premultiplied);
     if (m_ThumbnailImage.isNull())
         return;
     m_ThumbnailImage.fill(Qt::transparent);
@@ -448,12 +451,25 @@ void VEZIMenuRenderer::_setBackgroundAudio(uint64_t stream)
             const uint64_t remaining = duration - filled;
             const uint64_t end = start + std::min(remaining, length - start);
             _AudioAccessUnitDescriptor first, last;
-            if (source->getAudioAUDescAtScr(start, &first) != 0 || source->getAudioAUDescAtScr(end - 1, &last) != 0)
-                return;
+            int32_t status = source->getAudioAUDescAtScr(start, &first);
+            if (status == 0)
+                status = source->getAudioAUDescAtScr(end - 1, &last);
             uint64_t at = filled;
             uint64_t silence = 0;
-            if (audio->appendDVDAudioAsset(source.get(), first.auID, last.auID + 1, &at, &silence) != 0)
+            if (status == 0)
+                status = audio->appendDVDAudioAsset(source.get(), first.auID, last.auID + 1, &at, &silence);
+            if (status != 0) {
+                // The menu plays without its audio.
+                Platform::systemLog(
+                    QStringLiteral("VEZIMenuRenderer: the audio of menu %1 is dropped: its stream %2 cannot be read "
+                                   "from %3 to %4 (%5)\n")
+                        .arg(m_MenuOID)
+                        .arg(stream)
+                        .arg(start)
+                        .arg(end)
+                        .arg(status));
                 return;
+            }
             const uint64_t now = audio->getDuration();
             // An append that adds nothing would repeat forever.
             if (now <= filled)

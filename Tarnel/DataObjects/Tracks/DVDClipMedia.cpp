@@ -286,8 +286,15 @@ void DVDVideoClip::adjustTransitionDuration(DVDOID transitionID, uint64_t clipDu
 
 void DVDVideoClip::lengthenedForTransition()
 {
-    if (DVDClipTrackP* track = getTrackRole())
-        track->revalidateTrackMarkers(getClipTimePosition());
+    // The slides after this one moved: a slideshow lays its markers out on the slides again; a
+    // track puts the cells of its transitions back where the transitions start.
+    auto* owner = dynamic_cast<DVDTrack*>(transitionOwner());
+    if (!owner)
+        return;
+    if (owner->isSlideshow())
+        owner->updateMarkerPositions(0);
+    else
+        owner->revalidateTransitionMarkers();
 }
 
 bool DVDVideoClip::changeProperty(DVDProperty* property, DVDMessage* message)

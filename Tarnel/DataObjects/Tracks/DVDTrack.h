@@ -157,6 +157,8 @@ public:
     bool isHDTrack() const override;
     uint64_t minDurationForVideoClip() const override;
     uint64_t getPrimaryStreamLength() const override;
+    // A clip of the main video moved or changed: the markers from the time on snap again.
+    void revalidateTrackMarkers(uint64_t afterTime) override { revalidateMarkersAfterTime(afterTime); }
     DVDResolutionSpecPtr getResolutionSpec() const override;
     int32_t getDisplayAspectRatio() const override { return getAspectRatio(); }
     int32_t getTrackOverlayEncoding() const override;

@@ -22,6 +22,7 @@
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDStory.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
+#include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -419,6 +420,13 @@ void DVDTrack::revalidateMarkersAfterTime(uint64_t time)
                 m->setPos(q);
         }
     }
+    // The last highlight span runs to the end of the video, which may have moved: its subtitle
+    // clips are fitted to it again.
+    const uint32_t n = getNumMarkers();
+    const DVDMarker* last = n ? markerAtIndex(n - 1) : nullptr;
+    if (last && last->getTimePosition() < end && last->isButtonHighlight())
+        if (DVDProject* upkeep = DVDSubtitleUpkeepProject(*last))
+            DVDClipStreamInterfacePrivate(*upkeep)._checkSubTitleHighLight_MarkerStatusChanged(last->getID(), true);
 }
 
 // ---- Chapters a video asset carries ----

@@ -7,7 +7,9 @@
 #include "DataObjects/DVDObjectLinkProperty.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DVDViewInfo.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ModelTestSupport.h"
 #include "Runtime/MainThread.h"
@@ -157,8 +159,31 @@ TEST(DVDGroup, CountChangesAreUndoableAndADeletedTileLeaves)
     Tile* one = f.addTile("Menu 1");
     DVDGroup* a = f.addGroup();
     Platform::EndOfTurnQueue::instance().drain();
+    KorrelUndoManager* undo = f.project->getUndoManager()->getKorrelUndoManager();
+    ASSERT_TRUE(undo);
+    Platform::EndOfTurnQueue::instance().drain();
+    undo->removeAllActions();
+    const DVDOID info = DVDGroup::viewInfoOf(one)->getID();
     a->addObjectToWithObject(one);
     EXPECT_EQ(a->getNumObjects(), 1u);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // Undone, the count and the list go back together; redone, they come again.
+    ASSERT_TRUE(undo->canUndo());
+    while (undo->canUndo()) {
+        undo->undo();
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    EXPECT_EQ(a->getNumObjects(), 0u);
+    EXPECT_TRUE(GroupFixture::members(a).empty());
+    EXPECT_EQ(DVDGroup::viewInfoOf(one)->getViewGroupID(), 0u);
+    ASSERT_TRUE(undo->canRedo());
+    while (undo->canRedo()) {
+        undo->redo();
+        Platform::EndOfTurnQueue::instance().drain();
+    }
+    EXPECT_EQ(a->getNumObjects(), 1u);
+    EXPECT_EQ(GroupFixture::members(a), std::vector<DVDOID>{info});
 
     // The tile goes away: its group property is cleaned up and the member leaves.
     const uint32_t pos = f.disk->findChild(one);

@@ -109,7 +109,27 @@ TEST(DVDTextProperty, ArchiveRecords)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->getFileName(), "/media/a.m2v");
     EXPECT_EQ(back->getMaxLength(), 0u); // 1024's low eight bits
-    auto copy = std::static_pointer_cast<DVDFilenameProperty>(back->clone());
+
+    // A record that carries a measured file: size and read right come back from it, and a clone
+    // starts without them.
+    struct MeasuredRecord : PropertyArchiveSupport::Holder {
+        using Holder::Holder;
+        void encodeWithCoder(Platform::SequentialArchiver& coder) const override
+        {
+            static_cast<const DVDStringProperty&>(*property).DVDStringProperty::encodeWithCoder(coder);
+            coder.encodeUnsignedLongLong(5000);
+            coder.encodeChar(1);
+        }
+    } measured(f);
+    auto read = std::dynamic_pointer_cast<DVDFilenameProperty>(PropertyArchiveSupport::readBack(
+        Platform::SequentialArchiver::archivedDataWithRootObject(&measured), f->archiveClassName(),
+        [] { return DVDProperty::createDVDFilenamePropertyWithNSString(1, 0, true, "File", "File", ""); }));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getFileName(), "/media/a.m2v");
+    EXPECT_EQ(read->getFileSize(), 5000u);
+    EXPECT_TRUE(read->haveRightToRead());
+    auto copy = std::static_pointer_cast<DVDFilenameProperty>(read->clone());
+    EXPECT_EQ(copy->getFileName(), "/media/a.m2v");
     EXPECT_EQ(copy->getFileSize(), 0u);
     EXPECT_FALSE(copy->haveRightToRead());
 }

@@ -35,10 +35,10 @@ inline QByteArray archive(const std::shared_ptr<DVDProperty>& p, int32_t version
     return Platform::SequentialArchiver::archivedDataWithRootObject(&holder);
 }
 
-// fresh: an empty property of the same class, which initWithCoder fills.
-inline std::shared_ptr<DVDProperty> roundTrip(const std::shared_ptr<DVDProperty>& p,
-                                              std::function<std::shared_ptr<DVDProperty>()> fresh,
-                                              int32_t version = 2)
+// Reads an archive's root record, written under className, into the property fresh makes (an
+// empty property of that class, which initWithCoder fills).
+inline std::shared_ptr<DVDProperty> readBack(const QByteArray& bytes, const QString& className,
+                                             std::function<std::shared_ptr<DVDProperty>()> fresh)
 {
     // The record is read under the property's own class name (its version decides), by a factory
     // of the tests' own, so the real classes' registrations stay untouched.
@@ -49,11 +49,19 @@ inline std::shared_ptr<DVDProperty> roundTrip(const std::shared_ptr<DVDProperty>
         return std::make_shared<Holder>(property);
     });
     nextFresh() = std::move(fresh);
-    Platform::SequentialUnarchiver reader(archive(p, version));
-    reader.decodeClassNameAsClassName(p->archiveClassName(), readerName);
+    Platform::SequentialUnarchiver reader(bytes);
+    reader.decodeClassNameAsClassName(className, readerName);
     const auto root = reader.decodeRootObject();
     const auto holder = std::dynamic_pointer_cast<Holder>(root);
     return holder ? holder->property : nullptr;
+}
+
+// fresh: an empty property of the same class, which initWithCoder fills.
+inline std::shared_ptr<DVDProperty> roundTrip(const std::shared_ptr<DVDProperty>& p,
+                                              std::function<std::shared_ptr<DVDProperty>()> fresh,
+                                              int32_t version = 2)
+{
+    return readBack(archive(p, version), p->archiveClassName(), std::move(fresh));
 }
 
 } // namespace PropertyArchiveSupport

@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -304,6 +307,52 @@ TEST_F(ParInfoFiles, DefaultPlaceIsReusedAndRewritten)
     EXPECT_EQ(header.isComplete, 1);
     EXPECT_EQ(header.streamSize, uint64_t(QFileInfo(stream).size()));
     EXPECT_EQ(QString::fromUtf8(header.filePath), QFileInfo(stream).absoluteFilePath());
+}
+
+// While it lives, files cannot grow past the given size: writes and size changes beyond it fail
+// with EFBIG instead of raising the signal.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = previous;
+        lower.rlim_cur = bytes;
+        active = setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+    bool active = false;
+};
+
+TEST_F(ParInfoFiles, ARecordThatCannotBeMadeLeavesAnOlderOneAsItWasAndNoNewOne)
+{
+    ASSERT_TRUE(QDir().mkpath(path("PAR")));
+    const QString older = path("PAR/old.m2v.par");
+    const std::vector<uint8_t> olderBytes(3000, 0xEE); // an older record, shorter than the new one
+    ASSERT_TRUE(writeBytes(older, olderBytes));
+    for (const char* name : {"old.m2v", "new.m2v"})
+        ASSERT_TRUE(writeBytes(path(name), indexedStream({fifteenPictureGop()}, 2000)));
+    int16_t reused = 0, fresh = 0;
+    {
+        // The new record (1224 + 15 × 264 bytes) does not fit.
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active);
+        reused = MPEGParInfoInterface(path("old.m2v"), QString(), ntscSettings(), true, nullptr, nullptr);
+        fresh = MPEGParInfoInterface(path("new.m2v"), QString(), ntscSettings(), true, nullptr, nullptr);
+    }
+    EXPECT_NE(reused, 0);
+    EXPECT_NE(fresh, 0);
+    EXPECT_EQ(TestFiles::fileBytes(older), QByteArray(reinterpret_cast<const char*>(olderBytes.data()), 3000));
+    EXPECT_FALSE(QFileInfo::exists(path("PAR/new.m2v.par")));
+    // With room the older record is replaced as usual.
+    ASSERT_EQ(MPEGParInfoInterface(path("old.m2v"), QString(), ntscSettings(), true, nullptr, nullptr), 0);
+    EXPECT_EQ(QFileInfo(older).size(), 1224 + 15 * 264);
 }
 
 TEST_F(ParInfoFiles, StreamsWithoutIndex)

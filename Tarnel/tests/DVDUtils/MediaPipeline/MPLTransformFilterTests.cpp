@@ -69,7 +69,7 @@ TEST_F(MPLTransformChainTest, AFlushWhilePausedWakesTheWorkerAndEmptiesTheQueue)
     // A worker waiting for input could not see the pause request: the flush's marker wakes it (it
     // passes the marker on as an end of stream) and it answers. Without the marker this call hangs.
     source.beginFlush();
-    EXPECT_LE(testLog().matching("out:end of stream").size(), 1u);
+    EXPECT_EQ(testLog().matching("out:end of stream").size(), 1u);
     EXPECT_EQ(kMPLFlushing, source.send("dropped", 2));
     source.endFlush();
     ASSERT_EQ(0, source.send("b", 3));

@@ -12,6 +12,9 @@
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include "../../DataObjects/DiscTestSupport.h"
@@ -104,7 +107,11 @@ public:
                EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(source) +
                                         QStringList{"-frames:v", "1", "-c:v", "mpeg2video", "-g", "15", "-bf", "0",
                                                     "-b:v", "8M", "-maxrate", "9M", "-bufsize", "1835k", "-aspect",
-                                                    "4:3", path("single.m2v")});
+                                                    "4:3", path("single.m2v")}) &&
+               // Half a second of tone: 16 AC-3 frames of 32 ms, shorter than the motion.
+               EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("sine=frequency=440:sample_rate=48000")) +
+                                        QStringList{"-t", "0.5", "-ac", "2", "-c:a", "ac3", "-b:a", "192k",
+                                                    path("tone.ac3")});
     }
 
 protected:
@@ -847,4 +854,63 @@ TEST_F(MenuRendererMotion, AMotionButtonWithAPatchShapePlaysItsClipAsRGBAInsideT
     renderer.stop();
     EXPECT_EQ(nullptr, motion->streamingLayer());
     EXPECT_TRUE(motion->contentLayer()->isVisible());
+}
+
+TEST_F(MenuRendererMotion, BackgroundAudioShorterThanTheMotionRepeatsFromTheMotionStartToCoverIt)
+{
+    // The tone as an author adds it to the menu.
+    const QString tone = path("tone.ac3");
+    const QString copy = QDir(pictureDir.path()).filePath(QStringLiteral("menu-tone.ac3"));
+    ASSERT_TRUE(QFile::copy(tone, copy));
+    DVDOID audio = 0, second = 0;
+    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(copy, &audio, &second, 0, 0, false);
+    ASSERT_TRUE(isValidOID(audio));
+    auto* asset = dynamic_cast<DVDAsset*>(disc.project->getObjectPtr(audio));
+    ASSERT_TRUE(asset);
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    auto* object = dynamic_cast<DVDMenu*>(disc.project->getObjectPtr(menu.menu));
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(object->addAudioAsset(audio, -1, 0));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    constexpr uint64_t kAC3Frame = 864000; // 1536 samples at 48 kHz
+    const uint64_t motion = kFrames * kFrame;
+    const uint64_t toneLength = 16 * kAC3Frame;
+    ASSERT_LT(toneLength, motion / 2);
+    auto* source = dynamic_cast<DVDAudioAsset*>(asset);
+    ASSERT_TRUE(source);
+    // The bytes of an AC-3 frame (a sine whose phase differs from frame to frame).
+    const auto frameBytes = [](DVDAudioAsset& from, uint64_t unit) {
+        _AudioAccessUnitDescriptor d;
+        if (from.getAudioAUDescAtauID(unit, &d) != 0 || d.size == 0)
+            return QByteArray();
+        QByteArray bytes(qsizetype(d.size), 0);
+        uint64_t got = 0;
+        if (from.read(bytes.data(), d.size, d.offset, &got) != 0 || got != d.size)
+            return QByteArray();
+        return bytes;
+    };
+    // Starting at the motion start the tone repeats until it covers the motion; the last piece is
+    // cut short, to within a frame.
+    for (const uint64_t first : {uint64_t(0), uint64_t(4)}) {
+        const uint64_t start = first * kAC3Frame;
+        SCOPED_TRACE(start);
+        DVDMenuInterface(*disc.project).setMenuMotionStart(menu.menu, start);
+        Platform::EndOfTurnQueue::instance().drain();
+        VEZIMenuRenderer renderer(canvas);
+        renderer.setMenu(menu.menu, disc.project.get());
+        const auto played = std::dynamic_pointer_cast<DVDVirtualAudioAsset>(renderer.backgroundAudio());
+        ASSERT_TRUE(played);
+        EXPECT_GE(played->getDuration(), motion);
+        EXPECT_LT(played->getDuration(), motion + kAC3Frame);
+        // Frame k plays the tone's frame first + k mod (16 - first).
+        const uint64_t piece = 16 - first;
+        for (const uint64_t k : {uint64_t(0), piece - 1, piece, piece + 1, 2 * piece + 3}) {
+            const QByteArray got = frameBytes(*played, k);
+            ASSERT_FALSE(got.isEmpty()) << k;
+            EXPECT_EQ(got, frameBytes(*source, first + k % piece)) << "frame " << k;
+        }
+    }
 }

@@ -711,3 +711,37 @@ TEST(DVDSlideshow, ANewTrackTransitionLengthensSlidesTooShortForIt)
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_EQ(f.slides()->getClip(1)->getDurationForInterface(), 20 * kNTSCFrame);
 }
+
+TEST(DVDSlideshow, MarkersFollowTheSlidesAfterASlideGrowsForItsTransition)
+{
+    SlideshowFixture f;
+    f.show->setAudioMode(DVDTrack::kNormalAudio);
+    f.addSlides(3);
+    ASSERT_EQ(f.slideLength, 5 * kNTSCSecond);
+    DVDClip* middle = f.slides()->getClip(1);
+    // The middle slide's own transition needs 9 s: taking it lengthens the slide to 9 s and the
+    // 15 frames of minimum VOBU time, and the third slide moves along.
+    auto* own = dynamic_cast<DVDTransition*>(middle->getChildObj(middle->findChildByName("Transition")));
+    ASSERT_TRUE(own);
+    own->setParameters({{"InternalName", "Dissolve"},
+                        {"Duration", QVariantMap{{"Min", 9.0}, {"Max", 10.0}, {"Default", 9.0}}}});
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(f.ui->setSingleChoiceProperty(middle->getID(), "TransitionMode", DVDVideoClip::kOwnTransition));
+    Platform::EndOfTurnQueue::instance().drain();
+    const uint64_t third = 5 * kNTSCSecond + 9 * kNTSCSecond + 15 * kNTSCFrame;
+    ASSERT_EQ(f.slides()->getClip(2)->getStartTime(), third);
+    // Each slide keeps its chapter marker at its start; the middle one's cell sits where its
+    // transition starts.
+    const auto chapters = f.show->getChapterMarkerArray();
+    ASSERT_EQ(chapters.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const auto* chapter = dynamic_cast<const DVDMarker*>(f.project->getObjectPtr(chapters[i]));
+        ASSERT_TRUE(chapter) << i;
+        EXPECT_EQ(chapter->getTimePosition(), f.slides()->getClip(i)->getStartTime()) << i;
+    }
+    const DVDMarker* cell = f.show->cellMarkerAtTransitionForSlide(middle);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->getTimePosition(), slideTransitionStart(middle));
+    EXPECT_LT(cell->getTimePosition(), third);
+    EXPECT_EQ(f.show->getNumMarkers(), 4u);
+}

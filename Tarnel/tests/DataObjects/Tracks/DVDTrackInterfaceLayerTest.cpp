@@ -22,6 +22,25 @@
 
 using namespace track_test;
 
+namespace {
+// The key frames of an NTSC stream as ffprobe numbers them, in DVD time from the stream's start.
+std::set<uint64_t> keyFrameTimes(const std::string& path)
+{
+    std::set<uint64_t> gops;
+    std::istringstream keys(M2VTest::runCapture("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame "
+                                             "-of csv=p=0 '" + path + "'"));
+    uint64_t frame = 0;
+    for (std::string line; std::getline(keys, line);) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue; // ffprobe separates some frames by empty lines
+        if (line.rfind("1", 0) == 0)
+            gops.insert(frame * 900900);
+        ++frame;
+    }
+    return gops;
+}
+} // namespace
+
 // ---- Settings ----
 
 TEST(DVDTrackInterfaceLayer, UltimateMenuKeyTargetsResolveSameAsDisc)
@@ -148,18 +167,7 @@ TEST(DVDTrackMarkers, NewMarkersLandOnGOPsAtLeastAFractionOfASecondApart)
     ASSERT_EQ(video->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
     ASSERT_TRUE(f.track->getVideoStream(0)->newClipAtWithAsset(video, uint64_t(0)));
     Platform::EndOfTurnQueue::instance().drain();
-    // The key frames as ffprobe numbers them, in DVD time.
-    std::set<uint64_t> gops;
-    std::istringstream keys(M2VTest::runCapture("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame "
-                                             "-of csv=p=0 '" + f.m2vPath + "'"));
-    uint64_t frame = 0;
-    for (std::string line; std::getline(keys, line);) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue; // ffprobe separates some frames by empty lines
-        if (line.rfind("1", 0) == 0)
-            gops.insert(frame * 900900);
-        ++frame;
-    }
+    const std::set<uint64_t> gops = keyFrameTimes(f.m2vPath);
     ASSERT_GT(gops.size(), 10u);
 
     const uint64_t least = 10810800; // 0.4 s of NTSC time
@@ -346,4 +354,61 @@ TEST(DVDTrackMarkers, PopulatingFromAVideoAssetReplacesTheStream)
     EXPECT_EQ(only->getStartTime(), 0u);
     EXPECT_EQ(f.track->getNumMarkers(), 1u);
     EXPECT_EQ(f.track->getFirstVideoAsset(), video);
+}
+
+TEST(DVDTrackMarkers, EditsOfTheMainVideoSnapTheMarkersAfterThemToItsGOPs)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    InterfaceFixture f(true);
+    // Two streams: 100 pictures (GOPs of 15 and a last one of 10) and 300.
+    DVDMPEGVideoAsset* shortVideo = f.importStream(100);
+    ASSERT_TRUE(shortVideo);
+    const std::set<uint64_t> shortGOPs = keyFrameTimes(f.m2vPath);
+    DVDMPEGVideoAsset* longVideo = f.importStream(300);
+    ASSERT_TRUE(longVideo);
+    const std::set<uint64_t> longGOPs = keyFrameTimes(f.m2vPath);
+    ASSERT_EQ(shortVideo->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    ASSERT_EQ(longVideo->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    constexpr uint64_t kFrame = 900900, kGOP = 15 * kFrame;
+    // Whether the time is a key frame of the clip.
+    const auto onGOP = [](const DVDClip* clip, const std::set<uint64_t>& gops, uint64_t t) {
+        return t >= clip->getStartTime() && gops.count(t - clip->getStartTime()) > 0;
+    };
+    DVDStream* main = f.track->getVideoStream(0);
+    DVDClip* first = main->newClipAtWithAsset(shortVideo, uint64_t(0));
+    ASSERT_TRUE(first);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    // A marker put where an editor's message puts it, two pictures past a key frame.
+    DVDMarker* marker = f.addMarker(4 * kGOP + 2 * kFrame);
+    ASSERT_TRUE(marker);
+    ASSERT_FALSE(onGOP(first, shortGOPs, marker->getTimePosition()));
+
+    // The clip's length changed: the marker snaps to a key frame near it.
+    first->setDurationForInterface(90 * kFrame);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(onGOP(first, shortGOPs, marker->getTimePosition())) << marker->getTimePosition();
+    EXPECT_LT(std::max(marker->getTimePosition(), 4 * kGOP + 2 * kFrame) -
+                  std::min(marker->getTimePosition(), 4 * kGOP + 2 * kFrame),
+              kGOP);
+
+    // A clip added after it: a marker inside the new clip snaps to one of the new clip's key frames.
+    const uint64_t end = first->getEndTime();
+    DVDMarker* later = f.addMarker(end + 3 * kGOP + 5 * kFrame);
+    ASSERT_TRUE(later);
+    DVDClip* second = main->newClipAtWithAsset(longVideo, end);
+    ASSERT_TRUE(second);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(second->getStartTime(), end);
+    EXPECT_TRUE(onGOP(second, longGOPs, later->getTimePosition())) << later->getTimePosition();
+
+    // The first clip deleted: the long clip starts at 0 and the markers snap to its key frames.
+    ASSERT_TRUE(main->deleteClipWithClipIndex(0));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(main->numberOfClips(), 1u);
+    ASSERT_EQ(second->getStartTime(), 0u);
+    for (uint32_t i = 0; i < f.track->getNumMarkers(); ++i)
+        EXPECT_TRUE(onGOP(second, longGOPs, f.track->markerAtIndex(i)->getTimePosition()))
+            << i << " at " << f.track->markerAtIndex(i)->getTimePosition();
 }

@@ -188,4 +188,19 @@ TEST(DVDClipStreamInterfacePrivate, MarkersMovedAddedAndDeleted)
     EXPECT_EQ(f.spans(), (Spans{{10, 24, 0}}));
 }
 
+TEST(DVDClipStreamInterfacePrivate, TheLastHighlightSpanFollowsTheVideoWhenItGrows)
+{
+    SubtitleFixture f;
+    DVDMarker* thirty = f.addMarker(30 * f.second, kChapterCell | kHighlight);
+    ASSERT_TRUE(thirty);
+    f.subtitle({{30, 40}});
+    // Ten more seconds of video after the first clip: the span from the last marker now runs to 50 s.
+    auto more = f.asset(DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2, 10 * f.second);
+    ASSERT_TRUE(f.track->getVideoStream(0)->newClipAtWithAsset(more.get(), 40 * f.second));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.track->getPrimaryStreamLength(), 50 * f.second);
+    EXPECT_EQ(thirty->getTimePosition(), 30 * f.second);
+    EXPECT_EQ(f.spans(), (Spans{{30, 50, 0}}));
+}
+
 } // namespace

@@ -11,9 +11,9 @@
 //   - every cell of every program chain (first play, the menu language units, the titles): its first
 //     sector and last VOBU start are navigation packs of the cell's VOB id and cell id (of an interleaved
 //     cell: its VOBUs among the other angles' ones), the last sector ends a VOBU, and the cell's playback
-//     time is the span of its VOBUs (first VOBU start to the end of the last VOBU that carries video, or of
-//     its last VOBU when none does: audio that outlasts the pictures plays on, the cell is its video), never
-//     0 for a cell with VOBUs
+//     time is the span of its VOBUs (first VOBU start to the end of the last VOBU that carries video when
+//     more than one does: audio that outlasts moving pictures plays on, the cell is its video; else to the
+//     end of its last VOBU: a still is held while the VOBUs after it play), never 0 for a cell with VOBUs
 //     (the further angles of an angle block play for the block's time: their first angle's);
 //   - every time map entry is a navigation pack of a cell of its title's chain, whose VOBU holds the
 //     entry's time;
@@ -540,9 +540,13 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
             continue;
         }
         const NavPack& a = set.navs.at(span.vobus.front());
-        auto lastPicture = std::find_if(span.vobus.rbegin(), span.vobus.rend(),
-                                        [&](uint32_t v) { return set.navs.at(v).video; });
-        const NavPack& z = set.navs.at(lastPicture == span.vobus.rend() ? span.vobus.back() : *lastPicture);
+        // Moving pictures (video in more than one VOBU) play for their own span, audio after them left out;
+        // a still (one VOBU of video) is held for as long as the VOBUs after it play.
+        const auto withVideo = std::count_if(span.vobus.begin(), span.vobus.end(),
+                                             [&](uint32_t v) { return set.navs.at(v).video; });
+        const auto lastPicture = std::find_if(span.vobus.rbegin(), span.vobus.rend(),
+                                              [&](uint32_t v) { return set.navs.at(v).video; });
+        const NavPack& z = set.navs.at(withVideo > 1 ? *lastPicture : span.vobus.back());
         span.firstStart = a.start;
         const uint64_t length = z.end > a.start ? z.end - a.start : 0;
         if (!span.angleFollower)

@@ -1,18 +1,20 @@
 // The disc's limits where the author passes them in the program's window: Project > Add Track, Add
-// Slideshow and Add Story on a disc that holds 99 titles already add nothing, and the window says
-// which limit.
+// Slideshow and Add Story on a disc that holds 99 titles already, and the outline's Add Video Title Set
+// button on a disc of 99 title sets, add nothing, and the window says which limit.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
 #include "VEZIProjectDocument.h"
 
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -83,4 +85,23 @@ TEST_F(ProgramDiscLimitsTest, AHundredthTitleIsRefusedAndTheWindowSaysWhy)
         EXPECT_EQ(disc.getNumDiskSlideShows(), 0u);
         EXPECT_EQ(tracks.getNumTrackStories(tracks.getDiskTrackID(0)), 0u);
     }
+}
+
+TEST_F(ProgramDiscLimitsTest, AHundredthTitleSetIsRefusedAndTheWindowSaysWhy)
+{
+    VEZIProject* project = document->project();
+    DVDVideoTitleSetInterface sets(*project);
+    while (sets.numVideoTitleSets() < 99)
+        ASSERT_TRUE(isValidOID(sets.createVideoTitleSet()));
+    programRunLoop();
+    QToolButton* add = window->findChild<QToolButton*>(QStringLiteral("addVTSButton"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(programWaitFor([add] { return add->isVisible(); }));
+    ASSERT_TRUE(add->isEnabled()) << "the button says why when it is clicked";
+    QTest::mouseClick(add, Qt::LeftButton);
+    programRunLoop();
+    const QStringList said = alertsShown();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().contains(QStringLiteral("A disc holds at most 99 video title sets."))) << said.front().toStdString();
+    EXPECT_EQ(sets.numVideoTitleSets(), 99u);
 }

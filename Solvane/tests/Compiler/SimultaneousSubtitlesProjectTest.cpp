@@ -36,26 +36,6 @@ constexpr uint32_t kStreams = 32;
 // The colours of the nine angles.
 const char* const kAngleColours[9] = {"red", "lime", "blue", "yellow", "cyan", "magenta", "white", "black", "orange"};
 
-// The mean colour of each picture of a program stream or video file, as ffmpeg decodes it.
-std::vector<std::array<double, 3>> pictureColours(const QString& path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-vf", "scale=8:8", "-f",
-                                            "rawvideo", "-pix_fmt", "rgb24", "-"});
-    EXPECT_TRUE(ffmpeg.waitForFinished(120000));
-    const QByteArray raw = ffmpeg.readAllStandardOutput();
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-    std::vector<std::array<double, 3>> out;
-    constexpr int kPicture = 8 * 8 * 3;
-    for (qsizetype at = 0; at + kPicture <= raw.size(); at += kPicture) {
-        std::array<double, 3> mean{};
-        for (int i = 0; i < kPicture; ++i)
-            mean[size_t(i % 3)] += uint8_t(raw.at(at + i)) / 64.0;
-        out.push_back(mean);
-    }
-    return out;
-}
-
 // The pictures as runs of the angle whose colour each is nearest ("1x60 9x30"), given each angle's
 // colour.
 QString angleRuns(const std::vector<std::array<double, 3>>& pictures, const std::vector<std::array<double, 3>>& angles)

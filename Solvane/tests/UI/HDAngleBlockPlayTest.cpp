@@ -28,25 +28,13 @@ using namespace CompilerTest;
 
 namespace {
 
-// The colour of each decoded picture, as the letter of the angle whose colour it is nearest: 'r'
-// (angle 1, red) or 'b' (angle 2, blue), '?' for neither.
-QString pictureColours(const QString& dump)
+// The colour of each decoded picture, as the letter of the angle whose colour it is: 'r' (angle 1, red)
+// or 'b' (angle 2, blue), '?' for neither.
+QString pictureLetters(const QString& dump)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", dump, "-map", "0:v", "-vf", "scale=8:8", "-f",
-                                            "rawvideo", "-pix_fmt", "rgb24", "-"});
-    EXPECT_TRUE(ffmpeg.waitForFinished(120000));
-    const QByteArray raw = ffmpeg.readAllStandardOutput();
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
     QString colours;
-    constexpr int kPicture = 8 * 8 * 3;
-    for (qsizetype at = 0; at + kPicture <= raw.size(); at += kPicture) {
-        long sum[3] = {};
-        for (int p = 0; p < kPicture; ++p)
-            sum[p % 3] += uint8_t(raw.at(at + p));
-        const long r = sum[0] / 64, b = sum[2] / 64;
+    for (const auto& [r, g, b] : pictureColours(dump))
         colours += r > 150 && b < 100 ? QLatin1Char('r') : b > 150 && r < 100 ? QLatin1Char('b') : QLatin1Char('?');
-    }
     return colours;
 }
 
@@ -121,7 +109,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         const QRegularExpressionMatch end = QRegularExpression(QStringLiteral("end units (\\d+)")).match(run.output);
         w.units = end.hasMatch() ? end.captured(1).toInt() : 0;
-        w.colours = pictureColours(dump);
+        w.colours = pictureLetters(dump);
         return w;
     }
 

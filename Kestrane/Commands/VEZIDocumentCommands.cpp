@@ -616,10 +616,11 @@ const QStringList& VEZIDocumentCommands::validatedActions()
 bool VEZIDocumentCommands::validateAction(const QString& action, QAction* item)
 {
     VEZIProject* project = m_document.project();
+    // At the disc's title limit the commands stay enabled: the disc refuses the new title and the
+    // command's alert says which limit (a greyed item would not say why).
     if (action == QLatin1String("addTrack:") || action == QLatin1String("addSlideshow:") ||
-        action == QLatin1String("addStory:")) {
-        return project && QAVAdditions::canAddTrackStoryOrSlideshow(*project);
-    }
+        action == QLatin1String("addStory:"))
+        return project != nullptr;
     if (action == QLatin1String("addLanguage:")) {
         if (!project)
             return false;

@@ -176,7 +176,8 @@ void QAVOutlineModule::updateAddVTSButton()
 {
     if (!m_addVTSButton)
         return;
-    m_addVTSButton->setEnabled(m_vtsModule->project() && m_vtsModule->canAddVideoTitleSet());
+    // Enabled at the limit as well: a click then says which limit, where a greyed button would not.
+    m_addVTSButton->setEnabled(m_vtsModule->project() != nullptr);
 }
 
 QVariantMap QAVOutlineModule::contentConfigurationDictionary()

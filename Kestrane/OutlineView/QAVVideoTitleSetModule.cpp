@@ -224,7 +224,8 @@ DVDOID QAVVideoTitleSetModule::addVideoTitleSet()
     const uint32_t frame = undo ? undo->openUndoFrame(localizedText(QStringLiteral("ProjectOutline"),
                                                                       QStringLiteral("AddVideoTitleSetAction")))
                                 : 0;
-    const DVDOID set = vts.canAddVideoTitleSet() ? vts.createVideoTitleSet() : 0;
+    // At the standard's maximum the title-set folder refuses the new set and records which limit.
+    const DVDOID set = vts.createVideoTitleSet();
     if (undo)
         undo->closeUndoFrame(frame);
     if (!isValidOID(set)) {
@@ -249,8 +250,9 @@ DVDOID QAVVideoTitleSetModule::addVideoTitleSet()
 bool QAVVideoTitleSetModule::validateLocalUserInterfaceItem(QAction* item)
 {
     const QString action = NorvActionName(item);
+    // Enabled at the limit as well: the command's alert then says which limit (a greyed item would not).
     if (action == QStringLiteral("addVideoTitleSet:"))
-        return canAddVideoTitleSet();
+        return project() != nullptr;
     if (action == QStringLiteral("resetVideoTitleSet:")) {
         const QList<DVDOID> selected = selectedObjects();
         return project() && selected.size() == 1 &&

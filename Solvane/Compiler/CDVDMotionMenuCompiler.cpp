@@ -188,10 +188,12 @@ uint32_t CDVDMotionMenuCompiler::Mux(const QString& videoTsFolder, CVobuTable& t
                                                       eProgressPhaseMuxing, 0);
         if (const uint32_t status = MuxMenuVOBFile(muxer, out, path, *mInfo, mMuxPassValue, 0, *this))
             return status;
-        // Audio that ends after the last picture leaves a last VOBU without video, whose navigation
-        // pack gives the table no end time: the menu then ends with its video.
-        if (table.GetEndSCR() == 0 && table.GetNumVobus() > 0)
-            table.SetEndSCR(mMenuVideo->getDuration());
+        // Audio that ends after the last picture leaves last VOBUs without video, whose navigation packs
+        // end with the audio (or give the table no end time): the menu, its cells and the next
+        // language's VOB on the table's time line still end with its video.
+        const uint64_t videoEnd = mMenuVideo->getDuration();
+        if (table.GetNumVobus() > 0 && (table.GetEndSCR() == 0 || table.GetEndSCR() > videoEnd))
+            table.SetEndSCR(videoEnd);
         return 0;
     } catch (CStdException& e) {
         return uint32_t(e.ErrorCode());

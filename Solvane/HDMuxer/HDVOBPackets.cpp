@@ -9,6 +9,7 @@
 #include "HDMuxer/HD_DVDMuxer.h"
 #include "Muxer/AudioGapList.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/PackLayout.h"
 
 #include <QString>
 #include <algorithm>
@@ -451,6 +452,10 @@ int32_t CHDVOBFile::WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_
     if (newSCR) {
         std::memcpy(copy, desc->data, HD_SIZE_DVD_PACK);
         ModifySCRField(info->nNumBytesWritten, copy);
+        // Another angle's copy leaves at that angle's own clock: a subpicture pack that would leave
+        // after its unit is due fails the session as the main angle's would.
+        if (desc->packType == NV_SUBPIC_PACK && PackLayout::LeavesAfter(copy, desc->firstTime + m_nSPPTSOffset))
+            throw CStdException(MUX_BITRATE_TOO_HIGH);
         info->nNumBytesWritten += HD_SIZE_DVD_PACK;
         bytes = copy;
     }

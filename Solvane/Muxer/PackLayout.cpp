@@ -33,6 +33,15 @@ void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension)
     scr[5] = uint8_t(((extension << 1) & 0xFE) | 0x01);
 }
 
+uint64_t ReadSCR(const uint8_t* scr)
+{
+    const uint64_t base = (uint64_t(scr[0] & 0x38) << 27) | (uint64_t(scr[0] & 0x03) << 28) | (uint64_t(scr[1]) << 20) |
+                          (uint64_t(scr[2] & 0xF8) << 12) | (uint64_t(scr[2] & 0x03) << 13) | (uint64_t(scr[3]) << 5) |
+                          (uint64_t(scr[4]) >> 3);
+    const uint32_t extension = (uint32_t(scr[4] & 0x03) << 7) | (uint32_t(scr[5]) >> 1);
+    return base * 300 + extension;
+}
+
 void FillTimeStamp(uint8_t* field, uint64_t v)
 {
     field[0] = uint8_t((field[0] & 0xF1) | ((v >> 29) & 0x06));

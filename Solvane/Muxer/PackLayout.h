@@ -25,6 +25,11 @@ double ClockToSCR(uint64_t clock, uint64_t offset, double rate, uint64_t& base, 
                   const char* sourceName);
 // The six SCR bytes of a pack header (offset 4).
 void FillSCRBytes(uint8_t* scr, uint64_t base, uint32_t extension);
+// The SCR (27 MHz) those six bytes hold.
+uint64_t ReadSCR(const uint8_t* scr);
+// Whether a kept subpicture pack given a later SCR for another angle (the pack header at pack) would
+// leave after its unit is due at due90 (90 kHz, on the pack clock's time line).
+inline bool LeavesAfter(const uint8_t* pack, uint64_t due90) { return ReadSCR(pack + 4) > due90 * 300; }
 // A 90 kHz value into a 5-byte time-stamp field, keeping the field's prefix nibble and markers.
 void FillTimeStamp(uint8_t* field, uint64_t v90);
 // A padding packet of length bytes (at least 6): 00 00 01 BE, length − 6, then FF bytes.

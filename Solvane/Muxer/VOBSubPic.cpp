@@ -220,6 +220,16 @@ int32_t CVOBFile::WriteSavedNonVideoPacks(NonVideoPackMap::iterator it, uint8_t 
     if (modify) {
         std::memcpy(copy, desc->data, kPackSize);
         ModifySCRField(info->nNumBytesWritten, copy);
+        // Another angle's copy leaves at that angle's own clock: a subpicture pack that would leave
+        // after its unit is due fails the session as the main angle's would.
+        if (desc->packType == NV_SUBPIC_PACK && PackLayout::LeavesAfter(copy, desc->firstTime + m_nFirstVideoFramePTS)) {
+            AUX_DATA_FEED_STRUCT unit;
+            unit.streamNum = desc->streamID;
+            unit.time = desc->firstTime;
+            if (m_pMuxer)
+                m_pMuxer->NoteLateSubPicture(unit);
+            throw CStdException(MUX_BITRATE_TOO_HIGH);
+        }
         info->nNumBytesWritten += kPackSize;
         bytes = copy;
     }

@@ -54,6 +54,10 @@ public:
         return media;
     }
     QString clip, tone;
+    // NTSC: 10 s of 29.97 pictures in closed GOPs of 15 (I and P pictures: with B pictures a closed GOP
+    // of 15 is cut to 13), and 6.006 s of AC-3 (188 frames of 32 ms: its
+    // last frame ends past the video of a 6 s menu).
+    QString ntscClip, ntscTone;
     bool made = false;
 
 private:
@@ -69,6 +73,15 @@ private:
                                   "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
                                   clip.toStdString()}) == 0 &&
                MuxerTest::makeTestTone(tone.toStdString(), 440, "1.5", "ac3", {"-b:a", "192k"}) == 0;
+        ntscClip = dir.filePath(QStringLiteral("background-ntsc.m2v"));
+        ntscTone = dir.filePath(QStringLiteral("menu-ntsc.ac3"));
+        made = made &&
+               DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=720x480:rate=30000/1001", "-frames:v", "300", "-c:v", "mpeg2video",
+                                  "-g", "15", "-bf", "0", "-flags", "+cgop", "-sc_threshold", "1000000000", "-b:v",
+                                  "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3",
+                                  ntscClip.toStdString()}) == 0 &&
+               MuxerTest::makeTestTone(ntscTone.toStdString(), 440, "6.006", "ac3", {"-b:a", "192k"}) == 0;
     }
     QTemporaryDir dir;
 };
@@ -370,5 +383,71 @@ TEST_F(MotionMenu, TheSecondLanguagesMenuVOBBeginsAtItsOwnNavigationPackAfterThe
         EXPECT_EQ(pack->second, std::make_pair(m.captured(1), m.captured(2))) << m.captured(0).toStdString();
     }
     EXPECT_EQ(vobs.size(), 2u) << ifo.output.toStdString();
+#endif
+}
+
+namespace {
+
+// A playback time printed by the title set reader ("hh:mm:ss.ff", BCD, the frame byte's rate bits
+// included) in 29.97 frames.
+int64_t ntscFrames(const QString& time)
+{
+    const QStringList parts = time.split(QRegularExpression(QStringLiteral("[:.]")));
+    if (parts.size() != 4)
+        return -1;
+    const auto bcd = [](const QString& hex, int mask) {
+        const int v = hex.toInt(nullptr, 16) & mask;
+        return (v >> 4) * 10 + (v & 0x0F);
+    };
+    return ((int64_t(bcd(parts[0], 0xFF)) * 60 + bcd(parts[1], 0xFF)) * 60 + bcd(parts[2], 0xFF)) * 30 +
+           bcd(parts[3], 0x3F);
+}
+
+} // namespace
+
+TEST_F(MotionMenu, ALoopCellLastsAsLongAsItsVideoWhenTheAudioOutlastsIt)
+{
+    // NTSC, 180 pictures (6.006 s) with its loop from the fifth GOP (2.002 s) on and 6.006 s of audio,
+    // whose last frame ends past the video; a second language is appended after the first one's VOB.
+    constexpr uint64_t kNTSCSecond = 27000000;
+    MotionMenuProject f(6 * kNTSCSecond * 1001 / 1000, 0);
+    f.project.ntsc = true;
+    f.project.languages = 2;
+    f.project.object(f.menu)->timePerFrame = kNTSCSecond * 1001 / 30000;
+    f.project.assetFiles[f.background] = MotionMedia::get().ntscClip;
+    auto& facts = f.project.menuCompileFacts[f.menu];
+    facts.twoCell = true;
+    facts.validLoop = true;
+    facts.loopPoint = 2 * kNTSCSecond * 1001 / 1000;
+    const DVDOID clip = f.project.add({});
+    f.project.object(f.menu)->audioStreams.push_back({f.project.add({}), true, {{clip, 0, 0, false}}});
+    f.project.assetFiles[clip] = MotionMedia::get().ntscTone;
+    facts.audioAsset = clip;
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(buildMenus(f.project, dir.path()));
+
+#ifdef SOLVANE_VTSI_READ_CHECK
+    // libdvdread: in each language's menu the intro and the loop cell add up to the video's 180
+    // pictures, and so does the PGC.
+    const ToolRun ifo = runTool(QStringLiteral(SOLVANE_VTSI_READ_CHECK), {dir.path(), QStringLiteral("1")});
+    ASSERT_EQ(ifo.exitCode, 0) << ifo.output.toStdString();
+    static const QRegularExpression pgcLine(QStringLiteral("^menu_pgc \\d+ programs 2 cells 2 time (\\S+) "),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression cellLine(QStringLiteral("^menu_pgc_cell_time \\d+ (\\d+) (\\S+)$"),
+                                             QRegularExpression::MultilineOption);
+    int pgcs = 0;
+    for (auto it = pgcLine.globalMatch(ifo.output); it.hasNext(); ++pgcs)
+        EXPECT_NEAR(ntscFrames(it.next().captured(1)), 180, 1) << ifo.output.toStdString();
+    EXPECT_EQ(pgcs, 2) << ifo.output.toStdString();
+    std::vector<int64_t> cells;
+    for (auto it = cellLine.globalMatch(ifo.output); it.hasNext();)
+        cells.push_back(ntscFrames(it.next().captured(2)));
+    ASSERT_EQ(cells.size(), 4u) << ifo.output.toStdString();
+    for (size_t language = 0; language < 2; ++language) {
+        SCOPED_TRACE(language);
+        // 60 pictures of intro, 120 of loop.
+        EXPECT_NEAR(cells[2 * language], 60, 1) << ifo.output.toStdString();
+        EXPECT_NEAR(cells[2 * language + 1], 120, 1) << ifo.output.toStdString();
+    }
 #endif
 }

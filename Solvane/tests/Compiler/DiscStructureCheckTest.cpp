@@ -1,7 +1,8 @@
 // The structural disc check itself: a sound disc built from a short movie passes it, and each kind of
 // fault it is there to catch, written by hand into a copy of that disc (an address table entry off its
 // navigation pack, a cell time that is not the span of its VOBUs, a time map entry at the wrong VOBU, a
-// navigation pack whose own block, times, end address or cell id disagree), fails it with its own line.
+// navigation pack whose own block, times, end address or cell id disagree, a subpicture unit that arrives
+// after its time), fails it with its own line.
 #include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -45,6 +46,16 @@ struct TitleSet {
     // The PCI and DSI data of the navigation pack at the block.
     qsizetype pci(uint32_t block) const { return qsizetype(block) * 2048 + 0x2D; }
     qsizetype dsi(uint32_t block) const { return qsizetype(block) * 2048 + 0x407; }
+    // The first pack of private stream 1 with a PTS from the block on: its PES packet.
+    qsizetype privatePES(uint32_t from) const
+    {
+        for (qsizetype at = qsizetype(from) * 2048; at + 2048 <= vob.size(); at += 2048) {
+            const qsizetype pes = at + 14 + (uint8_t(vob.at(at + 13)) & 7);
+            if (get(vob, pes, 4) == 0x000001BDu && (uint8_t(vob.at(pes + 7)) & 0x80))
+                return pes;
+        }
+        return -1;
+    }
 };
 
 struct Fault {
@@ -153,6 +164,17 @@ TEST_F(DiscStructureCheck, ASoundDiscPassesAndEachFaultWrittenIntoItFailsWithIts
              put(t.vob, t.dsi(0) + 0x26, 4, t.vobu(1));
          },
          QStringLiteral("interleaved VOBU at block 0 (VOB 1 cell 1): the last unit of its VOB names a next unit (%2)")},
+        {"a subpicture unit that arrives after its time",
+         [](TitleSet& t) {
+             // An audio pack of the second VOBU on made the first pack of a subpicture unit due at 0.
+             const qsizetype pes = t.privatePES(t.vobu(2));
+             ASSERT_GT(pes, 0);
+             t.vob[pes + 9 + uint8_t(t.vob.at(pes + 8))] = char(0x20);
+             const char zero[5] = {char((uint8_t(t.vob.at(pes + 9)) & 0xF0) | 1), 0, 1, 0, 1};
+             for (int i = 0; i < 5; ++i)
+                 t.vob[pes + 9 + i] = zero[i];
+         },
+         QStringLiteral("the subpicture unit of stream 1 at block ")},
         {"a navigation pack that names another block",
          [](TitleSet& t) { put(t.vob, t.pci(t.vobu(1)), 4, t.vobu(1) + 5); },
          QStringLiteral("navigation pack at block %2 names block %3 (PCI)")},

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace CompilerTest {
 
 // A logged build of a project whose media ffmpeg makes and whose disc ffprobe checks: skipped
@@ -91,6 +94,27 @@ inline DVDOID importTone(DVDProject& project, const QTemporaryDir& dir, int seco
                    "ac3", "-b:a", "192k", path});
     EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
     return importAsset(project, path);
+}
+
+// The mean colour (red, green, blue, 0-255) of each picture of a video file or a played program
+// stream, as ffmpeg decodes its first video stream, in the order it gives them.
+inline std::vector<std::array<double, 3>> pictureColours(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:v:0", "-vf", "scale=8:8", "-f",
+                                            "rawvideo", "-pix_fmt", "rgb24", "-"});
+    EXPECT_TRUE(ffmpeg.waitForFinished(120000)) << path.toStdString();
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    std::vector<std::array<double, 3>> out;
+    constexpr int kPicture = 8 * 8 * 3;
+    for (qsizetype at = 0; at + kPicture <= raw.size(); at += kPicture) {
+        std::array<double, 3> mean{};
+        for (int i = 0; i < kPicture; ++i)
+            mean[size_t(i % 3)] += uint8_t(raw.at(at + i)) / 64.0;
+        out.push_back(mean);
+    }
+    return out;
 }
 
 // A new track of the disc named `name` whose streams the video asset fills (its sound too, where it

@@ -3,7 +3,9 @@
 // disc holds 32 subpicture streams (libdvdread's title set attributes, ffprobe's stream list), and in
 // every angle as libdvdnav plays it every subpicture unit has arrived whole before it is presented:
 // its last pack's SCR and the pack's transfer time at the pack header's mux rate, read from the
-// played program stream's bytes, lie before the PTS of the unit's first pack.
+// played program stream's bytes, lie before the PTS of the unit's first pack. Each angle has a colour
+// of its own and the title two chapters: every angle libdvdnav plays shows only its own colour in both,
+// and an angle chosen as the second chapter starts, or inside the first, shows from there on to the end.
 #include "OpenProjectTestSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -29,6 +32,39 @@ using namespace CompilerTest;
 namespace {
 
 constexpr uint32_t kStreams = 32;
+
+// The colours of the nine angles.
+const char* const kAngleColours[9] = {"red", "lime", "blue", "yellow", "cyan", "magenta", "white", "black", "orange"};
+
+// The pictures as runs of the angle whose colour each is nearest ("1x60 9x30"), given each angle's
+// colour.
+QString angleRuns(const std::vector<std::array<double, 3>>& pictures, const std::vector<std::array<double, 3>>& angles)
+{
+    QStringList runs;
+    int current = -1, length = 0;
+    for (const auto& picture : pictures) {
+        int nearest = 0;
+        double best = 1e18;
+        for (size_t a = 0; a < angles.size(); ++a) {
+            double d = 0;
+            for (size_t k = 0; k < 3; ++k)
+                d += (picture[k] - angles[a][k]) * (picture[k] - angles[a][k]);
+            if (d < best) {
+                best = d;
+                nearest = int(a) + 1;
+            }
+        }
+        if (nearest != current && length) {
+            runs << QStringLiteral("%1x%2").arg(current).arg(length);
+            length = 0;
+        }
+        current = nearest;
+        ++length;
+    }
+    if (length)
+        runs << QStringLiteral("%1x%2").arg(current).arg(length);
+    return runs.join(QLatin1Char(' '));
+}
 
 // The cues every stream shares, in tenths of a second: on and off (the second 1.5 s after the first:
 // the multi-angle rate brings 32 such units in that time, not in 1 s).
@@ -52,8 +88,8 @@ QImage subtitlePicture(uint32_t stream)
     return picture;
 }
 
-// One title of 3 s in one chapter: `angles` angles of the same MPEG-2 video, eight AC-3 streams and
-// 32 subtitle streams with the cues above. A batch of 32 units due at one time is 700 KB: it goes
+// One title of 6 s in two chapters (the second from 3 s on): `angles` angles of MPEG-2 video of a
+// colour each, eight AC-3 streams and 32 subtitle streams with the cues above. A batch of 32 units due at one time is 700 KB: it goes
 // into the stream's free room ahead of its time, the streams' packs in turn while each waits for its
 // ten-pack window.
 struct SubtitleDisc {
@@ -64,24 +100,33 @@ struct SubtitleDisc {
         disc.setNTSC(1);
         endTurn();
         const uint64_t second = disc.getDVDTimePerSecond();
-        // Noise holds the video at a steady 1 Mbit/s.
+        // A colour of its own for each angle; noise holds the video at a steady 1 Mbit/s, and a small
+        // decoder buffer keeps the encoder's pictures of a flat colour in noise from growing to 160 KB.
         const QString rate = QStringLiteral("1M");
-        const QString videoPath = dir.filePath(QStringLiteral("noise.m2v"));
-        ToolRun made = runMerged(QStringLiteral("ffmpeg"),
-                                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                  "testsrc=size=720x480:rate=30000/1001,noise=alls=60:allf=t+u", "-frames:v", "90",
-                                  "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold",
-                                  "1000000000", "-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize", "1835k",
-                                  "-aspect", "4:3", "-f", "mpeg2video", videoPath});
-        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
-        const DVDOID video = importAsset(p, videoPath);
-        const DVDOID tone = importTone(p, dir, 3);
+        std::vector<DVDOID> videos;
+        for (uint32_t a = 0; a < angles; ++a) {
+            const QString videoPath = dir.filePath(QStringLiteral("angle%1.m2v").arg(a + 1));
+            ToolRun made = runMerged(
+                QStringLiteral("ffmpeg"),
+                {"-v", "error", "-y", "-f", "lavfi", "-i",
+                 QStringLiteral("color=c=%1:size=720x480:rate=30000/1001,noise=alls=60:allf=t+u").arg(kAngleColours[a]),
+                 "-frames:v", "180", "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold",
+                 "1000000000", "-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize", "600k", "-aspect", "4:3",
+                 "-f", "mpeg2video", videoPath});
+            EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+            videoFiles.push_back(videoPath);
+            videos.push_back(importAsset(p, videoPath));
+        }
+        const DVDOID tone = importTone(p, dir, 6);
 
         DVDTrackInterface trackOf(p);
         DVDStreamInterface streamOf(p);
-        track = newMovieTrack(p, QStringLiteral("Subtitles"), video);
+        track = newMovieTrack(p, QStringLiteral("Subtitles"), videos[0]);
         for (uint32_t a = 1; a < angles; ++a)
-            EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(trackOf.getTrackVideoStreamID(track, a), video, 0))) << a;
+            EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(trackOf.getTrackVideoStreamID(track, a), videos[a], 0))) << a;
+        // The second chapter from picture 90 (3.003 s), after the cues: a cell start before a batch of
+        // units would leave them only the time from there to arrive.
+        EXPECT_TRUE(isValidOID(trackOf.newTrackMarkerAt(track, second * 3003 / 1000)));
         for (uint32_t a = 0; a < 8; ++a)
             EXPECT_TRUE(isValidOID(streamOf.newStreamClipAt(trackOf.getTrackAudioStreamID(track, a), tone, 0))) << a;
         endTurn();
@@ -104,6 +149,7 @@ struct SubtitleDisc {
     DiscFixture f;
     QTemporaryDir dir;
     DVDOID track = 0;
+    QStringList videoFiles; // of each angle
 };
 
 // One subpicture unit as a program stream carries it.
@@ -197,6 +243,17 @@ protected:
         EXPECT_EQ(probe.output.count(QStringLiteral("dvd_subtitle")), 32) << probe.output.toStdString();
 
 #ifdef SOLVANE_DVDNAV_PLAY
+        // Each angle's own colour, from its source.
+        std::vector<std::array<double, 3>> colours;
+        for (const QString& file : disc.videoFiles) {
+            const auto pictures = pictureColours(file);
+            ASSERT_FALSE(pictures.empty()) << file.toStdString();
+            std::array<double, 3> mean{};
+            for (const auto& picture : pictures)
+                for (size_t k = 0; k < 3; ++k)
+                    mean[k] += picture[k] / double(pictures.size());
+            colours.push_back(mean);
+        }
         for (uint32_t a = 1; a <= angles; ++a) {
             SCOPED_TRACE(a);
             const QString dump = disc.dir.filePath(QStringLiteral("angle%1.vob").arg(a));
@@ -223,6 +280,48 @@ protected:
             EXPECT_EQ(perStream.size(), size_t(kStreams));
             for (const auto& [stream, count] : perStream)
                 EXPECT_EQ(count, int(kCues.size())) << "stream " << stream + 1;
+            // Both chapters show the angle's own pictures, all 180 of them.
+            EXPECT_TRUE(run.output.contains(QRegularExpression(QStringLiteral("cell domain=VTS vts=\\d+ title=1 chapter=2"))))
+                << run.output.toStdString();
+            EXPECT_EQ(angleRuns(pictureColours(dump), colours).toStdString(), QStringLiteral("%1x180").arg(a).toStdString());
+        }
+        // Angle changes from angle 1: as the second chapter starts, and inside the first one (after its
+        // second navigation pack). The player goes on with angle 1 to the end of its interleaved unit, then
+        // shows the new angle to the end of the title: from inside the first chapter across into the
+        // second, and from the second chapter's first unit on.
+        struct Change {
+            const char* name;
+            QString option, value;
+            uint32_t angle;
+            int from, to; // the pictures of angle 1 before the change shows
+        };
+        const Change changes[] = {
+            {"as chapter 2 starts", QStringLiteral("--angle-change-at-chapter"), QStringLiteral("2:%1").arg(angles), angles,
+             90, 179},
+            {"inside chapter 1", QStringLiteral("--angle-change-after-navs"), QStringLiteral("2:%1").arg((angles + 1) / 2),
+             (angles + 1) / 2, 1, 89},
+        };
+        for (const Change& change : changes) {
+            if (angles == 1)
+                break;
+            SCOPED_TRACE(change.name);
+            const QString dump = disc.dir.filePath(QStringLiteral("change.vob"));
+            const ToolRun run = runMerged(QStringLiteral(SOLVANE_DVDNAV_PLAY),
+                                          {QStringLiteral("--title"), QStringLiteral("1"), change.option, change.value,
+                                           QStringLiteral("--dump"), dump, target.path()});
+            ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QStringLiteral("angle change angle=%1").arg(change.angle)))
+                << run.output.toStdString();
+            const QString seen = angleRuns(pictureColours(dump), colours);
+            std::printf("angle %u chosen %s: %s\n", change.angle, change.name, qPrintable(seen));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^1x(\\d+) %1x(\\d+)$").arg(change.angle)).match(seen);
+            EXPECT_TRUE(m.hasMatch()) << seen.toStdString() << "\n" << run.output.toStdString();
+            if (!m.hasMatch())
+                continue;
+            EXPECT_EQ(m.captured(1).toInt() + m.captured(2).toInt(), 180) << seen.toStdString();
+            EXPECT_GE(m.captured(1).toInt(), change.from) << seen.toStdString();
+            EXPECT_LE(m.captured(1).toInt(), change.to) << seen.toStdString();
         }
 #endif
     }

@@ -11,10 +11,15 @@
 //   - every cell of every program chain (first play, the menu language units, the titles): its first
 //     sector and last VOBU start are navigation packs of the cell's VOB id and cell id (of an interleaved
 //     cell: its VOBUs among the other angles' ones), the last sector ends a VOBU, and the cell's playback
-//     time is the span of its VOBUs (first VOBU start to last VOBU end), never 0 for a cell with VOBUs
+//     time is the span of its VOBUs (first VOBU start to the end of the last VOBU that carries video when
+//     more than one does: audio that outlasts moving pictures plays on, the cell is its video; else to the
+//     end of its last VOBU: a still is held while the VOBUs after it play), never 0 for a cell with VOBUs
 //     (the further angles of an angle block play for the block's time: their first angle's);
 //   - every time map entry is a navigation pack of a cell of its title's chain, whose VOBU holds the
 //     entry's time;
+//   - every subpicture unit (its packets of one stream in one VOB, from one with a PTS to the next) has
+//     arrived whole before it is shown: its last pack's SCR, and that pack's transfer at the pack's mux
+//     rate, lie at or before the unit's PTS;
 //   - the interleaved units of an angle block: a unit's end address ends it right before the next
 //     unit, its next-unit address names the first VOBU of the next unit of its own VOB (angle) and
 //     that unit's size, the last unit of a VOB says it has none, and every seamless angle address
@@ -97,6 +102,7 @@ const Format kHD{true, 0xE0, 0xE4, 2, 168, 28, 12, 8};
 struct NavPack {
     uint32_t pciLbn = 0, dsiLbn = 0, start = 0, end = 0, endAddress = 0;
     unsigned vob = 0, cell = 0;
+    bool video = false; // whether a pack of the VOBU carries video
     // Seamless playback: the category, the unit's end, the next unit's address and size, and the nine
     // angles' destinations (address, unit size).
     unsigned category = 0, nextUnitSize = 0;
@@ -143,10 +149,71 @@ size_t privateStream2(const uint8_t* pack, size_t p, uint8_t substream, size_t* 
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
+uint64_t timeStamp(const uint8_t* p)
+{
+    return (uint64_t(p[0] & 0x0E) << 29) | (uint64_t(p[1]) << 22) | (uint64_t(p[2] & 0xFE) << 14) |
+           (uint64_t(p[3]) << 7) | (uint64_t(p[4]) >> 1);
+}
+
+// A subpicture unit being read: its PTS (90 kHz), where its first pack is, and when its last pack so
+// far has arrived (27 MHz: the pack's SCR and its transfer at the pack's mux rate).
+struct SubpictureUnit {
+    uint64_t pts = 0, arrival = 0;
+    uint32_t block = 0;
+    bool open = false;
+};
+
+void closeSubpictureUnit(const VideoSet& set, unsigned vob, unsigned stream, SubpictureUnit& unit)
+{
+    if (unit.open && unit.arrival > unit.pts * 300)
+        fault(set.name, str("the subpicture unit of stream %u at block %u (VOB %u, PTS %llu) arrives %.1f ms after its "
+                            "time", stream + 1, unit.block, vob, (unsigned long long)unit.pts,
+                            double(unit.arrival - unit.pts * 300) / 27000.0));
+    unit = SubpictureUnit{};
+}
+
+// A pack that is no navigation pack: whether it carries video (for its VOBU), and its part of a subpicture
+// unit of the VOB that plays.
+void scanPack(const VideoSet& set, const uint8_t* pack, uint32_t block, unsigned vob, NavPack* vobu,
+              std::map<std::pair<unsigned, unsigned>, SubpictureUnit>& units)
+{
+    const size_t header = 14 + (pack[13] & 7);
+    if (header + 9 > 2048 || pack[header] || pack[header + 1] || pack[header + 2] != 1)
+        return;
+    const uint8_t* pes = pack + header;
+    const unsigned id = pes[3];
+    if ((id & 0xF0) == 0xE0 || id == 0xFD) {
+        if (vobu)
+            vobu->video = true;
+        return;
+    }
+    if (id != 0xBD || header + 9 + pes[8] >= 2048)
+        return;
+    const unsigned sub = pes[9 + pes[8]];
+    if (sub < 0x20 || sub > 0x3F)
+        return;
+    const uint64_t base = (uint64_t(pack[4] & 0x38) << 27) | (uint64_t(pack[4] & 0x03) << 28) |
+                          (uint64_t(pack[5]) << 20) | (uint64_t(pack[6] & 0xF8) << 12) |
+                          (uint64_t(pack[6] & 0x03) << 13) | (uint64_t(pack[7]) << 5) | (uint64_t(pack[8]) >> 3);
+    const uint64_t scr = base * 300 + ((uint64_t(pack[8] & 0x03) << 7) | (uint64_t(pack[9]) >> 1));
+    const uint64_t rate = ((uint64_t(pack[10]) << 14) | (uint64_t(pack[11]) << 6) | (pack[12] >> 2)) * 50;
+    SubpictureUnit& unit = units[{vob, sub - 0x20}];
+    if (pes[7] & 0x80) {
+        closeSubpictureUnit(set, vob, sub - 0x20, unit);
+        unit.open = true;
+        unit.pts = timeStamp(pes + 9);
+        unit.block = block;
+    }
+    if (unit.open)
+        unit.arrival = scr + (rate ? 2048ull * 27000000 / rate : 0);
+}
+
 // Reads the files of a set block by block and keeps what its navigation packs say.
 void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& format)
 {
     uint8_t pack[2048];
+    std::map<std::pair<unsigned, unsigned>, SubpictureUnit> units; // (VOB, stream) -> its unit being read
+    NavPack* vobu = nullptr;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         if (!in) {
@@ -167,8 +234,10 @@ void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& fo
             if (pack[0] || pack[1] || pack[2] != 1 || pack[3] != 0xBA)
                 continue;
             const size_t header = 14 + (pack[13] & 7);
-            if (header + 6 > 2048 || pack[header] || pack[header + 1] || pack[header + 2] != 1 || pack[header + 3] != 0xBB)
+            if (header + 6 > 2048 || pack[header] || pack[header + 1] || pack[header + 2] != 1 || pack[header + 3] != 0xBB) {
+                scanPack(set, pack, block, vobu ? vobu->vob : 0, vobu, units);
                 continue;
+            }
             size_t p = header + 6 + (size_t(pack[header + 4]) << 8 | pack[header + 5]);
             size_t next = 0;
             if (format.hd) {
@@ -202,9 +271,11 @@ void scanSet(VideoSet& set, const std::vector<fs::path>& files, const Format& fo
                 n.angleAddress[a] = be32(pack + agli + 6 * a);
                 n.angleSize[a] = unsigned(pack[agli + 6 * a + 4]) << 8 | pack[agli + 6 * a + 5];
             }
-            set.navs[block] = n;
+            vobu = &(set.navs[block] = n);
         }
     }
+    for (auto& [key, unit] : units)
+        closeSubpictureUnit(set, key.first, key.second, unit);
     gPacks += long(set.navs.size());
 }
 
@@ -469,7 +540,13 @@ std::vector<CellSpan> checkPGC(const Bytes& ifo, size_t p, const VideoSet& set, 
             continue;
         }
         const NavPack& a = set.navs.at(span.vobus.front());
-        const NavPack& z = set.navs.at(span.vobus.back());
+        // Moving pictures (video in more than one VOBU) play for their own span, audio after them left out;
+        // a still (one VOBU of video) is held for as long as the VOBUs after it play.
+        const auto withVideo = std::count_if(span.vobus.begin(), span.vobus.end(),
+                                             [&](uint32_t v) { return set.navs.at(v).video; });
+        const auto lastPicture = std::find_if(span.vobus.rbegin(), span.vobus.rend(),
+                                              [&](uint32_t v) { return set.navs.at(v).video; });
+        const NavPack& z = set.navs.at(withVideo > 1 ? *lastPicture : span.vobus.back());
         span.firstStart = a.start;
         const uint64_t length = z.end > a.start ? z.end - a.start : 0;
         if (!span.angleFollower)

@@ -11,7 +11,10 @@
  *   --keys LIST     start at the disc's first play and press the remote's keys of the comma-separated
  *                   list one after the other, then stop (see Keys below)
  *   --menu-language XX  the player's menu language (two letters; default en)
- *   --angle N       switch to angle N whenever a title plays
+ *   --angle N       play the watched title in angle N from its start (chosen, then the title's first
+ *                   chapter started again), and switch to angle N whenever another title plays
+ *   --angle-change-at-chapter P:A   in the watched title, choose angle A as chapter P's first cell starts
+ *   --angle-change-after-navs N:A   in the watched title, choose angle A after its N-th navigation pack
  *   --dump FILE     write the program stream blocks played in the watched titles to FILE (one
  *                   angle as a player reads it, for a decoder)
  *   --max-blocks N  give up after N blocks per run (default 2000000)
@@ -34,6 +37,7 @@
  *   end title=N                      (the run for title N is over)
  *   key K                            (a key of --keys was pressed)
  *   selected button=N                (the button highlighted after a key that stays in the menu)
+ *   angle change angle=A             (an --angle-change option took effect)
  *   streams audio=A subtitle=S shown=D angle=G   (--streams: the active audio and subpicture stream,
  *                                    whether the subpicture is displayed, and the angle; -1 for none)
  *   highlight button=N               (--streams: the button highlighted where a menu starts)
@@ -65,6 +69,7 @@ struct options {
     int first_play;
     int press;
     int angle;
+    int change_chapter, change_navs, change_angle;
     long max_blocks;
     const char* dump;
     const char* keys;
@@ -124,10 +129,11 @@ static void print_place(const char* what, const struct place* p)
  * that title (another domain or title, or its first cell again after a later one): that is where
  * its end action landed. Without one, the run ends at the first menu (after any button press) or
  * at a stop. Answers 0 for a landing or stop, 1 otherwise. */
-static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* dump)
+static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* dump, int angle_set)
 {
     uint8_t block[DVD_VIDEO_LB_LEN];
-    int vts = 0, last_cell = 0, in_title = 0, pressed = 0, angle_set = 0;
+    int vts = 0, last_cell = 0, in_title = 0, pressed = 0, changed = 0;
+    long navs = 0;
     for (long n = 0; n < o->max_blocks; ++n) {
         int32_t event = 0, len = 0;
         uint8_t* buf = block;
@@ -171,9 +177,19 @@ static int run(dvdnav_t* nav, const struct options* o, int watch_title, FILE* du
                 dvdnav_angle_change(nav, o->angle);
                 angle_set = 1;
             }
+            if (in_title && !changed && o->change_chapter > 0 && p.chapter == o->change_chapter) {
+                dvdnav_angle_change(nav, o->change_angle);
+                printf("angle change angle=%d\n", o->change_angle);
+                changed = 1;
+            }
             break;
         }
         case DVDNAV_NAV_PACKET:
+            if (in_title && !changed && o->change_navs > 0 && ++navs == o->change_navs) {
+                dvdnav_angle_change(nav, o->change_angle);
+                printf("angle change angle=%d\n", o->change_angle);
+                changed = 1;
+            }
             if (o->press > 0 && !pressed && !dvdnav_is_domain_vts(nav)) {
                 pci_t* pci = dvdnav_get_current_nav_pci(nav);
                 if (pci && pci->hli.hl_gi.btn_ns >= o->press) {
@@ -559,7 +575,7 @@ static int first_play_stops(const char* folder, const char* menu_language)
 
 int main(int argc, char** argv)
 {
-    struct options o = {NULL, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0, 0};
+    struct options o = {NULL, 0, 0, 0, 0, 0, 0, 0, 2000000, NULL, NULL, "en", 0, 0};
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--title") == 0 && i + 1 < argc)
             o.title = atoi(argv[++i]);
@@ -569,6 +585,12 @@ int main(int argc, char** argv)
             o.press = atoi(argv[++i]);
         else if (strcmp(argv[i], "--angle") == 0 && i + 1 < argc)
             o.angle = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--angle-change-at-chapter") == 0 && i + 1 < argc &&
+                 sscanf(argv[i + 1], "%d:%d", &o.change_chapter, &o.change_angle) == 2)
+            ++i;
+        else if (strcmp(argv[i], "--angle-change-after-navs") == 0 && i + 1 < argc &&
+                 sscanf(argv[i + 1], "%d:%d", &o.change_navs, &o.change_angle) == 2)
+            ++i;
         else if (strcmp(argv[i], "--menu-language") == 0 && i + 1 < argc && strlen(argv[i + 1]) == 2)
             o.menu_language = argv[++i];
         else if (strcmp(argv[i], "--keys") == 0 && i + 1 < argc)
@@ -629,7 +651,7 @@ int main(int argc, char** argv)
         nav = open_disc(o.folder, o.menu_language);
         if (!nav)
             return 1;
-        failed = run(nav, &o, 0, NULL);
+        failed = run(nav, &o, 0, NULL, 0);
         dvdnav_close(nav);
         return failed;
     }
@@ -656,7 +678,13 @@ int main(int argc, char** argv)
         }
         dvdnav_get_angle_info(nav, &angle, &angles);
         printf("title %d chapters=%d angles=%d\n", t, parts, angles);
-        failed |= run(nav, &o, t, dump);
+        /* The angle chosen before the first cell is read: starting the first chapter again takes the
+         * angle's cell of a block from its start. */
+        int started = 0;
+        if (o.angle > 1 && o.angle <= angles && dvdnav_angle_change(nav, o.angle) == DVDNAV_STATUS_OK &&
+            dvdnav_part_play(nav, t, 1) == DVDNAV_STATUS_OK)
+            started = 1;
+        failed |= run(nav, &o, t, dump, started);
         printf("end title=%d\n", t);
         dvdnav_close(nav);
     }

@@ -365,6 +365,9 @@ public:
     // The nearest time at or after time at which the marker keeps 0.4 s from its neighbours.
     uint64_t validate_Marker(const DVDMarker* marker, uint64_t time);
     DVDMarker* newMarkerAtWithTime(uint64_t time, uint32_t typeBits = 3);
+    // True, with "MarkerPastMovieEnd" recorded, when a chapter or cell marker of these type bits
+    // would stand at or past the end of the main video.
+    bool refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const;
     DVDMarker* getMarkerAtExactTime(uint64_t time, bool createIfNeeded, uint32_t createType = 3);
     bool deleteMarker(const DVDMarker* marker);
     void deleteAllMarkersExceptMarker0(bool keepFirst);

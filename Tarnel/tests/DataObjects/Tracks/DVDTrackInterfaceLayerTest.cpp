@@ -13,6 +13,7 @@
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "ErrorManagement/DVDErrorContext.h"
 
 #include <QFont>
 #include <QTemporaryDir>
@@ -174,12 +175,15 @@ TEST(DVDTrackMarkers, NewMarkersLandOnGOPsAtLeastAFractionOfASecondApart)
     for (uint32_t i = 1; i < f.track->getNumMarkers(); ++i)
         EXPECT_GE(f.track->markerAtIndex(i)->getTimePosition() - f.track->markerAtIndex(i - 1)->getTimePosition(), least)
             << i;
-    // At or past the video's end a time is taken as it is; a marker exactly there is refused.
+    // Past the video's end a chapter would play nothing and is refused; a highlight alone is taken
+    // at its time as it is, and a second one exactly there is refused.
     const uint64_t end = f.track->getPrimaryStreamLength();
-    DVDMarker* past = f.track->newMarkerAtWithTime(end + 1);
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1));
+    DVDErrorContext::currentErrorContext().clear();
+    DVDMarker* past = f.track->newMarkerAtWithTime(end + 1, 1u << DVDMarker::kHighlightBit);
     ASSERT_TRUE(past);
     EXPECT_EQ(past->getTimePosition(), end + 1);
-    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1));
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1, 1u << DVDMarker::kHighlightBit));
 }
 
 TEST(DVDTrackMarkers, LeastDistanceOfNTSCAndPAL)

@@ -25,6 +25,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -555,8 +556,23 @@ private:
     uint64_t singleChoice(const char* pname) const;
     bool setSingleChoice(const char* pname, uint64_t value);
     const class DVDStandard* standard() const;
+    // The resolution property, found by its number (its place in the list is remembered).
+    const class DVDSingleChoiceProperty* resolutionProperty() const;
 
     bool mIsSlideshow = false;
+
+    // The spec of the last resolution asked for: a track's subtitles and clips ask for it many times
+    // an edit. It is the standard's spec for the name at that place of that choice list, so those
+    // three decide whether it still holds.
+    struct ResolutionMemo {
+        const void* standard = nullptr;
+        std::shared_ptr<class DVDChoiceList> list; // held, so another list is never taken for it
+        uint32_t selection = ~0u;
+        DVDResolutionSpecPtr spec;
+    };
+    mutable std::mutex mResolutionMemoLock;
+    mutable ResolutionMemo mResolutionMemo;
+    mutable uint32_t mResolutionPropertyIndex = ~0u;
 
     // Interface-layer state: whether the notification handlers are registered, and a guard so
     // that the audio observer does not answer the changes its own layout makes.

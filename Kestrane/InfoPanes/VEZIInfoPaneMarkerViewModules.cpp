@@ -582,6 +582,21 @@ bool VEZIInspectorMarkerViewModule::canMoveTo(DVDOID track, uint64_t time)
     return tracks.getTrackMarkerIndexAtExactTime(track, time) == -1 && tracks.validate_Marker(track, oid(), time) == time;
 }
 
+void VEZIInspectorMarkerViewModule::moveMarkerTo(uint64_t time)
+{
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    const DVDErrorPtr before = errors.currentError();
+    DVDMarkerInterface markers(*project());
+    edit([&] { markers.setMarkerPos(oid(), time); });
+    if (markers.getMarkerPos(oid()) == time)
+        return;
+    // The track refused the time (a chapter past the movie's end) and says why.
+    if (const DVDErrorPtr refusal = errors.currentError(); refusal && refusal != before) {
+        DVDDialogManagerInterface::showError(refusal->message(), markerPaneTextOf("CannotMoveMarker", "ErrorMessages"));
+        errors.clear();
+    }
+}
+
 void VEZIInspectorMarkerViewModule::_setMarkerPosition(uint64_t time)
 {
     const DVDOID track = parentTrack();
@@ -596,8 +611,9 @@ void VEZIInspectorMarkerViewModule::_setMarkerPosition(uint64_t time)
         streams.getStreamGOPAdjustedSCR(stream, &time, 0, true);
     DVDMarkerInterface markers(*project());
     if (time != markers.getMarkerPos(oid()) && canMoveTo(track, time)) {
-        edit([&] { markers.setMarkerPos(oid(), time); });
-        return;
+        moveMarkerTo(time);
+        if (markers.getMarkerPos(oid()) == time)
+            return;
     }
     // Refused: the fields show where the marker stands.
     refreshAbsoluteTimecode();
@@ -658,7 +674,7 @@ void VEZIInspectorMarkerViewModule::setMarkerDVDTime(QObject* sender)
     if (time < streams.getStreamLength(stream))
         streams.getStreamGOPAdjustedSCR(stream, &time, direction, stepper, true);
     if (time != position && canMoveTo(track, time))
-        edit([&] { markers.setMarkerPos(oid(), time); });
+        moveMarkerTo(time);
     time = markers.getMarkerPos(oid());
     // The sender shows where the marker stands, so a refused move springs back.
     const bool was = std::exchange(m_refreshing, true);

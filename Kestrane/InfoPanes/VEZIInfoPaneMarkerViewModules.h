@@ -128,6 +128,8 @@ private:
     void _setMarkerPosition(uint64_t time);
     // Whether the marker may stand at time: no other marker there and the track keeps it there.
     bool canMoveTo(DVDOID track, uint64_t time);
+    // Moves the marker as one undoable change; a refusal by the track is shown with its reason.
+    void moveMarkerTo(uint64_t time);
     void handleDiskChanged(const Platform::Notification& note);
     void handleStreamChanged(const Platform::Notification& note);
     void handleTrackingMarkerChanged(const Platform::Notification& note);

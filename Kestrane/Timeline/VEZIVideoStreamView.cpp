@@ -894,7 +894,11 @@ DVDOID VEZIVideoStreamView::addMarkerOfType(uint8_t type, uint64_t time)
     if (!isValidOID(marker)) {
         // The track's limit says which one was reached (chapters or cells).
         const DVDErrorPtr refusal = errors.currentError();
-        warnUserMaximumNumberOfMarkersAlreadyExists(refusal && refusal != before ? refusal->message() : QString());
+        const QString reason = refusal && refusal != before ? refusal->message() : QString();
+        if (!reason.isEmpty() && time >= primaryStreamEnd())
+            warnUserMarkerRefused(reason); // past the movie's end, not a limit
+        else
+            warnUserMaximumNumberOfMarkersAlreadyExists(reason);
         errors.clear();
         return marker;
     }
@@ -1035,6 +1039,11 @@ void VEZIVideoStreamView::warnUserMaximumNumberOfMarkersAlreadyExists(const QStr
 {
     showAlertSheetForString(reason.isEmpty() ? videoRowText("Maximum Number of Markers already exists") : reason,
                             videoRowText("Warning Maximum Exceeded"));
+}
+
+void VEZIVideoStreamView::warnUserMarkerRefused(const QString& reason)
+{
+    showAlertSheetForString(reason, videoRowText("Warning Marker refused"));
 }
 
 void VEZIVideoStreamView::warnUserSomeMarkersWereOmitted()
@@ -1231,11 +1240,22 @@ void VEZIVideoStreamView::rulerDidMoveMarker(VEZITimescaleView* ruler, QAVTimeli
         ruler->invalidateMarkers();
         warnUserMarkerAlreadyExistsAt(time);
     } else {
+        DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+        const DVDErrorPtr before = errors.currentError();
         const uint32_t frame = openNamedUndoFrame(QStringLiteral("Move Marker"));
         markers.setMarkerPos(oid, time);
         closeUndoFrame(frame);
-        if (markers.getMarkerPos(oid) != time)
-            videoRowAssert("aCheckMarkerSCR == aStartSCR", __func__);
+        if (markers.getMarkerPos(oid) != time) {
+            // Refused by the track (a chapter past the movie's end): the marker goes back, and the
+            // author learns why.
+            const DVDErrorPtr refusal = errors.currentError();
+            if (refusal && refusal != before) {
+                warnUserMarkerRefused(refusal->message());
+                errors.clear();
+            } else {
+                videoRowAssert("aCheckMarkerSCR == aStartSCR", __func__);
+            }
+        }
         const float x = markerLocationForSCR(markers.getMarkerPos(oid));
         if (marker->markerLocation() != x)
             marker->setMarkerLocation(x);

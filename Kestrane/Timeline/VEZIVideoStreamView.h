@@ -118,6 +118,8 @@ public:
                                                          bool wasCanceled, const QStringList& lines = {});
     // reason: the track's own refusal, when it gave one.
     void warnUserMaximumNumberOfMarkersAlreadyExists(const QString& reason = QString());
+    // The track refused to place a marker, for the reason given.
+    void warnUserMarkerRefused(const QString& reason);
     void warnUserSomeMarkersWereOmitted();
     void warnUserMarkerAlreadyExistsAt(uint64_t time);
     void postMarkerChangedNotification(float x);

@@ -165,6 +165,18 @@ void NotificationCenter::forgetObject(const void* object)
     }
 }
 
+bool NotificationCenter::Entry::receives(const QString& postedName, const void* postedBy) const
+{
+    return (name.isEmpty() || name == postedName) && (!object || object == postedBy);
+}
+
+bool NotificationCenter::hasObserver(const QString& name, const void* object) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_enabled && std::any_of(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& e) { return e.receives(name, object); });
+}
+
 void NotificationCenter::postNotification(const Notification& note)
 {
     std::vector<std::pair<std::shared_ptr<NotificationHandler>, std::shared_ptr<bool>>> targets;
@@ -173,7 +185,7 @@ void NotificationCenter::postNotification(const Notification& note)
         if (!m_enabled)
             return;
         for (const Entry& e : m_entries)
-            if ((e.name.isEmpty() || e.name == note.name) && (!e.object || e.object == note.object))
+            if (e.receives(note.name, note.object))
                 targets.emplace_back(e.handler, e.alive);
     }
     // Handlers run outside the lock so they may add or remove observers and post again; an

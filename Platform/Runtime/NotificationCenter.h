@@ -121,6 +121,9 @@ public:
     bool isEnabled() const;
 
     size_t observerCount() const;
+    // Whether a post of that name from that object would reach an observer now (false while the
+    // centre is disabled): a poster may skip making a notification nobody receives.
+    bool hasObserver(const QString& name, const void* object) const;
 
     // Not owned; null stops watching.
     void setRegistrationWatcher(NotificationRegistrationWatcher* watcher);
@@ -137,6 +140,7 @@ private:
         const void* object;
         std::shared_ptr<NotificationHandler> handler;
         std::shared_ptr<bool> alive;
+        bool receives(const QString& postedName, const void* postedBy) const;
     };
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;

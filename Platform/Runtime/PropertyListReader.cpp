@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace Platform::PropertyListReading {
 
@@ -129,6 +130,20 @@ private:
         return true;
     }
 
+    // A string shared by many references (a key of every dictionary of its kind) is decoded once;
+    // the copies share its data.
+    bool readSharedString(quint64 index, quint64 at, int type, int info, QString& out)
+    {
+        if (const auto it = m_strings.find(index); it != m_strings.end()) {
+            out = it->second;
+            return true;
+        }
+        if (!readString(at, type, info, out))
+            return false;
+        m_strings.emplace(index, out);
+        return true;
+    }
+
     bool readString(quint64 at, int type, int info, QString& out)
     {
         quint64 count = 0, start = 0;
@@ -220,7 +235,7 @@ private:
         case 0x5:
         case 0x6: {
             QString s;
-            if (!readString(at, type, info, s))
+            if (!readSharedString(index, at, type, info, s))
                 return false;
             out = s;
             return true;
@@ -268,7 +283,8 @@ private:
                     return false;
                 const int keyType = m_bytes[keyAt] >> 4;
                 QString key;
-                if ((keyType != 0x5 && keyType != 0x6) || !readString(keyAt, keyType, m_bytes[keyAt] & 0xF, key))
+                if ((keyType != 0x5 && keyType != 0x6) ||
+                    !readSharedString(refs[i], keyAt, keyType, m_bytes[keyAt] & 0xF, key))
                     return malformed();
                 QVariant v;
                 if (!readObject(refs[count + i], depth + 1, v))
@@ -293,6 +309,7 @@ private:
     quint64 m_table = 0;
     quint64 m_objectsEnd = 0;
     qint64 m_budget = 0;
+    std::unordered_map<quint64, QString> m_strings; // by object index
 };
 
 // ---- XML ----

@@ -256,7 +256,6 @@ QString DVDMessageDispatcher::buildNotificationString(int32_t classID, int32_t m
 
 bool DVDMessageDispatcher::translateToNSNotification(DVDMessage* message)
 {
-    const QVariantMap userInfo = DVDMessageHelper::userInfoForMessage(*message);
     const DVDOID interfaceID = getInterfaceID(message->getMessageSource());
     DVDMessageClient* object = getObjectPtr(interfaceID);
     const int32_t classID = object && object->isDataObject() ? object->getClassID() : 0;
@@ -265,8 +264,14 @@ bool DVDMessageDispatcher::translateToNSNotification(DVDMessage* message)
         return true;
     ++m_broadcastsPosted;
     noteCycleActivity();
+    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
+    // The user information (a map of every value) is made only for a notification someone
+    // receives: an import's thousands of changes to objects no window shows yet post to no one.
+    if (!center.hasObserver(name, object))
+        return true;
+    const QVariantMap userInfo = DVDMessageHelper::userInfoForMessage(*message);
     const auto keep = keepAlive(object);
-    Platform::NotificationCenter::defaultCenter().postNotification(name, object, userInfo);
+    center.postNotification(name, object, userInfo);
     return true;
 }
 

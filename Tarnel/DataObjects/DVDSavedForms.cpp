@@ -34,20 +34,26 @@ int DVDUnescapeString(QString& text)
     if (!text.contains(QLatin1Char('\\')))
         return 0;
     int handled = 0;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-            const QChar n = text[++i];
-            out += n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('r') ? QChar('\r') : n;
+    // Written into place: the result is never longer than the text.
+    const qsizetype size = text.size();
+    const QChar* in = text.constData();
+    QString out(size, Qt::Uninitialized);
+    QChar* to = out.data();
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = in[i];
+        if (c == QLatin1Char('\\') && i + 1 < size) {
+            const QChar n = in[++i];
+            to[length++] = n == QLatin1Char('n') ? QChar('\n') : n == QLatin1Char('r') ? QChar('\r') : n;
             ++handled;
         } else {
-            out += c;
+            to[length++] = c;
         }
     }
-    if (handled)
+    if (handled) {
+        out.truncate(length);
         text = out;
+    }
     return handled;
 }
 

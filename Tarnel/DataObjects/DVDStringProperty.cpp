@@ -131,8 +131,9 @@ DVDStringProperty::DVDStringProperty(int32_t type, DVDOID oid, uint32_t pid, boo
     : DVDTextProperty(type, oid, pid, userChange, propName, persName, value, undoable, persistent, extended),
       m_maxlen(uint8_t(maxlen & 0xFF))
 {
-    // The maximum is declared, not enforced: a longer initial value is reported and kept whole.
-    if (uint64_t(DVDEightBitFromString(value).size()) > maxlen)
+    // The maximum is declared, not enforced: a longer initial value is reported and kept whole. The
+    // eight-bit form has one byte for every UTF-16 unit, so its length is the value's.
+    if (uint64_t(value.size()) > maxlen)
         DVDModelAssertText("[value cStringLength]<=maxlen", kDVDStringPropertySource);
 }
 

@@ -1065,17 +1065,14 @@ void Tarnelobject::setSizeOrDuration(uint32_t index, int32_t expectedType, uint6
     if (!p)
         return; // an object without the property keeps answering 0
     DVDModelAssert(p->getPropertyType() == expectedType, kTarnelobjectSource);
-    auto* numeric = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_SIZE>*>(p);
-    auto* duration = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_DURATION>*>(p);
-    auto* ulong = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_ULINTEGER>*>(p);
     const uint64_t current = p->currentValueForMessage().toULongLong();
     if (current == value)
-        return;
-    if (numeric)
+        return; // most recalculations change nothing
+    if (auto* numeric = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_SIZE>*>(p))
         numeric->setValue(value);
-    else if (duration)
+    else if (auto* duration = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_DURATION>*>(p))
         duration->setValue(value);
-    else if (ulong)
+    else if (auto* ulong = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_ULINTEGER>*>(p))
         ulong->setValue(value);
     else
         p->setNSStringValue(QString::number(value));

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDSerializeItemdescription.h"
+#include "DataObjects/DVDStringProperty.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRProgressReporter.h"
 #include "DataObjects/Tarnelobject.h"
@@ -16,6 +17,10 @@
 #include "Runtime/Bundle.h"
 
 #include <QSet>
+#include <algorithm>
+#include <functional>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,20 @@ bool applyEntry(Tarnelobject& object, DVDProperty& property, const QVariant& sto
     const QString key = property.getPersistenceNameNS();
     if (nestsDeeperThan(stored, Tarnelobject::kMaxStoredValueDepth)) {
         logError(object, key, QStringLiteral("value nested too deep, default kept"));
+        return false;
+    }
+    // Text (plain, limited or a file name) is stored as text and keeps its value when it refuses one,
+    // so the escaped copy of the value that the general checks below make is not needed; most of a
+    // project's values are text.
+    const std::type_info& kind = typeid(property);
+    if (kind == typeid(DVDTextProperty) || kind == typeid(DVDStringProperty) || kind == typeid(DVDFilenameProperty)) {
+        if (_IsPList(stored, false, nullptr) != kPListText) {
+            logError(object, key, QStringLiteral("value of the wrong type, default kept"));
+            return false;
+        }
+        if (property.setWithDictValueRepresentation(stored))
+            return true;
+        logError(object, key, QStringLiteral("value refused, default kept"));
         return false;
     }
     const QVariant before = property.getDictValueRepresentation();
@@ -167,15 +186,19 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
     const QVariantMap entries = stored.toMap();
     const QString nameBefore = getName();
     bool ok = true;
-    QSet<QString> known;
+    // The entries some property took, by the address of their key in the map: every entry is
+    // usually taken, and then no entry is looked up again.
+    std::vector<const QString*> taken;
+    taken.reserve(size_t(entries.size()));
     if (m_inspectProperties)
         for (uint32_t i = 0; i < m_inspectProperties->count(); ++i) {
             DVDProperty* p = m_inspectProperties->getItem(i).get();
             if (!p || !p->isPersistent())
                 continue;
             const QString key = p->getPersistenceNameNS();
-            known.insert(key);
             const auto it = entries.constFind(key);
+            if (it != entries.cend())
+                taken.push_back(&it.key());
             if (it == entries.cend()) {
                 // Only a property that would have written an entry can miss one: saving leaves out
                 // what the object skips (a button's or menu's slots of languages the disc lacks).
@@ -185,9 +208,12 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
             }
             ok = applyEntry(*this, *p, it.value()) && ok;
         }
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        if (!known.contains(it.key()))
-            logError(*this, it.key(), QStringLiteral("no such property, ignored"));
+    std::sort(taken.begin(), taken.end(), std::less<>());
+    taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+    if (qsizetype(taken.size()) != entries.size())
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            if (!std::binary_search(taken.begin(), taken.end(), &it.key(), std::less<>()))
+                logError(*this, it.key(), QStringLiteral("no such property, ignored"));
     // Only an object in its parent's list has an entry there to rename: a child still being read
     // (free, not yet added) has none, and looking for it cost a search of the whole folder.
     if (getName() != nameBefore && m_Parent &&

@@ -760,14 +760,14 @@ TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter
 // At 99 chapters "m" adds none: the track keeps its 99 and the window says why, naming the limit.
 TEST_F(ProgramTrackEditorTest, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
 {
-    const DVDOID track = palMovieTrack(150);
+    // 70 s: room for 98 chapters half a second apart after the first 10 s.
+    const DVDOID track = palMovieTrack(1750);
     ASSERT_TRUE(isValidOID(track));
     VEZIProject* project = document->project();
     DVDTrackInterface tracks(*project);
-    // The chapters the track holds already (one at its start), and the rest up to 99 behind its
-    // end, a second apart.
-    for (uint64_t s = 10; tracks.getTrackChapterMarkerArray(track).size() < 99; ++s)
-        ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, s * kTrackEditorSecond))) << s;
+    // The chapters the track holds already (one at its start), and the rest up to 99 from 10 s on.
+    for (uint64_t half = 20; tracks.getTrackChapterMarkerArray(track).size() < 99; ++half)
+        ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, half * kTrackEditorSecond / 2))) << half;
     programRunLoop();
     const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
     ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));

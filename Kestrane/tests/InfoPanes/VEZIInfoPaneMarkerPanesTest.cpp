@@ -163,6 +163,15 @@ TEST_F(MarkerPanes, TypedTimesAndGOPSteppersMoveTheMarkerOntoGOPsButNeverOntoAno
     EXPECT_EQ(pane->absoluteTimecode()->scrTime(), start);
     EXPECT_FALSE(steps()->canUndo());
 
+    // Past the movie's end: the track refuses it, the marker stays, and the window says why.
+    panels->alerts.clear();
+    typeTime(pane->absoluteTimecode(), DVDTrackInterface(*project).getPrimaryStreamLength(track) + 5 * gop);
+    EXPECT_EQ(markers.getMarkerPos(second), start);
+    EXPECT_EQ(pane->absoluteTimecode()->scrTime(), start);
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].message, QStringLiteral("A chapter or cell marker must lie before the end of the track's video."));
+    EXPECT_EQ(panels->alerts[0].title, QStringLiteral("The marker could not be moved"));
+
     // The relative time at the track's relative start (0 here) leaves the marker alone.
     typeTime(pane->relativeTimecode(), 0);
     EXPECT_EQ(markers.getMarkerPos(second), start);

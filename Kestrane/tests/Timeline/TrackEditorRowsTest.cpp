@@ -15,6 +15,7 @@
 #include "Utilities/VEZIDragNDropManager.h"
 #include "Utilities/VEZIProjectItem.h"
 
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
@@ -240,12 +241,19 @@ TEST_F(TrackEditorRows, MarkerSpacingAndTheFirstClipsMarker)
     EXPECT_FALSE(row->spaceForMinChapterDurationAtTime(at - spacing + 1));
     EXPECT_TRUE(row->spaceForMinChapterDurationAtTime(at - spacing));
     EXPECT_TRUE(row->spaceForMarker(third, at + 1, nullptr)) << "the marker itself is no neighbour";
-    // A marker past the primary stream keeps its exact time.
+    // A marker past the primary stream would play nothing: the track refuses it and the row
+    // says why.
     const uint64_t past = DVDTrackInterface(*project).getPrimaryStreamLength(track) + 12345;
-    const DVDOID beyond = row->addMarkerOfType(0, past);
-    ASSERT_TRUE(isValidOID(beyond));
-    EXPECT_EQ(DVDMarkerInterface(*project).getMarkerPos(beyond), past);
-    EXPECT_FALSE(DVDMarkerInterface(*project).isMarkerChapter(beyond));
+    const uint32_t markers = tracks.getNumTrackMarkers(track);
+    EXPECT_FALSE(isValidOID(row->addMarkerOfType(0, past)));
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), markers);
+    QMessageBox* said = nullptr;
+    for (QMessageBox* box : row->window()->findChildren<QMessageBox*>())
+        said = box;
+    ASSERT_NE(said, nullptr) << "the row says why";
+    EXPECT_EQ(said->windowTitle(), QStringLiteral("Marker not placed"));
+    EXPECT_EQ(said->text(), QStringLiteral("A chapter or cell marker must lie before the end of the track's video."));
+    said->close();
 }
 
 // Audio: the first file lands at 0 unless its timecode places it; a clip of another format (AC-3

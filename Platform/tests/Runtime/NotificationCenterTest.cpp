@@ -27,6 +27,27 @@ TEST(NotificationCenter, MatchesByNameAndOrObject)
     EXPECT_EQ(seen, (QStringList{"name:Changed", "obj-a:Changed", "obj-a:Other", "name:Changed", "both-b:v"}));
 }
 
+// Whether a post would reach someone: by name and object as the post matches them, and never while
+// the centre is disabled or after the registration ended.
+TEST(NotificationCenter, HasObserverAnswersWhetherAPostWouldReachOne)
+{
+    NotificationCenter center;
+    int source = 0, other = 0;
+    EXPECT_FALSE(center.hasObserver(QStringLiteral("A"), &source));
+    {
+        ObserverToken named = center.addObserver(nullptr, QStringLiteral("A"), &source, [](const Notification&) {});
+        EXPECT_TRUE(center.hasObserver(QStringLiteral("A"), &source));
+        EXPECT_FALSE(center.hasObserver(QStringLiteral("A"), &other)) << "another object";
+        EXPECT_FALSE(center.hasObserver(QStringLiteral("B"), &source)) << "another name";
+        center.setEnabled(false);
+        EXPECT_FALSE(center.hasObserver(QStringLiteral("A"), &source)) << "disabled";
+        center.setEnabled(true);
+    }
+    EXPECT_FALSE(center.hasObserver(QStringLiteral("A"), &source)) << "the token ended";
+    ObserverToken any = center.addObserver(nullptr, QString(), nullptr, [](const Notification&) {});
+    EXPECT_TRUE(center.hasObserver(QStringLiteral("B"), &other)) << "every name from every object";
+}
+
 TEST(NotificationCenter, RegistrationsEndWithTheirTokenOrGroup)
 {
     NotificationCenter center;

@@ -285,6 +285,21 @@ TEST_F(UserProjectScenario, AReopenedProjectBuildsIntoADiscEveryPlayerPlaysToThe
     const double bitRate = double(bytes) * 8 / kMovieSeconds;
     EXPECT_GE(bitRate, 0.9 * kSavedBitRate) << "the movie's video came out at " << bitRate / 1e6
                                              << " Mbit/s; the project asks " << kSavedBitRate / 1e6;
+    // The movie's sound is LPCM of 48 kHz, 16 bits, two channels: 192,000 bytes a second, as the
+    // README and docs say it costs.
+    const ToolRun sound = runMerged(QStringLiteral("ffprobe"),
+                                    {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                     "stream=codec_name,sample_rate,channels:packet=size", "-of", "default=nw=1",
+                                     QDir(videoTS).filePath(vobs[0])});
+    ASSERT_EQ(sound.exitCode, 0) << sound.output.left(2000).toStdString();
+    EXPECT_TRUE(sound.output.contains(QStringLiteral("codec_name=pcm_dvd\n"))) << sound.output.left(400).toStdString();
+    EXPECT_TRUE(sound.output.contains(QStringLiteral("sample_rate=48000\n"))) << sound.output.left(400).toStdString();
+    EXPECT_TRUE(sound.output.contains(QStringLiteral("channels=2\n"))) << sound.output.left(400).toStdString();
+    qint64 soundBytes = 0;
+    static const QRegularExpression packetSize(QStringLiteral("^size=(\\d+)$"), QRegularExpression::MultilineOption);
+    for (auto it = packetSize.globalMatch(sound.output); it.hasNext();)
+        soundBytes += it.next().captured(1).toLongLong();
+    EXPECT_NEAR(double(soundBytes) / kMovieSeconds, 192000.0, 0.05 * 192000) << soundBytes << " bytes of sound";
 
     // libdvdnav: first play lands in the menu; each button lands where it was linked, and each title's
     // end (the chapter's too) comes back to the menu.

@@ -15,6 +15,7 @@
 #include "DataObjects/Menus/DVDColorRecords.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -404,6 +405,9 @@ bool DVDMarker::setPos(uint64_t time)
 {
     const int32_t index = indexInFolder();
     if (!getParentTrack() || index < 0 || (index == 0 && time != 0))
+        return false;
+    if (const auto* track = dynamic_cast<const DVDTrack*>(getParentTrack());
+        track && track->refusesMarkerPastMovieEnd(time, typeBits()))
         return false;
     return adapter().setUInt64Property(getID(), QStringLiteral("TimePosition"), time);
 }

@@ -537,9 +537,19 @@ bool DVDTrack::setExtCompatibilityWithVideoTitleSet(bool on)
     return adapter().setExtendedProperty(getID(), kCompatibilityKey, {{kCompatibilityKey, on}}, true, false);
 }
 
+const DVDSingleChoiceProperty* DVDTrack::resolutionProperty() const
+{
+    const DVDProperty* p = getProperty(kInspectList, mResolutionPropertyIndex);
+    if (!p || p->getPropertyNameNumber() != kResolutionNr) {
+        mResolutionPropertyIndex = findPropertyByNameNr(kInspectList, kResolutionNr);
+        p = getProperty(kInspectList, mResolutionPropertyIndex);
+    }
+    return dynamic_cast<const DVDSingleChoiceProperty*>(p);
+}
+
 QString DVDTrack::getResolution() const
 {
-    const auto* p = dynamic_cast<const DVDSingleChoiceProperty*>(getPropertyByNameNr(kInspectList, kResolutionNr));
+    const DVDSingleChoiceProperty* p = resolutionProperty();
     return p ? p->getSelectedItemPName() : QString();
 }
 
@@ -573,8 +583,18 @@ const DVDStandard* DVDTrack::standard() const
 DVDResolutionSpecPtr DVDTrack::getResolutionSpec() const
 {
     const DVDStandard* s = standard();
-    const QString name = getResolution();
-    return s && !name.isEmpty() ? s->resolutionSpecWithResolution(name) : nullptr;
+    const DVDSingleChoiceProperty* p = resolutionProperty();
+    if (!s || !p)
+        return nullptr;
+    const uint32_t selection = p->getSelectionIndex();
+    const std::shared_ptr<DVDChoiceList>& list = p->getChoiceList();
+    const std::lock_guard lock(mResolutionMemoLock);
+    ResolutionMemo& m = mResolutionMemo;
+    if (m.standard != s || m.list != list || m.selection != selection) {
+        const QString name = p->getSelectedItemPName();
+        m = {s, list, selection, name.isEmpty() ? nullptr : s->resolutionSpecWithResolution(name)};
+    }
+    return m.spec;
 }
 
 int32_t DVDTrack::getAspectRatio() const

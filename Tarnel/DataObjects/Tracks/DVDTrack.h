@@ -25,6 +25,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -367,6 +368,9 @@ public:
     // The nearest time at or after time at which the marker keeps 0.4 s from its neighbours.
     uint64_t validate_Marker(const DVDMarker* marker, uint64_t time);
     DVDMarker* newMarkerAtWithTime(uint64_t time, uint32_t typeBits = 3);
+    // True, with "MarkerPastMovieEnd" recorded, when a chapter or cell marker of these type bits
+    // would stand at or past the end of the main video.
+    bool refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const;
     DVDMarker* getMarkerAtExactTime(uint64_t time, bool createIfNeeded, uint32_t createType = 3);
     bool deleteMarker(const DVDMarker* marker);
     void deleteAllMarkersExceptMarker0(bool keepFirst);
@@ -554,8 +558,23 @@ private:
     uint64_t singleChoice(const char* pname) const;
     bool setSingleChoice(const char* pname, uint64_t value);
     const class DVDStandard* standard() const;
+    // The resolution property, found by its number (its place in the list is remembered).
+    const class DVDSingleChoiceProperty* resolutionProperty() const;
 
     bool mIsSlideshow = false;
+
+    // The spec of the last resolution asked for: a track's subtitles and clips ask for it many times
+    // an edit. It is the standard's spec for the name at that place of that choice list, so those
+    // three decide whether it still holds.
+    struct ResolutionMemo {
+        const void* standard = nullptr;
+        std::shared_ptr<class DVDChoiceList> list; // held, so another list is never taken for it
+        uint32_t selection = ~0u;
+        DVDResolutionSpecPtr spec;
+    };
+    mutable std::mutex mResolutionMemoLock;
+    mutable ResolutionMemo mResolutionMemo;
+    mutable uint32_t mResolutionPropertyIndex = ~0u;
 
     // Interface-layer state: whether the notification handlers are registered, and a guard so
     // that the audio observer does not answer the changes its own layout makes.

@@ -290,6 +290,18 @@ uint64_t DVDTrack::validate_Marker(const DVDMarker* marker, uint64_t time)
     }
 }
 
+bool DVDTrack::refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const
+{
+    // A cell plays from its marker to the next one or the movie's end, so a cell or chapter at or
+    // past the end would play nothing; the build refuses it too. A track without video yet takes
+    // markers anywhere.
+    const uint64_t end = getPrimaryStreamLength();
+    if (!(typeBits & (kChapterBit | kCellBit)) || end == 0 || time < end)
+        return false;
+    DVDRecordModelError("MarkerPastMovieEnd");
+    return true;
+}
+
 DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
 {
     if ((typeBits & kChapterBit) && getNumChapters() >= kMaxChapters) {
@@ -302,6 +314,8 @@ DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
     }
     DVDMarkerArray* folder = getMarkers();
     if (!folder)
+        return nullptr;
+    if (refusesMarkerPastMovieEnd(time, typeBits))
         return nullptr;
     uint64_t t = time;
     if (DVDStream* video = getFirstVideoStream(); video && t < getPrimaryStreamLength()) {

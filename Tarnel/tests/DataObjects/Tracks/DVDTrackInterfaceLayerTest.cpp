@@ -2,7 +2,10 @@
 // analogue-protection switches, extended properties; markers within the disc's limits and spacing;
 // streams by use, the full set of empty streams and the angle checks.
 #include "TrackTestSupport.h"
+#include "DVDStandard/DVDResolutionNames.h"
+#include "DVDStandard/DVDStandard.h"
 #include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/DVDStyledTextProperty.h"
@@ -13,6 +16,7 @@
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "ErrorManagement/DVDErrorContext.h"
 
 #include <QFont>
 #include <QTemporaryDir>
@@ -124,6 +128,36 @@ TEST(DVDTrackInterfaceLayer, Line21AndAnalogueProtectionSwitches)
     EXPECT_TRUE(f.track->isMacrovisionEnabled());
 }
 
+// The spec the track answers is the standard's for the resolution the track names now: after a
+// change of the resolution, its undo, and a change of the disc's video standard.
+TEST(DVDTrackInterfaceLayer, TheResolutionSpecFollowsTheResolutionAndTheDiscsStandard)
+{
+    InterfaceFixture f(true);
+    DVDTrack& track = *f.track;
+    const auto expectCurrent = [&](const char* when) {
+        const DVDStandard* standard = f.project->getDisk()->getDVDStandard();
+        const DVDResolutionSpecPtr spec = track.getResolutionSpec();
+        ASSERT_TRUE(spec && standard) << when;
+        const DVDResolutionSpecPtr fresh = standard->resolutionSpecWithResolution(track.getResolution());
+        ASSERT_TRUE(fresh) << when;
+        EXPECT_TRUE(spec->equals(fresh.get())) << when << ": " << track.getResolution().toStdString();
+        EXPECT_EQ(track.getFrameSize(), fresh->dvdTimePerFrame()) << when;
+    };
+    ASSERT_TRUE(track.setResolution(DVDResolution720x480at2997i));
+    expectCurrent("720x480");
+    EXPECT_EQ(track.getResolutionSpec()->width(), 720u);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(track.setResolution(DVDResolution352x240at2997i));
+    expectCurrent("352x240");
+    EXPECT_EQ(track.getResolutionSpec()->width(), 352u);
+    f.undoLastTurn();
+    expectCurrent("undone");
+    EXPECT_EQ(track.getResolutionSpec()->width(), 720u);
+    ASSERT_TRUE(DVDDiskInterface(*f.project).setNTSC(0));
+    expectCurrent("PAL");
+    EXPECT_EQ(track.getFrameSize(), 1080000u) << "25 frames a second";
+}
+
 TEST(DVDTrackInterfaceLayer, ExtendedPropertiesAndTheirDefaults)
 {
     InterfaceFixture f;
@@ -182,12 +216,15 @@ TEST(DVDTrackMarkers, NewMarkersLandOnGOPsAtLeastAFractionOfASecondApart)
     for (uint32_t i = 1; i < f.track->getNumMarkers(); ++i)
         EXPECT_GE(f.track->markerAtIndex(i)->getTimePosition() - f.track->markerAtIndex(i - 1)->getTimePosition(), least)
             << i;
-    // At or past the video's end a time is taken as it is; a marker exactly there is refused.
+    // Past the video's end a chapter would play nothing and is refused; a highlight alone is taken
+    // at its time as it is, and a second one exactly there is refused.
     const uint64_t end = f.track->getPrimaryStreamLength();
-    DVDMarker* past = f.track->newMarkerAtWithTime(end + 1);
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1));
+    DVDErrorContext::currentErrorContext().clear();
+    DVDMarker* past = f.track->newMarkerAtWithTime(end + 1, 1u << DVDMarker::kHighlightBit);
     ASSERT_TRUE(past);
     EXPECT_EQ(past->getTimePosition(), end + 1);
-    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1));
+    EXPECT_FALSE(f.track->newMarkerAtWithTime(end + 1, 1u << DVDMarker::kHighlightBit));
 }
 
 TEST(DVDTrackMarkers, LeastDistanceOfNTSCAndPAL)

@@ -2,6 +2,7 @@
 // ids that name no track, the default spec, the subtitle look, and markers, stories,
 // slides and slideshow audio added, moved and deleted through it, each change undone.
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
 
 #include "CoreUtils/VEZIColorInfo.h"
 #include "DVDStandard/DVDStandard.h"
@@ -212,6 +213,58 @@ TEST(DVDTrackInterface, MarkersAndStoriesAddedAndDeletedAreUndone)
     tracks.deleteAllTrackMarkers(track, true);
     EXPECT_EQ(tracks.getNumTrackMarkers(track), 1u);
     EXPECT_EQ(f.track->getMarker(0)->getTimePosition(), 0u);
+}
+
+// A chapter or cell plays from its marker to the next or the movie's end: at or past the end it
+// would play nothing, so the track refuses it where it is made or moved, and says why. A marker of
+// another kind (a subtitle's highlight) may stand there.
+TEST(DVDTrackInterface, AChapterOrCellAtOrPastTheMoviesEndIsRefusedWithTheReason)
+{
+    InterfaceFixture f;
+    DVDTrackInterface tracks(*f.project);
+    DVDMarkerInterface markers(*f.project);
+    const DVDOID track = f.track->getID();
+    f.place(f.track->getVideoStream(0), {{0, 60}});
+    const uint64_t end = tracks.getPrimaryStreamLength(track);
+    ASSERT_GT(end, 50 * f.second);
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    const QString reason = QStringLiteral("A chapter or cell marker must lie before the end of the track's video.");
+    const auto refusal = [&] {
+        const DVDErrorPtr e = errors.currentError();
+        const QString said = e ? e->message() : QString();
+        errors.clear();
+        return said;
+    };
+
+    const struct {
+        const char* what;
+        uint64_t time;
+        uint32_t type;
+    } refused[] = {{"a chapter at the end", end, 3}, {"a chapter past it", end + 10 * f.second, 3},
+                   {"a cell just past it", end + 1, kCellOnly}};
+    errors.clear();
+    for (const auto& c : refused) {
+        EXPECT_EQ(tracks.newTrackMarkerAt(track, c.time, c.type), 0u) << c.what;
+        EXPECT_EQ(refusal(), reason) << c.what;
+    }
+    EXPECT_EQ(tracks.getNumTrackMarkers(track), 1u);
+    const DVDOID highlight = tracks.newTrackMarkerAt(track, end + f.second, 4);
+    EXPECT_NE(highlight, 0u) << "a highlight alone plays no cell";
+    EXPECT_EQ(refusal(), QString());
+
+    // Moving: to the end or past it leaves the marker where it stood; before it, it moves.
+    const DVDOID chapter = tracks.newTrackMarkerAt(track, 20 * f.second);
+    ASSERT_NE(chapter, 0u);
+    const uint64_t at = markers.getMarkerPos(chapter);
+    for (const uint64_t to : {end, end + 5 * f.second}) {
+        markers.setMarkerPos(chapter, to);
+        EXPECT_EQ(markers.getMarkerPos(chapter), at) << to;
+        EXPECT_EQ(refusal(), reason) << to;
+    }
+    const uint64_t before = f.track->getMarker(0)->getTimePosition() + 40 * f.second;
+    markers.setMarkerPos(chapter, before);
+    EXPECT_EQ(markers.getMarkerPos(chapter), before);
+    EXPECT_EQ(refusal(), QString());
 }
 
 TEST(DVDTrackInterface, SlidesAndSlideshowAudioThroughTheAdapterAreUndone)

@@ -9,6 +9,8 @@
 #include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+#include <limits>
+
 namespace {
 const char* const kDVDMarkerArraySource = "DataObjects/DVDMarkerArray";
 // Folder messages (add, delete, move, undo of those ...) change the order of the children.
@@ -236,6 +238,14 @@ int32_t DVDMarkerArray::getIndexOfMarkerWithType(uint32_t mask, uint64_t time, i
 }
 
 // ---- Order and durations ----
+
+QString DVDMarkerArray::reasonToLeaveOutLoadedChild(const Tarnelobject& child) const
+{
+    const auto* marker = dynamic_cast<const DVDMarker*>(&child);
+    if (marker && marker->getTimePosition() > uint64_t(std::numeric_limits<int64_t>::max()))
+        return QStringLiteral("its time is negative (%1)").arg(int64_t(marker->getTimePosition()));
+    return {};
+}
 
 void DVDMarkerArray::sortMarkerArray(DVDOID oid)
 {

@@ -1169,6 +1169,12 @@ void DVDMPEGVideoAsset::refresh()
     DVDProject* project = getProject();
     if (project && project->isPostProcessing()) {
         DVDVideoAsset::refresh();
+        // The project saved the parse of the file that was there: a new file under its name is
+        // parsed again, not built from the old one's record.
+        if (validateParseInfo() != 0) {
+            _setParsingState(ePARSESTATE_NOTPARSED);
+            _setParsingLevel(ePARSELEVEL_FIRST);
+        }
         return;
     }
     if (refreshDiscoveredAssetFile())

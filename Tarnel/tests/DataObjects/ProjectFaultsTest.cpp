@@ -665,3 +665,36 @@ TEST(ProjectFaults, AMarkerAtANegativeTimeIsLeftOutAsDamage)
     };
     check(open.project->getDisk());
 }
+
+// Two programs with one project open: the first save goes in; the second would replace it without
+// a word, so it is refused with the reason and leaves the first one's file, and Save As still works.
+// A program's own saves one after another are no conflict.
+TEST(ProjectFaults, ASaveOverAnotherProgramsSaveIsRefused)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Shared"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const auto data = DVDProjectStore::readProjectData(source.bundle);
+    ASSERT_TRUE(data.has_value());
+    EmptyProject first, second;
+    ASSERT_TRUE(first.store->loadProjectData(source.bundle, *data));
+    ASSERT_TRUE(second.store->loadProjectData(source.bundle, *data));
+
+    DVDDiskInterface(*first.project).newTrack(~0u, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(first.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    const QByteArray firstSave = readAll(source.objectData());
+
+    DVDErrorContext::currentErrorContext().clear();
+    EXPECT_FALSE(second.store->saveProjectData(source.bundle));
+    EXPECT_TRUE(lastError().contains("was saved by another program")) << lastError().toStdString();
+    EXPECT_TRUE(lastError().contains("Save As")) << lastError().toStdString();
+    EXPECT_EQ(readAll(source.objectData()), firstSave);
+    EXPECT_TRUE(second.store->saveProjectData(dir.filePath("Second"))) << lastError().toStdString();
+
+    // The first program saves again over its own save.
+    DVDDiskInterface(*first.project).newTrack(~0u, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(first.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    EXPECT_NE(readAll(source.objectData()), firstSave);
+}

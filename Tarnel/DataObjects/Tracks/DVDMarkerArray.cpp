@@ -88,7 +88,11 @@ uint32_t DVDMarkerArray::createAndAddChildPropertyAtPos(uint32_t pos, const std:
     dropCaches();
     const uint32_t at = TarnelobjectArray::createAndAddChildPropertyAtPos(pos, child, offset);
     if (marker && at != kNotFound) {
-        recalcDurationOfMarker(marker->getID());
+        // Where it went is known: no search of the folder for it.
+        if (markerAt(at) == marker)
+            recalcDurationOfMarkerAt(at);
+        else
+            recalcDurationOfMarker(marker->getID());
         // The subtitle clips follow the highlight spans the new marker opens or cuts.
         if (DVDProject* project = DVDSubtitleUpkeepProject(*this))
             DVDClipStreamInterfacePrivate(*project)._checkSubTitleHighLight_MarkerAdded(marker->getID(),
@@ -285,9 +289,12 @@ void DVDMarkerArray::sortMarkerArray(DVDOID oid)
 
 void DVDMarkerArray::recalcDurationOfMarker(DVDOID oid)
 {
-    if (!oid)
-        return;
-    const uint32_t d = findChildByOID(oid);
+    if (oid)
+        recalcDurationOfMarkerAt(findChildByOID(oid));
+}
+
+void DVDMarkerArray::recalcDurationOfMarkerAt(uint32_t d)
+{
     DVDMarker* marker = markerAt(d);
     if (!marker)
         return;

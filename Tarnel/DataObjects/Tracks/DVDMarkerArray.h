@@ -69,6 +69,8 @@ public:
     void sortMarkerArray(DVDOID marker);
     // The durations of the marker and of the one before it, then the folder's.
     void recalcDurationOfMarker(DVDOID marker);
+    // The same for the marker at index d.
+    void recalcDurationOfMarkerAt(uint32_t d);
     void recalcDuration_recalcParent(bool recalcParent) override;
 
     // ---- Chapters ----

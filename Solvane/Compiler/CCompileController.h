@@ -315,6 +315,8 @@ public:
     static constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
     static constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
     static constexpr uint32_t COMP_VIDEO_FORMAT_MISMATCH = 0xC1030020u;
+    // MPEG video whose aspect ratio is not its track's (a source replaced by one of the other shape).
+    static constexpr uint32_t COMP_VIDEO_SHAPE_MISMATCH = 0xC1030050u;
     // Every title set's title VOBs (multiplexed, reused from the cache, or the stand-in still), its
     // information tables from the VOBU table, and the title search pointers. 0 also after a cancel.
     uint32_t CompileMovieStreams();

@@ -21,6 +21,8 @@
 #include "HDCompiler/CHDDVDTransitionGenerator.h"
 #include "HDCompiler/CHDVtsi.h"
 #include "HDDVDMuxer/DVDMultiplexer.h"
+#include "HDDVDMuxer/DVDPacketizer.h"
+#include "HDDVDMuxer/MuxIOManager.h"
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
@@ -242,8 +244,12 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
             muxer, {.period = kHDMoviePoll, .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100, .progressReported = 0},
             [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
             [this] { return StopRequested(); }, [&feeder] { return uint32_t(feeder->DoFeed(10)); });
-        if (run.code)
+        if (run.code) {
+            const CMuxIOManager* io = muxer.GetPacketizer() ? muxer.GetPacketizer()->GetIOManager() : nullptr;
+            if (const std::optional<ShortSourceRead> cut = io ? io->GetShortSourceRead() : std::nullopt)
+                CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);
             HDMovieThrow(run.code);
+        }
         if (!StopRequested())
             UpdateProgessDlg(eProgressPhaseMuxing, track, 100, 0);
         feeder.reset();

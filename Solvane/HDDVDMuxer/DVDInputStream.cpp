@@ -397,7 +397,11 @@ int32_t CDVDInputStream::ReadAssetAt(uint64_t position, uint8_t* buffer, uint32_
     got = uint32_t(std::min<uint64_t>(bytesRead, n));
     if (result == 0)
         return 0;
-    return got == n ? EOF_ERR : READ_FROM_ASSET_ERR;
+    if (got == n)
+        return EOF_ERR;
+    if (m_pShortReadRecord)
+        m_pShortReadRecord->Record(m_pAsset.get(), position + got, m_pCurrAUDesc ? m_pCurrAUDesc->GetPTS() : 0, 0);
+    return READ_FROM_ASSET_ERR;
 }
 
 int32_t CDVDInputStream::ReadFromAsset(uint8_t* buffer, uint32_t n, uint32_t& got)

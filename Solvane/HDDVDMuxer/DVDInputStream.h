@@ -12,6 +12,7 @@
 // Times are 27 MHz counts; sizes are bytes. Used by the engine's worker thread only.
 #pragma once
 
+#include "Muxer/ShortSourceRead.h"
 #include "HDDVDMuxer/AUDesc.h"
 #include "HDDVDMuxer/MAngleCachedInput.h"
 #include "HDDVDMuxer/ReaderSpecificInfo.h"
@@ -230,6 +231,9 @@ public:
     double GetSecondaryInitialDelay() const { return m_dInitialDelays[1]; }
     const MUX_STARTTIME_DESC& GetMuxStartTime() const { return m_MuxStartTime; }
     DVDAsset* GetAsset() const { return m_pAsset.get(); }
+    // Where a read that gives fewer bytes than asked (a source cut short or unreadable under the
+    // build) is recorded with its file and time; none: not recorded.
+    void SetShortReadRecord(ShortSourceReadRecord* record) { m_pShortReadRecord = record; }
 
 protected:
     // Reads n bytes at an asset position: the status of ReadFromAsset.
@@ -246,6 +250,7 @@ protected:
     CAUDesc* m_pCurrAUDesc = nullptr; // the current reader's, owned by it
     int32_t m_nAssetFileFormat = 0;
     std::shared_ptr<DVDAsset> m_pAsset;
+    ShortSourceReadRecord* m_pShortReadRecord = nullptr;
     double m_dMinVOBUDuration = 10800000.0;
     double m_dMaxVOBUDuration = 32400002.0;
     double m_dInitialDelays[2] = {};

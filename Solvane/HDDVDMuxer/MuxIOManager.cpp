@@ -52,6 +52,7 @@ CDVDInputStream* CMuxIOManager::AttachVideoInput(std::shared_ptr<DVDAsset> asset
         throw CStdException(OBJECT_CREATION_ERR);
     input->Initialize();
     input->SetMuxStartTime(start);
+    input->SetShortReadRecord(&m_ShortRead);
     CDVDVideoInput* made = input.release();
     if (angle < m_VideoInputs.size()) {
         delete m_VideoInputs[angle];
@@ -70,6 +71,7 @@ CDVDAudioInput* CMuxIOManager::AttachAudioInput(std::shared_ptr<DVDAsset> asset,
     input->Initialize();
     input->SetMuxStartTime(start);
     input->InitAttributes(uint16_t(m_AudioInputs.size()), IsHD());
+    input->SetShortReadRecord(&m_ShortRead);
     CDVDAudioInput* made = input.release();
     m_AudioInputs.Add(made);
     return made;

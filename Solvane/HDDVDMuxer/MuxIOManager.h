@@ -17,6 +17,7 @@
 // the file pool (which closes the files it opened itself, not the caller's).
 #pragma once
 
+#include "Muxer/ShortSourceRead.h"
 #include "HDDVDMuxer/DVDInputStreamList.h"
 #include "HDDVDMuxer/VobFilePool.h"
 
@@ -95,6 +96,8 @@ public:
     void CloseDefaultDebugTextFile();
 
     CDVDInputStreamList& VideoInputs() { return m_VideoInputs; }
+    // The session's first read of a video or audio source that gave fewer bytes than asked.
+    std::optional<ShortSourceRead> GetShortSourceRead() const { return m_ShortRead.Get(); }
     CDVDAudioInputList& AudioInputs() { return m_AudioInputs; }
     CDVDSubPicInputList& SubPicInputs() { return m_SubPicInputs; }
     CVobFilePool& FilePool() { return m_FilePool; }
@@ -105,6 +108,7 @@ private:
     CDVDSubPicInput* SubPic(uint16_t slot) { return m_SubPicInputs.GetStream(slot); }
 
     std::shared_ptr<HDMuxFeedLock> m_pFeedLock;
+    ShortSourceReadRecord m_ShortRead;
     CDVDInputStreamList m_VideoInputs;
     CDVDAudioInputList m_AudioInputs;
     CDVDSubPicInputList m_SubPicInputs;

@@ -342,9 +342,10 @@ bool DVDAudioAsset::postProcessAsset()
                                       (savedDate && savedDate->getValue() != uint32_t(st.st_mtime)));
     // A changed file is read again (the refresh of a changed file reads it the same way); an
     // unchanged or unreadable one is associated again, and a failure there fails the load.
-    if (changed)
+    if (changed) {
         associateWithFile(path);
-    else if (!associateWithFile(path))
+        logRefreshChanges();
+    } else if (!associateWithFile(path))
         return false;
     return DVDAsset::postProcessAsset();
 }

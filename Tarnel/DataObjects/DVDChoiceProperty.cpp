@@ -58,7 +58,10 @@ DVDSingleChoiceProperty::DVDSingleChoiceProperty(int32_t type, DVDOID oid, uint3
         DVDModelAssertText("choiceList!=nil", kDVDChoicePropertySource);
         return;
     }
-    singleSetSelectedIndex(initialSel);
+    // The first item is the selection already, whether the list has it or not: no count of a list
+    // that may offer every marker of the disc (a new marker's target list) is needed for it.
+    if (initialSel != 0)
+        singleSetSelectedIndex(initialSel);
 }
 
 bool DVDSingleChoiceProperty::singleSetSelectedIndex(uint32_t index)

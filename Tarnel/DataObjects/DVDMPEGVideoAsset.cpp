@@ -231,14 +231,20 @@ int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, ui
     attr->frameHeight = int32_t(bs.getBits(12));
     attr->aspectRatio = int32_t(bs.getBits(4));
     const uint32_t rateCode = bs.getBits(4);
-    attr->bitRate = uint64_t(bs.getBits(18)) * 400;
+    const uint32_t bitRateField = bs.getBits(18);
+    attr->bitRate = uint64_t(bitRateField) * 400;
     // The marker bit, buffer size, constrained flag and matrices are not needed: the next start code
     // is found by scanning, which also passes over the matrices.
     attr->type = 1;
+    bool sampledFinerThan420 = false;
     {
         const int64_t next = nextStartCode(bytes, length, uint64_t(p) + 4);
-        if (next >= 0 && uint64_t(next) + 4 < length && bytes[next + 3] == 0xB5 && (bytes[next + 4] >> 4) == 1)
+        if (next >= 0 && uint64_t(next) + 4 < length && bytes[next + 3] == 0xB5 && (bytes[next + 4] >> 4) == 1) {
             attr->type = 2;
+            // extension id (4), profile and level (8), progressive_sequence (1), chroma_format (2)
+            if (uint64_t(next) + 6 < length)
+                sampledFinerThan420 = ((bytes[next + 5] & 0x06) >> 1) != 1;
+        }
     }
 
     RateEntry rate{};
@@ -266,6 +272,12 @@ int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, ui
         attr->tvSystem = 0;
         status = kMPEGAssetBadFile;
     }
+    if (status == 0 && sampledFinerThan420)
+        status = kMPEGAssetChromaNotAllowed;
+    // In an MPEG-1 header the highest value means a variable bit rate, not 104.86 Mbit/s: until the
+    // parse measures the stream, it counts at the highest rate a disc takes for MPEG-1.
+    if (attr->type == 1 && bitRateField == 0x3FFFF)
+        attr->bitRate = kMPEG1VariableRateCeiling;
 
     // The user-data block after the first sequence header, up to the group header.
     bool started = false, markerSeen = false, gopFound = false;
@@ -390,7 +402,7 @@ int32_t DVDMPEG1VideoAsset::checkAttributes(int32_t status, _VideoAttributes* at
 {
     if (status != 0 || attr->type != 1)
         return kMPEGAssetNotMPEG1;
-    if (attr->bitRate < 1000000 || attr->bitRate > 1856000)
+    if (attr->bitRate < 1000000 || attr->bitRate > kMPEG1VariableRateCeiling)
         return kMPEGAssetNotAllowed;
     const int32_t wanted = attr->tvSystem == 2 ? 12 : attr->tvSystem == 1 ? 8 : -1;
     if (attr->aspectRatio != wanted)
@@ -624,6 +636,9 @@ std::shared_ptr<DVDError> DVDMPEGVideoAsset::refusalError(const QString& path, i
     }
     case kMPEGAssetAspectNotAllowed:
         error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedAspectKey"), name);
+        break;
+    case kMPEGAssetChromaNotAllowed:
+        error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefusedChromaKey"), name);
         break;
     case kMPEGAsset720pAt30:
         error = DVDError::errorWithFormat<DVDBadAssetError>(text("MPEGRefused720pAt30Key"), name);
@@ -927,9 +942,53 @@ int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
         } else {
             status = kStageFinished;
         }
+    } else if (status == kMPEGVideoShapeChanged && m_MPEGParser) {
+        DVDDialogManagerInterface::sendLogStringForProject(shapeChangeLine(*m_MPEGParser), getProject());
     }
     disposeParser();
     return status;
+}
+
+QString DVDMPEGVideoAsset::shapeChangeLine(const MPEGVideoParser& parser) const
+{
+    const MPEGVideoParser::SequenceShape& was = parser.firstShape();
+    const MPEGVideoParser::SequenceShape& now = parser.changedShape();
+    const bool mpeg2 = was.chroma != 0;
+    const auto aspect = [mpeg2](uint32_t code) {
+        if (mpeg2 && code >= 1 && code <= 4)
+            return QString::fromLatin1(code == 1 ? "square pixels" : code == 2 ? "4:3" : code == 3 ? "16:9" : "2.21:1");
+        return QStringLiteral("aspect code %1").arg(code);
+    };
+    const auto chroma = [](uint32_t code) {
+        return QString::fromLatin1(code == 2 ? "4:2:2" : code == 3 ? "4:4:4" : "4:2:0");
+    };
+    QStringList changes;
+    if (now.width != was.width || now.height != was.height)
+        changes << QStringLiteral("from %1 × %2 to %3 × %4").arg(was.width).arg(was.height).arg(now.width).arg(now.height);
+    if (now.aspect != was.aspect)
+        changes << QStringLiteral("from %1 to %2").arg(aspect(was.aspect), aspect(now.aspect));
+    if (now.rateCode != was.rateCode) {
+        RateEntry a{}, b{};
+        const auto rate = [](bool known, const RateEntry& e, uint32_t code) {
+            return known ? QStringLiteral("%1 frames per second").arg(e.rate, 0, 'g', 4)
+                         : QStringLiteral("frame-rate code %1").arg(code);
+        };
+        changes << QStringLiteral("from %1 to %2")
+                       .arg(rate(rateEntry(was.rateCode, &a), a, was.rateCode),
+                            rate(rateEntry(now.rateCode, &b), b, now.rateCode));
+    }
+    if (now.chroma != was.chroma)
+        changes << QStringLiteral("from %1 to %2 sampling").arg(chroma(was.chroma), chroma(now.chroma));
+    static Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    const QString text =
+        bundle.localizedString(QStringLiteral("MPEGShapeChangedLog"), QString(), QStringLiteral("ErrorMessages"));
+    RateEntry first{};
+    const double seconds =
+        rateEntry(was.rateCode, &first) ? double(parser.picturesBeforeShapeChange()) / first.rate : 0.0;
+    return Platform::formatString(text, {Platform::FormatArg(QFileInfo(getAssetFileName()).fileName()),
+                                         Platform::FormatArg(changes.join(QStringLiteral(", "))),
+                                         Platform::FormatArg(QString::number(parser.picturesBeforeShapeChange())),
+                                         Platform::FormatArg(QString::number(seconds, 'f', 2))});
 }
 
 int32_t DVDMPEGVideoAsset::parseFromIndexInfo()
@@ -1121,6 +1180,12 @@ void DVDMPEGVideoAsset::refresh()
     DVDProject* project = getProject();
     if (project && project->isPostProcessing()) {
         DVDVideoAsset::refresh();
+        // The project saved the parse of the file that was there: a new file under its name is
+        // parsed again, not built from the old one's record.
+        if (validateParseInfo() != 0) {
+            _setParsingState(ePARSESTATE_NOTPARSED);
+            _setParsingLevel(ePARSELEVEL_FIRST);
+        }
         return;
     }
     if (refreshDiscoveredAssetFile())

@@ -26,12 +26,15 @@ enum : int32_t {
     kMPEGAssetBitRateTooHigh = int32_t(0x8000103B),
     kMPEGAssetAspectNotAllowed = int32_t(0x8000103C),
     kMPEGAsset720pAt30 = int32_t(0x8000103D),
+    kMPEGAssetChromaNotAllowed = int32_t(0x80001040), // 4:2:2 or 4:4:4 sampling (a disc holds 4:2:0)
     kMPEGAssetParseInProgress = int32_t(0x80001109),
     kMPEGAssetNoRecord = int32_t(0x80001100),
 };
 
 class DVDMPEGVideoAsset : public DVDVideoAsset {
 public:
+    // The highest bit rate of MPEG-1 video on a disc, in bit/s.
+    static constexpr uint64_t kMPEG1VariableRateCeiling = 1856000;
     // How many leading bytes the attribute reader examines.
     static constexpr uint32_t kAttributeProbeSize = 10000;
     // The start of this system's encoder user data (24 characters), which belongs to the user-data block.
@@ -124,6 +127,8 @@ private:
     int32_t parseFromIndexInfo();
     // The parser's counters into the parameter header after a finished stage.
     int32_t finishStage(int32_t status, int32_t level);
+    // The log line of a stream whose later sequence header changed its shape.
+    QString shapeChangeLine(const MPEGVideoParser& parser) const;
     // 0 when the record is complete and current for this asset (header copied to *header).
     int32_t checkRecord(VideoInfoRecord& record, _VideoParamHeader* header, bool* completeButOld);
 

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,6 +182,7 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
                 m_project.didLoad();
                 // The thumbnails saved with the project; a damaged archive is only logged.
                 QAVProjectThumbnailArchive::load(m_project, bundle);
+                m_stamp = stampOf(QDir::cleanPath(QFileInfo(bundle).absoluteFilePath()));
                 if (!damage.notes().isEmpty()) {
                     m_damagedOriginal = QDir::cleanPath(QFileInfo(bundle).absoluteFilePath());
                     DVDProjectBundle::recordError(Platform::formatString(
@@ -192,6 +194,22 @@ bool DVDProjectStore::loadProjectData(const QString& bundle, const QVariantMap& 
         }
     }
     return answer;
+}
+
+DVDProjectStore::DiskStamp DVDProjectStore::stampOf(const QString& bundle)
+{
+    DiskStamp stamp;
+    stamp.bundle = bundle;
+    for (const QString& item : {DVDProjectBundle::kObjectDataB, DVDProjectBundle::kObjectData}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(DVDProjectBundle::resourceItemPath(bundle, item)).constData(), &st) != 0)
+            continue;
+        stamp.size = qint64(st.st_size);
+        stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.inode = quint64(st.st_ino);
+        break;
+    }
+    return stamp;
 }
 
 bool DVDProjectStore::postDiskAssignWithBuilder(DVDDataObjectTreeBuilder* builder)
@@ -335,6 +353,15 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
                                    Platform::FormatArgList{Platform::FormatArg(target)}));
         return false;
     }
+    if (!m_stamp.bundle.isEmpty() && cleanTarget == m_stamp.bundle) {
+        const DiskStamp now = stampOf(cleanTarget);
+        if (now.size >= 0 && !(now == m_stamp)) {
+            DVDProjectBundle::recordError(
+                Platform::formatString(DVDProjectBundle::errorText(QStringLiteral("ProjectChangedOnDiskSaveRefused")),
+                                       Platform::FormatArgList{Platform::FormatArg(target)}));
+            return false;
+        }
+    }
     const bool makesBundle = !target.isEmpty() && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink();
     const auto removeMadeBundle = [&] {
         if (makesBundle && QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
@@ -402,6 +429,7 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         if (folder.open(QIODevice::ReadOnly))
             folder.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
         QAVProjectThumbnailArchive::save(m_project, m_path);
+        m_stamp = stampOf(QDir::cleanPath(QFileInfo(m_path).absoluteFilePath()));
     }
     _resetBundleMarker();
     _savePerUserData(m_path);

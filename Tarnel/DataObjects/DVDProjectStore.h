@@ -103,4 +103,16 @@ private:
     std::unique_ptr<DVDBundleMarker> m_marker;
     std::unique_ptr<DVDAssetPathRepair> m_pathRepair; // from the load to its post-processing
     QString m_damagedOriginal; // the bundle loaded with damage: never saved over (Save As only)
+    // The object data file as this store last read or wrote it: a save over a bundle whose file
+    // another program has written since is refused (Save As only), so that neither save is lost
+    // without a word.
+    struct DiskStamp {
+        QString bundle; // cleaned absolute path; empty: nothing known
+        qint64 size = -1;
+        qint64 modified = -1; // nanoseconds
+        quint64 inode = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static DiskStamp stampOf(const QString& bundle);
+    DiskStamp m_stamp;
 };

@@ -250,7 +250,10 @@ bool DVDVideoAsset::postProcessAsset()
         if (!associateWithFile(path))
             return false;
     } else {
+        // Another file under the saved name (a new export, say): read again, and the author is told
+        // which of the project's parts use it.
         refresh();
+        logRefreshChanges();
     }
     return DVDAsset::postProcessAsset();
 }

@@ -143,8 +143,17 @@ int32_t MPEGVideoParser::parseAU()
             bs.setBytePosition(codePos + 4);
             m_HorizontalSize = bs.getBits(12);
             m_VerticalSize = bs.getBits(12);
-            bs.getBits(4);  // aspect ratio
+            const uint32_t aspect = bs.getBits(4);
             uint32_t rateCode = bs.getBits(4);
+            if (!m_HaveFirstShape) {
+                m_FirstShape = {m_HorizontalSize, m_VerticalSize, aspect, rateCode, 0};
+                m_HaveFirstShape = true;
+            } else if (m_HorizontalSize != m_FirstShape.width || m_VerticalSize != m_FirstShape.height ||
+                       aspect != m_FirstShape.aspect || rateCode != m_FirstShape.rateCode) {
+                m_ChangedShape = {m_HorizontalSize, m_VerticalSize, aspect, rateCode, m_FirstShape.chroma};
+                m_PicturesBeforeChange = m_NumPictureHeader;
+                return kMPEGVideoShapeChanged;
+            }
             m_VideoAUDesc.hdvInfo.useSeqHeader = 1;
             m_VideoAUDesc.hdvInfo.fr_StreamPosition = uint64_t(bs.getBytePosition());
             m_VideoAUDesc.hdvInfo.fr_BitPosition = uint8_t(bs.getBitPos() & 0xFF);
@@ -171,8 +180,18 @@ int32_t MPEGVideoParser::parseAU()
                 if (_streamFlags.needsDidParseProfileAndLevelNote)
                     m_Notes->didParseProfileAndLevelIndication(notePosition(bs), pli);
                 m_ProgressiveSequence = bs.getBits(1) != 0;
+                const uint32_t chroma = bs.getBits(2);
+                if (!m_FirstExtensionSeen) {
+                    m_FirstShape.chroma = chroma;
+                    m_FirstExtensionSeen = true;
+                } else if (chroma != m_FirstShape.chroma) {
+                    m_ChangedShape = m_FirstShape;
+                    m_ChangedShape.chroma = chroma;
+                    m_PicturesBeforeChange = m_NumPictureHeader;
+                    return kMPEGVideoShapeChanged;
+                }
                 ++m_NumSequenceExtension;
-                bs.getBits(27);
+                bs.getBits(25);
                 bs.getBits(1);
             } else if (id == 8) {
                 bs.getBits(18); // f_codes and intra DC precision

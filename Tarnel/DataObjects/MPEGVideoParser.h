@@ -24,6 +24,7 @@ enum : int32_t {
     kMPEGVideoEndOfData = int32_t(0x80001106),    // data ended without a final sequence end code
     kMPEGVideoStreamFinished = int32_t(0x80001107), // final sequence end code reached
     kMPEGVideoBadStructure = int32_t(0x80001108),   // frame-rate code or field structure not supported
+    kMPEGVideoShapeChanged = int32_t(0x8000110C),   // a later sequence header changes the picture's shape
 };
 
 // Optional notes a byte stream under the parser's bit stream may take (a read stream that rewrites
@@ -107,6 +108,21 @@ public:
     // The delay before the first picture is shown (the first group's start time).
     uint64_t getInitialDelay() const { return m_initialDelay; }
 
+    // What a sequence header may not change within one stream: a title's attributes describe the
+    // whole stream, so a stream that changes them ends its parse with kMPEGVideoShapeChanged.
+    struct SequenceShape {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t aspect = 0;
+        uint32_t rateCode = 0;
+        uint32_t chroma = 0; // 0 before a sequence extension (MPEG-1: 4:2:0), else its chroma_format
+    };
+    // The stream's first shape, and the one that changed it (valid after kMPEGVideoShapeChanged),
+    // with the pictures read before the change.
+    const SequenceShape& firstShape() const { return m_FirstShape; }
+    const SequenceShape& changedShape() const { return m_ChangedShape; }
+    uint64_t picturesBeforeShapeChange() const { return m_PicturesBeforeChange; }
+
 private:
     int32_t frameUpdate(bool endOfGroup);
     int32_t updateGOPFrames();
@@ -158,4 +174,9 @@ private:
     int64_t m_SliceStart = -1;      // the start code of the slice being read; -1 outside a slice
     bool m_PictureDamaged = false;  // the picture being read
     uint64_t m_NumDamaged = 0;
+    SequenceShape m_FirstShape;
+    SequenceShape m_ChangedShape;
+    bool m_HaveFirstShape = false;
+    bool m_FirstExtensionSeen = false;
+    uint64_t m_PicturesBeforeChange = 0;
 };

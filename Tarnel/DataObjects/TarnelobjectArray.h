@@ -40,6 +40,13 @@ public:
     // A new child for a request (parent set to this folder, not inserted); the base folder reports
     // a failed assertion and answers none.
     virtual std::shared_ptr<Tarnelobject> createChild(DVDMessage* request);
+    // Why a child read from a project file cannot stand in this folder (empty: it is kept). The
+    // loader leaves such a child out and notes the reason as damage.
+    virtual QString reasonToLeaveOutLoadedChild(const Tarnelobject& child) const
+    {
+        (void)child;
+        return {};
+    }
     // createChild, then addCreatedChild; the new child's id, all ones on failure.
     DVDOID addChild(DVDMessage* request);
     // createChild without a request; a name that is not empty goes straight into the child's

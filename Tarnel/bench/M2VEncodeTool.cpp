@@ -15,13 +15,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 void usage()
 {
     std::fprintf(stderr,
-                 "m2v-encode [options] INPUT OUTPUT.m2v\n"
+                 "m2v-encode [options] [--] INPUT OUTPUT.m2v\n"
                  "  --pal          720x576 at 25 fps (default 720x480 at 29.97 fps)\n"
                  "  -s WxH         frame size\n"
                  "  -b BPS         bit rate (default 6000000)\n"
@@ -49,10 +50,28 @@ int main(int argc, char** argv)
     bool aspectGiven = false;
     bool peakGiven = false;
     std::string input, output;
+    bool optionsEnded = false;
+    std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--pal") {
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            operands.push_back(a);
+            continue;
+        }
+        // An option's value is the next argument; an option without one is refused.
+        bool missing = false;
+        auto next = [&]() -> std::string {
+            if (i + 1 < argc)
+                return argv[++i];
+            missing = true;
+            return "";
+        };
+        if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "-h" || a == "--help") {
+            usage();
+            return 0;
+        } else if (a == "--pal") {
             const EncodingParams pal = StandardMovieEncodingParams(false);
             params.isNTSC = pal.isNTSC;
             params.height = pal.height;
@@ -81,6 +100,10 @@ int main(int argc, char** argv)
             params.isTwoPass = 1;
         } else if (a == "--field") {
             const std::string f = next();
+            if (f != "top" && f != "bottom" && f != "detect" && !missing) {
+                std::fprintf(stderr, "m2v-encode: --field \"%s\" is not top, bottom or detect\n", f.c_str());
+                return 2;
+            }
             params.fieldOrderMode = f == "detect" ? 1 : f == "bottom" ? 3 : 2;
         } else if (a == "--wide" || a == "--narrow") {
             params.is4x3 = a == "--narrow";
@@ -96,19 +119,24 @@ int main(int argc, char** argv)
             stopAt = long(*frames);
         } else if (a == "-q") {
             quiet = true;
-        } else if (!a.empty() && a[0] == '-') {
+        } else {
+            std::fprintf(stderr, "m2v-encode: unknown option %s\n", a.c_str());
             usage();
             return 2;
-        } else if (input.empty()) {
-            input = a;
-        } else {
-            output = a;
+        }
+        if (missing) {
+            std::fprintf(stderr, "m2v-encode: %s needs a value\n", a.c_str());
+            return 2;
         }
     }
-    if (input.empty() || output.empty()) {
+    if (operands.size() != 2) {
+        if (operands.size() > 2)
+            std::fprintf(stderr, "m2v-encode: one input and one output, not %zu names\n", operands.size());
         usage();
         return 2;
     }
+    input = operands[0];
+    output = operands[1];
     const QString in = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
     const QString out = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
     if (!aspectGiven) {
@@ -155,7 +183,11 @@ int main(int argc, char** argv)
         return 3;
     }
     if (status != 0) {
-        std::fprintf(stderr, "encoding failed: %d\n", int(status));
+        // The codes of a failed write say so (the disc full, or the file larger than it may grow).
+        const char* why = status == -34 ? ": the disc is full"
+                          : status == -36 ? ": the output could not be written (the disc may be full)"
+                                          : "";
+        std::fprintf(stderr, "m2v-encode: encoding %s failed (%d)%s\n", output.c_str(), int(status), why);
         return 1;
     }
     std::printf("%s complete\n", output.c_str());

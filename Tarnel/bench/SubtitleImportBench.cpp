@@ -1,5 +1,5 @@
-// Subtitle script import against the line count: a script of N subtitles (text, two lines each, one
-// second apart) imported into the subtitle stream of a new NTSC track, as the Import Subtitles command
+// Subtitle script import against the line count: a script of N subtitles (text, two lines each, half
+// a second apart) imported into the subtitle stream of a new NTSC track, as the Import Subtitles command
 // does (the project marked as importing while it runs, the durations worked out after), timed for each
 // N. The peer is ffmpeg reading the same subtitles as SRT, timed in the same run. Then the project is
 // saved, opened again and closed (its disc deleted), each timed; the peer of the save and open is
@@ -56,12 +56,16 @@ bool writeScripts(const QString& script, const QString& srt, int lines)
 {
     QByteArray stl = "$TapeOffset = FALSE\n$FontName = Helvetica\n$FontSize = 28\n";
     QByteArray subrip;
+    // Half a second apart, each a third of a second long: 128,000 of them fit into the day a time
+    // code can name.
     for (int i = 0; i < lines; ++i) {
         const QString text = QStringLiteral("Subtitle number %1|second line of it").arg(i + 1);
-        stl += (timeCode(i, 0) + u',' + timeCode(i, 20) + u',' + text + u'\n').toUtf8();
+        const int second = i / 2, frame = i % 2 * 15;
+        stl += (timeCode(second, frame) + u',' + timeCode(second, frame + 10) + u',' + text + u'\n').toUtf8();
         subrip += QStringLiteral("%1\n%2 --> %3\n%4\n\n")
                       .arg(i + 1)
-                      .arg(srtTime(i, 0), srtTime(i, 666), QString(text).replace(u'|', u'\n'))
+                      .arg(srtTime(second, frame * 1000 / 30), srtTime(second, (frame + 10) * 1000 / 30),
+                           QString(text).replace(u'|', u'\n'))
                       .toUtf8();
     }
     QFile a(script), b(srt);
@@ -119,11 +123,14 @@ Figures runOne(const QString& script, int lines, bool markers, const QString& bu
     timer.start();
     bool complete = false;
     if (markers) {
-        // Placed as the loader places a project's markers: the project marked as loading.
+        // Placed as the loader places a project's markers: the project marked as loading, each marker
+        // under the name it was saved with (a marker without a name is given the first free one,
+        // which is a search of the folder's names for each).
         project->setLoading(true);
         for (int i = 0; i < lines; ++i)
-            markerFolder->addCreatedChild(DVDMarker::createMarker(project.get(), QString(), markerFolder,
-                                                                  uint64_t(i + 1) * 27000000, 1u << DVDMarker::kCellBit));
+            markerFolder->addCreatedChild(DVDMarker::createMarker(project.get(), QStringLiteral("Marker %1").arg(i + 2),
+                                                                  markerFolder, uint64_t(i + 1) * 27000000,
+                                                                  1u << DVDMarker::kCellBit));
         project->setLoading(false);
         Platform::EndOfTurnQueue::instance().drain();
         complete = markerFolder->getNumChildren() >= uint32_t(lines);

@@ -3,9 +3,11 @@
 // caches, and keeps the caches in an archive in the folder. A second run finds the pictures unchanged
 // and answers the thumbnails from the archive without making any.
 //
-//   thumbnail-cache <folder>
+//   thumbnail-cache [--] <folder>
 //
 // Prints one line per thumbnail and a last line "made N, from the archive M".
+#include "ToolArguments.h"
+
 #include "DVDUtils/Thumbnails/QAVThumbnailExporters.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/DVDAssetArray.h"
@@ -79,13 +81,19 @@ bool save(const std::shared_ptr<Platform::Image>& image, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: thumbnail-cache folder\n");
+    static const char kUsage[] = "usage: thumbnail-cache [--] folder\n";
+    int exitCode = 0;
+    const std::optional<QStringList> operands =
+        ToolArguments::operandsOnly("thumbnail-cache", argc, argv, kUsage, &exitCode);
+    if (!operands)
+        return exitCode;
+    if (operands->size() != 1) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(operands->first());
     if (!QDir().mkpath(folder.path())) {
-        std::fprintf(stderr, "thumbnail-cache: cannot make %s\n", argv[1]);
+        std::fprintf(stderr, "thumbnail-cache: cannot make %s\n", qPrintable(folder.path()));
         return 1;
     }
     const QString wide = folder.filePath("wide.png");

@@ -68,6 +68,37 @@ inline bool outputIsNoRegularFile(const char* tool, const QStringList& outputs)
     return false;
 }
 
+// The operands of a tool that takes no options but -h/--help: --help prints usage on stdout and the
+// tool ends with 0; "--" ends the options, so that an operand may begin with '-'; any other argument
+// that begins with '-' is refused naming it, with usage on stderr (exit 2). None with *exitCode set
+// when the tool is to end.
+inline std::optional<QStringList> operandsOnly(const char* tool, int argc, char** argv, const char* usage,
+                                               int* exitCode)
+{
+    QStringList operands;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (!optionsEnded && (a == QLatin1String("-h") || a == QLatin1String("--help"))) {
+            std::fputs(usage, stdout);
+            *exitCode = 0;
+            return std::nullopt;
+        }
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            std::fprintf(stderr, "%s: unknown option %s\n", tool, argv[i]);
+            std::fputs(usage, stderr);
+            *exitCode = 2;
+            return std::nullopt;
+        }
+        operands << a;
+    }
+    return operands;
+}
+
 // Both refusals above: what every tool checks of its outputs before it writes.
 inline bool refusesOutputs(const char* tool, const QStringList& inputs, const QStringList& outputs)
 {

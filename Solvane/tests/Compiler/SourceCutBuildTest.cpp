@@ -7,6 +7,7 @@
 #include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
 
 #include "Compiler/DVDProjectCompileSource.h"
+#include "HDCompiler/CHDCompileController.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -24,6 +25,7 @@ using namespace CompilerTest;
 namespace {
 
 constexpr uint32_t kSourceCutTitleSetLine = 0x4103000D; // COMP_VTS_N_LOG_MSG: the title set's multiplexing begins
+constexpr uint32_t kSourceCutHDMuxingLine = 0x41030014; // the HD DVD title's multiplexing has begun
 
 
 class SourceCutBuild : public MediaBuildFixture {
@@ -83,6 +85,50 @@ protected:
         return status;
     }
 
+    // The same as an HD DVD disc: `cut` is cut once the title's multiplexing has begun.
+    uint32_t buildHD(const std::shared_ptr<DVDProject>& project, const QString& target, const QString& cut,
+                     double keep)
+    {
+        const QString begun = messageText(kSourceCutHDMuxingLine, QStringLiteral("\x01")).section(QChar(1), 0, 0);
+        bool didCut = false;
+        cutLog->onLine = [&](const QString& text) {
+            if (didCut || !text.startsWith(begun))
+                return;
+            didCut = true;
+            QFile source(cut);
+            EXPECT_TRUE(source.resize(qint64(double(source.size()) * keep))) << cut.toStdString();
+        };
+        DVDProjectCompileSource source(project);
+        CHDCompileController controller(&source, target, nullptr, 0);
+        uint32_t status = 0;
+        {
+            Watchdog watchdog("An HD DVD build of a cut source", 180);
+            status = runThreadBuild(controller);
+        }
+        cutLog->onLine = nullptr;
+        EXPECT_TRUE(didCut) << buildLog().toStdString();
+        controllerSupplement = controller.GetSupplementalErrorString();
+        return status;
+    }
+
+    // The time of the log's short-read line for file, in seconds; -1 without one.
+    double shortReadSeconds(const QString& file)
+    {
+        const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                                   .localizedString(QStringLiteral("Source_Read_Short"), QStringLiteral(""),
+                                                    QStringLiteral("CompilerNonLegacyErrors"));
+        QStringList parts = Platform::stringWithFormat(format, file, QStringLiteral("\x01")).split(QChar(1));
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        const QRegularExpression pattern(QLatin1Char('^') +
+                                         parts.join(QStringLiteral("(\\d+):(\\d\\d):(\\d\\d\\.\\d\\d\\d)")) +
+                                         QLatin1Char('$'));
+        for (const QString& text : log->texts())
+            if (const QRegularExpressionMatch m = pattern.match(text); m.hasMatch())
+                return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toDouble();
+        return -1;
+    }
+
     std::shared_ptr<ActingLog> cutLog = std::make_shared<ActingLog>();
     QTemporaryDir media;
     QString controllerSupplement; // the last build's
@@ -133,6 +179,28 @@ TEST_F(SourceCutBuild, ACutSourceFailsTheBuildNamingTheFileAndTheTime)
         EXPECT_GE(seconds, c.keep * 20 - 3) << named.captured(0).toStdString();
         EXPECT_LE(seconds, c.keep * 20 + 1) << named.captured(0).toStdString();
         EXPECT_EQ(controllerSupplement, file(c.name));
+        endTurn();
+    }
+}
+
+// The HD DVD road: a source cut under its multiplexing fails the build, named with the time.
+TEST_F(SourceCutBuild, ACutSourceFailsTheHDDVDBuildNamingTheFileAndTheTime)
+{
+    for (const char* name : {"testsrc.m2v", "tone.ac3"}) {
+        SCOPED_TRACE(name);
+        log->clear();
+        DiscFixture f;
+        ASSERT_TRUE(DVDDiskInterface(*f.project).setDVDStandardVersion(2));
+        endTurn();
+        makeTrack(*f.project);
+        ASSERT_FALSE(HasFatalFailure());
+        QTemporaryDir target;
+        const uint32_t status = buildHD(f.project, target.path(), file(name), 0.5);
+        EXPECT_NE(status, 0u) << buildLog().toStdString();
+        const double seconds = shortReadSeconds(file(name));
+        EXPECT_GE(seconds, 0.0) << buildLog().toStdString();
+        EXPECT_LE(seconds, 20 * 0.5 + 1) << buildLog().toStdString();
+        EXPECT_EQ(controllerSupplement, file(name));
         endTurn();
     }
 }

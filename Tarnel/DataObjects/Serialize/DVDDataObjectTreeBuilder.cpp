@@ -342,8 +342,16 @@ std::shared_ptr<Tarnelobject> DVDDataObjectTreeBuilder::buildChildForTarnelobjec
         buildObject(child.get(), record);
     } else {
         buildObject(child.get(), record);
-        folder->addCreatedChild(child);
     }
+    if (const QString reason = folder->reasonToLeaveOutLoadedChild(*child); !reason.isEmpty()) {
+        logSkipped(folder, kChildrenKey, QStringLiteral("\"%1\" left out: %2").arg(child->getName(), reason));
+        if (addFirst)
+            folder->takeOutChildAtPos(folder->findChildByOID(child->getID()));
+        child->deleteRecursive();
+        return nullptr;
+    }
+    if (!addFirst)
+        folder->addCreatedChild(child);
     return child;
 }
 

@@ -916,6 +916,7 @@ void DVDClip::observeAsset()
         eMESSAGE_VALIDITY_CHANGED, asset);
     m_observing = true;
     m_observedAsset = asset;
+    m_assetDurationSeen = isValidOID(asset) ? getAssetDuration(asset) : 0;
 }
 
 void DVDClip::unobserveAsset()
@@ -936,6 +937,7 @@ void DVDClip::handleAssetPropertyChanged(const DVDMessage* m)
         return;
     if (auto strategy = DVDClipAssetStrategy::strategyForClip(this))
         strategy->handleAssetChanged();
+    m_assetDurationSeen = getAssetDuration(getActualAsset());
     Platform::NotificationCenter::defaultCenter().postNotification(QAVAssociatedAssetWasModifiedNotification, this);
 }
 

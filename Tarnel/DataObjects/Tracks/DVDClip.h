@@ -95,6 +95,8 @@ public:
     DVDAsset* getAssetObject() const;
     // The duration of the object with that id; 0 when there is none.
     uint64_t getAssetDuration(DVDOID assetID) const;
+    // The asset's length when the clip last followed a change of it (0: not known yet).
+    uint64_t assetDurationSeen() const { return m_assetDurationSeen; }
     // The asset kind of the object with that id (0 for none).
     int32_t getAssetType(DVDOID assetID) const;
 
@@ -252,6 +254,7 @@ protected:
 
 private:
     DVDOID m_observedAsset = 0;
+    uint64_t m_assetDurationSeen = 0; // the asset's length when the clip last looked (0: unknown)
     bool m_observing = false;
     Platform::ObserverGroup m_assetObservers{this};
 };

@@ -85,6 +85,12 @@ void DVDTrackStrategy::_matchDurationAndOffset()
     const uint64_t o = _clip->getClipOffset();
     if (a == 0)
         return;
+    // A clip that ran to the asset's end still does when the asset grows (a stream read again
+    // after its file was replaced, or a length known once the parse is done).
+    if (const uint64_t seen = _clip->assetDurationSeen(); seen != 0 && a > seen && o + d == seen) {
+        _clip->setClipDuration(a - o);
+        return;
+    }
     if (a >= d) {
         if (a - d < o) // the clip would run past the asset's end: end it there
             _clip->setClipOffset(a - d);

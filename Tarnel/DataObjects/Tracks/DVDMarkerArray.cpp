@@ -9,6 +9,8 @@
 #include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+#include <limits>
+
 namespace {
 const char* const kDVDMarkerArraySource = "DataObjects/DVDMarkerArray";
 // Folder messages (add, delete, move, undo of those ...) change the order of the children.
@@ -86,7 +88,11 @@ uint32_t DVDMarkerArray::createAndAddChildPropertyAtPos(uint32_t pos, const std:
     dropCaches();
     const uint32_t at = TarnelobjectArray::createAndAddChildPropertyAtPos(pos, child, offset);
     if (marker && at != kNotFound) {
-        recalcDurationOfMarker(marker->getID());
+        // Where it went is known: no search of the folder for it.
+        if (markerAt(at) == marker)
+            recalcDurationOfMarkerAt(at);
+        else
+            recalcDurationOfMarker(marker->getID());
         // The subtitle clips follow the highlight spans the new marker opens or cuts.
         if (DVDProject* project = DVDSubtitleUpkeepProject(*this))
             DVDClipStreamInterfacePrivate(*project)._checkSubTitleHighLight_MarkerAdded(marker->getID(),
@@ -237,6 +243,14 @@ int32_t DVDMarkerArray::getIndexOfMarkerWithType(uint32_t mask, uint64_t time, i
 
 // ---- Order and durations ----
 
+QString DVDMarkerArray::reasonToLeaveOutLoadedChild(const Tarnelobject& child) const
+{
+    const auto* marker = dynamic_cast<const DVDMarker*>(&child);
+    if (marker && marker->getTimePosition() > uint64_t(std::numeric_limits<int64_t>::max()))
+        return QStringLiteral("its time is negative (%1)").arg(int64_t(marker->getTimePosition()));
+    return {};
+}
+
 void DVDMarkerArray::sortMarkerArray(DVDOID oid)
 {
     if (!oid || !m_SortingEnabled)
@@ -275,9 +289,12 @@ void DVDMarkerArray::sortMarkerArray(DVDOID oid)
 
 void DVDMarkerArray::recalcDurationOfMarker(DVDOID oid)
 {
-    if (!oid)
-        return;
-    const uint32_t d = findChildByOID(oid);
+    if (oid)
+        recalcDurationOfMarkerAt(findChildByOID(oid));
+}
+
+void DVDMarkerArray::recalcDurationOfMarkerAt(uint32_t d)
+{
     DVDMarker* marker = markerAt(d);
     if (!marker)
         return;

@@ -34,6 +34,8 @@ public:
     // A marker (not yet added) at value 0 (UINT64, 0 when absent) of the type of value 1 (a bit
     // set; chapter and cell when absent).
     std::shared_ptr<Tarnelobject> createChild(DVDMessage* request) override;
+    // A marker whose saved time is negative (read as a time past 2^63 ticks) has no place in a track.
+    QString reasonToLeaveOutLoadedChild(const Tarnelobject& child) const override;
     // Appending puts a marker where its time belongs while sorting is on; every insertion fixes the
     // durations around it and drops the caches.
     using TarnelobjectArray::createAndAddChildPropertyAtPos;
@@ -67,6 +69,8 @@ public:
     void sortMarkerArray(DVDOID marker);
     // The durations of the marker and of the one before it, then the folder's.
     void recalcDurationOfMarker(DVDOID marker);
+    // The same for the marker at index d.
+    void recalcDurationOfMarkerAt(uint32_t d);
     void recalcDuration_recalcParent(bool recalcParent) override;
 
     // ---- Chapters ----

@@ -7,6 +7,7 @@
 #include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -587,4 +588,113 @@ TEST(ProjectFaults, ASaveRemovesTheTemporariesOfKilledSaves)
     expected << ".ObjectDataB.aaaabbbb.tmp" << "ModuleDataB" << "ObjectDataB" << "Openers.plist";
     expected.sort();
     EXPECT_EQ(left, expected);
+}
+
+namespace {
+
+// Extends the first list below node that holds a record whose properties have key by make(its
+// first record); false when there is none.
+bool withListExtended(QVariant& node, const QString& key, const std::function<QVariant(const QVariant&)>& make)
+{
+    if (node.typeId() == QMetaType::QVariantList) {
+        QVariantList items = node.toList();
+        for (const QVariant& item : items)
+            if (item.toMap().value("Properties").toMap().contains(key)) {
+                items.append(make(items.first()));
+                node = items;
+                return true;
+            }
+        for (QVariant& item : items)
+            if (withListExtended(item, key, make)) {
+                node = items;
+                return true;
+            }
+        return false;
+    }
+    if (node.typeId() != QMetaType::QVariantMap)
+        return false;
+    QVariantMap map = node.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (withListExtended(it.value(), key, make)) {
+            node = map;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// A marker whose saved time is negative was read as a time some 21,600 years into its track, without
+// a word: it is left out, and the project opens as a damaged one that says so.
+TEST(ProjectFaults, AMarkerAtANegativeTimeIsLeftOutAsDamage)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Markers"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const QVariantMap good = readTop(source.objectData());
+    // A copy of a track's first marker, at -1 s.
+    QVariant top = good;
+    ASSERT_TRUE(withListExtended(top, "TimePosition", [](const QVariant& marker) {
+            QVariantMap record = marker.toMap();
+            QVariantMap properties = record.value("Properties").toMap();
+            const bool text = properties.value("TimePosition").typeId() == QMetaType::QString;
+            properties["TimePosition"] = text ? QVariant(QStringLiteral("-27000000")) : QVariant(qlonglong(-27000000));
+            properties["Name"] = QStringLiteral("Before the start");
+            record["Properties"] = properties;
+            return QVariant(record);
+        }));
+    writeTop(source.objectData(), top.toMap());
+
+    EmptyProject open;
+    DVDErrorContext::currentErrorContext().clear();
+    const auto data = DVDProjectStore::readProjectData(source.bundle);
+    ASSERT_TRUE(data.has_value());
+    ASSERT_TRUE(open.store->loadProjectData(source.bundle, *data));
+    EXPECT_TRUE(open.store->wasLoadedDamaged());
+    EXPECT_TRUE(lastError().contains("\"Before the start\" left out: its time is negative (-27000000)"))
+        << lastError().toStdString();
+    // Every marker the project holds lies at a time a track can have.
+    std::function<void(Tarnelobject*)> check = [&](Tarnelobject* object) {
+        if (auto* marker = dynamic_cast<DVDMarker*>(object)) {
+            EXPECT_NE(marker->getName(), QStringLiteral("Before the start"));
+            EXPECT_LT(marker->getTimePosition(), uint64_t(27000000) * 3600 * 24);
+        }
+        for (uint32_t i = 0; i < object->getNumChildren(); ++i)
+            if (Tarnelobject* child = object->getChildObj(i))
+                check(child);
+    };
+    check(open.project->getDisk());
+}
+
+// Two programs with one project open: the first save goes in; the second would replace it without
+// a word, so it is refused with the reason and leaves the first one's file, and Save As still works.
+// A program's own saves one after another are no conflict.
+TEST(ProjectFaults, ASaveOverAnotherProgramsSaveIsRefused)
+{
+    QTemporaryDir dir;
+    SavedProject source(dir.filePath("Shared"));
+    ASSERT_TRUE(source.ok) << lastError().toStdString();
+    const auto data = DVDProjectStore::readProjectData(source.bundle);
+    ASSERT_TRUE(data.has_value());
+    EmptyProject first, second;
+    ASSERT_TRUE(first.store->loadProjectData(source.bundle, *data));
+    ASSERT_TRUE(second.store->loadProjectData(source.bundle, *data));
+
+    DVDDiskInterface(*first.project).newTrack(~0u, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(first.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    const QByteArray firstSave = readAll(source.objectData());
+
+    DVDErrorContext::currentErrorContext().clear();
+    EXPECT_FALSE(second.store->saveProjectData(source.bundle));
+    EXPECT_TRUE(lastError().contains("was saved by another program")) << lastError().toStdString();
+    EXPECT_TRUE(lastError().contains("Save As")) << lastError().toStdString();
+    EXPECT_EQ(readAll(source.objectData()), firstSave);
+    EXPECT_TRUE(second.store->saveProjectData(dir.filePath("Second"))) << lastError().toStdString();
+
+    // The first program saves again over its own save.
+    DVDDiskInterface(*first.project).newTrack(~0u, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_TRUE(first.store->saveProjectData(source.bundle)) << lastError().toStdString();
+    EXPECT_NE(readAll(source.objectData()), firstSave);
 }

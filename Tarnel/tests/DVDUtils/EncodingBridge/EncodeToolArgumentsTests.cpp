@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -50,6 +52,9 @@ public:
     static bool makeFixtures()
     {
         return ffmpeg(lavfi("testsrc=s=352x240:r=30000/1001:d=0.5") + QStringList{"-c:v", "mpeg4", path("in.mov")}) &&
+               ffmpeg(lavfi("testsrc=s=352x240:r=30000/1001") +
+                      QStringList{"-frames:v", "150", "-c:v", "mpeg2video", "-b:v", "2M", "-aspect", "4:3",
+                                  "-f", "mpeg2video", path("in.m2v")}) &&
                QImage(64, 32, QImage::Format_RGB32).save(path("title.png"));
     }
 };
@@ -203,4 +208,51 @@ TEST_F(EncodeToolArguments, RatesAndSizesOutsideTheStandardAreRefusedNamingTheVa
         ASSERT_EQ(encoder.ImportImage(info, false), 0);
         EXPECT_EQ(encoder.DoEncode(0, x, y) != 0, refused) << height << " " << x << "," << y;
     }
+}
+
+// Options are read as options and operands as operands: a value an option does not take, an option
+// the tool does not know or one without its value is refused naming it; "--" ends the options, so an
+// output may begin with a dash; every picture of an MPEG-2 source is encoded; and an output that cannot
+// be written (here: larger than the process may write) fails the tool with the reason.
+TEST_F(EncodeToolArguments, OptionsOperandsAllPicturesAndAFailedWrite)
+{
+    const struct {
+        QStringList arguments;
+        const char* named;
+    } refused[] = {
+        {{"--field", "sideways", path("in.mov"), path("refused.m2v")}, "\"sideways\" is not top, bottom or detect"},
+        {{"--frobnicate", path("in.mov"), path("refused.m2v")}, "unknown option --frobnicate"},
+        {{path("in.mov"), path("refused.m2v"), "--par"}, "--par needs a value"},
+        {{path("in.mov"), path("refused.m2v"), path("third.m2v")}, "not 3 names"},
+    };
+    for (const auto& c : refused) {
+        const ToolRun r = runTool(M2V_ENCODE_TOOL, c.arguments);
+        EXPECT_EQ(r.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.errors.contains(QLatin1String(c.named))) << r.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(path("refused.m2v")));
+    }
+
+    // After "--" a name beginning with a dash is the output; the .m2v source keeps all 150 pictures.
+    QProcess dashed;
+    dashed.setWorkingDirectory(path(""));
+    dashed.start(QString::fromLocal8Bit(M2V_ENCODE_TOOL), {"-q", "-s", "352x240", "--", "in.m2v", "-all.m2v"});
+    ASSERT_TRUE(dashed.waitForFinished(300000));
+    ASSERT_EQ(dashed.exitCode(), 0) << dashed.readAllStandardError().toStdString();
+    const QJsonObject stream = probe(path("-all.m2v")).value("streams").toArray().first().toObject();
+    EXPECT_EQ(stream.value("nb_read_packets").toString(), "150");
+
+    // A file that may grow to 64 KB only: the write fails, and the tool says so instead of "complete".
+    QProcess limited;
+    limited.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    limited.start(QString::fromLocal8Bit(M2V_ENCODE_TOOL), {"-q", "-s", "352x240", path("in.m2v"), path("full.m2v")});
+    ASSERT_TRUE(limited.waitForFinished(300000));
+    const QString errors = QString::fromLocal8Bit(limited.readAllStandardError());
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(limited.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("encoding %1 failed").arg(path("full.m2v")))) << errors.toStdString();
+    EXPECT_FALSE(QString::fromLocal8Bit(limited.readAllStandardOutput()).contains("complete"));
 }

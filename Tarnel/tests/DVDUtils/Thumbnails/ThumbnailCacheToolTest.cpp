@@ -2,7 +2,10 @@
 // answers all of them from the archive the first left, with the same pictures.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -54,4 +57,29 @@ TEST(ThumbnailCacheTool, ASecondRunAnswersEveryThumbnailFromTheArchive)
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(QImage(folder.filePath(names[i])).convertToFormat(QImage::Format_RGB32), pictures[i])
             << names[i].toStdString();
+}
+
+// --help prints the usage and makes nothing; an option the tool does not know is refused naming it;
+// after "--" a folder may begin with a dash.
+TEST(ThumbnailCacheTool, HelpAndUnknownOptionsMakeNoFolder)
+{
+    QTemporaryDir cwd;
+    ASSERT_TRUE(cwd.isValid());
+    const auto runIn = [&](const QStringList& arguments, QByteArray* out, QByteArray* err) {
+        QProcess process;
+        process.setWorkingDirectory(cwd.path());
+        process.start(QStringLiteral(THUMBNAIL_CACHE_TOOL), arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        *out = process.readAllStandardOutput();
+        *err = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QByteArray out, err;
+    EXPECT_EQ(runIn({"--help"}, &out, &err), 0);
+    EXPECT_TRUE(out.contains("usage: thumbnail-cache")) << out.toStdString();
+    EXPECT_EQ(runIn({"--bogus"}, &out, &err), 2);
+    EXPECT_TRUE(err.contains("unknown option --bogus")) << err.toStdString();
+    EXPECT_EQ(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(runIn({"--", "-thumbs"}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(cwd.filePath("-thumbs/menu.png")).isFile());
 }

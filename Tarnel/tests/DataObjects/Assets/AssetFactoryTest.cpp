@@ -47,6 +47,8 @@ public:
                writeBytes(path("layers.psd"), TestFixtures::standardLayeredPicture()) &&
                // ffmpeg's default MPEG-2 header: bit-rate field 0x3FFFF (104.8572 Mbit/s)
                ffmpeg(ntsc.mid(0, ntsc.indexOf("-b:v")) + QStringList{"-aspect", "4:3", "-c:v", "mpeg2video", "-f", "mpeg2video", path("vbr.m2v")}) &&
+               // 4:2:2 profile MPEG-2
+               ffmpeg(ntsc + QStringList{"-pix_fmt", "yuv422p", "-c:v", "mpeg2video", "-f", "mpeg2video", path("studio.m2v")}) &&
                // H.264 movies: progressive 1080 lines, without and with sound
                ffmpeg(lavfi("testsrc=s=1920x1080:r=30000/1001:d=0.5") +
                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("avc.mp4")}) &&
@@ -199,6 +201,7 @@ TEST_F(AssetFactory, RefusalsNameTheReasonTheReaderFound)
     const Case cases[] = {
         {"program.mpg", {"multiplexed program stream"}},
         {"vbr.m2v", {"104.86 Mbit/s", "at most 9.8 Mbit/s"}},
+        {"studio.m2v", {"4:2:2 or 4:4:4 colour sampling", "only 4:2:0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -479,3 +479,60 @@ TEST(DVDAssetScheduler, OpeningAProjectParsesItsAssetsInTheBackground)
     top->getAssetScheduler()->stopAssetProcessing();
     store.reset();
 }
+
+// A stream whose later sequence header changes the picture (its size, its aspect ratio or its colour
+// sampling) cannot stand under one title's attributes: its background parse fails, the asset is
+// removed, and the log says what changed and where, beside the removal.
+TEST(DVDAssetScheduler, AStreamThatChangesItsPictureMidwayIsRemovedWithTheChange)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    const std::string folder = f.dir.path().toStdString();
+    const auto encode = [&](const std::string& name, const std::string& size, const std::string& aspect,
+                            const std::string& pixels) {
+        return M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size +
+                            ":rate=30000/1001 -frames:v 24 -pix_fmt " + pixels +
+                            " -c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 8M -bufsize 1835k -aspect " + aspect +
+                            " '" + folder + "/" + name + "'") == 0;
+    };
+    ASSERT_TRUE(encode("wide.m2v", "720x480", "4:3", "yuv420p"));
+    ASSERT_TRUE(encode("narrow.m2v", "352x480", "4:3", "yuv420p"));
+    ASSERT_TRUE(encode("16x9.m2v", "720x480", "16:9", "yuv420p"));
+    ASSERT_TRUE(encode("422.m2v", "720x480", "4:3", "yuv422p"));
+    const auto bytes = [&](const char* name) { return M2VTest::readFile(folder + "/" + name); };
+    const auto writeBytesTo = [](const std::string& path, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
+        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    };
+    struct Case {
+        const char* file;
+        const char* second;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"size.m2v", "narrow.m2v", "changes its picture from 720 × 480 to 352 × 480 after 24 pictures (at 0.80 s)"},
+        {"aspect.m2v", "16x9.m2v", "changes its picture from 4:3 to 16:9 after 24 pictures"},
+        {"sampling.m2v", "422.m2v", "changes its picture from 4:2:0 to 4:2:2 sampling after 24 pictures"},
+    };
+    std::vector<DVDOID> ids;
+    for (const Case& c : cases) {
+        writeBytesTo(folder + "/" + c.file, bytes("wide.m2v"), bytes(c.second));
+        DVDAsset* asset = f.importFile(QString::fromStdString(folder + "/" + c.file));
+        ASSERT_TRUE(asset) << c.file; // the first picture's header is one a disc takes
+        ids.push_back(asset->getID());
+    }
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] {
+        return std::all_of(ids.begin(), ids.end(), [&](DVDOID id) { return !f.project->getObjectByID(id); });
+    }));
+    const QString log = f.log->lines.join('\n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_TRUE(log.contains(QString::fromUtf8("\"%1\" %2").arg(c.file, QString::fromUtf8(c.says))))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("The file \"%1/%2\" could not be read")
+                                     .arg(QFileInfo(f.dir.path()).canonicalFilePath(), c.file)))
+            << log.toStdString();
+    }
+}

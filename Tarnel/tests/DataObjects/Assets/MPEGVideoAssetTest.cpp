@@ -294,6 +294,10 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
         {"mpeg1 ntsc aspect 12", shape(352, 240, 12, 4, false, 1150000), 1, 0, int32_t(0x80001008), 0},
         {"mpeg1 ntsc aspect 8", shape(352, 240, 8, 4, false, 1150000), 1, 0, int32_t(0x80001008), int32_t(0x8000100C)},
         {"mpeg1 bit rate", shape(352, 240, 12, 4, false, 2000000), 1, 0, int32_t(0x80001008), int32_t(0x8000100C)},
+        // The bit-rate field's highest value: variable in MPEG-1, 104.86 Mbit/s in MPEG-2.
+        {"mpeg1 variable rate", shape(352, 240, 12, 4, false, 0x3FFFF * 400), 1, 0, int32_t(0x80001008), 0},
+        {"mpeg2 field 0x3FFFF", shape(720, 480, 2, 4, true, 0x3FFFF * 400), 1, 0, int32_t(0x8000103B),
+         int32_t(0x80001007)},
         {"mpeg1 on version 2", shape(352, 240, 12, 4, false, 1150000), 2, int32_t(0x8000100C), int32_t(0x80001008),
          int32_t(0x80001007)},
     };
@@ -816,7 +820,9 @@ TEST(MPEGVideoParser, RandomlyCorruptedStreamsNeverCrash)
             }
         writeStreamFile(dir.path / "x.m2v", bytes);
         const ParseResult r = parseFile(dir.path / "x.m2v", dir.path / "x.par");
-        EXPECT_TRUE(r.status == int32_t(0x80001106) || r.status == int32_t(0x80001107) || r.status == int32_t(0x80001108))
+        // A forged sequence header whose fields differ from the first one's changes the stream's shape.
+        EXPECT_TRUE(r.status == int32_t(0x80001106) || r.status == int32_t(0x80001107) ||
+                    r.status == int32_t(0x80001108) || r.status == kMPEGVideoShapeChanged)
             << "round " << round << " status " << std::hex << r.status;
         // An asset on the damaged file either refuses it or parses it to an answer.
         ProjectFixture f;

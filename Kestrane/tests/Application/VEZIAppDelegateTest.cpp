@@ -7,6 +7,7 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -22,6 +23,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -86,6 +89,42 @@ TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
     EXPECT_TRUE(delegate->doBouncyBouncy());
     // The defaults of "InterfaceDefaults" are registered.
     EXPECT_TRUE(Platform::UserDefaults::standard().registeredDefaults().contains("LaunchAction"));
+}
+
+// From launch to termination, a change that leaves a locked menu incompatible with its title set is
+// put to the author in a panel, and the button clicked is the answer; without the panels every such
+// change would be cancelled unasked.
+TEST_F(DelegateTest, TitleSetQuestionsAreAskedInPanelsWhileTheApplicationRuns)
+{
+    delegate->applicationWillFinishLaunching();
+    DVDVideoTitleSetQuestions* questions = DVDVideoTitleSetQuestions::shared();
+    ASSERT_NE(questions, nullptr);
+    QStringList seen;
+    auto clickWhenShown = [&seen](const QString& button) {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&seen, button, poll] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, *poll);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                seen << b->text();
+                if (b->text() == button)
+                    b->click();
+            }
+        };
+        QTimer::singleShot(0, *poll);
+    };
+    clickWhenShown(QStringLiteral("Unlock Menu"));
+    EXPECT_EQ(questions->evaluatePropertyChanged(nullptr), DVDVideoTitleSetQuestions::kUnlockMenu);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Unlock Menu"))) << seen.join(", ").toStdString();
+    seen.clear();
+    clickWhenShown(QStringLiteral("Add Menu"));
+    EXPECT_EQ(questions->evaluateItemMoved(nullptr, nullptr), DVDVideoTitleSetQuestions::kNoConflict);
+    delegate->applicationWillTerminate();
+    TSAssertionHandler::setCurrentHandler(nullptr);
+    EXPECT_EQ(DVDVideoTitleSetQuestions::shared(), nullptr);
 }
 
 TEST_F(DelegateTest, LaunchActionDecidesWhatOpensWithoutDocuments)

@@ -100,21 +100,23 @@ TEST_F(DelegateTest, TitleSetQuestionsAreAskedInPanelsWhileTheApplicationRuns)
     DVDVideoTitleSetQuestions* questions = DVDVideoTitleSetQuestions::shared();
     ASSERT_NE(questions, nullptr);
     QStringList seen;
-    auto clickWhenShown = [&seen](const QString& button) {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&seen, button, poll] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                QTimer::singleShot(10, *poll);
-                return;
-            }
-            for (QAbstractButton* b : box->buttons()) {
-                seen << b->text();
-                if (b->text() == button)
-                    b->click();
-            }
-        };
-        QTimer::singleShot(0, *poll);
+    QString toClick;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        for (QAbstractButton* b : box->buttons()) {
+            seen << b->text();
+            if (b->text() == toClick)
+                b->click();
+        }
+    });
+    auto clickWhenShown = [&](const QString& button) {
+        toClick = button;
+        poll.start();
     };
     clickWhenShown(QStringLiteral("Unlock Menu"));
     EXPECT_EQ(questions->evaluatePropertyChanged(nullptr), DVDVideoTitleSetQuestions::kUnlockMenu);

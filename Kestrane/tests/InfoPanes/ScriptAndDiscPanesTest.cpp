@@ -392,6 +392,7 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     // The partition column edits in the borderless nine-point text cell.
     EXPECT_FALSE(editor->hasFrame());
     EXPECT_EQ(editor->font(), QAVTextFieldCell::cellFont());
+    EXPECT_NE(dynamic_cast<QAVTextFieldCell*>(outline->itemDelegateForColumn(1)), nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("lives"));
     QTest::keyClick(editor, Qt::Key_Return);

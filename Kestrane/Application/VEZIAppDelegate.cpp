@@ -1,6 +1,7 @@
 #include "Application/VEZIAppDelegate.h"
 #include "Application/VEZIProjectRecovery.h"
 #include "Application/VEZIDestinationChooser.h"
+#include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
 #include "DiscStructure/DSLDiskQuestionPanels.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "DataObjects/DVDMessage.h"
@@ -237,6 +238,8 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
     // A change that leaves a locked menu incompatible with its title set is put to the author.
     m_titleSetQuestions = std::make_unique<DSLDiskQuestionPanels>();
     DVDVideoTitleSetQuestions::setShared(m_titleSetQuestions.get());
+    // Stills that a stretch or a virtual asset takes up are encoded to cached MPEG-2 files.
+    DVDStillEncoderP::setShared(std::make_shared<ImageToMpegStillEncoder>());
     // An asset added without a file asks the author for one, in the folder the panels last used.
     DVDAssetArray::setOpenPanel([] {
         static const QString key = QStringLiteral("NSDefaultOpenDirectory");
@@ -309,6 +312,7 @@ void VEZIAppDelegate::applicationWillTerminate()
     if (DVDVideoTitleSetQuestions::shared() == m_titleSetQuestions.get())
         DVDVideoTitleSetQuestions::setShared(nullptr);
     m_titleSetQuestions.reset();
+    DVDStillEncoderP::setShared(nullptr);
     m_dialogManager.reset();
     m_launchSteps << QStringLiteral("willTerminate:reportingContext");
 }

@@ -8,6 +8,8 @@
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DataObjects/Tracks/DVDStreamStretch.h"
+#include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -91,12 +93,14 @@ TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
     EXPECT_TRUE(Platform::UserDefaults::standard().registeredDefaults().contains("LaunchAction"));
 }
 
-// From launch to termination, a change that leaves a locked menu incompatible with its title set is
-// put to the author in a panel, and the button clicked is the answer; without the panels every such
-// change would be cancelled unasked.
+// From launch to termination the model's services are in place: a change that leaves a locked menu
+// incompatible with its title set is put to the author in a panel, and the button clicked is the
+// answer (without the panels every such change would be cancelled unasked); stills are encoded.
 TEST_F(DelegateTest, TitleSetQuestionsAreAskedInPanelsWhileTheApplicationRuns)
 {
     delegate->applicationWillFinishLaunching();
+    // Stills in stretches and virtual assets are encoded as the build encodes them.
+    EXPECT_NE(std::dynamic_pointer_cast<ImageToMpegStillEncoder>(DVDStillEncoderP::shared()), nullptr);
     DVDVideoTitleSetQuestions* questions = DVDVideoTitleSetQuestions::shared();
     ASSERT_NE(questions, nullptr);
     QStringList seen;
@@ -127,6 +131,7 @@ TEST_F(DelegateTest, TitleSetQuestionsAreAskedInPanelsWhileTheApplicationRuns)
     delegate->applicationWillTerminate();
     TSAssertionHandler::setCurrentHandler(nullptr);
     EXPECT_EQ(DVDVideoTitleSetQuestions::shared(), nullptr);
+    EXPECT_EQ(DVDStillEncoderP::shared(), nullptr);
 }
 
 TEST_F(DelegateTest, LaunchActionDecidesWhatOpensWithoutDocuments)

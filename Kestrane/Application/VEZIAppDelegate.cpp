@@ -1,6 +1,8 @@
 #include "Application/VEZIAppDelegate.h"
 #include "Application/VEZIProjectRecovery.h"
 #include "Application/VEZIDestinationChooser.h"
+#include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
+#include "DiscStructure/DSLDiskQuestionPanels.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
 #include "DataObjects/DVDMessage.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
@@ -179,6 +181,8 @@ VEZIAppDelegate::~VEZIAppDelegate()
     delete m_helpWindow.data();
     if (sharedDelegate() == this)
         sharedDelegate() = nullptr;
+    if (m_titleSetQuestions && DVDVideoTitleSetQuestions::shared() == m_titleSetQuestions.get())
+        DVDVideoTitleSetQuestions::setShared(nullptr);
 }
 
 VEZIAppDelegate* VEZIAppDelegate::shared()
@@ -231,6 +235,11 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
     VEZIRegisterApplicationModuleClasses();
     VEZIWorkspaceTemplateManager::setCreatingNewDocumentProvider([] { return controller().isCreatingNewDocument(); });
     VEZIShellComponents::setShared(std::make_shared<VEZIApplicationComponents>());
+    // A change that leaves a locked menu incompatible with its title set is put to the author.
+    m_titleSetQuestions = std::make_unique<DSLDiskQuestionPanels>();
+    DVDVideoTitleSetQuestions::setShared(m_titleSetQuestions.get());
+    // Stills that a stretch or a virtual asset takes up are encoded to cached MPEG-2 files.
+    DVDStillEncoderP::setShared(std::make_shared<ImageToMpegStillEncoder>());
     // An asset added without a file asks the author for one, in the folder the panels last used.
     DVDAssetArray::setOpenPanel([] {
         static const QString key = QStringLiteral("NSDefaultOpenDirectory");
@@ -300,6 +309,10 @@ void VEZIAppDelegate::applicationWillTerminate()
     DVDAssetArray::setOpenPanel(nullptr);
     CFormatterDevice::SetDestinationChooser(nullptr);
     QAVDialogManager::setMissingFilesDialog(nullptr);
+    if (DVDVideoTitleSetQuestions::shared() == m_titleSetQuestions.get())
+        DVDVideoTitleSetQuestions::setShared(nullptr);
+    m_titleSetQuestions.reset();
+    DVDStillEncoderP::setShared(nullptr);
     m_dialogManager.reset();
     m_launchSteps << QStringLiteral("willTerminate:reportingContext");
 }

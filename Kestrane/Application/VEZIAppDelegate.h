@@ -41,6 +41,7 @@ class VEZIProjectDocument;
 // The host services of the data-model library: layer compositing, the media framework and the
 // encoder servers are started at will-finish-launching and shut down at will-terminate.
 class VEZIDropTargetManager;
+class DVDVideoTitleSetQuestions;
 
 class VEZIHostServices {
 public:
@@ -227,6 +228,7 @@ private:
     std::unique_ptr<QObject> m_shortcutValidator;
     std::unique_ptr<VEZIDropTargetManager> m_dropTargetManager;
     std::unique_ptr<VEZIProjectRecovery> m_recovery;
+    std::unique_ptr<DVDVideoTitleSetQuestions> m_titleSetQuestions; // asks the author about locked menus
     VEZIProject* m_Project = nullptr; // not retained
     bool m_doBouncyBouncy = false;
     std::shared_ptr<QAVDialogManager> m_dialogManager;

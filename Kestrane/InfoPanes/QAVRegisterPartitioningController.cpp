@@ -1,5 +1,6 @@
 #include "InfoPanes/QAVRegisterPartitioningController.h"
 
+#include "Controls/VEZICells.h"
 #include "DataObjects/DVDRegister.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDRegisterInterface.h"
@@ -76,6 +77,8 @@ QWidget* QAVRegisterPartitioningController::view()
                                            partitioningText(QStringLiteral("PartitionColumn"))});
     _registerOutlineView->header()->setStretchLastSection(true);
     _registerOutlineView->setColumnWidth(0, 90);
+    // Cell rows name their cell in the plain text cell; register rows carry their width pop-up.
+    _registerOutlineView->setItemDelegateForColumn(1, new QAVTextFieldCell(_registerOutlineView));
     _registerOutlineView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                           QAbstractItemView::SelectedClicked);
     layout->addWidget(_registerOutlineView, 1);

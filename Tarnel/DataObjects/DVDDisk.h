@@ -6,6 +6,7 @@
 // follows it; a switch that an asset forbids is refused with one recorded error.
 #pragma once
 
+#include "DataObjects/DVDCachedChoiceList.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDiskAndProjectControlling.h"
 #include "DataObjects/DVDStandardVersionFollower.h"
@@ -39,7 +40,7 @@ struct DVDContentFolderSize {
     uint64_t bytesOnDisk = 0; // whole 2048-byte blocks per file
 };
 
-class DVDDisk : public Tarnelobject, public DVDDiskAndProjectControlling {
+class DVDDisk : public Tarnelobject, public DVDDiskAndProjectControlling, public DVDVideoStandardP {
 public:
     // The ten children in child-list order.
     enum ChildIndex : uint32_t {
@@ -114,7 +115,7 @@ public:
     // Every asset a disc of that version cannot carry, in folder order: for HD the MPEG-1 video, for
     // DVD-Video the HD-only video (H.264 and HDV movies, MPEG-2 of a size or rate beyond DVD-Video).
     std::vector<DVDOID> _illegalAssetsForVersion(int32_t version) const;
-    bool isNTSC() const;
+    bool isNTSC() const override;
     bool setNTSC(bool ntsc);
     bool seamlessLayerBreak() const;
     uint32_t getBitRate() const;

@@ -7,6 +7,9 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "DataObjects/Tarnelobject.h"
+#include "DataObjects/TitleSets/DVDVideoTitleSet.h"
+#include "DataObjects/Tracks/DVDStreamStretch.h"
+#include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -22,6 +25,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -86,6 +91,47 @@ TEST_F(DelegateTest, LaunchAndTerminationRunInOrder)
     EXPECT_TRUE(delegate->doBouncyBouncy());
     // The defaults of "InterfaceDefaults" are registered.
     EXPECT_TRUE(Platform::UserDefaults::standard().registeredDefaults().contains("LaunchAction"));
+}
+
+// From launch to termination the model's services are in place: a change that leaves a locked menu
+// incompatible with its title set is put to the author in a panel, and the button clicked is the
+// answer (without the panels every such change would be cancelled unasked); stills are encoded.
+TEST_F(DelegateTest, TitleSetQuestionsAreAskedInPanelsWhileTheApplicationRuns)
+{
+    delegate->applicationWillFinishLaunching();
+    // Stills in stretches and virtual assets are encoded as the build encodes them.
+    EXPECT_NE(std::dynamic_pointer_cast<ImageToMpegStillEncoder>(DVDStillEncoderP::shared()), nullptr);
+    DVDVideoTitleSetQuestions* questions = DVDVideoTitleSetQuestions::shared();
+    ASSERT_NE(questions, nullptr);
+    QStringList seen;
+    QString toClick;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        for (QAbstractButton* b : box->buttons()) {
+            seen << b->text();
+            if (b->text() == toClick)
+                b->click();
+        }
+    });
+    auto clickWhenShown = [&](const QString& button) {
+        toClick = button;
+        poll.start();
+    };
+    clickWhenShown(QStringLiteral("Unlock Menu"));
+    EXPECT_EQ(questions->evaluatePropertyChanged(nullptr), DVDVideoTitleSetQuestions::kUnlockMenu);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Unlock Menu"))) << seen.join(", ").toStdString();
+    seen.clear();
+    clickWhenShown(QStringLiteral("Add Menu"));
+    EXPECT_EQ(questions->evaluateItemMoved(nullptr, nullptr), DVDVideoTitleSetQuestions::kNoConflict);
+    delegate->applicationWillTerminate();
+    TSAssertionHandler::setCurrentHandler(nullptr);
+    EXPECT_EQ(DVDVideoTitleSetQuestions::shared(), nullptr);
+    EXPECT_EQ(DVDStillEncoderP::shared(), nullptr);
 }
 
 TEST_F(DelegateTest, LaunchActionDecidesWhatOpensWithoutDocuments)

@@ -18,6 +18,7 @@
 #include "DataObjects/adapter/DVDScriptInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/Tracks/DVDTrack.h"
+#include "Controls/VEZICells.h"
 #include "InfoPanes/QAVRegisterPartitioningController.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneProjectAdvancedModules.h"
@@ -388,6 +389,10 @@ TEST_F(ScriptAndDiscPanesTest, APartitionMapExportedAndImportedBackKeepsWidthsAn
     drainTurn();
     auto* editor = outline->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
+    // The partition column edits in the borderless nine-point text cell.
+    EXPECT_FALSE(editor->hasFrame());
+    EXPECT_EQ(editor->font(), QAVTextFieldCell::cellFont());
+    EXPECT_NE(dynamic_cast<QAVTextFieldCell*>(outline->itemDelegateForColumn(1)), nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("lives"));
     QTest::keyClick(editor, Qt::Key_Return);

@@ -9,6 +9,7 @@
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
+#include "Runtime/MainThread.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,4 +182,25 @@ int32_t ImageToMpeg::doConvert(DVDAssetInterface* client, DVDOID pictureAsset, c
     if (converter.status() == 0 && outFileName)
         *outFileName = converter.GetVideoFileName();
     return converter.status();
+}
+
+std::shared_ptr<DVDVideoAsset> ImageToMpegStillEncoder::encodeStill(const Request& request)
+{
+    if (!request.project || !request.picture)
+        return nullptr;
+    // The still file and its asset are made where the model is changed: on the main thread.
+    std::shared_ptr<DVDVideoAsset> made;
+    Platform::performOnMainThread(
+        [&] {
+            DVDAssetInterface assets(*request.project);
+            const VEZIColor& c = request.background;
+            QString path;
+            if (ImageToMpeg::doConvert(&assets, request.picture->getID(),
+                                       QColor::fromRgbF(c.red, c.green, c.blue, c.alpha), request.timeCodeFormat,
+                                       request.resolution.get(), request.is16x9, request.isPanScan, &path) == 0 &&
+                !path.isEmpty())
+                made = DVDMPEG2VideoAsset::createAsset(request.project, nullptr, path);
+        },
+        true);
+    return made;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DataObjects/DVDObjectID.h"
+#include "DataObjects/Tracks/DVDStreamStretch.h"
 
 #include <QColor>
 #include <QString>
@@ -65,4 +66,12 @@ public:
     static int32_t doConvert(DVDAssetInterface* client, DVDOID pictureAsset, const QColor& background,
                              int32_t timeCodeFormat, const DVDResolutionSpec* resolution, bool is16x9, bool isPanScan,
                              QString* outFileName);
+};
+
+// The still encoder of the model's stretches and virtual assets: ImageToMpeg's cached still file,
+// made an MPEG-2 video asset of the project. The application installs one
+// (DVDStillEncoderP::setShared) for as long as it runs.
+class ImageToMpegStillEncoder : public DVDStillEncoderP {
+public:
+    std::shared_ptr<DVDVideoAsset> encodeStill(const Request& request) override;
 };

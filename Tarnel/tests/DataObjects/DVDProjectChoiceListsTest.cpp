@@ -398,6 +398,18 @@ TEST(DVDTransitionCL, FollowsTheDiscsStandard)
     Platform::EndOfTurnQueue::instance().drain();
 }
 
+// The project's own disc answers its television standard: the list follows a change of it.
+TEST(DVDTransitionCL, FollowsTheStandardOfTheProjectsDisc)
+{
+    ThreeTransitions source;
+    InstalledTransitions installed(&source);
+    DiscFixture f;
+    for (const bool ntsc : {true, false, true}) {
+        ASSERT_TRUE(f.disk->setNTSC(ntsc) || f.disk->isNTSC() == ntsc);
+        EXPECT_EQ(f.project->getChoiceList(118)->getNumItems(), ntsc ? 4u : 3u) << (ntsc ? "NTSC" : "PAL");
+    }
+}
+
 TEST(DVDProjectChoiceLists, MediaTypeSixKeepsItsOwnName)
 {
     auto project = DVDProject::createProject();

@@ -13,6 +13,7 @@
 #include "DVDUtils/StillEncoding/Rgb2Yuv.h"
 #include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDAssetImportError.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "Runtime/UserDefaults.h"
@@ -320,6 +321,44 @@ TEST(ImageToMpegConverter, CachedStillIsNamedAfterTheTargetAndReused)
     EXPECT_EQ(palStill._DoStillEncode(nullptr, nowhere), StillStatus::kCompNoEncodingDiskSpace);
     EXPECT_FALSE(QFileInfo::exists(nowhere));
     QFile::remove(loop);
+}
+
+// The encoder the application installs for stretches and virtual assets: the picture becomes the
+// cached still file, and that file a parsed MPEG-2 video asset of the project; a picture that cannot
+// be read gives no asset.
+TEST(ImageToMpegStillEncoder, APictureBecomesAParsedStillAssetOfTheProject)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    StillProjectFixture f;
+    const DVDOID id = f.importPicture(testPicture(640, 480), "Slide.jpg");
+    ASSERT_NE(id, 0u);
+    ImageToMpegStillEncoder encoder;
+    DVDStillEncoderP::Request request;
+    request.project = f.project.get();
+    request.picture = dynamic_cast<DVDAsset*>(f.project->getObjectByID(id));
+    ASSERT_NE(request.picture, nullptr);
+    request.resolution = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+    request.is16x9 = true;
+    const std::shared_ptr<DVDVideoAsset> still = encoder.encodeStill(request);
+    ASSERT_TRUE(still);
+    DVDVideoAsset* a = still.get();
+    ASSERT_EQ(DVDWaitUntilParsed([a] { return a->getParsingState(); }, [a] { a->doParse(); }, encoder.parseTimeout()), 0);
+    const QString file = still->getAssetFileName();
+    // The still file of the picture and the target (the background colour is part of its name).
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("Slide.jpg_720x480i30_16x9_LB_")) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(".m2v")) << file.toStdString();
+    EXPECT_EQ(probe(file), "mpeg2video,720,480,16:9,1");
+    EXPECT_GT(still->getAssetDuration(), 0u);
+
+    // Without its picture file there is nothing to encode.
+    DVDAssetInterface ui(*f.project);
+    ASSERT_TRUE(QFile::remove(ui.getAssetFileName(id)));
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_FALSE(encoder.encodeStill(request));
+    DVDErrorContext::currentErrorContext().clear();
+    request.picture = nullptr;
+    EXPECT_FALSE(encoder.encodeStill(request));
 }
 
 TEST(ImageToMpegConverter, UnreadablePictureIsAnErrorNamingIt)

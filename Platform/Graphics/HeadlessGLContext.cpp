@@ -1,6 +1,13 @@
 #include "Graphics/HeadlessGLContext.h"
 
+// Qt's headers before X11's (which define names Qt uses); the GL prototypes before either.
 #define GL_GLEXT_PROTOTYPES 1
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QWindow>
+
+#include <utility>
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -8,6 +15,33 @@
 #include <GL/glx.h>
 
 namespace Platform {
+
+void HeadlessGLContext::ToolkitBinding::setAside()
+{
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (!current)
+        return;
+    context = current;
+    surface = current->surface();
+    surfaceObject = nullptr;
+    if (surface && surface->surfaceClass() == QSurface::Window)
+        surfaceObject = static_cast<QWindow*>(surface);
+    else if (surface && surface->surfaceClass() == QSurface::Offscreen)
+        surfaceObject = static_cast<QOffscreenSurface*>(surface);
+    thread = std::this_thread::get_id();
+    current->doneCurrent();
+}
+
+void HeadlessGLContext::ToolkitBinding::restore()
+{
+    const QPointer<QOpenGLContext> previous = std::exchange(context, nullptr);
+    QSurface* previousSurface = std::exchange(surface, nullptr);
+    const bool alive = previous && previousSurface && surfaceObject;
+    surfaceObject = nullptr;
+    if (alive && thread == std::this_thread::get_id() && !QOpenGLContext::currentContext())
+        previous->makeCurrent(previousSurface);
+    thread = std::thread::id();
+}
 
 void* currentOpenGLContextHandle()
 {
@@ -72,8 +106,12 @@ void HeadlessGLContext::create(void* shareContext, bool aloneWhenRefused)
         return;
     }
     m_context = context;
-    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    ToolkitBinding toolkit;
+    toolkit.setAside();
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        toolkit.restore();
         return;
+    }
     glGenRenderbuffers(1, &m_colour);
     glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
@@ -92,10 +130,15 @@ void HeadlessGLContext::create(void* shareContext, bool aloneWhenRefused)
         glDeleteFramebuffers(1, &framebuffer);
     glViewport(0, 0, width, height);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    toolkit.restore();
 }
 
 HeadlessGLContext::~HeadlessGLContext()
 {
+    // Still current here: what makeCurrent set aside comes back once the context is gone.
+    ToolkitBinding toolkit = std::exchange(m_setAside, ToolkitBinding());
+    if (!isCurrent())
+        toolkit.setAside();
     if (m_context && eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
         if (m_framebuffer)
             glDeleteFramebuffers(1, &m_framebuffer);
@@ -110,12 +153,20 @@ HeadlessGLContext::~HeadlessGLContext()
     // The display stays initialised: EGL hands every caller the same one, and terminating it under
     // another live context would end that one too.
     eglReleaseThread();
+    toolkit.restore();
 }
 
 bool HeadlessGLContext::makeCurrent()
 {
-    if (!valid() || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))
+    if (!valid())
         return false;
+    // Made current again (a frame after a frame): what was set aside the first time stays so.
+    if (!isCurrent())
+        m_setAside.setAside();
+    if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+        m_setAside.restore();
+        return false;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glViewport(0, 0, m_width, m_height);
     return true;
@@ -129,6 +180,7 @@ void HeadlessGLContext::doneCurrent()
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     // Also frees the thread's EGL state: a render thread that ends would otherwise leave it behind.
     eglReleaseThread();
+    m_setAside.restore();
 }
 
 void HeadlessGLContext::flush() { glFlush(); }

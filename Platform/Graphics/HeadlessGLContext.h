@@ -5,8 +5,15 @@
 
 #include "Graphics/OpenGLContext.h"
 
+#include <QPointer>
+
 #include <cstdint>
+#include <thread>
 #include <vector>
+
+class QObject;
+class QOpenGLContext;
+class QSurface;
 
 namespace Platform {
 
@@ -34,6 +41,10 @@ public:
     bool sharesWithCreator() const { return m_sharing; }
 
     // Makes the context current on the calling thread with its framebuffer bound; false when that fails.
+    // A window's context that the toolkit made current on the thread (a window that painted an OpenGL
+    // view leaves its context current on the GUI thread) is let go of through the toolkit first (the
+    // driver takes no second kind of context on a thread that holds one) and made current again by
+    // doneCurrent, so that the toolkit's idea of what is current stays true.
     bool makeCurrent() override;
     void doneCurrent() override;
     // Whether the context is current on the calling thread (another thread may hold it meanwhile).
@@ -49,6 +60,20 @@ public:
     std::vector<uint32_t> readPixels();
 
 private:
+    // The toolkit's context current on the calling thread, let go of while a context of this kind is
+    // current there and made current again afterwards (if it and its surface still exist).
+    struct ToolkitBinding {
+        QPointer<QOpenGLContext> context;
+        QSurface* surface = nullptr;
+        QPointer<QObject> surfaceObject; // the window or offscreen surface behind `surface`
+        std::thread::id thread;
+
+        // Lets go of the toolkit's context current on this thread, remembering it.
+        void setAside();
+        // Makes the remembered context current again on the thread that set it aside.
+        void restore();
+    };
+
     // Makes the context and its framebuffer; a refused share leaves no context unless aloneWhenRefused.
     void create(void* shareContext, bool aloneWhenRefused);
 
@@ -60,6 +85,7 @@ private:
     int m_width;
     int m_height;
     bool m_sharing = false;
+    ToolkitBinding m_setAside; // by makeCurrent, for doneCurrent
 };
 
 } // namespace Platform

@@ -100,6 +100,7 @@ const QRect editorMenu(19, 695, 794, 441);
 // The part of the 16:9 menu that a 4:3 pan-scan picture shows.
 const QRect panScan(90, 0, 540, 480);
 const QRect outline(0, 95, 790, 200);
+const QRect outlineLeft(0, 95, 400, 150); // a part of the outline beside the program's boxes
 // In the smaller windows, from their own corner.
 const QPoint welcomeWide(30, 399);    // the first-launch dialog's 16:9
 const QPoint importButtonFromCorner(-50, -53); // the import panel's button, from its lower right
@@ -261,6 +262,22 @@ protected:
         const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
         return focus.exitCode == 0 ? focus.output.trimmed() : QString();
     }
+    // The project window shows behind a box in front of it: mapped, and its own picture (not black)
+    // where the box leaves it in sight.
+    void expectProjectWindowBehind(const char* step)
+    {
+        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--name"), QStringLiteral("^Untitled")});
+        EXPECT_EQ(found.exitCode, 0) << step << ": the project window is not shown";
+        const QImage part = screen(at::outlineLeft);
+        qsizetype dark = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb c = part.pixel(x, y);
+                dark += std::max({qRed(c), qGreen(c), qBlue(c)}) < 12;
+            }
+        EXPECT_LT(dark, part.width() * part.height() / 2) << step << ": the project window is black behind the box";
+    }
     bool waitForWindow(const QString& title) { return waitFor([&] { return !window(title).isEmpty(); }); }
     bool waitForNoWindow(const QString& title) { return waitFor([&] { return window(title).isEmpty(); }); }
     bool waitForFocus(const QString& title) { return waitFor([&] { return focusedTitle() == title; }); }
@@ -372,18 +389,11 @@ protected:
     QStringList assertionLines() const
     {
         // With the function, file and line that follow an assertion's heading.
-        // A drawing canvas without its OpenGL context, reported while the build's result box or the Format
-        // window has the project window out of sight, is a known fault of its own (printed, not failed).
         QStringList found;
         const QStringList lines = output.split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i].contains(QLatin1String("assert"), Qt::CaseInsensitive) || lines[i].contains(QLatin1String("Internal Error"))) {
-                const QString whole = lines.mid(i, 4).join(u' ');
-                if (whole.contains(QLatin1String("reportNoContext")))
-                    std::printf("[ known ] %s\n", qPrintable(whole));
-                else
-                    found << whole;
-            }
+            if (lines[i].contains(QLatin1String("assert"), Qt::CaseInsensitive) || lines[i].contains(QLatin1String("Internal Error")))
+                found << lines.mid(i, 4).join(u' ');
         return found;
     }
 
@@ -749,6 +759,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     const auto result = [&] {
         ASSERT_TRUE(waitForFocus(QStringLiteral("Compiler"))) << context();
         shot(QStringLiteral("build-result"));
+        expectProjectWindowBehind("the build's result box");
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForNoWindow(QStringLiteral("Compiler"))) << context();
     };
@@ -861,6 +872,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     keys({QStringLiteral("alt+d"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Format"))) << context();
     shot(QStringLiteral("format-window"));
+    expectProjectWindowBehind("the Format window");
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Save Disc Image"))) << context();
     const QString image = home.filePath(QStringLiteral("Walk.iso"));

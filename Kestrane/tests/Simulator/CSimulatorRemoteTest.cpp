@@ -8,6 +8,7 @@
 #include "CoreUtils/ImageUtils/QAVImageRep.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/Tools/DVDBitset.h"
+#include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDPreConditionInterface.h"
@@ -617,4 +618,42 @@ TEST_F(CSimulatorRemote, ATitleWhoseMediaAreMissingIsNotPlayedAndTheWindowSaysSo
     EXPECT_TRUE(f.delegate.calls.contains("missingAssets")) << qPrintable(f.delegate.calls.join(' '));
     EXPECT_EQ(e.GetCurTrack(), 0u);
     EXPECT_TRUE(e.IsPlaybackStopped());
+}
+
+TEST_F(CSimulatorRemote, MenuKeyDuringATitleGoesToTheDiscsMenuNeverBackIntoTheTitle)
+{
+    // The titles' menu keys as a new track has them ("Same as Disc"), the disc's own going to the menu:
+    // the key during playback, after a chapter jump from the menu and in a second title reaches the menu.
+    NavMenuDisc disc;
+    DVDTrackInterface tracks(*disc.f.project);
+    for (const DVDOID track : disc.tracks)
+        tracks.setTrackMenuTarget(track, DVDMarker::kSameAsDisc);
+    DVDDiskInterface(*disc.f.project).setDiskMenuTarget(disc.menu);
+    endTurn();
+    RemoteFixture f(disc);
+    CSimulatorEngine& e = f.start(disc.menu);
+    f.settle();
+    ASSERT_EQ(e.GetCurMenu(), disc.menu);
+    const struct {
+        const char* way;
+        int button; // 1-based: 1 plays title 1, 4 its second chapter, 2 title 2
+        DVDOID title;
+        int chapter;
+    } ways[] = {{"title 1 from its start", 1, disc.tracks[0], 1},
+                {"title 1 after a jump to its second chapter", 4, disc.tracks[0], 2},
+                {"a second title", 2, disc.tracks[1], 1}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        e.ButtonActivated(disc.buttons[way.button - 1]);
+        f.settle();
+        ASSERT_EQ(e.GetCurTrack(), way.title);
+        ASSERT_EQ(e.GetSPRM(7), way.chapter);
+        f.tick(10); // playing
+        e.OnMenu();
+        f.settle();
+        EXPECT_TRUE(e.IsCurMenu());
+        EXPECT_EQ(e.GetCurMenu(), disc.menu);
+        if (!e.IsCurMenu())
+            e.OnStartAtObject(disc.menu), f.settle();
+    }
 }

@@ -69,6 +69,7 @@ void VEZITransitionRenderer::setOIDWithLanguage(DVDOID transition, DVDProject* p
             _createLayers();
         m_TransitionDuration = DVDVisualContentInterface(*project).getActualEffectiveTransitionDuration(transition);
         mTransitionObject->setOIDWithLanguage(transition, project, languageIndex);
+        _doneWithCanvas();
     }
     const DVDResolutionSpecPtr spec = SizeManager::resolutionSpecFrom(transition, project);
     m_IsProgressive = spec && spec->isProgressive();
@@ -138,9 +139,16 @@ void VEZITransitionRenderer::_deleteLayers()
     mTransitionObject.reset();
 }
 
+void VEZITransitionRenderer::_doneWithCanvas()
+{
+    if (auto* offscreen = dynamic_cast<QAVOffscreenCanvas*>(m_canvas); offscreen && offscreen->hasCurrentContext())
+        offscreen->doneCurrent();
+}
+
 void VEZITransitionRenderer::_removeCanvas()
 {
     _deleteLayers();
+    _doneWithCanvas();
     if (m_canvas) {
         m_canvas->release();
         m_canvas = nullptr;
@@ -201,6 +209,7 @@ void VEZITransitionRenderer::renderFrame(int32_t n)
     renderAt(t1);
     readBack(mEvenPixels, m_ExportWidth, m_ExportHeight);
     m_canvas->endFrame();
+    _doneWithCanvas();
     m_EncoderIsDone = true;
     _convertAndMeshOffScreenToYUV(m_ExportGWorld.data(), m_ExportWidth * 2, m_ExportWidth, m_ExportHeight, false);
 }
@@ -234,12 +243,16 @@ int16_t VEZITransitionRenderer::exportVideoWithParams(EncodingParams& params, co
                                                       const MPEGProgressProc& progress, uint8_t languageIndex)
 {
     _setupCanvas();
-    if (!m_canvas || !mTransitionObject)
+    if (!m_canvas || !mTransitionObject) {
+        _doneWithCanvas();
         return -1;
+    }
     mTransitionObject->setLanguageIndex(languageIndex);
     // A file that does not exist yet is expected; a folder that does not exist is not.
-    if (filePath.isEmpty() || !QFileInfo(filePath).absoluteDir().exists())
+    if (filePath.isEmpty() || !QFileInfo(filePath).absoluteDir().exists()) {
+        _doneWithCanvas();
         return kDirectoryNotFound;
+    }
 
     const DVDResolutionSpecPtr spec = SizeManager::resolutionSpecFrom(m_TransitionOID, m_Project);
     m_FrameDuration = spec ? spec->dvdTimePerFrame() : 0;
@@ -249,6 +262,8 @@ int16_t VEZITransitionRenderer::exportVideoWithParams(EncodingParams& params, co
     mEvenPixels.allocate(m_TransitionOID, m_Project);
     _createExportGWorld();
     mTransitionObjectStackInfo->refresh();
+    // Each frame makes the context current again while it draws.
+    _doneWithCanvas();
 
     const bool embedVersion = DVDEncoderDefaults::encoderDefaults()->embedVersionInUserData();
     const int16_t status = MPEGEncodeFramesWithSize(params, filePath, uint32_t(std::max(m_TotalFrames, 0)), progress,
@@ -280,18 +295,23 @@ int16_t transitionRendererGetFrameProc(uint32_t frameNumber, YUVFrameWorld* worl
 QImage VEZITransitionRenderer::exportStillImage(uint8_t languageIndex, uint64_t time)
 {
     _setupCanvas();
-    if (!m_canvas || !mTransitionObject)
+    if (!m_canvas || !mTransitionObject) {
+        _doneWithCanvas();
         return {};
+    }
     mTransitionObject->setLanguageIndex(languageIndex);
     mOddPixels.allocate(m_TransitionOID, m_Project);
     const int32_t width = int32_t(mOddPixels.getWidth());
     const int32_t height = int32_t(mOddPixels.getHeight());
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0) {
+        _doneWithCanvas();
         return {};
+    }
     m_canvas->beginFrame(time);
     renderAt(time);
     readBack(mOddPixels, width, height);
     m_canvas->endFrame();
+    _doneWithCanvas();
 
     // The read-back runs bottom-up: the image is its mirror.
     const QImage bottomUp(reinterpret_cast<const uchar*>(mOddPixels.getPixels()), width, height,

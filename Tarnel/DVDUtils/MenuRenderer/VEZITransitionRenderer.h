@@ -80,6 +80,10 @@ private:
     void _createLayers();
     void _deleteLayers();
     void _removeCanvas();
+    // Lets go of the canvas's context on this thread once a piece of work is done with it: the thread
+    // (the GUI thread in a build) shows windows between frames, and their contexts cannot be made
+    // current while this one is.
+    void _doneWithCanvas();
     void _createExportGWorld();
     void readBack(QAVPixelArray& pixels, int32_t width, int32_t height);
     void renderAt(uint64_t time);

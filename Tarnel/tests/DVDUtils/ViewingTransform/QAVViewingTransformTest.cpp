@@ -152,6 +152,7 @@ TEST(QAVViewingTransform, SimulatorAndDeviceFitting)
         p.addVisual(p.tracks, eDVDSlideShow_CLASSID, "Slideshow", kModeLetterBox, DVDResolution720x480at2997i)->getID();
     const DVDOID menu43 = p.addMenu(kMode4x3, DVDResolution720x480at2997i)->getID();
     const DVDOID menuPanScan = p.addMenu(kModePanScan, DVDResolution720x480at2997i)->getID();
+    const DVDOID menuLetterBox = p.addMenu(kModeLetterBox, DVDResolution720x480at2997i)->getID();
     const DVDOID squareAsset = p.addVideoAsset(720, 480, 1)->getID();
 
     const Configuration cases[] = {
@@ -179,6 +180,8 @@ TEST(QAVViewingTransform, SimulatorAndDeviceFitting)
          rect(-120, 0, 960, 480), rect(120, 0, 720, 540), Projection{0, 720, 0, 480}},
         {"menu: pan-scan menu pans under mode 1", "SimulatorMenuView", 1, menuPanScan, rect(0, 0, 640, 480),
          rect(90, 0, 540, 480), rect(-106.667f, 0, 853.333f, 480), Projection{0, 720, 0, 480}},
+        {"menu: letterbox-only menu letterboxed on a 4:3 pan-scan set", "SimulatorMenuView", 0, menuLetterBox,
+         rect(0, 0, 640, 480), rect(0, -80, 720, 640), rect(0, 60, 640, 360), Projection{0, 720, 0, 480}},
         {"menu: equal aspect", "SimulatorMenuView", 2, menuPanScan, rect(0, 0, 960, 540), rect(0, 0, 720, 480),
          rect(0, 0, 960, 540), Projection{0, 720, 0, 480}},
         {"menu: square pixels take the frame's shape", "SimulatorMenuView", 2, squareAsset, rect(0, 0, 960, 540),

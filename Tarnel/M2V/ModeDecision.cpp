@@ -92,20 +92,16 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
         // pictures use the same bound as interlaced ones: their looser bound (C^2/40, B pictures too) coded
         // too many macroblocks intra and cost about 0.9 dB of luma PSNR at the same rate.
         const int64_t Cf = fwd_frame_mv->cost;
-        // Near the bound (variance from half to twice it) intra and forward coding are priced against each
-        // other in the rate-distortion step: the bound alone missed the cheaper coding there often enough to
-        // cost 0.05-0.07 dB of luma PSNR at the same rate.
         if (!interlaced) {
-            if (V < sq(Cf) / 120) {
-                if (V >= sq(Cf) / 240)
-                    offer(kMBForward, 0);
+            if (V < sq(Cf) / 120)
                 return;
-            }
             mb_type = kMBForward;
-            if (V < sq(Cf) / 60)
-                offer(kMBIntra, dct_type);
             return;
         }
+        // In interlaced pictures, near the bound (variance from half to twice it) intra and forward coding are
+        // priced against each other in the rate-distortion step: the bound alone missed the cheaper coding
+        // there often enough to cost about 0.05 dB of luma PSNR at the same rate. (Progressive pictures
+        // gained 0.01-0.07 dB from it for 5 % of the speed, and are left to the bound.)
         const int64_t Ff = fieldMotion ? fieldCost(fwd_field_mv) : kNone;
         if (V < sq(Cf) / 120 && V < sq(Ff) / 120) {
             if (V >= sq(Cf) / 240)

@@ -275,9 +275,7 @@ TEST(M2VMotion, ModeDecisionOnFlatNoisyAndMovingPictures)
             EXPECT_EQ(client.skipped, skippable) << "every macroblock but the first and last of a slice";
             EXPECT_EQ(client.intra, 0);
         } else if (std::string(c.name) == "noisy") {
-            // Near the intra bound the two codings are priced against each other, and a few noise
-            // macroblocks come out cheaper predicted.
-            EXPECT_GE(client.intra, total * 9 / 10);
+            EXPECT_GT(client.intra, total * 9 / 10);
         } else {
             // Only content that enters at one edge column and one edge row cannot be predicted.
             EXPECT_LE(client.intra, 11 + 9 - 1);

@@ -50,6 +50,10 @@ public:
     const Picture* picture = nullptr;
     alignas(16) int16_t residual[6][64];
     unsigned residual_key = ~0u;
+    // A close second choice of the fast decision (-1: none), which the rate-distortion step then prices
+    // against the first.
+    int alt_type = -1;
+    int alt_dct = 0;
 
     // Pixel operations (picture-pitch pointers use the picture's line pitch).
     void get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const;

@@ -20,6 +20,10 @@ constexpr int64_t kNone = INT_MAX;
 // vectors and their field selects, and its lower SAD came from that freedom more often than from the
 // picture (with 0.85 interlaced coding lost 0.1-0.16 dB of luma PSNR at the same rate).
 constexpr double kFieldGain = 0.65;
+// Where the field and frame costs lie this close (field cost 0.5 to 0.85 of the frame cost), the choice goes to
+// the rate-distortion step with both candidates: the search's SADs alone chose the cheaper coding in only part
+// of them (interlaced one-pass VBR +0.08 dB of luma PSNR at the same rate).
+constexpr double kFieldCloseLow = 0.5, kFieldCloseHigh = 0.85;
 
 // Chooses among bidirectional, forward and backward by cost; returns the type and its cost.
 int bestOfThree(int64_t bi, int64_t fwd, int64_t bwd, int biType, int fwdType, int bwdType, int64_t& cost)
@@ -48,6 +52,15 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
     const bool interlaced = !p.progressiveFrame;
     mb_type = kMBIntra;
     dct_type = p.framePredFrameDct ? 0 : stats.field_dct;
+    alt_type = -1;
+    // The rate-distortion settings price their own candidate lists.
+    const bool offers = !wantsRdopt(p.rdFlags);
+    auto offer = [&](int type, int dct) {
+        if (offers) {
+            alt_type = type;
+            alt_dct = dct;
+        }
+    };
     if (p.codingType == kPictureI)
         return;
     // Costs can reach 65280; their squares need 64 bits.
@@ -85,9 +98,16 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
             mb_type = kMBForward;
             return;
         }
+        // In interlaced pictures, near the bound (variance from half to twice it) intra and forward coding are
+        // priced against each other in the rate-distortion step: the bound alone missed the cheaper coding
+        // there often enough to cost about 0.05 dB of luma PSNR at the same rate. (Progressive pictures
+        // gained 0.01-0.07 dB from it for 5 % of the speed, and are left to the bound.)
         const int64_t Ff = fieldMotion ? fieldCost(fwd_field_mv) : kNone;
-        if (V < sq(Cf) / 120 && V < sq(Ff) / 120)
+        if (V < sq(Cf) / 120 && V < sq(Ff) / 120) {
+            if (V >= sq(Cf) / 240)
+                offer(kMBForward, 0);
             return;
+        }
         if (double(Ff) >= kFieldGain * double(Cf)) {
             mb_type = kMBForward;
             dct_type = 0;
@@ -95,6 +115,10 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
             mb_type = kMBForward | kMBFieldMotion;
             dct_type = 1;
         }
+        if (Ff != kNone && double(Ff) >= kFieldCloseLow * double(Cf) && double(Ff) < kFieldCloseHigh * double(Cf))
+            offer(mb_type ^ kMBFieldMotion, dct_type ^ 1);
+        else if (V < sq(std::min(Cf, Ff)) / 60)
+            offer(kMBIntra, stats.field_dct);
         return;
     }
 
@@ -149,6 +173,10 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
             if (double(fieldCostBest) < kFieldGain * double(frameCost)) {
                 mb_type = fieldType;
                 dct_type = 1;
+                if (double(fieldCostBest) >= kFieldCloseLow * double(frameCost))
+                    offer(frameType, 0);
+            } else if (double(fieldCostBest) < kFieldCloseHigh * double(frameCost)) {
+                offer(fieldType, 1);
             }
         }
     }
@@ -229,6 +257,8 @@ void Macroblock::rdopt(const Quantizer& quantizer, const MacroblockContext& cont
         }
     } else {
         list[count++] = {mb_type, dct_type};
+        if (alt_type >= 0)
+            list[count++] = {alt_type, alt_dct};
     }
 
     // Quantisers to try: only values the picture's quantiser scale can code.

@@ -203,7 +203,7 @@ void SliceEncoder::runJob(Job* job)
 
             const uint8_t* src = source.macroblock(c, r);
             mb.decide(ctx, src, stats, s.average, fieldMotion);
-            if (Macroblock::wantsRdopt(picture.rdFlags))
+            if (Macroblock::wantsRdopt(picture.rdFlags) || mb.alt_type >= 0)
                 mb.rdopt(*job->quantizer, ctx, src, s.rdReconstruction.data(),
                          picture.framePredFrameDct ? 0 : stats.field_dct, fieldMotion);
             uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;

@@ -439,11 +439,12 @@ TEST(M2VMotion, DefaultDecisionComesNearTheRateDistortionCost)
             }
         return double(sse) + double(client.stream.size()) * 8 * get_lambda(q);
     };
-    // Before the prices: x1.035 progressive, x1.064 interlaced; with them x1.014 and x1.040.
+    // Before the prices: x1.035 progressive, x1.064 interlaced; with them x1.014 and x1.040; with the close
+    // calls of interlaced pictures priced, interlaced x1.033.
     const struct {
         bool progressive;
         double bound;
-    } cases[] = {{true, 1.025}, {false, 1.05}};
+    } cases[] = {{true, 1.025}, {false, 1.037}};
     for (const auto& c : cases) {
         const double fast = cost(c.progressive, 0), rd = cost(c.progressive, 0x14000000); // rate-distortion setting 2
         EXPECT_LT(fast, c.bound * rd) << "progressive " << c.progressive << ": " << fast / rd << " of the setting's cost";

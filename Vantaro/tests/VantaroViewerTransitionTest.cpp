@@ -142,9 +142,12 @@ protected:
             picture = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
             return true;
         }, 60000)) << "playback reaches the transition";
+        // Paused there, the viewer keeps showing the transition where playback got to.
         if (viewer->isPlaying())
-            editor->togglePlayStop(false);
+            viewer->pause();
         EXPECT_TRUE(programWaitFor([&] { return !viewer->isPlaying(); }));
+        programRunLoop(200);
+        paused = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
         EXPECT_FALSE(picture.isNull()) << "no picture read inside the transition; playback was at " << at;
         const QString shot =
             programTestOutputFolder() + QStringLiteral("/viewer-transition-%1.png").arg(QLatin1String(name));
@@ -168,6 +171,7 @@ protected:
     std::vector<DVDOID> slides;
     DVDOID transition = 0;
     VEZIPreviewView* view = nullptr;
+    QImage paused; // the viewer's picture once paused in the middle of the transition
 };
 
 } // namespace
@@ -180,6 +184,9 @@ TEST_F(ProgramViewerTransitionTest, ADissolveInTheMiddleMixesBothSlides)
     ASSERT_FALSE(picture.isNull());
     const ColourShares shares = colourShares(picture, videoArea(view, picture));
     EXPECT_GT(shares.mixed, 0.9) << "red " << shares.red << " green " << shares.green << " black " << shares.black;
+    ASSERT_FALSE(paused.isNull());
+    const ColourShares still = colourShares(paused, videoArea(view, paused));
+    EXPECT_GT(still.mixed, 0.9) << "paused: red " << still.red << " green " << still.green << " black " << still.black;
 }
 
 TEST_F(ProgramViewerTransitionTest, APageFlipInTheMiddleShowsPartOfEachSlide)

@@ -4,6 +4,7 @@
 #include "DVDUtils/StillEncoding/ImageToMpegConverter.h"
 #include "DiscStructure/DSLDiskQuestionPanels.h"
 #include "MenuEditor/VEZIDropTargetManager.h"
+#include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
 #include "DataObjects/DVDMessage.h"
 #include "ScriptEditor/VEZIScriptEditorModule.h"
 #include "VEZIProjectBinModule.h"
@@ -229,6 +230,9 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
     m_launchSteps << QStringLiteral("willFinishLaunching:reportingContext");
     hostServices()->hostWillFinishLaunching();
     m_launchSteps << QStringLiteral("willFinishLaunching:hostServices");
+    // The start and end pictures of the transitions the viewer plays come from the disc's thumbnails
+    // and the transition renderer, whatever host runs the program (without them a transition is black).
+    QAVTransitionPreviewServices::installShared();
     // Picture files are read by the media layer's image readers; nothing more to register here.
     m_launchSteps << QStringLiteral("willFinishLaunching:imageReaders");
     VEZIRegisterShellModuleClasses();

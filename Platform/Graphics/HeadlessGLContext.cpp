@@ -73,13 +73,16 @@ HeadlessGLContext::HeadlessGLContext(int width, int height, const HeadlessGLCont
     create(shareWith ? shareWith->m_context : nullptr, false);
 }
 
-HeadlessGLContext::HeadlessGLContext(int width, int height, ShareWithCurrent) : m_width(width), m_height(height)
+bool HeadlessGLContext::canShareWithCurrent()
 {
     // Only a context of the same display can share; a Qt or GLX context of a window cannot.
-    const EGLContext current = eglGetCurrentContext();
-    const bool headless = current != EGL_NO_CONTEXT && width > 0 && height > 0 &&
-                          eglGetCurrentDisplay() == headlessContextDisplay();
-    create(headless ? current : nullptr, true);
+    return eglGetCurrentContext() != EGL_NO_CONTEXT && eglGetCurrentDisplay() == headlessContextDisplay();
+}
+
+HeadlessGLContext::HeadlessGLContext(int width, int height, ShareWithCurrent) : m_width(width), m_height(height)
+{
+    const bool headless = width > 0 && height > 0 && canShareWithCurrent();
+    create(headless ? eglGetCurrentContext() : nullptr, true);
 }
 
 void HeadlessGLContext::create(void* shareContext, bool aloneWhenRefused)

@@ -29,6 +29,8 @@ public:
     // current context draws with; otherwise one that shares nothing. sharesWithCreator() tells which.
     struct ShareWithCurrent {};
     HeadlessGLContext(int width, int height, ShareWithCurrent);
+    // Whether the context current on the calling thread is of this kind, one a new context can share with.
+    static bool canShareWithCurrent();
     ~HeadlessGLContext() override;
     HeadlessGLContext(const HeadlessGLContext&) = delete;
     HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;

@@ -3,7 +3,6 @@
 #include "DVDUtils/Rendering/RendererRegistry.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
 #include "DVDUtils/Thumbnails/QAVCompositorThumbnailRenderer.h"
-#include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
 #include "DVDUtils/Thumbnails/ThumbnailCache.h"
 #include "DataObjects/DVDMessageSenderDelegate.h"
 #include "Runtime/LocalMessagePort.h"
@@ -18,10 +17,9 @@ void HostAPI::hostWillFinishLaunching(void*)
     // Thumbnails of the disc, its tracks and picture assets go through the shared thumbnail caches.
     ThumbnailCacheDiskAdapter::installAsDiskCache();
     ThumbnailCachePictureSource::installAsPictureSource();
-    // Stream pictures through the track preview offscreen; transition previews through the caches,
-    // the disc's thumbnails and the transition renderer.
+    // Stream pictures through the track preview offscreen (the transition previews' pictures are the
+    // application's own, installed whatever the host).
     QAVCompositorThumbnailRenderer::installShared();
-    QAVTransitionPreviewServices::installShared();
     // Whole-menu pictures are drawn by the export menu renderer that the registry keeps for each
     // open project from its load to its close.
     RendererRegistry::registerAsStillRenderer();

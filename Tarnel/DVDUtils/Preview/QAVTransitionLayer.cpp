@@ -6,11 +6,81 @@
 #include "Graphics/HeadlessGLContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include <QOpenGLContext>
+
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 namespace {
+
+// The framebuffer calls of the context current on this thread: a Qt context's own, else EGL's.
+struct FramebufferFunctions {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+
+    FramebufferFunctions()
+    {
+        QOpenGLContext* qt = QOpenGLContext::currentContext();
+        const auto resolve = [qt](const char* name) -> void* {
+            if (qt)
+                return reinterpret_cast<void*>(qt->getProcAddress(name));
+            return reinterpret_cast<void*>(eglGetProcAddress(name));
+        };
+        genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(resolve("glGenFramebuffers"));
+        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(resolve("glDeleteFramebuffers"));
+        bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(resolve("glBindFramebuffer"));
+        framebufferTexture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(resolve("glFramebufferTexture2D"));
+        checkFramebufferStatus =
+            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(resolve("glCheckFramebufferStatus"));
+    }
+    bool valid() const
+    {
+        return genFramebuffers && deleteFramebuffers && bindFramebuffer && framebufferTexture2D &&
+               checkFramebufferStatus;
+    }
+};
+
+// The canvas context's state around the transition's work in it: attributes, client pixel storage,
+// the three matrices and the framebuffers bound, all as they were when the scope ends.
+class CanvasStateKeeper {
+public:
+    explicit CanvasStateKeeper(const FramebufferFunctions& gl) : m_gl(gl)
+    {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_read);
+        glGetIntegerv(GL_MATRIX_MODE, &m_matrixMode);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glPushMatrix();
+        }
+    }
+    ~CanvasStateKeeper()
+    {
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glPopMatrix();
+        }
+        glPopClientAttrib();
+        glPopAttrib();
+        glMatrixMode(GLenum(m_matrixMode));
+        m_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_draw));
+        m_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_read));
+    }
+    CanvasStateKeeper(const CanvasStateKeeper&) = delete;
+    CanvasStateKeeper& operator=(const CanvasStateKeeper&) = delete;
+
+private:
+    const FramebufferFunctions& m_gl;
+    GLint m_draw = 0;
+    GLint m_read = 0;
+    GLint m_matrixMode = GL_MODELVIEW;
+};
 
 // The EGL binding current on this thread, put back when the scope ends (also by an exception).
 class CurrentContextRestorer {
@@ -62,14 +132,15 @@ QAVTransitionLayer::~QAVTransitionLayer()
     TSAssert(!mTextures || !mTextures->generated());
     TSAssert(mFinalTexture == 0);
     TSAssert(mTransitionHandle == nullptr);
-    // Whatever is left goes with the scratch context.
+    // Whatever is left goes with the scratch context; in the canvas's context (not current here)
+    // nothing can be freed safely.
     if (mPBuffer && (mTransitionHandle || (mTextures && mTextures->generated()))) {
-        inScratchContext([this] {
+        inRenderContext([this] {
             if (mTransitionHandle)
                 ZTTransition_Delete(mTransitionHandle);
             mTextures->clear();
         });
-    } else if (mTransitionHandle) {
+    } else if (mTransitionHandle && mFramebuffer == 0) {
         ZTTransition_Delete(mTransitionHandle);
     }
     mTransitionHandle = nullptr;
@@ -83,13 +154,22 @@ VEZICompositeLayerTransition* QAVTransitionLayer::transitionLayer() const
 }
 
 template <typename Work>
-void QAVTransitionLayer::inScratchContext(Work&& work)
+void QAVTransitionLayer::inRenderContext(Work&& work)
 {
-    if (!mPBuffer)
+    if (mPBuffer) {
+        CurrentContextRestorer restorer;
+        if (!mPBuffer->makeCurrent())
+            return;
+        work();
         return;
-    CurrentContextRestorer restorer;
-    if (!mPBuffer->makeCurrent())
+    }
+    if (mFramebuffer == 0)
         return;
+    const FramebufferFunctions gl;
+    if (!gl.valid())
+        return;
+    CanvasStateKeeper keeper(gl);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     work();
 }
 
@@ -99,23 +179,20 @@ void QAVTransitionLayer::createTextures()
     TSAssert(mTextures != nullptr);
     TSAssert(mPBuffer == nullptr);
     TSAssert(mFinalTexture == 0);
-    TSAssert(!isCurrent(mPBuffer.get()));
-    if (!mTextures || !layer || mPBuffer || mFinalTexture != 0)
+    TSAssert(mFramebuffer == 0);
+    if (!mTextures || !layer || mPBuffer || mFinalTexture != 0 || mFramebuffer != 0)
+        return;
+    const int width = std::max(layer->getSourceImageWidth(), 1);
+    const int height = std::max(layer->getSourceImageHeight(), 1);
+    const FramebufferFunctions gl;
+    TSAssert(gl.valid());
+    if (!gl.valid())
         return;
     GLuint name = 0;
     glGenTextures(1, &name);
     mFinalTexture = name;
-    const int width = std::max(layer->getSourceImageWidth(), 1);
-    const int height = std::max(layer->getSourceImageHeight(), 1);
     {
-        CurrentContextRestorer restorer;
-        mPBuffer = std::make_unique<Platform::HeadlessGLContext>(width, height,
-                                                                 Platform::HeadlessGLContext::ShareWithCurrent {});
-    }
-    if (!mPBuffer->valid())
-        return;
-    if (mPBuffer->sharesWithCreator()) {
-        // The final texture's picture, made here and drawn into by the scratch context.
+        // The final texture's picture, drawn into by the transition in whichever context renders it.
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &bound);
         glBindTexture(GL_TEXTURE_RECTANGLE, mFinalTexture);
@@ -124,9 +201,36 @@ void QAVTransitionLayer::createTextures()
         glBindTexture(GL_TEXTURE_RECTANGLE, GLuint(bound));
         glFlush();
     }
-    inScratchContext([&] {
-        if (mPBuffer->sharesWithCreator())
-            mDrawsIntoFinalTexture = mPBuffer->drawIntoTexture(GL_TEXTURE_RECTANGLE, mFinalTexture);
+    // A headless canvas's context can share its objects with a scratch context of its own kind, which
+    // then renders apart from the canvas's state. Any other (a window's Qt context, GLX or EGL) is the
+    // one the transition renders in, into a framebuffer of its own over the final texture.
+    if (Platform::HeadlessGLContext::canShareWithCurrent()) {
+        CurrentContextRestorer restorer;
+        auto scratch = std::make_unique<Platform::HeadlessGLContext>(width, height,
+                                                                     Platform::HeadlessGLContext::ShareWithCurrent {});
+        if (scratch->valid() && scratch->sharesWithCreator() && scratch->makeCurrent() &&
+            scratch->drawIntoTexture(GL_TEXTURE_RECTANGLE, mFinalTexture))
+            mPBuffer = std::move(scratch);
+    }
+    if (!mPBuffer) {
+        GLint draw = 0, read = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        GLuint framebuffer = 0;
+        gl.genFramebuffers(1, &framebuffer);
+        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, mFinalTexture, 0);
+        const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+        TSAssert(complete);
+        if (!complete) {
+            gl.deleteFramebuffers(1, &framebuffer);
+            return;
+        }
+        mFramebuffer = framebuffer;
+    }
+    inRenderContext([&] {
         glViewport(0, 0, width, height);
         mTextures->create(*layer, layer->isPowerOfTwoLayer());
     });
@@ -139,8 +243,8 @@ void QAVTransitionLayer::refresh()
     VEZICompositeLayerTransition* layer = transitionLayer();
     if (!mTextures || !layer || !mDirty || !mTextures->generated())
         return;
-    TSAssert(mPBuffer != nullptr);
-    inScratchContext([&] {
+    TSAssert(mPBuffer != nullptr || mFramebuffer != 0);
+    inRenderContext([&] {
         while (glGetError() != GL_NO_ERROR) {
         }
         mTextures->refresh(layer->getSourcePixelWidth(), layer->getSourcePixelHeight(), layer->getTargetPixelWidth(),
@@ -152,21 +256,9 @@ void QAVTransitionLayer::refresh()
 
 void QAVTransitionLayer::reloadParameters()
 {
-    VEZICompositeLayerTransition* layer = transitionLayer();
-    const auto reload = [&] {
-        if (mTransitionHandle)
-            ZTTransition_Delete(mTransitionHandle);
-        mTransitionHandle = nullptr;
-        if (layer) {
-            const QVariantMap parameters = layer->getTransitionParameter();
-            mTransitionHandle = ZTTransition_Create(&parameters);
-        }
-    };
-    // Without a scratch context yet the handle holds no OpenGL resources.
-    if (mPBuffer)
-        inScratchContext(reload);
-    else
-        reload();
+    // Remade from the layer's parameters at the next draw, in the context that renders it (the canvas's
+    // context may not be current now).
+    mReloadHandle = true;
 }
 
 void QAVTransitionLayer::renderTransition()
@@ -174,22 +266,37 @@ void QAVTransitionLayer::renderTransition()
     VEZICompositeLayerTransition* layer = transitionLayer();
     const int width = std::max(layer->getSourceImageWidth(), 1);
     const int height = std::max(layer->getSourceImageHeight(), 1);
-    inScratchContext([&] {
+    inRenderContext([&] {
+        if (mTransitionHandle && mReloadHandle) {
+            ZTTransition_Delete(mTransitionHandle);
+            mTransitionHandle = nullptr;
+        }
+        mReloadHandle = false;
         if (!mTransitionHandle) {
             const QVariantMap parameters = layer->getTransitionParameter();
             mTransitionHandle = ZTTransition_Create(&parameters);
         }
+        if (mFramebuffer != 0) {
+            // In the canvas's context: a plain state of our own, the canvas's put back afterwards.
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_RECTANGLE);
+            glViewport(0, 0, width, height);
+            for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+                glMatrixMode(mode);
+                glLoadIdentity();
+            }
+            glColor4f(1, 1, 1, 1);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         ZTTransition_Render(mTransitionHandle, mTextures->sourceTransition(), mTextures->targetTransition(),
                             layer->getTransitionAdvance(), 1.0f);
         // The canvas context sees the finished picture once this context's commands are handed on.
-        glFlush();
-        if (mDrawsIntoFinalTexture)
-            return;
-        mPixels.assign(size_t(width) * size_t(height), 0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        // OpenGL's rows, the bottom row first: the texture's row 0 is the picture's bottom.
-        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, mPixels.data());
+        if (mPBuffer)
+            glFlush();
     });
 }
 
@@ -227,13 +334,6 @@ void QAVTransitionLayer::drawIntoCanvas(QAVRenderCanvas* canvas)
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // The pixel buffer's colour becomes the bound texture's image: drawn there by the scratch
-    // context, or read back from it.
-    if (!mDrawsIntoFinalTexture) {
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                     mPixels.data());
-    }
     glDisable(GL_BLEND);
 
     const float x = float(int(mOutputRect.origin.x));
@@ -275,23 +375,27 @@ void QAVTransitionLayer::redrawOnCanvas(QAVRenderCanvas* canvas)
 void QAVTransitionLayer::removeTexture()
 {
     TSAssert(!isCurrent(mPBuffer.get()));
-    if (mFinalTexture != 0) {
-        const GLuint name = mFinalTexture;
-        glDeleteTextures(1, &name);
-        mFinalTexture = 0;
-    }
-    inScratchContext([this] {
+    inRenderContext([this] {
         if (mTransitionHandle)
             ZTTransition_Delete(mTransitionHandle);
         mTransitionHandle = nullptr;
         mTextures->clear();
     });
+    if (mFramebuffer != 0) {
+        const FramebufferFunctions gl;
+        if (gl.valid())
+            gl.deleteFramebuffers(1, &mFramebuffer);
+        mFramebuffer = 0;
+    }
+    if (mFinalTexture != 0) {
+        const GLuint name = mFinalTexture;
+        glDeleteTextures(1, &name);
+        mFinalTexture = 0;
+    }
     {
         CurrentContextRestorer restorer;
         mPBuffer.reset();
     }
-    mDrawsIntoFinalTexture = false;
-    mPixels.clear();
 }
 
 void QAVTransitionLayer::moveBy(float dx, float dy)

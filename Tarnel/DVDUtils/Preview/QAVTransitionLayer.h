@@ -1,13 +1,13 @@
 // Shows a transition in the track preview. Unlike the export's stack info it does not draw the
-// transition into the canvas directly: it renders it through the transition library in a scratch
-// OpenGL context of its own, into an offscreen buffer of the picture's size, and then draws that
-// buffer into the canvas as one textured quadrilateral under the canvas's own projection. The
-// transition's textures live in the scratch context; the canvas context only holds the final texture.
+// transition into the canvas directly: it renders it through the transition library into a texture
+// of the picture's size (the final texture, made in the canvas's context), and then draws that
+// texture into the canvas as one textured quadrilateral under the canvas's own projection.
 //
-// The scratch context shares its objects with the canvas's context when the canvas is headless
-// (surfaceless EGL): it then draws straight into the canvas context's final rectangle texture. A
-// canvas whose context it cannot share with (a window's Qt or GLX context) gets the scratch
-// framebuffer's pixels read back and uploaded into that texture at each draw.
+// With a headless canvas (surfaceless EGL) the transition renders in a scratch context of the same
+// kind that shares the canvas context's objects and draws into the final texture, apart from the
+// canvas's state. Any other canvas (a window's view, whose Qt context another API's context may not
+// replace on the thread) has the transition rendered in its own context, into a framebuffer object
+// over the final texture, with the canvas's state and framebuffer put back afterwards.
 #pragma once
 
 #include "DVDUtils/Compositing/VEZICompositorStackInfo.h"
@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace Platform {
 class HeadlessGLContext;
@@ -41,8 +40,10 @@ public:
     const QAVTransitionTextures* textures() const { return mTextures.get(); }
     uint32_t finalTexture() const { return mFinalTexture; }
     bool hasPixelBuffer() const { return mPBuffer != nullptr; }
-    // Whether the scratch context draws into the final texture itself (no read-back).
-    bool drawsIntoFinalTexture() const { return mDrawsIntoFinalTexture; }
+    // Whether the transition renders in the canvas's own context (no scratch context).
+    bool rendersInCanvasContext() const { return mFramebuffer != 0; }
+    // Whether the final texture is drawn into where the transition renders (no copy of its pixels).
+    bool drawsIntoFinalTexture() const { return mFinalTexture != 0 && (mPBuffer || mFramebuffer != 0); }
     bool hasTransitionHandle() const { return mTransitionHandle != nullptr; }
 
 private:
@@ -50,16 +51,19 @@ private:
     void createTextures();
     void renderTransition();
     void drawIntoCanvas(QAVRenderCanvas* canvas);
-    // Runs the work with the scratch context current and makes the previous context current again.
+    // Runs the work where the transition renders: the scratch context made current (the previous one
+    // current again afterwards), or the canvas's context (current now) with the framebuffer over the
+    // final texture bound and the canvas's state kept.
     template <typename Work>
-    void inScratchContext(Work&& work);
+    void inRenderContext(Work&& work);
 
     std::unique_ptr<QAVTransitionTextures> mTextures;
     // The pixel buffer: the scratch context's framebuffer of the picture's size.
     std::unique_ptr<Platform::HeadlessGLContext> mPBuffer;
     uint32_t mFinalTexture = 0;
-    bool mDrawsIntoFinalTexture = false;
+    // The canvas context's framebuffer over the final texture, when the transition renders there.
+    uint32_t mFramebuffer = 0;
     ZTTransitionRef mTransitionHandle = nullptr;
+    bool mReloadHandle = false;
     QAVRect mOutputRect;
-    std::vector<uint32_t> mPixels;
 };

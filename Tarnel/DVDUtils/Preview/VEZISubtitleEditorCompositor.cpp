@@ -1632,12 +1632,37 @@ void VEZISubtitleEditorCompositor::_thumbnailWhenScrubbingAt(uint64_t time)
     }
 }
 
+bool VEZISubtitleEditorCompositor::_slideTransitionIsRenderedAt(uint64_t streamTime) const
+{
+    const int32_t type = mContentState->getContentType();
+    if (!m_Project || type == QAVContentStateImpl::kAsset || type == QAVContentStateImpl::kTransition ||
+        type == QAVContentStateImpl::kEmpty || !mLayerSet.mTransition)
+        return false;
+    auto* stream = dynamic_cast<DVDStream*>(m_Project->getObjectByID(mStreamInfo.m_VideoStreamID));
+    const int32_t index = stream ? stream->getClipIndexAtTime(streamTime, 2) : -1;
+    const DVDClip* clip = index >= 0 ? stream->getClip(uint32_t(index)) : nullptr;
+    auto* slide = clip ? dynamic_cast<DVDTransition*>(clip->getSlideTransition()) : nullptr;
+    if (!slide || !slide->isActualActive())
+        return false;
+    const uint64_t d = slide->getActualEffectiveDuration();
+    return streamTime >= (clip->getEndTime() >= d ? clip->getEndTime() - d : 0);
+}
+
 void VEZISubtitleEditorCompositor::_thumbnailWhenNotScrubbingAt(uint64_t time)
 {
     _stopPlayback();
-    lock();
     if (time != kAllOnes)
         m_PlaybackStateController.setCurrentTime(time);
+    // Paused or stopped inside a slide's transition, the picture is the transition's at that time, as
+    // playback showed it there (and as the disc does).
+    if (m_OnScreenRenderingEnabled && _slideTransitionIsRenderedAt(streamTimeOf(currentTime()))) {
+        _updateCurrentVideoClip();
+        _updateSubtitleOverlay();
+        _applySubtitleFadeAt(streamTimeOf(currentTime()));
+        _renderRenderedTransitionAndPictureContentAt(streamTimeOf(currentTime()));
+        return;
+    }
+    lock();
     setBackgroundAsset(0);
     setBackgroundAssetStartFrame(currentTime());
     setStackInfoVisibility(true, false, false);

@@ -419,6 +419,8 @@ private:
     void _releaseButtonObjects();
     void _thumbnailWhenScrubbingAt(uint64_t time);
     void _thumbnailWhenNotScrubbingAt(uint64_t time);
+    // Whether a slide's own transition is rendered at the stream time of a track or slideshow.
+    bool _slideTransitionIsRenderedAt(uint64_t streamTime) const;
     void _drawAudioPlayingImage();
     void eraseBackground();
     uint64_t clampedThumbnailTime(uint64_t time) const;

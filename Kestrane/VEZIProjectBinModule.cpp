@@ -1,4 +1,5 @@
 #include "VEZIProjectBinModule.h"
+#include "Controls/ImageAndTextCell.h"
 #include "DataObjects/DVDMessage.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -514,6 +515,9 @@ bool VEZIProjectBinModule::loadView()
     view->setAllowsItemDeletionByKeystroke(true);
     view->setAllowsEditCancellation(true);
     view->setIconSize(QSize(16, 16));
+    // The name column draws its row's icon left of the editable name.
+    m_nameCell = new ImageAndTextCell(view);
+    m_nameCell->setImageForRow([](const QModelIndex& index) { return index.data(Qt::DecorationRole).value<QPixmap>(); });
     view->setAcceptDrops(true);
     view->setDragEnabled(true);
     view->setModel(m_model.get());
@@ -1742,6 +1746,9 @@ void VEZIProjectBinModule::applyColumns()
     }
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(15);
+    const int name = int(m_shownColumns.indexOf(QAVNameColumnIdentifier));
+    if (name >= 0 && m_nameCell)
+        m_assetBinOutlineView->setItemDelegateForColumn(name, m_nameCell);
     const int progress = int(m_shownColumns.indexOf(QAVProgressColumnIdentifier));
     if (progress >= 0)
         m_assetBinOutlineView->setItemDelegateForColumn(progress, new ProgressDelegate(*this, m_assetBinOutlineView));

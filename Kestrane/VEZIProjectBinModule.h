@@ -89,6 +89,8 @@ QList<DVDOID> VEZIBinSortItems(const QList<DVDOID>& items, const QString& key, b
                                const std::function<bool(DVDOID)>& isFolder);
 
 // The bin's outline view: a click renames only when the button comes up within half a second.
+class ImageAndTextCell;
+
 class VEZIBinOutlineView : public NorvExtendedOutlineView {
 public:
     static constexpr int kEditHoldLimitMilliseconds = 500;
@@ -283,6 +285,7 @@ private:
     QPointer<QWidget> m_MyTabRodView;
     QPointer<QToolButton> m_TabrodRemoveButton;
     QPointer<QMenu> m_HeaderCellMenu;
+    QPointer<ImageAndTextCell> m_nameCell; // the name column's cell, owned by the table
     QHash<DVDOID, QList<DVDOID>> _sortedFolderDictionary;
     QSet<DVDOID> m_expanded;
     QStringList m_shownColumns;

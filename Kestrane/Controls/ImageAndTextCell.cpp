@@ -1,7 +1,25 @@
 #include "Controls/ImageAndTextCell.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
+#include <QWidget>
+#include <algorithm>
 #include <cmath>
+
+void ImageAndTextCell::prepareRow(const QModelIndex& index) const
+{
+    if (mImageForRow)
+        mImage = mImageForRow(index);
+}
+
+void ImageAndTextCell::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features &= ~QStyleOptionViewItem::HasDecoration;
+    option->icon = QIcon();
+    option->decorationSize = QSize();
+}
 
 QRectF ImageAndTextCell::_imageRectForCellRect(const QRectF& cell, bool flipped) const
 {
@@ -29,18 +47,30 @@ QRectF ImageAndTextCell::textRect(const QRectF& cell) const
 
 QSize ImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    prepareRow(index);
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.rwidth() += int(std::ceil(textInset()));
+    // A row is as high as its cells ask: never lower than the image it shows.
+    if (!mImage.isNull())
+        size.setHeight(std::max(size.height(), int(std::ceil(mImage.deviceIndependentSize().height()))));
     return size;
 }
 
 void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    prepareRow(index);
     if (!mImage.isNull()) {
         const QRectF place = _imageRectForCellRect(option.rect, true);
         painter->save();
         if (option.backgroundBrush.style() != Qt::NoBrush)
             painter->fillRect(QRectF(place.x(), option.rect.y(), place.width(), option.rect.height()), option.backgroundBrush);
+        // The row's own background and selection run under the image as under the text.
+        QStyleOptionViewItem strip(option);
+        initStyleOption(&strip, index);
+        strip.rect = QRect(option.rect.x(), option.rect.y(), int(std::ceil(textInset())), option.rect.height());
+        strip.text.clear();
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &strip, painter, option.widget);
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter->setClipRect(option.rect);
         painter->drawPixmap(imageDrawRect(option.rect), mImage, QRectF(QPointF(0, 0), mImage.size()));
@@ -53,6 +83,7 @@ void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QWidget* ImageAndTextCell::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    prepareRow(index);
     if (mController)
         mController->setUseSpecialFieldEditor(false);
     return QStyledItemDelegate::createEditor(parent, option, index);
@@ -65,7 +96,8 @@ void ImageAndTextCell::destroyEditor(QWidget* editor, const QModelIndex& index) 
         mController->setUseSpecialFieldEditor(true);
 }
 
-void ImageAndTextCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
+void ImageAndTextCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    prepareRow(index);
     editor->setGeometry(textRect(option.rect).toAlignedRect());
 }

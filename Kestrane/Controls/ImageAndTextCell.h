@@ -1,7 +1,10 @@
 // The cell of the bin's name column and the outlines: a small image left of an editable text. The
-// owner sets the image before each row is drawn; the text keeps clear of the image when drawn,
-// edited and measured. The image sits on the cell's bottom edge, 3 points in from its left edge.
+// owner sets the image before each row is drawn (directly, or through the row's image answer the
+// cell asks before drawing, measuring or editing a row); the text keeps clear of the image when
+// drawn, edited and measured. The image sits on the cell's bottom edge, 3 points in from its left edge.
 #pragma once
+
+#include <functional>
 
 #include <QPixmap>
 #include <QPointer>
@@ -24,6 +27,9 @@ public:
     QPixmap image() const { return mImage; }
     void setController(VEZISpecialFieldEditorUser* controller) { mController = controller; }
     VEZISpecialFieldEditorUser* controller() const { return mController; }
+    // The owner's answer to "which image does this row show"; asked before each row is drawn,
+    // measured or edited. Without one the cell keeps the image last set.
+    void setImageForRow(std::function<QPixmap(const QModelIndex&)> imageForRow) { mImageForRow = std::move(imageForRow); }
 
     // Where the image goes, in the view's coordinates (flipped: y grows downwards); empty without
     // an image. Its y is the cell's bottom edge in a flipped view, the cell's y otherwise.
@@ -40,7 +46,14 @@ public:
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    // The image is the cell's own drawing: the row's decoration is not drawn again by the base.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
-    QPixmap mImage;
+    void prepareRow(const QModelIndex& index) const;
+
+    std::function<QPixmap(const QModelIndex&)> mImageForRow;
+    mutable QPixmap mImage;
     VEZISpecialFieldEditorUser* mController = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "OutlineView/QAVProjectOutlineEditor.h"
+#include "Controls/ImageAndTextCell.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DVDUI/DVDChoiceListMenu.h"
@@ -342,6 +343,10 @@ bool QAVProjectOutlineEditor::loadView()
     m_outlineView->setAllowsItemDeletionByKeystroke(true);
     m_outlineView->setAllowsEditCancellation(true);
     m_outlineView->setTextElideMode(Qt::ElideRight);
+    // The outline column's cell: the item's icon left of its editable, tail-truncated name, in the view's font.
+    auto* cell = new ImageAndTextCell(m_outlineView);
+    cell->setImageForRow([](const QModelIndex& index) { return index.data(Qt::DecorationRole).value<QPixmap>(); });
+    m_outlineView->setItemDelegateForColumn(0, cell);
     m_outlineView->setModel(m_model.get());
     m_outlineView->setDataSource(this);
     m_outlineView->setOutlineDelegate(this);

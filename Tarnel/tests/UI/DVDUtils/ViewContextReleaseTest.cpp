@@ -21,6 +21,8 @@
 #include <chrono>
 #include <future>
 
+using namespace menu_render_test;
+
 namespace {
 
 // Runs `take` on another thread and answers whether it finished within a few seconds. A thread
@@ -71,6 +73,8 @@ TEST(ViewContextRelease, AMenuLoadedAndUnloadedOnTheGuiThreadLeavesTheContextToT
         // As a decoder's frame does: the renderer's lock, then the view's context under it.
         const auto frame = [&] {
             renderer.lock();
+            if (view.makeViewContextCurrent())
+                view.doneViewContextCurrent();
             renderer.unlock();
         };
         renderer.setMenu(menu.menu, disc.project.get());

@@ -21,8 +21,6 @@
 #include <chrono>
 #include <future>
 
-using namespace menu_render_test;
-
 namespace {
 
 // Runs `take` on another thread and answers whether it finished within a few seconds. A thread
@@ -58,9 +56,9 @@ TEST(ViewContextRelease, AMenuLoadedAndUnloadedOnTheGuiThreadLeavesTheContextToT
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     DiscFixture disc;
-    TestPictures pictures;
-    TestMenu menu;
-    ASSERT_NO_FATAL_FAILURE(makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
+    menu_render_test::TestPictures pictures;
+    menu_render_test::TestMenu menu;
+    ASSERT_NO_FATAL_FAILURE(menu_render_test::makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
     Platform::EndOfTurnQueue::instance().drain();
 
     QAVOpenGLView view;

@@ -50,8 +50,7 @@ QAVOpenGLView::QAVOpenGLView(QWidget* parent) : QOpenGLWidget(parent)
     }, Qt::DirectConnection);
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
         if (m_composing) {
-            m_composing = false;
-            m_contextLock.unlock();
+            endComposeHold();
         } else if (holdsContext()) {
             // The GUI thread composed while it held the renderers' context (events served while it
             // draws): the composition made other contexts current.
@@ -62,6 +61,8 @@ QAVOpenGLView::QAVOpenGLView(QWidget* parent) : QOpenGLWidget(parent)
 
 QAVOpenGLView::~QAVOpenGLView()
 {
+    // A composition the window began and never ended (it is closing) holds nothing any more.
+    endComposeHold();
     // A renderer still drawing on another thread ends its frame first.
     std::unique_lock lock(m_contextLock, std::defer_lock);
     if (!holdsContext())
@@ -72,6 +73,14 @@ QAVOpenGLView::~QAVOpenGLView()
     }
     m_draw.reset();
     m_drawContextHandle = nullptr;
+}
+
+void QAVOpenGLView::endComposeHold()
+{
+    if (!m_composing)
+        return;
+    m_composing = false;
+    m_contextLock.unlock();
 }
 
 QAVRect QAVOpenGLView::viewFrame() const
@@ -260,6 +269,10 @@ void QAVOpenGLView::paintEvent(QPaintEvent* event)
 bool QAVOpenGLView::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Hide:
+        // A view that stops showing is composed no more: a composition begun and not ended lets go.
+        endComposeHold();
+        return QOpenGLWidget::event(event);
     case QEvent::WindowAboutToChangeInternal:
     case QEvent::WindowChangeInternal:
     case QEvent::ScreenChangeInternal:

@@ -70,6 +70,8 @@ private:
     // GUI thread, under the lock, after a use of the widget's own: follows the widget's context and
     // framebuffer texture with the renderers' context and framebuffer.
     void followWidgetFramebuffer();
+    // GUI thread: lets go of the context the window's composition holds, if it holds it.
+    void endComposeHold();
     // Makes the renderers' context current on this thread with its framebuffer bound; false without one.
     bool makeDrawContextCurrent();
 

@@ -48,6 +48,18 @@ namespace {
 const char* const kSourceFile = "Tarnel/DVDUtils/MenuRenderer/VEZIMenuRenderer";
 
 
+// The renderer's drawing lock for a scope (it comes before the view's context: see lock()).
+class DrawingHold {
+public:
+    explicit DrawingHold(VEZIMenuRenderer* renderer) : m_renderer(renderer) { m_renderer->lock(); }
+    ~DrawingHold() { m_renderer->unlock(); }
+    DrawingHold(const DrawingHold&) = delete;
+    DrawingHold& operator=(const DrawingHold&) = delete;
+
+private:
+    VEZIMenuRenderer* m_renderer;
+};
+
 // The stack's output context over a render canvas: the canvas makes its own context current.
 class CanvasGLContext : public Platform::GLContextInterface {
 public:
@@ -576,14 +588,19 @@ void VEZIMenuRenderer::_unloadMenu()
         _releaseBackgroundAudio();
         m_IsInScrubbingSession = false;
         m_NeedsCompositeOverlay = false;
-        if (m_canvas && m_canvas->isReadyToDraw())
-            m_canvas->makeCurrent();
-        _deleteBackgroundStreamingLayer();
-        _deleteBackgroundLayers();
-        m_BackgroundAssetID = 0;
-        m_BackgroundAssetTime = 0;
-        _releaseButtons();
-        _deleteOverlayLayers();
+        {
+            // The layers' textures live in the view's context: it is taken, as every drawing takes it,
+            // under the renderer's lock, and let go with it.
+            const DrawingHold hold(this);
+            if (m_canvas && m_canvas->isReadyToDraw())
+                m_canvas->makeCurrent();
+            _deleteBackgroundStreamingLayer();
+            _deleteBackgroundLayers();
+            m_BackgroundAssetID = 0;
+            m_BackgroundAssetTime = 0;
+            _releaseButtons();
+            _deleteOverlayLayers();
+        }
         const uint64_t menu = m_MenuOID;
         m_MenuOID = 0;
         if (m_AlignmentController)
@@ -628,6 +645,10 @@ void VEZIMenuRenderer::_setDisplayAndClipRects()
     // The canvas's view of the menu, unless a thumbnail is being drawn: that shows the whole menu.
     QAVRenderCanvas* canvas = mThumbnailContext ? nullptr : m_canvas;
     QAVViewingTransform* transform = canvas ? canvas->viewingTransform() : nullptr;
+    // The view's context is taken under the renderer's lock and let go with it: a hold taken outside
+    // it stays with this thread, and a render thread that takes the lock then waits for the context
+    // while this thread waits for the lock.
+    const DrawingHold hold(this);
     if (canvas) {
         // A view that has not made its context yet is given the stack's output when it has one.
         if (canvas->isReadyToDraw())

@@ -675,6 +675,12 @@ bool VEZIMenuRenderer::_showFrameAtTime(uint64_t time)
             (*it)->stopPlayback();
         _stopTime();
         m_DrawingFromSeperateThread = false;
+    } else if (m_DrawingFromSeperateThread && m_MultiStreamDecoder) {
+        // Time stopped with the output (rendering off screen) while the decoder's thread still
+        // delivers frames: it stops before the still is drawn, so that no frame comes once the
+        // caller (a view that goes) lets go of what it draws into.
+        m_MultiStreamDecoder->StopDecoder();
+        m_DrawingFromSeperateThread = false;
     }
     const uint64_t start = m_Project && m_MenuOID ? DVDMenuInterface(*m_Project).getMenuMotionStart(m_MenuOID) : 0;
     _refreshThumbnailImageFromAsset(_menuVideoAsset(), start + time, false);

@@ -402,7 +402,7 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
     ASSERT_EQ(shown.size(), QSize(720, 576));
     shown.save(programTestOutputFolder() + QStringLiteral("/pal-default-menu-disc.png"));
     for (const QRectF& area : {submenuArea, playArea}) {
-        EXPECT_LT(meanDifference(shown, texted, inside(area)), 20.0) << "the disc shows the renderer's text";
+        EXPECT_LT(meanDifference(shown, texted, inside(area)), 10.0) << "the disc shows the renderer's text";
         // On the flat background the text is all the luma there is to correlate.
         EXPECT_GT(lumaCorrelation(shown, texted, inside(area)), 0.9) << "the disc shows the button's text";
     }

@@ -25,6 +25,8 @@
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "SimulatorModule/SimulatorModule.h"
+#include "Utilities/VEZIMenuDropTargetManager.h"
+#include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -304,5 +307,103 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
                     << "the shape and text of button " << i + 1;
             }
         }
+    }
+}
+
+// A PAL disc's menu in the default look (no theme), with a submenu button made by the editor's command
+// and a track button made by dropping the track. The default button style fills in no text: the names
+// the editor shows on such buttons ("Button", the track's name) are its overlay labels, drawn in the
+// canvas's own pixels and never part of the menu's picture. Texts the author gives the buttons are
+// drawn by the build's renderer and are on the disc as ffmpeg decodes it.
+TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    ASSERT_TRUE(isValidOID(movieTrack(30, true)));
+    ASSERT_FALSE(disc.isNTSC());
+    const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
+    while (disc.getNumDiskMenus() > 0)
+        ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
+    const DVDOID menu = disc.newMenu(~0u);
+    programRunLoop();
+    VEZIMenuEditorModule* editor = openMenu(menu);
+    ASSERT_NE(editor, nullptr);
+    editor->addSubmenuWithMenuButton();
+    programRunLoop();
+    {
+        QMimeData drag;
+        VEZIProjectItem::writeToMimeData(drag, {*VEZIProjectItem::projectItemFromOID(track, project)});
+        const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
+        programRunLoop();
+        ASSERT_TRUE(manager->performDefaultDragOperation(drag, 0, QPointF(80, 380)));
+        ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) == 2u; }));
+        programRunLoop();
+    }
+    const DVDOID submenu = menus.getMenuDVDButtonID(menu, 0), play = menus.getMenuDVDButtonID(menu, 1);
+    EXPECT_EQ(buttons.getButtonTarget(play), track);
+    for (const DVDOID button : {submenu, play}) {
+        EXPECT_FALSE(buttons.getButtonName(button).isEmpty()) << "the name the editor's label shows";
+        EXPECT_TRUE(buttons.getButtonText(button).isEmpty()) << "the default style gives no text";
+    }
+    disc.setDiskStartupAction(menu);
+    programRunLoop();
+
+    // The menu's picture as the build's renderer draws it, on its own thread.
+    const auto still = [&] {
+        QImage picture;
+        std::thread exporter([&] {
+            std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
+            if (!renderer)
+                return;
+            renderer->setMenu(menu, &project);
+            picture = renderer->exportStillImage(0, uint64_t(0));
+            if (picture.isNull())
+                picture = renderer->exportStillImage(0, uint64_t(0));
+        });
+        exporter.join();
+        return picture.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage bare = still();
+    ASSERT_EQ(bare.size(), QSize(720, 576));
+    // The button's text sits below its 180 x 120 area (the default text position): the region
+    // compared is the strip under the button, flat background where no text is.
+    const auto textStrip = [&](DVDOID button) {
+        const QRectF r = buttons.getButtonRect(button);
+        return QRectF(r.left() - 20, r.bottom(), r.width() + 40, 50);
+    };
+    const QRectF submenuArea = textStrip(submenu), playArea = textStrip(play);
+
+    // Texts typed for both buttons, in the default style's look.
+    buttons.setButtonText(submenu, QStringLiteral("Chapters"));
+    buttons.setButtonText(play, QStringLiteral("Play Film"));
+    programRunLoop();
+    ASSERT_FALSE(buttons.getButtonText(submenu).isEmpty());
+    const QImage texted = still();
+    ASSERT_EQ(texted.size(), QSize(720, 576));
+    texted.save(programTestOutputFolder() + QStringLiteral("/pal-default-menu-still.png"));
+    // The renderer draws the texts: the regions differ from the text-less picture's.
+    EXPECT_GT(meanDifference(texted, bare, inside(submenuArea)), 1.0) << "the renderer drew the submenu button's text";
+    EXPECT_GT(meanDifference(texted, bare, inside(playArea)), 1.0) << "the renderer drew the track button's text";
+
+    // Disc > Build…; the menu's picture as ffmpeg decodes it.
+    const QString target = home.filePath(QStringLiteral("Build-PAL"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    panels->alerts.clear();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    const std::vector<QImage> decoded = decodedMenus(target);
+    // The track button shows the film, so the menu moves: its first picture is the still's time.
+    ASSERT_FALSE(decoded.empty());
+    const QImage& shown = decoded[0];
+    ASSERT_EQ(shown.size(), QSize(720, 576));
+    shown.save(programTestOutputFolder() + QStringLiteral("/pal-default-menu-disc.png"));
+    for (const QRectF& area : {submenuArea, playArea}) {
+        EXPECT_LT(meanDifference(shown, texted, inside(area)), 10.0) << "the disc shows the renderer's text";
+        // On the flat background the text is all the luma there is to correlate.
+        EXPECT_GT(lumaCorrelation(shown, texted, inside(area)), 0.9) << "the disc shows the button's text";
     }
 }

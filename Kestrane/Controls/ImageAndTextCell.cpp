@@ -50,9 +50,13 @@ QSize ImageAndTextCell::sizeHint(const QStyleOptionViewItem& option, const QMode
     prepareRow(index);
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.rwidth() += int(std::ceil(textInset()));
-    // A row is as high as its cells ask: never lower than the image it shows.
-    if (!mImage.isNull())
-        size.setHeight(std::max(size.height(), int(std::ceil(mImage.deviceIndependentSize().height()))));
+    // A row is as high as its cells ask: never lower than the image it shows, and where the image is the
+    // tallest part two points more, as the style gives a row with an icon, so rows' images never touch.
+    if (!mImage.isNull()) {
+        const int imageHeight = int(std::ceil(mImage.deviceIndependentSize().height()));
+        if (imageHeight >= size.height())
+            size.setHeight(imageHeight + 2);
+    }
     return size;
 }
 

@@ -563,8 +563,8 @@ private:
 
     bool mIsSlideshow = false;
 
-    // The spec of the last resolution asked for: a track's subtitles and clips ask for it many times
-    // an edit. It is the standard's spec for the name at that place of that choice list, so those
+    // The resolution record last asked for: a track's subtitles and clips ask for it many times
+    // an edit. It is the standard's record for the name at that place of that choice list, so those
     // three decide whether it still holds.
     struct ResolutionMemo {
         const void* standard = nullptr;

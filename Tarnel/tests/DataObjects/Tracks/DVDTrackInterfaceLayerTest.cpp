@@ -128,7 +128,7 @@ TEST(DVDTrackInterfaceLayer, Line21AndAnalogueProtectionSwitches)
     EXPECT_TRUE(f.track->isMacrovisionEnabled());
 }
 
-// The spec the track answers is the standard's for the resolution the track names now: after a
+// The resolution record the track answers is the standard's for the resolution the track names now: after a
 // change of the resolution, its undo, and a change of the disc's video standard.
 TEST(DVDTrackInterfaceLayer, TheResolutionSpecFollowsTheResolutionAndTheDiscsStandard)
 {

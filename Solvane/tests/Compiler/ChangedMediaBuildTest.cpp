@@ -101,7 +101,13 @@ TEST_F(ChangedMediaBuild, AReplacedSourceIsReportedOnOpenAndAShapeItsTrackLacksI
     const DVDOID track = DVDDiskInterface(*reopened.project).getDiskTrackID(0);
     EXPECT_EQ(tracks.getTrackAspectRatio(track), 0);
 
+    // The clip takes the new length from the parse's last notice, which can come a few turns after the
+    // parse state does.
     DVDProjectCompileSource source(reopened.project);
+    for (int turn = 0; turn < 3000 && source.getPrimaryStreamLength(track) != 90 * 900900ull; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        endTurn();
+    }
     EXPECT_EQ(source.getPrimaryStreamLength(track), 90 * 900900ull);
     CCompileController controller(&source, target.filePath(QStringLiteral("out")), nullptr, 0, 0);
     uint32_t status = 0;

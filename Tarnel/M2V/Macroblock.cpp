@@ -183,14 +183,15 @@ int masked_trellis_lambda(RateControlMode mode, unsigned featureFlags, int pictu
     // by its activity. Levels chosen at each macroblock's own weight follow the modulation a second time
     // (flat macroblocks, finer already, also keep levels worth less than their bits, busy ones drop more):
     // one weight for the whole picture keeps the masking's quantisers and spends each bit where it buys the
-    // most. The VBR modulation (x0.5..2) takes 1.5 x the picture's weight (q^2 / 2), the CBR one
-    // (x0.875..1.25) the picture's own: the best of each on the movie road (docs/m2v.md, "Visual masking
-    // and the levels").
+    // most. One-pass VBR, the movie road's, takes 1.5 x the picture's weight (q^2 / 2), the best there;
+    // two-pass VBR and CBR the picture's own (1.5 x left the second pass 17 % under its rate on a short
+    // clip, and CBR's gentler modulation gained nothing from it). docs/m2v.md, "Visual masking and the
+    // levels".
     if (featureFlags & kFeatureNoVisualMasking)
         return 0;
-    if (mode == kRC1PassVBR || mode == kRC2PassVBR)
+    if (mode == kRC1PassVBR)
         return (3 * pictureLambda + 1) / 2;
-    return mode == kRCCBR ? pictureLambda : 0;
+    return mode == kRC2PassVBR || mode == kRCCBR ? pictureLambda : 0;
 }
 
 int Macroblock::pitch() const { return 16 * picture->mbWidth; }

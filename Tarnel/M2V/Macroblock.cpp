@@ -167,11 +167,31 @@ inline const uint8_t* averageRow(const uint8_t* a, const uint8_t* b, int line, u
 
 int trellis_lambda(const Picture& picture, int quant)
 {
-    // The mode decision's weight (q^2 / 3) at the macroblock's own quantiser; MPEG-1 streams keep the
-    // plain quantiser (their escape codes and level limits differ). The first of two passes codes with
-    // these levels too: its statistics then speak of the levels the second pass will code, and the second
-    // pass comes out better than from plain levels.
-    return picture.isMpeg1 ? 0 : get_lambda(quant);
+    // The picture's weight where the rate control masks by activity (see masked_trellis_lambda), else the
+    // mode decision's weight (q^2 / 3) at the macroblock's own quantiser; MPEG-1 streams keep the plain
+    // quantiser (their escape codes and level limits differ). The first of two passes codes with these
+    // levels too: its statistics then speak of the levels the second pass will code, and the second pass
+    // comes out better than from plain levels.
+    if (picture.isMpeg1)
+        return 0;
+    return picture.trellisLambda > 0 ? picture.trellisLambda : get_lambda(quant);
+}
+
+int masked_trellis_lambda(RateControlMode mode, unsigned featureFlags, int pictureLambda)
+{
+    // The visual masking of the VBR and CBR controls moves each macroblock's quantiser around the picture's
+    // by its activity. Levels chosen at each macroblock's own weight follow the modulation a second time
+    // (flat macroblocks, finer already, also keep levels worth less than their bits, busy ones drop more):
+    // one weight for the whole picture keeps the masking's quantisers and spends each bit where it buys the
+    // most. One-pass VBR, the movie road's, takes 1.5 x the picture's weight (q^2 / 2), the best there;
+    // two-pass VBR and CBR the picture's own (1.5 x left the second pass 17 % under its rate on a short
+    // clip, and CBR's gentler modulation gained nothing from it). docs/m2v.md, "Visual masking and the
+    // levels".
+    if (featureFlags & kFeatureNoVisualMasking)
+        return 0;
+    if (mode == kRC1PassVBR)
+        return (3 * pictureLambda + 1) / 2;
+    return mode == kRC2PassVBR || mode == kRCCBR ? pictureLambda : 0;
 }
 
 int Macroblock::pitch() const { return 16 * picture->mbWidth; }

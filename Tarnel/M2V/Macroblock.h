@@ -1,6 +1,7 @@
 // The working record of the macroblock being coded: prediction, residual, coding and reconstruction.
 #pragma once
 
+#include "M2V/EncoderParams.h"
 #include "M2V/MotionVectors.h"
 #include "M2V/Quantizer.h"
 
@@ -14,6 +15,8 @@ class MacroblockWriter;
 // The weight of a bit against squared error in the rate-distortion optimised quantisation of a
 // macroblock at quantiser scale quant; 0 where the plain quantiser serves.
 int trellis_lambda(const Picture& picture, int quant);
+// The picture's weight for the rate-distortion quantiser of its every macroblock, or 0 (each macroblock's own).
+int masked_trellis_lambda(RateControlMode mode, unsigned featureFlags, int pictureLambda);
 
 // Macroblock type flags.
 constexpr int kMBIntra = 0x01, kMBPattern = 0x02, kMBBackward = 0x04, kMBForward = 0x08, kMBQuant = 0x10,

@@ -50,6 +50,9 @@ public:
     const Picture* forwardReference;
     const Picture* backwardReference;
     int lambda = 0;
+    // The rate-distortion quantiser's weight for every macroblock of the picture; 0: each macroblock's own
+    // (the mode decision's weight at the macroblock's quantiser).
+    int trellisLambda = 0;
     unsigned featureFlags, motionFlags, rdFlags;
     int forwardRangeX = 0, forwardRangeY = 0, backwardRangeX = 0, backwardRangeY = 0;
     std::vector<FrameMVInfo> forwardFrameMV, backwardFrameMV;

@@ -1,6 +1,7 @@
 #include "M2V/PictureEncoder.h"
 
 #include "M2V/Encoder.h"
+#include "M2V/Macroblock.h"
 #include "M2V/MotionSearch.h"
 #include "M2V/Picture.h"
 #include "M2V/Quantizer.h"
@@ -129,6 +130,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
         picture.quant = rc.begin_picture(picture);
         const int q = map_to_legal_quant(picture.qScaleType, picture.quant);
         picture.lambda = get_lambda(q);
+        picture.trellisLambda = masked_trellis_lambda(sequence_.settings.rateControlMode, picture.featureFlags, picture.lambda);
         put_picture_header(bs, picture);
         if (!picture.isMpeg1)
             put_picture_coding_extension(bs, picture);

@@ -45,9 +45,13 @@ SequenceRC_VBR1::SequenceRC_VBR1(const Sequence& s) : RateControl(s)
     x_init[0] = float(std::floor(160 * R / 115));
     x_init[1] = float(std::floor(60 * R / 115));
     x_init[2] = float(std::floor(42 * R / 115));
-    const float rd = st.rdFlags ? 0.8f : 1.0f;
-    q_ref_class[0] = q_ref_class[1] = float(2 * 27200000 / R) * rd;
-    q_ref_class[2] = float(2 * 72250000 / R) * rd;
+    // The rate-distortion settings and the levels weighed under visual masking (masked_trellis_lambda) code
+    // fewer bits at a quantiser, so the references start finer: from the plain start a three-second clip
+    // came out at 70 % of its rate under masking.
+    const bool masked = !(st.featureFlags & kFeatureNoVisualMasking);
+    const float finer = st.rdFlags || masked ? 0.8f : 1.0f;
+    q_ref_class[0] = q_ref_class[1] = float(2 * 27200000 / R) * finer;
+    q_ref_class[2] = float(2 * 72250000 / R) * finer;
     for (int c = 0; c < 3; ++c) {
         x_class[c] = x_init[c];
         q_last[c] = q_ref_class[c];

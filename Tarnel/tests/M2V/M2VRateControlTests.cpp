@@ -166,6 +166,67 @@ TEST(M2VRateControl, BufferStaysLegalOnCutFadeAndFlash)
     }
 }
 
+// Visual masking moves each macroblock's quantiser by its activity; the levels are then chosen at one
+// weight for the whole picture, so masking costs little of the luma PSNR of uniform quantisation at the same
+// rate. A noisy zooming fractal blended with a test card, two-pass VBR (which meets its rate on three
+// seconds): masked and unmasked coding at the same target (the unmasked second pass comes out a few per cent
+// under it). With each macroblock's own weight the masked coding came out 0.48 dB under the unmasked one.
+TEST(M2VRateControl, MaskedTwoPassVbrKeepsTheRateAndNearlyThePsnrOfUniformQuantisation)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not available";
+    M2VTest::TempDir dir;
+    const int w = 352, h = 240, n = 60;
+    const auto frames = M2VTest::makeFrames(
+        dir,
+        "mandelbrot=size=480x320:rate=30000/1001:maxiter=256:start_scale=1.5:end_scale=0.3,crop=w=352:h=240:x=mod(n*2\\,120):"
+        "y=mod(n\\,80)[a];testsrc2=size=352x240:rate=30000/1001[b];[a][b]blend=all_mode=average,noise=alls=12:allf=t+u",
+        w, h, n);
+    ASSERT_EQ(frames.size(), size_t(n));
+    const double fps = 30000.0 / 1001.0;
+    const long rate = 1500000;
+    struct Coded {
+        double rate = 0, psnr = 0;
+    };
+    auto code = [&](bool masking) {
+        EncoderParamsInternal p;
+        p.setFrameDimensions(w, h);
+        p.setProgressive(true);
+        p.setRateControlMode(kRC2PassVBR);
+        p.setBitRate(rate, 2450000);
+        p.setGopPattern(15, 3, kGopClosedIBB);
+        if (!masking)
+            p.setFeatureFlags(kFeatureNoVisualMasking);
+        M2VTest::CapturingClient client;
+        M2VTest::encodeTwoPass(client, p, frames);
+        const ParsedStream st = parse(client.stream);
+        EXPECT_EQ(st.pictures.size(), size_t(n));
+        const BufferReport r = simulateVbr(st, fps);
+        EXPECT_EQ(r.underflows, 0);
+        EXPECT_EQ(r.overflows, 0);
+        std::string errors;
+        const auto decoded = M2VTest::decode(dir, client.stream, w, h, "", &errors);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(decoded.size(), frames.size());
+        double sse = 0;
+        for (size_t f = 0; f < std::min(decoded.size(), frames.size()); ++f)
+            for (size_t i = 0; i < size_t(w) * h; ++i) {
+                const double d = double(frames[f][i]) - decoded[f][i];
+                sse += d * d;
+            }
+        Coded c;
+        c.rate = client.stream.size() * 8.0 / (n / fps);
+        c.psnr = 10 * std::log10(255.0 * 255.0 * double(w) * h * n / std::max(sse, 1.0));
+        return c;
+    };
+    const Coded masked = code(true), uniform = code(false);
+    std::printf("masked %.0f bit/s %.2f dB, uniform %.0f bit/s %.2f dB\n", masked.rate, masked.psnr, uniform.rate,
+                uniform.psnr);
+    EXPECT_NEAR(masked.rate / rate, 1.0, 0.05);
+    EXPECT_NEAR(uniform.rate / rate, 1.0, 0.12);
+    EXPECT_GT(masked.psnr, uniform.psnr - 0.25);
+}
+
 // ---- the allocation of two-pass VBR on made-up first-pass statistics ----
 
 namespace {

@@ -97,6 +97,27 @@ protected:
         Platform::EndOfTurnQueue::instance().drain();
         return editor;
     }
+    // The editor on clip in a shown window, once its canvas view is laid out (none shown on failure).
+    struct ShownEditor {
+        VEZISubtitleEditorModule* editor = nullptr;
+        QWidget* window = nullptr;
+        VEZIMenuEditorView* view = nullptr;
+    };
+    ShownEditor showEditor(DVDOID clip)
+    {
+        ShownEditor shown;
+        shown.editor = openEditor(clip);
+        if (!shown.editor)
+            return {};
+        shown.window = shown.editor->view()->window();
+        shown.window->resize(1400, 950);
+        shown.window->show();
+        VEZIMenuEditorView* view = shown.editor->canvasView();
+        const bool laidOut = menuEditorWaitFor([&] { return view->isVisible() && view->width() > 300; });
+        EXPECT_TRUE(laidOut);
+        shown.view = laidOut ? view : nullptr;
+        return shown;
+    }
     // A button on the marker for each rectangle.
     std::vector<DVDOID> buttonsOn(DVDOID marker, const std::vector<QRectF>& rects)
     {
@@ -355,13 +376,10 @@ TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedOverThePictureInTheView
     const DVDOID clip = clipAt(subtitles, 4);
     const DVDOID marker = markerAt(4 * second, 6);
     const std::vector<DVDOID> made = buttonsOn(marker, {QRectF(100, 60, 160, 60), QRectF(360, 240, 200, 100)});
-    VEZISubtitleEditorModule* editor = openEditor(clip);
-    ASSERT_NE(editor, nullptr);
-    QWidget* top = editor->view()->window();
-    top->resize(1400, 950);
-    top->show();
-    VEZIMenuEditorView* view = editor->canvasView();
-    ASSERT_TRUE(menuEditorWaitFor([&] { return view->isVisible() && view->width() > 300; }));
+    const ShownEditor opened = showEditor(clip);
+    ASSERT_NE(opened.view, nullptr);
+    QWidget* top = opened.window;
+    VEZIMenuEditorView* view = opened.view;
     Platform::EndOfTurnQueue::instance().drain();
     Aligner* aligner = view->aligner();
     VEZISubtitleEditorCompositor* compositor = view->subtitleCompositor();
@@ -465,14 +483,11 @@ TEST_F(SubtitleEditorTest, ChosenSubtitlesShowOverTheirTrackAsTextPictureOrNothi
     props.setSubPropImageOffset(pictureInfo, QPointF(100, 50));
     Platform::EndOfTurnQueue::instance().drain();
 
-    VEZISubtitleEditorModule* editor = openEditor(textClip);
-    ASSERT_NE(editor, nullptr);
-    QWidget* top = editor->view()->window();
-    top->resize(1400, 950);
-    top->show();
-    VEZIMenuEditorView* view = editor->canvasView();
-    ASSERT_TRUE(menuEditorWaitFor([&] { return view->isVisible() && view->width() > 300; }));
-    VEZISubtitleEditorCompositor* compositor = view->subtitleCompositor();
+    const ShownEditor opened = showEditor(textClip);
+    ASSERT_NE(opened.view, nullptr);
+    VEZISubtitleEditorModule* editor = opened.editor;
+    QWidget* top = opened.window;
+    VEZISubtitleEditorCompositor* compositor = opened.view->subtitleCompositor();
     ASSERT_NE(compositor, nullptr);
 
     const QRect pictureArea(100, 50, 40, 20);

@@ -101,23 +101,26 @@ void QAVDialogManager::showError(const DVDError& error)
     showError(error, appGeneral(QStringLiteral("ErrorTitleString")));
 }
 
-void QAVDialogManager::showError(const DVDError& error, const QString& title)
+QString QAVDialogManager::errorLogText(const DVDError& error)
 {
     QString log = error.message();
-    QString dialog = error.message();
-    if (!error.coalescedErrors().isEmpty()) {
-        for (const DVDErrorPtr& c : error.coalescedErrors()) {
-            if (!c)
-                continue;
-            log += QLatin1String("\n          ");
-            const QString file = fileNameOf(*c);
-            log += file.isEmpty() ? c->message() : file + QLatin1String(": ") + c->message();
-        }
-        dialog += u'\n';
+    for (const DVDErrorPtr& c : error.coalescedErrors()) {
+        if (!c)
+            continue;
+        log += QLatin1String("\n          ");
+        const QString file = fileNameOf(*c);
+        log += file.isEmpty() ? c->message() : file + QLatin1String(": ") + c->message();
     }
-    log += u'\n';
+    return log + u'\n';
+}
+
+void QAVDialogManager::showError(const DVDError& error, const QString& title)
+{
+    QString dialog = error.message();
+    if (!error.coalescedErrors().isEmpty())
+        dialog += u'\n';
     dialog += u'\n';
-    showLog(log, 0, kErrorText);
+    showLog(errorLogText(error), 0, kErrorText);
     showErrorDialog(dialog, title);
 }
 

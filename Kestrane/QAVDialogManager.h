@@ -18,13 +18,6 @@
 #include <functional>
 #include <memory>
 
-// Errors about one file (an asset that failed to import ...) name it through this interface.
-class QAVErrorNamingFile {
-public:
-    virtual ~QAVErrorNamingFile() = default;
-    virtual QString filename() const = 0;
-};
-
 inline const QString VEZIAppGeneralDidProduceOutputNotification = QStringLiteral("VEZIAppGeneralDidProduceOutputNotification");
 inline const QString VEZIEncodeDidProduceOutputNotification = QStringLiteral("VEZIEncodeDidProduceOutputNotification");
 inline const QString VEZIBuildDidProduceOutputNotification = QStringLiteral("VEZIBuildDidProduceOutputNotification");
@@ -58,6 +51,9 @@ public:
     // with the file name when the error has one) in the log.
     void showError(const DVDError& error);
     void showError(const DVDError& error, const QString& title);
+    // The log text of showError: the message, then one indented line per folded error, led by the
+    // file it names when it names one.
+    static QString errorLogText(const DVDError& error);
     int32_t openMissingAssetDialog(DVDOID project, const QList<DVDOID>& missingAssets) override;
 
     // The missing-files dialog (made by the later dialog's code); without one loading is cancelled.

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/OZRProgressReporter.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "DataObjects/OZRTextReporter.h"
@@ -105,17 +106,6 @@ TEST_F(DialogManagerTest, LogLevelComesFromTheEnvironment)
     qunsetenv("QuenvelLogLevel");
 }
 
-namespace {
-class FileError : public DVDError, public QAVErrorNamingFile {
-public:
-    FileError(const QString& message, QString file) : DVDError(message, {}), m_file(std::move(file)) {}
-    QString filename() const override { return m_file; }
-
-private:
-    QString m_file;
-};
-} // namespace
-
 TEST_F(DialogManagerTest, ErrorsAreShownVerbatim)
 {
     manager->showErrorDialog("100%@ of <b>%d</b> files");
@@ -125,12 +115,16 @@ TEST_F(DialogManagerTest, ErrorsAreShownVerbatim)
     EXPECT_EQ(panels->alerts[0].buttons, QStringList{"OK"});
 
     DVDError summary("Import failed", {});
-    summary.setCoalescedErrors({std::make_shared<FileError>("unreadable", "/m/a.mov"),
-                                std::make_shared<DVDError>("no sound", Platform::FormatArgList{})});
+    // An import error names its file in the log; others give their message alone.
+    const auto unreadable = DVDAssetImportError::withFilename<DVDBadAssetError>(QStringLiteral("/m/a.mov"));
+    summary.setCoalescedErrors({unreadable, std::make_shared<DVDError>("no sound", Platform::FormatArgList{})});
     manager->showError(summary, "Import");
     ASSERT_EQ(panels->alerts.size(), 2u);
     EXPECT_EQ(panels->alerts[1].message, "Import failed\n\n");
     EXPECT_EQ(panels->alerts[1].title, "Import");
+    EXPECT_EQ(QAVDialogManager::errorLogText(summary),
+              "Import failed\n          a.mov: " + unreadable->message() + "\n          no sound\n");
+    EXPECT_EQ(QAVDialogManager::errorLogText(DVDError("alone", {})), "alone\n");
 }
 
 // The real alert, closed by the "author": the message reaches it as plain text.

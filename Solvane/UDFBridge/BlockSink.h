@@ -1,11 +1,6 @@
 // The two ends the image builder streams through: the sink that receives the image's sectors and
-// the source of streamed (in-memory) files. The formatter's ring buffer implements both; a plain
-// file sink serves image files and tests.
+// the source of streamed (in-memory) files. The formatter's ring buffer implements both.
 #pragma once
-
-#include <cstdint>
-#include <memory>
-#include <string>
 
 class CBlockSink {
 public:
@@ -24,26 +19,4 @@ public:
     virtual int getAndWaitForData(unsigned char*& pointer, unsigned long& granted, unsigned long requested) = 0;
     virtual void forwardReadPtr(unsigned long bytes) = 0;
     virtual void DieYoung() {}
-};
-
-// Writes the image into a file through a buffer of its own. Write errors are raised as LException
-// (-34 when the disk is full, -36 otherwise); Finish flushes and closes the file.
-class CFileBlockSink : public CBlockSink {
-public:
-    explicit CFileBlockSink(const std::string& path, unsigned long bufferSize = 4u << 20);
-    ~CFileBlockSink() override;
-
-    void getAndWaitForSpace(void*& pointer, unsigned long& granted, unsigned long requested) override;
-    void forwardWritePtr(unsigned long bytes) override;
-    void Finish();
-    uint64_t BytesWritten() const { return mWritten; }
-
-private:
-    void Flush();
-
-    int mFD = -1;
-    std::unique_ptr<uint8_t[]> mBuffer;
-    unsigned long mCapacity;
-    unsigned long mFill = 0;
-    uint64_t mWritten = 0;
 };

@@ -3,7 +3,7 @@
 // wanted size and authored with dvdauthor.
 // Usage: SolvaneImageBench WORK-FOLDER [GIGABYTES]   (the folder needs about three times the size free)
 #include "Support/FileRef.h"
-#include "UDFBridge/BlockSink.h"
+#include "../tests/UDFBridge/FileBlockSink.h"
 #include "UDFBridge/UDFBuilder.h"
 
 #include "ToolRunner.h"

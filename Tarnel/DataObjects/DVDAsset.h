@@ -90,6 +90,7 @@ public:
 
 class DVDAsset : public Tarnelobject,
                  public DVDAssetP,
+                 public DVDAssetReadinessP,
                  public DVDStandardVersionFollowerP,
                  public DVDStreamAttributesHolder {
 public:
@@ -244,7 +245,7 @@ public:
     // A file at the path, an acceptable error and a valid format.
     bool checkAssetValidity();
     virtual bool getAssetFormatValidity() { return true; }
-    virtual bool isReadyForUse();
+    bool isReadyForUse() override;
     void updateLocalValidity() override;
 
     // ---- Parse control ----

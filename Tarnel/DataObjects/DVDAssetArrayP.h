@@ -11,6 +11,14 @@ class DVDAsset;
 class DVDAssetHCL;
 class DVDSingleAssetFolderHCL;
 
+// An asset that may not be ready for use yet (being parsed, imported or encoded): every asset has
+// this role; list entries without it are ready.
+class DVDAssetReadinessP {
+public:
+    virtual ~DVDAssetReadinessP() = default;
+    virtual bool isReadyForUse() = 0;
+};
+
 class DVDAssetArrayP {
 public:
     enum FolderType : int32_t { kProjectAssets = 1, kCoreShapes = 2, kStockPatches = 5 };

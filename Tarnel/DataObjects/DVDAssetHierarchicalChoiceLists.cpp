@@ -26,7 +26,8 @@ bool isFolder(const Tarnelobject* o)
 
 bool isReady(const Tarnelobject* asset)
 {
-    const auto* readiness = dynamic_cast<const DVDAssetReadinessP*>(asset);
+    // Readiness is a question the asset answers from its parse state and validity.
+    auto* readiness = dynamic_cast<DVDAssetReadinessP*>(const_cast<Tarnelobject*>(asset));
     return !readiness || readiness->isReadyForUse();
 }
 

@@ -30,14 +30,6 @@ enum DVDAssetFilter : int32_t {
 // Whether filter accepts an asset of asset type type (1-5; folders and other types never).
 bool DVDAssetFilterAccepts(int32_t filter, int32_t type);
 
-// An asset that may not be ready for use yet (being imported or encoded); assets without this role
-// are ready.
-class DVDAssetReadinessP {
-public:
-    virtual ~DVDAssetReadinessP() = default;
-    virtual bool isReadyForUse() const = 0;
-};
-
 // The top asset folder's shape and patch folders: 0 core, 1 user, 2 project shapes, 3 core,
 // 4 user, 5 project patches.
 class DVDShapeFoldersP {

@@ -6,13 +6,13 @@
 
 #include <QFileInfo>
 
-class DVDAssetImportError : public DVDError {
+class DVDAssetImportError : public DVDError, public QAVErrorNamingFile {
 public:
     DVDAssetImportError(const QString& format, const Platform::FormatArgList& arguments) : DVDError(format, arguments) {}
     static QString staticClassName() { return QStringLiteral("DVDAssetImportError"); }
     static QString textKey() { return QString(); }
 
-    const QString& filename() const { return m_Filename; }
+    QString filename() const override { return m_Filename; }
     void setFilename(const QString& name) { m_Filename = name; }
 
     // A new error of class E for the file at path (or a bare file name), with E's text.

@@ -108,28 +108,3 @@ std::shared_ptr<DVDLayerCL> DVDLayeredPictureP::getLayerChoiceList()
     return keep(m_layerCL, DVDChoiceList::kNoListNumber, this);
 }
 
-DVDLayeredPictureLayers::DVDLayeredPictureLayers() = default;
-DVDLayeredPictureLayers::~DVDLayeredPictureLayers() = default;
-
-bool DVDLayeredPictureLayers::readLayers(const QString& path, QString* error)
-{
-    m_picture = Platform::LayeredPicture::read(path, error);
-    return m_picture != nullptr;
-}
-
-void DVDLayeredPictureLayers::setLayeredPicture(std::unique_ptr<Platform::LayeredPicture> picture)
-{
-    m_picture = std::move(picture);
-}
-
-uint32_t DVDLayeredPictureLayers::getNumLayers() const
-{
-    return m_picture ? uint32_t(m_picture->layers().size()) : 0;
-}
-
-QString DVDLayeredPictureLayers::getLayerName(uint32_t index) const
-{
-    if (!m_picture || index >= m_picture->layers().size())
-        return QString();
-    return m_picture->layers()[index].name;
-}

@@ -169,20 +169,3 @@ private:
     std::shared_ptr<DVDLayerCL> m_layerCL;
 };
 
-// The layers of a picture read by the layered-picture reader; a flat picture (none read) has none.
-class DVDLayeredPictureLayers : public DVDLayeredPictureP {
-public:
-    DVDLayeredPictureLayers();
-    ~DVDLayeredPictureLayers() override;
-    // Reads the file; false (and no layers) when it is no layered picture the reader takes, with
-    // the reader's reason in *error.
-    bool readLayers(const QString& path, QString* error = nullptr);
-    void setLayeredPicture(std::unique_ptr<Platform::LayeredPicture> picture);
-    const Platform::LayeredPicture* layeredPicture() const { return m_picture.get(); }
-
-    uint32_t getNumLayers() const override;
-    QString getLayerName(uint32_t index) const override;
-
-private:
-    std::unique_ptr<Platform::LayeredPicture> m_picture;
-};

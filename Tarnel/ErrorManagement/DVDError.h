@@ -17,6 +17,13 @@ class DVDError;
 using DVDErrorPtr = std::shared_ptr<DVDError>;
 using DVDErrorList = QList<DVDErrorPtr>;
 
+// Errors about one file (an asset that failed to import ...) name it through this interface.
+class QAVErrorNamingFile {
+public:
+    virtual ~QAVErrorNamingFile() = default;
+    virtual QString filename() const = 0;
+};
+
 class DVDError : public Platform::Describable {
 public:
     static inline const QString _DefaultFormatKeySuffix = QStringLiteral("FormatKey");

@@ -45,24 +45,6 @@ std::vector<uint8_t> VexoAtom::be32(std::initializer_list<uint32_t> words)
     return bytes;
 }
 
-VexoAtom VexoDisplayMode::atom() const
-{
-    VexoAtom mode;
-    mode.type = vexoFourCC("qdmi");
-    mode.id = id;
-    std::vector<uint8_t> text(name.begin(), name.end());
-    text.push_back(0);
-    mode.add(vexoFourCC("name"), std::move(text));
-    mode.add(vexoFourCC("dimn"), VexoAtom::be32({ uint32_t(width), uint32_t(height) }));
-    mode.add(vexoFourCC("refr"), VexoAtom::be32({ uint32_t(refreshRate) }));
-    mode.add(vexoFourCC("pixl"), VexoAtom::be32({ pixelType }));
-    for (const VexoCodecComponent& codec : decompressors)
-        mode.add(vexoFourCC("deco")).add(vexoFourCC("cmpt"), VexoAtom::be32({ codec.type, codec.subtype, codec.manufacturer }));
-    if (mainDisplay)
-        mode.add(vexoFourCC("Main"));
-    return mode;
-}
-
 namespace {
 
 std::mutex& registryMutex()

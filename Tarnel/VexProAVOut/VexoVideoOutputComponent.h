@@ -41,20 +41,6 @@ struct VexoCodecComponent {
     bool operator==(const VexoCodecComponent&) const = default;
 };
 
-// One display mode, for building a component's mode list.
-struct VexoDisplayMode {
-    int32_t id = 0;
-    std::string name;
-    int32_t width = 0, height = 0;
-    int32_t refreshRate = 0; // 16.16
-    uint32_t pixelType = 0;
-    std::vector<VexoCodecComponent> decompressors;
-    bool mainDisplay = false; // full-screen preview on the main display ('Main' child)
-
-    // The 'qdmi' atom of this mode.
-    VexoAtom atom() const;
-};
-
 struct VexoComponentDescription {
     static constexpr uint32_t kDontRegister = 1; // flag bit 0: not shown to the user
     uint32_t type = 0;

@@ -5,7 +5,8 @@
 // Its canvas takes the shape of the clip's track and never shows rulers, its display settings are the
 // menu editor's preferences, Ctrl+Shift with the shortcut key auto-assigns the buttons' navigation,
 // its transport commands ask the track editor for the play actions, and the viewer previews a subtitle
-// clip in a subtitle editor of its own.
+// clip in a subtitle editor of its own. A chosen subtitle shows over its track as its text (edited in
+// place), its picture or nothing.
 #include "../MenuEditor/MenuEditorTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 
@@ -13,9 +14,12 @@
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DVDUtils/Rendering/QAViContentState.h"
 #include "DVDUtils/Subtitles/VEZISubtitleObject.h"
+#include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "MenuEditor/AlignmentRulerView.h"
 #include "MenuEditor/ScrollView.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
@@ -26,6 +30,7 @@
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDSubtitlePropInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "MenuEditor/VEZIMenuEditorView.h"
@@ -91,6 +96,27 @@ protected:
             editor->setOID(clip);
         Platform::EndOfTurnQueue::instance().drain();
         return editor;
+    }
+    // The editor on clip in a shown window, once its canvas view is laid out (none shown on failure).
+    struct ShownEditor {
+        VEZISubtitleEditorModule* editor = nullptr;
+        QWidget* window = nullptr;
+        VEZIMenuEditorView* view = nullptr;
+    };
+    ShownEditor showEditor(DVDOID clip)
+    {
+        ShownEditor shown;
+        shown.editor = openEditor(clip);
+        if (!shown.editor)
+            return {};
+        shown.window = shown.editor->view()->window();
+        shown.window->resize(1400, 950);
+        shown.window->show();
+        VEZIMenuEditorView* view = shown.editor->canvasView();
+        const bool laidOut = menuEditorWaitFor([&] { return view->isVisible() && view->width() > 300; });
+        EXPECT_TRUE(laidOut);
+        shown.view = laidOut ? view : nullptr;
+        return shown;
     }
     // A button on the marker for each rectangle.
     std::vector<DVDOID> buttonsOn(DVDOID marker, const std::vector<QRectF>& rects)
@@ -350,13 +376,10 @@ TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedOverThePictureInTheView
     const DVDOID clip = clipAt(subtitles, 4);
     const DVDOID marker = markerAt(4 * second, 6);
     const std::vector<DVDOID> made = buttonsOn(marker, {QRectF(100, 60, 160, 60), QRectF(360, 240, 200, 100)});
-    VEZISubtitleEditorModule* editor = openEditor(clip);
-    ASSERT_NE(editor, nullptr);
-    QWidget* top = editor->view()->window();
-    top->resize(1400, 950);
-    top->show();
-    VEZIMenuEditorView* view = editor->canvasView();
-    ASSERT_TRUE(menuEditorWaitFor([&] { return view->isVisible() && view->width() > 300; }));
+    const ShownEditor opened = showEditor(clip);
+    ASSERT_NE(opened.view, nullptr);
+    QWidget* top = opened.window;
+    VEZIMenuEditorView* view = opened.view;
     Platform::EndOfTurnQueue::instance().drain();
     Aligner* aligner = view->aligner();
     VEZISubtitleEditorCompositor* compositor = view->subtitleCompositor();
@@ -422,6 +445,90 @@ TEST_F(SubtitleEditorTest, TheSubtitlesButtonsAreOutlinedOverThePictureInTheView
         EXPECT_GT(outlinePixels(r.bottom(), inner, outer), (outer - inner) / 2) << "the bottom edge at y " << r.bottom();
         EXPECT_LT(outlinePixels(r.top() - 6, inner, outer), 3) << "nothing above it";
     }
+    top->hide();
+}
+
+// The overlay layer's pixels that are not clear.
+static int coveredOverlayPixels(const VEZISubtitleEditorCompositor& preview, const QRect& area)
+{
+    const VEZICompositeLayerBase* overlay = preview.layerSet().mOverlay.get();
+    if (!overlay || !overlay->getComposedMemory())
+        return -1;
+    const QImage image(overlay->getComposedMemory(), overlay->getPixelWidth(), overlay->getPixelHeight(),
+                       overlay->getColorBytesPerRow(), QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < image.width(); ++x)
+            n += qAlpha(image.pixel(x, y)) > 0;
+    return n;
+}
+
+TEST_F(SubtitleEditorTest, ChosenSubtitlesShowOverTheirTrackAsTextPictureOrNothing)
+{
+    DVDClipInterface clips(*project);
+    DVDSubtitlePropInterface props(*project);
+    const DVDOID textClip = clipAt(subtitles, 2);
+    const DVDOID pictureClip = clipAt(subtitles, 6);
+    const DVDOID emptyClip = clipAt(subtitles, 10);
+    const DVDOID textInfo = clips.getClipSubtitlePropID(textClip);
+    const DVDOID pictureInfo = clips.getClipSubtitlePropID(pictureClip);
+    const DVDOID emptyInfo = clips.getClipSubtitlePropID(emptyClip);
+    ASSERT_TRUE(isValidOID(textInfo) && isValidOID(pictureInfo) && isValidOID(emptyInfo));
+    props.setSubPropAttribString(textInfo, DVDStyledText(QStringLiteral("Hello")));
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 255));
+    const QString file = path(QStringLiteral("subtitle.png"));
+    ASSERT_TRUE(picture.save(file));
+    props.setSubPropBitmapFileName(pictureInfo, file);
+    props.setSubPropImageOffset(pictureInfo, QPointF(100, 50));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    const ShownEditor opened = showEditor(textClip);
+    ASSERT_NE(opened.view, nullptr);
+    VEZISubtitleEditorModule* editor = opened.editor;
+    QWidget* top = opened.window;
+    VEZISubtitleEditorCompositor* compositor = opened.view->subtitleCompositor();
+    ASSERT_NE(compositor, nullptr);
+
+    const QRect pictureArea(100, 50, 40, 20);
+    const struct {
+        const char* name;
+        DVDOID clip;
+        QString text;
+        bool pictureShown;
+    } cases[] = {
+        {"text", textClip, QStringLiteral("Hello"), false},
+        {"picture", pictureClip, QString(), true},
+        {"empty", emptyClip, QString(), false},
+        {"text again", textClip, QStringLiteral("Hello"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setOID(c.clip);
+        Platform::EndOfTurnQueue::instance().drain();
+        // The preview shows the subtitle over its track: a subtitle's state, whose object is the track.
+        EXPECT_EQ(compositor->contentState().getContentType(), 5);
+        EXPECT_EQ(compositor->contentState().getOID(), track);
+        EXPECT_EQ(compositor->contentState().getChildOID(), 0u);
+        EXPECT_TRUE(compositor->_hasValidContent());
+        EXPECT_EQ(compositor->getSubtitleClip(), c.clip);
+        VEZISubtitleTextView* text = compositor->currentEditor();
+        ASSERT_NE(text, nullptr) << "the chosen subtitle is edited in place";
+        EXPECT_EQ(text->toPlainText(), c.text);
+        const int covered = coveredOverlayPixels(*compositor, pictureArea);
+        if (c.pictureShown)
+            EXPECT_EQ(covered, pictureArea.width() * pictureArea.height());
+        else
+            EXPECT_EQ(covered, 0);
+    }
+
+    // Ending the editing keeps the subtitle's state; a subtitle chosen again is edited again.
+    compositor->setSubtitleProperty(0);
+    EXPECT_EQ(compositor->currentEditor(), nullptr);
+    EXPECT_EQ(compositor->contentState().getContentType(), 5);
+    compositor->setSubtitleProperty(pictureInfo);
+    EXPECT_EQ(compositor->contentState().getContentType(), 5);
+    EXPECT_EQ(coveredOverlayPixels(*compositor, pictureArea), pictureArea.width() * pictureArea.height());
     top->hide();
 }
 

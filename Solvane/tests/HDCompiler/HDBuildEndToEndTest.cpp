@@ -12,7 +12,7 @@
 #include "DiscTestSupport.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "Support/FileRef.h"
-#include "UDFBridge/BlockSink.h"
+#include "../UDFBridge/FileBlockSink.h"
 #include "UDFBridge/UDFBuilder.h"
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBuilder/Formatter/CDVDFormatter.h"

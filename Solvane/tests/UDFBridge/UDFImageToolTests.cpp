@@ -2,7 +2,7 @@
 // libdvdread (reads the VIDEO_TS inside the image through its own UDF reader), and compared with the
 // image genisoimage makes of the same folder.
 #include "Support/FileRef.h"
-#include "UDFBridge/BlockSink.h"
+#include "FileBlockSink.h"
 #include "UDFBridge/FileNode.h"
 #include "UDFBridge/UDFBuilder.h"
 

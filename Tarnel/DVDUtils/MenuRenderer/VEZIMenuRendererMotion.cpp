@@ -443,7 +443,22 @@ void VEZIMenuRenderer::_setBackgroundAudio(uint64_t stream)
     const uint64_t length = streams.getStreamLength(stream);
     const std::shared_ptr<DVDVirtualAudioAsset> source = streams.createStreamVirtualAudioAsset(stream, 0, length);
     MRAssert(source);
-    if (!audio || !source)
+    // The menu plays without its audio, and the log says why.
+    const auto dropped = [&](uint64_t from, uint64_t to, int32_t status) {
+        Platform::systemLog(QStringLiteral("VEZIMenuRenderer: the audio of menu %1 is dropped: its stream %2 cannot be read "
+                                           "from %3 to %4 (%5)\n")
+                                .arg(m_MenuOID)
+                                .arg(stream)
+                                .arg(from)
+                                .arg(to)
+                                .arg(status));
+    };
+    if (!source) {
+        // Its access units could not be found.
+        dropped(0, length, kVirtualAudioBadRequest);
+        return;
+    }
+    if (!audio)
         return;
     if (duration != 0 && start < length) {
         uint64_t filled = 0;
@@ -459,15 +474,7 @@ void VEZIMenuRenderer::_setBackgroundAudio(uint64_t stream)
             if (status == 0)
                 status = audio->appendDVDAudioAsset(source.get(), first.auID, last.auID + 1, &at, &silence);
             if (status != 0) {
-                // The menu plays without its audio.
-                Platform::systemLog(
-                    QStringLiteral("VEZIMenuRenderer: the audio of menu %1 is dropped: its stream %2 cannot be read "
-                                   "from %3 to %4 (%5)\n")
-                        .arg(m_MenuOID)
-                        .arg(stream)
-                        .arg(start)
-                        .arg(end)
-                        .arg(status));
+                dropped(start, end, status);
                 return;
             }
             const uint64_t now = audio->getDuration();

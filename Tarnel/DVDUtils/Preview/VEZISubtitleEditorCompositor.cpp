@@ -391,7 +391,8 @@ bool VEZISubtitleEditorCompositor::_hasValidContent() const
 
 DVDOID VEZISubtitleEditorCompositor::storyOID() const
 {
-    return mContentState->getContentType() == QAVContentStateImpl::kStory ? mContentState->getChildOID() : 0;
+    // Only a story's state has a child.
+    return mContentState->getChildOID();
 }
 
 DVDOID VEZISubtitleEditorCompositor::trackOfContent() const
@@ -1342,6 +1343,9 @@ void VEZISubtitleEditorCompositor::drawButtonsIntoContext(QPainter* context, boo
 void VEZISubtitleEditorCompositor::setSubtitleProperty(DVDOID oid)
 {
     if (oid != mSubtitleParams.mSubtitleProperty) {
+        // Another subtitle gets a text view of its own: the open one would keep the overlay's
+        // picture of the subtitle before.
+        endTextEditSession();
         _releaseButtonObjects();
         m_KeyButtonOID = 0;
     }
@@ -1364,8 +1368,12 @@ void VEZISubtitleEditorCompositor::setSubtitleProperty(DVDOID oid)
                                           : 0;
             if (p.mSubtitleTrackProperty) {
                 mStreamInfo.m_VideoStreamID = DVDTrackInterface(*m_Project).getTrackVideoStreamID(p.mSubtitleTrackProperty, 0);
-                if (mContentState->getOID() != p.mSubtitleTrackProperty)
-                    _updateContent(p.mSubtitleTrackProperty);
+                // What is shown now is the subtitle over its track. The layers are the track's: they are
+                // made again only when the track is another.
+                const bool sameTrack = mContentState->getOID() == p.mSubtitleTrackProperty;
+                mContentState = std::make_unique<QAVSubtitleContentState>(p.mSubtitleTrackProperty, m_Project);
+                if (!sameTrack)
+                    _buildLayerGraph(p.mSubtitleTrackProperty);
             }
             setStackInfoVisibility(true, false, false);
             if (mLayerSet.mOverlayStackInfo) {

@@ -9,6 +9,7 @@
 #include "DataObjects/DVDObjectChoiceLists.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/Tarnelobject.h"
+#include "Graphics/LayeredPicture.h"
 #include "Runtime/MainThread.h"
 
 #include <QSet>
@@ -178,10 +179,27 @@ private:
     mutable std::shared_ptr<DVDChoiceList> m_buttonList;
 };
 
-class TestPicture : public ListObject, public DVDLayeredPictureLayers {
+// A picture whose layers are those of a file read by the layered-picture reader; a flat picture
+// (none read) has none.
+class TestPicture : public ListObject, public DVDLayeredPictureP {
 public:
     using DVDLayeredPictureP::getLayerChoiceList;
     using ListObject::getLayerChoiceList;
+
+    bool readLayers(const QString& path, QString* error = nullptr)
+    {
+        m_picture = Platform::LayeredPicture::read(path, error);
+        return m_picture != nullptr;
+    }
+    void setLayeredPicture(std::unique_ptr<Platform::LayeredPicture> picture) { m_picture = std::move(picture); }
+    uint32_t getNumLayers() const override { return m_picture ? uint32_t(m_picture->layers().size()) : 0; }
+    QString getLayerName(uint32_t index) const override
+    {
+        return m_picture && index < m_picture->layers().size() ? m_picture->layers()[index].name : QString();
+    }
+
+private:
+    std::unique_ptr<Platform::LayeredPicture> m_picture;
 };
 
 // An asset folder that keeps its own lists; folderType 2 holds stock shapes.
@@ -194,7 +212,7 @@ public:
 // An asset whose import may still be running.
 class TestAsset : public ListObject, public DVDAssetReadinessP {
 public:
-    bool isReadyForUse() const override { return ready; }
+    bool isReadyForUse() override { return ready; }
     bool ready = true;
 };
 

@@ -20,6 +20,36 @@
 #include <thread>
 #include <vector>
 
+// One display mode, for building the fake component's mode list.
+struct VexoDisplayMode {
+    int32_t id = 0;
+    std::string name;
+    int32_t width = 0, height = 0;
+    int32_t refreshRate = 0; // 16.16
+    uint32_t pixelType = 0;
+    std::vector<VexoCodecComponent> decompressors;
+    bool mainDisplay = false; // full-screen preview on the main display ('Main' child)
+
+    // The 'qdmi' atom of this mode.
+    VexoAtom atom() const
+    {
+        VexoAtom mode;
+        mode.type = vexoFourCC("qdmi");
+        mode.id = id;
+        std::vector<uint8_t> text(name.begin(), name.end());
+        text.push_back(0);
+        mode.add(vexoFourCC("name"), std::move(text));
+        mode.add(vexoFourCC("dimn"), VexoAtom::be32({uint32_t(width), uint32_t(height)}));
+        mode.add(vexoFourCC("refr"), VexoAtom::be32({uint32_t(refreshRate)}));
+        mode.add(vexoFourCC("pixl"), VexoAtom::be32({pixelType}));
+        for (const VexoCodecComponent& codec : decompressors)
+            mode.add(vexoFourCC("deco")).add(vexoFourCC("cmpt"), VexoAtom::be32({codec.type, codec.subtype, codec.manufacturer}));
+        if (mainDisplay)
+            mode.add(vexoFourCC("Main"));
+        return mode;
+    }
+};
+
 namespace VexoFake {
 
 // Waits for a condition that another thread brings about, however loaded the machine is; gives up

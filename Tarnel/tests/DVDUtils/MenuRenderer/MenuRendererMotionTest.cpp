@@ -13,9 +13,11 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVirtualAudioAsset.h"
 #include "DataObjects/Menus/DVDMenu.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Log.h"
 
 #include "../../DataObjects/DiscTestSupport.h"
 #include "../../DataObjects/Menus/MenuTestSupport.h"
@@ -111,7 +113,11 @@ public:
                // Half a second of tone: 16 AC-3 frames of 32 ms, shorter than the motion.
                EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("sine=frequency=440:sample_rate=48000")) +
                                         QStringList{"-t", "0.5", "-ac", "2", "-c:a", "ac3", "-b:a", "192k",
-                                                    path("tone.ac3")});
+                                                    path("tone.ac3")}) &&
+               // The same tone as MPEG audio, whose frames are found through the asset's index file.
+               EncodingFixtures::ffmpeg(EncodingFixtures::lavfi(QStringLiteral("sine=frequency=440:sample_rate=48000")) +
+                                        QStringList{"-t", "0.5", "-ac", "2", "-c:a", "mp2", "-b:a", "192k", "-f",
+                                                    "mp2", path("tone.mp2")});
     }
 
 protected:
@@ -913,4 +919,47 @@ TEST_F(MenuRendererMotion, BackgroundAudioShorterThanTheMotionRepeatsFromTheMoti
             EXPECT_EQ(got, frameBytes(*source, first + k % piece)) << "frame " << k;
         }
     }
+}
+
+TEST_F(MenuRendererMotion, BackgroundAudioWhoseFramesCannotBeFoundIsDroppedWithALogLine)
+{
+    const QString copy = QDir(pictureDir.path()).filePath(QStringLiteral("menu-tone.mp2"));
+    ASSERT_TRUE(QFile::copy(path("tone.mp2"), copy));
+    DVDOID audio = 0, second = 0;
+    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(copy, &audio, &second, 0, 0, false);
+    ASSERT_TRUE(isValidOID(audio));
+    auto* asset = dynamic_cast<DVDAsset*>(disc.project->getObjectPtr(audio));
+    ASSERT_TRUE(asset);
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    ASSERT_EQ(DVDAssetInterface(*disc.project).getAssetFormat(audio), int32_t(DVDAsset::eASSETFORMAT_AUDIO_MPEG1L2));
+    auto* object = dynamic_cast<DVDMenu*>(disc.project->getObjectPtr(menu.menu));
+    ASSERT_TRUE(object && object->addAudioAsset(audio, -1, 0));
+    Platform::EndOfTurnQueue::instance().drain();
+    {
+        // Read whole, the tone fills the motion.
+        VEZIMenuRenderer renderer(canvas);
+        renderer.setMenu(menu.menu, disc.project.get());
+        ASSERT_TRUE(renderer.backgroundAudio());
+    }
+
+    // The index file loses its second half after the parse (a full disk, another program): the
+    // frames at the tone's end can no longer be found.
+    const QString index = DVDVimoAssetUtils::tempFileForAsset(asset, DVDVimoAssetUtils::kParamFile, QString(),
+                                                              QStringLiteral("par"), disc.project.get());
+    QFile file(index);
+    ASSERT_TRUE(file.exists()) << index.toStdString();
+    ASSERT_TRUE(file.resize(file.size() / 2));
+
+    QStringList lines;
+    const Platform::LogSink previous = Platform::setLogSink([&](const QString& text) { lines << text; });
+    VEZIMenuRenderer renderer(canvas);
+    renderer.setMenu(menu.menu, disc.project.get());
+    Platform::setLogSink(previous);
+    // The menu plays without the audio, and says so.
+    EXPECT_FALSE(renderer.backgroundAudio());
+    const QString said = lines.join(u'\n');
+    EXPECT_TRUE(said.contains(QStringLiteral("the audio of menu %1 is dropped").arg(menu.menu))) << said.toStdString();
+    EXPECT_EQ(renderer.menu(), menu.menu);
 }

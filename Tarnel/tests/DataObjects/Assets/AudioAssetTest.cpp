@@ -1,15 +1,19 @@
 // Audio assets: AC-3, DTS, PCM and MPEG-1 layer II files made by ffmpeg at test time become assets
 // whose attributes and access units agree with ffprobe; the refusals of unusable streams; the
-// 24-bit regrouping; the rule that says whether an audio asset needs encoding.
+// 24-bit regrouping; the rule that says whether an audio asset needs encoding; an asset still parsing is listed but
+// not valid.
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DataObjectTestSupport.h"
+#include "../DiscTestSupport.h"
 #include "../ModelTestSupport.h"
 #include "CoreUtils/ToolSupport/DVDTimecode.h"
+#include "DataObjects/DVDAssetHierarchicalChoiceLists.h"
 #include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/DVDMPEG1L2AudioAsset.h"
 #include "DataObjects/DVDSourceStamp.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "ErrorManagement/DVDErrorContext.h"
 
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 #include <thread>
 #include <utime.h>
 
@@ -734,4 +739,36 @@ TEST_F(AudioAssetFiles, ArchivesKeepKindAttributesAndRecord)
             }
         }
     }
+}
+
+// An asset answers its own readiness to the asset lists: imported but not yet parsed, the audio
+// list shows it but not as valid; once parsed it is valid.
+TEST_F(AudioAssetFiles, AnImportedAssetIsValidInTheAudioListOnlyOnceParsed)
+{
+    DiscFixture f;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // MPEG audio: its parse builds the frame index, which the import leaves to the scheduler.
+    const QString copy = dir.filePath(QStringLiteral("tone.mp2"));
+    ASSERT_TRUE(QFile::copy(path("384.mp2"), copy));
+    DVDOID audio = 0, second = 0;
+    DVDAssetFolderInterface(*f.project).newAssetInMainFolder(copy, &audio, &second, 0, 0, false);
+    ASSERT_TRUE(isValidOID(audio));
+    auto* asset = dynamic_cast<DVDAsset*>(f.project->getObjectPtr(audio));
+    ASSERT_TRUE(asset);
+    ASSERT_NE(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+
+    const auto validInList = [&] {
+        DVDAssetHCL list(f.project.get(), kAssetFilterAudio);
+        for (uint32_t i = 0; i < list.getNumItems(); ++i)
+            if (list.getItemValue(i) == audio)
+                return std::optional<bool>(list.isValid(i));
+        return std::optional<bool>();
+    };
+    ASSERT_TRUE(validInList().has_value()) << "listed while it parses";
+    EXPECT_FALSE(*validInList());
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    EXPECT_EQ(validInList(), std::optional<bool>(true));
 }

@@ -536,3 +536,57 @@ TEST(DVDAssetScheduler, AStreamThatChangesItsPictureMidwayIsRemovedWithTheChange
             << log.toStdString();
     }
 }
+
+// An HD DVD project holds the same: 4:2:2 MPEG-2 of a size it takes is refused at import, and a stream
+// whose later sequence header changes its size or sampling fails its parse naming the change.
+TEST(DVDAssetScheduler, AnHDProjectRefusesStudioSamplingAndAStreamThatChangesItsPictureMidway)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    if (f.disk->getDVDStandardVersion() != 2)
+        ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    const std::string folder = f.dir.path().toStdString();
+    const auto encode = [&](const std::string& name, const std::string& size, const std::string& rate,
+                            const std::string& pixels) {
+        return M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=" + rate +
+                            " -frames:v 12 -pix_fmt " + pixels +
+                            " -c:v mpeg2video -g 12 -bf 2 -b:v 12M -maxrate 15M -bufsize 1835k -aspect 16:9 '" +
+                            folder + "/" + name + "'") == 0;
+    };
+    ASSERT_TRUE(encode("full.m2v", "1920x1080", "30000/1001", "yuv420p"));
+    ASSERT_TRUE(encode("small.m2v", "1440x1080", "30000/1001", "yuv420p"));
+    ASSERT_TRUE(encode("studio.m2v", "1920x1080", "30000/1001", "yuv422p"));
+    EXPECT_EQ(f.importFile(QString::fromStdString(folder + "/studio.m2v")), nullptr);
+    ASSERT_NE(f.importFile(QString::fromStdString(folder + "/full.m2v")), nullptr) << "the form an HD DVD takes";
+
+    const auto bytes = [&](const char* name) { return M2VTest::readFile(folder + "/" + name); };
+    const auto join = [&](const char* name, const char* second) {
+        std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+        for (const std::vector<uint8_t>& part : {bytes("full.m2v"), bytes(second)})
+            out.write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
+    };
+    struct Case {
+        const char* file;
+        const char* second;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"size.m2v", "small.m2v", "changes its picture from 1920 × 1080 to 1440 × 1080 after 12 pictures"},
+        {"sampling.m2v", "studio.m2v", "changes its picture from 4:2:0 to 4:2:2 sampling after 12 pictures"},
+    };
+    std::vector<DVDOID> ids;
+    for (const Case& c : cases) {
+        join(c.file, c.second);
+        DVDAsset* asset = f.importFile(QString::fromStdString(folder + "/" + c.file));
+        ASSERT_TRUE(asset) << c.file;
+        ids.push_back(asset->getID());
+    }
+    f.top->startAssetProcessing();
+    ASSERT_TRUE(f.waitFor([&] {
+        return std::all_of(ids.begin(), ids.end(), [&](DVDOID id) { return !f.project->getObjectByID(id); });
+    }));
+    const QString log = f.log->lines.join('\n');
+    for (const Case& c : cases)
+        EXPECT_TRUE(log.contains(QString::fromUtf8("\"%1\" %2").arg(c.file, QString::fromUtf8(c.says))))
+            << c.file << "\n" << log.toStdString();
+}

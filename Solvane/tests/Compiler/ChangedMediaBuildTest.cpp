@@ -129,6 +129,14 @@ protected:
         }
         return now();
     }
+    // The reopened project built into out.
+    uint32_t buildReopened()
+    {
+        DVDProjectCompileSource source(reopened->project);
+        CCompileController controller(&source, target.filePath(QStringLiteral("out")), nullptr, 0, 0);
+        Watchdog watchdog("The build of a track whose video was replaced", 120);
+        return runThreadBuild(controller);
+    }
     QString feature() const { return media.filePath(QStringLiteral("feature.m2v")); }
     QString changedLine(const QString& file) const
     {
@@ -159,14 +167,7 @@ TEST_F(ChangedMediaBuild, AReplacedSourceIsReportedOnOpenAndItsTrackAndClipsFoll
     EXPECT_EQ(firstClipLength(true, 94 * 864000ull), 94 * 864000ull);
     EXPECT_EQ(DVDTrackInterface(*reopened->project).getTrackAspectRatio(track), 1);
 
-    DVDProjectCompileSource source(reopened->project);
-    CCompileController controller(&source, target.filePath(QStringLiteral("out")), nullptr, 0, 0);
-    uint32_t status = 1;
-    {
-        Watchdog watchdog("The build of a track whose video was replaced by one of the other shape", 120);
-        status = runThreadBuild(controller);
-    }
-    ASSERT_EQ(status, 0u) << buildLog().toStdString();
+    ASSERT_EQ(buildReopened(), 0u) << buildLog().toStdString();
     // The information file and the pictures agree: 16:9 for both, as other programs read them.
     const ToolRun listing = runMerged(QStringLiteral("lsdvd"), {QStringLiteral("-v"), target.filePath(QStringLiteral("out"))});
     EXPECT_EQ(listing.exitCode, 0) << listing.output.toStdString();
@@ -189,14 +190,7 @@ TEST_F(ChangedMediaBuild, ATrackWhoseShapeCannotFollowItsReplacedSourceIsRefused
     EXPECT_EQ(firstClipLength(false, 90 * 900900ull), 90 * 900900ull);
     EXPECT_EQ(DVDTrackInterface(*reopened->project).getTrackAspectRatio(track), 0);
 
-    DVDProjectCompileSource source(reopened->project);
-    CCompileController controller(&source, target.filePath(QStringLiteral("out")), nullptr, 0, 0);
-    uint32_t status = 0;
-    {
-        Watchdog watchdog("The build of a track whose video changed its shape", 120);
-        status = runThreadBuild(controller);
-    }
-    EXPECT_EQ(status, CCompileController::COMP_VIDEO_SHAPE_MISMATCH) << buildLog().toStdString();
+    EXPECT_EQ(buildReopened(), CCompileController::COMP_VIDEO_SHAPE_MISMATCH) << buildLog().toStdString();
     EXPECT_TRUE(buildLog().contains(QStringLiteral("The video \"feature.m2v\" does not have the shape of its track "
                                                    "(the video is 16:9, the track \"Feature\" 4:3)")))
         << buildLog().toStdString();

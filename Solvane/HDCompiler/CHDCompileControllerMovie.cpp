@@ -280,10 +280,10 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
     const int32_t tvSystem = mProject->isNTSC() ? 2 : 1;
     const uint32_t aspect = mProject->getTrackAspectRatio(track);
     std::optional<CompileAssetPhase::StatedPictures> stated;
-    if (const std::shared_ptr<DVDTrackSpec> spec = mProject->getTrackSpec(track); spec && spec->resolutionSpec())
-        stated = CompileAssetPhase::StatedPictures{int32_t(spec->resolutionSpec()->width()),
-                                                   int32_t(spec->resolutionSpec()->height()),
-                                                   spec->displayAspectRatio() != 0};
+    if (const std::shared_ptr<DVDTrackSpec> format = mProject->getTrackSpec(track); format && format->resolutionSpec())
+        stated = CompileAssetPhase::StatedPictures{int32_t(format->resolutionSpec()->width()),
+                                                   int32_t(format->resolutionSpec()->height()),
+                                                   format->displayAspectRatio() != 0};
 
     // Pictures in the track become stills of the track's form and slide transitions are rendered at HD
     // rates, as the DVD-Video compile does (Compiler/SlideClips.h).

@@ -207,7 +207,7 @@ void VEZIDocumentCommands::addMenu()
     DVDDiskInterface disc(*project);
     const DVDOID oid = disc.createMenu();
     if (!oid) {
-        _TSAssertionToLog(this, "addMenu:", __func__, __FILE__, __LINE__, QStringLiteral("no menu was made"));
+        showCurrentErrors(QStringLiteral("ErrorAddMenu"));
         return;
     }
     disc.addCreatedMenu(oid, kAtEnd);
@@ -218,7 +218,7 @@ void VEZIDocumentCommands::addScript()
     VEZIProject* project = m_document.project();
     const NamedUndoStep step(project, "UndoAddScript");
     if (project && !DVDDiskInterface(*project).newScript(kAtEnd))
-        _TSAssertionToLog(this, "addScript:", __func__, __FILE__, __LINE__, QStringLiteral("no script was made"));
+        showCurrentErrors(QStringLiteral("ErrorAddScript"));
 }
 
 void VEZIDocumentCommands::addLanguage()

@@ -388,22 +388,11 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             auto* video = dynamic_cast<DVDVideoAsset*>(asset.get());
             if (mProject->getAssetType(assetID) != kVideoAssetKind || !video)
                 Throw(COMP_INVALID_VIDEO_ASSET);
-            // Video goes into the VOB as it is: its pictures must have the size the information file states
-            // (an HD clip left in a DVD-Video project is refused, not written under another size).
-            if (std::make_pair(video->getVideoEncodedFrameWidth(), video->getVideoEncodedFrameHeight()) != statedSize)
-                Throw(COMP_VIDEO_FORMAT_MISMATCH);
-            // Nor may its pictures have another shape than the one the title states (4:3 or 16:9).
-            if (dynamic_cast<DVDMPEGVideoAsset*>(video)) {
-                const bool wide = video->getVideoAspectRatio() == 3;
-                if (wide != (aspect != 0)) {
-                    SetSupplementalErrorString(mProject->getAssetName(assetID));
-                    SetSupplementalErrorString2(QStringLiteral("the video is %1, the track \"%2\" %3")
-                                                    .arg(wide ? QStringLiteral("16:9") : QStringLiteral("4:3"),
-                                                         mProject->getTrackName(track),
-                                                         aspect != 0 ? QStringLiteral("16:9") : QStringLiteral("4:3")));
-                    Throw(COMP_VIDEO_SHAPE_MISMATCH);
-                }
-            }
+            // Video goes into the VOB as it is (an HD clip left in a DVD-Video project is refused, not
+            // written under another size or shape).
+            if (const uint32_t refused = CompileAssetPhase::RefuseVideoOfAnotherForm(
+                    *mProject, *this, track, assetID, *video, {statedSize.first, statedSize.second, aspect != 0}))
+                Throw(refused);
             const uint64_t at = std::max(start, angle->getDuration());
             if (angle->appendDVDVideoAsset(video, fromGop, toGop, at, 0) != 0)
                 Throw(COMP_INVALID_VIDEO_ASSET);

@@ -5,6 +5,7 @@
 #include "Compiler/DVDInterThreadMessenger.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/MPEGVideoParser.h"
 #include "Runtime/Bundle.h"
@@ -210,6 +211,30 @@ uint32_t WaitForParse(const DVDAsset& asset, CDVDCompileMessenger& messenger,
     }
     messenger.SetSupplementalErrorString(asset.getAssetFileName());
     return PARSING_ERR;
+}
+
+uint32_t RefuseVideoOfAnotherForm(DVDCompileProject& project, CDVDCompileMessenger& messenger, DVDOID track,
+                                  DVDOID assetID, const DVDVideoAsset& video, const StatedPictures& stated)
+{
+    const auto refuse = [&](uint32_t code, const QString& video, const QString& title) {
+        messenger.SetSupplementalErrorString(project.getAssetName(assetID));
+        messenger.SetSupplementalErrorString2(
+            QStringLiteral("the video is %1, the track \"%2\" %3").arg(video, project.getTrackName(track), title));
+        return code;
+    };
+    const int32_t width = video.getVideoEncodedFrameWidth(), height = video.getVideoEncodedFrameHeight();
+    if (width != stated.width || height != stated.height) {
+        const auto size = [](int32_t w, int32_t h) { return QStringLiteral("%1 × %2").arg(w).arg(h); };
+        return refuse(COMP_VIDEO_FORMAT_MISMATCH, size(width, height), size(stated.width, stated.height));
+    }
+    // An MPEG stream states its own shape (4:3 or 16:9); other kinds take the track's.
+    if (dynamic_cast<const DVDMPEGVideoAsset*>(&video)) {
+        const bool wide = video.getVideoAspectRatio() == 3;
+        const auto shape = [](bool w) { return w ? QStringLiteral("16:9") : QStringLiteral("4:3"); };
+        if (wide != stated.wide)
+            return refuse(COMP_VIDEO_SHAPE_MISMATCH, shape(wide), shape(stated.wide));
+    }
+    return 0;
 }
 
 } // namespace CompileAssetPhase

@@ -13,6 +13,7 @@
 class CDVDCompileMessenger;
 class QString;
 class DVDAsset;
+class DVDVideoAsset;
 class DVDCompileProject;
 enum _EAssetProcessState : int32_t;
 
@@ -28,6 +29,9 @@ constexpr uint32_t COMP_MISSING_ASSETS = 0xC1030023u;
 constexpr uint32_t PARSING_ERR = 0xC1070003u;
 constexpr uint32_t ENCODER_GENERAL_ERROR = 0xC10200A6u;
 constexpr uint32_t ENCODER_DISK_FULL_ERROR = 0xC10200A7u;
+constexpr uint32_t COMP_VIDEO_FORMAT_MISMATCH = 0xC1030020u;
+// MPEG video whose aspect ratio is not its track's (a source replaced by one of the other shape).
+constexpr uint32_t COMP_VIDEO_SHAPE_MISMATCH = 0xC1030050u;
 
 // The encoder's answers that have a status of their own.
 constexpr int32_t kEncodeCancelled = -128;
@@ -78,6 +82,19 @@ void ReportShortSourceRead(DVDCompileProject& project, CDVDCompileMessenger& mes
 // of this failure.
 void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
                           uint32_t stream, uint64_t time90, uint32_t cause);
+
+// What a title's information file states of its pictures.
+struct StatedPictures {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool wide = false; // 16:9, else 4:3
+};
+// Video goes into a title as it is, on either disc: 0 when the track's clip of this video asset has
+// the pictures the title states; else COMP_VIDEO_FORMAT_MISMATCH (another picture size) or
+// COMP_VIDEO_SHAPE_MISMATCH (MPEG video of the other shape), with the asset's name and what differs,
+// naming the track, as the supplemental strings.
+uint32_t RefuseVideoOfAnotherForm(DVDCompileProject& project, CDVDCompileMessenger& messenger, DVDOID track,
+                                  DVDOID assetID, const DVDVideoAsset& video, const StatedPictures& stated);
 
 // Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
 // COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's

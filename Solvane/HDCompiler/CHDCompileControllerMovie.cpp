@@ -33,6 +33,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -278,6 +279,11 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
         HDMovieThrow(COMP_ANGLE_CHAPTER_LIMIT);
     const int32_t tvSystem = mProject->isNTSC() ? 2 : 1;
     const uint32_t aspect = mProject->getTrackAspectRatio(track);
+    std::optional<CompileAssetPhase::StatedPictures> stated;
+    if (const std::shared_ptr<DVDTrackSpec> format = mProject->getTrackSpec(track); format && format->resolutionSpec())
+        stated = CompileAssetPhase::StatedPictures{int32_t(format->resolutionSpec()->width()),
+                                                   int32_t(format->resolutionSpec()->height()),
+                                                   format->displayAspectRatio() != 0};
 
     // Pictures in the track become stills of the track's form and slide transitions are rendered at HD
     // rates, as the DVD-Video compile does (Compiler/SlideClips.h).
@@ -352,6 +358,12 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
             auto* video = dynamic_cast<DVDVideoAsset*>(asset.get());
             if (mProject->getAssetType(assetId) != kHDMovieVideoKind || !video)
                 HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
+            // Video goes into the EVO as it is: its pictures must be those the title's information file
+            // states (the track's format), or a player decodes them under the wrong size or shape.
+            if (stated)
+                if (const uint32_t refused =
+                        CompileAssetPhase::RefuseVideoOfAnotherForm(*mProject, *this, track, assetId, *video, *stated))
+                    HDMovieThrow(refused);
             if (!formatChecked) {
                 formatChecked = true;
                 if (video->getAssetFormat() == 5) // H.264

@@ -28,3 +28,11 @@ void DVDRecordModelError(const char* key, const std::optional<QString>& argument
     auto error = argument ? DVDError::errorWithFormat(text, *argument) : DVDError::errorWithFormat(text);
     DVDErrorContext::currentErrorContext().recordError(std::move(error));
 }
+
+bool DVDRoomWithin(uint32_t count, uint32_t limit, const char* key)
+{
+    if (count <= limit)
+        return true;
+    DVDRecordModelError(key, QString::number(limit));
+    return false;
+}

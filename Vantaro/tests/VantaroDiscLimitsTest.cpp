@@ -1,10 +1,17 @@
 // The disc's limits where the author passes them in the program's window: Project > Add Track, Add
-// Slideshow and Add Story on a disc that holds 99 titles already, and the outline's Add Video Title Set
-// button on a disc of 99 title sets, add nothing, and the window says which limit.
+// Slideshow and Add Story on a disc that holds 99 titles already, the outline's Add Video Title Set
+// button on a disc of 99 title sets, and Project > Add Menu and Add Script on a DVD-Video disc whose
+// jumps reach no further menu or script, add nothing, and the window says which limit.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/Menus/DVDMenu.h"
+#include "DataObjects/Scripts/DVDScript.h"
+#include "Runtime/MainThread.h"
+#include "VEZIDocumentController.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
@@ -45,6 +52,34 @@ protected:
         ASSERT_TRUE(item->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         programRunLoop();
+    }
+    // A DVD-Video project of that many menus and scripts, made without a window (where each new item
+    // would be laid out again in every view), saved and opened in the program's window.
+    void openProjectWith(uint32_t menus, uint32_t scripts)
+    {
+        QString bundle;
+        {
+            std::shared_ptr<DVDProject> made = DVDProject::createProject();
+            made->createNewEmptyDisk();
+            ASSERT_EQ(made->getDisk()->getDVDStandardVersion(), 1);
+            DVDDiskInterface disc(*made);
+            while (disc.getNumDiskMenus() < menus) {
+                const DVDOID menu = disc.createMenu();
+                ASSERT_TRUE(isValidOID(menu)) << disc.getNumDiskMenus();
+                disc.addCreatedMenu(menu, ~0u);
+            }
+            while (disc.getNumDiskScripts() < scripts)
+                ASSERT_TRUE(isValidOID(disc.newScript(~0u))) << disc.getNumDiskScripts();
+            Platform::EndOfTurnQueue::instance().drain();
+            DVDProjectStore store(*made);
+            ASSERT_TRUE(store.saveProjectData(home.filePath(QStringLiteral("Reach"))));
+            bundle = store.getPath();
+        }
+        VEZIProjectDocument* opened =
+            VEZIDocumentController::sharedDocumentController().openDocumentWithContentsOfFile(bundle, true);
+        ASSERT_NE(opened, nullptr) << alertsShown().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(adopt(opened));
+        alertsShown();
     }
     // The alerts the program showed since the last look (the test's panels answer them as a person would).
     QStringList alertsShown()
@@ -104,4 +139,32 @@ TEST_F(ProgramDiscLimitsTest, AHundredthTitleSetIsRefusedAndTheWindowSaysWhy)
     ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
     EXPECT_TRUE(said.front().contains(QStringLiteral("A disc holds at most 99 video title sets."))) << said.front().toStdString();
     EXPECT_EQ(sets.numVideoTitleSets(), 99u);
+}
+
+TEST_F(ProgramDiscLimitsTest, AMenuPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(openProjectWith(DVDMenuArray::kMaxMenusDVDVideo, 0));
+    DVDDiskInterface disc(*document->project());
+    ASSERT_EQ(disc.getNumDiskMenus(), 1535u);
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Project"), QStringLiteral("Add Menu")));
+    const QStringList said = alertsShown();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().contains(
+        QStringLiteral("A DVD-Video disc holds at most 1535 menus: its jumps reach no menu past them.")))
+        << said.front().toStdString();
+    EXPECT_EQ(disc.getNumDiskMenus(), 1535u);
+}
+
+TEST_F(ProgramDiscLimitsTest, AScriptPastTheJumpsReachIsRefusedAndTheWindowSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(openProjectWith(0, DVDScriptArray::kMaxScriptsDVDVideo));
+    DVDDiskInterface disc(*document->project());
+    ASSERT_EQ(disc.getNumDiskScripts(), 2031u);
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Project"), QStringLiteral("Add Script")));
+    const QStringList said = alertsShown();
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().contains(
+        QStringLiteral("A DVD-Video disc holds at most 2031 scripts: its jumps reach no script past them.")))
+        << said.front().toStdString();
+    EXPECT_EQ(disc.getNumDiskScripts(), 2031u);
 }

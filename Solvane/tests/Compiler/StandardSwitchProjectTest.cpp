@@ -83,7 +83,8 @@ TEST_F(StandardSwitchProject, ADVDVideoBuildRefusesVideoOfAnotherPictureSizeThan
     QTemporaryDir target;
     CCompileController controller(&project, target.path(), nullptr, 0, 0);
     EXPECT_EQ(runBuild(controller), CCompileController::COMP_VIDEO_FORMAT_MISMATCH) << buildLog().toStdString();
-    EXPECT_TRUE(log->texts().contains(messageText(CCompileController::COMP_VIDEO_FORMAT_MISMATCH, QStringLiteral("Wide"))))
+    EXPECT_TRUE(log->texts().contains(messageText(CCompileController::COMP_VIDEO_FORMAT_MISMATCH, QStringLiteral("wide.m2v"),
+                                                  QStringLiteral("the video is 1920 × 1080, the track \"Wide\" 720 × 480"))))
         << buildLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"))));
     EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))));

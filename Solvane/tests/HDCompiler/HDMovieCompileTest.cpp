@@ -278,3 +278,38 @@ TEST_F(HDMovieCompile, AMovieTheCacheStopsVouchingForLosesItsOldPartsBeforeItIsM
         << buildLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(part2));
 }
+
+// An HD DVD title's video goes into its EVO as it is, so pictures of another size or (MPEG) shape than
+// the title's information file states are refused, naming the video, the track and what differs; the
+// stated form itself builds (see TrackBuildsATitleEVOThatFFmpegReadsAndASecondRunReusesIt).
+TEST_F(HDMovieCompile, VideoOfAnotherSizeOrShapeThanItsTitleStatesIsRefusedNamingIt)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    ASSERT_TRUE(media.isValid() && target.isValid() && resources.isValid());
+    const DVDOID track = addHDMediaTrack(); // 1920 × 1080, 16:9
+    project.addTitleSet({track});
+    writeStandIns();
+    struct {
+        const char* why;
+        uint32_t width, height;
+        double rate;
+        int32_t aspect;
+        uint32_t code;
+        const char* says;
+    } const cases[] = {
+        {"a 720-line title", 1280, 720, kFrameRate_5994p, 1, 0xC1030020u, "the video is 1920 × 1080, the track \"Movie\" 1280 × 720"},
+        {"a 4:3 title", 1920, 1080, kFrameRate_2997i, 0, 0xC1030050u, "the video is 16:9, the track \"Movie\" 4:3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
+            c.width, c.height, c.aspect, c.rate, 48, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
+        HDMovieTest::StandInController controller(&project, target.path(), resources.path());
+        ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+        EXPECT_EQ(controller.CompileMovieStreams(), c.code) << buildLog().toStdString();
+        EXPECT_EQ(controller.GetSupplementalErrorString(), QStringLiteral("Movie.m2v"));
+        EXPECT_EQ(controller.GetSupplementalErrorString2(), QString::fromUtf8(c.says));
+        EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("HVDVD_TS/HV001T01.EVO"))));
+    }
+}

@@ -702,14 +702,30 @@ DVDMenu* DVDMenuArray::getChildMenu(uint32_t index) const
     return index < getNumChildren() ? dynamic_cast<DVDMenu*>(getChildObj(index)) : nullptr;
 }
 
+bool DVDMenuArray::roomForMenus(uint32_t adding) const
+{
+    const auto* disk = dynamic_cast<const DVDDisk*>(getParentOfType(eDVDDisk_CLASSID));
+    if (!disk || disk->getDVDMenuArray() != this)
+        return true;
+    const bool hd = disk->getDVDStandardVersion() == 2;
+    return DVDRoomWithin(getNumChildren() + adding, hd ? kMaxMenusHD : kMaxMenusDVDVideo,
+                         hd ? "MaxNumberMenusHD" : "MaxNumberMenusDVDVideo");
+}
+
 std::shared_ptr<Tarnelobject> DVDMenuArray::createChild(DVDMessage*)
 {
+    if (!roomForMenus(1))
+        return nullptr;
     return DVDMenu::createMenu(getProject(), DVDObjectNameText("DefaultMenuName"), this, false);
 }
 
 uint32_t DVDMenuArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child,
                                                       QPointF offset)
 {
+    // Undo and redo put back what was there; a new, duplicated or pasted menu must fit.
+    if (!child || (!(getProject() && (getProject()->isUndoingOrRedoing() || getProject()->isLoading())) &&
+                   !roomForMenus(1)))
+        return kNotFound;
     if (getProject())
         getProject()->triggerTargetChange(kMenuTargetChangeType);
     return TarnelobjectArray::createAndAddChildPropertyAtPos(pos, child, offset);

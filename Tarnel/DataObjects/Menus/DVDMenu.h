@@ -580,7 +580,14 @@ public:
     QString getBaseName() const override { return QStringLiteral("Menus"); }
     QString archiveClassName() const override { return QStringLiteral("DVDMenuArray"); }
     DVDMenu* getChildMenu(uint32_t index) const;
-    // A new menu with the default name, not yet added.
+    // The most menus a disc holds: a DVD-Video disc's jumps reach its first 1535 menus (the build
+    // refuses a menu past them), an HD DVD build takes 10000.
+    static constexpr uint32_t kMaxMenusDVDVideo = 1535;
+    static constexpr uint32_t kMaxMenusHD = 10000;
+    // Whether the disc's menu folder takes `adding` more menus; else the refusal naming the limit is
+    // recorded. Another menu folder (of a template) has no limit.
+    bool roomForMenus(uint32_t adding) const;
+    // A new menu with the default name, not yet added; none at the disc's limit.
     std::shared_ptr<Tarnelobject> createChild(DVDMessage* request) override;
     using TarnelobjectArray::createAndAddChildPropertyAtPos;
     uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child,

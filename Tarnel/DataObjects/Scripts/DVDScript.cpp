@@ -2,6 +2,7 @@
 #include "DataObjects/DVDChoiceListNumbers.h"
 
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDObjectArchiver.h"
 #include "DataObjects/DVDProject.h"
@@ -216,8 +217,18 @@ void DVDScriptArray::initWithCoder(Platform::SequentialUnarchiver& coder)
             name = coder.decodeString();
 }
 
+bool DVDScriptArray::roomForScript() const
+{
+    const auto* disk = dynamic_cast<const DVDDisk*>(getParentOfType(eDVDDisk_CLASSID));
+    if (!disk || disk->getDVDScriptArray() != this || disk->getDVDStandardVersion() == 2)
+        return true;
+    return DVDRoomWithin(getNumChildren() + 1, kMaxScriptsDVDVideo, "MaxNumberScriptsDVDVideo");
+}
+
 std::shared_ptr<Tarnelobject> DVDScriptArray::createChild(DVDMessage*)
 {
+    if (!roomForScript())
+        return nullptr;
     return DVDScript::createScript(getProject(), DVDObjectNameText("DefaultScriptName"), this);
 }
 
@@ -230,6 +241,10 @@ void DVDScriptArray::triggerScriptTargets()
 uint32_t DVDScriptArray::createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child,
                                                         QPointF offset)
 {
+    // Undo and redo put back what was there; a new, duplicated or pasted script must fit.
+    if (!child || (!(getProject() && (getProject()->isUndoingOrRedoing() || getProject()->isLoading())) &&
+                   !roomForScript()))
+        return kNotFound;
     triggerScriptTargets();
     return TarnelobjectArray::createAndAddChildPropertyAtPos(pos, child, offset);
 }

@@ -84,6 +84,10 @@ public:
     // The project's target-change type of scripts.
     static constexpr int32_t kScriptTargetChange = 8;
 
+    // The most scripts a DVD-Video disc holds: its jumps reach its first 2031 command sequences
+    // (scripts and pre-scripts; the build refuses one past them).
+    static constexpr uint32_t kMaxScriptsDVDVideo = 2031;
+
     static std::shared_ptr<DVDScriptArray> createScriptFolder(DVDProject* project, const QString& name,
                                                               Tarnelobject* parent);
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent);
@@ -95,6 +99,7 @@ public:
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
+    // None at the disc's limit (the refusal names it).
     std::shared_ptr<Tarnelobject> createChild(DVDMessage* request) override;
     using TarnelobjectArray::createAndAddChildPropertyAtPos;
     uint32_t createAndAddChildPropertyAtPos(uint32_t pos, const std::shared_ptr<Tarnelobject>& child,
@@ -105,6 +110,9 @@ public:
 
 private:
     void triggerScriptTargets();
+    // Whether the disc's script folder of a DVD-Video disc takes one more script; else the refusal
+    // naming the limit is recorded.
+    bool roomForScript() const;
 
     QString m_VariableName[kNumVariableNames];
 };

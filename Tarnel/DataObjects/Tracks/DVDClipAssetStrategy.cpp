@@ -1,9 +1,12 @@
 #include "DataObjects/Tracks/DVDClipAssetStrategy.h"
 
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 namespace {
@@ -64,6 +67,30 @@ bool DVDTrackStrategy::validateAssetType(uint64_t) const
 bool DVDTrackVideoStrategy::validateAssetType(uint64_t assetID) const
 {
     return _clip->getAssetType(assetID) == DVDAsset::eASSETTYPE_VIDEO;
+}
+
+void DVDTrackVideoStrategy::handleAssetChanged()
+{
+    _matchDurationAndOffset();
+    _followAssetShape();
+}
+
+void DVDTrackVideoStrategy::_followAssetShape()
+{
+    auto* track = dynamic_cast<DVDTrack*>(_clip->getParentOfType(eDVDTrack_CLASSID));
+    const auto* stream = dynamic_cast<const DVDStream*>(_clip->getStream());
+    const auto* video = dynamic_cast<const DVDMPEGVideoAsset*>(_clip->getAssetObject());
+    if (!track || !stream || !video || track->getFirstVideoStream() != stream)
+        return;
+    // Only what the build would refuse is followed: an MPEG stream's pictures must have the
+    // title's size and shape.
+    const int32_t aspect = video->getVideoAspectRatio();
+    const bool shapeDiffers = (aspect == 2 && track->getAspectRatio() != 0) || (aspect == 3 && track->getAspectRatio() == 0);
+    const DVDResolutionSpecPtr own = video->getResolutionSpec();
+    const DVDResolutionSpecPtr stated = track->getResolutionSpec();
+    const bool sizeDiffers = own && stated && !own->equals(stated.get());
+    if (shapeDiffers || sizeDiffers)
+        track->setTrackResolutionAndAspectRatioWithClip(_clip);
 }
 
 bool DVDTrackAudioStrategy::validateAssetType(uint64_t assetID) const

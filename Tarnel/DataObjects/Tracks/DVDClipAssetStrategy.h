@@ -3,7 +3,8 @@
 // by strategyForClip, used once and dropped; clips without a matching strategy are left alone.
 //
 //   track video / audio clips: keep the media inside the asset (offset pulled back, or the
-//                              duration cut to the asset's with offset 0), on init and change
+//                              duration cut to the asset's with offset 0), on init and change;
+//                              the main video's track follows its MPEG video's shape on change
 //   slideshow audio clips:     take the asset's duration on change
 //   menu audio clips:          take the asset's duration on change and on a validity change
 #pragma once
@@ -45,10 +46,17 @@ protected:
     void _matchDurationAndOffset();
 };
 
+// A track's main video clip also keeps the track's resolution and shape those of its MPEG video when
+// the video changes them (a file replaced by one of another shape), as they were set when the video was
+// first placed; a track that holds other video keeps its own, and the build names the mismatch.
 class DVDTrackVideoStrategy : public DVDTrackStrategy {
 public:
     using DVDTrackStrategy::DVDTrackStrategy;
+    void handleAssetChanged() override;
     bool validateAssetType(uint64_t assetID) const override;
+
+private:
+    void _followAssetShape();
 };
 
 class DVDTrackAudioStrategy : public DVDTrackStrategy {

@@ -14,6 +14,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -358,4 +359,52 @@ TEST(DVDDisk, ContentFolderCountsWholeBlocksAndNeverLeavesTheFolder)
     EXPECT_TRUE(f.disk->getUsedAssets(&used));
     ASSERT_TRUE(ui.setUInt64Property(f.disk->getID(), "DVDLayout", 0));
     EXPECT_EQ(f.disk->getSize(), 0u);
+}
+
+// A DVD-Video disc's jumps reach its first 1535 menus and 2031 scripts: a new one past them is refused
+// with the reason (the window shows it), while undoing a deletion at the limit puts the deleted one
+// back.
+TEST(DVDDisk, MenusAndScriptsPastTheJumpsReachAreRefusedWithTheReason)
+{
+    DiscFixture f;
+    ASSERT_EQ(f.disk->getDVDStandardVersion(), 1);
+    DVDDiskInterface disc(*f.project);
+    struct {
+        const char* what;
+        uint32_t limit;
+        const char* says;
+        std::function<uint32_t()> count;
+        std::function<DVDOID()> add;
+        Tarnelobject* folder;
+    } const cases[] = {
+        {"menus", 1535, "A DVD-Video disc holds at most 1535 menus: its jumps reach no menu past them.",
+         [&] { return disc.getNumDiskMenus(); },
+         [&] {
+             const DVDOID menu = disc.createMenu();
+             if (isValidOID(menu))
+                 disc.addCreatedMenu(menu, ~0u);
+             return menu;
+         },
+         f.disk->getDVDMenuArray()},
+        {"scripts", 2031, "A DVD-Video disc holds at most 2031 scripts: its jumps reach no script past them.",
+         [&] { return disc.getNumDiskScripts(); }, [&] { return disc.newScript(~0u); }, f.disk->getDVDScriptArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (c.count() < c.limit)
+            ASSERT_TRUE(isValidOID(c.add())) << c.count();
+        DVDErrorContext::currentErrorContext().clear();
+        EXPECT_FALSE(isValidOID(c.add()));
+        EXPECT_EQ(c.count(), c.limit);
+        const auto& errors = DVDErrorContext::currentErrorContext().errors();
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.back()->message(), QString::fromLatin1(c.says));
+
+        Platform::EndOfTurnQueue::instance().drain(); // the additions are a step of their own
+        MethodsFromInterfaceLayer model(*f.project);
+        ASSERT_TRUE(model.sendDeleteChild(c.folder->getID(), 0));
+        EXPECT_EQ(c.count(), c.limit - 1);
+        f.undoLastTurn();
+        EXPECT_EQ(c.count(), c.limit);
+    }
 }

@@ -480,6 +480,38 @@ TEST(DVDAssetScheduler, OpeningAProjectParsesItsAssetsInTheBackground)
     store.reset();
 }
 
+// Imports each case's file, made of first's bytes and then its second's, lets the background parse
+// run and answers the log once every one of them has been removed (empty when one was not imported).
+struct JoinedStream {
+    const char* file;
+    const char* second;
+    const char* says;
+};
+static QString removedJoinedStreams(SchedulerFixture& f, const char* first, const std::vector<JoinedStream>& cases)
+{
+    const std::string folder = f.dir.path().toStdString();
+    std::vector<DVDOID> ids;
+    for (const JoinedStream& c : cases) {
+        {
+            std::ofstream out(folder + "/" + c.file, std::ios::binary | std::ios::trunc);
+            for (const char* part : {first, c.second}) {
+                const std::vector<uint8_t> bytes = M2VTest::readFile(folder + "/" + part);
+                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            }
+        }
+        DVDAsset* asset = f.importFile(QString::fromStdString(folder + "/" + c.file));
+        if (!asset) // the first picture's header is one the disc takes
+            return QString();
+        ids.push_back(asset->getID());
+    }
+    f.top->startAssetProcessing();
+    if (!f.waitFor([&] {
+            return std::all_of(ids.begin(), ids.end(), [&](DVDOID id) { return !f.project->getObjectByID(id); });
+        }))
+        return QString();
+    return f.log->lines.join('\n');
+}
+
 // A stream whose later sequence header changes the picture (its size, its aspect ratio or its colour
 // sampling) cannot stand under one title's attributes: its background parse fails, the asset is
 // removed, and the log says what changed and where, beside the removal.
@@ -499,35 +531,14 @@ TEST(DVDAssetScheduler, AStreamThatChangesItsPictureMidwayIsRemovedWithTheChange
     ASSERT_TRUE(encode("narrow.m2v", "352x480", "4:3", "yuv420p"));
     ASSERT_TRUE(encode("16x9.m2v", "720x480", "16:9", "yuv420p"));
     ASSERT_TRUE(encode("422.m2v", "720x480", "4:3", "yuv422p"));
-    const auto bytes = [&](const char* name) { return M2VTest::readFile(folder + "/" + name); };
-    const auto writeBytesTo = [](const std::string& path, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(a.data()), std::streamsize(a.size()));
-        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    };
-    struct Case {
-        const char* file;
-        const char* second;
-        const char* says;
-    };
-    const Case cases[] = {
+    const std::vector<JoinedStream> cases = {
         {"size.m2v", "narrow.m2v", "changes its picture from 720 × 480 to 352 × 480 after 24 pictures (at 0.80 s)"},
         {"aspect.m2v", "16x9.m2v", "changes its picture from 4:3 to 16:9 after 24 pictures"},
         {"sampling.m2v", "422.m2v", "changes its picture from 4:2:0 to 4:2:2 sampling after 24 pictures"},
     };
-    std::vector<DVDOID> ids;
-    for (const Case& c : cases) {
-        writeBytesTo(folder + "/" + c.file, bytes("wide.m2v"), bytes(c.second));
-        DVDAsset* asset = f.importFile(QString::fromStdString(folder + "/" + c.file));
-        ASSERT_TRUE(asset) << c.file; // the first picture's header is one a disc takes
-        ids.push_back(asset->getID());
-    }
-    f.top->startAssetProcessing();
-    ASSERT_TRUE(f.waitFor([&] {
-        return std::all_of(ids.begin(), ids.end(), [&](DVDOID id) { return !f.project->getObjectByID(id); });
-    }));
-    const QString log = f.log->lines.join('\n');
-    for (const Case& c : cases) {
+    const QString log = removedJoinedStreams(f, "wide.m2v", cases);
+    ASSERT_FALSE(log.isEmpty());
+    for (const JoinedStream& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_TRUE(log.contains(QString::fromUtf8("\"%1\" %2").arg(c.file, QString::fromUtf8(c.says))))
             << log.toStdString();
@@ -535,4 +546,37 @@ TEST(DVDAssetScheduler, AStreamThatChangesItsPictureMidwayIsRemovedWithTheChange
                                      .arg(QFileInfo(f.dir.path()).canonicalFilePath(), c.file)))
             << log.toStdString();
     }
+}
+
+// An HD DVD project holds the same: 4:2:2 MPEG-2 of a size it takes is refused at import, and a stream
+// whose later sequence header changes its size or sampling fails its parse naming the change.
+TEST(DVDAssetScheduler, AnHDProjectRefusesStudioSamplingAndAStreamThatChangesItsPictureMidway)
+{
+    REQUIRE_FFMPEG();
+    SchedulerFixture f;
+    if (f.disk->getDVDStandardVersion() != 2)
+        ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    const std::string folder = f.dir.path().toStdString();
+    const auto encode = [&](const std::string& name, const std::string& size, const std::string& rate,
+                            const std::string& pixels) {
+        return M2VTest::run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=" + rate +
+                            " -frames:v 12 -pix_fmt " + pixels +
+                            " -c:v mpeg2video -g 12 -bf 2 -b:v 12M -maxrate 15M -bufsize 1835k -aspect 16:9 '" +
+                            folder + "/" + name + "'") == 0;
+    };
+    ASSERT_TRUE(encode("full.m2v", "1920x1080", "30000/1001", "yuv420p"));
+    ASSERT_TRUE(encode("small.m2v", "1440x1080", "30000/1001", "yuv420p"));
+    ASSERT_TRUE(encode("studio.m2v", "1920x1080", "30000/1001", "yuv422p"));
+    EXPECT_EQ(f.importFile(QString::fromStdString(folder + "/studio.m2v")), nullptr);
+    ASSERT_NE(f.importFile(QString::fromStdString(folder + "/full.m2v")), nullptr) << "the form an HD DVD takes";
+
+    const std::vector<JoinedStream> cases = {
+        {"size.m2v", "small.m2v", "changes its picture from 1920 × 1080 to 1440 × 1080 after 12 pictures"},
+        {"sampling.m2v", "studio.m2v", "changes its picture from 4:2:0 to 4:2:2 sampling after 12 pictures"},
+    };
+    const QString log = removedJoinedStreams(f, "full.m2v", cases);
+    ASSERT_FALSE(log.isEmpty());
+    for (const JoinedStream& c : cases)
+        EXPECT_TRUE(log.contains(QString::fromUtf8("\"%1\" %2").arg(c.file, QString::fromUtf8(c.says))))
+            << c.file << "\n" << log.toStdString();
 }

@@ -7,10 +7,7 @@
 #include <QDialog> // before the bin's header, whose progress window holds one
 
 #include "Application/VEZIAppDelegate.h"
-#include "Commands/VEZIBuildCommands.h"
-#include "DVDUI/HostAPI.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
-#include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -20,7 +17,6 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,25 +24,9 @@
 
 namespace {
 
-// The program's encoder servers, which convert the sound for the build.
-class EncoderServices : public VEZIHostServices {
-public:
-    void hostWillFinishLaunching() override { HostAPI::hostWillFinishLaunching(); }
-    void hostWillTerminate() override { HostAPI::hostWillTerminate(); }
-};
-
 class ProgramMultichannelSound : public ProgramWindowFixture {
 protected:
-    void SetUp() override
-    {
-        VEZIAppDelegate::setHostServices(std::make_shared<EncoderServices>());
-        ProgramWindowFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        ProgramWindowFixture::TearDown();
-        VEZIAppDelegate::setHostServices(nullptr);
-    }
+    bool startsEncoderServers() const override { return true; } // the build converts the sound
 };
 
 // A 2-second tone of the given channel layout, as a .wav.
@@ -116,12 +96,7 @@ TEST_F(ProgramMultichannelSound, AFiveOneWavIsMixedDownToStereoOnTheDiscAndTheLo
     ASSERT_TRUE(isValidOID(DVDStreamInterface(project).newStreamClipAt(row, surround, 0)));
     programRunLoop();
     const QString target = home.filePath(QStringLiteral("Build"));
-    ASSERT_TRUE(QDir().mkpath(target));
-    panels->chosenFiles = {target};
-    panels->alerts.clear();
-    VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
-    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << logText(workspace).toStdString();
+    ASSERT_NO_FATAL_FAILURE(build(target)) << logText(workspace).toStdString();
 
     QProcess ffprobe;
     ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a", "-show_entries",

@@ -7,13 +7,10 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
-#include "DataObjects/DVDAsset.h"
 #include "DataObjects/VEZIProject.h"
-#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
-#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "SimulatorModule/SimulatorModule.h"
 #include "SimulatorModule/SimulatorOutputViews.h"
 #include "VEZIProjectDocument.h"
@@ -151,6 +148,29 @@ int displayModeIndex(SimulatorModule& module, int mode)
     return module.displayModePopUpButton()->findData(mode);
 }
 
+// Simulates the 16:9 content (the menu's view or the video's) on the default 4:3 set, where it is
+// letterboxed, and on the 16:9 set, where it fills the picture; the grabs are saved by name.
+void expectOnBothSets(VEZIProjectDocument& document, DVDOID oid, bool video, QRgb colour, const QString& name)
+{
+    simulate(document, oid, video, [&](SimulatorModule& module, QWidget& view) {
+        EXPECT_EQ(module.displayModePopUpButton()->currentData().toInt(), 0) << "the default set is 4:3 pan-scan";
+        const QImage onFourByThree = grabShowing(view, colour);
+        onFourByThree.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-%1-4x3.png").arg(name));
+        expectLetterboxed(onFourByThree, colour, qPrintable(name + QStringLiteral(" on a 4:3 set")));
+
+        module.setSimulatorDisplayMode(displayModeIndex(module, 2));
+        programRunLoop();
+        QImage onWide;
+        programWaitFor([&] {
+            onWide = view.grab().toImage();
+            return pictureArea(onWide, colour).height() > onWide.height() - 4;
+        });
+        onWide.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-%1-16x9.png").arg(name));
+        expectWhole(onWide, colour, qPrintable(name + QStringLiteral(" on a 16:9 set")));
+        module.setSimulatorDisplayMode(displayModeIndex(module, 0));
+    });
+}
+
 } // namespace
 
 TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThreeSet)
@@ -168,23 +188,7 @@ TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThre
     programRunLoop();
     const QRgb white = qRgb(250, 250, 250);
 
-    simulate(*document, menu, false, [&](SimulatorModule& module, QWidget& view) {
-        EXPECT_EQ(module.displayModePopUpButton()->currentData().toInt(), 0) << "the default set is 4:3 pan-scan";
-        const QImage onFourByThree = grabShowing(view, white);
-        onFourByThree.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-menu-4x3.png"));
-        expectLetterboxed(onFourByThree, white, "the menu on a 4:3 set");
-
-        module.setSimulatorDisplayMode(displayModeIndex(module, 2));
-        programRunLoop();
-        QImage onWide;
-        programWaitFor([&] {
-            onWide = view.grab().toImage();
-            return pictureArea(onWide, white).height() > onWide.height() - 4;
-        });
-        onWide.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-menu-16x9.png"));
-        expectWhole(onWide, white, "the menu on a 16:9 set");
-        module.setSimulatorDisplayMode(displayModeIndex(module, 0));
-    });
+    expectOnBothSets(*document, menu, false, white, QStringLiteral("menu"));
 
     // A white 16:9 movie on the track: the title is 16:9 letterbox.
     const QString movie = home.filePath(QStringLiteral("wide.mp4"));
@@ -193,12 +197,8 @@ TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThre
                                             "-frames:v", "60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                                             "yuv420p", movie});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-    DVDOID video = 0, audio = 0;
-    DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &video, &audio, 0, 0, false);
-    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(video));
-    ASSERT_NE(asset, nullptr);
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
+    const DVDOID video = importFile(movie);
+    ASSERT_TRUE(isValidOID(video));
     const DVDOID track = tracks.getDiskTrackID(0);
     if (tracks.getNumTrackVideoStreams(track, false) == 0)
         tracks.createEmptyStreamsForTrack(track);
@@ -206,21 +206,6 @@ TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThre
     programRunLoop();
     ASSERT_EQ(tracks.getTrackAspectRatio(track), 1) << "the 16:9 movie's track is 16:9 letterbox";
 
-    simulate(*document, track, true, [&](SimulatorModule& module, QWidget& view) {
-        const QImage onFourByThree = grabShowing(view, white);
-        onFourByThree.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-title-4x3.png"));
-        expectLetterboxed(onFourByThree, white, "the title on a 4:3 set");
-
-        module.setSimulatorDisplayMode(displayModeIndex(module, 2));
-        programRunLoop();
-        QImage onWide;
-        programWaitFor([&] {
-            onWide = view.grab().toImage();
-            return pictureArea(onWide, white).height() > onWide.height() - 4;
-        });
-        onWide.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-title-16x9.png"));
-        expectWhole(onWide, white, "the title on a 16:9 set");
-        module.setSimulatorDisplayMode(displayModeIndex(module, 0));
-    });
+    expectOnBothSets(*document, track, true, white, QStringLiteral("title"));
     document->setDocumentEdited(false);
 }

@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneAssetViewModules.h"
+#include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDMessage.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -156,7 +157,13 @@ void VEZIInspectorAudioAssetViewModule::refreshAllControls()
     m_SampleSizeText->setText(QString::number(qlonglong(bits)));
     m_BitrateText->setText(VEZIGroupedNumber(ui.getAudioAssetBitRate(a)));
     auto* asset = ui.assetObj(a);
-    m_ChannelsText->setText(asset ? QAVAdditions::numberChannelsString(*asset) : QString());
+    // The channels on the disc; a movie or sound file of more, mixed down to stereo, says from how many.
+    const QString channels = asset ? QAVAdditions::numberChannelsString(*asset) : QString();
+    const auto* movieSound = dynamic_cast<const DVDVimoAudioAsset*>(asset);
+    const uint32_t sourceChannels = movieSound ? movieSound->sourceChannelCount() : 0;
+    m_ChannelsText->setText(sourceChannels > 2 && described && sourceChannels != attributes.channels
+                                ? assetPaneText(QStringLiteral("AssetMixedDownChannels")).arg(channels).arg(sourceChannels)
+                                : channels);
     const int32_t format = ui.getAudioAssetTimeCodeFormat(a);
     m_StartTimecode->setTimecodeFormat(format);
     m_DurationTimecode->setTimecodeFormat(format);

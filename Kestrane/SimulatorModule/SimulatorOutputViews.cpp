@@ -261,6 +261,7 @@ bool SimulatorMenuView::suspendRendering(bool suspend)
 
 void SimulatorMenuView::setOutputDisplayMode(int32_t mode)
 {
+    m_OutputDisplayMode = mode;
     if (mViewingTransform)
         mViewingTransform->setOutputDisplayMode(mode);
 }
@@ -368,8 +369,12 @@ void SimulatorMenuView::hideEvent(QHideEvent* event)
 void SimulatorMenuView::resizeEvent(QResizeEvent* event)
 {
     QAVOpenGLView::resizeEvent(event);
-    if (mViewingTransform)
+    // The window shows the view (and so resizes it) after the set was chosen: the 16:9 menu of a 4:3
+    // set was shown squeezed into it.
+    if (mViewingTransform) {
         mViewingTransform->initWithFrame(viewFrame());
+        mViewingTransform->setOutputDisplayMode(m_OutputDisplayMode);
+    }
     updateBounds();
     scheduleRefresh();
 }

@@ -147,6 +147,8 @@ private:
     std::function<void(DVDOID)> m_ButtonClicked;
     DVDOID mMenuOID = 0;
     VEZIProject* mProject = nullptr;
+    // The set's display mode, kept across the transform's new frames (a new frame starts it at 16:9).
+    int32_t m_OutputDisplayMode = 2;
     bool m_OnScreen = false;
     bool m_RefreshQueued = false;
 };

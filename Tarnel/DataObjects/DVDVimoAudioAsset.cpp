@@ -2,14 +2,17 @@
 
 #include "CoreUtils/FileUtils.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDAssetImportError.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVimoMovieChecks.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Pellador/VimoSamples.h"
+#include "Runtime/Format.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -79,6 +82,20 @@ QString DVDVimoAudioAsset::nameStringForAsset(const QString& path)
 }
 
 namespace {
+// The disc's sound of a movie or sound file is stereo: a file of more channels is mixed down, and the
+// project log says so when it is imported.
+void logMixedDown(DVDProject* project, const QString& path, uint32_t channels)
+{
+    if (channels <= 2 || !project)
+        return;
+    const QString text = DVDAssetImportError::localizedText(QStringLiteral("SoundMixedDownToStereoLog"));
+    if (text.isEmpty())
+        return;
+    const QString entry = Platform::formatString(
+        text, {Platform::FormatArg(QFileInfo(path).fileName()), Platform::FormatArg(QString::number(channels))});
+    DVDDialogManagerInterface::sendLogStringForProject(entry, project, 1, 0, false);
+}
+
 // AC-3 and DTS elementary files belong to their own kinds, also when those refuse them.
 bool isElementaryAudio(const QString& path)
 {
@@ -124,6 +141,7 @@ bool DVDVimoAudioAsset::initWithInfo(DVDProject* project, const QString& name, T
         unRegister();
         return false;
     }
+    logMixedDown(project, file, m_SourceChannels);
     m_EncodedAsset.reset();
     m_CheckedExistingAIFFFiles = false;
     resetConversionState();
@@ -142,11 +160,13 @@ bool DVDVimoAudioAsset::associateWithInfo(const QString& path, const VimoMovieIn
     QElapsedTimer timer;
     timer.start();
     _AudioAttributes attributes = *_audioSpec->attributes(nullptr);
-    if (getAudioAttributesFromFile(path, &attributes, info) != 0)
+    uint32_t sourceChannels = 0;
+    if (getAudioAttributesFromFile(path, &attributes, info, &sourceChannels) != 0)
         return false;
     if (!isValidAssetForProject(getProject(), path, info))
         return false;
     StopAudioConverter();
+    m_SourceChannels = sourceChannels;
     _audioSpec->setAttributes(attributes);
     setEncodedAsset(nullptr);
     m_CheckedExistingAIFFFiles = false;
@@ -161,7 +181,7 @@ bool DVDVimoAudioAsset::associateWithInfo(const QString& path, const VimoMovieIn
 // ===================================================================================== attributes
 
 int32_t DVDVimoAudioAsset::getAudioAttributesFromFile(const QString& path, _AudioAttributes* a,
-                                                      const VimoMovieInfo* reusedInfo)
+                                                      const VimoMovieInfo* reusedInfo, uint32_t* sourceChannels)
 {
     if (!a || DVDVimoAssetUtils::pathHasMpegExtension(path))
         return -1;
@@ -203,16 +223,18 @@ int32_t DVDVimoAudioAsset::getAudioAttributesFromFile(const QString& path, _Audi
     QAVVimoMedia media = nullptr;
     status = firstSoundMedia(movie, &media);
     if (status == 0)
-        status = setBasicAudioDescription(media, a);
+        status = setBasicAudioDescription(media, a, sourceChannels);
     QAVVimoDisposeMovie(movie);
     return status;
 }
 
-int16_t DVDVimoAudioAsset::setBasicAudioDescription(QAVVimoMedia media, _AudioAttributes* a)
+int16_t DVDVimoAudioAsset::setBasicAudioDescription(QAVVimoMedia media, _AudioAttributes* a, uint32_t* sourceChannels)
 {
     QAVVimoSoundDescription description;
     if (int16_t status = QAVVimoGetMediaSoundDescription(media, &description); status != 0)
         return status;
+    if (sourceChannels)
+        *sourceChannels = uint32_t(std::max<int16_t>(description.numChannels, 0));
     a->originalBitsPerSample = uint64_t(std::max<int16_t>(description.sampleSize, 0));
     a->originalSampleRate = uint32_t(std::max(description.sampleRate, 0.0));
     return 0;

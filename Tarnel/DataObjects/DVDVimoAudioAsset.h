@@ -71,9 +71,15 @@ public:
     // ---- Attributes and validity ----
     // 0; -1 for an MPEG extension or a code other than 12 or 14; -2009 no sound track; -2008 no
     // media; or the media layer's status.
+    // sourceChannels, when given, receives the file's own channel count (the disc's sound is stereo
+    // whatever it is).
     static int32_t getAudioAttributesFromFile(const QString& path, _AudioAttributes* attributes,
-                                              const VimoMovieInfo* reusedInfo = nullptr);
-    static int16_t setBasicAudioDescription(QAVVimoMedia media, _AudioAttributes* attributes);
+                                              const VimoMovieInfo* reusedInfo = nullptr,
+                                              uint32_t* sourceChannels = nullptr);
+    static int16_t setBasicAudioDescription(QAVVimoMedia media, _AudioAttributes* attributes,
+                                            uint32_t* sourceChannels = nullptr);
+    // The file's own channel count as last associated (0 before).
+    uint32_t sourceChannelCount() const { return m_SourceChannels; }
     static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
     static bool quickFileTypeValidation(const QString& path);
     static bool isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* info);
@@ -156,6 +162,7 @@ private:
 
     std::shared_ptr<DVDPCMAudioAsset> m_EncodedAsset;
     bool m_CheckedExistingAIFFFiles = false;
+    uint32_t m_SourceChannels = 0;
 
     // Live conversion. The buffers' states, the stop flag and the exit status change under
     // m_BuffMutex and are announced through m_BuffChanged, so that no side waits without bound.

@@ -1,7 +1,10 @@
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIBuildCommands.h"
+#include "DVDUI/HostAPI.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -64,10 +67,20 @@ QString programTestOutputFolder()
     return QDir(dir).absolutePath();
 }
 
+namespace {
+class ProgramEncoderServers : public VEZIHostServices {
+public:
+    void hostWillFinishLaunching() override { HostAPI::hostWillFinishLaunching(); }
+    void hostWillTerminate() override { HostAPI::hostWillTerminate(); }
+};
+} // namespace
+
 void ProgramWindowFixture::SetUp()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server";
+    if (startsEncoderServers())
+        VEZIAppDelegate::setHostServices(std::make_shared<ProgramEncoderServers>());
     if (needsFfmpeg() && QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_TRUE(home.isValid());
@@ -134,11 +147,36 @@ void ProgramWindowFixture::TearDown()
     VEZIShellComponents::setShared(nullptr);
     VEZIWorkspaceTemplateManager::setSharedInstance(nullptr);
     Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("LaunchAction"));
+    if (startsEncoderServers())
+        VEZIAppDelegate::setHostServices(nullptr);
+}
+
+DVDOID ProgramWindowFixture::importFile(const QString& path)
+{
+    VEZIProject& project = *document->project();
+    DVDOID assetID = 0, unused = 0;
+    DVDAssetFolderInterface(project).newAssetInMainFolder(path, &assetID, &unused, 0, 0, false);
+    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
+    EXPECT_NE(asset, nullptr) << path.toStdString();
+    if (!asset)
+        return 0;
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
+        asset->doParse();
+    return assetID;
+}
+
+void ProgramWindowFixture::build(const QString& folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    panels->chosenFiles = {folder};
+    panels->alerts.clear();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
 }
 
 DVDOID ProgramWindowFixture::importMovie(int frames, bool pal)
 {
-    VEZIProject& project = *document->project();
     const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
@@ -148,15 +186,7 @@ DVDOID ProgramWindowFixture::importMovie(int frames, bool pal)
                   "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
                   "4:3", movie});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-    DVDOID assetID = 0, unused = 0;
-    DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
-    auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
-    EXPECT_NE(asset, nullptr);
-    if (!asset)
-        return 0;
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
-    return assetID;
+    return importFile(movie);
 }
 
 DVDOID ProgramWindowFixture::movieTrack(int frames, bool pal)

@@ -52,6 +52,9 @@ protected:
     virtual bool resizesWindow() const { return true; }
     // The shape clicked in the first-launch dialog (-1: none, the dialog's own).
     virtual int firstLaunchPictureShape() const { return -1; }
+    // Whether the program starts its encoder servers, as it does outside the tests (a build that
+    // converts a movie's sound or video needs them).
+    virtual bool startsEncoderServers() const { return false; }
 
     // The program starts with the files (none: a new project) as from the command line.
     void launch(const QStringList& files);
@@ -60,6 +63,11 @@ protected:
     // The document's workspace and window become the fixture's, the window shown and active.
     void adopt(VEZIProjectDocument* document);
 
+    // The file imported into the main asset folder and parsed; the id of its (first) asset, 0 when
+    // none was made.
+    DVDOID importFile(const QString& path);
+    // Disc > Build… into the folder (made first), which must succeed.
+    void build(const QString& folder);
     // A movie asset of the frames made now by ffmpeg and parsed: PAL 720x576 at 25 fps with GOPs of
     // 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed GOPs, 4:3. Its id, 0 when it failed.
     DVDOID importMovie(int frames, bool pal);

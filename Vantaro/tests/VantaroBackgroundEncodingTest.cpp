@@ -7,7 +7,6 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
-#include "DVDUI/HostAPI.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -27,24 +26,9 @@
 
 namespace {
 
-class EncoderServices : public VEZIHostServices {
-public:
-    void hostWillFinishLaunching() override { HostAPI::hostWillFinishLaunching(); }
-    void hostWillTerminate() override { HostAPI::hostWillTerminate(); }
-};
-
 class ProgramBackgroundEncoding : public ProgramWindowFixture {
 protected:
-    void SetUp() override
-    {
-        VEZIAppDelegate::setHostServices(std::make_shared<EncoderServices>());
-        ProgramWindowFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        ProgramWindowFixture::TearDown();
-        VEZIAppDelegate::setHostServices(nullptr);
-    }
+    bool startsEncoderServers() const override { return true; }
 
     // The mode chosen in Preferences > Encoding and applied, as the author does it.
     void chooseEncodingMode(int mode)

@@ -174,6 +174,25 @@ TEST_F(AssetPanesTest, AResampledSoundSaysFromWhatRate)
     }
 }
 
+// A 5.1 sound, which the disc takes as stereo, says from how many channels it was mixed down; a
+// stereo one shows its 2 alone.
+TEST_F(AssetPanesTest, AMixedDownSoundSaysFromHowManyChannels)
+{
+    const std::pair<const char*, QString> cases[] = {{"5.1", "2 (mixed down from 6)"}, {"stereo", "2"}};
+    for (const auto& [layout, shown] : cases) {
+        SCOPED_TRACE(layout);
+        const QString file = path(QStringLiteral("tone-%1.wav").arg(QLatin1String(layout)));
+        ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
+                                                 "-af", QStringLiteral("aformat=channel_layouts=%1").arg(QLatin1String(layout)),
+                                                 "-c:a", "pcm_s16le", file}));
+        const DVDOID audio = add(file, true);
+        ASSERT_TRUE(isValidOID(audio));
+        auto* pane = paneFor<VEZIInspectorAudioAssetViewModule>(audio);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->channelsText()->text(), shown);
+    }
+}
+
 TEST_F(AssetPanesTest, PicturePaneShowsSizeAndPreview)
 {
     QImage image(320, 240, QImage::Format_RGB32);

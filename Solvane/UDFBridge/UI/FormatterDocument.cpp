@@ -142,7 +142,10 @@ void FormatterDocument::setFromProject(const FormatterProjectInfo& project)
     r.setDiscCopyrightManagement(project.cssProtection);
     r.setDiscCGMS(project.copyGeneration == 1 ? FourCC("ONE ") : project.copyGeneration == 2 ? FourCC("PROH")
                                                                                             : FourCC("PERM"));
-    r.setDiscCSS(project.copyrightProtection != 0 ? FourCC("ON  ") : FourCC("OFF "));
+    // "CopyrightProtection" 0 is "Format for CSS", and the disc is formatted for it only with copyright
+    // management on and no copy permitted (the inspector offers it only then).
+    const bool formatsForCSS = project.copyrightProtection == 0 && project.cssProtection && project.copyGeneration == 2;
+    r.setDiscCSS(formatsForCSS ? FourCC("ON  ") : FourCC("OFF "));
     switch (project.macrovisionLevel) {
     case 1: r.setMacrovisionLevel(FourCC("TYP1")); break;
     case 2: r.setMacrovisionLevel(FourCC("TYP2")); break;

@@ -3,9 +3,13 @@
 // layer-break pop-up with its per-track submenus. Alerts are answered by a timer, never by hand.
 #include "UDFBridge/UI/FormatterWindow.h"
 
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
 #include "Burning/Devices/COutputDevice.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "Glaze/Glaze.h"
 #include "UDFBridge/UI/FormatterDocument.h"
+#include "UDFBridge/UI/FormatterProjectInfo.h"
 #include "UDFBuilder/Formatter/CDVDFormatter.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 
@@ -181,6 +185,42 @@ TEST_F(FormatterWindowTest, CopyrightManagementWithAVideoTSFolderOffersCSSOnlyWh
     EXPECT_EQ(doc.record()->discCSS(), FourCC("OFF "));
     EXPECT_FALSE(window.mCSSButton->isEnabled());
     EXPECT_FALSE(window.mCGMSButton->isEnabled());
+}
+
+// What a disc's build leaves in its layout file is what the window shows when the folder is formatted:
+// a new disc ("Don't Format for CSS", no copyright management) shows CSS unticked, and so does one with
+// copyright management whose copies are permitted; only "Format for CSS" with no copy permitted ticks it.
+TEST_F(FormatterWindowTest, TheBuiltDiscsCSSSettingIsWhatTheWindowShows)
+{
+    const struct {
+        bool management;
+        uint32_t copyGeneration, copyrightProtection;
+        bool ticked;
+    } cases[] = {{false, 0, 1, false}, {true, 0, 0, false}, {true, 2, 1, false}, {true, 2, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copyrightProtection);
+        DiscFixture disc;
+        DVDDiskInterface settings(*disc.project);
+        settings.setDiskCSSProtection(c.management);
+        settings.setDiskCopyGeneration(c.copyGeneration);
+        settings.setDiskCopyrightProtection(c.copyrightProtection);
+        const QString build = videoTSFolder(dir);
+        settings.setLastBuildPath(build);
+        FormatterProjectInfo info = FormatterProjectInfo::fromProject(*disc.project, dir.filePath(QStringLiteral("Disc.qavproj")));
+        {
+            // The build's own document, without a window, writes the layout file as it closes.
+            FormatterDocument built;
+            built.setFromProject(info);
+            ASSERT_TRUE(built.close());
+        }
+        FormatterDocument formatted;
+        formatted.setWithUI(true);
+        formatted.setFromProject(info);
+        FormatterWindow window(formatted);
+        EXPECT_EQ(window.mCSSButton->isChecked(), c.ticked);
+        EXPECT_EQ(formatted.record()->discCSS(), c.ticked ? FourCC("ON  ") : FourCC("OFF "));
+        EXPECT_EQ(window.mEnableCopyRightCheckbox->isChecked(), c.management);
+    }
 }
 
 TEST_F(FormatterWindowTest, CancellingTheAnalogueProtectionAlertLeavesCopyrightManagementAsItWas)

@@ -121,7 +121,7 @@ TEST_F(FormatterDocumentTest, FillingFromAProjectMapsEverySetting)
     info.numberOfSides = 2;
     info.diskSide = 1;
     info.copyGeneration = 2;
-    info.copyrightProtection = 1;
+    info.copyrightProtection = 0; // "Format for CSS"
     info.macrovisionLevel = 3;
     info.cssProtection = true;
     info.seamlessLayerBreak = true;
@@ -144,6 +144,26 @@ TEST_F(FormatterDocumentTest, FillingFromAProjectMapsEverySetting)
     EXPECT_TRUE(r.seamlessLayerBreak());
     EXPECT_TRUE(doc.isProjectHD());
     EXPECT_TRUE(doc.weHaveLegitProjectInfo());
+
+    // CSS is formatted for "Format for CSS" (0) only with copyright management on and no copy permitted;
+    // a new disc's "Don't Format for CSS" (1) is no CSS whatever else is set.
+    const struct {
+        uint32_t copyrightProtection;
+        bool management;
+        uint32_t copyGeneration;
+        uint32_t css;
+    } protections[] = {{1, false, 0, FourCC("OFF ")}, {1, true, 2, FourCC("OFF ")}, {0, true, 2, FourCC("ON  ")},
+                       {0, false, 2, FourCC("OFF ")}, {0, true, 1, FourCC("OFF ")}, {0, false, 0, FourCC("OFF ")}};
+    for (const auto& c : protections) {
+        FormatterDocument protectedDoc;
+        FormatterProjectInfo protectedInfo;
+        protectedInfo.copyrightProtection = c.copyrightProtection;
+        protectedInfo.cssProtection = c.management;
+        protectedInfo.copyGeneration = c.copyGeneration;
+        protectedDoc.setFromProject(protectedInfo);
+        EXPECT_EQ(protectedDoc.record()->discCSS(), c.css)
+            << c.copyrightProtection << " " << c.management << " " << c.copyGeneration;
+    }
 
     // No last build path: the compiler folder of the user defaults.
     const QString compilerFolder = dir.path() + QStringLiteral("/compiler");

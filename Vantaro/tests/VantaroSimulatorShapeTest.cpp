@@ -1,0 +1,211 @@
+// Widescreen in the simulator, in the running program: after a 16:9 first launch the new menu and a
+// track holding a 16:9 movie are 16:9 letterbox. Simulated on the simulator's default set (4:3
+// pan-scan), each shows letterboxed: black bands above and below, the picture 16:9 wide in between;
+// on the 16:9 set it fills the picture. The picture is a flat colour (the menus' background colour, a
+// white movie), so the measure is where the colour is, not what a font draws.
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "SimulatorModule/SimulatorModule.h"
+#include "SimulatorModule/SimulatorOutputViews.h"
+#include "VEZIProjectDocument.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QProcess>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class ProgramSimulatorShape : public ProgramWindowFixture {
+protected:
+    int firstLaunchPictureShape() const override { return 1; }
+};
+
+// Where a picture of a flat colour shows in a grab of the simulator's view: the rows and columns
+// through the middle whose pixels are near the colour.
+struct PictureArea {
+    int top = -1, bottom = -1, left = -1, right = -1; // inclusive; -1 when the colour is nowhere
+    int height() const { return top < 0 ? 0 : bottom - top + 1; }
+    int width() const { return left < 0 ? 0 : right - left + 1; }
+};
+
+bool near(QRgb pixel, QRgb colour)
+{
+    return std::abs(qRed(pixel) - qRed(colour)) < 24 && std::abs(qGreen(pixel) - qGreen(colour)) < 24 &&
+           std::abs(qBlue(pixel) - qBlue(colour)) < 24;
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) < 12 && qGreen(pixel) < 12 && qBlue(pixel) < 12;
+}
+
+PictureArea pictureArea(const QImage& grab, QRgb colour)
+{
+    const QImage image = grab.convertToFormat(QImage::Format_RGB32);
+    PictureArea area;
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    for (int y = 0; y < image.height(); ++y)
+        if (near(image.pixel(midX, y), colour)) {
+            if (area.top < 0)
+                area.top = y;
+            area.bottom = y;
+        }
+    for (int x = 0; x < image.width(); ++x)
+        if (near(image.pixel(x, midY), colour)) {
+            if (area.left < 0)
+                area.left = x;
+            area.right = x;
+        }
+    return area;
+}
+
+// Whether the band of rows [from, to) is black across the middle column and a quarter in.
+bool blackRows(const QImage& grab, int from, int to)
+{
+    const QImage image = grab.convertToFormat(QImage::Format_RGB32);
+    for (int y = std::max(0, from); y < std::min(image.height(), to); ++y)
+        for (int x : {image.width() / 4, image.width() / 2, 3 * image.width() / 4})
+            if (!isBlack(image.pixel(x, y)))
+                return false;
+    return true;
+}
+
+// Opens Project > Simulate on the object, waits until the view that plays shows the colour, runs the
+// check inside the running window and closes it as the user does.
+void simulate(VEZIProjectDocument& document, DVDOID oid, bool video,
+              const std::function<void(SimulatorModule&, QWidget& view)>& check)
+{
+    bool checked = false;
+    QTimer::singleShot(0, qApp, [&] {
+        SimulatorModule* module = nullptr;
+        programWaitFor([&] {
+            module = SimulatorModule::runningModule();
+            QWidget* view = !module ? nullptr : video ? static_cast<QWidget*>(module->videoView()) : module->menuView();
+            return view && view->isVisible();
+        });
+        if (module) {
+            QWidget* view = video ? static_cast<QWidget*>(module->videoView()) : module->menuView();
+            check(*module, *view);
+            checked = true;
+            module->window()->close();
+        }
+    });
+    EXPECT_TRUE(SimulatorModule::simulateItemWithOID(oid, &document));
+    EXPECT_TRUE(checked) << "the simulator showed no view";
+}
+
+// The grab once the view's picture shows the colour (the first pictures of a view may be empty).
+QImage grabShowing(QWidget& view, QRgb colour)
+{
+    QImage shot;
+    programWaitFor([&] {
+        shot = view.grab().toImage();
+        return pictureArea(shot, colour).height() > shot.height() / 4;
+    });
+    return shot;
+}
+
+// A 4:3 set shows a 16:9 picture letterboxed: its full width, 9/16 of it high, centred, black above
+// and below; a 16:9 set shows it whole.
+void expectLetterboxed(const QImage& shot, QRgb colour, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(shot.isNull());
+    const PictureArea area = pictureArea(shot, colour);
+    const double expected = shot.width() * 9.0 / 16.0;
+    EXPECT_NEAR(area.height(), expected, 3) << "a 16:9 picture's height on a 4:3 set, " << shot.width() << " x "
+                                            << shot.height();
+    EXPECT_NEAR(area.width(), shot.width(), 3);
+    const int band = int((shot.height() - expected) / 2);
+    EXPECT_NEAR(area.top, band, 3) << "centred";
+    EXPECT_TRUE(blackRows(shot, 0, band - 2)) << "black above";
+    EXPECT_TRUE(blackRows(shot, shot.height() - band + 2, shot.height())) << "black below";
+}
+
+void expectWhole(const QImage& shot, QRgb colour, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(shot.isNull());
+    const PictureArea area = pictureArea(shot, colour);
+    EXPECT_NEAR(area.height(), shot.height(), 3) << "a 16:9 picture on a 16:9 set";
+    EXPECT_NEAR(area.width(), shot.width(), 3);
+    EXPECT_NEAR(double(shot.width()) / shot.height(), 16.0 / 9.0, 0.02) << "the 16:9 set's picture";
+}
+
+// The display-mode pop-up's item for the mode (0 4:3 pan-scan, 1 4:3 letterbox, 2 16:9).
+int displayModeIndex(SimulatorModule& module, int mode)
+{
+    return module.displayModePopUpButton()->findData(mode);
+}
+
+// Simulates the 16:9 content (the menu's view or the video's) on the default 4:3 set, where it is
+// letterboxed, and on the 16:9 set, where it fills the picture; the grabs are saved by name.
+void expectOnBothSets(VEZIProjectDocument& document, DVDOID oid, bool video, QRgb colour, const QString& name)
+{
+    simulate(document, oid, video, [&](SimulatorModule& module, QWidget& view) {
+        EXPECT_EQ(module.displayModePopUpButton()->currentData().toInt(), 0) << "the default set is 4:3 pan-scan";
+        const QImage onFourByThree = grabShowing(view, colour);
+        onFourByThree.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-%1-4x3.png").arg(name));
+        expectLetterboxed(onFourByThree, colour, qPrintable(name + QStringLiteral(" on a 4:3 set")));
+
+        module.setSimulatorDisplayMode(displayModeIndex(module, 2));
+        programRunLoop();
+        QImage onWide;
+        programWaitFor([&] {
+            onWide = view.grab().toImage();
+            return pictureArea(onWide, colour).height() > onWide.height() - 4;
+        });
+        onWide.save(programTestOutputFolder() + QStringLiteral("/simulator-wide-%1-16x9.png").arg(name));
+        expectWhole(onWide, colour, qPrintable(name + QStringLiteral(" on a 16:9 set")));
+        module.setSimulatorDisplayMode(displayModeIndex(module, 0));
+    });
+}
+
+} // namespace
+
+TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThreeSet)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDMenuInterface menus(project);
+    DVDTrackInterface tracks(project);
+    disc.setNTSC(1);
+    ASSERT_GE(disc.getNumDiskMenus(), 1u);
+    const DVDOID menu = disc.getDiskMenuID(0);
+    ASSERT_EQ(menus.getMenuAspectRatio(menu), 1) << "a 16:9 first launch makes a 16:9 letterbox menu";
+    // The menu's picture is the menus' default background colour, white here.
+    VEZIUserPreferences().setMenuDefaultBackgroundColor(VEZIColor::fromRGB255(250, 250, 250));
+    programRunLoop();
+    const QRgb white = qRgb(250, 250, 250);
+
+    expectOnBothSets(*document, menu, false, white, QStringLiteral("menu"));
+
+    // A white 16:9 movie on the track: the title is 16:9 letterbox.
+    const QString movie = home.filePath(QStringLiteral("wide.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0xfafafa:size=320x180:rate=30000/1001",
+                                            "-frames:v", "60", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                            "yuv420p", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    const DVDOID video = importFile(movie);
+    ASSERT_TRUE(isValidOID(video));
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, video, true, false);
+    programRunLoop();
+    ASSERT_EQ(tracks.getTrackAspectRatio(track), 1) << "the 16:9 movie's track is 16:9 letterbox";
+
+    expectOnBothSets(*document, track, true, white, QStringLiteral("title"));
+    document->setDocumentEdited(false);
+}

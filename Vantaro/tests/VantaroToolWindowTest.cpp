@@ -1,7 +1,8 @@
 // The inspector as a tool window of the project window: the window system is told it belongs to the
 // project window (so a window manager keeps it above that window), it opens beside the window and
 // never over its menu bar, it keeps what it shows and its size while Preferences has the keyboard,
-// and the project window's shortcuts (Ctrl+S) answer while the inspector has the keyboard.
+// the project window's shortcuts (Ctrl+S) answer while the inspector has the keyboard, and it goes
+// with the last project and comes back with the next.
 
 #include "ProgramWindowFixture.h"
 
@@ -10,6 +11,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 
 #include <QAbstractSpinBox>
@@ -125,6 +127,38 @@ TEST_F(ProgramInspectorWindow, CtrlSSavesTheProjectWhileTheInspectorHasTheKeyboa
     ASSERT_TRUE(programWaitFor([&] { return QFileInfo::exists(panels->savePath); }, 20000))
         << "Ctrl+S in the inspector saved the project";
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(ProgramInspectorWindow, GoesWithTheLastProjectAndComesBackWithTheNextProjectWindow)
+{
+    VEZIInspectorControllerModule& inspector = openInspector();
+    QAction* close = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove(u'&') == QLatin1String("File"))
+            for (QAction* item : top->menu()->actions())
+                if (item->text() == QLatin1String("Close"))
+                    close = item;
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    programRunLoop(300);
+    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().documents().isEmpty());
+    document = nullptr;
+    window = nullptr;
+    // No empty inspector (nor any other window) is left on the screen.
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->windowTitle() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')';
+    EXPECT_EQ(shown.join(u',').toStdString(), "");
+    EXPECT_FALSE(inspector.isVisible());
+
+    // The next project's window takes it back, as its own tool window.
+    VEZIDocumentController::sharedDocumentController().newDocument();
+    ASSERT_EQ(VEZIDocumentController::sharedDocumentController().documents().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().documents().first()));
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); })) << "the inspector comes back";
+    EXPECT_EQ(inspector.window()->parentWidget(), window);
+    EXPECT_EQ(inspector.projectDocument(), document);
 }
 
 } // namespace

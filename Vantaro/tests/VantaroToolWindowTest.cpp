@@ -1,14 +1,18 @@
 // The inspector as a tool window of the project window: the window system is told it belongs to the
 // project window (so a window manager keeps it above that window), it opens beside the window and
 // never over its menu bar, it keeps what it shows and its size while Preferences has the keyboard,
-// the project window's shortcuts (Ctrl+S) answer while the inspector has the keyboard, and it goes
+// the project window's shortcuts (Ctrl+S) answer while the inspector has the keyboard, Ctrl+Z in a
+// field undoes its own typing while the edit lasts and the project's step after it, and it goes
 // with the last project and comes back with the next.
 
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Glaze/Glaze.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "VEZIDocumentController.h"
@@ -127,6 +131,52 @@ TEST_F(ProgramInspectorWindow, CtrlSSavesTheProjectWhileTheInspectorHasTheKeyboa
     ASSERT_TRUE(programWaitFor([&] { return QFileInfo::exists(panels->savePath); }, 20000))
         << "Ctrl+S in the inspector saved the project";
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(ProgramInspectorWindow, CtrlZInAFieldUndoesTheTypingNotEndedThenTheProjectsStep)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    VEZIInspectorControllerModule& inspector = openInspector();
+    QWidget* panel = inspector.window();
+    ASSERT_TRUE(programWaitFor([&] { return !shownName(panel).isEmpty(); })) << "the inspector shows the disc";
+    Glaze::TextField* field = nullptr;
+    for (Glaze::TextField* f : panel->findChildren<Glaze::TextField*>(QStringLiteral("Name")))
+        if (f->isVisible())
+            field = f;
+    ASSERT_NE(field, nullptr);
+    MethodsFromInterfaceLayer layer(*document->project());
+    const DVDOID disc = DVDDiskInterface(*document->project()).getDiskID();
+    const QString before = layer.getPropertyName(disc);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    field->setFocus();
+    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
+    // Keys through the X server, to the inspector's window.
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        programRunLoop(150);
+    };
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "30", "Other"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(programWaitFor([&] { return layer.getPropertyName(disc) != before; })) << "Return stores the name";
+    const QString renamed = field->text();
+
+    // Typing not ended yet is the field's own to undo; the project keeps its name.
+    xdotool({"type", "Z"});
+    ASSERT_EQ(field->text(), renamed + u'Z');
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return field->text() == renamed; })) << field->text().toStdString();
+    EXPECT_NE(layer.getPropertyName(disc), before);
+
+    // With no typing of its own left, Ctrl+Z is the project's Undo: the name typed before Return goes.
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return layer.getPropertyName(disc) == before; }))
+        << "the project's name: " << layer.getPropertyName(disc).toStdString();
+    EXPECT_TRUE(programWaitFor([&] { return field->text() == before; })) << field->text().toStdString();
 }
 
 TEST_F(ProgramInspectorWindow, GoesWithTheLastProjectAndComesBackWithTheNextProjectWindow)

@@ -145,10 +145,11 @@ QLineEdit* typingField(QObject* widget)
 }
 
 // Once a field's edit has ended (Return, or the keyboard gone elsewhere), its typing is the project's
-// change and undoes as the project's step: the field keeps no steps of its own.
-void dropTypingSteps(QLineEdit* field)
+// change and undoes as the project's step: the field keeps no steps of its own. This happens after the
+// field has taken the key or the focus change (its owner stores what it holds then), in the next turn.
+void dropTypingStepsOnce(QLineEdit* field)
 {
-    if (!field || (!field->isUndoAvailable() && !field->isRedoAvailable()) || !field->inputMask().isEmpty())
+    if ((!field->isUndoAvailable() && !field->isRedoAvailable()) || !field->inputMask().isEmpty())
         return;
     const int cursor = field->cursorPosition();
     const int start = field->selectionStart();
@@ -159,6 +160,12 @@ void dropTypingSteps(QLineEdit* field)
         field->setSelection(start, int(length));
     else
         field->setCursorPosition(cursor);
+}
+
+void dropTypingSteps(QLineEdit* field)
+{
+    if (field)
+        QMetaObject::invokeMethod(field, [field] { dropTypingStepsOnce(field); }, Qt::QueuedConnection);
 }
 
 // A shortcut about to fire validates its item first (Qt triggers enabled items only); after what

@@ -3,13 +3,11 @@
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/PMR/PMR.h"
 #include "DVDUI/HostAPI.h"
-#include "DataObjects/DVDProject.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "Debugging/_NotificationCenter.h"
 #include "Glaze/GlazeRegion.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
-#include "Runtime/NotificationCenter.h"
 #include "Runtime/UserDefaults.h"
 #include "VEZIDocumentController.h"
 
@@ -172,17 +170,11 @@ int run(QApplication& app, const QStringList& files)
         // question cancelled, or "LaunchAction" 1).
         if (VEZIDocumentController::sharedDocumentController().documents().isEmpty())
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        // Nor is there one once the last project has closed (File > Close; its window's close button
-        // quits as Quit does): the program ends, unless another project opened in the same turn (a
-        // revert, a file opened in place of the untitled project).
-        Platform::ObserverGroup projects(&app);
-        projects.add(DVDProjectDidCloseNotification, nullptr, [&app](const Platform::Notification&) {
-            QTimer::singleShot(0, &app, [] {
-                if (VEZIDocumentController::sharedDocumentController().documents().isEmpty())
-                    QCoreApplication::quit();
-            });
-        });
+        // Nor is there one once File > Close has closed the last project (its window's close button
+        // quits as Quit does): the program ends.
+        VEZIAppDelegate::setLastProjectClosedHandler([&app] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
         result = app.exec();
+        VEZIAppDelegate::setLastProjectClosedHandler(nullptr);
         delegate.applicationWillTerminate();
     }
     SleepRequestsDisruptor::deleteSleepRequestsDisruptor();

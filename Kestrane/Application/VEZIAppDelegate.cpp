@@ -96,6 +96,12 @@ std::function<bool(const QUrl&)>& urlOpener()
     return opener;
 }
 
+std::function<void()>& lastProjectClosedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 Platform::Bundle& kestrane()
 {
     return Platform::Bundle::named(QStringLiteral("Kestrane"));
@@ -266,6 +272,11 @@ void VEZIAppDelegate::setHostServices(std::shared_ptr<VEZIHostServices> services
 void VEZIAppDelegate::setURLOpener(std::function<bool(const QUrl&)> opener)
 {
     urlOpener() = std::move(opener);
+}
+
+void VEZIAppDelegate::setLastProjectClosedHandler(std::function<void()> handler)
+{
+    lastProjectClosedHandler() = std::move(handler);
 }
 
 // ---- Launch and termination ----
@@ -551,6 +562,8 @@ void VEZIAppDelegate::buildMenus()
         if (VEZIProjectDocument* document = controller().currentDocument(); document && document->canCloseDocument()) {
             document->close();
             controller().removeDocument(document);
+            if (controller().documents().isEmpty() && lastProjectClosedHandler())
+                lastProjectClosedHandler()();
         }
     });
     item->setShortcut(QKeySequence::Close);

@@ -1103,8 +1103,10 @@ TEST_P(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunc
     EXPECT_TRUE(waitFor([&] { return slideshows(mine) > before; })) << before << " " << slideshows(mine);
     EXPECT_TRUE(waitFor([&] { return copies().isEmpty(); })) << copies().join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(bundle));
-    key(QStringLiteral("ctrl+q"));
-    ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
+    // File > Close of the saved project, the last one open: nothing is left to reach the program
+    // through, and it ends.
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(waitForExit()) << "Close left the program running or asked something; " << context();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(assertionLines().isEmpty()) << assertionLines().join(u'\n').toStdString();
 }

@@ -172,7 +172,7 @@ protected:
     void startWindowManager()
     {
         // Not yet a walk that passes every time: under openbox the keyboard now and then stays with a
-        // box that has gone (the format's result box, the reopened project's Quit), 2 runs in 8.
+        // box that has gone (the format's result box, the reopened project's Quit), 2 runs in 9.
         if (!qEnvironmentVariableIsSet("VANTARO_WALK_UNDER_OPENBOX"))
             GTEST_SKIP() << "the walk under openbox runs when VANTARO_WALK_UNDER_OPENBOX is set";
         for (const char* tool : {"openbox", "xprop"})

@@ -170,7 +170,11 @@ int run(QApplication& app, const QStringList& files)
         // question cancelled, or "LaunchAction" 1).
         if (VEZIDocumentController::sharedDocumentController().documents().isEmpty())
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        // Nor is there one once File > Close has closed the last project (its window's close button
+        // quits as Quit does): the program ends.
+        VEZIAppDelegate::setLastProjectClosedHandler([&app] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
         result = app.exec();
+        VEZIAppDelegate::setLastProjectClosedHandler(nullptr);
         delegate.applicationWillTerminate();
     }
     SleepRequestsDisruptor::deleteSleepRequestsDisruptor();

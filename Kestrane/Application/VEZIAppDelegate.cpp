@@ -58,6 +58,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QAbstractSpinBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -91,6 +94,12 @@ std::function<bool(const QUrl&)>& urlOpener()
 {
     static std::function<bool(const QUrl&)> opener;
     return opener;
+}
+
+std::function<void()>& lastProjectClosedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
 }
 
 Platform::Bundle& kestrane()
@@ -131,8 +140,44 @@ void scheduleToolbarValidation(QWidget* widget)
                                                  QStringLiteral("validateVisibleItems"));
 }
 
+// The one-line field that takes a widget's typing: a line edit, or a spin box's own field.
+QLineEdit* typingField(QObject* widget)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return spin->findChild<QLineEdit*>();
+    return nullptr;
+}
+
+// Once a field's edit has ended (Return, or the keyboard gone elsewhere), its typing is the project's
+// change and undoes as the project's step: the field keeps no steps of its own. This happens after the
+// field has taken the key or the focus change (its owner stores what it holds then), in the next turn.
+void dropTypingStepsOnce(QLineEdit* field)
+{
+    if ((!field->isUndoAvailable() && !field->isRedoAvailable()) || !field->inputMask().isEmpty())
+        return;
+    const int cursor = field->cursorPosition();
+    const int start = field->selectionStart();
+    const qsizetype length = field->selectedText().size();
+    const QSignalBlocker quiet(field);
+    field->setText(field->text()); // the same text, without its undo history
+    if (start >= 0)
+        field->setSelection(start, int(length));
+    else
+        field->setCursorPosition(cursor);
+}
+
+void dropTypingSteps(QLineEdit* field)
+{
+    if (field)
+        QMetaObject::invokeMethod(field, [field] { dropTypingStepsOnce(field); }, Qt::QueuedConnection);
+}
+
 // A shortcut about to fire validates its item first (Qt triggers enabled items only); after what
-// a key or a click did, the window's toolbar buttons follow the new state.
+// a key or a click did, the window's toolbar buttons follow the new state. A text field takes Undo
+// and Redo only for steps of its own typing; otherwise the keys are Edit > Undo and Redo, which reach
+// the project (a line edit takes them always, and undid its ended typing while the project kept it).
 class ShortcutValidator : public QObject {
 public:
     explicit ShortcutValidator(VEZIAppDelegate* delegate) : m_delegate(delegate) {}
@@ -145,8 +190,25 @@ public:
             auto* key = static_cast<QKeyEvent*>(event);
             if (!key->isAutoRepeat())
                 m_delegate->validateItemsForShortcut(QKeySequence(key->keyCombination()));
+            if (QLineEdit* field = typingField(watched); field && !field->isReadOnly()) {
+                const bool undo = key->matches(QKeySequence::Undo), redo = key->matches(QKeySequence::Redo);
+                if ((undo && !field->isUndoAvailable()) || (redo && !field->isRedoAvailable())) {
+                    key->ignore();
+                    return true;
+                }
+            }
             break;
         }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                dropTypingSteps(typingField(watched));
+            break;
+        }
+        case QEvent::FocusOut:
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                dropTypingSteps(typingField(watched));
+            break;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonRelease:
             scheduleToolbarValidation(VEZIAppDelegate::chainWindow());
@@ -210,6 +272,11 @@ void VEZIAppDelegate::setHostServices(std::shared_ptr<VEZIHostServices> services
 void VEZIAppDelegate::setURLOpener(std::function<bool(const QUrl&)> opener)
 {
     urlOpener() = std::move(opener);
+}
+
+void VEZIAppDelegate::setLastProjectClosedHandler(std::function<void()> handler)
+{
+    lastProjectClosedHandler() = std::move(handler);
 }
 
 // ---- Launch and termination ----
@@ -495,6 +562,8 @@ void VEZIAppDelegate::buildMenus()
         if (VEZIProjectDocument* document = controller().currentDocument(); document && document->canCloseDocument()) {
             document->close();
             controller().removeDocument(document);
+            if (controller().documents().isEmpty() && lastProjectClosedHandler())
+                lastProjectClosedHandler()();
         }
     });
     item->setShortcut(QKeySequence::Close);

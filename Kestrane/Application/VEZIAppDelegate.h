@@ -184,6 +184,8 @@ public:
 
     // What opens help documents and web addresses (QDesktopServices by default; tests record).
     static void setURLOpener(std::function<bool(const QUrl&)> opener);
+    // What File > Close does once it has closed the last project (the program ends; nothing when unset).
+    static void setLastProjectClosedHandler(std::function<void()> handler);
 
     // ---- Accessors ----
     void setBouncyBouncy(bool on) { m_doBouncyBouncy = on; }

@@ -114,11 +114,13 @@ void VEZIInspectorControllerModule::toggleWindow()
         showWindow();
         return;
     }
+    m_showWithNextProject = false;
     orderOutWindows();
 }
 
 void VEZIInspectorControllerModule::showWindow()
 {
+    m_showWithNextProject = false;
     if (isVisible())
         return;
     updateDocument();
@@ -415,11 +417,18 @@ void VEZIInspectorControllerModule::windowDidBecomeMain(QWidget* window)
         return;
     setDocument(project);
     attachToProjectWindow(window);
+    if (m_showWithNextProject)
+        showWindow();
 }
 
 void VEZIInspectorControllerModule::projectIsClosing(const Platform::Notification& note)
 {
     if (m_document && m_document->project() && note.object == static_cast<const DVDProject*>(m_document->project())) {
+        // An inspector of no project is an empty strip: the panels go with their project and come back
+        // with the next project window that becomes main. The closing project's saved state still
+        // says they were shown.
+        m_showWithNextProject = m_showWithNextProject || isVisible();
+        orderOutWindows();
         setDocument(nullptr);
         attachToProjectWindow(nullptr);
     }
@@ -446,11 +455,13 @@ QVariantMap VEZIInspectorControllerModule::configurationDictionary()
 {
     return {{kClassKey, QStringLiteral("VEZIInspectorControllerModule")},
             {kGeometryKey, geometryConfigurationDictionary()},
-            {kVisibleKey, isVisible()}};
+            {kVisibleKey, isVisible() || m_showWithNextProject}};
 }
 
 void VEZIInspectorControllerModule::applyConfigurationDictionary(const QVariantMap& dictionary)
 {
+    // The opened project's own state decides.
+    m_showWithNextProject = false;
     takeGeometryConfigurationFromDictionary(dictionary.value(kGeometryKey).toMap());
     if (dictionary.value(kVisibleKey).toBool())
         showWindow();

@@ -82,5 +82,7 @@ private:
     QPointer<QWidget> m_projectWindow;
     QMetaObject::Connection m_projectWindowGone;
     bool m_placed = false;
+    // The panels were shown when their project closed: the next project window to become main shows them.
+    bool m_showWithNextProject = false;
     Platform::ObserverGroup m_observers{this};
 };

@@ -1,7 +1,8 @@
 // Renaming an asset in the assets bin with the mouse, through the window system's own events
 // (xdotool): the first click on the asset the import left selected renames nothing; a slow second
 // click on the name renames it; a right click after that click opens the bin's menu and no rename,
-// and a second press on the name dragged away renames nothing.
+// a second press on the name dragged away renames nothing, and neither does the click that gives the
+// window the keyboard back (after which Delete deletes the asset).
 
 #include "ProgramWindowFixture.h"
 
@@ -92,6 +93,30 @@ TEST_F(ProgramAssetRename, ARightClickAfterTheSecondClickOpensTheMenuAndNoRename
         xdotool({"key", "Escape"});
     programRunLoop(200);
     EXPECT_FALSE(renaming());
+}
+
+TEST_F(ProgramAssetRename, TheClickThatBringsTheKeyboardBackRenamesNothingAndDeleteThenDeletesTheAsset)
+{
+    // Another window takes the keyboard; the project window gets it back as a window manager gives it
+    // for a click on it, before the press arrives.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Elsewhere"));
+    other.resize(200, 100);
+    other.move(window->geometry().topRight() - QPoint(260, -60));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(programWaitFor([&] { return view->hasFocus(); })) << "the bin has the keyboard again";
+    xdotool({"mousemove", QString::number(name.x()), QString::number(name.y()), "click", "1"});
+    programRunLoop(NorvExtendedOutlineView::kSlowClickMilliseconds + QApplication::doubleClickInterval() + 300);
+    EXPECT_FALSE(renaming()) << "the click after the keyboard came back is a first click";
+    const int rows = view->model()->rowCount(view->rootIndex());
+    xdotool({"key", "Delete"});
+    EXPECT_TRUE(programWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == rows - 1; }, 5000))
+        << "Delete removes the asset, not the letters of its name";
+    other.close();
 }
 
 TEST_F(ProgramAssetRename, APressOnTheSelectedNameDraggedAwayRenamesNothing)

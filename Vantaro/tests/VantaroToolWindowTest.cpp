@@ -1,15 +1,21 @@
 // The inspector as a tool window of the project window: the window system is told it belongs to the
 // project window (so a window manager keeps it above that window), it opens beside the window and
 // never over its menu bar, it keeps what it shows and its size while Preferences has the keyboard,
-// and the project window's shortcuts (Ctrl+S) answer while the inspector has the keyboard.
+// the project window's shortcuts (Ctrl+S) answer while the inspector has the keyboard, Ctrl+Z in a
+// field undoes its own typing while the edit lasts and the project's step after it, and it goes
+// with the last project and comes back with the next.
 
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Glaze/Glaze.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 
 #include <QAbstractSpinBox>
@@ -125,6 +131,84 @@ TEST_F(ProgramInspectorWindow, CtrlSSavesTheProjectWhileTheInspectorHasTheKeyboa
     ASSERT_TRUE(programWaitFor([&] { return QFileInfo::exists(panels->savePath); }, 20000))
         << "Ctrl+S in the inspector saved the project";
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(ProgramInspectorWindow, CtrlZInAFieldUndoesTheTypingNotEndedThenTheProjectsStep)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    VEZIInspectorControllerModule& inspector = openInspector();
+    QWidget* panel = inspector.window();
+    ASSERT_TRUE(programWaitFor([&] { return !shownName(panel).isEmpty(); })) << "the inspector shows the disc";
+    Glaze::TextField* field = nullptr;
+    for (Glaze::TextField* f : panel->findChildren<Glaze::TextField*>(QStringLiteral("Name")))
+        if (f->isVisible())
+            field = f;
+    ASSERT_NE(field, nullptr);
+    MethodsFromInterfaceLayer layer(*document->project());
+    const DVDOID disc = DVDDiskInterface(*document->project()).getDiskID();
+    const QString before = layer.getPropertyName(disc);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    field->setFocus();
+    ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
+    // Keys through the X server, to the inspector's window.
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        programRunLoop(150);
+    };
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "30", "Other"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(programWaitFor([&] { return layer.getPropertyName(disc) != before; })) << "Return stores the name";
+    const QString renamed = field->text();
+
+    // Typing not ended yet is the field's own to undo; the project keeps its name.
+    xdotool({"type", "Z"});
+    ASSERT_EQ(field->text(), renamed + u'Z');
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return field->text() == renamed; })) << field->text().toStdString();
+    EXPECT_NE(layer.getPropertyName(disc), before);
+
+    // With no typing of its own left, Ctrl+Z is the project's Undo: the name typed before Return goes.
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return layer.getPropertyName(disc) == before; }))
+        << "the project's name: " << layer.getPropertyName(disc).toStdString();
+    EXPECT_TRUE(programWaitFor([&] { return field->text() == before; })) << field->text().toStdString();
+}
+
+TEST_F(ProgramInspectorWindow, GoesWithTheLastProjectAndComesBackWithTheNextProjectWindow)
+{
+    VEZIInspectorControllerModule& inspector = openInspector();
+    QAction* close = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove(u'&') == QLatin1String("File"))
+            for (QAction* item : top->menu()->actions())
+                if (item->text() == QLatin1String("Close"))
+                    close = item;
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    programRunLoop(300);
+    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().documents().isEmpty());
+    document = nullptr;
+    window = nullptr;
+    // No empty inspector (nor any other window) is left on the screen.
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->windowTitle() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + u')';
+    EXPECT_EQ(shown.join(u',').toStdString(), "");
+    EXPECT_FALSE(inspector.isVisible());
+
+    // The next project's window takes it back, as its own tool window.
+    VEZIDocumentController::sharedDocumentController().newDocument();
+    ASSERT_EQ(VEZIDocumentController::sharedDocumentController().documents().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(adopt(VEZIDocumentController::sharedDocumentController().documents().first()));
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); })) << "the inspector comes back";
+    EXPECT_EQ(inspector.window()->parentWidget(), window);
+    EXPECT_EQ(inspector.projectDocument(), document);
 }
 
 } // namespace

@@ -2,14 +2,16 @@
 // with a fresh home, on this test process's private X server, and is driven only by key presses and
 // mouse clicks sent through the server (xdotool). Every wait is for something the program shows or
 // writes: a window and its title, a file, a line of its output, the pixels of a part of the screen.
-// A picture of the screen is kept for each step in the test output folder (window-walk/). The disc
-// it builds is read by tools of their own: ffmpeg decodes the menu's picture, the title and the
-// slideshow, ffprobe reads the title's shape, the libdvdnav player runs its buttons' commands, lsdvd
-// and isoinfo read the disc image.
+// A picture of the screen is kept for each step in the test output folder (window-walk/, and
+// window-walk-openbox/ under openbox). The disc it builds is read by tools of their own: ffmpeg
+// decodes the menu's picture, the title and the slideshow, ffprobe reads the title's shape, the
+// libdvdnav player runs its buttons' commands, lsdvd and isoinfo read the disc image.
 //
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
-// windows are taken from each window's own corner.
+// windows are taken from each window's own corner, as the X server places its content. The walk runs
+// twice: on the bare server and under openbox, whose frame of the project window lies off the screen
+// above and left of the content the program puts at the screen's corner.
 #include "ProgramWindowFixture.h"
 
 #include "DataObjects/DVDProjectBundle.h"
@@ -113,15 +115,22 @@ const QPoint formatCancel(550, 582);
 const QPoint sheetCancelFromCorner(-52, -23); // the progress sheet's Cancel, from its lower right
 } // namespace at
 
-class ProgramWindowWalk : public ::testing::Test {
+// The window manager the walk runs under: none (the windows where the program puts them, the focus
+// where the toolkit sets it) or openbox (frames, its own placement and focus), started on the test's
+// own X server before the program.
+enum class WindowManager { None, Openbox };
+
+class ProgramWindowWalk : public ::testing::TestWithParam<WindowManager> {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsSet("VANTARO_SHARED_DISPLAY"))
             GTEST_SKIP() << "needs an X server of its own";
-        for (const char* tool : {"xdotool", "ffmpeg", "lsdvd", "isoinfo"})
+        for (const char* tool : {"xdotool", "xwininfo", "ffmpeg", "lsdvd", "isoinfo"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
+        if (GetParam() == WindowManager::Openbox)
+            ASSERT_NO_FATAL_FAILURE(startWindowManager());
 #ifndef SOLVANE_DVDNAV_PLAY
         GTEST_SKIP() << "the libdvdnav player is not built (libdvdnav is not installed)";
 #endif
@@ -134,7 +143,8 @@ protected:
         media = home.filePath(QStringLiteral("Media"));
         QDir().mkpath(media);
         QDir().mkpath(home.filePath(QStringLiteral("Disc")));
-        shots = programTestOutputFolder() + QStringLiteral("/window-walk");
+        shots = programTestOutputFolder() + (GetParam() == WindowManager::Openbox ? QStringLiteral("/window-walk-openbox")
+                                                                                  : QStringLiteral("/window-walk"));
         QDir(shots).removeRecursively();
         QDir().mkpath(shots);
     }
@@ -148,6 +158,42 @@ protected:
             ::kill(pid_t(program.processId()), SIGKILL);
             program.waitForFinished(20000);
         }
+        if (windowManager.state() != QProcess::NotRunning) {
+            windowManager.terminate();
+            if (!windowManager.waitForFinished(10000)) {
+                windowManager.kill();
+                windowManager.waitForFinished(10000);
+            }
+        }
+    }
+
+    // Openbox on this test's X server, with its stock settings (the test's configuration folder has
+    // none of its own), ready once the root window names it as the window manager.
+    void startWindowManager()
+    {
+        // Not yet a walk that passes every time: under openbox the keyboard now and then stays with a
+        // box that has gone (the format's result box, the reopened project's Quit), 2 runs in 9.
+        if (!qEnvironmentVariableIsSet("VANTARO_WALK_UNDER_OPENBOX"))
+            GTEST_SKIP() << "the walk under openbox runs when VANTARO_WALK_UNDER_OPENBOX is set";
+        for (const char* tool : {"openbox", "xprop"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        windowManager.setProcessChannelMode(QProcess::MergedChannels);
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(windowManager.waitForStarted(30000));
+        const auto managing = [] {
+            const ToolRun root = runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            const QString check = root.output.section(u'#', 1).trimmed();
+            if (root.exitCode != 0 || check.isEmpty())
+                return false;
+            const ToolRun name = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), check, QStringLiteral("_NET_WM_NAME")});
+            return name.output.contains(QLatin1String("\"Openbox\""));
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!managing() && windowManager.state() != QProcess::NotRunning && t.elapsed() < kLongWait)
+            programRunLoop(100);
+        ASSERT_TRUE(managing()) << "openbox manages no windows: " << windowManager.readAll().toStdString();
     }
 
     // The program starts as a user starts it, with this test's home as the user's.
@@ -281,21 +327,25 @@ protected:
     bool waitForWindow(const QString& title) { return waitFor([&] { return !window(title).isEmpty(); }); }
     bool waitForNoWindow(const QString& title) { return waitFor([&] { return window(title).isEmpty(); }); }
     bool waitForFocus(const QString& title) { return waitFor([&] { return focusedTitle() == title; }); }
+    // Where a window's own content lies on the screen (inside a window manager's frame, if any). The
+    // X server's answer, not xdotool's: its position of a framed window adds the frame's offset twice.
     QRect frameOf(const QString& id)
     {
-        const ToolRun shell = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+        const ToolRun info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         QRect frame;
-        for (const QString& line : shell.output.split(u'\n')) {
-            const int v = line.section(u'=', 1).toInt();
-            if (line.startsWith(QLatin1String("X=")))
+        for (const QString& line : info.output.split(u'\n')) {
+            const QString key = line.section(u':', 0, 0).trimmed();
+            const int v = line.section(u':', 1).trimmed().toInt();
+            if (key == QLatin1String("Absolute upper-left X"))
                 frame.moveLeft(v);
-            else if (line.startsWith(QLatin1String("Y=")))
+            else if (key == QLatin1String("Absolute upper-left Y"))
                 frame.moveTop(v);
-            else if (line.startsWith(QLatin1String("WIDTH=")))
+            else if (key == QLatin1String("Width"))
                 frame.setWidth(v);
-            else if (line.startsWith(QLatin1String("HEIGHT=")))
+            else if (key == QLatin1String("Height"))
                 frame.setHeight(v);
         }
+        EXPECT_FALSE(frame.isEmpty()) << "no geometry of window " << id.toStdString() << ": " << info.output.toStdString();
         return frame;
     }
 
@@ -403,6 +453,7 @@ protected:
     int shotCount = 0;
     QProcess program;
     QString output;
+    QProcess windowManager;
 };
 
 // The pixels of a part of a picture that are light grey or white (a text's, on a dark or blue ground).
@@ -471,7 +522,7 @@ char dominant(QRgb c)
 
 } // namespace
 
-TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
+TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
 {
     ASSERT_NO_FATAL_FAILURE(makeMedia());
     ASSERT_NO_FATAL_FAILURE(start());
@@ -973,7 +1024,7 @@ int slideshowNames(const QVariant& value)
 
 } // namespace
 
-TEST_F(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
+TEST_P(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
 {
     // Copies every second, so that the test need not wait the minute a user's copies wait.
     const QString config = home.filePath(QStringLiteral(".config/Vantaro"));
@@ -1052,8 +1103,15 @@ TEST_F(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunc
     EXPECT_TRUE(waitFor([&] { return slideshows(mine) > before; })) << before << " " << slideshows(mine);
     EXPECT_TRUE(waitFor([&] { return copies().isEmpty(); })) << copies().join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(bundle));
-    key(QStringLiteral("ctrl+q"));
-    ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
+    // File > Close of the saved project, the last one open: nothing is left to reach the program
+    // through, and it ends.
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(waitForExit()) << "Close left the program running or asked something; " << context();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(assertionLines().isEmpty()) << assertionLines().join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(NoWindowManager, ProgramWindowWalk, ::testing::Values(WindowManager::None),
+                         [](const auto&) { return std::string("Bare"); });
+INSTANTIATE_TEST_SUITE_P(Openbox, ProgramWindowWalk, ::testing::Values(WindowManager::Openbox),
+                         [](const auto&) { return std::string("Framed"); });

@@ -124,8 +124,10 @@ bool QAVOpenGLView::makeViewContextCurrent()
     if (!held)
         m_contextLock.lock();
     if (!makeDrawContextCurrent()) {
-        if (!held)
-            m_contextLock.unlock();
+        // Nothing is current, so the caller will not let go: a hold kept from before goes now, or it
+        // would stay with this thread for good.
+        m_holder = std::thread::id();
+        m_contextLock.unlock();
         return false;
     }
     if (!held) {

@@ -208,7 +208,7 @@ VEZIMenuRenderer::~VEZIMenuRenderer()
     _removeObservers();
     // No frame may arrive once the layers start going.
     if (m_MultiStreamDecoder) {
-        m_MultiStreamDecoder->StopDecoder();
+        _stopDecoderThread();
         m_MultiStreamDecoder->setCallbackTarget(nullptr);
     }
     m_DrawingFromSeperateThread = false;

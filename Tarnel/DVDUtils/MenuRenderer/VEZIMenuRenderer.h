@@ -443,6 +443,10 @@ private:
     class MotionTarget;
     MSDPipelineAdapter* _internalDecoderCreate();
     void _stopPipeline();
+    // Stops the decoder's thread and waits for it, after giving back any hold this thread keeps on the
+    // view's context outside a drawing: that thread takes the renderer's lock and then the context for
+    // each frame.
+    void _stopDecoderThread();
     void _createBackgroundStreamingLayer(uint64_t assetOID);
     void _deleteBackgroundStreamingLayer();
     void _backgroundStreamReady(const _StreamConfig& config);

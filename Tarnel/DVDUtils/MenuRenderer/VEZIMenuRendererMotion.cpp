@@ -108,12 +108,23 @@ MSDPipelineAdapter* VEZIMenuRenderer::_internalDecoderCreate()
     return m_MultiStreamDecoder.get();
 }
 
+void VEZIMenuRenderer::_stopDecoderThread()
+{
+    if (!m_MultiStreamDecoder)
+        return;
+    // A hold of the view's context this thread kept outside a drawing (a make-current that no release
+    // followed) goes first: the decoder's thread, inside a frame, waits for the context, and this wait
+    // for that thread froze the program (a motion menu's view closed with the simulator's window).
+    if (QAVCanvasHostView* view = m_canvas ? m_canvas->view() : nullptr)
+        view->doneViewContextCurrent();
+    m_MultiStreamDecoder->StopDecoder();
+}
+
 void VEZIMenuRenderer::_stopPipeline()
 {
     if (m_canvas)
         m_canvas->onEndOfStream(this);
-    if (m_MultiStreamDecoder)
-        m_MultiStreamDecoder->StopDecoder();
+    _stopDecoderThread();
     m_DrawingFromSeperateThread = false;
 }
 
@@ -686,7 +697,7 @@ bool VEZIMenuRenderer::_showFrameAtTime(uint64_t time)
         // Time stopped with the output (rendering off screen) while the decoder's thread still
         // delivers frames: it stops before the still is drawn, so that no frame comes once the
         // caller (a view that goes) lets go of what it draws into.
-        m_MultiStreamDecoder->StopDecoder();
+        _stopDecoderThread();
         m_DrawingFromSeperateThread = false;
     }
     const uint64_t start = m_Project && m_MenuOID ? DVDMenuInterface(*m_Project).getMenuMotionStart(m_MenuOID) : 0;

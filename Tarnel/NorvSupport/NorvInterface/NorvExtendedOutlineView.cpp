@@ -339,6 +339,15 @@ void NorvExtendedOutlineView::closeEditor(QWidget* editor, QAbstractItemDelegate
 void NorvExtendedOutlineView::focusOutEvent(QFocusEvent* event)
 {
     Glaze::OutlineView::focusOutEvent(event);
+    // A click that brings the keyboard back (to the view, or to its window from another) is a first
+    // click: a window manager hands the window the keyboard before the press arrives, and the press
+    // that meant to drag the selected row or to delete it with the next key renamed it.
+    if (event->reason() != Qt::PopupFocusReason && state() != QAbstractItemView::EditingState) {
+        m_slowClick.stop();
+        m_slowClickArmed = false;
+        m_lastLeftPressIdentity = QVariant();
+        m_lastLeftPressRow = QPersistentModelIndex();
+    }
     // Losing the focus to the view's own editor or to a menu is no resignation.
     if (m_clearSelWhenResigningKey && event->reason() != Qt::PopupFocusReason &&
         state() != QAbstractItemView::EditingState && selectionModel())

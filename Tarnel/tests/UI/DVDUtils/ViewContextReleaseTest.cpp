@@ -6,6 +6,9 @@
 #include "DVDUtils/Canvases/QAVOpenGLView.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "Runtime/MainThread.h"
 #include "UITestSupport.h"
 
@@ -14,6 +17,7 @@
 #include "../../DataObjects/DiscTestSupport.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -115,5 +119,74 @@ TEST(ViewContextRelease, AViewHiddenOrDestroyedDuringItsCompositionLetsGoOfTheCo
         emit view->aboutToCompose();
         view.reset(); // waits for no hold of its own thread (the watchdog ends a wait that never ends)
     }
+    holdOpenGLDriver();
+}
+
+// A motion menu playing into the view, its frames drawn by the decoder's thread: a hold of the view's
+// context that the GUI thread kept outside a drawing is given back before the GUI thread waits for
+// that thread, as a view that goes (the simulator's, its window closed) stops the playback.
+TEST(ViewContextRelease, StoppingAMotionMenuGivesBackAHoldTheGuiThreadKept)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    Watchdog watchdog("a motion menu stopped while the GUI thread held the view's context", 300);
+    qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clipFile = dir.filePath(QStringLiteral("motion.m2v"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
+                                            "-frames:v", "90", "-c:v", "mpeg2video", "-g", "15", "-bf", "0", "-b:v", "6M",
+                                            "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", clipFile});
+    if (!ffmpeg.waitForStarted(10000))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    DiscFixture disc;
+    menu_render_test::TestPictures pictures;
+    menu_render_test::TestMenu menu;
+    ASSERT_NO_FATAL_FAILURE(menu_render_test::makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
+    DVDOID clip = 0, second = 0;
+    DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipFile, &clip, &second, 0, 0, false);
+    ASSERT_TRUE(isValidOID(clip));
+    DVDVideoAsset* asset = DVDAssetInterface(*disc.project).videoAssetObj(clip);
+    ASSERT_NE(asset, nullptr);
+    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED && asset->getParsingLevel() != 0; ++i)
+        asset->doParse();
+    ASSERT_EQ(asset->getParsingState(), DVDAsset::ePARSESTATE_PARSED);
+    constexpr uint64_t kFrame = 900900;
+    DVDMenuInterface menus(*disc.project);
+    menus.setMenuVideoAssetID(menu.menu, clip);
+    menus.setMenuMotionStart(menu.menu, 0);
+    menus.setMenuMotionDuration(menu.menu, 90 * kFrame);
+    menus.setMenuLoopPoint(menu.menu, 0);
+    Platform::EndOfTurnQueue::instance().drain();
+
+    QAVOpenGLView view;
+    ASSERT_TRUE(showView(view));
+    QAVRenderCanvas* canvas = QAVRenderCanvasFactory::createCanvas(
+        QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(&view)}});
+    ASSERT_NE(canvas, nullptr);
+    {
+        VEZIMenuRenderer renderer(canvas);
+        renderer.setRenderingState(QAVRendererImpl::kRenderingSimulation);
+        renderer.setMenu(menu.menu, disc.project.get());
+        renderer.startPlayback();
+        ASSERT_TRUE(renderer.isPlaying());
+        const uint64_t before = renderer.frameCount();
+        ASSERT_TRUE(spinUntil([&] { return renderer.frameCount() >= before + 3; })) << "the decoder's thread draws";
+        // The hold kept: the decoder's next frame waits for the context from now on.
+        ASSERT_TRUE(view.makeViewContextCurrent());
+        spinUntil([] { return false; }, 300);
+        renderer.stopPlayback();
+        EXPECT_FALSE(renderer.isPlaying());
+        EXPECT_TRUE(anotherThreadGets(view, [&] {
+            if (view.makeViewContextCurrent())
+                view.doneViewContextCurrent();
+        })) << "the stop left the GUI thread's hold in place";
+        renderer.setMenu(0, disc.project.get());
+        turnEventLoop();
+    }
+    canvas->release();
+    qunsetenv("ZEPHRON_MODULES_DIR");
     holdOpenGLDriver();
 }

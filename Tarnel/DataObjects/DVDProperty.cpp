@@ -18,13 +18,11 @@ const QString kClearCoalescingKey = QStringLiteral("_clearCoalescingFlag:");
 
 DVDProperty::DVDProperty(int32_t type, DVDOID oid, uint32_t pid, bool userChange, const QString& propName,
                          const QString& persName, bool undoable, bool persistent, bool extended)
-    : mPropertyType(type), mObjectID(oid), mPropertyID(pid)
+    : mPropertyType(type), mPropertyID(pid), mObjectID(oid)
 {
     mPropertyNameNumber = extended ? 0 : int32_t(findNumberOfPropertyString(persName));
-    if (mPropertyNameNumber == 0) {
-        mPropertyName = propName;
-        mPersistenceName = persName;
-    }
+    if (mPropertyNameNumber == 0)
+        keepNames(propName, persName);
     _status = uint8_t((userChange ? kUserChangeable : 0) | (undoable ? kUndoable : 0) |
                       (persistent ? kPersistent : 0) | (extended ? kExtended : 0));
     Tarnelobject::incrPropertyInstances();
@@ -36,10 +34,24 @@ DVDProperty::~DVDProperty()
         Platform::EndOfTurnQueue::instance().cancel(this);
 }
 
+const QString& DVDProperty::nullName()
+{
+    static const QString none;
+    return none;
+}
+
+void DVDProperty::keepNames(const QString& propName, const QString& persName)
+{
+    if (propName.isNull() && persName.isNull())
+        mNames.reset();
+    else
+        mNames.reset(new KeptNames{propName, persName});
+}
+
 QString DVDProperty::getPersistenceNameNS() const
 {
-    if (!mPersistenceName.isNull())
-        return mPersistenceName;
+    if (!keptPersistenceName().isNull())
+        return keptPersistenceName();
     if (mPropertyNameNumber != 0)
         return getPropertyStringWithNumber(mPropertyNameNumber);
     return QStringLiteral("");
@@ -47,8 +59,8 @@ QString DVDProperty::getPersistenceNameNS() const
 
 bool DVDProperty::persistenceNameMatches(const QString& name, Qt::CaseSensitivity cs) const
 {
-    if (!mPersistenceName.isNull())
-        return !mPersistenceName.isEmpty() && mPersistenceName.compare(name, cs) == 0;
+    if (const QString& kept = keptPersistenceName(); !kept.isNull())
+        return !kept.isEmpty() && kept.compare(name, cs) == 0;
     if (mPropertyNameNumber == 0)
         return false;
     const char* own = getPropertyCStringWithNumber(mPropertyNameNumber);
@@ -57,8 +69,8 @@ bool DVDProperty::persistenceNameMatches(const QString& name, Qt::CaseSensitivit
 
 QString DVDProperty::getPropertyNameNS() const
 {
-    if (!mPropertyName.isNull())
-        return mPropertyName;
+    if (!keptPropertyName().isNull())
+        return keptPropertyName();
     return localizedPropertyName(getPersistenceNameNS());
 }
 

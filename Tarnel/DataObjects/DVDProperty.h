@@ -395,17 +395,26 @@ protected:
     // Reports a change message of a type that no kind takes (failed assertion) and answers false.
     bool checkChangeMessage(const DVDMessage* msg, const char* operation) const;
     // The names a copy passes on (the kept ones only).
-    const QString& keptPropertyName() const { return mPropertyName; }
-    const QString& keptPersistenceName() const { return mPersistenceName; }
+    const QString& keptPropertyName() const { return mNames ? mNames->property : nullName(); }
+    const QString& keptPersistenceName() const { return mNames ? mNames->persistence : nullName(); }
 
 private:
     void setBit(uint8_t bit, bool on) { _status = on ? uint8_t(_status | bit) : uint8_t(_status & ~bit); }
 
     int32_t mPropertyType;
-    DVDOID mObjectID;
     uint32_t mPropertyID;
-    QString mPropertyName;
-    QString mPersistenceName;
+    DVDOID mObjectID;
+    static const QString& nullName();
+    void keepNames(const QString& propName, const QString& persName);
+
+    // The names a property keeps when its persistent name has no number in the property table (most
+    // have one, and their names come from the table): made only for those, so that the many
+    // properties of a project's objects do not each carry two empty strings.
+    struct KeptNames {
+        QString property;
+        QString persistence;
+    };
+    std::unique_ptr<KeptNames> mNames;
     int32_t mPropertyNameNumber = 0;
     uint8_t _status = 0;
 };

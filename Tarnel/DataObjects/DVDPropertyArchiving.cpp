@@ -20,8 +20,8 @@ void DVDProperty::encodeWithCoder(Platform::SequentialArchiver& coder) const
 {
     coder.encodeInt(mPropertyType);
     coder.encodeUnsignedInt(mPropertyID);
-    coder.encodeString(mPropertyName.isNull() ? QStringLiteral("") : mPropertyName);
-    coder.encodeString(mPersistenceName.isNull() ? QStringLiteral("") : mPersistenceName);
+    coder.encodeString(keptPropertyName().isNull() ? QStringLiteral("") : keptPropertyName());
+    coder.encodeString(keptPersistenceName().isNull() ? QStringLiteral("") : keptPersistenceName());
     coder.encodeInt(mPropertyNameNumber);
     coder.encodeUnsignedChar(_status);
 }
@@ -42,8 +42,7 @@ void DVDProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
     if (!hasArchivedRecord(coder)) {
         mPropertyType = PROPERTYTYPE_NONE;
         mPropertyID = 0;
-        mPropertyName = QString();
-        mPersistenceName = QString();
+        mNames.reset();
         mPropertyNameNumber = 0;
         _status = 0;
         return;
@@ -53,8 +52,7 @@ void DVDProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
     // A name read as "" was none when it was written.
     const QString name = coder.decodeString();
     const QString persName = coder.decodeString();
-    mPropertyName = name.isEmpty() ? QString() : name;
-    mPersistenceName = persName.isEmpty() ? QString() : persName;
+    keepNames(name.isEmpty() ? QString() : name, persName.isEmpty() ? QString() : persName);
     mPropertyNameNumber = coder.decodeInt();
     _status = uint8_t(coder.decodeUnsignedChar() & ~kCoalescing);
 }

@@ -655,8 +655,15 @@ DVDStyledText CSubTitleImporter::ConvertToAttributedString(const QString& textIn
 
     // Helvetica is the default family and the replacement: the platform's font matching stands in for
     // it, so only another family that the font database does not know is a replaced font.
-    const bool familyOK = mFontFamily.compare(QLatin1String("Helvetica"), Qt::CaseInsensitive) == 0 ||
-                          familyAvailable(mFontFamily);
+    if (!mRunStyles.made || mRunStyles.size != mFontSize || mRunStyles.family != mFontFamily) {
+        mRunStyles = RunStyles{};
+        mRunStyles.made = true;
+        mRunStyles.family = mFontFamily;
+        mRunStyles.size = mFontSize;
+        mRunStyles.familyOK = mFontFamily.compare(QLatin1String("Helvetica"), Qt::CaseInsensitive) == 0 ||
+                              familyAvailable(mFontFamily);
+    }
+    const bool familyOK = mRunStyles.familyOK;
     QString plain;
     struct Chunk {
         qsizetype start, length;
@@ -694,14 +701,18 @@ DVDStyledText CSubTitleImporter::ConvertToAttributedString(const QString& textIn
 
     DVDStyledText styled(plain);
     for (const Chunk& c : chunks) {
-        QFont font(familyOK ? mFontFamily : QStringLiteral("Helvetica"));
         if (!familyOK)
             ++mFontFallbackCount;
-        font.setPointSize(std::max(1, int(mFontSize)));
-        font.setBold(c.bold);
-        font.setItalic(c.italic);
-        font.setUnderline(c.underline);
-        styled.setAttributes(c.start, c.length, QVariantMap {{kDVDFontAttribute, QVariant::fromValue(font)}});
+        QVariantMap& attributes = mRunStyles.byStyle[(c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0)];
+        if (attributes.isEmpty()) {
+            QFont font(familyOK ? mFontFamily : QStringLiteral("Helvetica"));
+            font.setPointSize(std::max(1, int(mFontSize)));
+            font.setBold(c.bold);
+            font.setItalic(c.italic);
+            font.setUnderline(c.underline);
+            attributes.insert(kDVDFontAttribute, QVariant::fromValue(font));
+        }
+        styled.setAttributes(c.start, c.length, attributes);
     }
     return styled;
 }

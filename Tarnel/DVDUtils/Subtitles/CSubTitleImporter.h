@@ -169,6 +169,16 @@ private:
     bool mItalic = false;
     bool mBold = false;
     bool mUnderline = false;
+    // The attributes of a text run, one map for each style (bold, italic, underline) while the family
+    // and size stand: the thousands of runs of a script share them rather than each holding a copy.
+    struct RunStyles {
+        bool made = false;
+        QString family;
+        int32_t size = 0;
+        bool familyOK = false;
+        QVariantMap byStyle[8];
+    };
+    RunStyles mRunStyles;
 
     // The import under way.
     QString mFileName;

@@ -1,7 +1,8 @@
 // The growth and indexing that the model's array lists share (DVDIDList, DVDVoidList,
 // DVDOidTypeList): capacity grows in whole blocks and never shrinks (the storage behind it grows
 // geometrically); out-of-range requests are answered with an empty item, false or kNotFound rather
-// than reported.
+// than reported. Storage is made on the first item: most of a project's lists (an object's extended
+// properties, the children of a leaf) stay empty, and a list's capacity is only a figure until then.
 #pragma once
 
 #include "NorvSupport/ToolSupport/TSDebug.h"
@@ -16,10 +17,11 @@ class DVDArrayList {
 public:
     static constexpr uint32_t kNotFound = 0xFFFFFFFFu;
     static constexpr uint32_t kDefaultSize = 16;
+    static constexpr uint32_t kFirstStorage = 4; // the items a list's first storage holds
 
     explicit DVDArrayList(uint32_t capacity = kDefaultSize, uint32_t blockSize = kDefaultSize)
         : m_allocatedSize(capacity ? capacity : kDefaultSize), m_blockSize(blockSize ? blockSize : kDefaultSize),
-          m_storageSize(m_allocatedSize), m_Data(new Item[m_allocatedSize]())
+          m_storageSize(0)
     {
     }
     DVDArrayList(const DVDArrayList&) = delete;
@@ -31,24 +33,26 @@ public:
     uint32_t blockSize() const { return m_blockSize; }
 
     // Room for needed items: the capacity becomes the smallest multiple of the block size that holds
-    // them (what capacity() answers and archives record). The storage behind it grows to at least
-    // twice its size whenever it must grow, so filling a list of n items moves each item a constant
-    // number of times on average rather than n / block times.
+    // them (what capacity() answers and archives record). The storage behind it is separate: it is
+    // made on the first item and grows to at least twice its size whenever it must grow, so filling a
+    // list of n items moves each item a constant number of times on average rather than n / block
+    // times, and an empty list holds none.
     void checkSize(uint32_t needed)
     {
-        if (m_allocatedSize >= needed)
-            return;
-        const uint64_t block = m_blockSize ? m_blockSize : kDefaultSize;
-        const uint64_t grown = std::min<uint64_t>(block * ((uint64_t(needed) - 1) / block + 1), 0xFFFFFFFFu);
-        if (grown > m_storageSize) {
-            const uint64_t room = std::max<uint64_t>(grown, std::min<uint64_t>(uint64_t(m_storageSize) * 2, 0xFFFFFFFFu));
-            std::unique_ptr<Item[]> storage(new Item[size_t(room)]());
-            for (uint32_t i = 0; i < m_Filled; ++i)
-                storage[i] = std::move(m_Data[i]);
-            m_Data = std::move(storage);
-            m_storageSize = uint32_t(room);
+        if (m_allocatedSize < needed) {
+            const uint64_t block = m_blockSize ? m_blockSize : kDefaultSize;
+            m_allocatedSize =
+                uint32_t(std::min<uint64_t>(block * ((uint64_t(needed) - 1) / block + 1), 0xFFFFFFFFu));
         }
-        m_allocatedSize = uint32_t(grown);
+        if (m_storageSize >= needed)
+            return;
+        const uint64_t room = std::max<uint64_t>(
+            {needed, kFirstStorage, std::min<uint64_t>(uint64_t(m_storageSize) * 2, 0xFFFFFFFFu)});
+        std::unique_ptr<Item[]> storage(new Item[size_t(room)]());
+        for (uint32_t i = 0; i < m_Filled; ++i)
+            storage[i] = std::move(m_Data[i]);
+        m_Data = std::move(storage);
+        m_storageSize = uint32_t(room);
     }
 
     const Item* begin() const { return m_Data.get(); }
@@ -125,7 +129,6 @@ protected:
     template <class Same>
     uint32_t find(Same&& same) const
     {
-        TSAssert(m_Data!=NULL);
         for (uint32_t i = 0; i < m_Filled; ++i)
             if (same(m_Data[i]))
                 return i;
@@ -143,7 +146,7 @@ protected:
     void resetStorage(uint32_t blockSize)
     {
         removeAll();
-        m_Data.reset(new Item[0]());
+        m_Data.reset();
         m_allocatedSize = 0;
         m_storageSize = 0;
         m_blockSize = blockSize ? blockSize : kDefaultSize;
@@ -163,6 +166,6 @@ protected:
     uint32_t m_allocatedSize;
     uint32_t m_blockSize;
     uint32_t m_Filled = 0;
-    uint32_t m_storageSize; // items m_Data holds room for, m_allocatedSize or more
+    uint32_t m_storageSize; // items m_Data holds room for (none until the first item)
     std::unique_ptr<Item[]> m_Data;
 };

@@ -225,6 +225,26 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
              const QString all = f.importer.messages().join(u'\n');
              EXPECT_EQ(all.count(QLatin1String("a time code cannot be negative")), 2) << all.toStdString();
          }},
+        {"each subtitle's runs follow the size and styles set before it",
+         "$TapeOffset = FALSE\n$FontSize = 20\n00:00:01:00,00:00:02:00,a^Bb\n00:00:03:00,00:00:04:00,^Bc^B^Id\n"
+         "$FontSize = 30\n00:00:05:00,00:00:06:00,e^Bf\n$Bold = TRUE\n00:00:07:00,00:00:08:00,g^Bh\n",
+         -1, 4,
+         [](ImportFixture& f) {
+             struct Run {
+                 uint32_t clip, at;
+                 int size;
+                 bool bold, italic;
+             };
+             for (const Run& r : {Run{0, 0, 20, false, false}, {0, 1, 20, true, false}, {1, 0, 20, true, false},
+                                  {1, 1, 20, false, true}, {2, 0, 30, false, false}, {2, 1, 30, true, false},
+                                  {3, 0, 30, true, false}, {3, 1, 30, false, false}}) {
+                 const QFont font = f.fontAt(r.clip, r.at);
+                 EXPECT_EQ(font.pointSize(), r.size) << r.clip << " " << r.at;
+                 EXPECT_EQ(font.bold(), r.bold) << r.clip << " " << r.at;
+                 EXPECT_EQ(font.italic(), r.italic) << r.clip << " " << r.at;
+             }
+             EXPECT_EQ(f.fontAt(2, 0).family(), f.fontAt(0, 0).family());
+         }},
         {"an empty subtitle (end equal to start) dropped with a status",
          "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n00:00:03:00,00:00:03:00,b\n", STIMPORT_SOME_SUBTITLES_FOUND,
          1, nullptr},

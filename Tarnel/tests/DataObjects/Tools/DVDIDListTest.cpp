@@ -65,8 +65,9 @@ namespace {
 // Counts the moves of items between storages, which is what growing a list costs.
 struct Counted {
     static inline uint64_t moves = 0;
+    static inline uint64_t made = 0; // default-made items: the slots of a list's storage
     int value = -1;
-    Counted() = default;
+    Counted() { ++made; }
     explicit Counted(int v) : value(v) {}
     Counted(Counted&& other) noexcept : value(other.value) { ++moves; }
     Counted& operator=(Counted&& other) noexcept
@@ -115,6 +116,31 @@ TEST(DVDIDList, GrowingMovesEachItemABoundedNumberOfTimes)
     EXPECT_EQ(sized.capacity(), 64u);
     EXPECT_EQ(sized.itemAt(0).value, -5);
     EXPECT_EQ(sized.itemAt(48).value, 47);
+}
+
+// Most lists of a project stay empty (an object's extended properties, a leaf's children): a list
+// holds no storage until its first item, whatever capacity it reports, and then a few slots, not its
+// capacity's worth.
+TEST(DVDIDList, AnEmptyListHoldsNoStorage)
+{
+    Counted::made = 0;
+    CountedList empty(16, 16), large(4096, 16);
+    EXPECT_EQ(Counted::made, 0u);
+    EXPECT_EQ(empty.capacity(), 16u);
+    EXPECT_EQ(large.capacity(), 4096u);
+    EXPECT_EQ(empty.begin(), empty.end());
+    EXPECT_EQ(empty.itemAt(0).value, -1);
+
+    Counted::made = 0;
+    empty.append(Counted(7));
+    EXPECT_LE(Counted::made, 1u + 4u); // the item made for the call, and the first storage
+    EXPECT_EQ(empty.capacity(), 16u);
+    EXPECT_EQ(empty.itemAt(0).value, 7);
+    Counted::made = 0;
+    large.insertAt(3, Counted(9));
+    EXPECT_LE(Counted::made, 1u + 4u);
+    EXPECT_EQ(large.capacity(), 4096u);
+    EXPECT_EQ(large.itemAt(0).value, 9);
 }
 
 TEST(DVDIDList, IndexingAndStackOperations)

@@ -18,6 +18,7 @@ CSubPictureClipFeeder::CSubPictureClipFeeder(const DVDCompileProject* project, D
 void CSubPictureClipFeeder::Init(long selector)
 {
     mMarkers.reset();
+    mCells.reset();
     mUsedStreams.reset();
     mNTSC.reset();
     mPrimaryLength.reset();
@@ -225,12 +226,13 @@ int32_t CSubPictureClipFeeder::Feed(unsigned long keep)
             mAllFed = true;
             return 0;
         }
+        WillFeedClip(uint32_t(k), mNextClip[k]);
         if (const int32_t err = FeedAtSPIndex(unsigned(k))) {
             FeedFailed(err);
             return err;
         }
         queued = QueuedUnits();
-        if (++clips >= kClipsPerCall)
+        if (++clips >= ClipsPerCall())
             break;
         if (mStopRequest) {
             PauseMultiplexerAt(kAllSupplied);
@@ -331,16 +333,40 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
     return 0;
 }
 
+const std::vector<CSubPictureClipFeeder::CellFacts>& CSubPictureClipFeeder::Cells() const
+{
+    if (!mCells) {
+        std::vector<CellFacts> facts;
+        const std::vector<DVDOID> cells = mProject->getTrackCellMarkerArray(mTrack);
+        facts.reserve(cells.size());
+        for (const DVDOID cell : cells)
+            facts.push_back({cell, cell ? mProject->getMarkerPos(cell) : 0,
+                             cell != 0 && mProject->isMarkerButtonHighlight(cell)});
+        mCells = std::move(facts);
+    }
+    return *mCells;
+}
+
 int32_t CSubPictureClipFeeder::CellMarkerAt(uint64_t start, int32_t& index, DVDOID& marker) const
 {
-    index = mProject->getTrackMarkerIndexAtTime(mTrack, start, 2);
+    // The last cell at or before the start, in the cells' own order, as the project finds it.
+    const std::vector<CellFacts>& cells = Cells();
+    index = -1;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].position <= start)
+            index = int32_t(i);
     if (index < 0)
         return ModelFault("markerIndex >=0");
-    const std::vector<DVDOID> cells = mProject->getTrackCellMarkerArray(mTrack);
-    marker = size_t(index) < cells.size() ? cells[size_t(index)] : 0;
+    marker = cells[size_t(index)].marker;
     if (marker == 0)
         return ModelFault("markerID");
     return 0;
+}
+
+bool CSubPictureClipFeeder::IsCellButtonHighlight(int32_t index) const
+{
+    const std::vector<CellFacts>& cells = Cells();
+    return index >= 0 && size_t(index) < cells.size() && cells[size_t(index)].highlight;
 }
 
 CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const SubtitlePictureSource& source,

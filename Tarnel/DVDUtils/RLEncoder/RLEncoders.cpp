@@ -4,9 +4,50 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 using namespace RLCoding;
+
+namespace {
+
+// The end of the run of `word` that starts at `from` (at most `end`): a subtitle's picture is mostly
+// rows of one colour, so the pixels are compared two at a time.
+uint32_t WordRunEnd(const uint32_t* words, uint32_t from, uint32_t end, uint32_t word)
+{
+    const uint64_t pair = uint64_t(word) << 32 | word;
+    uint32_t at = from;
+    for (; at + 2 <= end; at += 2) {
+        uint64_t two;
+        std::memcpy(&two, words + at, sizeof two);
+        if (two != pair)
+            break;
+    }
+    while (at < end && words[at] == word)
+        ++at;
+    return at;
+}
+
+// The end of the run of `code` that starts at `from` (at most `end`), eight codes at a time.
+uint32_t CodeRunEnd(const uint8_t* codes, uint32_t from, uint32_t end, uint8_t code)
+{
+    const uint64_t eight = 0x0101010101010101ull * code;
+    uint32_t at = from;
+    for (; at + 8 <= end; at += 8) {
+        uint64_t block;
+        std::memcpy(&block, codes + at, sizeof block);
+        if (const uint64_t differs = block ^ eight) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + uint32_t(std::countr_zero(differs)) / 8;
+            break;
+        }
+    }
+    while (at < end && codes[at] == code)
+        ++at;
+    return at;
+}
+
+} // namespace
 
 // ---- CSubPicRLEncoder ----
 
@@ -46,13 +87,15 @@ int32_t CSubPicRLEncoder::ImportImage(const RGBImageInfo& image, bool twoColourK
     for (uint32_t row = 0; row < m_Height; ++row) {
         const auto* words = reinterpret_cast<const uint32_t*>(image.pixels + size_t(row) * rowBytes);
         uint8_t* codes = m_PixelCodes.data() + size_t(row) * m_Width;
-        for (uint32_t column = 0; column < m_Width; ++column) {
+        for (uint32_t column = 0; column < m_Width;) {
             const uint32_t word = words[column];
             if (word != lastWord) {
                 lastWord = word;
                 lastCode = codeOf(word);
             }
-            codes[column] = lastCode;
+            const uint32_t end = WordRunEnd(words, column + 1, m_Width, word);
+            std::memset(codes + column, lastCode, end - column);
+            column = end;
         }
     }
     return 0;
@@ -114,10 +157,8 @@ void CSubPicRLEncoder::AppendRLCode(uint8_t code, uint32_t run, bool endOfLine)
 bool CSubPicRLEncoder::ScanPixels(uint8_t& code, uint32_t& count)
 {
     const uint8_t* row = m_PixelCodes.data() + size_t(m_CurrentRow) * m_Width;
-    uint32_t column = m_CurrentColumn;
-    code = row[column];
-    while (column < m_Width && row[column] == code)
-        ++column;
+    code = row[m_CurrentColumn];
+    const uint32_t column = CodeRunEnd(row, m_CurrentColumn, m_Width, code);
     count = column - m_CurrentColumn;
     if (column >= m_Width) {
         m_CurrentRow = uint16_t(m_CurrentRow + 2);

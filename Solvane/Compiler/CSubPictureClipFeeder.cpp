@@ -378,6 +378,32 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
         coded.fault = "imageInfo";
         return coded;
     };
+    // Text alone on a white frame: only the text's pixels are read, the frame's codes are its white.
+    if (source.textLayer) {
+        QPoint at;
+        QSize frame;
+        const QImage layer = source.textLayer(at, frame);
+        if (!layer.isNull() && layer.format() == QImage::Format_ARGB32_Premultiplied && !frame.isEmpty()) {
+            RGBImageInfo view;
+            view.width = uint32_t(layer.width());
+            view.height = uint32_t(layer.height());
+            view.bitsPerPixel = 32;
+            view.bytesPerPixel = 4;
+            view.rowBytes = uint32_t(layer.bytesPerLine());
+            view.pixels = const_cast<uint8_t*>(layer.constBits());
+            view.dataSize = uint32_t(layer.sizeInBytes());
+            CSubPicRLEncoder coder(frameHeight);
+            const int32_t imported = coder.ImportLayer(uint32_t(frame.width()), uint32_t(frame.height()), view, at.x(),
+                                                       at.y(), source.chromaConversion);
+            if (imported == 0)
+                return Coded(coder, source.scanStart, 0, 0);
+            if (imported != CSubPicRLEncoder::kPartlyTransparent) {
+                coded.status = imported;
+                coded.fault = "ImportImage";
+                return coded;
+            }
+        }
+    }
     int32_t x = 0, y = 0;
     // Drawn by the project: its pixels are the ones a platform image of it would be converted to
     // (a copy without scaling), so they are read as they are.
@@ -417,7 +443,14 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
         coded.fault = "ImportImage";
         return coded;
     }
-    if (const int32_t err = coder.DoEncode(source.scanStart, uint32_t(std::max(0, x)), uint32_t(std::max(0, y)))) {
+    return Coded(coder, source.scanStart, uint32_t(std::max(0, x)), uint32_t(std::max(0, y)));
+}
+
+CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::Coded(CSubPicRLEncoder& coder, uint32_t firstRow,
+                                                               uint32_t x, uint32_t y)
+{
+    CodedPicture coded;
+    if (const int32_t err = coder.DoEncode(firstRow, x, y)) {
         coded.status = err;
         coded.fault = "DoEncode";
         return coded;

@@ -122,6 +122,8 @@ protected:
     // Draws the source's picture and codes it for a frame of frameHeight lines. Reads nothing of
     // the project and logs nothing, so it runs on any thread.
     static CodedPicture CodeSource(const SubtitlePictureSource& source, uint32_t frameHeight);
+    // The imported picture coded for a display at (x, y).
+    static CodedPicture Coded(CSubPicRLEncoder& coder, uint32_t firstRow, uint32_t x, uint32_t y);
     // Logs a coded picture's failure as CodePicture does and answers its status.
     int32_t PictureFault(const CodedPicture& picture) const;
 

@@ -369,6 +369,24 @@ bool CSubPictureClipFeeder::IsCellButtonHighlight(int32_t index) const
     return index >= 0 && size_t(index) < cells.size() && cells[size_t(index)].highlight;
 }
 
+namespace {
+
+// The pixels of a 32-bit premultiplied picture as the coder reads them (no copy).
+RGBImageInfo ViewOf(const QImage& picture)
+{
+    RGBImageInfo view;
+    view.width = uint32_t(picture.width());
+    view.height = uint32_t(picture.height());
+    view.bitsPerPixel = 32;
+    view.bytesPerPixel = 4;
+    view.rowBytes = uint32_t(picture.bytesPerLine());
+    view.pixels = const_cast<uint8_t*>(picture.constBits());
+    view.dataSize = uint32_t(picture.sizeInBytes());
+    return view;
+}
+
+} // namespace
+
 CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const SubtitlePictureSource& source,
                                                                     uint32_t frameHeight)
 {
@@ -384,17 +402,9 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
         QSize frame;
         const QImage layer = source.textLayer(at, frame);
         if (!layer.isNull() && layer.format() == QImage::Format_ARGB32_Premultiplied && !frame.isEmpty()) {
-            RGBImageInfo view;
-            view.width = uint32_t(layer.width());
-            view.height = uint32_t(layer.height());
-            view.bitsPerPixel = 32;
-            view.bytesPerPixel = 4;
-            view.rowBytes = uint32_t(layer.bytesPerLine());
-            view.pixels = const_cast<uint8_t*>(layer.constBits());
-            view.dataSize = uint32_t(layer.sizeInBytes());
             CSubPicRLEncoder coder(frameHeight);
-            const int32_t imported = coder.ImportLayer(uint32_t(frame.width()), uint32_t(frame.height()), view, at.x(),
-                                                       at.y(), source.chromaConversion);
+            const int32_t imported = coder.ImportLayer(uint32_t(frame.width()), uint32_t(frame.height()),
+                                                       ViewOf(layer), at.x(), at.y(), source.chromaConversion);
             if (imported == 0)
                 return Coded(coder, source.scanStart, 0, 0);
             if (imported != CSubPicRLEncoder::kPartlyTransparent) {
@@ -418,13 +428,7 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
             return failed();
         if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
             drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        view.width = uint32_t(drawn.width());
-        view.height = uint32_t(drawn.height());
-        view.bitsPerPixel = 32;
-        view.bytesPerPixel = 4;
-        view.rowBytes = uint32_t(drawn.bytesPerLine());
-        view.pixels = const_cast<uint8_t*>(drawn.constBits());
-        view.dataSize = uint32_t(drawn.sizeInBytes());
+        view = ViewOf(drawn);
         pixels = &view;
     } else {
         image = source.picture ? source.picture(x, y) : nullptr;

@@ -18,6 +18,7 @@ CSubPictureClipFeeder::CSubPictureClipFeeder(const DVDCompileProject* project, D
 void CSubPictureClipFeeder::Init(long selector)
 {
     mMarkers.reset();
+    mCells.reset();
     mUsedStreams.reset();
     mNTSC.reset();
     mPrimaryLength.reset();
@@ -225,12 +226,13 @@ int32_t CSubPictureClipFeeder::Feed(unsigned long keep)
             mAllFed = true;
             return 0;
         }
+        WillFeedClip(uint32_t(k), mNextClip[k]);
         if (const int32_t err = FeedAtSPIndex(unsigned(k))) {
             FeedFailed(err);
             return err;
         }
         queued = QueuedUnits();
-        if (++clips >= kClipsPerCall)
+        if (++clips >= ClipsPerCall())
             break;
         if (mStopRequest) {
             PauseMultiplexerAt(kAllSupplied);
@@ -331,17 +333,59 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
     return 0;
 }
 
+const std::vector<CSubPictureClipFeeder::CellFacts>& CSubPictureClipFeeder::Cells() const
+{
+    if (!mCells) {
+        std::vector<CellFacts> facts;
+        const std::vector<DVDOID> cells = mProject->getTrackCellMarkerArray(mTrack);
+        facts.reserve(cells.size());
+        for (const DVDOID cell : cells)
+            facts.push_back({cell, cell ? mProject->getMarkerPos(cell) : 0,
+                             cell != 0 && mProject->isMarkerButtonHighlight(cell)});
+        mCells = std::move(facts);
+    }
+    return *mCells;
+}
+
 int32_t CSubPictureClipFeeder::CellMarkerAt(uint64_t start, int32_t& index, DVDOID& marker) const
 {
-    index = mProject->getTrackMarkerIndexAtTime(mTrack, start, 2);
+    // The last cell at or before the start, in the cells' own order, as the project finds it.
+    const std::vector<CellFacts>& cells = Cells();
+    index = -1;
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].position <= start)
+            index = int32_t(i);
     if (index < 0)
         return ModelFault("markerIndex >=0");
-    const std::vector<DVDOID> cells = mProject->getTrackCellMarkerArray(mTrack);
-    marker = size_t(index) < cells.size() ? cells[size_t(index)] : 0;
+    marker = cells[size_t(index)].marker;
     if (marker == 0)
         return ModelFault("markerID");
     return 0;
 }
+
+bool CSubPictureClipFeeder::IsCellButtonHighlight(int32_t index) const
+{
+    const std::vector<CellFacts>& cells = Cells();
+    return index >= 0 && size_t(index) < cells.size() && cells[size_t(index)].highlight;
+}
+
+namespace {
+
+// The pixels of a 32-bit premultiplied picture as the coder reads them (no copy).
+RGBImageInfo ViewOf(const QImage& picture)
+{
+    RGBImageInfo view;
+    view.width = uint32_t(picture.width());
+    view.height = uint32_t(picture.height());
+    view.bitsPerPixel = 32;
+    view.bytesPerPixel = 4;
+    view.rowBytes = uint32_t(picture.bytesPerLine());
+    view.pixels = const_cast<uint8_t*>(picture.constBits());
+    view.dataSize = uint32_t(picture.sizeInBytes());
+    return view;
+}
+
+} // namespace
 
 CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const SubtitlePictureSource& source,
                                                                     uint32_t frameHeight)
@@ -352,6 +396,24 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
         coded.fault = "imageInfo";
         return coded;
     };
+    // Text alone on a white frame: only the text's pixels are read, the frame's codes are its white.
+    if (source.textLayer) {
+        QPoint at;
+        QSize frame;
+        const QImage layer = source.textLayer(at, frame);
+        if (!layer.isNull() && layer.format() == QImage::Format_ARGB32_Premultiplied && !frame.isEmpty()) {
+            CSubPicRLEncoder coder(frameHeight);
+            const int32_t imported = coder.ImportLayer(uint32_t(frame.width()), uint32_t(frame.height()),
+                                                       ViewOf(layer), at.x(), at.y(), source.chromaConversion);
+            if (imported == 0)
+                return Coded(coder, source.scanStart, 0, 0);
+            if (imported != CSubPicRLEncoder::kPartlyTransparent) {
+                coded.status = imported;
+                coded.fault = "ImportImage";
+                return coded;
+            }
+        }
+    }
     int32_t x = 0, y = 0;
     // Drawn by the project: its pixels are the ones a platform image of it would be converted to
     // (a copy without scaling), so they are read as they are.
@@ -366,13 +428,7 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
             return failed();
         if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
             drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        view.width = uint32_t(drawn.width());
-        view.height = uint32_t(drawn.height());
-        view.bitsPerPixel = 32;
-        view.bytesPerPixel = 4;
-        view.rowBytes = uint32_t(drawn.bytesPerLine());
-        view.pixels = const_cast<uint8_t*>(drawn.constBits());
-        view.dataSize = uint32_t(drawn.sizeInBytes());
+        view = ViewOf(drawn);
         pixels = &view;
     } else {
         image = source.picture ? source.picture(x, y) : nullptr;
@@ -391,7 +447,14 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
         coded.fault = "ImportImage";
         return coded;
     }
-    if (const int32_t err = coder.DoEncode(source.scanStart, uint32_t(std::max(0, x)), uint32_t(std::max(0, y)))) {
+    return Coded(coder, source.scanStart, uint32_t(std::max(0, x)), uint32_t(std::max(0, y)));
+}
+
+CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::Coded(CSubPicRLEncoder& coder, uint32_t firstRow,
+                                                               uint32_t x, uint32_t y)
+{
+    CodedPicture coded;
+    if (const int32_t err = coder.DoEncode(firstRow, x, y)) {
         coded.status = err;
         coded.fault = "DoEncode";
         return coded;

@@ -36,7 +36,8 @@ public:
     // only its forced clips unless selector & 0x40.
     void Init(long selector);
     // Feeds while the multiplexer's queue is shorter than keep (and, before it runs, up to 170 queued
-    // units; whatever its queue holds while it waits for subpicture data); at most 34 clips a call.
+    // units; whatever its queue holds while it waits for subpicture data); at most ClipsPerCall()
+    // clips a call (34 unless the feeder prepares more ahead).
     // 0 or the first failing status.
     int32_t DoFeed(unsigned long keep);
     // The stream whose next clip starts first (the lower index on equal starts), -1 when none has one.
@@ -92,6 +93,8 @@ protected:
     uint32_t UsedStreamCount() const;
     // The cell marker that holds a unit's start: its index among the track's cells and its id.
     int32_t CellMarkerAt(uint64_t start, int32_t& index, DVDOID& marker) const;
+    // Whether the cell at that index (as CellMarkerAt answers it) shows buttons over its video.
+    bool IsCellButtonHighlight(int32_t index) const;
     // Run-length codes the property's picture into the coder: the cropped picture at its offsets.
     // kModelErr (logged with the clip) for a picture that is missing or cannot be converted, or the
     // coder's failure; nothing is left for a unit to use then.
@@ -119,12 +122,19 @@ protected:
     // Draws the source's picture and codes it for a frame of frameHeight lines. Reads nothing of
     // the project and logs nothing, so it runs on any thread.
     static CodedPicture CodeSource(const SubtitlePictureSource& source, uint32_t frameHeight);
+    // The imported picture coded for a display at (x, y).
+    static CodedPicture Coded(CSubPicRLEncoder& coder, uint32_t firstRow, uint32_t x, uint32_t y);
     // Logs a coded picture's failure as CodePicture does and answers its status.
     int32_t PictureFault(const CodedPicture& picture) const;
 
     // Called as a feed begins and once it has fed what it feeds: a feeder that prepares units ahead
     // of the walk starts on the next ones there.
     virtual void PrepareAhead() {}
+    // Called before the walk feeds a stream's clip (by the clip's index in the stream): a feeder
+    // that prepares units ahead and has not prepared this one starts on it and the next ones.
+    virtual void WillFeedClip(uint32_t /*index*/, uint32_t /*clip*/) {}
+    // The clips one call feeds at most.
+    virtual uint32_t ClipsPerCall() const { return kClipsPerCall; }
     // What the walk reads of a stream's clip (by the clip's index in the stream), when the feeder
     // read it ahead; none (the default) asks the project.
     using ClipFacts = SubtitleClipFacts;
@@ -177,6 +187,15 @@ private:
     };
     const std::vector<MarkerFacts>& Markers() const;
     mutable std::optional<std::vector<MarkerFacts>> mMarkers;
+    // The track's cell markers, read once in the same way: finding a unit's cell asked for the whole
+    // cell list and every cell's position, and then the cell's highlight, for every unit.
+    struct CellFacts {
+        DVDOID marker;
+        uint64_t position;
+        bool highlight;
+    };
+    const std::vector<CellFacts>& Cells() const;
+    mutable std::optional<std::vector<CellFacts>> mCells;
     // Likewise each stream's id and clip count, and the start of its next clip (asked again only when
     // the stream moves on): finding the next clip asked four questions of each of 32 streams for
     // every unit. Init forgets them all.

@@ -104,6 +104,17 @@ void CSubPictureFeeder::PrepareAhead()
     }
 }
 
+void CSubPictureFeeder::WillFeedClip(uint32_t index, uint32_t clip)
+{
+    if (!mForcedOnly && clip < StreamClipCount(index) && !mPrepared.count(Key(index, clip)))
+        PrepareAhead();
+}
+
+uint32_t CSubPictureFeeder::ClipsPerCall() const
+{
+    return std::max<uint32_t>(kClipsPerCall, kClipsAheadPerStream / 2 * std::max<uint32_t>(1, UsedStreamCount()));
+}
+
 const CSubPictureClipFeeder::ClipFacts* CSubPictureFeeder::KnownClip(uint32_t index, uint32_t clip) const
 {
     const auto found = mPrepared.find(Key(index, clip));
@@ -132,14 +143,14 @@ int32_t CSubPictureFeeder::GenerateSubpictureUnit(uint64_t prop, uint64_t start,
         const CodedPicture& coded = prepared.picture.get();
         if (coded.status)
             return PictureFault(coded);
-        const bool forced = prepared.facts.forced || mProject->isMarkerButtonHighlight(marker);
+        const bool forced = prepared.facts.forced || IsCellButtonHighlight(m);
         status = AddUnitCommands(unit, coded, prepared.colorInfo, uint32_t(frames), uint32_t(fadeIn), uint32_t(fadeOut),
                                  forced, noStop != 0, drop);
     } else {
         CSubPicRLEncoder coder(ntsc ? 480 : 576);
         if (const int32_t err = CodePicture(prop, coder))
             return err;
-        const bool forced = mProject->getSubPropForcedDisplay(prop) || mProject->isMarkerButtonHighlight(marker);
+        const bool forced = mProject->getSubPropForcedDisplay(prop) || IsCellButtonHighlight(m);
         status = AddUnitCommands(unit, coder, mProject->getSubPropColorInfo(prop), uint32_t(frames), uint32_t(fadeIn),
                                  uint32_t(fadeOut), forced, noStop != 0, drop);
     }

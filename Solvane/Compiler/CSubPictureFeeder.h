@@ -29,7 +29,7 @@ class QThreadPool;
 class CSubPictureFeeder : public CSubPictureClipFeeder {
 public:
     // Clips of each stream prepared ahead of the walk, and the threads that prepare them at most.
-    static constexpr uint32_t kClipsAheadPerStream = 8;
+    static constexpr uint32_t kClipsAheadPerStream = 16;
     static constexpr int kMaxPictureThreads = 8;
 
     // selector: -1 feeds every subtitle stream of the track; otherwise the stream selector & 0x1F,
@@ -59,6 +59,9 @@ protected:
         return GenerateSubpictureUnit(prop, start, frames, nextStart, index, fadeIn, fadeOut, uint8_t(noStop));
     }
     void PrepareAhead() override;
+    void WillFeedClip(uint32_t index, uint32_t clip) override;
+    // Half of what is prepared ahead of the walk (34 at least), so that a call feeds prepared clips.
+    uint32_t ClipsPerCall() const override;
     const ClipFacts* KnownClip(uint32_t index, uint32_t clip) const override;
 
 private:

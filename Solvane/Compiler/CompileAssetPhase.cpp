@@ -11,6 +11,10 @@
 #include "Runtime/Bundle.h"
 #include "Support/AssetParseWait.h"
 
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace CompileAssetPhase {
 
 void SendBeginning(DVDCompileProject& project, CDVDCompileMessenger& messenger)
@@ -183,17 +187,22 @@ void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& mess
 
 void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream)
 {
+    // A stream often places one asset many times (a loop, a tone): its frames are read once.
+    std::unordered_map<DVDOID, std::vector<std::pair<uint64_t, uint64_t>>> damageOf;
     for (uint32_t c = 0, n = project.getNumStreamClips(stream); c < n; ++c) {
         const DVDOID assetID = project.getClipAssetID(project.getStreamClipID(stream, c));
-        const std::shared_ptr<DVDAsset> asset = assetID ? project.getObjectPtr(assetID) : nullptr;
-        const auto* ac3 = dynamic_cast<const DVDAC3AudioAsset*>(asset.get());
-        if (!ac3)
-            continue;
-        std::vector<std::pair<uint64_t, uint64_t>> runs;
-        for (const DVDAC3AudioAsset::DamagedFrames& frames : ac3->findDamagedFrames())
-            runs.push_back({frames.first * ac3->getAudioDurationPerFrame(), frames.count});
-        if (!runs.empty())
-            WarnOfRuns(project, "Audio_Damaged_At", project.getAssetName(assetID), runs);
+        auto known = damageOf.find(assetID);
+        if (known == damageOf.end()) {
+            const std::shared_ptr<DVDAsset> asset = assetID ? project.getObjectPtr(assetID) : nullptr;
+            const auto* ac3 = dynamic_cast<const DVDAC3AudioAsset*>(asset.get());
+            std::vector<std::pair<uint64_t, uint64_t>> runs;
+            if (ac3)
+                for (const DVDAC3AudioAsset::DamagedFrames& frames : ac3->findDamagedFrames())
+                    runs.push_back({frames.first * ac3->getAudioDurationPerFrame(), frames.count});
+            known = damageOf.emplace(assetID, std::move(runs)).first;
+        }
+        if (!known->second.empty())
+            WarnOfRuns(project, "Audio_Damaged_At", project.getAssetName(assetID), known->second);
     }
 }
 

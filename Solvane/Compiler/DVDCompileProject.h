@@ -23,6 +23,8 @@ namespace Platform {
 class Image;
 }
 class QImage;
+class QPoint;
+class QSize;
 class CAbstractScriptCmd;
 class DVDTrackSpec;
 class DVDMenuSpec;
@@ -73,6 +75,10 @@ struct SubtitlePictureSource : SubtitleClipFacts {
     // coded from these pixels, which are the ones `picture` would hand over, without the copies into
     // a platform image and out of it again. Empty: `picture` is used.
     std::function<QImage(int32_t& xOffset, int32_t& yOffset)> drawn;
+    // For a picture that is a white frame with only the ringed text on it (the offsets 0): that text
+    // alone, where its top left lies and the frame's size, so that the frame itself need not be drawn.
+    // A null image: `drawn` is used.
+    std::function<QImage(QPoint& at, QSize& frame)> textLayer;
 };
 
 class DVDCompileProject {

@@ -134,8 +134,13 @@ DVDProjectCompileSource::getSubtitlePictureSources(const std::vector<SubtitleCli
                 source.colorInfo = read ? uint32_t(*read) : 0u;
                 source.chromaConversion = subtitles.getSubPropIsChromaConversion(source.prop);
                 source.scanStart = subtitles.getSubPropScanStart(source.prop);
-                source.drawn = [drawn = subtitles.getSubPropPictureSource(source.prop)](int32_t& xOffset,
-                                                                                         int32_t& yOffset) {
+                const DVDSubtitlePictureSource from = subtitles.getSubPropPictureSource(source.prop);
+                if (from.valid && from.text && !from.graphic)
+                    source.textLayer = [from](QPoint& at, QSize& frame) {
+                        frame = from.frame;
+                        return DVDSubtitlePropInterface::getSubPropTextLayer(from, &at);
+                    };
+                source.drawn = [drawn = from](int32_t& xOffset, int32_t& yOffset) {
                     int16_t x = 0, y = 0;
                     QImage picture = DVDSubtitlePropInterface::getSubPropImage(drawn, &x, &y, false);
                     xOffset = x;

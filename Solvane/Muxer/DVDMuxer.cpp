@@ -559,6 +559,9 @@ int32_t CDVDMuxer::Process(CDVDMuxer* muxer)
         result = GENERAL_ERR;
     }
     if (result != 0) {
+        // Nothing more reaches the output once the session has failed.
+        if (muxer->m_pVobFile)
+            muxer->m_pVobFile->AbandonWrites();
         muxer->SetLastError(result);
         muxer->SetStatus(kModuleStatusFailed);
         muxer->SendLastCallbackMsg();

@@ -414,6 +414,8 @@ public:
     uint16_t m_nAudioStreamFlags[MAX_NUM_AUDIO] = {};
     std::multimap<uint32_t, AUX_DATA_FEED_STRUCT*> m_SubPicQueue;
     std::deque<AUX_DATA_FEED_STRUCT*> m_SubPicOutQueue;
+    // The bytes of m_SubPicOutQueue's units by stream (changed with it, under the same lock).
+    MuxerPackRules::SubPicWaitingBytes m_SubPicOutBytes;
     uint16_t m_nSPBufSize[MAX_NUM_SUBPIC] = {};
     uint64_t m_nNextSPMuxTime = kNoSubPicTime;
     uint64_t m_nNextSPTime = 0;

@@ -163,16 +163,23 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
         {
             std::lock_guard<std::mutex> lock(m_StatusMutex);
             // Units of several streams finish in turn, not always in time order: every unit due goes.
-            for (auto it = m_SubPicOutQueue.begin(); it != m_SubPicOutQueue.end();) {
-                AUX_DATA_FEED_STRUCT* unit = *it;
-                if (double(unit->time) > t90) {
-                    ++it;
-                    continue;
+            // The earliest time among them is kept, so that a pack before it looks at none of them.
+            if (double(m_SubPicOutBytes.firstTime) <= t90) {
+                uint64_t later = UINT64_MAX;
+                for (auto it = m_SubPicOutQueue.begin(); it != m_SubPicOutQueue.end();) {
+                    AUX_DATA_FEED_STRUCT* unit = *it;
+                    if (double(unit->time) > t90) {
+                        later = std::min<uint64_t>(later, unit->time);
+                        ++it;
+                        continue;
+                    }
+                    it = m_SubPicOutQueue.erase(it);
+                    m_SubPicOutBytes.remove(*unit);
+                    const uint8_t stream = uint8_t(unit->streamNum & 0x1F);
+                    m_nSPBufSize[stream] = uint16_t(std::min<uint32_t>(0xFFFF, m_nSPBufSize[stream] + unit->dataSize));
+                    FreeAuxDataFeedStruct(unit);
                 }
-                it = m_SubPicOutQueue.erase(it);
-                const uint8_t stream = uint8_t(unit->streamNum & 0x1F);
-                m_nSPBufSize[stream] = uint16_t(std::min<uint32_t>(0xFFFF, m_nSPBufSize[stream] + unit->dataSize));
-                FreeAuxDataFeedStruct(unit);
+                m_SubPicOutBytes.firstTime = later;
             }
         }
 
@@ -785,6 +792,7 @@ int32_t CDVDMuxer::PopSubPicData()
     if (m_SubPicQueue.empty())
         return 0;
     m_SubPicOutQueue.push_back(m_SubPicQueue.begin()->second);
+    m_SubPicOutBytes.add(*m_SubPicQueue.begin()->second);
     m_SubPicQueue.erase(m_SubPicQueue.begin());
     return 1;
 }
@@ -803,11 +811,11 @@ void CDVDMuxer::OutputSubPicData()
         if (!m_SubPicQueue.empty()) {
             queued = true;
             const AUX_DATA_FEED_STRUCT& first = *m_SubPicQueue.begin()->second;
-            if (!MuxerPackRules::SubPicBufferHolds(m_SubPicOutQueue, first))
+            if (!MuxerPackRules::SubPicBufferHolds(m_SubPicOutBytes, first))
                 m_bSPBufferWait = 1;
             const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
             const auto it = MuxerPackRules::NextSubPicUnit(
-                m_SubPicQueue, m_SubPicOutQueue, first.programNum,
+                m_SubPicQueue, m_SubPicOutBytes, first.programNum,
                 [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); });
             if (it != m_SubPicQueue.end())
                 unit = it->second;
@@ -835,6 +843,7 @@ void CDVDMuxer::OutputSubPicData()
             for (auto it = m_SubPicQueue.begin(); it != m_SubPicQueue.end(); ++it) {
                 if (it->second == unit) {
                     m_SubPicOutQueue.push_back(unit);
+                    m_SubPicOutBytes.add(*unit);
                     m_SubPicQueue.erase(it);
                     break;
                 }
@@ -856,7 +865,7 @@ bool CDVDMuxer::CanSendSubPicEarly()
     std::lock_guard<std::mutex> lock(m_StatusMutex);
     const double scr = GetCurrMuxerSCR(m_nCurrAngleID);
     const auto it = MuxerPackRules::NextSubPicUnit(
-        m_SubPicQueue, m_SubPicOutQueue, uint32_t(m_nCurProgramNum) + 1,
+        m_SubPicQueue, m_SubPicOutBytes, uint32_t(m_nCurProgramNum) + 1,
         [&](uint8_t stream) { return m_pVobFile->Is10_30RuleSatisfied(scr, stream); });
     return it != m_SubPicQueue.end() && double(uint64_t(it->second->time) * 300 + m_nVideoStartDelay) < m_dVideoEndPTS;
 }
@@ -921,6 +930,7 @@ void CDVDMuxer::OutputLeftSubpicData()
             m_bSPFirstPacketInVOB[stream] = 0;
         if (unit->writtenBytes == unit->dataSize) {
             m_SubPicOutQueue.push_back(unit);
+            m_SubPicOutBytes.add(*unit);
             m_SubPicQueue.erase(m_SubPicQueue.begin());
             break;
         }
@@ -936,6 +946,7 @@ void CDVDMuxer::CleanSPAuxDataStructs()
     for (AUX_DATA_FEED_STRUCT* item : m_SubPicOutQueue)
         FreeAuxDataFeedStruct(item);
     m_SubPicOutQueue.clear();
+    m_SubPicOutBytes.clear();
 }
 
 void CDVDMuxer::CleanPCIAuxDataStructs()

@@ -81,6 +81,36 @@ struct AUX_DATA_FEED_STRUCT {
     uint32_t userWord = 0;     // copied unchanged
 };
 
+namespace MuxerPackRules {
+
+// The bytes of the units each stream's decoder buffer holds (written, waiting for their time) and the
+// earliest of their times, kept as the units come and go, so that asking whether a unit fits, or
+// whether any is due, does not walk every waiting unit. The caller sets firstTime again when it
+// removes units.
+struct SubPicWaitingBytes {
+    uint64_t bytes[32] = {};
+    uint64_t firstTime = UINT64_MAX;
+    void add(const AUX_DATA_FEED_STRUCT& unit)
+    {
+        bytes[unit.streamNum & 31] += unit.dataSize;
+        if (unit.time < firstTime)
+            firstTime = unit.time;
+    }
+    void remove(const AUX_DATA_FEED_STRUCT& unit)
+    {
+        uint64_t& held = bytes[unit.streamNum & 31];
+        held -= held < unit.dataSize ? held : unit.dataSize;
+    }
+    void clear()
+    {
+        for (uint64_t& held : bytes)
+            held = 0;
+        firstTime = UINT64_MAX;
+    }
+};
+
+} // namespace MuxerPackRules
+
 // A subpicture unit the multiplex could not bring in whole before its time (the multiplexer keeps the
 // first one, for the build's message): its stream (0-31), its time (90 kHz from the program's start,
 // as fed) and why.

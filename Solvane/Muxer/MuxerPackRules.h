@@ -257,6 +257,14 @@ bool SubPicBufferHolds(const Waiting& waiting, const AUX_DATA_FEED_STRUCT& unit)
     return held <= kSubPicBufferBytes;
 }
 
+// SubPicBufferHolds over the waiting units' sums.
+inline bool SubPicBufferHolds(const SubPicWaitingBytes& waiting, const AUX_DATA_FEED_STRUCT& unit)
+{
+    if (unit.writtenBytes)
+        return true;
+    return unit.dataSize + waiting.bytes[unit.streamNum & 31] <= kSubPicBufferBytes;
+}
+
 // The unit whose next pack goes now: the first of the queue (in time order, among the first
 // `horizon`) that belongs to `program`, whose stream's decoder buffer holds it (SubPicBufferHolds)
 // and whose stream's ten-pack window allows a pack (rateAllows(stream)); queue.end() when none may.

@@ -129,6 +129,8 @@ public:
     void Flush() { m_Files.Flush(); }
     // The session's gathering of packs (CVOBFileSet).
     void SetGathering(bool on) { m_Files.SetGathering(on); }
+    // The writes not yet made dropped, the one being made waited for (a failed session).
+    void AbandonWrites() { m_Files.Abandon(); }
     int32_t ReopenAsReadOnly();
 
     // Fills the pack header for the pack about to be written from the current angle's byte clock;

@@ -15,6 +15,15 @@ CVOBFileSet::CVOBFileSet(CStdFile* first, const char* sourceName) : m_pSourceNam
 
 CVOBFileSet::~CVOBFileSet()
 {
+    Abandon();
+    if (m_Writer.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_WriteMutex);
+            m_StopWriter = true;
+        }
+        m_WriteWake.notify_all();
+        m_Writer.join();
+    }
     for (size_t i = 1; i < m_vecFiles.size(); ++i)
         delete m_vecFiles[i];
 }
@@ -24,6 +33,7 @@ int32_t CVOBFileSet::Write(const void* pBuffer, uint32_t length, uint64_t positi
 {
     MuxerAssertOrThrow(pBuffer, m_pSourceName);
     MuxerAssertOrThrow(m_pFirstFile, m_pSourceName);
+    ThrowIfWriteFailed();
     CStdFile* target = m_vecFiles[m_nCurrFileIndex];
     bool newFile = false;
     if (splitCheck && position >= m_nNextSplitPos) {
@@ -58,21 +68,21 @@ int32_t CVOBFileSet::Write(const void* pBuffer, uint32_t length, uint64_t positi
         }
         if (position == gatheredEnd) {
             if (m_Gathered.size() + length > kGatherSize)
-                Flush();
+                HandOver();
             if (length <= kGatherSize) {
                 const auto* bytes = static_cast<const uint8_t*>(pBuffer);
                 m_Gathered.insert(m_Gathered.end(), bytes, bytes + length);
                 return 0;
             }
-            WriteAt(target, pBuffer, length, position);
+            Queue(target, pBuffer, length, position);
             m_nGatherPos += length;
             return 0;
         }
         // Written around the gathered bytes: they go first.
         if (position < gatheredEnd && position + length > m_nGatherPos)
-            Flush();
+            HandOver();
     }
-    WriteAt(target, pBuffer, length, position);
+    Queue(target, pBuffer, length, position);
     return 0;
 }
 
@@ -94,19 +104,113 @@ void CVOBFileSet::SetGathering(bool on)
 
 void CVOBFileSet::Flush()
 {
+    HandOver();
+    Drain();
+    ThrowIfWriteFailed();
+}
+
+void CVOBFileSet::HandOver()
+{
     if (m_Gathered.empty())
         return;
     MuxerAssertOrThrow(m_nGatherFile < m_vecFiles.size(), m_pSourceName);
-    const uint64_t position = m_nGatherPos;
-    const uint32_t length = uint32_t(m_Gathered.size());
-    m_nGatherPos += length;
+    PendingWrite write{m_vecFiles[m_nGatherFile], m_nGatherPos, {}};
+    m_nGatherPos += m_Gathered.size();
     // Taken out first: a failed write is not tried again at the next flush or by the destructor.
-    std::vector<uint8_t> bytes;
-    bytes.swap(m_Gathered);
-    WriteAt(m_vecFiles[m_nGatherFile], bytes.data(), length, position);
-    bytes.clear();
-    m_Gathered.swap(bytes); // the buffer is used again
+    write.bytes.swap(m_Gathered);
+    {
+        std::lock_guard<std::mutex> lock(m_WriteMutex);
+        if (!m_Spare.empty()) {
+            m_Gathered.swap(m_Spare.back());
+            m_Spare.pop_back();
+        }
+    }
+    m_Gathered.clear();
+    m_Gathered.reserve(kGatherSize);
+    Push(std::move(write));
+}
 
+void CVOBFileSet::Queue(CStdFile* file, const void* bytes, uint32_t length, uint64_t position)
+{
+    if (!m_bGathering) {
+        WriteAt(file, bytes, length, position);
+        return;
+    }
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    Push({file, position, std::vector<uint8_t>(first, first + length)});
+}
+
+void CVOBFileSet::Push(PendingWrite&& write)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_WriteMutex);
+        if (!m_Writer.joinable())
+            m_Writer = std::thread(&CVOBFileSet::WriterLoop, this);
+        // A few megabytes wait at most: the session goes no further ahead of the disk.
+        m_WriteDone.wait(lock, [this] { return m_PendingBytes < kMaxPendingBytes; });
+        m_PendingBytes += write.bytes.size();
+        m_Pending.push_back(std::move(write));
+    }
+    m_WriteWake.notify_one();
+}
+
+void CVOBFileSet::Drain()
+{
+    std::unique_lock<std::mutex> lock(m_WriteMutex);
+    m_WriteDone.wait(lock, [this] { return m_Pending.empty() && !m_Writing; });
+}
+
+void CVOBFileSet::Abandon()
+{
+    std::unique_lock<std::mutex> lock(m_WriteMutex);
+    m_Pending.clear();
+    m_PendingBytes = 0;
+    m_WriteDone.wait(lock, [this] { return !m_Writing; });
+}
+
+void CVOBFileSet::ThrowIfWriteFailed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_WriteMutex);
+        if (!m_WriteFailed)
+            return;
+        m_WriteFailed = false;
+    }
+    throw CStdException(kVOBWriteError);
+}
+
+void CVOBFileSet::WriterLoop()
+{
+    std::unique_lock<std::mutex> lock(m_WriteMutex);
+    for (;;) {
+        m_WriteWake.wait(lock, [this] { return m_StopWriter || !m_Pending.empty(); });
+        if (m_Pending.empty())
+            return;
+        PendingWrite write = std::move(m_Pending.front());
+        m_Pending.pop_front();
+        m_Writing = true;
+        lock.unlock();
+        bool failed = false;
+        try {
+            WriteAt(write.file, write.bytes.data(), uint32_t(write.bytes.size()), write.position);
+        } catch (const CStdException&) {
+            failed = true;
+        }
+        lock.lock();
+        m_Writing = false;
+        m_PendingBytes -= std::min(m_PendingBytes, write.bytes.size());
+        if (failed) {
+            // The session would have stopped at this write: what it handed over after it is dropped.
+            m_WriteFailed = true;
+            m_Pending.clear();
+            m_PendingBytes = 0;
+        }
+        if (write.bytes.capacity() >= kGatherSize && m_Spare.size() < 2) {
+            write.bytes.clear();
+            m_Spare.push_back(std::move(write.bytes));
+        }
+        m_WriteDone.notify_all();
+    }
 }
 
 CStdFile* CVOBFileSet::CreateNewVOBFile(const char* path)

@@ -8,10 +8,18 @@
 // what is gathered; the session flushes before it ends, so that a failed write is its failure. What a
 // session that never reached its end gathered is dropped with the writer (the caller's file may be
 // gone by then). Without gathering every write goes to its file at once.
+// While gathering, the writes themselves run on a thread of the set's own, in the order they were
+// made (the gathered megabytes and the patches that reach past them), so that the session packs the
+// next megabyte while the last one is written; at most a few megabytes wait. A write that fails
+// there drops the writes waiting behind it and fails the set's next Write or Flush.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class CStdFile;
@@ -22,7 +30,7 @@ class CVOBFileSet {
 public:
     // first is the caller's file (not owned; may be null, then every write is refused).
     CVOBFileSet(CStdFile* first, const char* sourceName);
-    ~CVOBFileSet();
+    ~CVOBFileSet(); // drops the writes not yet begun
     CVOBFileSet(const CVOBFileSet&) = delete;
     CVOBFileSet& operator=(const CVOBFileSet&) = delete;
 
@@ -37,8 +45,11 @@ public:
     CStdFile* CreateNewVOBFile(const char* path);
     // The file and in-file offset of a position (once the output is split).
     void GetValidFileHandle_N_Pos(CStdFile** file, uint64_t& position);
-    // Writes the gathered packs; a short or failed write throws 29.
+    // Writes the gathered packs and waits for every write handed to the writing thread; a short or
+    // failed write (this one or an earlier one not yet reported) throws 29.
     void Flush();
+    // Drops the writes not yet begun and waits for the one being made (a session that failed).
+    void Abandon();
     // Gathering on or off; turning it off flushes first.
     void SetGathering(bool on);
     // The first file reopened read-only after the gathered packs are written: 0, INVALID_PTR_ERR
@@ -66,5 +77,33 @@ private:
     size_t m_nGatherFile = kNoFile;
     uint64_t m_nGatherPos = 0;
     std::vector<uint8_t> m_Gathered;
-    void WriteAt(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
+    static void WriteAt(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
+
+    // ---- The writing thread (gathering only) ----
+    struct PendingWrite {
+        CStdFile* file;
+        uint64_t position;
+        std::vector<uint8_t> bytes;
+    };
+    static constexpr size_t kMaxPendingBytes = 4 * kGatherSize;
+    // A write in order behind the ones handed over before (a copy of the bytes).
+    void Queue(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
+    // The gathered bytes handed over as one write; the gathering goes on in a spare buffer.
+    void HandOver();
+    void Push(PendingWrite&& write);
+    // Waits until every handed write is made.
+    void Drain();
+    // Throws 29 once for a failed write of the thread.
+    void ThrowIfWriteFailed();
+    void WriterLoop();
+    std::thread m_Writer;
+    std::mutex m_WriteMutex;
+    std::condition_variable m_WriteWake; // a write handed over, or the end
+    std::condition_variable m_WriteDone; // a write made
+    std::deque<PendingWrite> m_Pending;
+    std::vector<std::vector<uint8_t>> m_Spare;
+    size_t m_PendingBytes = 0;
+    bool m_Writing = false;
+    bool m_StopWriter = false;
+    bool m_WriteFailed = false;
 };

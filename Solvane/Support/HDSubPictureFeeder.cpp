@@ -118,7 +118,7 @@ int32_t CHDSubPictureFeeder::GenerateHDSubpictureUnit(DVDOID prop, uint64_t star
     DVDOID marker = 0;
     if (const int32_t err = CellMarkerAt(start, m, marker))
         return err;
-    if (mProject->isMarkerButtonHighlight(marker) && mGraphicUnitMarkers.count(marker) == 0) {
+    if (IsCellButtonHighlight(m) && mGraphicUnitMarkers.count(marker) == 0) {
         if (const int32_t err = GenerateGraphicUnit(prop, start, index))
             return err;
         mGraphicUnitMarkers.insert(marker);
@@ -148,7 +148,7 @@ int32_t CHDSubPictureFeeder::GenerateUnit(uint32_t lines, DVDOID prop, uint64_t 
 
     Unit unit(uint8_t(mProject->isNTSC() ? 1 : 0));
     bool drop = false;
-    const bool forced = mProject->getSubPropForcedDisplay(prop) || mProject->isMarkerButtonHighlight(marker);
+    const bool forced = mProject->getSubPropForcedDisplay(prop) || IsCellButtonHighlight(m);
     const uint32_t status = AddUnitCommands(unit, coder, mProject->getSubPropColorInfo(prop), frames, fadeIn, fadeOut,
                                             forced, noStop, drop);
     if (drop)

@@ -346,6 +346,26 @@ TEST_F(VOBFileTest, AFailedWriteOfGatheredPacksIsAnError)
     }
 }
 
+// The gathered megabytes are written on the writer's own thread: a write that fails there is not
+// passed over. A file open for reading refuses every write, so each megabyte handed over fails; the
+// failures reach the session (a later write or the flush), and the flush of the last one fails.
+TEST_F(VOBFileTest, AFailedWriteOnTheWritingThreadReachesTheSession)
+{
+    { CStdFile made(path("VTS_01_1.VOB").c_str(), CStdFile::kModeCreateTruncate); }
+    CStdFile readOnly(path("VTS_01_1.VOB").c_str(), CStdFile::kModeRead);
+    ASSERT_TRUE(readOnly.IsOpen());
+    CVOBFile vob(&readOnly, &muxer, 0);
+    vob.SetGathering(true);
+    const Bytes pack(2048, 0x5A);
+    for (uint32_t p = 0; p < 1600; ++p) { // three megabytes handed over, a fourth gathered
+        const int32_t code = codeOf([&] { vob.Write(pack.data(), 2048, uint64_t(p) * 2048, 1); });
+        ASSERT_TRUE(code == 0 || code == 29) << code;
+    }
+    EXPECT_EQ(codeOf([&] { vob.Flush(); }), 29);
+    EXPECT_EQ(codeOf([&] { vob.Flush(); }), 0) << "reported once";
+    EXPECT_EQ(sizeOf(path("VTS_01_1.VOB")), 0u);
+}
+
 TEST(VOBFileTimeStamps, NinetyKilohertzFields)
 {
     struct Case {

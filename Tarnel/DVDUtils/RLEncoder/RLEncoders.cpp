@@ -4,9 +4,50 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 using namespace RLCoding;
+
+namespace {
+
+// The end of the run of `word` that starts at `from` (at most `end`): a subtitle's picture is mostly
+// rows of one colour, so the pixels are compared two at a time.
+uint32_t WordRunEnd(const uint32_t* words, uint32_t from, uint32_t end, uint32_t word)
+{
+    const uint64_t pair = uint64_t(word) << 32 | word;
+    uint32_t at = from;
+    for (; at + 2 <= end; at += 2) {
+        uint64_t two;
+        std::memcpy(&two, words + at, sizeof two);
+        if (two != pair)
+            break;
+    }
+    while (at < end && words[at] == word)
+        ++at;
+    return at;
+}
+
+// The end of the run of `code` that starts at `from` (at most `end`), eight codes at a time.
+uint32_t CodeRunEnd(const uint8_t* codes, uint32_t from, uint32_t end, uint8_t code)
+{
+    const uint64_t eight = 0x0101010101010101ull * code;
+    uint32_t at = from;
+    for (; at + 8 <= end; at += 8) {
+        uint64_t block;
+        std::memcpy(&block, codes + at, sizeof block);
+        if (const uint64_t differs = block ^ eight) {
+            if constexpr (std::endian::native == std::endian::little)
+                return at + uint32_t(std::countr_zero(differs)) / 8;
+            break;
+        }
+    }
+    while (at < end && codes[at] == code)
+        ++at;
+    return at;
+}
+
+} // namespace
 
 // ---- CSubPicRLEncoder ----
 
@@ -21,6 +62,65 @@ void CSubPicRLEncoder::AllocPixelMem(uint32_t size)
     m_PixelBufferSize = size;
 }
 
+namespace {
+
+uint8_t PixelCode(uint32_t word, bool twoColourKey)
+{
+    const uint32_t red = (word >> 16) & 0xFF, green = (word >> 8) & 0xFF, blue = word & 0xFF;
+    if (twoColourKey)
+        return uint8_t((blue < 128 ? 2 : 0) + (red < 128 ? 1 : 0));
+    return uint8_t(3 - (red + green + blue) / 192);
+}
+
+} // namespace
+
+int32_t CSubPicRLEncoder::ImportLayer(uint32_t width, uint32_t height, const RGBImageInfo& layer, int32_t x,
+                                      int32_t y, bool twoColourKey)
+{
+    const uint32_t rowBytes = layer.rowBytes ? layer.rowBytes : layer.width * 4;
+    if (!layer.pixels || layer.bitsPerPixel != 32 || rowBytes < layer.width * 4 ||
+        (layer.dataSize && uint64_t(rowBytes) * layer.height > layer.dataSize) || width == 0 || height == 0) {
+        m_PixelCodes.clear();
+        m_PixelBufferSize = 0;
+        return kInvalidPtrErr;
+    }
+    const auto wordAt = [&](uint32_t row, uint32_t column) {
+        return reinterpret_cast<const uint32_t*>(layer.pixels + size_t(row) * rowBytes)[column];
+    };
+    // The layer's part on the frame.
+    const int64_t left = std::max<int64_t>(0, x), top = std::max<int64_t>(0, y);
+    const int64_t right = std::min<int64_t>(width, int64_t(x) + layer.width);
+    const int64_t bottom = std::min<int64_t>(height, int64_t(y) + layer.height);
+    for (int64_t fy = top; fy < bottom; ++fy)
+        for (int64_t fx = left; fx < right; ++fx) {
+            const uint32_t word = wordAt(uint32_t(fy - y), uint32_t(fx - x));
+            if (word != 0 && (word >> 24) != 0xFF)
+                return kPartlyTransparent;
+        }
+    m_Width = width;
+    m_Height = height;
+    AllocPixelMem(width * height);
+    const uint8_t white = PixelCode(0xFFFFFFFFu, twoColourKey);
+    if (white != 0)
+        std::memset(m_PixelCodes.data(), white, m_PixelCodes.size());
+    uint32_t lastWord = 0xFFFFFFFFu;
+    uint8_t lastCode = white;
+    for (int64_t fy = top; fy < bottom; ++fy) {
+        uint8_t* codes = m_PixelCodes.data() + size_t(fy) * width;
+        for (int64_t fx = left; fx < right; ++fx) {
+            const uint32_t word = wordAt(uint32_t(fy - y), uint32_t(fx - x));
+            if (word == 0)
+                continue;
+            if (word != lastWord) {
+                lastWord = word;
+                lastCode = PixelCode(word, twoColourKey);
+            }
+            codes[fx] = lastCode;
+        }
+    }
+    return 0;
+}
+
 int32_t CSubPicRLEncoder::ImportImage(const RGBImageInfo& image, bool twoColourKey)
 {
     const uint32_t rowBytes = image.rowBytes ? image.rowBytes : image.width * 4;
@@ -33,12 +133,7 @@ int32_t CSubPicRLEncoder::ImportImage(const RGBImageInfo& image, bool twoColourK
     m_Width = image.width;
     m_Height = image.height;
     AllocPixelMem(m_Width * m_Height);
-    const auto codeOf = [twoColourKey](uint32_t word) {
-        const uint32_t red = (word >> 16) & 0xFF, green = (word >> 8) & 0xFF, blue = word & 0xFF;
-        if (twoColourKey)
-            return uint8_t((blue < 128 ? 2 : 0) + (red < 128 ? 1 : 0));
-        return uint8_t(3 - (red + green + blue) / 192);
-    };
+    const auto codeOf = [twoColourKey](uint32_t word) { return PixelCode(word, twoColourKey); };
     // A subtitle's picture is mostly long runs of one colour: a pixel like the one before it has
     // its code already.
     uint32_t lastWord = 0;
@@ -46,13 +141,15 @@ int32_t CSubPicRLEncoder::ImportImage(const RGBImageInfo& image, bool twoColourK
     for (uint32_t row = 0; row < m_Height; ++row) {
         const auto* words = reinterpret_cast<const uint32_t*>(image.pixels + size_t(row) * rowBytes);
         uint8_t* codes = m_PixelCodes.data() + size_t(row) * m_Width;
-        for (uint32_t column = 0; column < m_Width; ++column) {
+        for (uint32_t column = 0; column < m_Width;) {
             const uint32_t word = words[column];
             if (word != lastWord) {
                 lastWord = word;
                 lastCode = codeOf(word);
             }
-            codes[column] = lastCode;
+            const uint32_t end = WordRunEnd(words, column + 1, m_Width, word);
+            std::memset(codes + column, lastCode, end - column);
+            column = end;
         }
     }
     return 0;
@@ -114,10 +211,8 @@ void CSubPicRLEncoder::AppendRLCode(uint8_t code, uint32_t run, bool endOfLine)
 bool CSubPicRLEncoder::ScanPixels(uint8_t& code, uint32_t& count)
 {
     const uint8_t* row = m_PixelCodes.data() + size_t(m_CurrentRow) * m_Width;
-    uint32_t column = m_CurrentColumn;
-    code = row[column];
-    while (column < m_Width && row[column] == code)
-        ++column;
+    code = row[m_CurrentColumn];
+    const uint32_t column = CodeRunEnd(row, m_CurrentColumn, m_Width, code);
     count = column - m_CurrentColumn;
     if (column >= m_Width) {
         m_CurrentRow = uint16_t(m_CurrentRow + 2);

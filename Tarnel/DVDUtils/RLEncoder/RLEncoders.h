@@ -31,6 +31,14 @@ public:
     // Makes one 2-bit code per pixel from the image's ARGB words; with twoColourKey the code comes from
     // blue and red alone, otherwise from the brightness. 0xC10C0004 when the image has no 32-bit pixels.
     int32_t ImportImage(const RGBImageInfo& image, bool twoColourKey);
+    // The codes ImportImage makes of a white frame of width x height with the layer's pixels drawn
+    // over it at (x, y) (clipped to the frame), without the frame's pixels: each layer pixel is
+    // either opaque (it replaces the white) or 0 (the white shows). kPartlyTransparent, with nothing
+    // imported, for a layer with any other pixel (the caller draws the frame then); 0xC10C0004 when
+    // the layer has no 32-bit pixels.
+    static constexpr int32_t kPartlyTransparent = 1;
+    int32_t ImportLayer(uint32_t width, uint32_t height, const RGBImageInfo& layer, int32_t x, int32_t y,
+                        bool twoColourKey);
     // Codes the fields (rows firstRow, firstRow + 2, ... then firstRow + 1, ...) for a display at (x, y).
     // 0xC10C0004 when x or y lies outside the frame (x from 0 to 719, y up to the last line shown).
     int32_t DoEncode(uint32_t firstRow, uint32_t x, uint32_t y);

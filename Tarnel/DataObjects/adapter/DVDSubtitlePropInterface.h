@@ -136,6 +136,10 @@ public:
     DVDSubtitlePictureSource getSubPropPictureSource(DVDOID info) const;
     static QImage getSubPropImage(const DVDSubtitlePictureSource& source, int16_t* xOffset, int16_t* yOffset,
                                   bool fullImage);
+    // For a source without a bitmap, whose picture is a white frame with the ringed text drawn on
+    // it: the ringed text alone (Format_ARGB32_Premultiplied, transparent around it) and where its
+    // top left lies on the frame; a null image for any other source or one with no text.
+    static QImage getSubPropTextLayer(const DVDSubtitlePictureSource& source, QPoint* at);
     // The whole subtitle drawn into a painter on the frame.
     void renderSubPropImage(DVDOID info, QPainter* intoContext) const;
 

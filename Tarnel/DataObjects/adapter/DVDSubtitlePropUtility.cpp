@@ -153,11 +153,12 @@ QRect textBounds(const DVDStyledText& text, QPointF offset, int32_t horizontal, 
     return QRect(left, bottom, right - left, top - bottom);
 }
 
-// The ringed text of the source drawn into a painter on the frame (origin at the top left).
-void drawRingedText(QPainter* context, const DVDSubtitlePictureSource& source)
+// The ringed text of the source and where its top left lies on the frame (origin at the top left);
+// null without text.
+QImage ringedText(const DVDSubtitlePictureSource& source, QPoint* at)
 {
-    if (!context || source.string.isEmpty())
-        return;
+    if (source.string.isEmpty())
+        return QImage();
     const QRect bounds = textBounds(source.string, source.textOffset, source.textAlignment,
                                     source.vertTextAlignment, source.frame, true);
     const QRect r = bounds.adjusted(-2, -2, 2, 2);
@@ -180,13 +181,25 @@ void drawRingedText(QPainter* context, const DVDSubtitlePictureSource& source)
     DVDSubtitlePropInterface::_ringTextPixels(
         visible, chroma ? DVDSubtitlePropInterface::kChromaInnerRing : DVDSubtitlePropInterface::kGrayInnerRing,
         chroma ? DVDSubtitlePropInterface::kChromaOuterRing : DVDSubtitlePropInterface::kGrayOuterRing);
-
     // The frame's origin is at the top left; the bounds' at the lower left.
-    const int frameHeight = source.frame.height();
+    if (at)
+        *at = QPoint(r.x(), source.frame.height() - (bounds.y() + bounds.height()) - 2);
+    return visible;
+}
+
+// The ringed text of the source drawn into a painter on the frame.
+void drawRingedText(QPainter* context, const DVDSubtitlePictureSource& source)
+{
+    if (!context)
+        return;
+    QPoint at;
+    const QImage visible = ringedText(source, &at);
+    if (visible.isNull())
+        return;
     context->save();
     context->setRenderHint(QPainter::Antialiasing, false);
     context->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    context->drawImage(QPoint(r.x(), frameHeight - (bounds.y() + bounds.height()) - 2), visible);
+    context->drawImage(at, visible);
     context->restore();
 }
 
@@ -344,6 +357,13 @@ QImage DVDSubtitlePropInterface::getSubPropImage(const DVDSubtitlePictureSource&
         drawRingedText(&p, source);
     p.end();
     return image;
+}
+
+QImage DVDSubtitlePropInterface::getSubPropTextLayer(const DVDSubtitlePictureSource& source, QPoint* at)
+{
+    if (!source.valid || source.graphic || !source.text)
+        return QImage();
+    return ringedText(source, at);
 }
 
 void DVDSubtitlePropInterface::renderSubPropImage(DVDOID info, QPainter* intoContext) const

@@ -7,6 +7,7 @@
 #include "DVDUtils/RLEncoder/SubPictureUnit.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,6 +159,56 @@ TEST(SubPicRLEncoder, ImportMapsColoursToCodes)
         ASSERT_EQ(encoder.ImportImage(info, c.key), 0);
         EXPECT_EQ(encoder.pixelCodes().at(0), c.code) << std::hex << c.word << " key " << c.key;
     }
+}
+
+// A layer of opaque and cleared pixels imported on its own gives the codes of the white frame it is
+// drawn onto (as a picture is drawn, source over), wherever it lies, clipped at every edge; a layer
+// with a partly transparent pixel is refused, and nothing is imported.
+TEST(SubPicRLEncoder, ALayerImportsAsTheWhiteFrameItIsDrawnOnto)
+{
+    QImage layer(37, 13, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    const QRgb inks[] = {0xFF000000u, 0xFF404040u, 0xFF808080u, 0xFFFF0000u, 0xFF0000FFu, 0xFFFFFFFFu};
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+            if ((x * 7 + y * 3) % 5 != 0) // runs of every length, cleared pixels between them
+                layer.setPixel(x, y, inks[size_t((x / 3 + y) % 6)]);
+    const auto viewOf = [](const QImage& image) {
+        RGBImageInfo info;
+        info.width = uint32_t(image.width());
+        info.height = uint32_t(image.height());
+        info.bitsPerPixel = 32;
+        info.bytesPerPixel = 4;
+        info.rowBytes = uint32_t(image.bytesPerLine());
+        info.pixels = const_cast<uint8_t*>(image.constBits());
+        info.dataSize = uint32_t(image.sizeInBytes());
+        return info;
+    };
+    const QPoint places[] = {{100, 200}, {0, 0}, {-5, 10}, {700, 570}, {690, -4}, {-50, -50}, {720, 100}};
+    for (const bool key : {false, true})
+        for (const QPoint at : places) {
+            QImage frame(720, 576, QImage::Format_ARGB32_Premultiplied);
+            frame.fill(Qt::white);
+            {
+                QPainter p(&frame);
+                p.drawImage(at, layer);
+            }
+            CSubPicRLEncoder whole(576), alone(576);
+            ASSERT_EQ(whole.ImportImage(viewOf(frame), key), 0);
+            ASSERT_EQ(alone.ImportLayer(720, 576, viewOf(layer), at.x(), at.y(), key), 0);
+            EXPECT_EQ(alone.pixelCodes(), whole.pixelCodes()) << at.x() << "," << at.y() << " key " << key;
+            ASSERT_EQ(whole.DoEncode(0, 0, 0), 0);
+            ASSERT_EQ(alone.DoEncode(0, 0, 0), 0);
+            EXPECT_EQ(std::vector<uint8_t>(alone.encodedData(), alone.encodedData() + alone.encodedSize()),
+                      std::vector<uint8_t>(whole.encodedData(), whole.encodedData() + whole.encodedSize()));
+        }
+    QImage faint = layer;
+    faint.setPixel(20, 6, qPremultiply(qRgba(0, 0, 0, 128)));
+    CSubPicRLEncoder refused(576);
+    EXPECT_EQ(refused.ImportLayer(720, 576, viewOf(faint), 100, 200, false), CSubPicRLEncoder::kPartlyTransparent);
+    EXPECT_TRUE(refused.pixelCodes().empty());
+    // A partly transparent pixel off the frame is not drawn: the layer is imported.
+    EXPECT_EQ(refused.ImportLayer(720, 576, viewOf(faint), 700, 200, false), 0);
 }
 
 TEST(SubPicRLEncoder, FieldsAreaAndLimits)

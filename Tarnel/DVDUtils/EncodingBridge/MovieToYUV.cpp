@@ -372,9 +372,11 @@ void CMovieToYUV::CopyPlanes(const QAVVimoPixMap& drawn, int firstRow, int rows,
     // Whole line pairs from an even first row, so that each chroma row stays with its two luma rows.
     firstRow &= ~1;
     rows &= ~1;
-    FillBlackPicture(kQAVVimoY420PixelFormat, destination, m_Width, m_Height);
     const int worldHeight = drawn.bounds.bottom;
     const size_t width = std::min<size_t>(size_t(m_Width), size_t(drawn.rowBytes));
+    // Black under what the world does not cover.
+    if (rows < m_Height || width < size_t(m_Width))
+        FillBlackPicture(kQAVVimoY420PixelFormat, destination, m_Width, m_Height);
     const uint8_t* luma = drawn.baseAddress;
     const uint8_t* cb = luma + std::ptrdiff_t(drawn.rowBytes) * worldHeight;
     const uint8_t* cr = cb + std::ptrdiff_t(drawn.rowBytes / 2) * (worldHeight / 2);
@@ -546,7 +548,7 @@ CMoviePicturesAhead::~CMoviePicturesAhead() { Stop(); }
 
 void CMoviePicturesAhead::Start(uint32_t frame)
 {
-    m_Next = frame;
+    m_Next = m_Expected = frame;
     m_Stop = false;
     m_Thread = std::thread([this] { Run(); });
 }
@@ -577,12 +579,14 @@ void CMoviePicturesAhead::Run()
         read.bytes = std::move(m_Free.back());
         m_Free.pop_back();
         lock.unlock();
-        const uint32_t format = m_Source->GetPixelFormat();
-        int16_t width = 0, height = 0;
-        m_Source->GetMovieRectSize(&width, &height);
-        FillBlackPicture(format, read.bytes.data(), width, height);
         read.status = m_Source->MovieToYUV(MovieTimeOfFrame(m_Source, read.frame, m_Rate100, m_TimeOffset),
                                            read.bytes.data());
+        if (read.status != 0) {
+            // A frame that could not be read is black, never the bytes this buffer held before.
+            int16_t width = 0, height = 0;
+            m_Source->GetMovieRectSize(&width, &height);
+            FillBlackPicture(m_Source->GetPixelFormat(), read.bytes.data(), width, height);
+        }
         lock.lock();
         m_Done.push_back(std::move(read));
         m_Changed.notify_all();
@@ -594,13 +598,14 @@ int16_t CMoviePicturesAhead::Take(uint32_t m, std::vector<uint8_t>& buffer)
     if (buffer.size() != m_FrameBytes)
         return kYUVPictureWithoutBuffer;
     std::unique_lock lock(m_Mutex);
-    const bool inOrder = m_Done.empty() ? m_Next == m : m_Done.front().frame == m;
-    if (!inOrder || m >= m_EndFrame) {
+    // The frame after the one taken last is on its way even while the thread is still reading it: only
+    // another frame starts the reading again.
+    if (m != m_Expected || m >= m_EndFrame) {
         lock.unlock();
         Stop();
         if (m >= m_EndFrame) {
             // Past the end of the encode: read here, and read ahead again from there on demand.
-            m_Next = m;
+            m_Next = m_Expected = m;
             return m_Source->MovieToYUV(MovieTimeOfFrame(m_Source, m, m_Rate100, m_TimeOffset), buffer.data());
         }
         Start(m);
@@ -609,6 +614,7 @@ int16_t CMoviePicturesAhead::Take(uint32_t m, std::vector<uint8_t>& buffer)
     m_Changed.wait(lock, [this] { return !m_Done.empty(); });
     Read read = std::move(m_Done.front());
     m_Done.pop_front();
+    m_Expected = read.frame + 1;
     buffer.swap(read.bytes);
     m_Free.push_back(std::move(read.bytes));
     m_Changed.notify_all();

@@ -213,7 +213,9 @@ private:
     std::condition_variable m_Changed;
     std::deque<Read> m_Done;
     std::vector<std::vector<uint8_t>> m_Free;
+    // The next frame the thread reads, and the next one a Take in order gets.
     uint32_t m_Next = 0;
+    uint32_t m_Expected = 0;
     bool m_Stop = false;
     std::thread m_Thread;
 };

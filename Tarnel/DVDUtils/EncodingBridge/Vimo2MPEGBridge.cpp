@@ -8,6 +8,8 @@
 #include "M2V/EncoderParams.h"
 #include "Runtime/Log.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -471,6 +473,9 @@ void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool mov
     if (movieRoad && p.wantIndexInfo)
         flags |= p.firstSegment ? M2V::kFeatureGOPIndex : M2V::kFeatureSequenceIndex;
     e.setFeatureFlags(flags);
+    // One coding thread for each processor this process may run on: more would only take turns on them
+    // (the stream is the same for any number).
+    e.setMultiprocessorUsage(std::max(1, QThread::idealThreadCount()));
 }
 
 // ---- the loop ----

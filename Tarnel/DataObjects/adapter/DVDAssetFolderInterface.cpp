@@ -9,7 +9,9 @@
 #include <thread>
 #include <type_traits>
 
-std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{300000};
+// Turns of a twentieth of a second: the build goes on soon after the encode ends; a turn only asks how
+// much is left.
+std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{50000};
 std::chrono::microseconds DVDAssetFolderInterface::parsePollInterval{100000};
 
 namespace {

@@ -7,6 +7,8 @@
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/ParseInfoHeaders.h"
+#include "M2V/Encoder.h"
+#include "M2V/EncoderImpl.h"
 #include "M2V/EncoderParams.h"
 #include "Pellador/ResourceFile.h"
 #include "support/FileBytes.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -294,6 +297,52 @@ TEST_F(MovieEncode, ProgressiveHighDefinitionMovieKeepsItsPicture)
     EXPECT_EQ(std::count(flags.framePredFrameDct.begin(), flags.framePredFrameDct.end(), 1), kNtscFrames);
     const QJsonObject video = probe(stream).value("streams").toArray().at(0).toObject();
     EXPECT_EQ(video.value("field_order").toString(), "progressive");
+}
+
+// Runs work with this thread (and the threads it starts) on the first `count` processors it may use.
+template <class Work>
+void onProcessors(int count, Work&& work)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    work();
+    sched_setaffinity(0, sizeof all, &all);
+}
+
+TEST_F(MovieEncode, OneProcessorCodesOnOneThreadTheSameTitle)
+{
+    // On one processor the encoder codes on one thread (not on a thread for each processor of the
+    // machine, which would only take turns); the title is the same byte for byte.
+    EncodingParams params = assetParams(true);
+    params.bitRate = 6000000;
+    params.is4x3 = false;
+    auto encode = [&](const QString& stream) {
+        COutputFileWrapper wrapper(path("hd.mp4"), stream, QString(), &params);
+        ASSERT_TRUE(wrapper.isValid());
+        ASSERT_EQ(wrapper.encodeMPEG(nullptr, nullptr, 0, true), 0);
+    };
+    encode(out("all.m2v"));
+    onProcessors(1, [&] {
+        M2V::EncoderParams settings;
+        BuildEncoderParams(settings, params, true, kNtscFrames, true, nullptr, 0, 0);
+        EXPECT_EQ(settings.impl().multiprocessorUsage, 1);
+        M2V::EncoderClient client;
+        M2V::Encoder encoder(client, settings);
+        EXPECT_EQ(encoder.impl().threadCount(), 1);
+        encode(out("one.m2v"));
+    });
+    const QByteArray all = TestFiles::fileBytes(out("all.m2v"));
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_TRUE(all == TestFiles::fileBytes(out("one.m2v")));
+    EXPECT_EQ(codingFlags(all).progressiveFrame.size(), size_t(kNtscFrames));
 }
 
 TEST_F(MovieEncode, RecordTimestampsMatchTheMuxedStream)

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 using namespace EncodingFixtures;
@@ -307,6 +310,59 @@ TEST_F(MovieToYUVTest, FramesReadAheadOnAThreadArriveInAnyOrderAsked)
         EXPECT_NEAR(picture[64 * 48], 128, 2);
     }
     EXPECT_FALSE(cache.GetYUVPicture(28)) << "past the encode's frames";
+}
+
+// A converter that counts the frames it converts, each a little slowly, so that the encoding side asks
+// for frames while the reading thread is still converting them.
+class CountingConverter : public CMovieToYUV {
+public:
+    using CMovieToYUV::CMovieToYUV;
+    int16_t MovieToYUV(int64_t movieTime, uint8_t* destination, bool unused) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            std::lock_guard lock(m_Mutex);
+            ++m_Reads[movieTime];
+        }
+        return CMovieToYUV::MovieToYUV(movieTime, destination, unused);
+    }
+    std::map<int64_t, int> reads()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Reads;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::map<int64_t, int> m_Reads;
+};
+
+TEST_F(MovieToYUVTest, FramesReadAheadInOrderAreEachConvertedOnce)
+{
+    // As the encoding loop takes them: the frame waited for, then it goes and the next is read. A frame
+    // the thread is still converting when it is asked for is waited for, never converted a second time.
+    CountingConverter converter(path("idx.mp4"), 64, 48, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    constexpr uint32_t kFrames = 24;
+    CYUVPictureBuffer cache(&converter, 2997, 0, 64, 48, kFrames, 0);
+    ASSERT_TRUE(cache.IsReady());
+    cache.ReadAheadOnThread(4);
+    for (uint32_t n = 0; n < kFrames; ++n) {
+        SCOPED_TRACE(n);
+        if (!cache.PictureInStock(n))
+            ASSERT_TRUE(cache.GetYUVPicture(n));
+        cache.ReadNewYUVPicture();
+        const uint8_t* picture = cache.GetYUVPicture(n);
+        ASSERT_TRUE(picture);
+        int64_t sum = 0;
+        for (int i = 0; i < 64 * 48; ++i)
+            sum += picture[i];
+        EXPECT_NEAR(sum / (64 * 48), 16 + 3 * int(n), 2);
+        EXPECT_TRUE(cache.DeleteYUVPicture(n));
+    }
+    const std::map<int64_t, int> reads = converter.reads();
+    EXPECT_EQ(reads.size(), size_t(kFrames));
+    for (const auto& [time, count] : reads)
+        EXPECT_EQ(count, 1) << "frame at " << time;
 }
 
 struct CallbackSource {

@@ -611,7 +611,7 @@ void ConnectionModule::loadTargets(bool reload)
         return;
     }
     loadTargetOutline();
-    scheduleTargetMenuRebuild();
+    dropStaleTargetMenu();
     m_loadedTargetChoiceList = root;
 }
 
@@ -648,18 +648,14 @@ QList<std::shared_ptr<DVDChoiceListItem>> ConnectionModule::itemsInChoiceList(co
 
 // ---- Target menu ----
 
-void ConnectionModule::scheduleTargetMenuRebuild()
+void ConnectionModule::dropStaleTargetMenu()
 {
-    if (m_coalescingRefreshUpdate)
-        return;
-    m_coalescingRefreshUpdate = true;
-    std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, [this, alive] {
-        if (!alive.lock())
-            return;
-        m_coalescingRefreshUpdate = false;
-        rebuildTargetMenu();
-    });
+    // The target menu lists every menu, title and script of the disc, and it is seen only when a row
+    // pops it up, which fills it afresh: filling it on every change of the targets made each added
+    // item cost as much as all the items before it. A stale menu is only emptied, so that none of its
+    // entries outlives the item it names.
+    if (m_propertyTargetMenu && !m_propertyTargetMenu->isEmpty())
+        m_propertyTargetMenu->clear();
 }
 
 void ConnectionModule::rebuildTargetMenu()

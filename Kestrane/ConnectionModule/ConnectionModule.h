@@ -179,7 +179,7 @@ private:
     QList<std::shared_ptr<DVDChoiceListItem>> itemsInChoiceList(const std::shared_ptr<DVDChoiceList>& list,
                                                                bool forMenu) const;
     void fillMenu(QMenu& menu, const std::shared_ptr<DVDChoiceList>& list, uint64_t linkValue);
-    void scheduleTargetMenuRebuild();
+    void dropStaleTargetMenu();
     DVDOID effectiveSelectionOfDocument() const;
     DVDConnectionProperty* selectedLink() const;
     void setPropertyValue(uint64_t value);
@@ -227,7 +227,6 @@ private:
     bool m_selectionDidChange = false;
     bool m_projectDidChange = false;
     bool m_isVisible = false;
-    bool m_coalescingRefreshUpdate = false;
     bool m_toggleDisconnects = false;
     bool m_loadingTable = false;
     bool m_loadingOutline = false;

@@ -329,7 +329,8 @@ TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
     importThroughTab(writeFile(QStringLiteral("empty.stl"), "$TapeOffset = FALSE\n"));
     ASSERT_EQ(panels->alerts.size(), alerts + 4) << panels->titles().join(" / ").toStdString();
     EXPECT_EQ(panels->alerts[alerts + 2].title, QStringLiteral("Subtitle Import"));
-    EXPECT_FALSE(panels->alerts[alerts + 2].message.contains(QStringLiteral("imported."))) << "the error, not a count";
+    EXPECT_EQ(panels->alerts[alerts + 2].message, QStringLiteral("No subtitle could be read from the file."))
+        << "the error in words, not its key";
     EXPECT_TRUE(panels->alerts.back().message.contains(QStringLiteral("empty.stl")));
     EXPECT_EQ(streams.getNumStreamClips(subtitles), 3u);
 
@@ -339,6 +340,7 @@ TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
                                                               "00:00:02:00,00:00:04:00,b\n00:00:02:10,00:00:05:00,c\n"));
     ASSERT_EQ(panels->alerts.size(), alerts + 7) << panels->titles().join(" / ").toStdString();
     EXPECT_EQ(panels->alerts[alerts + 4].message, QStringLiteral("1 subtitle was imported."));
+    EXPECT_EQ(panels->alerts[alerts + 5].message, QStringLiteral("Some lines of the file were not imported."));
     const QString skipped = panels->alerts.back().message;
     for (const char* named : {"overlap.stl, line 3: ", "overlap.stl, line 4: ", "overlapping"})
         EXPECT_TRUE(skipped.contains(QLatin1String(named))) << named << " in " << skipped.toStdString();

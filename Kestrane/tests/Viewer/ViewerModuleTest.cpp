@@ -621,12 +621,7 @@ TEST_F(ViewerTest, TheTrackPreviewKeepsAMoviesShapeInsideTheEncodesBars)
         auto* video = dynamic_cast<DVDVideoAsset*>(asset);
         ASSERT_NE(video, nullptr);
         ASSERT_EQ(video->getVideoAttributes()->aspectRatio, c.frameAspectCode) << "the encode's frame";
-        DVDTrackInterface tracks(*project);
-        const DVDOID track = tracks.getDiskTrackID(0);
-        if (tracks.getNumTrackVideoStreams(track, false) == 0)
-            tracks.createEmptyStreamsForTrack(track);
-        tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-        Platform::EndOfTurnQueue::instance().drain();
+        const DVDOID track = MovieTestSupport::putAssetInFirstTrack(*project, asset->getID());
 
         const auto bright = [](QRgb p) { return qGray(p) > 120; };
         const auto black = [](QRgb p) { return qGray(p) < 40; };

@@ -45,6 +45,18 @@ inline DVDAsset* addParsedAsset(VEZIProject& project, const QString& path)
     return parsed;
 }
 
+// A new project's only track gets the asset as its video (and its streams when it has none); its id.
+inline DVDOID putAssetInFirstTrack(VEZIProject& project, DVDOID asset)
+{
+    DVDTrackInterface tracks(project);
+    const DVDOID track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+    Platform::EndOfTurnQueue::instance().drain();
+    return track;
+}
+
 // A new project's only track gets the stream at path (60 frames unless the file exists): the
 // compiler reads the open project, and a title without video is refused. Use with
 // ASSERT_NO_FATAL_FAILURE.
@@ -55,11 +67,7 @@ inline void addMovieToFirstTrack(VEZIProject& project, const QString& path, int 
     ASSERT_NE(asset, nullptr);
     DVDTrackInterface tracks(project);
     ASSERT_EQ(tracks.getNumDiskTracks(), 1u);
-    const DVDOID track = tracks.getDiskTrackID(0);
-    if (tracks.getNumTrackVideoStreams(track, false) == 0)
-        tracks.createEmptyStreamsForTrack(track);
-    tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-    Platform::EndOfTurnQueue::instance().drain();
+    const DVDOID track = putAssetInFirstTrack(project, asset->getID());
     ASSERT_EQ(tracks.getNumTrackVideoStreams(track, true), 1u);
 }
 

@@ -55,3 +55,21 @@ QAVVimoRect VimoShapeKeepingBox(double pictureAspect, int width, int height, dou
     }
     return box;
 }
+
+double VimoMovieDisplayAspect(QAVVimoMovie movie)
+{
+    if (!movie)
+        return 0.0;
+    const QAVVimoRect natural = QAVVimoGetMovieNaturalBoundsRect(movie);
+    const int width = natural.right - natural.left;
+    const int height = natural.bottom - natural.top;
+    int32_t pixelH = 1, pixelV = 1;
+    if (QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, 1, Platform::fourCC("vide")))
+        QAVVimoGetMediaPixelAspect(QAVVimoGetTrackMedia(track), &pixelH, &pixelV);
+    return VimoDisplayAspect(uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)), pixelH, pixelV);
+}
+
+QAVVimoRect VimoMovieShapeKeepingBox(QAVVimoMovie movie, int width, int height, double frameAspect)
+{
+    return VimoShapeKeepingBox(frameAspect > 0.0 ? VimoMovieDisplayAspect(movie) : 0.0, width, height, frameAspect);
+}

@@ -25,3 +25,12 @@ bool VimoIsWideDisplayAspect(double aspect);
 // on even lines and pixel pairs. The whole frame when either shape is unknown or the two differ by
 // less than 15 %.
 QAVVimoRect VimoShapeKeepingBox(double pictureAspect, int width, int height, double frameAspect);
+
+// The shape the movie's pictures are shown at: its natural size times the pixel shape of its first
+// video track. 0 without a movie or a size.
+double VimoMovieDisplayAspect(QAVVimoMovie movie);
+
+// Where the movie's pictures go in a width × height frame shown at frameAspect (VimoShapeKeepingBox
+// of the movie's shape). The encoder and the preview both draw a movie through this box, so that the
+// preview shows the bars the disc holds. The whole frame when frameAspect is 0.
+QAVVimoRect VimoMovieShapeKeepingBox(QAVVimoMovie movie, int width, int height, double frameAspect);

@@ -126,12 +126,7 @@ protected:
                  "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", file}));
             DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, file);
             ASSERT_NE(asset, nullptr);
-            DVDTrackInterface tracks(*project);
-            const DVDOID track = tracks.getDiskTrackID(0);
-            if (tracks.getNumTrackVideoStreams(track, false) == 0)
-                tracks.createEmptyStreamsForTrack(track);
-            tracks.PopulateTrackWithVideoAsset(track, asset->getID(), true, false);
-            Platform::EndOfTurnQueue::instance().drain();
+            MovieTestSupport::putAssetInFirstTrack(*project, asset->getID());
         }();
         return DVDTrackInterface(*project).getDiskTrackID(0);
     }

@@ -19,6 +19,7 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
 #include "DVDUtils/SleepRequestsDisruptor/SleepRequestsDisruptor.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
+#include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/Tarnelobject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
@@ -576,6 +577,88 @@ TEST_F(ViewerTest, AMovieDamagedWhilePreviewedStopsAtTheEndOfItsRange)
     observers.clear();
     holdOpenGLDriver();
     played.window->hide();
+}
+
+// A movie of another shape than its title's frame is shown in the viewer as the encode puts it on
+// the disc: at its own shape inside black bars. The track preview's offscreen frame (720 x 480 NTSC
+// pixels) is measured along its middle row and column against the encode's box: a portrait phone
+// movie in a 4:3 frame keeps 304 of 720 pixels (1080/1920 of 4:3), an anamorphic 1440 x 1080 (16:9)
+// movie in a 4:3 frame keeps 360 of 480 lines, and a 4:3 movie in a 16:9 frame keeps 540 of 720
+// pixels, each centred on even pixels and lines.
+TEST_F(ViewerTest, TheTrackPreviewKeepsAMoviesShapeInsideTheEncodesBars)
+{
+    struct Case {
+        const char* name;
+        QString source; // lavfi
+        int32_t encodingAspect; // 0 4:3, 1 16:9
+        int32_t frameAspectCode; // the asset's: 2 4:3, 3 16:9
+        QRect picture; // the part of the 720 x 480 frame that is not black
+    };
+    const Case cases[] = {
+        {"portrait 1080x1920 in 4:3", QStringLiteral("color=c=0xd0d0d0:s=1080x1920:r=30000/1001"), 0, 2,
+         QRect(QPoint(208, 0), QPoint(511, 479))},
+        {"anamorphic 1440x1080 in 4:3", QStringLiteral("color=c=0xd0d0d0:s=1440x1080:r=30000/1001,setsar=4/3"), 0, 2,
+         QRect(QPoint(0, 60), QPoint(719, 419))},
+        {"4:3 640x480 in 16:9", QStringLiteral("color=c=0xd0d0d0:s=640x480:r=30000/1001"), 1, 3,
+         QRect(QPoint(90, 0), QPoint(629, 479))},
+    };
+    const int32_t aspectBefore = VEZIUserPreferences().getEncodingAspectRatio();
+    struct PutBack {
+        int32_t aspect;
+        ~PutBack() { VEZIUserPreferences().setEncodingAspectRatio(aspect); }
+    } putBack{aspectBefore};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VEZIDocumentController::sharedDocumentController()._discardAllDocuments();
+        Platform::EndOfTurnQueue::instance().drain();
+        VEZIUserPreferences().setEncodingAspectRatio(c.encodingAspect);
+        ASSERT_NO_FATAL_FAILURE(openDocument());
+        const QString file = path(QStringLiteral("%1.mp4").arg(int(&c - cases)));
+        ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", c.source, "-frames:v", "15", "-c:v", "libx264",
+                                                 "-pix_fmt", "yuv420p", file}));
+        DVDAsset* asset = MovieTestSupport::addParsedAsset(*project, file);
+        ASSERT_NE(asset, nullptr);
+        auto* video = dynamic_cast<DVDVideoAsset*>(asset);
+        ASSERT_NE(video, nullptr);
+        ASSERT_EQ(video->getVideoAttributes()->aspectRatio, c.frameAspectCode) << "the encode's frame";
+        const DVDOID track = MovieTestSupport::putAssetInFirstTrack(*project, asset->getID());
+
+        const auto bright = [](QRgb p) { return qGray(p) > 120; };
+        const auto black = [](QRgb p) { return qGray(p) < 40; };
+        const QImage frame = offscreenFrame(project, track, 5 * kFrame, QSize(720, 480),
+                                            [&](const QImage& f) { return bright(f.pixel(360, 240)); });
+        if (frame.isNull())
+            GTEST_SKIP() << "no offscreen EGL canvas";
+        if (const QByteArray out = qgetenv("VIEWER_SHAPE_FRAME"); !out.isEmpty())
+            frame.save(QString::fromLocal8Bit(out) + QString::number(int(&c - cases)) + QStringLiteral(".png"));
+        ASSERT_EQ(frame.size(), QSize(720, 480));
+        // The extent of the picture along the middle row and column (a pixel of slack for the scaler).
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int x = 0; x < 720; ++x)
+            if (bright(frame.pixel(x, 240))) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        for (int y = 0; y < 480; ++y)
+            if (bright(frame.pixel(360, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        EXPECT_NEAR(left, c.picture.left(), 1);
+        EXPECT_NEAR(right, c.picture.right(), 1);
+        EXPECT_NEAR(top, c.picture.top(), 1);
+        EXPECT_NEAR(bottom, c.picture.bottom(), 1);
+        // The bars are black (not the chroma-less green of an unfilled buffer).
+        if (c.picture.left() > 4) {
+            EXPECT_TRUE(black(frame.pixel(c.picture.left() / 2, 240))) << "the left bar";
+            EXPECT_TRUE(black(frame.pixel(719 - c.picture.left() / 2, 240))) << "the right bar";
+        }
+        if (c.picture.top() > 4) {
+            EXPECT_TRUE(black(frame.pixel(360, c.picture.top() / 2))) << "the top bar";
+            EXPECT_TRUE(black(frame.pixel(360, 479 - c.picture.top() / 2))) << "the bottom bar";
+        }
+    }
+    holdOpenGLDriver();
 }
 
 // The display settings are preferences: the Project menu's commands (sent to the workspace as the

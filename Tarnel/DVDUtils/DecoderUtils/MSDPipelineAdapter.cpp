@@ -401,7 +401,13 @@ std::shared_ptr<MPLMultiClipVideoStreamWrapper> MSDPipelineAdapter::createMultiC
         const auto& chosen = s.chosen(useOriginal);
         if (!chosen || isMpegType(chosen.get()))
             continue;
-        if (stream->addClip(chosen->getAssetFileName(), s.inPoint, s.outPoint, s.start, s.end, binding) != 0)
+        // The movie is drawn at the shape its encode gives it: kept inside bars in a frame shown at
+        // the asset's aspect (2 is 4:3, 3 is 16:9).
+        const _VideoAttributes* attributes = chosen->getVideoAttributes();
+        const int32_t aspect = attributes ? attributes->aspectRatio : 0;
+        const double frameAspect = aspect == 2 ? 4.0 / 3.0 : aspect == 3 ? 16.0 / 9.0 : 0.0;
+        if (stream->addClip(chosen->getAssetFileName(), s.inPoint, s.outPoint, s.start, s.end, binding, frameAspect)
+            != 0)
             return nullptr;
     }
     return stream->clipCount() > 0 ? wrapper : nullptr;

@@ -255,12 +255,7 @@ void CMovieToYUV::InitData(int16_t width, int16_t height)
     if (!m_IsAIC && m_DisplayAspect > 0.0) {
         // A movie of another shape than the frame's is scaled into the part of the frame that keeps
         // its shape; the rest of the world stays black.
-        int32_t pixelH = 1, pixelV = 1;
-        if (QAVVimoTrack track = QAVVimoGetMovieIndTrackType(m_Movie, 1, Platform::fourCC("vide")))
-            QAVVimoGetMediaPixelAspect(QAVVimoGetTrackMedia(track), &pixelH, &pixelV);
-        const QAVVimoRect keep = VimoShapeKeepingBox(
-            VimoDisplayAspect(uint32_t(std::max(naturalWidth, 0)), uint32_t(std::max(naturalHeight, 0)), pixelH, pixelV),
-            width, height, m_DisplayAspect);
+        const QAVVimoRect keep = VimoMovieShapeKeepingBox(m_Movie, width, height, m_DisplayAspect);
         if (keep.top != 0 || keep.left != 0 || keep.bottom != height || keep.right != width) {
             m_WorldBounds = QAVVimoRect{};
             m_WorldBounds.right = width;

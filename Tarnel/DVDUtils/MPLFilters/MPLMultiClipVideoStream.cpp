@@ -5,6 +5,7 @@
 #include "DVDUtils/MediaPipeline/MPLReferenceClock.h"
 #include "Pellador/VimoMovieUtilities.h"
 #include "VimoAccess/VimoAccess.h"
+#include "VimoAccess/VimoDisplayShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,16 +53,18 @@ const char* MPLMovieFormatName(uint32_t pixelFormat)
     }
 }
 
-void MPLSetUpMovieDrawing(QAVVimoMovie movie, uint32_t width, uint32_t height, QAVVimoGWorld world, bool singleField)
+bool MPLSetUpMovieDrawing(QAVVimoMovie movie, uint32_t width, uint32_t height, QAVVimoGWorld world, bool singleField,
+                          double frameAspect)
 {
     const uint32_t hints = kQAVVimoHintHighQuality | (singleField ? uint32_t(kQAVVimoHintDeinterlaceFields) : 0u);
     QAVVimoSetMoviePlayHints(movie, hints, kQAVVimoHintHighQuality | kQAVVimoHintDeinterlaceFields);
     QAVVimoSetMovieRate(movie, 0);
-    QAVVimoRect box;
-    box.bottom = int16_t(std::min<uint32_t>(height, INT16_MAX));
-    box.right = int16_t(std::min<uint32_t>(width, INT16_MAX));
+    const int w = int(std::min<uint32_t>(width, INT16_MAX));
+    const int h = int(std::min<uint32_t>(height, INT16_MAX));
+    const QAVVimoRect box = VimoMovieShapeKeepingBox(movie, w, h, frameAspect);
     QAVVimoSetMovieBox(movie, box);
     QAVVimoSetMovieGWorld(movie, world);
+    return box.top == 0 && box.left == 0 && box.bottom == h && box.right == w;
 }
 
 // ---- MPLThreadedMovieHelper
@@ -144,6 +147,7 @@ int MPLMultiClipVideoStream::createDrawingContext()
     if (!m_drawingBuffer)
         return -1;
     m_imageBufferSize = uint32_t(size);
+    fillDrawingBufferWithBlack();
     if (m_width > INT16_MAX || m_height > INT16_MAX)
         return -1;
     QAVVimoRect bounds;
@@ -156,6 +160,28 @@ int MPLMultiClipVideoStream::createDrawingContext()
         return -1;
     }
     return 0;
+}
+
+void MPLMultiClipVideoStream::fillDrawingBufferWithBlack()
+{
+    if (!m_drawingBuffer)
+        return;
+    // Zero bytes are black in the RGB formats; the luma and chroma ones take video-range black.
+    uint8_t pair[2];
+    if (m_pixelFormat == kFormat2vuy) {
+        pair[0] = 0x80;
+        pair[1] = 0x10;
+    } else if (m_pixelFormat == kFormatYuvs) {
+        pair[0] = 0x10;
+        pair[1] = 0x80;
+    } else {
+        std::memset(m_drawingBuffer, 0, m_imageBufferSize);
+        return;
+    }
+    for (uint32_t i = 0; i + 1 < m_imageBufferSize; i += 2) {
+        m_drawingBuffer[i] = pair[0];
+        m_drawingBuffer[i + 1] = pair[1];
+    }
 }
 
 void MPLMultiClipVideoStream::destroyDrawingContext()
@@ -239,20 +265,20 @@ int32_t MPLMultiClipVideoStream::nextVideoSample(int32_t m, bool forward, MPLThr
 // ---- clips
 
 int MPLMultiClipVideoStream::addClip(const QString& file, uint64_t inPoint, uint64_t outPoint, uint64_t start,
-                                     uint64_t end, MPLThreadedMovieHelper& binding)
+                                     uint64_t end, MPLThreadedMovieHelper& binding, double frameAspect)
 {
     if (m_pixelFormat == 0)
         return -1;
     if (m_movieTable.find(file) == m_movieTable.end()) {
         QAVVimoMovie movie = nullptr;
-        if (const int status = openMovie(file, movie, binding); status != 0 || !movie) {
+        if (const int status = openMovie(file, movie, binding, frameAspect); status != 0 || !movie) {
             std::fprintf(stderr, "MPLMultiClipVideoStream: cannot open the movie file %s (%d)\n",
                          file.toLocal8Bit().constData(), status);
             return -1;
         }
         m_movieTable[file] = MPLVimoMovieWrapper::createMovieWrapper(movie);
     }
-    if (!m_clips.emplace(start, MPLVideoClip { file, inPoint, outPoint, start, end }).second)
+    if (!m_clips.emplace(start, MPLVideoClip { file, inPoint, outPoint, start, end, frameAspect }).second)
         return -1;
     return 0;
 }
@@ -305,7 +331,11 @@ int MPLMultiClipVideoStream::openMovieAtTime(uint64_t t, int32_t& movieTime, MPL
     const MPLVideoClip& clip = chosen->second;
     t = std::clamp(t, clip.start, std::max(clip.start, clip.end));
 
+    QAVVimoMovie previous = m_currentMovie;
     m_currentMovie = getMovieForFilename(clip.fileName);
+    // Another movie may keep its shape in another box: the last one's picture must not show in the bars.
+    if (m_currentMovie != previous)
+        fillDrawingBufferWithBlack();
     moveDrawingContext(nullptr, m_currentMovie, binding);
     binding.setMovie(m_currentMovie);
     if (!m_currentMovie)
@@ -449,7 +479,8 @@ void MPLMultiClipVideoStream::closeCurrentMovie(MPLThreadedMovieHelper& binding)
     m_currentMovie = nullptr;
 }
 
-int MPLMultiClipVideoStream::openMovie(const QString& file, QAVVimoMovie& movie, MPLThreadedMovieHelper& binding)
+int MPLMultiClipVideoStream::openMovie(const QString& file, QAVVimoMovie& movie, MPLThreadedMovieHelper& binding,
+                                       double frameAspect)
 {
     movie = nullptr;
     FileUtils::FSSpec spec;
@@ -469,7 +500,7 @@ int MPLMultiClipVideoStream::openMovie(const QString& file, QAVVimoMovie& movie,
     binding.setMovie(movie);
     disableTracksOfType(movie, Platform::fourCC("text"));
     disableTracksOfType(movie, Platform::fourCC("soun"));
-    MPLSetUpMovieDrawing(movie, m_width, m_height, m_drawingContext, m_singleField);
+    MPLSetUpMovieDrawing(movie, m_width, m_height, m_drawingContext, m_singleField, frameAspect);
     return 0;
 }
 

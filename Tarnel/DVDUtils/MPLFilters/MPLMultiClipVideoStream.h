@@ -47,6 +47,9 @@ struct MPLVideoClip {
     uint64_t outPoint = 0;
     uint64_t start = 0;
     uint64_t end = 0;
+    // The shape the clip's frames are shown at (4/3, 16/9): a movie of another shape keeps its own
+    // inside black bars, as the encoder puts it on the disc. 0 fills the frame.
+    double frameAspect = 0.0;
 };
 
 // true where a clip begins, false where a covered stretch ends (a gap or the end follows).
@@ -92,7 +95,11 @@ public:
     virtual int createDrawingContext();
     virtual void destroyDrawingContext();
     virtual void moveDrawingContext(QAVVimoMovie, QAVVimoMovie, MPLThreadedMovieHelper&) {}
-    virtual int openMovie(const QString& file, QAVVimoMovie& movie, MPLThreadedMovieHelper& binding);
+    // Opens the file and sets it up to draw into the world, kept in its shape for frameAspect.
+    virtual int openMovie(const QString& file, QAVVimoMovie& movie, MPLThreadedMovieHelper& binding,
+                          double frameAspect = 0.0);
+    // Black over the whole drawing buffer (the bars around a movie that keeps its shape).
+    void fillDrawingBufferWithBlack();
 
     uint32_t getPixelFormat() const { return m_pixelFormat; }
     uint32_t getWidth() const { return m_width; }
@@ -104,8 +111,9 @@ public:
     const uint8_t* drawingBuffer() const { return m_drawingBuffer; }
 
     // Clips.
+    // frameAspect: the shape the clip's frames are shown at (see MPLVideoClip).
     int addClip(const QString& file, uint64_t inPoint, uint64_t outPoint, uint64_t start, uint64_t end,
-                MPLThreadedMovieHelper& binding);
+                MPLThreadedMovieHelper& binding, double frameAspect = 0.0);
     size_t clipCount() const { return m_clips.size(); }
     uint64_t getFirstPTS() const;
     uint64_t getDuration() const { return getEndPTS(); }
@@ -170,8 +178,11 @@ uint32_t MPLMovieBytesPerPixel(uint32_t pixelFormat);     // 3 RGB, 2 '2vuy' and
 const char* MPLMovieFormatName(uint32_t pixelFormat);     // "formatName": "2vuy", "yuvs", "RGB" or "ARGB"
 
 // Makes a movie stand still and draw into `world` over a box of width × height: high-quality hints
-// (plus one field when asked), rate 0, the box, the world.
-void MPLSetUpMovieDrawing(QAVVimoMovie movie, uint32_t width, uint32_t height, QAVVimoGWorld world, bool singleField);
+// (plus one field when asked), rate 0, the box, the world. With a frameAspect the box is the part of
+// the frame that keeps the movie's shape (the encoder's box); the rest of the world is not drawn.
+// Whether the box is the whole frame.
+bool MPLSetUpMovieDrawing(QAVVimoMovie movie, uint32_t width, uint32_t height, QAVVimoGWorld world, bool singleField,
+                          double frameAspect = 0.0);
 
 // Owns one stream so that it can travel through configurations; shared by whoever holds it.
 class MPLMultiClipVideoStreamWrapper : public std::enable_shared_from_this<MPLMultiClipVideoStreamWrapper> {

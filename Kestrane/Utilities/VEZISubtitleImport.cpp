@@ -38,11 +38,13 @@ QString subtitleImportReport(const QString& path, const VEZISubtitleImportResult
     if (result.status == STIMPORT_FOREIGN_FORMAT_ERR)
         return result.lines.join(u'\n');
     const QString name = QFileInfo(path).fileName();
-    const char* key = result.count == 0   ? "NoSubtitleImportedMessage"
-                      : result.count == 1 ? "OneSubtitleImportedMessage"
-                                          : "ManySubtitlesImportedMessage";
-    QString message = result.count == 0 ? Platform::stringWithFormat(subtitleImportText(key), name)
-                                        : Platform::stringWithFormat(subtitleImportText(key), int(result.count), name);
+    QString message;
+    if (result.count == 0)
+        message = Platform::stringWithFormat(subtitleImportText("NoSubtitleImportedMessage"), name);
+    else if (result.count == 1)
+        message = Platform::stringWithFormat(subtitleImportText("OneSubtitleImportedMessage"), int(result.count), name);
+    else
+        message = Platform::stringWithFormat(subtitleImportText("ManySubtitlesImportedMessage"), int(result.count), name);
     // Why nothing came of the file, in words.
     if (result.count == 0 && result.status != 0) {
         if (const QString why = OZRTextReporter::mapErrCodeToNSString(uint32_t(result.status)); !why.isEmpty())

@@ -7,11 +7,11 @@
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DVDUtils/Subtitles/DVDSubTitleImporter.h"
+#include "Utilities/VEZISubtitleImport.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
-#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
@@ -24,7 +24,6 @@
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
 #include "VEZIShellPanels.h"
-#include "ErrorManagement/SkippedLines.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -923,27 +922,7 @@ void VEZIInspectorSubtitleClipViewModule::_openSubtitleFilePanelDidEnd(int retur
     const DVDOID stream = subtitleStream();
     // The import replaces the stream's clips, this one included: the inspector lets go of the pane
     // (its object and project) while the import runs, so nothing below may ask the pane for them.
-    VEZIProject* const target = project();
-    DVDSubTitleImporter importer(target, 0);
-    target->setWhileImportingIntoProject();
-    const int32_t status = importer.importFromFile(path, stream);
-    target->clearWhileImportingIntoProject(stream);
-    const uint16_t count = importer.getNumImportedSubtitles();
-    const QString title = subtitlePaneAppText("SubtitleImporter");
-    if (status == STIMPORT_FOREIGN_FORMAT_ERR) {
-        DVDDialogManagerInterface::sendShowErrorDialog(importer.messages().join(u'\n'), title);
-        return;
-    }
-    if (count > 0) {
-        const QString format = subtitlePaneAppText(count == 1 ? "OneSubtitleImportedMessage" : "ManySubtitlesImportedMessage");
-        VEZIShellPanels::shared().runAlert(
-            VEZIAlert{title, Platform::formatString(format, {int(count)}), {subtitlePaneAppText("OK")}});
-    }
-    if (status != 0)
-        DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t(status), title);
-    // Every line the script skipped, with its reason.
-    if (const QString skipped = skippedLinesText(importer.messages()); !skipped.isEmpty())
-        DVDDialogManagerInterface::sendShowErrorDialog(skipped, title);
+    importSubtitleFileAndReport(*project(), stream, path);
 }
 
 // ---- Notifications ----

@@ -2,13 +2,13 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/Subtitles/DVDSubTitleImporter.h"
+#include "Utilities/VEZISubtitleImport.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
-#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDSubtitlePropInterface.h"
@@ -22,7 +22,6 @@
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
-#include "ErrorManagement/SkippedLines.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -358,16 +357,12 @@ uint16_t VEZISubtitleStreamView::importSubtitleFileAtPath(const QString& path, i
 {
     if (!project())
         return 0;
-    VEZIProject& p = *project();
-    DVDSubTitleImporter importer(&p, 0);
-    p.setWhileImportingIntoProject();
-    const int32_t result = importer.importFromFile(path, streamID());
-    p.clearWhileImportingIntoProject(streamID());
+    const VEZISubtitleImportResult result = importSubtitleFileIntoStream(*project(), streamID(), path);
     if (status)
-        *status = result;
+        *status = result.status;
     if (lines)
-        *lines = importer.messages();
-    return importer.getNumImportedSubtitles();
+        *lines = result.lines;
+    return result.count;
 }
 
 void VEZISubtitleStreamView::importSubtitleFile()
@@ -381,25 +376,7 @@ void VEZISubtitleStreamView::importSubtitleFile()
     if (path.isEmpty())
         return;
     prefs.setDefaultSubtitleImportFolder(QFileInfo(path).absolutePath());
-    int32_t status = 0;
-    QStringList lines;
-    const uint16_t count = importSubtitleFileAtPath(path, &status, &lines);
-    const QString title = subtitleRowText("SubtitleImporter", "AppGeneral");
-    if (status == STIMPORT_FOREIGN_FORMAT_ERR) {
-        DVDDialogManagerInterface::sendShowErrorDialog(lines.join(u'\n'), title);
-        return;
-    }
-    if (count > 0)
-        DVDDialogManagerInterface::sendShowErrorDialog(
-            Platform::formatString(subtitleRowText(count == 1 ? "OneSubtitleImportedMessage" : "ManySubtitlesImportedMessage",
-                                                   "AppGeneral"),
-                                   {int(count)}),
-            title);
-    if (status != 0)
-        DVDDialogManagerInterface::sendShowErrCodeDialog(uint32_t(status), title);
-    // Every line the script skipped, with its reason.
-    if (const QString skipped = skippedLinesText(lines); !skipped.isEmpty())
-        DVDDialogManagerInterface::sendShowErrorDialog(skipped, title);
+    importSubtitleFileAndReport(*project(), streamID(), path);
 }
 
 void VEZISubtitleStreamView::keyPressEvent(QKeyEvent* event)

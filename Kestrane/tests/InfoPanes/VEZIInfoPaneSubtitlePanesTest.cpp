@@ -28,6 +28,7 @@
 #include "InfoPanes/VEZIInfoPaneSubtitleColorViewModule.h"
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Timeline/VEZIAudioStreamView.h"
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTimer>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyleOptionSpinBox>
@@ -167,6 +171,27 @@ protected:
         static_cast<QDialog*>(panel)->accept(); // the Choose button
         drain();
         EXPECT_EQ(general->openPanel(), nullptr);
+    }
+
+    // Import through the stream row's menu item: its file panel opens modally and the file is chosen in it.
+    void importThroughRow(VEZISubtitleStreamView* row, const QString& file)
+    {
+        bool chosen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel)
+                return;
+            poll.stop();
+            panel->selectFile(file);
+            static_cast<QDialog*>(panel)->accept();
+            chosen = true;
+        });
+        poll.start();
+        row->importSubtitleFile();
+        drain();
+        EXPECT_TRUE(chosen) << "the row's import opens a file panel";
     }
 
     std::unique_ptr<VEZIInspectorControllerModule> inspector;
@@ -309,7 +334,7 @@ TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
     importThroughTab(writeFile(QStringLiteral("one.stl"), "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,only one\n"));
     ASSERT_EQ(panels->alerts.size(), alerts + 1);
     EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Subtitle Import"));
-    EXPECT_EQ(panels->alerts.back().message, QStringLiteral("1 subtitle was imported."));
+    EXPECT_EQ(panels->alerts.back().message, QStringLiteral("1 subtitle was imported from one.stl."));
     DVDStreamInterface streams(*project);
     ASSERT_EQ(streams.getNumStreamClips(subtitles), 1u);
     const DVDOID imported = DVDClipInterface(*project).getClipSubtitlePropID(streams.getStreamClipID(subtitles, 0));
@@ -320,31 +345,67 @@ TEST_F(SubtitlePanes, ImportReadsAFileIntoTheStreamAndReportsTheCount)
     importThroughTab(writeFile(QStringLiteral("three.stl"), "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,a\n"
                                                             "00:00:03:00,00:00:04:00,b\n00:00:05:00,00:00:06:00,c\n"));
     ASSERT_EQ(panels->alerts.size(), alerts + 2);
-    EXPECT_EQ(panels->alerts.back().message, QStringLiteral("3 subtitles were imported."));
+    EXPECT_EQ(panels->alerts.back().message, QStringLiteral("3 subtitles were imported from three.stl."));
     EXPECT_EQ(streams.getNumStreamClips(subtitles), 3u);
 
-    // A file without subtitles: the error for its code under the importer's title, no count, and the
-    // stream as it was.
+    // A file without subtitles: one alert that names it and says why in words, and the stream as it was.
     selectInRow(streams.getStreamClipID(subtitles, 0));
     importThroughTab(writeFile(QStringLiteral("empty.stl"), "$TapeOffset = FALSE\n"));
-    ASSERT_EQ(panels->alerts.size(), alerts + 4) << panels->titles().join(" / ").toStdString();
-    EXPECT_EQ(panels->alerts[alerts + 2].title, QStringLiteral("Subtitle Import"));
-    EXPECT_EQ(panels->alerts[alerts + 2].message, QStringLiteral("No subtitle could be read from the file."))
-        << "the error in words, not its key";
-    EXPECT_TRUE(panels->alerts.back().message.contains(QStringLiteral("empty.stl")));
+    ASSERT_EQ(panels->alerts.size(), alerts + 3) << panels->titles().join(" / ").toStdString();
+    EXPECT_EQ(panels->alerts.back().title, QStringLiteral("Subtitle Import"));
+    EXPECT_TRUE(panels->alerts.back().message.startsWith(
+        QStringLiteral("No subtitle was imported from empty.stl. No subtitle could be read from the file.")))
+        << panels->alerts.back().message.toStdString();
     EXPECT_EQ(streams.getNumStreamClips(subtitles), 3u);
+}
 
-    // Cues that overlap the one before: the count, the code, and each skipped line with its reason.
-    selectInRow(streams.getStreamClipID(subtitles, 0));
-    importThroughTab(writeFile(QStringLiteral("overlap.stl"), "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n"
-                                                              "00:00:02:00,00:00:04:00,b\n00:00:02:10,00:00:05:00,c\n"));
-    ASSERT_EQ(panels->alerts.size(), alerts + 7) << panels->titles().join(" / ").toStdString();
-    EXPECT_EQ(panels->alerts[alerts + 4].message, QStringLiteral("1 subtitle was imported."));
-    EXPECT_EQ(panels->alerts[alerts + 5].message, QStringLiteral("Some lines of the file were not imported."));
-    const QString skipped = panels->alerts.back().message;
-    for (const char* named : {"overlap.stl, line 3: ", "overlap.stl, line 4: ", "overlapping"})
-        EXPECT_TRUE(skipped.contains(QLatin1String(named))) << named << " in " << skipped.toStdString();
-    EXPECT_EQ(streams.getNumStreamClips(subtitles), 1u);
+// A script of good and bad lines, through both ways in (the clip tab's button and the stream row's
+// menu): one alert that names the file, gives the count and lists each skipped line with its reason
+// in words, the code only after them.
+TEST_F(SubtitlePanes, AnImportWithSkippedLinesIsReportedInOneAlert)
+{
+    const QByteArray script = "$TapeOffset = FALSE\n"
+                              "00:00:01:00,00:00:03:00,first\n"
+                              "00:00:02:00,00:00:04:00,overlaps the first\n"
+                              "rubbish\n"
+                              "00:00:05:00,00:00:06:00,second\n"
+                              "00:00:07:00,00:00:99:00,bad time\n";
+    auto check = [&](const VEZIAlert& alert, const char* file) {
+        EXPECT_EQ(alert.title, QStringLiteral("Subtitle Import"));
+        const QStringList lines = alert.message.split(u'\n');
+        ASSERT_GE(lines.size(), 6) << alert.message.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("2 subtitles were imported from %1.").arg(QLatin1String(file)));
+        EXPECT_EQ(lines[1], QString());
+        EXPECT_EQ(lines[2], QStringLiteral("Not imported:"));
+        const QString prefix = QLatin1String(file) + QStringLiteral(", line ");
+        for (const QString& number : {QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6")})
+            EXPECT_TRUE(alert.message.contains(prefix + number + QStringLiteral(": "))) << number.toStdString();
+        // "<file>, line <n>: <kind>: <reason> (0x<code>)": the words first, the code only at the end.
+        static const QRegularExpression skippedLine(QStringLiteral(R"(^.+, line \d+: (.+?)(?: \(0x[0-9a-f]{8}\))?$)"));
+        for (int i = 3; i < lines.size(); ++i) {
+            const QRegularExpressionMatch m = skippedLine.match(lines[i]);
+            ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+            EXPECT_FALSE(m.captured(1).contains(QLatin1String("0x"))) << lines[i].toStdString();
+            EXPECT_TRUE(m.captured(1).contains(QLatin1String(": "))) << "a reason in words: " << lines[i].toStdString();
+        }
+        EXPECT_TRUE(alert.message.contains(QStringLiteral("overlapping"))) << alert.message.toStdString();
+    };
+
+    selectInRow(clips[0]);
+    size_t alerts = panels->alerts.size();
+    importThroughTab(writeFile(QStringLiteral("mixed.stl"), script));
+    ASSERT_EQ(panels->alerts.size(), alerts + 1) << panels->titles().join(" / ").toStdString();
+    check(panels->alerts.back(), "mixed.stl");
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(subtitles), 2u);
+
+    // The stream row's import ends in the same single alert.
+    VEZISubtitleStreamView* row = nullptr;
+    const std::unique_ptr<QScrollArea> area = host(row, subtitles);
+    alerts = panels->alerts.size();
+    importThroughRow(row, writeFile(QStringLiteral("again.stl"), script));
+    ASSERT_EQ(panels->alerts.size(), alerts + 1) << panels->titles().join(" / ").toStdString();
+    check(panels->alerts.back(), "again.stl");
+    EXPECT_EQ(DVDStreamInterface(*project).getNumStreamClips(subtitles), 2u);
 }
 
 TEST_F(SubtitlePanes, TheGraphicFileIsChosenInAPanelAndACancelChangesNothing)

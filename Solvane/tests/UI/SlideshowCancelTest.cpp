@@ -1,22 +1,29 @@
 // Cancel pressed on the build's progress sheet while a slideshow's transitions render: the build
-// stops, answers cancelled and says so in its log, and renders nothing after the press.
+// stops, answers cancelled and says so in its log, and renders nothing after the press. While they
+// render, the bar moves through each transition and from one to the next.
 #include "../Compiler/CompilerTestSupport.h"
 #include "../Compiler/SlideshowTestSupport.h"
 
+#include "Compiler/CCompileController.h"
 #include "Compiler/CDVDTransitionGenerator.h"
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DVDUtils/MenuRenderer/VEZITransitionRenderer.h"
 #include "DVDUtils/Thumbnails/QAVTransitionPreviewServices.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDTransitionInterface.h"
 #include "Runtime/MainThread.h"
+#include "UDFBridge/UI/ModalProgressDisplay.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
 
 #include <QPushButton>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <mutex>
 
 using namespace CompilerTest;
 
@@ -41,6 +48,25 @@ struct FadingSlides : SlideTrackDisc {
     }
 };
 
+// The same four pictures, every slide following the slideshow's own one-second fade (what an author
+// gets from the slideshow's settings).
+struct FollowingSlides : SlideTrackDisc {
+    FollowingSlides() : SlideTrackDisc({QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::yellow)})
+    {
+        DVDProject& p = *f.project;
+        DVDTrackInterface tracks(p);
+        tracks.setTrackTransitionMode(track, DVDTransition::kModeStill);
+        endTurn();
+        DVDTransitionInterface(p).setTransitionDuration(tracks.getTrackTransitionID(track), second);
+        endTurn();
+        DVDClipInterface clips(p);
+        for (size_t k = 0; k + 1 < slides.size(); ++k) {
+            clips.setSlideTransitionMode(slides[k], DVDTransition::kModeSameAsParent);
+            endTurn();
+        }
+    }
+};
+
 // Whether the export renderer draws the disc's first transition (headless OpenGL is there).
 bool rendersTransitions(FadingSlides& disc)
 {
@@ -49,6 +75,30 @@ bool rendersTransitions(FadingSlides& disc)
                              disc.f.project.get(), 0);
     return !probe.exportStillImage(0, 0).isNull();
 }
+
+// Every label the build put on its progress display, with where the bar stood when it did.
+class ProgressTrace : public ModalProgressDisplay {
+public:
+    struct Step {
+        QString label;
+        double fraction;
+    };
+    void setTextOfField_1(const QString& text) override
+    {
+        const std::lock_guard lock(mutex);
+        steps.push_back({text, whole > 0 ? double(part) / double(whole) : -1.0});
+    }
+    void setTextOfField_2(const QString&) override {}
+    void setProgress(int32_t p, int32_t t) override
+    {
+        const std::lock_guard lock(mutex);
+        part = p;
+        whole = t;
+    }
+    std::mutex mutex;
+    std::vector<Step> steps;
+    int32_t part = 0, whole = 0;
+};
 
 class SlideshowCancel : public ::testing::Test {
 protected:
@@ -187,4 +237,59 @@ TEST_F(SlideshowCancel, CancelAtEachLineOfTheLogEndsTheBuildThere)
     std::printf("[ cancel ] %lld kinds of log line: the cancel taken at %d, refused at %d\n",
                 static_cast<long long>(moments.size()), taken, refused);
     EXPECT_GT(taken, 5);
+}
+
+namespace {
+
+// A build of the disc with its progress display traced: each transition's rendering moves the bar
+// through its own share, frame by frame, and the next one starts where the last one ended.
+void expectTheBarMovesThroughTheTransitions(SlideTrackDisc& disc)
+{
+    DVDProjectCompileSource source(disc.f.project);
+    QTemporaryDir target;
+    ProgressTrace trace;
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        controller.SetProgressSheet(&trace);
+        ASSERT_EQ(runThreadBuild(controller), 0u);
+    }
+    // The transitions in the order they rendered, and the bar's positions under each.
+    std::vector<QString> order;
+    std::map<QString, std::vector<double>> under;
+    double last = 0;
+    QString trail;
+    for (const ProgressTrace::Step& step : trace.steps) {
+        trail += QStringLiteral("%1 %2\n").arg(step.label).arg(step.fraction * 100, 0, 'f', 2);
+        EXPECT_GE(step.fraction, last - 1e-9) << "the bar went back at " << step.label.toStdString();
+        last = std::max(last, step.fraction);
+        if (!step.label.startsWith(QStringLiteral("Rendering Slides, Transition ")))
+            continue;
+        if (under.find(step.label) == under.end())
+            order.push_back(step.label);
+        under[step.label].push_back(step.fraction);
+    }
+    ASSERT_EQ(order.size(), 3u) << trail.toStdString();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const std::vector<double>& at = under[order[k]];
+        SCOPED_TRACE(order[k].toStdString());
+        // Frame by frame: more than its start and end, and rising from the one to the other.
+        const std::set<double> distinct(at.begin(), at.end());
+        EXPECT_GT(distinct.size(), 3u) << trail.toStdString();
+        EXPECT_GT(at.back(), at.front()) << trail.toStdString();
+        if (k > 0)
+            EXPECT_GE(at.front(), under[order[k - 1]].back()) << trail.toStdString();
+    }
+    EXPECT_GT(under[order.back()].back(), under[order.front()].front()) << trail.toStdString();
+}
+
+} // namespace
+
+TEST_F(SlideshowCancel, TheBarMovesThroughEachTransitionAsItRenders)
+{
+    FadingSlides own;
+    if (!rendersTransitions(own))
+        GTEST_SKIP() << "no headless OpenGL";
+    expectTheBarMovesThroughTheTransitions(own);
+    FollowingSlides following;
+    expectTheBarMovesThroughTheTransitions(following);
 }

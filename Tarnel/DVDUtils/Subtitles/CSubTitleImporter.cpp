@@ -721,11 +721,14 @@ DVDStyledText CSubTitleImporter::ConvertToAttributedString(const QString& textIn
 
 void CSubTitleImporter::report(int32_t status, const QString& text)
 {
+    // The reason in words; the status code, where there is one, after them.
     QString line = QStringLiteral("%1, line %2: ").arg(mFileName).arg(mLineNumber);
     if (status)
-        line += statusText(status) + QStringLiteral(" (0x%1)").arg(uint32_t(status), 8, 16, QLatin1Char('0'));
+        line += statusText(status);
     if (!text.isEmpty())
         line += (status ? QStringLiteral(": ") : QString()) + text;
+    if (status)
+        line += QStringLiteral(" (0x%1)").arg(uint32_t(status), 8, 16, QLatin1Char('0'));
     mMessages << line;
 }
 

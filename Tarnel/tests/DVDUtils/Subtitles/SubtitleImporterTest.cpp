@@ -207,11 +207,11 @@ TEST(SubtitleImporter, ScriptCasesAsOneTable)
          STIMPORT_NO_SUBTITLES_FOUND, 0,
          [](ImportFixture& f) {
              const QString all = f.importer.messages().join(u'\n');
-             for (const char* what : {"line 2: cannot be parsed (0xc1100011): the time code 99:99:99:99 has hours",
-                                      "line 3: cannot be parsed (0xc1100011): the time code 00:00:00:45 has frames",
-                                      "line 4: cannot be parsed (0xc1100011): the time code 00:60:00:00 has minutes",
-                                      "line 5: cannot be parsed (0xc1100011): the time code 00:00:61:00 has seconds",
-                                      "line 6: cannot be parsed (0xc1100011): the time code 24:00:00:00 has hours"})
+             for (const char* what : {"line 2: cannot be parsed: the time code 99:99:99:99 has hours",
+                                      "line 3: cannot be parsed: the time code 00:00:00:45 has frames",
+                                      "line 4: cannot be parsed: the time code 00:60:00:00 has minutes",
+                                      "line 5: cannot be parsed: the time code 00:00:61:00 has seconds",
+                                      "line 6: cannot be parsed: the time code 24:00:00:00 has hours"})
                  EXPECT_TRUE(all.contains(QLatin1String(what))) << what << "\n" << all.toStdString();
          }},
         {"the last label of a day still reads", "$TapeOffset = FALSE\n23:59:58:00,23:59:59:24,x\n", 0, 1,
@@ -355,11 +355,11 @@ TEST(SubtitleImporter, PictureListsAndPictureNamesInsideTheFolder)
          STIMPORT_SOME_SUBTITLES_FOUND, 1,
          [](ImportFixture& f) {
              const QString all = f.importer.messages().join(u'\n');
-             EXPECT_TRUE(all.contains(QStringLiteral("line 1: line skipped (0x41060001): picture \"empty.png\" cannot be read")))
+             EXPECT_TRUE(all.contains(QStringLiteral("line 1: line skipped: picture \"empty.png\" cannot be read")))
                  << all.toStdString();
-             EXPECT_TRUE(all.contains(QStringLiteral("line 2: line skipped (0x41060001): picture \"cut.png\" cannot be read")))
+             EXPECT_TRUE(all.contains(QStringLiteral("line 2: line skipped: picture \"cut.png\" cannot be read")))
                  << all.toStdString();
-             EXPECT_TRUE(all.contains(QStringLiteral("line 3: line skipped (0x41060001): picture \"wide.png\" is 1921x8")))
+             EXPECT_TRUE(all.contains(QStringLiteral("line 3: line skipped: picture \"wide.png\" is 1921x8")))
                  << all.toStdString();
              EXPECT_EQ(f.start(0), 7 * kImporterSecond);
          }},

@@ -113,6 +113,8 @@ void DVDEncodedMaterial::addTrackMarkers(const DVDProject& project, DVDVimoVideo
         ServerMessages::RequestMarker m;
         m.time = time;
         m.isChapter = true;
+        // The request carries a marker as a chapter only with a name.
+        m.name = QStringLiteral("Chapter %1").arg(markers->size() + 1);
         markers->push_back(m);
     }
     std::stable_sort(markers->begin(), markers->end(),

@@ -36,6 +36,11 @@ DVDVimoGOPModel DVDVimoVideoAsset::gopModel()
     }
     if (!times.empty())
         model.setMarkerTimes(times);
+    // The chapters move, so the count of GOPs the header gives follows them.
+    if (m_VideoParamHeader.numGOPHeaders != 0 && m_VideoParamHeader.numGOPHeaders != model.gopCount()) {
+        m_VideoParamHeader.numGOPHeaders = uint32_t(model.gopCount());
+        m_VideoParamHeader.numSeqHeaders = uint32_t(model.gopCount());
+    }
     return model;
 }
 

@@ -672,7 +672,7 @@ void VEZIInspectorMarkerViewModule::setMarkerDVDTime(QObject* sender)
     }
     DVDStreamInterface streams(*project());
     if (time < streams.getStreamLength(stream))
-        streams.getStreamGOPAdjustedSCR(stream, &time, direction, stepper, true);
+        streams.getStreamMarkerAdjustedSCR(stream, &time, direction, stepper, true);
     if (time != position && canMoveTo(track, time))
         moveMarkerTo(time);
     time = markers.getMarkerPos(oid());

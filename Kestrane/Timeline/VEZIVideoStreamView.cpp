@@ -824,7 +824,7 @@ uint64_t VEZIVideoStreamView::snapMarkerTime(uint64_t time) const
     if (!project() || time > primaryStreamEnd())
         return time; // past the stream's end a marker keeps its exact time
     const DVDOID primary = DVDTrackInterface(*project()).getTrackVideoStreamID(ownerTrackID(), 0);
-    DVDStreamInterface(*project()).getStreamGOPAdjustedSCR(
+    DVDStreamInterface(*project()).getStreamMarkerAdjustedSCR(
         primary, &time, VEZITimeBaseHelper::mapUserPreferenceTagToSnapDirection(VEZIUserPreferences().getSnapDirection()),
         false, true);
     return time;

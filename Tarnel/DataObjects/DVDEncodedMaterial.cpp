@@ -1,5 +1,6 @@
 #include "DataObjects/DVDEncodedMaterial.h"
 
+#include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
@@ -8,6 +9,8 @@
 #include "DataObjects/DVDSourceStamp.h"
 #include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/Tracks/DVDTrack.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -86,7 +92,35 @@ void DVDEncodedMaterial::takeSettingsFromAsset(DVDProject* project)
         return;
     EncodingParams params;
     source->getEncodingParamsFromProperties(&params);
-    setEncodeSettings(params, requestMarkers(source->getVimoMovieMarkers()));
+    std::vector<ServerMessages::RequestMarker> markers = requestMarkers(source->getVimoMovieMarkers());
+    addTrackMarkers(*project, dynamic_cast<DVDVimoVideoAsset*>(object), &markers);
+    setEncodeSettings(params, std::move(markers));
+}
+
+void DVDEncodedMaterial::addTrackMarkers(const DVDProject& project, DVDVimoVideoAsset* asset,
+                                         std::vector<ServerMessages::RequestMarker>* markers)
+{
+    int32_t duration = 0, timeScale = 0;
+    if (!asset || !markers || asset->getMovieDuration(&duration, &timeScale) != 0 || timeScale <= 0)
+        return;
+    // The track's chapters and cells start GOPs in the encoded stream, so each plays from the frame
+    // where the author put it.
+    for (const uint64_t at : DVDTrack::markerTimesInAsset(project, asset->getID())) {
+        const auto time = int32_t(std::llround(double(at) * timeScale / double(kDVDTimeUnitsPerSecond)));
+        const auto same = [time](const ServerMessages::RequestMarker& m) { return m.time == time; };
+        if (time <= 0 || std::any_of(markers->begin(), markers->end(), same))
+            continue;
+        ServerMessages::RequestMarker m;
+        m.time = time;
+        m.isChapter = true;
+        // The request carries a marker as a chapter only with a name.
+        m.name = QStringLiteral("Chapter %1").arg(markers->size() + 1);
+        markers->push_back(m);
+    }
+    std::stable_sort(markers->begin(), markers->end(),
+                     [](const ServerMessages::RequestMarker& a, const ServerMessages::RequestMarker& b) {
+                         return a.time < b.time;
+                     });
 }
 
 void DVDEncodedMaterial::setEncodeSettings(const EncodingParams& params,

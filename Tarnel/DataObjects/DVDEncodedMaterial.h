@@ -17,6 +17,7 @@ class DVDAsset;
 class DVDProject;
 struct DVDSourceCatalogInfo;
 class VimoMovieMarkerArray;
+class DVDVimoVideoAsset;
 
 class DVDEncodedMaterial : public DVDEncodedRequest {
 public:
@@ -45,6 +46,10 @@ public:
 
     // The chapter markers of a movie as an encode request carries them.
     static std::vector<ServerMessages::RequestMarker> requestMarkers(const VimoMovieMarkerArray* markers);
+    // Adds the chapter and cell markers that the project's tracks place on the asset (times in the
+    // movie's time scale), kept in time order.
+    static void addTrackMarkers(const DVDProject& project, DVDVimoVideoAsset* asset,
+                                std::vector<ServerMessages::RequestMarker>* markers);
 
     // ---- The staleness rule of encoded material ----
     using StampCheck = std::function<bool(const QByteArray& stamp, const DVDSourceCatalogInfo& source)>;

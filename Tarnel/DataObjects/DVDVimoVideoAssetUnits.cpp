@@ -7,6 +7,10 @@
 #include "DVDStandard/DVDStreamAttributes.h"
 #include "DataObjects/DVDVimoGOPModel.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDProject.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+
+#include <algorithm>
 
 namespace {
 constexpr int32_t kNoSuchGOP = int32_t(0x8000100E);
@@ -21,8 +25,22 @@ DVDVimoGOPModel DVDVimoVideoAsset::gopModel()
                                                                            : (ntsc ? 900900 : 1080000);
     DVDVimoGOPModel model(getVideoTotalFrames(), ntsc, frameTime);
     model.setBitRate(uint64_t(int64_t(getVideoAttributes()->bitRate)));
-    if (m_MarkerTimes)
-        model.setMarkerTimes(*m_MarkerTimes);
+    // The encoder starts a GOP at the movie's own markers and at the chapters and cells the tracks
+    // put on it.
+    std::vector<uint64_t> times = m_MarkerTimes ? *m_MarkerTimes : std::vector<uint64_t>();
+    if (const DVDProject* project = getProject()) {
+        const std::vector<uint64_t> onTracks = DVDTrack::markerTimesInAsset(*project, getID());
+        times.insert(times.end(), onTracks.begin(), onTracks.end());
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+    }
+    if (!times.empty())
+        model.setMarkerTimes(times);
+    // The chapters move, so the count of GOPs the header gives follows them.
+    if (m_VideoParamHeader.numGOPHeaders != 0 && m_VideoParamHeader.numGOPHeaders != model.gopCount()) {
+        m_VideoParamHeader.numGOPHeaders = uint32_t(model.gopCount());
+        m_VideoParamHeader.numSeqHeaders = uint32_t(model.gopCount());
+    }
     return model;
 }
 
@@ -125,7 +143,7 @@ int32_t DVDVimoVideoAsset::getNthGOPDescriptor(uint64_t gop, _VideoAccessUnitDes
         return m_EncodedAsset->getNthGOPDescriptor(gop, desc);
     if (gop == 0)
         gop = 1;
-    if (gop > UINT32_MAX || gop > m_VideoParamHeader.numGOPHeaders)
+    if (gop > UINT32_MAX || gop > gopModel().gopCount())
         return kNoSuchGOP;
     return getVideoAUDescAtauID(getFirstVideoAUDescIDAtGOPID(gop), desc);
 }

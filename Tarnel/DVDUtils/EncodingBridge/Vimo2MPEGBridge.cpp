@@ -713,7 +713,8 @@ int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMo
                     continue;
                 previous = time;
                 M2V::MarkerInfo info;
-                info.frame = uint32_t(double(time - start) * params.frameRate / T);
+                // A marker on a frame's start is that frame, whatever the rounding of its time.
+                info.frame = uint32_t(double(time - start) * params.frameRate / T + 1e-3);
                 info.flags = 1;
                 if (continueEncode) {
                     info.kind = 1;

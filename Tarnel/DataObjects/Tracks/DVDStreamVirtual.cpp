@@ -6,6 +6,7 @@
 #include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
@@ -14,6 +15,7 @@
 #include "DataObjects/Tracks/DVDStreamStretch.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 const char* const kDVDStreamVirtualSource = "DataObjects/DVDStream";
@@ -284,6 +286,38 @@ uint64_t snapInStill(const DVDClip& clip, uint64_t t, int snap, bool force, bool
     }
 }
 } // namespace
+
+bool DVDStream::getMarkerAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMove, bool includeClipEnd)
+{
+    if (!time || getType() != eST_VideoStream)
+        return false;
+    const uint64_t frame = frameTime();
+    const int32_t k = getClipIndexAtTime(*time, DVDClipArray::kClipCovering);
+    const DVDClip* clip = k >= 0 ? getClip(uint32_t(k)) : nullptr;
+    // The H.264 and HDV kinds are carried over as they are: their GOPs are the movie's own.
+    const auto* movie = clip ? dynamic_cast<const DVDVimoVideoAsset*>(clip->getAssetObject()) : nullptr;
+    if (!movie || typeid(*movie) != typeid(DVDVimoVideoAsset) || movie->getEncodedAsset() || frame == 0)
+        return getGOPAdjustedSCRWithTime(time, snap, forceMove, includeClipEnd);
+    // Frames are counted in the movie's own time, so a clip that starts within the movie keeps them.
+    const uint64_t start = clip->getStartTime(), offset = clip->getAssetOffset();
+    const uint64_t entry = *time;
+    const uint64_t assetTime = entry - start + offset;
+    uint64_t n = assetTime / frame;
+    const bool onFrame = assetTime % frame == 0;
+    if (snap == 0 && !onFrame && assetTime % frame >= frame - frame / 2)
+        ++n;
+    else if (snap == 1 && (!onFrame || forceMove))
+        ++n;
+    else if (snap == -1 && onFrame && forceMove && n > 0)
+        --n;
+    uint64_t snapped = n * frame;
+    snapped = snapped >= offset ? snapped - offset + start : start;
+    const uint64_t end = clip->getEndTime();
+    if (snapped > end || (snapped == end && !includeClipEnd && uint32_t(k) + 1 == numberOfClips()))
+        snapped = snapped >= start + frame ? snapped - frame : start;
+    *time = snapped;
+    return *time != entry;
+}
 
 bool DVDStream::getGOPAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMove, bool includeClipEnd)
 {

@@ -102,6 +102,10 @@ public:
     uint32_t getNumMarkers() const;
     uint32_t getNumOfStories() const;
     DVDStream* getFirstVideoStream() const;
+    // The times, within the asset, of the chapter and cell markers of every track of the project that
+    // lie on a clip of the asset in the track's first video stream (in order, without repeats): the
+    // points where a movie the build encodes has to start a GOP.
+    static std::vector<uint64_t> markerTimesInAsset(const DVDProject& project, DVDOID asset);
     DVDStream* getFirstAudioStream() const;
 
     // ---- Kind ----

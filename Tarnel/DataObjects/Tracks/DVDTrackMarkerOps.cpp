@@ -13,6 +13,7 @@
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDModelAssert.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDStringConstants_Property.h"
 #include "DataObjects/Tools/DVDBitset.h"
@@ -21,10 +22,13 @@
 #include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/Tracks/DVDMarkerArray.h"
 #include "DataObjects/Tracks/DVDStory.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tracks/DVDTrackUndoFrame.h"
 #include "DataObjects/adapter/DVDClipStreamInterfacePrivate.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <algorithm>
 
 namespace {
 const char* const kDVDTrackMarkerOpsSource = "DataObjects/DVDTrackMarkerOps";
@@ -277,13 +281,13 @@ uint64_t DVDTrack::validate_Marker(const DVDMarker* marker, uint64_t time)
         if (n && n == marker)
             n = nextMarkerForAfterTime(marker->getTimePosition());
         if (video && t < end)
-            video->getGOPAdjustedSCRWithTime(&t, 1, false, true);
+            video->getMarkerAdjustedSCRWithTime(&t, 1, false, true);
         const bool farFromPrevious = !p || p == marker || (t >= p->getTimePosition() && t - p->getTimePosition() >= least);
         const bool farFromNext = !n || (n->getTimePosition() >= t && n->getTimePosition() - t >= least);
         if (!markerForWithIgnoring(marker, t) && farFromPrevious && farFromNext)
             return t;
         uint64_t moved = t;
-        if (video && t < end && video->getGOPAdjustedSCRWithTime(&moved, 1, true, true) && moved > t)
+        if (video && t < end && video->getMarkerAdjustedSCRWithTime(&moved, 1, true, true) && moved > t)
             t = moved;
         else
             t += least;
@@ -319,7 +323,7 @@ DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
         return nullptr;
     uint64_t t = time;
     if (DVDStream* video = getFirstVideoStream(); video && t < getPrimaryStreamLength()) {
-        video->getGOPAdjustedSCRWithTime(&t, VEZIUserPreferences().getSnapDirection(), false);
+        video->getMarkerAdjustedSCRWithTime(&t, VEZIUserPreferences().getSnapDirection(), false);
         t = validate_Marker(nullptr, t);
     }
     if (getMarkerIndexAtExactTime(t) >= 0)
@@ -421,7 +425,7 @@ void DVDTrack::revalidateMarkersAfterTime(uint64_t time)
             continue;
         uint64_t q = p;
         if (video)
-            video->getGOPAdjustedSCRWithTime(&q, 0, false);
+            video->getMarkerAdjustedSCRWithTime(&q, 0, false);
         const int32_t w = getMarkerIndexAtExactTime(q);
         if (w == -1 || w == int32_t(i)) {
             if (q != p)
@@ -441,6 +445,50 @@ void DVDTrack::revalidateMarkersAfterTime(uint64_t time)
     if (last && last->getTimePosition() < end && last->isButtonHighlight())
         if (DVDProject* upkeep = DVDSubtitleUpkeepProject(*last))
             DVDClipStreamInterfacePrivate(*upkeep)._checkSubTitleHighLight_MarkerStatusChanged(last->getID(), true);
+}
+
+// ---- Markers on the movies the build encodes ----
+
+std::vector<uint64_t> DVDTrack::markerTimesInAsset(const DVDProject& project, DVDOID asset)
+{
+    std::vector<uint64_t> times;
+    const DVDDisk* disc = project.getDisk();
+    std::vector<const Tarnelobject*> folders;
+    if (const Tarnelobject* tracks = disc ? disc->getDVDTrackArray() : nullptr)
+        folders.push_back(tracks);
+    while (!folders.empty()) {
+        const Tarnelobject* folder = folders.back();
+        folders.pop_back();
+        for (uint32_t i = 0; i < folder->getNumChildren(); ++i) {
+            const Tarnelobject* child = folder->getChildObj(i);
+            const auto* track = dynamic_cast<const DVDTrack*>(child);
+            if (!track) {
+                if (child && child->getNumChildren() > 0 && dynamic_cast<const DVDTrackArray*>(child))
+                    folders.push_back(child);
+                continue;
+            }
+            const DVDStream* video = track->getFirstVideoStream();
+            if (!video)
+                continue;
+            for (uint32_t c = 0; c < video->numberOfClips(); ++c) {
+                const DVDClip* clip = video->getClip(c);
+                if (!clip || clip->getActualAsset() != asset)
+                    continue;
+                const uint64_t start = clip->getStartTime(), end = clip->getEndTime();
+                for (uint32_t m = 0; m < track->getNumMarkers(); ++m) {
+                    const DVDMarker* marker = track->markerAtIndex(m);
+                    if (!marker || !(marker->isChapter() || marker->isCell()))
+                        continue;
+                    const uint64_t at = marker->getTimePosition();
+                    if (at > start && at < end)
+                        times.push_back(at - start + clip->getAssetOffset());
+                }
+            }
+        }
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
 }
 
 // ---- Chapters a video asset carries ----

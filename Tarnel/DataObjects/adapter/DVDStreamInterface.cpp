@@ -500,6 +500,13 @@ bool DVDStreamInterface::getStreamGOPAdjustedSCR(DVDOID stream, uint64_t* time, 
     return time && s->getGOPAdjustedSCRWithTime(time, snap, forceMove, includeClipEnd);
 }
 
+bool DVDStreamInterface::getStreamMarkerAdjustedSCR(DVDOID stream, uint64_t* time, int32_t snap, bool forceMove,
+                                                    bool includeClipEnd) const
+{
+    STREAM_OR(stream, false);
+    return time && s->getMarkerAdjustedSCRWithTime(time, snap, forceMove, includeClipEnd);
+}
+
 int32_t DVDStreamInterface::getStreamContinuity(DVDOID stream) const
 {
     STREAM_OR(stream, 0);

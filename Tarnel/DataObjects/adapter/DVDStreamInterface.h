@@ -124,6 +124,9 @@ public:
     bool isStreamUsed(DVDOID stream) const;
     bool getStreamGOPAdjustedSCR(DVDOID stream, uint64_t* time, int32_t snap, bool forceMove,
                                  bool includeClipEnd = false) const;
+    // The same for a marker: see DVDStream::getMarkerAdjustedSCRWithTime.
+    bool getStreamMarkerAdjustedSCR(DVDOID stream, uint64_t* time, int32_t snap, bool forceMove,
+                                    bool includeClipEnd = false) const;
     int32_t getStreamContinuity(DVDOID stream) const;
     int32_t getStreamContinuityInRange(DVDOID stream, uint64_t at, uint64_t duration) const;
     bool setClipPositionUpdateAllowed(DVDOID stream, bool allowed);

@@ -86,26 +86,11 @@ TEST_F(ChapterPlacementScenario, ChaptersOfAnEncodedMovieLandOnTheirFrames)
         DVDDiskInterface disc(p);
         ASSERT_TRUE(disc.setNTSC(0));
         endTurn();
-        DVDOID video = 0, sound = 0;
-        DVDAssetFolderInterface(p).newAssetInMainFolder(movie, &video, &sound, 0, 0, false);
-        for (const DVDOID id : {video, sound})
-            if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(p).getDataObject(id)))
-                for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                    parsed->doParse();
-        endTurn();
+        const PlacedMovie placed = placeMovieOnNewTrack(p, movie);
+        const DVDOID video = placed.video, track = placed.track;
         ASSERT_NE(dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(video)), nullptr)
             << "the movie is not one the project's encoder encodes";
-
         DVDTrackInterface tracks(p);
-        const DVDOID track = disc.createTrack();
-        tracks.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
-        if (!isValidOID(tracks.getTrackFirstAudioAsset(track)) && isValidOID(sound)) {
-            DVDStreamInterface(p).newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), sound, 0);
-            endTurn();
-        }
 
         // What the marker key does at the play cursor: the row snaps the time, the track adds the
         // marker (and snaps again). Every snap direction keeps a time that is on a frame.

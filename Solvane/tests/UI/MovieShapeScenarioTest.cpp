@@ -86,26 +86,11 @@ protected:
         DVDDiskInterface disc(p);
         disc.setNTSC(1);
         endTurn();
-        DVDOID video = 0, sound = 0;
-        DVDAssetFolderInterface(p).newAssetInMainFolder(movie, &video, &sound, 0, 0, false);
-        for (const DVDOID id : {video, sound})
-            if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(p).getDataObject(id)))
-                for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                    parsed->doParse();
-        endTurn();
+        const PlacedMovie placed = placeMovieOnNewTrack(p, movie);
+        const DVDOID video = placed.video, track = placed.track;
         auto* asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(video));
         ASSERT_NE(asset, nullptr) << "the movie is not one the project's encoder encodes";
-
         DVDTrackInterface trackOf(p);
-        const DVDOID track = disc.createTrack();
-        trackOf.createEmptyStreamsForTrack(track);
-        disc.addCreatedTrack(track, ~0u);
-        trackOf.PopulateTrackWithVideoAsset(track, video, true, false);
-        endTurn();
-        if (!isValidOID(trackOf.getTrackFirstAudioAsset(track)) && isValidOID(sound)) {
-            DVDStreamInterface(p).newStreamClipAt(trackOf.getTrackAudioStreamID(track, 0), sound, 0);
-            endTurn();
-        }
         if (c.chooseOtherShape) {
             // What OK in the asset's encoder settings does.
             EncodingParams settings;

@@ -48,6 +48,17 @@ public:
         sheet.setTextOfField_1(CDVDCompileMessenger::GetLocString(QStringLiteral("DVDCompiler Initializing")));
         sheet.setProgress(0, 100);
         sheet.setCallback(this);
+        // The sheet follows each report as soon as the main thread is free, not only at its idle tick
+        // (twice a second): the bar moves through a transition frame by frame.
+        reports.setChangeNotice([this, &sheet] {
+            QMetaObject::invokeMethod(
+                &sheet,
+                [this] {
+                    if (mProgress && mReports)
+                        mReports->applyTo(*mProgress);
+                },
+                Qt::QueuedConnection);
+        });
         mController->SetProgressSheet(&reports);
         // The build's end closes the sheet at once rather than at its next idle look, so a stopped build
         // is gone as soon as it has ended. The call is queued to the sheet, which drops it should the
@@ -71,6 +82,7 @@ public:
         // The thread has finished (the sheet stops only then); nothing reports any more.
         mController->SetProgressSheet(nullptr);
         mController->SetEndNotice({});
+        reports.setChangeNotice({});
         reports.applyTo(sheet);
         mReports = nullptr;
         mProgress = nullptr;

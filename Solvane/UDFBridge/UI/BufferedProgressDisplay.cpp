@@ -2,24 +2,49 @@
 
 void BufferedProgressDisplay::setTextOfField_1(const QString& text)
 {
-    const std::lock_guard lock(mMutex);
+    std::unique_lock lock(mMutex);
+    if (mField1 == text && !mField1Set)
+        return;
     mField1 = text;
     mField1Set = true;
+    changed(lock);
 }
 
 void BufferedProgressDisplay::setTextOfField_2(const QString& text)
 {
-    const std::lock_guard lock(mMutex);
+    std::unique_lock lock(mMutex);
+    if (mField2 == text && !mField2Set)
+        return;
     mField2 = text;
     mField2Set = true;
+    changed(lock);
 }
 
 void BufferedProgressDisplay::setProgress(int32_t part, int32_t total)
 {
-    const std::lock_guard lock(mMutex);
+    std::unique_lock lock(mMutex);
     mPart = part;
     mTotal = total;
     mProgressSet = true;
+    changed(lock);
+}
+
+void BufferedProgressDisplay::setChangeNotice(std::function<void()> notice)
+{
+    const std::lock_guard lock(mMutex);
+    mNotice = std::move(notice);
+    mNoticeOut = false;
+}
+
+void BufferedProgressDisplay::changed(std::unique_lock<std::mutex>& lock)
+{
+    if (!mNotice || mNoticeOut)
+        return;
+    mNoticeOut = true;
+    const std::function<void()> notice = mNotice;
+    // Called without the lock: the notice may apply at once on this thread.
+    lock.unlock();
+    notice();
 }
 
 void BufferedProgressDisplay::applyTo(ModalProgressDisplay& display)
@@ -30,6 +55,7 @@ void BufferedProgressDisplay::applyTo(ModalProgressDisplay& display)
     {
         // Copied out first: the display is called without the lock, so a report never waits on a widget.
         const std::lock_guard lock(mMutex);
+        mNoticeOut = false;
         field1Set = std::exchange(mField1Set, false);
         field2Set = std::exchange(mField2Set, false);
         progressSet = std::exchange(mProgressSet, false);

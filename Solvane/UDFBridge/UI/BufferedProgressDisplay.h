@@ -1,15 +1,18 @@
 // A progress display that the build and asset threads write to and the main thread reads: each
 // report only replaces the latest values under a lock, and the main thread applies what changed to
-// the real display on its own time (the progress sheet's idle tick). No widget is touched off the
-// main thread and no event is queued per report.
+// the real display (at the progress sheet's idle tick, and as soon as it can once the change notice
+// has told it). No widget is touched off the main thread, and however many reports come, one notice
+// at a time is outstanding: the next goes out only once the main thread has applied the last.
 //
 //     BufferedProgressDisplay buffer;     // given to the controller as its display
+//     buffer.setChangeNotice([&] { queue buffer.applyTo(sheet) to the main thread });
 //     buffer.setProgress(3, 10);          // any thread
 //     buffer.applyTo(sheet);              // main thread
 #pragma once
 
 #include "UDFBridge/UI/ModalProgressDisplay.h"
 
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -21,8 +24,15 @@ public:
 
     // Hands the values set since the last call to display; nothing when none changed.
     void applyTo(ModalProgressDisplay& display);
+    // Called on the reporting thread by the first change after an applyTo (or after this is set); set
+    // and cleared only while nothing reports.
+    void setChangeNotice(std::function<void()> notice);
 
 private:
+    void changed(std::unique_lock<std::mutex>& lock);
+
+    std::function<void()> mNotice;
+    bool mNoticeOut = false;
     std::mutex mMutex;
     QString mField1, mField2;
     int32_t mPart = 0, mTotal = 0;

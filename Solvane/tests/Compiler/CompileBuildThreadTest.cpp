@@ -134,3 +134,51 @@ TEST(CompileBuildThread, AStopEndsTheBuildBeforeItsNextStepUntilTheOutputIsInPla
     EXPECT_EQ(error, 7u);
     EXPECT_EQ(steps, 1);
 }
+
+// The buffer's change notice: one is out at a time, however many reports come from however many
+// threads, and the next goes out only once the main thread has applied what changed; a text set again
+// to what was applied is no change.
+TEST(BufferedProgressDisplay, OneChangeNoticeIsOutUntilTheChangesAreApplied)
+{
+    BufferedProgressDisplay buffer;
+    RecordingProgressDisplay display;
+    std::atomic<int> notices{0};
+    buffer.setChangeNotice([&] { notices.fetch_add(1); });
+    buffer.setProgress(1, 10);
+    buffer.setProgress(2, 10);
+    buffer.setTextOfField_1(QStringLiteral("a"));
+    EXPECT_EQ(notices.load(), 1);
+    buffer.applyTo(display);
+    buffer.setTextOfField_1(QStringLiteral("a"));
+    EXPECT_EQ(notices.load(), 1) << "the text shown already";
+    buffer.setProgress(3, 10);
+    EXPECT_EQ(notices.load(), 2);
+
+    buffer.applyTo(display);
+    std::atomic<bool> done{false};
+    int applies = 0;
+    std::thread other([&] {
+        for (int i = 0; i < 2000; ++i)
+            buffer.setTextOfField_2(QStringLiteral("asset %1").arg(i));
+    });
+    std::thread build([&] {
+        for (int i = 0; i < 2000; ++i)
+            buffer.setProgress(i, 2000);
+        done = true;
+    });
+    while (!done.load()) {
+        buffer.applyTo(display);
+        ++applies;
+        EXPECT_LE(notices.load(), applies + 3); // each apply lets one more out
+    }
+    other.join();
+    build.join();
+    buffer.applyTo(display);
+    EXPECT_EQ(display.part, 1999);
+    EXPECT_EQ(display.field2, QStringLiteral("asset 1999"));
+
+    buffer.setChangeNotice({});
+    const int before = notices.load();
+    buffer.setProgress(5, 10);
+    EXPECT_EQ(notices.load(), before) << "no notice once it is taken away";
+}

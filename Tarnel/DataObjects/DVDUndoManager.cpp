@@ -172,6 +172,15 @@ uint32_t DVDUndoManager::openUndoFrame(const QString& name)
     return frame;
 }
 
+uint32_t DVDUndoManager::openJoiningUndoFrame(const QString& name, uint64_t key)
+{
+    const bool outermost = !mInFrame;
+    const uint32_t frame = openUndoFrame(name);
+    if (frame && outermost)
+        mJoinKey = key;
+    return frame;
+}
+
 void DVDUndoManager::closeUndoFrame(uint32_t frame)
 {
     if (frame == 0 || isUndoingOrRedoing())
@@ -199,6 +208,7 @@ void DVDUndoManager::closeUndoFrame(uint32_t frame)
     mInFrame = false;
     mWillUseFrame = false;
     mFrameOpen = false;
+    mJoinKey = 0;
 }
 
 void DVDUndoManager::nameNextUndoFrame(const QString& name)
@@ -211,8 +221,11 @@ void DVDUndoManager::addAction(std::function<void()> action)
 {
     if (mInFrame && mWillUseFrame) {
         DVDModelAssert(!mFrameOpen, kDVDUndoManagerSource);
-        mKorrelUndoManager->beginUndoGrouping();
         const QString name = mNextFrameName.isNull() ? QStringLiteral("") : mNextFrameName;
+        if (!mKorrelUndoManager->reopenLastGroup(mJoinKey)) {
+            mKorrelUndoManager->beginUndoGrouping();
+            mKorrelUndoManager->setJoinKey(mJoinKey);
+        }
         mKorrelUndoManager->setActionName(name);
         mActualFrameName = name;
         mNextFrameName = QString();
@@ -262,6 +275,7 @@ void DVDUndoManager::_sendComplexChange()
 void DVDUndoManager::reset()
 {
     mNoRecordUndoCounter = 0;
+    mJoinKey = 0;
     mOpenFrameList.clear();
     mInFrame = false;
     mWillUseFrame = false;

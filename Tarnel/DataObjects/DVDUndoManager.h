@@ -30,6 +30,10 @@ public:
     void messageReturn(DVDMessage* message, uint32_t value) override;
 
     uint32_t openUndoFrame(const QString& name = QString());
+    // A frame whose changes join the last undo step when that step was made in a frame of the same
+    // key (not 0) and nothing was done, undone or redone since: the keystrokes of one edit session
+    // undo as one step. Nested in another frame it is that frame.
+    uint32_t openJoiningUndoFrame(const QString& name, uint64_t key);
     void closeUndoFrame(uint32_t frame);
     void nameNextUndoFrame(const QString& name);
 
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<KorrelUndoManager> mKorrelUndoManager;
     bool mWillUseFrame = false;
     bool mFrameOpen = false;
+    uint64_t mJoinKey = 0; // of the outermost open frame
     uint32_t mNoRecordUndoCounter = 0;
     bool m_ComplexChangeReceived = false;
 };

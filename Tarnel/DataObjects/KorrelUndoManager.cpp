@@ -30,6 +30,22 @@ void KorrelUndoManager::setActionName(const QString& name)
     m_current.name = name;
 }
 
+void KorrelUndoManager::setJoinKey(uint64_t key)
+{
+    m_current.joinKey = key;
+}
+
+bool KorrelUndoManager::reopenLastGroup(uint64_t key)
+{
+    if (key == 0 || m_level != 0 || m_autoGroup || m_undoing || m_redoing || m_undo.empty() ||
+        m_undo.back().joinKey != key)
+        return false;
+    m_current = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_level = 1;
+    return true;
+}
+
 void KorrelUndoManager::registerUndo(Action action)
 {
     if (m_level == 0 && !m_autoGroup) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     void endUndoGrouping();
     int groupingLevel() const { return m_level; }
     void setActionName(const QString& name);
+    // Marks the open group as one that later actions under the same key may join (0: none).
+    void setJoinKey(uint64_t key);
+    // Opens the last finished step again, for the actions that follow to join it, when it was made
+    // under key and nothing has been done, undone or redone since. True when it did.
+    bool reopenLastGroup(uint64_t key);
     void registerUndo(Action action);
 
     bool canUndo() const { return !m_undo.empty() || hasOpenAutoGroupWithActions(); }
@@ -44,6 +50,7 @@ private:
     struct Group {
         QString name;
         std::vector<Action> actions;
+        uint64_t joinKey = 0;
     };
     bool hasOpenAutoGroupWithActions() const { return m_autoGroup && !m_current.actions.empty(); }
     void pushFinished(Group g);

@@ -951,6 +951,65 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
     programRunLoop();
 }
 
+// A word typed into a button's text on the canvas, each key through the window system in a turn of its
+// own: the edit session is one undo step, "Typing", which Ctrl+Z takes back whole and Ctrl+Shift+Z
+// brings back; a second session is a step of its own.
+TEST_F(ProgramMenuEditorTest, TextTypedInPlaceUndoesAsOneTypingStep)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    VEZIProject& project = *document->project();
+    DVDButtonInterface buttons(project);
+    const DVDOID menu = palMenu();
+    ASSERT_TRUE(isValidOID(menu));
+    const DVDOID button = DVDMenuInterface(project).newMenuButton(menu, -1);
+    ASSERT_TRUE(isValidOID(button));
+    buttons.setButtonRect(button, QRectF(160, 200, 400, 120));
+    buttons.setButtonText(button, QStringLiteral("Button 4"));
+    ASSERT_NO_FATAL_FAILURE(openInEditor(menu));
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        programRunLoop(150);
+    };
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    const auto text = [&] { return buttons.getButtonText(button).string(); };
+    // A click on the text of the button, once it is selected, opens the text in place; the keys select
+    // it all and type a word.
+    const auto typeInPlace = [&](const QString& word) {
+        const QPoint at = shown.canvas->mapToGlobal(labelPoint(button));
+        for (int click = 0; click < 2 && !shown.renderer->currentEditor(); ++click) {
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+            programRunLoop(QApplication::doubleClickInterval() + 300);
+        }
+        ASSERT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() && shown.renderer->currentEditor()->hasFocus(); }))
+            << "the click opens the text in place";
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "60", word});
+        ASSERT_TRUE(programWaitFor([&] { return text() == word; })) << text().toStdString();
+        xdotool({"key", "KP_Enter"});
+        ASSERT_TRUE(programWaitFor([&] { return shown.renderer->currentEditor() == nullptr; })) << "Enter ends the edit";
+    };
+    programRunLoop();
+    const size_t before = undo->undoCount();
+    ASSERT_NO_FATAL_FAILURE(typeInPlace(QStringLiteral("Play")));
+    EXPECT_EQ(undo->undoCount(), before + 1) << "the session's keys are one step";
+    EXPECT_EQ(undo->undoActionName().toStdString(), "Typing");
+    ASSERT_NO_FATAL_FAILURE(typeInPlace(QStringLiteral("Go")));
+    EXPECT_EQ(undo->undoCount(), before + 2) << "a second session is a step of its own";
+
+    ASSERT_TRUE(programWaitFor([&] { return shown.canvas->hasFocus(); }));
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Play"); })) << text().toStdString();
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Button 4"); })) << "one Undo takes the word back: "
+                                                                                      << text().toStdString();
+    xdotool({"key", "ctrl+shift+z"});
+    EXPECT_TRUE(programWaitFor([&] { return text() == QStringLiteral("Play"); })) << "and Redo brings it back: "
+                                                                                  << text().toStdString();
+}
+
 // A menu given a text style (a turned text with a shadow, taken from another menu's text object):
 // the text object the author types on its canvas comes in that style.
 TEST_F(ProgramMenuEditorTest, TextTypedOnTheCanvasOfAStyledMenuComesInTheMenusTextStyle)

@@ -337,6 +337,9 @@ public:
     bool beginTextEditSession(VEZIMenuRendererButton* object);
     bool endCurrentTextEditSession();
     VEZIMenuRendererButton* currentTextEditingButton() const { return m_CurTextEditingButton; }
+    // Runs change, a keystroke's change of the model in the running edit session, in the session's
+    // one undo step ("Typing"): everything typed from the session's start to its end undoes at once.
+    void typingStep(const std::function<void()>& change);
     QWidget* currentEditor() const;
     // The renderer's own floating field at a point: its first character makes a text object there.
     void _beginMenuTextEditSession(const QPointF& point);
@@ -375,6 +378,7 @@ private:
     std::shared_ptr<bool> m_PreviewControllerGuard = std::make_shared<bool>(false);
     VEZIMenuRendererButton* m_CurTextEditingButton = nullptr;
     bool m_RendererTextEditing = false;
+    uint64_t m_TextEditSessionKey = 0; // the running session's undo key
     std::shared_ptr<QAVXNSTextView> m_MenuTextField;
     QPointF m_MenuTextFieldPoint;
     // Buttons that left the model while one of them may still be on the call stack.

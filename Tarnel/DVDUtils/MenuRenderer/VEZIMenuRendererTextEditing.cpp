@@ -9,10 +9,12 @@
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/Bundle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +43,13 @@ std::shared_ptr<T> editorObject(T* object)
     return std::shared_ptr<T>(object, [](T* o) { disposeEditorObject(o); });
 }
 
+// Each edit session's own undo key: a later session never joins an earlier one's step.
+uint64_t nextTextEditSessionKey()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
 
 // ---- The renderer's session ----------------------------------------------------------------------------
@@ -49,10 +58,28 @@ bool VEZIMenuRenderer::beginTextEditSession(VEZIMenuRendererButton* object)
 {
     if (object == m_CurTextEditingButton && !m_RendererTextEditing)
         return false;
+    // The text object that the floating field's first character made goes on in the same session.
+    const bool handOver = m_RendererTextEditing;
     if (!endCurrentTextEditSession())
         return false;
     m_CurTextEditingButton = object;
+    if (!handOver || m_TextEditSessionKey == 0)
+        m_TextEditSessionKey = nextTextEditSessionKey();
     return true;
+}
+
+void VEZIMenuRenderer::typingStep(const std::function<void()>& change)
+{
+    DVDUndoManager* undo = m_Project ? m_Project->getUndoManager() : nullptr;
+    const uint32_t frame =
+        undo ? undo->openJoiningUndoFrame(Platform::Bundle::named(QStringLiteral("Tarnel"))
+                                              .localizedString(QStringLiteral("TypingUndoStringKey"), QString(),
+                                                               QStringLiteral("UndoStrings")),
+                                          m_TextEditSessionKey)
+             : 0;
+    change();
+    if (undo)
+        undo->closeUndoFrame(frame);
 }
 
 bool VEZIMenuRenderer::endCurrentTextEditSession()
@@ -90,6 +117,7 @@ void VEZIMenuRenderer::_beginMenuTextEditSession(const QPointF& point)
     if (!endCurrentTextEditSession())
         return;
     m_RendererTextEditing = true;
+    m_TextEditSessionKey = nextTextEditSessionKey();
     if (!m_canvas)
         return;
     m_MenuTextFieldPoint = point;
@@ -126,16 +154,22 @@ void VEZIMenuRenderer::_menuTextFieldDidChange()
     const QSizeF size(std::max(8, frame.width()), std::max(8, frame.height()));
     DVDMenuInterface menus(*m_Project);
     DVDButtonInterface buttons(*m_Project);
-    const uint64_t oid = menus.createMenuTextObject(m_MenuOID);
+    uint64_t oid = 0;
+    // The text object and what is typed into it afterwards are one step.
+    typingStep([&] {
+        oid = menus.createMenuTextObject(m_MenuOID);
+        if (!isValidOID(oid))
+            return;
+        buttons.setButtonRect(oid, QRectF(m_MenuTextFieldPoint, size));
+        buttons.setButtonIsTextOnly(oid, true);
+        MethodsFromInterfaceLayer(*m_Project).setSelected(oid, true);
+        buttons.setButtonText(oid, DVDStyledText::fromTextDocument(*m_MenuTextField->document()));
+        menus.addCreatedMenuButton(m_MenuOID, oid, int32_t(menus.getNumMenuButtons(m_MenuOID)));
+    });
     if (!isValidOID(oid)) {
         QApplication::beep();
         return;
     }
-    buttons.setButtonRect(oid, QRectF(m_MenuTextFieldPoint, size));
-    buttons.setButtonIsTextOnly(oid, true);
-    MethodsFromInterfaceLayer(*m_Project).setSelected(oid, true);
-    buttons.setButtonText(oid, DVDStyledText::fromTextDocument(*m_MenuTextField->document()));
-    menus.addCreatedMenuButton(m_MenuOID, oid, int32_t(menus.getNumMenuButtons(m_MenuOID)));
     reloadButtonsFromModel();
     selectionChanged();
     setKeyButtonOID(oid);
@@ -255,7 +289,9 @@ void VEZIMenuRendererButton::controlTextDidChange()
     {
         RefreshSuspension suspension(m_MenuRenderer, true);
         m_InTextDidChangeNotification = true;
-        DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, DVDStyledText::fromTextDocument(*m_EditDocument));
+        m_MenuRenderer->typingStep([this] {
+            DVDButtonInterface(*m_Project).setButtonText(m_ButtonOID, DVDStyledText::fromTextDocument(*m_EditDocument));
+        });
         m_InTextDidChangeNotification = false;
     }
     if (m_TextIsPartOfHighlight)

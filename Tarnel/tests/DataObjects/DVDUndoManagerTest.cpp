@@ -112,6 +112,47 @@ TEST(DVDUndoManager, NestedFrames)
     EXPECT_FALSE(f.undo->isInFrame());
 }
 
+// Frames of one key join the step before them while it is the last one done: another step, an undo or
+// a redo in between, or another key, starts a step of its own; undoing a joined step takes back all of it.
+TEST(DVDUndoManager, FramesOfOneKeyJoinTheLastStep)
+{
+    UndoFixture f;
+    auto& item = *f.items[0];
+    const auto set = [&](uint64_t key, uint32_t value, uint32_t property = 3) {
+        const uint32_t frame = key ? f.undo->openJoiningUndoFrame("Typing", key) : f.undo->openUndoFrame("Other");
+        auto m = f.changeById(item, property);
+        m->appendUInt32Value(value);
+        f.send(m);
+        f.undo->closeUndoFrame(frame);
+    };
+    const auto u = [&] { return item.getProperty(0, 3)->getStringRepresentation(); };
+    set(1, 10);
+    set(1, 11);
+    set(1, 12);
+    ASSERT_EQ(f.korrel->undoCount(), 1u) << "one key, one step";
+    EXPECT_EQ(f.korrel->undoActionName(), "Typing");
+    set(2, 20);
+    EXPECT_EQ(f.korrel->undoCount(), 2u) << "another key";
+    set(0, 30);
+    set(2, 21);
+    EXPECT_EQ(f.korrel->undoCount(), 4u) << "another step came between";
+    f.korrel->undo();
+    EXPECT_EQ(u(), "30");
+    set(2, 22);
+    EXPECT_EQ(f.korrel->undoCount(), 4u) << "an undo came between";
+    EXPECT_EQ(f.korrel->redoCount(), 0u);
+    f.korrel->undo(); // 22
+    f.korrel->undo(); // 30
+    f.korrel->undo(); // 20
+    EXPECT_EQ(u(), "12");
+    f.korrel->undo();
+    EXPECT_EQ(u(), "0") << "the joined step is undone whole";
+    f.korrel->redo();
+    EXPECT_EQ(u(), "12") << "and redone whole";
+    set(1, 13);
+    EXPECT_EQ(f.korrel->undoCount(), 2u) << "a redone step is joined by nothing";
+}
+
 TEST(DVDUndoManager, RecordingCanBeSuspended)
 {
     UndoFixture f;

@@ -729,6 +729,27 @@ void VEZIProjectBinModule::resetModelKeepingRows(const std::function<void()>& be
     }
     m_expanded = expanded;
     m_ignoreSelection = was;
+    if (!was)
+        followSelectionAfterReload(selection);
+}
+
+void VEZIProjectBinModule::followSelectionAfterReload(const QList<DVDOID>& before)
+{
+    // The rows' selection changed with the reload (a deleted asset left it, and the view may have
+    // selected the row that took its place) while the bin did not listen: the document, and the
+    // inspector with it, hears of what the bin selects now, when what it shows was the bin's.
+    const QList<DVDOID> now = selectedObjects();
+    if (QSet<DVDOID>(now.begin(), now.end()) == QSet<DVDOID>(before.begin(), before.end()))
+        return;
+    m_hasLastSelection = true;
+    _lastSelectedProjectItems = now;
+    VEZIProjectDocument* document = projectDocument();
+    if (!document || !m_Project || !before.contains(document->lastSelectedItem()))
+        return;
+    if (now.isEmpty())
+        document->selectItems({}, 0);
+    else
+        postSelectionNotification();
 }
 
 DVDAsset* VEZIProjectBinModule::assetObject(DVDOID oid) const

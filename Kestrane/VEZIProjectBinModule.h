@@ -257,6 +257,7 @@ private:
     void rebuildModelColumns();
     // Resets the table's model around the given steps, keeping expanded folders and the selection.
     void resetModelKeepingRows(const std::function<void()>& before, const std::function<void()>& after);
+    void followSelectionAfterReload(const QList<DVDOID>& before);
     void _deleteAllProgressesOfColumn();
     void watchIfNeeded(DVDOID oid);
     void watchFolder(DVDOID folder, bool on);

@@ -65,6 +65,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -927,4 +928,131 @@ TEST_F(ProgramTrackEditorTest, AMovieDroppedWhereAMovieWasDeletedReplacesItsSoun
     const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-movie-replaced.png");
     EXPECT_TRUE(e->view()->grab().toImage().save(shot));
     std::cout << "rows: " << shot.toStdString() << std::endl;
+}
+
+// A clip clicked on the video row and deleted with the window system's Delete key: the row on the
+// screen shows it gone, and nothing selected, in the same moment (not at some later event).
+TEST_F(ProgramTrackEditorTest, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScreenAtOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID track = palMovieTrack(75);
+    ASSERT_TRUE(isValidOID(track));
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop(300);
+    DVDStreamInterface streams(*document->project());
+    const DVDOID video = DVDTrackInterface(*document->project()).getTrackVideoStreamID(track, 0);
+    ASSERT_EQ(streams.getNumStreamClips(video), 1u);
+    const DVDOID clip = streams.getStreamClipID(video, 0);
+    const QRect clipRect = row->getMediaClipRect(clip).toRect().intersected(row->rect());
+    ASSERT_GT(clipRect.width(), 20);
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+    };
+    // What the screen shows of the row: the clip's part and, for comparison, the empty row after it.
+    const auto screen = [&](const QRect& r) {
+        const QPoint at = row->mapToGlobal(r.topLeft());
+        return row->screen()->grabWindow(0, at.x(), at.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect clipPart(clipRect.left() + 4, clipRect.top() + 2, std::min(40, clipRect.width() - 8), clipRect.height() - 4);
+    const QRect emptyPart(clipRect.right() + 30, clipPart.top(), clipPart.width(), clipPart.height());
+    ASSERT_LT(emptyPart.right(), row->width()) << "the row shows empty space after the clip";
+    ASSERT_NE(screen(clipPart), screen(emptyPart)) << "the clip is drawn";
+
+    const QPoint at = row->mapToGlobal(clipRect.center());
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(programWaitFor([&] { return row->isClipSelected(clip); })) << "the click selects the clip";
+    xdotool({"key", "Delete"});
+    ASSERT_TRUE(programWaitFor([&] { return streams.getNumStreamClips(video) == 0; })) << "Delete deletes it";
+    programRunLoop(300);
+    const QImage nowClip = screen(clipPart), nowEmpty = screen(emptyPart);
+    EXPECT_EQ(nowClip, nowEmpty) << "the screen shows the row empty where the clip was";
+    const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-clip-deleted.png");
+    row->screen()->grabWindow(0, row->mapToGlobal(QPoint()).x(), row->mapToGlobal(QPoint()).y(), row->width(), row->height()).save(shot);
+    std::cout << "row: " << shot.toStdString() << std::endl;
+}
+
+// A picture dragged from the assets pane over the track's video row with the window system's mouse:
+// taken back off the row and let go, it leaves the row on the screen as it was; dropped on the row, it
+// leaves nothing but its clip (no ghost of the drag over the row).
+TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    QImage picture(720, 576, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 90));
+    const QString file = home.filePath(QStringLiteral("Green.png"));
+    ASSERT_TRUE(picture.save(file));
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    bin->importFiles({file}, 0);
+    bin->runScheduledImport();
+    ASSERT_TRUE(programWaitFor([&] { return bin->lastImportedObjects().size() == 1; }));
+    const DVDOID asset = bin->lastImportedObjects().first();
+    const DVDOID track = DVDTrackInterface(*document->project()).getDiskTrackID(0);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 300; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop(300);
+    const auto screen = [&](const QRect& r) {
+        const QPoint at = row->mapToGlobal(r.topLeft());
+        return row->screen()->grabWindow(0, at.x(), at.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect visible = row->visibleRect().toRect().intersected(row->rect());
+    const QImage before = screen(visible);
+
+    NorvExtendedOutlineView* table = bin->outlineView();
+    const QModelIndex index = bin->indexForOID(asset);
+    ASSERT_TRUE(index.isValid());
+    table->scrollTo(index);
+    table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    programRunLoop();
+    const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
+    // One run of xdotool per gesture: the drag's own event loop holds the program until the release.
+    const auto gesture = [&](const std::vector<QPoint>& through) {
+        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+        QPoint last = from;
+        for (const QPoint& to : through) {
+            for (int i = 1; i <= 12; ++i) {
+                const QPoint p = last + (to - last) * i / 12;
+                steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.08";
+            }
+            last = to;
+        }
+        steps << "sleep" << "0.3" << "mouseup" << "1";
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), steps);
+        ASSERT_TRUE(programWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
+        programRunLoop(600);
+    };
+    const QPoint onRow = row->mapToGlobal(QPoint(visible.left() + 200, row->height() / 2));
+    const QPoint farOnRow = row->mapToGlobal(QPoint(visible.left() + 420, row->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(gesture({onRow, farOnRow, from}));
+    DVDStreamInterface streams(*document->project());
+    const DVDOID video = DVDTrackInterface(*document->project()).getTrackVideoStreamID(track, 0);
+    ASSERT_EQ(streams.getNumStreamClips(video), 0u) << "let go over the pane it came from: nothing dropped";
+    EXPECT_EQ(screen(visible), before) << "the row on the screen is as it was before the drag";
+
+    ASSERT_NO_FATAL_FAILURE(gesture({farOnRow, onRow}));
+    ASSERT_EQ(streams.getNumStreamClips(video), 1u) << "dropped on the row";
+    const QRect clip = row->getMediaClipRect(streams.getStreamClipID(video, 0)).toRect();
+    const int restLeft = std::max(clip.right() + 8, visible.left());
+    const QRect rest(restLeft, visible.top(), visible.right() - restLeft, visible.height());
+    if (rest.width() > 20)
+        EXPECT_EQ(screen(rest), before.copy(rest.translated(-visible.topLeft()))) << "after its clip the row is as it was";
+    const QString shot = programTestOutputFolder() + QStringLiteral("/track-editor-after-drags.png");
+    screen(visible).save(shot);
+    std::cout << "row: " << shot.toStdString() << std::endl;
 }

@@ -68,6 +68,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <tuple>
@@ -174,6 +175,46 @@ void dropTypingSteps(QLineEdit* field)
         QMetaObject::invokeMethod(field, [field] { dropTypingStepsOnce(field); }, Qt::QueuedConnection);
 }
 
+// A submenu of a submenu goes on in the direction its parent went: the toolkit places each submenu to
+// the right of its parent wherever the screen has room, so below a submenu that opened to the left
+// (no room on the right) the next one opened right over the menu before it. Moved as it shows, before
+// the window system maps it; left where it is when that side has no room either.
+class SubmenuPlacement : public QObject {
+public:
+    explicit SubmenuPlacement(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("SubmenuPlacement")); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            if (auto* menu = qobject_cast<QMenu*>(watched))
+                place(menu);
+        return false;
+    }
+
+private:
+    static void place(QMenu* menu)
+    {
+        auto* parent = qobject_cast<QMenu*>(menu->parentWidget());
+        auto* grand = parent ? qobject_cast<QMenu*>(parent->parentWidget()) : nullptr;
+        if (!parent || !grand || !parent->isVisible() || !grand->isVisible() || !menu->isWindow())
+            return;
+        const QRect shown = menu->geometry();
+        // Side by side a menu's edge may touch the one before it (the toolkit's own placement).
+        bool overlaps = false;
+        for (QMenu* m = grand; m && m->isVisible(); m = qobject_cast<QMenu*>(m->parentWidget()))
+            overlaps = overlaps || shown.intersected(m->geometry()).width() > 2;
+        if (!overlaps)
+            return;
+        const QRect from = parent->geometry();
+        const bool leftward = from.center().x() < grand->geometry().center().x();
+        const int x = leftward ? from.left() - shown.width() : from.right() + 1;
+        const QScreen* screen = menu->screen();
+        const QRect room = screen ? screen->availableGeometry() : QRect();
+        if (room.isValid() && (x < room.left() || x + shown.width() - 1 > room.right()))
+            return;
+        menu->move(x, shown.top());
+    }
+};
+
 // A shortcut about to fire validates its item first (Qt triggers enabled items only); after what
 // a key or a click did, the window's toolbar buttons follow the new state. A text field takes Undo
 // and Redo only for steps of its own typing; otherwise the keys are Edit > Undo and Redo, which reach
@@ -232,6 +273,9 @@ VEZIAppDelegate::VEZIAppDelegate()
     if (QCoreApplication* app = QCoreApplication::instance()) {
         m_shortcutValidator = std::make_unique<ShortcutValidator>(this);
         app->installEventFilter(m_shortcutValidator.get());
+        // One for the application, whichever delegate comes first; the application owns it.
+        if (!app->findChild<QObject*>(QStringLiteral("SubmenuPlacement"), Qt::FindDirectChildrenOnly))
+            app->installEventFilter(new SubmenuPlacement(app));
     }
 }
 

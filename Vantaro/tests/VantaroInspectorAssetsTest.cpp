@@ -105,13 +105,17 @@ TEST_F(ProgramInspectorAssets, ANameTypedInTheInspectorShowsInTheBin)
     VEZIInspectorControllerModule& inspector = openInspector();
     QWidget* panel = inspector.window();
     MethodsFromInterfaceLayer layer(*document->project());
+    // The edit ends with Return, or with a click on the bin below its rows (the keyboard goes there).
     const struct {
         const char* kind;
         DVDOID asset;
         QString name;
-    } cases[] = {{"picture", picture_, QStringLiteral("Sunset")},
-                 {"movie", movie, QStringLiteral("Holiday")},
-                 {"sound", sound_, QStringLiteral("Song")}};
+        bool byClick;
+    } cases[] = {{"picture", picture_, QStringLiteral("Sunset"), false},
+                 {"movie", movie, QStringLiteral("Holiday"), false},
+                 {"sound", sound_, QStringLiteral("Song"), false},
+                 {"picture, ended by a click", picture_, QStringLiteral("Dusk"), true},
+                 {"sound, ended by a click", sound_, QStringLiteral("Tune"), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         window->activateWindow();
@@ -126,7 +130,13 @@ TEST_F(ProgramInspectorAssets, ANameTypedInTheInspectorShowsInTheBin)
         ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
         xdotool({"key", "ctrl+a"});
         xdotool({"type", "--delay", "30", c.name});
-        xdotool({"key", "Return"});
+        if (c.byClick) {
+            QAbstractItemView* view = bin->outlineView();
+            const QPoint below = view->viewport()->mapToGlobal(QPoint(view->viewport()->width() / 2, view->viewport()->height() - 10));
+            xdotool({"mousemove", QString::number(below.x()), QString::number(below.y()), "click", "1"});
+        } else {
+            xdotool({"key", "Return"});
+        }
         ASSERT_TRUE(programWaitFor([&] { return layer.getPropertyName(c.asset) == c.name; }))
             << "the name is stored: " << layer.getPropertyName(c.asset).toStdString();
         EXPECT_TRUE(programWaitFor([&] { return rowName(c.asset) == c.name; }, 3000))

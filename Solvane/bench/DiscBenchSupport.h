@@ -50,6 +50,16 @@ inline void acceptAlerts()
             box->accept();
 }
 
+// A stage's wall seconds, the process's resident high-water mark reset as it starts (ok: work's answer).
+template <class Work>
+double TimeStage(Work&& work, bool& ok)
+{
+    ResetPeak();
+    const auto start = Clock::now();
+    ok = work();
+    return Seconds(start);
+}
+
 inline std::string captureText(const std::vector<std::string>& args)
 {
     std::string command;

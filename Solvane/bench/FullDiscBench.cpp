@@ -245,13 +245,17 @@ template <class Work>
 Stage timed(Work&& work, bool& ok)
 {
     ::sync();
-    ResetPeak();
-    const long base = PeakKB();
-    const auto start = Clock::now();
-    ok = work();
-    ::sync();
+    long base = 0;
+    const double seconds = TimeStage(
+        [&] {
+            base = PeakKB();
+            const bool done = work();
+            ::sync();
+            return done;
+        },
+        ok);
     const long peak = PeakKB();
-    return {Seconds(start), peak, peak - base};
+    return {seconds, peak, peak - base};
 }
 
 int countOf(const std::string& text, const std::string& what)

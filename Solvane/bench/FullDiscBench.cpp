@@ -235,11 +235,7 @@ uint64_t folderBytes(const fs::path& folder, const char* suffix = nullptr)
 }
 
 // A stage's time and the process's peak resident size while it ran (and its growth over the start).
-struct Stage {
-    double seconds = 0;
-    long peakKB = 0;
-    long growthKB = 0;
-};
+using Stage = BenchStage;
 
 template <class Work>
 Stage timed(Work&& work, bool& ok)
@@ -255,7 +251,7 @@ Stage timed(Work&& work, bool& ok)
         },
         ok);
     const long peak = PeakKB();
-    return {seconds, peak, peak - base};
+    return {.seconds = seconds, .peakKB = peak, .growthKB = peak - base};
 }
 
 int countOf(const std::string& text, const std::string& what)

@@ -121,11 +121,7 @@ std::vector<pid_t> children()
 }
 
 // A stage: wall seconds, processor seconds and the highest peak resident size among its processes.
-struct Stage {
-    double seconds = 0;
-    double cpu = 0;
-    long peakKB = 0;
-};
+using Stage = BenchStage;
 
 // A stage run inside this process and the encoder servers.
 template <class Work>

@@ -50,6 +50,25 @@ inline void acceptAlerts()
             box->accept();
 }
 
+// A stage of a bench: wall seconds, processor seconds (where the bench reads them), the highest peak resident
+// size and its growth over the stage's start (where the bench reads it).
+struct BenchStage {
+    double seconds = 0;
+    double cpu = 0;
+    long peakKB = 0;
+    long growthKB = 0;
+};
+
+// A stage's wall seconds, the process's resident high-water mark reset as it starts (ok: work's answer).
+template <class Work>
+double TimeStage(Work&& work, bool& ok)
+{
+    ResetPeak();
+    const auto start = Clock::now();
+    ok = work();
+    return Seconds(start);
+}
+
 inline std::string captureText(const std::vector<std::string>& args)
 {
     std::string command;

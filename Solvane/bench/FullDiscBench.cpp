@@ -235,23 +235,23 @@ uint64_t folderBytes(const fs::path& folder, const char* suffix = nullptr)
 }
 
 // A stage's time and the process's peak resident size while it ran (and its growth over the start).
-struct Stage {
-    double seconds = 0;
-    long peakKB = 0;
-    long growthKB = 0;
-};
+using Stage = BenchStage;
 
 template <class Work>
 Stage timed(Work&& work, bool& ok)
 {
     ::sync();
-    ResetPeak();
-    const long base = PeakKB();
-    const auto start = Clock::now();
-    ok = work();
-    ::sync();
+    long base = 0;
+    const double seconds = TimeStage(
+        [&] {
+            base = PeakKB();
+            const bool done = work();
+            ::sync();
+            return done;
+        },
+        ok);
     const long peak = PeakKB();
-    return {Seconds(start), peak, peak - base};
+    return {.seconds = seconds, .peakKB = peak, .growthKB = peak - base};
 }
 
 int countOf(const std::string& text, const std::string& what)

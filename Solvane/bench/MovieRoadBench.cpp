@@ -1,8 +1,9 @@
 // An ordinary movie file made into a DVD-Video image two ways, in turn, on the same source:
 //   peer: `ffmpeg -target ntsc-dvd`, `dvdauthor` (one title with its chapters), `genisoimage -dvd-video`;
-//   ours: the movie imported as an asset (its sound the asset beside it), a track with chapters, the
-//         Build command's compiler entry (which has the encoder servers encode the movie and its sound),
-//         the formatter document's image run.
+//   ours: the movie imported as an asset (its sound the asset beside it) on a track of its own, chapters,
+//         the Build command's compiler entry (which has the encoder servers encode the movie and its sound),
+//         the formatter document's image run; the import is part of the road's time.
+// A failed build prints its code, the code's text, the compiler's own texts and the build's log.
 // The source is made at bench time: a 1280x720 29.97p H.264 .mp4 at 8.8 Mbit/s with AAC stereo,
 // testsrc2 and mandelbrot blended with noise, of the length given. Each stage prints its wall time, the
 // processor time of the processes doing it (this one and the encoder servers for ours), their peak
@@ -13,6 +14,7 @@
 // Run it under `taskset -c N` for the one-processor figures: every process of both roads inherits it.
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "CoreUtils/ToolSupport/ErrorTable.h"
 #include "DVDUI/HostAPI.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDDisk.h"
@@ -29,6 +31,7 @@
 #include "Runtime/UserDefaults.h"
 #include "UDFBridge/UI/FormatterDocument.h"
 
+#include "Compiler/MovieTrackSupport.h"
 #include "DiscBenchSupport.h"
 
 #include <QApplication>
@@ -118,11 +121,7 @@ std::vector<pid_t> children()
 }
 
 // A stage: wall seconds, processor seconds and the highest peak resident size among its processes.
-struct Stage {
-    double seconds = 0;
-    double cpu = 0;
-    long peakKB = 0;
-};
+using Stage = BenchStage;
 
 // A stage run inside this process and the encoder servers.
 template <class Work>
@@ -134,11 +133,8 @@ Stage inProcess(Work&& work, bool& ok)
         cpuBefore += useOf(pid).cpu;
         std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
     }
-    ResetPeak();
-    const auto start = Clock::now();
-    ok = work();
     Stage stage;
-    stage.seconds = Seconds(start);
+    stage.seconds = TimeStage(work, ok);
     ProcessUse self = useOf(getpid());
     stage.cpu = self.cpu - cpuBefore;
     stage.peakKB = self.peakKB;
@@ -218,7 +214,7 @@ Picture measure(const fs::path& videoTS, const fs::path& reference, const fs::pa
 void endTurn() { Platform::EndOfTurnQueue::instance().drain(); }
 
 struct Road {
-    Stage encode, author, image;
+    Stage import, encode, author, image;
     Stage whole;
     Picture picture;
     uint64_t imageBytes = 0;
@@ -286,34 +282,30 @@ Road ourRoad(const fs::path& source, const fs::path& folder, long rate, int seco
     disc.setNTSC(1);
     endTurn();
 
-    // The movie as the window imports it: its video asset and the sound asset beside it.
-    DVDOID video = 0, sound = 0;
-    DVDAssetFolderInterface(p).newAssetInMainFolder(QString::fromStdString(source.string()), &video, &sound, 0, 0,
-                                                    false);
-    endTurn();
-    auto* movie = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(video));
-    if (!movie) {
-        std::fprintf(stderr, "the movie was not imported as a movie asset\n");
+    // The movie as the window imports it (its video asset and the sound asset beside it, both parsed) on a
+    // track of its own, its sound on the track's first audio row: timed, as the peer's encode includes its
+    // probe of the file.
+    CompilerTest::PlacedMovie placed;
+    bool ok = false;
+    road.import = inProcess(
+        [&] {
+            placed = CompilerTest::placeMovieOnNewTrack(p, QString::fromStdString(source.string()));
+            return isValidOID(placed.track);
+        },
+        ok);
+    auto* movie = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video));
+    if (!ok || !movie) {
+        std::fprintf(stderr, "the movie was not imported as a movie asset on a track\n");
         return road;
     }
+    const DVDOID track = placed.track;
     // The rate of the asset's encode settings, as its inspector sets it.
     EncodingParams params;
     movie->getEncodingParamsFromProperties(&params);
     params.bitRate = int32_t(rate);
     movie->setEncodingPropertiesWithParams(params, false);
     endTurn();
-
     DVDTrackInterface tracks(p);
-    const DVDOID track = disc.createTrack();
-    tracks.createEmptyStreamsForTrack(track);
-    disc.addCreatedTrack(track, ~0u);
-    tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-    endTurn();
-    // The movie's sound on the track's first audio stream, unless placing the video put it there.
-    const DVDOID audioStream = tracks.getTrackAudioStreamID(track, 0);
-    if (sound && sound != ~DVDOID(0) && DVDStreamInterface(p).getNumStreamClips(audioStream) == 0)
-        DVDStreamInterface(p).newStreamClipAt(audioStream, sound, 0);
-    endTurn();
     for (int s = chapterSeconds; s < seconds; s += chapterSeconds)
         tracks.newTrackMarkerAt(track, uint64_t(s) * kSecond, 3);
     endTurn();
@@ -321,7 +313,6 @@ Road ourRoad(const fs::path& source, const fs::path& folder, long rate, int seco
     // The build: the encoder servers encode the movie and its sound, then the compiler builds VIDEO_TS.
     std::unique_ptr<CompilerInterface> compiler = CompilerInterface::createByClassName("DVDCompilerInterface");
     uint32_t status = 0;
-    bool ok = false;
     const auto buildStart = Clock::now();
     const Stage built = inProcess(
         [&] {
@@ -331,11 +322,19 @@ Road ourRoad(const fs::path& source, const fs::path& folder, long rate, int seco
             return status == 0;
         },
         ok);
-    compiler.reset();
     if (!ok) {
-        std::fprintf(stderr, "build failed: %08x\n%s\n", status, log.text().toLocal8Bit().constData());
+        // Everything the build said, on both channels: a failure's text is all a run leaves of it.
+        const QString text = QStringLiteral("build failed: %1 %2 (%3)\n  %4\n  %5\nthe build's log:\n%6")
+                                 .arg(status, 8, 16, QLatin1Char('0'))
+                                 .arg(ErrorNameForCode(status), ErrorMessageForCode(status),
+                                      compiler->getSupplementalErrorString(), compiler->getSupplementalErrorString2(),
+                                      log.text());
+        std::printf("%s\n", text.toLocal8Bit().constData());
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return road;
     }
+    compiler.reset();
     // The encode is the part of the build up to the encoded movie's last write.
     double encodeSeconds = 0;
     for (const auto& entry : fs::directory_iterator(movie->getTempDirectory().toStdString())) {
@@ -372,10 +371,11 @@ Road ourRoad(const fs::path& source, const fs::path& folder, long rate, int seco
         },
         ok);
     if (!ok) {
+        std::printf("formatting failed: %s\n", formatText.toLocal8Bit().constData());
         std::fprintf(stderr, "formatting failed: %s\n", formatText.toLocal8Bit().constData());
         return road;
     }
-    road.whole = sum({built, road.image});
+    road.whole = sum({road.import, built, road.image});
     road.imageBytes = fs::file_size(image);
     road.picture = measure(target / "VIDEO_TS", reference, folder);
     // The encoded files go with the asset's folder, so that the next pair encodes again.
@@ -399,6 +399,8 @@ void printStage(const char* road, const char* stage, const Stage& s)
 
 void printRoad(const char* name, const Road& r, const char* encode, const char* author, const char* image)
 {
+    if (r.import.seconds > 0)
+        printStage(name, "import and track", r.import);
     printStage(name, encode, r.encode);
     printStage(name, author, r.author);
     printStage(name, image, r.image);

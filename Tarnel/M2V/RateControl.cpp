@@ -10,6 +10,7 @@
 #include "M2V/Gop.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +20,20 @@ namespace {
 
 constexpr int kNonLinear[31] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 14, 16, 18, 20, 22, 24,
                                 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 96, 104, 112};
+
+// The nearest entry of kNonLinear to each rounded value 1..112; halfway goes to the smaller entry. Every
+// macroblock asks for its quantiser, so the search is made once, here.
+constexpr std::array<uint8_t, 113> kNearestNonLinear = [] {
+    std::array<uint8_t, 113> nearest{};
+    for (int v = 1; v <= 112; ++v) {
+        int best = kNonLinear[0];
+        for (int e : kNonLinear)
+            if ((e > v ? e - v : v - e) < (best > v ? best - v : v - best))
+                best = e;
+        nearest[size_t(v)] = uint8_t(best);
+    }
+    return nearest;
+}();
 
 // Codes every picture with the third constant quantiser. A still picture with a byte limit is coded
 // again, more coarsely, while it is larger than the limit.
@@ -62,12 +77,7 @@ int map_to_legal_quant(int qScaleType, float quant)
         return std::clamp(q, 2, 62);
     }
     // Nearest table entry to the rounded value; halfway goes to the smaller entry.
-    const int v = std::clamp(int(std::clamp(quant, 0.0f, 1000.0f) + 0.5f), 1, 112);
-    int best = kNonLinear[0];
-    for (int e : kNonLinear)
-        if (std::abs(e - v) < std::abs(best - v))
-            best = e;
-    return best;
+    return kNearestNonLinear[size_t(std::clamp(int(std::clamp(quant, 0.0f, 1000.0f) + 0.5f), 1, 112))];
 }
 
 double RateControl::calc_vbv_duration(const Picture& picture)

@@ -431,6 +431,8 @@ void FormatterDocument::doBurn(void* /*sender*/)
         mProgress = &sheet;
         CFileCache::StartCache(buildPath.toStdString());
         VarnelThread_Start();
+        // The end of the formatter thread looks at once instead of at the next half-second turn.
+        f.SetFinishedNotice([&sheet] { sheet.wake(); });
         try {
             if (f.Start()) {
                 _oldstate = 0;
@@ -442,6 +444,7 @@ void FormatterDocument::doBurn(void* /*sender*/)
             resultText = formattingText("kDVDStrFormatterErrFormatting");
             success = false;
         }
+        f.SetFinishedNotice({});
         CFileCache::StopCache();
         VarnelThread_Stop();
         mProgress = nullptr;

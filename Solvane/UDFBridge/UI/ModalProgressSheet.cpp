@@ -97,6 +97,17 @@ void ModalProgressSheet::stopModalSession()
     done(QDialog::Rejected);
 }
 
+void ModalProgressSheet::wake()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (mRunning)
+                idleTimeCallback();
+        },
+        Qt::QueuedConnection);
+}
+
 void ModalProgressSheet::idleTimeCallback()
 {
     if (mCallback)

@@ -47,6 +47,9 @@ public:
     void reject() override;
 
     void setCallback(ModalProgressCallback* callback) { mCallback = callback; }
+    // From any thread: the callback's idleProgress runs on the main thread at once (queued) rather than
+    // at the timer's next turn, for work that has just ended; nothing while no modal run lasts.
+    void wake();
     void setProgress(int32_t part, int32_t total) override;
     void setTextOfField_1(const QString& text) override;
     void setTextOfField_2(const QString& text) override;

@@ -459,6 +459,14 @@ void CUDFDVDFormatter::ThreadFinished(long result)
     CUDFDVDFormatterThread* thread = mThread;
     mThread = nullptr;
     delete thread; // the thread's body touches nothing of its own after this
+    if (mFinishedNotice)
+        mFinishedNotice();
+}
+
+void CUDFDVDFormatter::SetFinishedNotice(std::function<void()> notice)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFinishedNotice = std::move(notice);
 }
 
 bool CUDFDVDFormatter::FormatterThreadExists()

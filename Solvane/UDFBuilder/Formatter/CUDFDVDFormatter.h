@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -124,6 +125,10 @@ public:
     void DoLogging(const char* key, std::initializer_list<std::string> arguments);
     std::string Localized(const char* key) const;
 
+    // Called on the formatter thread as it ends (after its status is set), so that whoever waits on the
+    // main thread need not wait for its next poll; empty: nothing is called. Set and cleared by the waiter.
+    void SetFinishedNotice(std::function<void()> notice);
+
     // CThreadManagerNotificationMixin: the formatter thread's start and end.
     void ThreadStarted() override {}
     void ThreadFinished(long result) override;
@@ -155,6 +160,7 @@ private:
     CFormatterDevice* mDevice = nullptr;
     COutputJob* mJob = nullptr;
     CUDFDVDFormatterThread* mThread = nullptr; // guarded by mMutex
+    std::function<void()> mFinishedNotice;     // guarded by mMutex
     CDVDLogging* mLogger = nullptr;
     CProgressIdler* mProgress = nullptr;
     CBlockSource* mInput = nullptr;

@@ -172,9 +172,11 @@ long CUDFDVDFormatterThread::Run()
 
         // Finishing: end of data for the writer, wait for it, close the copy.
         try {
+            // Looked for every tick rather than every third of a second: the writer of an image file
+            // drains the rest in a fraction of that, and the run would otherwise wait the remainder.
             mFormatter->Stop();
             while (!mJob->writingIsFinished())
-                COutputJob::IdleAndYield(20);
+                COutputJob::IdleAndYield(1);
             bool aborted = mRecord->GetStatus() == CFormatterRecord::kStatusAborted;
             mRecord->SetStatus(CFormatterRecord::kStatusWritten);
             mJob->close(int16_t(!failed && aborted ? kAbortErr : result));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CompilerTestSupport.h"
+#include "MovieTrackSupport.h"
 #include "ToolProcess.h"
 
 #include "DataObjects/DVDAsset.h"
@@ -48,11 +49,6 @@ inline ToolRun runMerged(const QString& program, const QStringList& arguments, c
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
     return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
-}
-
-inline void endTurn()
-{
-    Platform::EndOfTurnQueue::instance().drain();
 }
 
 // The file as an asset of the project's main folder, parsed here rather than by the scheduler's
@@ -116,47 +112,6 @@ inline std::vector<std::array<double, 3>> pictureColours(const QString& path)
         out.push_back(mean);
     }
     return out;
-}
-
-// A new track of the disc named `name` whose streams the video asset fills (its sound too, where it
-// has some); the track's id.
-inline DVDOID newMovieTrack(DVDProject& project, const QString& name, DVDOID video)
-{
-    DVDDiskInterface disc(project);
-    DVDTrackInterface tracks(project);
-    const DVDOID track = disc.createTrack();
-    tracks.createEmptyStreamsForTrack(track);
-    disc.addCreatedTrack(track, ~0u);
-    if (!name.isEmpty())
-        tracks.setTrackName(track, name);
-    tracks.PopulateTrackWithVideoAsset(track, video, true, false);
-    endTurn();
-    return track;
-}
-
-// A movie file imported as its movie and sound assets, both parsed, on a new track of its own; its sound
-// goes on the track's first audio row when placing the movie gave the row none.
-struct PlacedMovie {
-    DVDOID video = 0;
-    DVDOID sound = 0;
-    DVDOID track = 0;
-};
-inline PlacedMovie placeMovieOnNewTrack(DVDProject& project, const QString& path)
-{
-    PlacedMovie m;
-    DVDAssetFolderInterface(project).newAssetInMainFolder(path, &m.video, &m.sound, 0, 0, false);
-    for (const DVDOID id : {m.video, m.sound})
-        if (auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(id)))
-            for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                parsed->doParse();
-    endTurn();
-    m.track = newMovieTrack(project, QString(), m.video);
-    DVDTrackInterface tracks(project);
-    if (!isValidOID(tracks.getTrackFirstAudioAsset(m.track)) && isValidOID(m.sound)) {
-        DVDStreamInterface(project).newStreamClipAt(tracks.getTrackAudioStreamID(m.track, 0), m.sound, 0);
-        endTurn();
-    }
-    return m;
 }
 
 } // namespace CompilerTest

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,47 @@ TEST(ModalProgressSheet, IdleTimerAndCancelDriveTheModalSession)
     sheet.runModalSession(&window);
     EXPECT_EQ(callback.cancels, 2);
     EXPECT_EQ(callback.idles, 0);
+}
+
+TEST(ModalProgressSheet, AWakeFromAWorkerRunsTheIdleCallbackOnTheMainThreadAndOnlyInASession)
+{
+    QWidget window;
+    window.show();
+    ModalProgressSheet sheet;
+    struct Recording : ModalProgressCallback {
+        void idleProgress() override
+        {
+            ++idles;
+            onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread();
+            if (woken)
+                sheet->stopModalSession();
+        }
+        int32_t cancelProgress() override { return 0; }
+        ModalProgressSheet* sheet = nullptr;
+        std::atomic<bool> woken{false};
+        int idles = 0;
+        bool onMain = true;
+    } callback;
+    callback.sheet = &sheet;
+    sheet.setCallback(&callback);
+
+    // Outside a modal run a wake calls nothing.
+    std::thread([&] { sheet.wake(); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callback.idles, 0);
+
+    // In a run, the work's end told from a worker thread reaches the callback on the main thread.
+    std::thread worker;
+    QTimer::singleShot(0, &sheet, [&] {
+        worker = std::thread([&] {
+            callback.woken = true;
+            sheet.wake();
+        });
+    });
+    sheet.runModalSession(&window);
+    worker.join();
+    EXPECT_GE(callback.idles, 1);
+    EXPECT_TRUE(callback.onMain);
 }
 
 TEST(ModalProgressSheet, SuspendAndResumeFromAWorkerGoThroughTheCommunicator)

@@ -127,9 +127,11 @@ void Tarnelobject::makeEmptyLists()
 {
     // Every object has the four, most of them small or empty: one block with one count of owners
     // instead of four, the lists' own storage still made on their first items.
+    // Declared last to first: the block ends its lists in the order in which deleteRecursive
+    // drops them.
     struct Lists {
-        PropertyList inspect, extended, child;
         ChildList children;
+        PropertyList child, extended, inspect;
     };
     const auto lists = std::make_shared<Lists>();
     m_inspectProperties = std::shared_ptr<PropertyList>(lists, &lists->inspect);

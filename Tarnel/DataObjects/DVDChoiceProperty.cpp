@@ -163,14 +163,35 @@ bool DVDSingleChoiceProperty::setWithDataRepresentation(const DVDDataRepresentat
     return setWithStringRepresentation(*text);
 }
 
+const QString& DVDSingleChoiceProperty::pendingSelectionName() const
+{
+    static const QString none;
+    return mTempSelectItem ? *mTempSelectItem : none;
+}
+
+void DVDSingleChoiceProperty::setPendingName(const QString& name)
+{
+    if (name.isEmpty())
+        mTempSelectItem.reset();
+    else
+        mTempSelectItem = std::make_unique<QString>(name);
+}
+
+QString DVDSingleChoiceProperty::takePendingName()
+{
+    QString name = mTempSelectItem ? std::move(*mTempSelectItem) : QString();
+    mTempSelectItem.reset();
+    return name;
+}
+
 bool DVDSingleChoiceProperty::postProcess()
 {
-    if (mTempSelectItem.isEmpty())
+    if (pendingSelectionName().isEmpty())
         return true;
-    const QString name = mTempSelectItem;
+    const QString name = pendingSelectionName();
     if (!setSelectedNSString(name))
         postInvalidSelection(this, name);
-    mTempSelectItem.clear();
+    mTempSelectItem.reset();
     return true;
 }
 
@@ -287,8 +308,8 @@ std::shared_ptr<DVDProperty> DVDSingleChoiceProperty::clone() const
 QString DVDSingleChoiceProperty::descriptionWithPending() const
 {
     QString text = description();
-    if (!mTempSelectItem.isEmpty())
-        text += QStringLiteral(" pending: ") + mTempSelectItem;
+    if (!pendingSelectionName().isEmpty())
+        text += QStringLiteral(" pending: ") + pendingSelectionName();
     return text;
 }
 
@@ -409,10 +430,9 @@ bool DVDDynSingleChoiceProperty::setWithStringRepresentation(const QString& text
 
 bool DVDDynSingleChoiceProperty::postProcess()
 {
-    if (mTempSelectItem.isEmpty())
+    if (pendingSelectionName().isEmpty())
         return true;
-    const QString name = mTempSelectItem;
-    mTempSelectItem.clear();
+    const QString name = takePendingName();
     if (setSelectedNSString(name))
         return true;
     postInvalidSelection(this, name);
@@ -507,7 +527,7 @@ void DVDDynSingleChoiceProperty::initWithCoder(Platform::SequentialUnarchiver& c
             value = context.translateJump(value);
     }
     // The stored value decides; the name the single-choice part read is dropped.
-    mTempSelectItem.clear();
+    mTempSelectItem.reset();
     updateFastCheck();
     mSelItemValue = value;
 }

@@ -55,7 +55,7 @@ public:
     bool setWithDataRepresentation(const DVDDataRepresentation& rep) override;
     bool postProcess() override;
     // The name read from a saved form and waiting for postProcess.
-    const QString& pendingSelectionName() const { return mTempSelectItem; }
+    const QString& pendingSelectionName() const;
 
     void appendValueToMessage(DVDMessage& msg) const override { msg_appendIndex(msg, mSelIndex); }
     using DVDProperty::setValueByMessage;
@@ -80,11 +80,14 @@ protected:
     // The single-choice setters, without a subclass's extra steps.
     bool singleSetSelectedIndex(uint32_t index);
     bool singleSetSelectedNSString(const QString& pname);
-    void setPendingName(const QString& name) { mTempSelectItem = name; }
+    void setPendingName(const QString& name);
+    // The pending name taken out (none left behind); empty when there is none.
+    QString takePendingName();
 
     std::shared_ptr<DVDChoiceList> mChoiceList;
     uint32_t mSelIndex = 0;
-    QString mTempSelectItem;
+    // A selection by name waiting for its list (loading), held apart: nearly every property has none.
+    std::unique_ptr<QString> mTempSelectItem;
 };
 
 class DVDDynSingleChoiceProperty : public DVDSingleChoiceProperty {

@@ -18,9 +18,9 @@ const QString kClearCoalescingKey = QStringLiteral("_clearCoalescingFlag:");
 
 DVDProperty::DVDProperty(int32_t type, DVDOID oid, uint32_t pid, bool userChange, const QString& propName,
                          const QString& persName, bool undoable, bool persistent, bool extended)
-    : mPropertyType(type), mPropertyID(pid), mObjectID(oid)
+    : mPropertyType(storedTypeCode(type)), mPropertyID(pid), mObjectID(oid)
 {
-    mPropertyNameNumber = extended ? 0 : int32_t(findNumberOfPropertyString(persName));
+    mPropertyNameNumber = extended ? 0 : storedNameNumber(int32_t(findNumberOfPropertyString(persName)));
     if (mPropertyNameNumber == 0)
         keepNames(propName, persName);
     _status = uint8_t((userChange ? kUserChangeable : 0) | (undoable ? kUndoable : 0) |

@@ -111,6 +111,10 @@ public:
     // ---- DVDPropertyP ----
     int32_t getPropertyType() const override { return mPropertyType; }
     int32_t getPropertyNameNumber() const override { return mPropertyNameNumber; }
+    // The forms the two are kept in: a type code is 0 to 21 and a name number within the property
+    // table; anything else (a damaged archive) becomes 0 (no kind, no number).
+    static int8_t storedTypeCode(int32_t type) { return type >= 0 && type <= INT8_MAX ? int8_t(type) : 0; }
+    static int16_t storedNameNumber(int32_t nr) { return nr >= 0 && nr <= INT16_MAX ? int16_t(nr) : 0; }
     QVariant currentValueForMessage() const override { return QVariant(); }
 
     // ---- Queries ----
@@ -401,7 +405,10 @@ protected:
 private:
     void setBit(uint8_t bit, bool on) { _status = on ? uint8_t(_status | bit) : uint8_t(_status & ~bit); }
 
-    int32_t mPropertyType;
+    // The small fields first, packed into one word (a project holds hundreds of thousands of these).
+    int8_t mPropertyType;
+    uint8_t _status = 0;
+    int16_t mPropertyNameNumber = 0;
     uint32_t mPropertyID;
     DVDOID mObjectID;
     static const QString& nullName();
@@ -415,8 +422,6 @@ private:
         QString persistence;
     };
     std::unique_ptr<KeptNames> mNames;
-    int32_t mPropertyNameNumber = 0;
-    uint8_t _status = 0;
 };
 
 using DVDPropertyPtr = std::shared_ptr<DVDProperty>;

@@ -47,13 +47,13 @@ void DVDProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
         _status = 0;
         return;
     }
-    mPropertyType = coder.decodeInt();
+    mPropertyType = storedTypeCode(coder.decodeInt());
     mPropertyID = coder.decodeUnsignedInt();
     // A name read as "" was none when it was written.
     const QString name = coder.decodeString();
     const QString persName = coder.decodeString();
     keepNames(name.isEmpty() ? QString() : name, persName.isEmpty() ? QString() : persName);
-    mPropertyNameNumber = coder.decodeInt();
+    mPropertyNameNumber = storedNameNumber(coder.decodeInt());
     _status = uint8_t(coder.decodeUnsignedChar() & ~kCoalescing);
 }
 

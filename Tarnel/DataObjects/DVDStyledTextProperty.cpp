@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 const QString kTextKey = QStringLiteral("Text");
@@ -359,10 +360,14 @@ DVDAttribStringProperty::DVDAttribStringProperty(int32_t type, DVDOID oid, uint3
 
 QVariantMap DVDAttribStringProperty::standardDefaultFormat()
 {
-    return {{kDVDFontAttribute, makeFont(QStringLiteral("Helvetica"), 12.0)},
-            {kDVDForegroundColorAttribute, QColor::fromRgbF(0, 0, 0, 1)},
-            {kDVDBackgroundColorAttribute, QColor::fromRgbF(0, 0, 0, 0)},
-            {kDVDParagraphAlignmentAttribute, int(kDVDAlignNatural)}};
+    // Made once and shared by every property that has not been given a format of its own (a
+    // copy of a map shares its data until one side changes it). Kept for the process's life.
+    static const QVariantMap* const standard =
+        new QVariantMap{{kDVDFontAttribute, makeFont(QStringLiteral("Helvetica"), 12.0)},
+                        {kDVDForegroundColorAttribute, QColor::fromRgbF(0, 0, 0, 1)},
+                        {kDVDBackgroundColorAttribute, QColor::fromRgbF(0, 0, 0, 0)},
+                        {kDVDParagraphAlignmentAttribute, int(kDVDAlignNatural)}};
+    return *standard;
 }
 
 bool DVDAttribStringProperty::setNSStringValue(const QString& text)
@@ -380,10 +385,38 @@ const QVariantMap& DVDAttribStringProperty::getDefaultFormat() const
 
 void DVDAttribStringProperty::setDefaultFormat(const QVariantMap& d)
 {
-    QVariantMap merged = getDefaultFormat();
-    for (auto it = d.cbegin(); it != d.cend(); ++it)
-        merged.insert(it.key(), it.value());
-    mDefaultFormat = merged;
+    // The format is a shared map: a subtitle that takes its stream template's whole format (or one
+    // that changes nothing) keeps a reference to that map rather than a merged copy of its own.
+    const QVariantMap& current = getDefaultFormat();
+    bool coversCurrent = true, changesCurrent = false;
+    for (auto it = current.cbegin(); it != current.cend() && coversCurrent; ++it)
+        coversCurrent = d.contains(it.key());
+    if (coversCurrent) {
+        mDefaultFormat = d;
+        return;
+    }
+    for (auto it = d.cbegin(); it != d.cend() && !changesCurrent; ++it) {
+        const auto found = current.constFind(it.key());
+        changesCurrent = found == current.cend() || !(found.value() == it.value());
+    }
+    if (!changesCurrent)
+        return;
+    // The last merge is kept: the subtitles of one script merge the same template's format into
+    // the same standard one, one after the other, and share its result. Maps that share their data
+    // hold the same entries, so the kept result is the merge's.
+    struct LastMerge {
+        QVariantMap current, given, merged;
+    };
+    static LastMerge* const last = new LastMerge; // kept for the process's life
+    static std::mutex lastInUse;
+    const std::lock_guard<std::mutex> lock(lastInUse);
+    if (!current.isSharedWith(last->current) || !d.isSharedWith(last->given)) {
+        QVariantMap merged = current;
+        for (auto it = d.cbegin(); it != d.cend(); ++it)
+            merged.insert(it.key(), it.value());
+        *last = {current, d, merged};
+    }
+    mDefaultFormat = last->merged;
 }
 
 QString DVDAttribStringProperty::getStringRepresentation() const

@@ -99,10 +99,7 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
 
     m_Parent = parent;
     m_Project = project;
-    m_inspectProperties = PropertyList::createDVDIDList();
-    m_extendedProperties = PropertyList::createDVDIDList();
-    m_childProperties = PropertyList::createDVDIDList();
-    m_realChildList = ChildList::createDVDIDList();
+    makeEmptyLists();
 
     QString initial = name.isNull() ? QStringLiteral("1") : name;
     if (nameEditable)
@@ -124,6 +121,37 @@ bool Tarnelobject::init(DVDProject* project, const QString& name, Tarnelobject* 
     setFlag(kBroadcastDisabled, false);
     incrInstances();
     return true;
+}
+
+void Tarnelobject::makeEmptyLists()
+{
+    // Every object has the four, most of them small or empty: one block with one count of owners
+    // instead of four, the lists' own storage still made on their first items.
+    // Declared last to first: the block ends its lists in the order in which deleteRecursive
+    // drops them.
+    struct Lists {
+        ChildList children;
+        PropertyList child, extended, inspect;
+    };
+    const auto lists = std::make_shared<Lists>();
+    m_inspectProperties = std::shared_ptr<PropertyList>(lists, &lists->inspect);
+    m_extendedProperties = std::shared_ptr<PropertyList>(lists, &lists->extended);
+    m_childProperties = std::shared_ptr<PropertyList>(lists, &lists->child);
+    m_realChildList = std::shared_ptr<ChildList>(lists, &lists->children);
+}
+
+void Tarnelobject::fitListsToContents(bool recursive)
+{
+    for (const auto* list : {&m_inspectProperties, &m_extendedProperties, &m_childProperties})
+        if (*list)
+            (*list)->fitStorageToCount();
+    if (!m_realChildList)
+        return;
+    m_realChildList->fitStorageToCount();
+    if (recursive)
+        for (const auto& child : *m_realChildList)
+            if (child)
+                child->fitListsToContents(true);
 }
 
 // ---- Life cycle ----

@@ -253,6 +253,10 @@ public:
     void setInspectProperties(std::shared_ptr<PropertyList> list) { m_inspectProperties = std::move(list); }
     void setExtendedProperties(std::shared_ptr<PropertyList> list) { m_extendedProperties = std::move(list); }
     void setRealChildProperties(std::shared_ptr<ChildList> list) { m_realChildList = std::move(list); }
+    // Gives back the unused storage of the four lists (of the subtree's objects too when recursive),
+    // for an object that is complete, such as a subtitle once made: what the lists hold and the
+    // capacities they report do not change.
+    void fitListsToContents(bool recursive);
 
     uint32_t addProperty(uint32_t list, std::shared_ptr<DVDProperty> property);
     DVDProperty* getProperty(uint32_t list, uint32_t index) const;
@@ -604,6 +608,9 @@ private:
     uint32_t m_durationId = kNotFound;
     uint32_t m_selectedId = kNotFound;
     uint16_t _dboflags = 0;
+    // The four lists of a new object, made in one allocation (each pointer shares the block).
+    void makeEmptyLists();
+
     struct ValueObservers;
     std::unique_ptr<ValueObservers> m_valueObservers; // made on the first observer
 };

@@ -51,10 +51,7 @@ void Tarnelobject::initWithCoder(Platform::SequentialUnarchiver& coder)
     _dboflags = 0;
     setFlag(kBroadcastDisabled, true);
     setFlag(kIsLocalValid, true);
-    m_inspectProperties = PropertyList::createDVDIDList();
-    m_extendedProperties = PropertyList::createDVDIDList();
-    m_childProperties = PropertyList::createDVDIDList();
-    m_realChildList = ChildList::createDVDIDList();
+    makeEmptyLists();
 
     if (coder.versionForClassName(archiveClassName()) > 0) {
         const bool flagged = reader && (reader->isForUndo() || reader->isForClipBoardWithRef());

@@ -8,6 +8,9 @@
 // --markers: the track gets N cell markers (a second apart, placed as a project's loader places them)
 // instead of subtitles; no import, no ffmpeg.
 // --save keeps each project as FOLDER/subs<N>.qavproj (markers<N>.qavproj), for comparing what is made.
+// --made-only stops after the making (no save, open or close), for a heap profiler's peak to be the model's.
+// "KB each" is the heap the making left allocated (malloc's own count, which the machine's load does not
+// move) over the count.
 #include "BenchSupport.h"
 
 #include "DVDUtils/Subtitles/CSubTitleImporter.h"
@@ -31,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -76,6 +80,7 @@ bool writeScripts(const QString& script, const QString& srt, int lines)
 struct Figures {
     double made = -1, save = -1, open = -1, close = -1, peer = -1;
     long madeGrowthMB = -1; // the peak resident size's rise over the making's start
+    double heldKBEach = -1;  // the heap the making left allocated, a subtitle (or marker)
 };
 
 // One figure of /proc/self/status, in kB; "VmHWM" restarts from the present size when the
@@ -100,7 +105,7 @@ long restartPeak()
 }
 
 // The project of N subtitles (or markers) made, saved into folder, opened again and closed.
-Figures runOne(const QString& script, int lines, bool markers, const QString& bundle)
+Figures runOne(const QString& script, int lines, bool markers, const QString& bundle, bool madeOnly)
 {
     Figures f;
     auto project = DVDProject::createProject();
@@ -119,6 +124,7 @@ Figures runOne(const QString& script, int lines, bool markers, const QString& bu
     if (!stream || !markerFolder)
         return f;
     const long startKB = restartPeak();
+    const size_t heldAtStart = mallinfo2().uordblks;
     QElapsedTimer timer;
     timer.start();
     bool complete = false;
@@ -147,6 +153,12 @@ Figures runOne(const QString& script, int lines, bool markers, const QString& bu
     }
     const double made = double(timer.nsecsElapsed()) / 1e9;
     f.madeGrowthMB = (statusKB("VmHWM") - startKB) / 1024;
+    f.heldKBEach = (double(mallinfo2().uordblks) - double(heldAtStart)) / 1024.0 / lines;
+    if (madeOnly) {
+        if (complete)
+            f.made = made;
+        return f;
+    }
     timer.restart();
     if (!complete || !DVDProjectStore(*project).saveProjectData(bundle)) {
         std::fprintf(stderr, "%d: not made or not saved\n", lines);
@@ -208,12 +220,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QList<int> counts;
     QString saveFolder;
-    bool markers = false;
+    bool markers = false, madeOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--save" && i + 1 < argc)
             saveFolder = QString::fromLocal8Bit(argv[++i]);
         else if (QByteArray(argv[i]) == "--markers")
             markers = true;
+        else if (QByteArray(argv[i]) == "--made-only")
+            madeOnly = true;
         else
             counts << std::atoi(argv[i]);
     }
@@ -221,9 +235,9 @@ int main(int argc, char** argv)
         counts = {4000, 8000, 16000};
     QTemporaryDir dir;
     int result = 0;
-    std::printf("%8s %10s %10s %7s %8s %8s %9s %9s %9s %11s\n", "count", markers ? "make s" : "import s",
-                markers ? "-" : "ffmpeg s", "ratio", "grow MB", markers ? "-" : "ffmpeg MB", "save s", "open s",
-                "close s", "plistutil s");
+    std::printf("%8s %10s %10s %7s %8s %8s %8s %9s %9s %9s %11s\n", "count", markers ? "make s" : "import s",
+                markers ? "-" : "ffmpeg s", "ratio", "grow MB", markers ? "-" : "ffmpeg MB", "KB each", "save s",
+                "open s", "close s", "plistutil s");
     for (int lines : counts) {
         const QString script = dir.filePath(QStringLiteral("subs%1.stl").arg(lines));
         const QString srt = dir.filePath(QStringLiteral("subs%1.srt").arg(lines));
@@ -231,14 +245,14 @@ int main(int argc, char** argv)
             return 2;
         const QString name = QStringLiteral("%1%2.qavproj").arg(markers ? "markers" : "subs").arg(lines);
         const QString bundle = (saveFolder.isEmpty() ? dir.path() : saveFolder) + u'/' + name;
-        const Figures f = runOne(script, lines, markers, bundle);
+        const Figures f = runOne(script, lines, markers, bundle, madeOnly);
         long theirPeakMB = 0;
         const double theirs = markers ? 0 : ffmpegSeconds(srt, theirPeakMB);
-        if (f.close < 0)
+        if (f.made < 0 || (!madeOnly && f.close < 0))
             result = 1;
-        std::printf("%8d %10.3f %10.3f %7.1f %8ld %8ld %9.3f %9.3f %9.3f %11.3f\n", lines, f.made, theirs,
-                    theirs > 0 ? f.made / theirs : 0.0, f.madeGrowthMB, theirPeakMB, f.save, f.open, f.close,
-                    f.peer);
+        std::printf("%8d %10.3f %10.3f %7.1f %8ld %8ld %8.2f %9.3f %9.3f %9.3f %11.3f\n", lines, f.made, theirs,
+                    theirs > 0 ? f.made / theirs : 0.0, f.madeGrowthMB, theirPeakMB, f.heldKBEach, f.save, f.open,
+                    f.close, f.peer);
         std::fflush(stdout);
     }
     return result;

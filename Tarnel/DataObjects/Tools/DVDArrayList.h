@@ -55,6 +55,19 @@ public:
         m_storageSize = uint32_t(room);
     }
 
+    // Gives back the storage beyond the items (all of it for an empty list), for a list that is
+    // complete and will rarely grow again; the capacity it reports stays what it was.
+    void fitStorageToCount()
+    {
+        if (m_storageSize == m_Filled)
+            return;
+        std::unique_ptr<Item[]> storage(m_Filled ? new Item[m_Filled]() : nullptr);
+        for (uint32_t i = 0; i < m_Filled; ++i)
+            storage[i] = std::move(m_Data[i]);
+        m_Data = std::move(storage);
+        m_storageSize = m_Filled;
+    }
+
     const Item* begin() const { return m_Data.get(); }
     const Item* end() const { return m_Data.get() + m_Filled; }
 

@@ -1164,9 +1164,13 @@ bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobjec
 bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobject* parent, DVDOID assetID,
                            uint64_t timePosition, uint64_t duration)
 {
-    if (!DVDClip::init(project, name, parent, false, assetID, 44, timePosition, duration ? duration : 1))
+    if (!DVDClip::init(project, name, parent, false, assetID, 44, timePosition, duration ? duration : 1) ||
+        !createSubtitleInfo())
         return false;
-    return createSubtitleInfo();
+    // A subtitle is complete now and its lists rarely grow again; a script's thousands of them
+    // would otherwise each keep the room their lists grew into.
+    fitListsToContents(true);
+    return true;
 }
 
 bool DVDSubtitleClip::createSubtitleInfo()

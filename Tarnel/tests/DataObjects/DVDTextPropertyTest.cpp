@@ -230,3 +230,43 @@ TEST(DVDOldStylePropertyList, TextRoundTripsAndRefusesGarbage)
 }
 
 } // namespace
+
+// A property keeps its type code and name number in small fields: a damaged record's values beyond
+// them read as none, never as another kind or another property's name by their low bits.
+TEST(DVDTextProperty, OutOfRangeTypeAndNameNumbersReadAsNone)
+{
+    struct Record : PropertyArchiveSupport::Holder {
+        Record(std::shared_ptr<DVDProperty> p, int32_t typeCode, int32_t nameNumber)
+            : Holder(std::move(p)), type(typeCode), number(nameNumber)
+        {
+        }
+        void encodeWithCoder(Platform::SequentialArchiver& coder) const override
+        {
+            coder.encodeInt(type);
+            coder.encodeUnsignedInt(3);
+            coder.encodeString(QStringLiteral(""));
+            coder.encodeString(QStringLiteral(""));
+            coder.encodeInt(number);
+            coder.encodeUnsignedChar(DVDProperty::kPersistent);
+            coder.encodeString(QStringLiteral("kept text"));
+        }
+        int32_t type, number;
+    };
+    const auto fresh = [] { return DVDProperty::createDVDTextPropertyWithNSString(1, 0, true, "Note", "Note", ""); };
+    struct Case {
+        int32_t type, number, expectedType, expectedNumber;
+    };
+    for (const Case& c : {Case {PROPERTYTYPE_TEXT, 277, PROPERTYTYPE_TEXT, 277},
+                          Case {256 + PROPERTYTYPE_TEXT, 65536 + 277, 0, 0}, Case {-1, -5, 0, 0},
+                          Case {PROPERTYTYPE_STRING, 32768, PROPERTYTYPE_STRING, 0}}) {
+        SCOPED_TRACE(c.type);
+        Record record(fresh(), c.type, c.number);
+        auto read = PropertyArchiveSupport::readBack(Platform::SequentialArchiver::archivedDataWithRootObject(&record),
+                                                     QStringLiteral("DVDTextProperty"), fresh);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->getPropertyType(), c.expectedType);
+        EXPECT_EQ(read->getPropertyNameNumber(), c.expectedNumber);
+        EXPECT_EQ(read->getNSStringValue(), QStringLiteral("kept text"));
+        EXPECT_EQ(read->getPropertyID(), 3u);
+    }
+}

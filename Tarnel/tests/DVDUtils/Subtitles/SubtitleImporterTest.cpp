@@ -12,7 +12,11 @@
 #include "DVDUtils/Subtitles/CSubTitleImporter.h"
 #include "DVDUtils/Subtitles/DVDSubTitleImporter.h"
 #include "DVDUtils/Subtitles/RTFPlainText.h"
+#include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/Tracks/DVDClip.h"
+#include "DataObjects/Tracks/DVDTrack.h"
+#include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tracks/DVDStream.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
@@ -737,4 +741,100 @@ TEST(SubtitleImporter, DurationsAfterAnImportAreTheSumsOfTheClips)
     f.track->recalcDurationRec();
     EXPECT_EQ(f.stream->getDuration(), stream);
     EXPECT_EQ(folder->getDuration(), clips);
+}
+
+// The subtitles of one import share their text format with each other (and with the template it
+// came from) until one of them is changed: a change to one leaves the others as they were, through
+// undo and redo, a copy pasted beside them, and a save and reopen.
+TEST(SubtitleImporter, SubtitlesSharingAFormatKeepTheirOwnChanges)
+{
+    ImportFixture f;
+    ASSERT_EQ(f.import(f.write(QStringLiteral("shared.stl"), "$TapeOffset = FALSE\n$FontName = Helvetica\n"
+                                                             "$FontSize = 30\n$ColorIndex1 = 5\n"
+                                                             "00:00:01:00,00:00:02:00,one\n"
+                                                             "00:00:03:00,00:00:04:00,two\n"
+                                                             "00:00:05:00,00:00:06:00,three\n")),
+              0);
+    ASSERT_EQ(f.clips(), 3u);
+    f.undo->removeAllActions();
+    auto saved = [&f](uint32_t i) { return f.stream->getClip(i)->saveToDictionary(); };
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    const QVariantMap first = saved(0), third = saved(2);
+    const QVariantMap secondBefore = saved(1);
+    const uint32_t size = f.props.getSubPropFontSize(f.info(0));
+    EXPECT_EQ(f.props.getSubPropFontSize(f.info(1)), size);
+    EXPECT_GT(size, 0u);
+
+    f.props.setSubPropFontSize(f.info(1), size + 10);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.props.getSubPropFontSize(f.info(1)), size + 10);
+    EXPECT_NE(saved(1), secondBefore);
+    EXPECT_EQ(saved(0), first);
+    EXPECT_EQ(saved(2), third);
+    const QVariantMap secondChanged = saved(1);
+
+    ASSERT_TRUE(f.undo->canUndo());
+    f.undo->undo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(saved(1), secondBefore);
+    EXPECT_EQ(saved(0), first);
+    f.undo->redo();
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(saved(1), secondChanged);
+    EXPECT_EQ(saved(2), third);
+
+    // A copy of the first, pasted into the stream, then changed: the first stays as it was.
+    Tarnelobject* folder = f.stream->getClipFolder();
+    ASSERT_NE(folder, nullptr);
+    const DVDOID original = f.stream->getClip(0)->getID();
+    const QByteArray block = f.ui->copyChild(original);
+    ASSERT_FALSE(block.isEmpty());
+    ASSERT_TRUE(f.ui->pasteChildArray({block}, folder->getID(), QPointF(), 0xFFFFFFFFu));
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(f.clips(), 4u);
+    uint32_t pasted = kNone, at = kNone;
+    for (uint32_t i = 0; i < f.clips(); ++i)
+        if (f.stream->getClip(i)->getID() == original)
+            at = i;
+        else if (f.props.getSubPropAttribString(f.info(i)).string() == QStringLiteral("one"))
+            pasted = i;
+    ASSERT_NE(pasted, kNone);
+    ASSERT_NE(at, kNone);
+    EXPECT_EQ(f.props.getSubPropFontSize(f.info(pasted)), size);
+    f.props.setSubPropFontSize(f.info(pasted), size + 4);
+    Platform::EndOfTurnQueue::instance().drain();
+    EXPECT_EQ(f.props.getSubPropFontSize(f.info(pasted)), size + 4);
+    EXPECT_EQ(saved(at), first);
+    const QVariantMap pastedForm = saved(pasted);
+    std::vector<QVariantMap> forms;
+    for (uint32_t i = 0; i < f.clips(); ++i)
+        forms.push_back(saved(i));
+
+    // Saved and opened again: every subtitle as it was.
+    const QString bundle = f.dir.filePath(QStringLiteral("shared.qavproj"));
+    ASSERT_TRUE(DVDProjectStore(*f.project).saveProjectData(bundle));
+    auto opened = DVDProject::createProject();
+    {
+        DVDProjectStore store(*opened);
+        const auto data = DVDProjectStore::readProjectData(bundle);
+        ASSERT_TRUE(data);
+        ASSERT_TRUE(store.loadProjectData(bundle, *data));
+    }
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_NE(opened->getDisk(), nullptr);
+    auto* tracks = opened->getDisk()->getDVDTrackArray();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_EQ(tracks->getNumChildren(), 1u);
+    auto* track = dynamic_cast<DVDTrack*>(tracks->getChildObj(0));
+    ASSERT_NE(track, nullptr);
+    DVDStream* stream = track->getSubtitleStream(0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->numberOfClips(), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(stream->getClip(i)->saveToDictionary(), forms[i]) << i;
+    EXPECT_EQ(forms[at], first);
+    EXPECT_EQ(forms[pasted], pastedForm);
+    EXPECT_NE(forms[pasted], first);
+    opened->getDisk()->deleteRecursive();
+    Platform::EndOfTurnQueue::instance().drain();
 }

@@ -83,6 +83,7 @@ struct CountedList : DVDArrayList<Counted> {
     using DVDArrayList::append;
     using DVDArrayList::insertAt;
     using DVDArrayList::itemAt;
+    using DVDArrayList::removeAt;
 };
 
 } // namespace
@@ -291,4 +292,38 @@ TEST(DVDIDList, OldArchiveVersionsReadEmptyAndStillGrow)
     back->addItem(nullptr);
     EXPECT_EQ(back->count(), 1u);
     EXPECT_EQ(back->capacity(), 16u);
+}
+
+// A complete list gives back the storage beyond its items (a subtitle's, once made): its items, their
+// order and the capacity it reports stay; an emptied list holds none; it still grows afterwards.
+TEST(DVDIDList, FittingTheStorageKeepsItemsAndCapacity)
+{
+    CountedList list(16, 16);
+    for (int i = 0; i < 5; ++i)
+        list.append(Counted(i));
+    Counted::made = 0;
+    list.fitStorageToCount();
+    EXPECT_EQ(Counted::made, 5u); // a storage of exactly the five
+    EXPECT_EQ(list.count(), 5u);
+    EXPECT_EQ(list.capacity(), 16u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list.itemAt(uint32_t(i)).value, i);
+    Counted::made = 0;
+    list.fitStorageToCount(); // already fitted: nothing made
+    EXPECT_EQ(Counted::made, 0u);
+    list.insertAt(2, Counted(20));
+    list.append(Counted(30));
+    ASSERT_EQ(list.count(), 7u);
+    EXPECT_EQ(list.itemAt(2).value, 20);
+    EXPECT_EQ(list.itemAt(6).value, 30);
+    EXPECT_EQ(list.itemAt(3).value, 2);
+
+    CountedList emptied(16, 16);
+    emptied.append(Counted(1));
+    emptied.removeAt(0);
+    emptied.fitStorageToCount();
+    EXPECT_EQ(emptied.begin(), nullptr);
+    EXPECT_EQ(emptied.capacity(), 16u);
+    emptied.append(Counted(8));
+    EXPECT_EQ(emptied.itemAt(0).value, 8);
 }

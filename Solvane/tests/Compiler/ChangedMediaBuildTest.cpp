@@ -107,11 +107,7 @@ protected:
                 return asset && asset->getParsingState() == DVDAsset::ePARSESTATE_PARSED;
             });
         };
-        for (int turn = 0; turn < 6000 && !parsed(); ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            endTurn();
-        }
-        ASSERT_TRUE(parsed());
+        ASSERT_TRUE(turnUntil(parsed));
         track = DVDDiskInterface(*reopened->project).getDiskTrackID(0);
     }
     // The first clip of the track's first video (audio) stream, once it has `length` (a clip takes its
@@ -123,10 +119,7 @@ protected:
         DVDClipInterface clips(*reopened->project);
         const DVDOID stream = audio ? tracks.getTrackAudioStreamID(track, 0) : tracks.getTrackVideoStreamID(track, 0);
         const auto now = [&] { return clips.getClipDuration(streams.getStreamClipID(stream, 0)); };
-        for (int turn = 0; turn < 3000 && now() != length; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            endTurn();
-        }
+        turnUntil([&] { return now() == length; });
         return now();
     }
     // The reopened project built into out.

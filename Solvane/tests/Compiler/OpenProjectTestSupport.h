@@ -16,13 +16,17 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 namespace CompilerTest {
@@ -49,6 +53,23 @@ inline ToolRun runMerged(const QString& program, const QStringList& arguments, c
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(300000)) << program.toStdString();
     return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+// Turns the event loop (and the end-of-turn queue) until `done` holds or `seconds` have passed; whether it
+// holds. Work on other threads (the asset scheduler's parse) takes what the machine's load gives it, so
+// a wait counts time, not turns.
+template <typename Done>
+inline bool turnUntil(Done&& done, int seconds = 120)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(seconds));
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        endTurn();
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 // The file as an asset of the project's main folder, parsed here rather than by the scheduler's

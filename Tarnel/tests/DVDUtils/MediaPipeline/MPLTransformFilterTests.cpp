@@ -68,8 +68,10 @@ TEST_F(MPLTransformChainTest, AFlushWhilePausedWakesTheWorkerAndEmptiesTheQueue)
     ASSERT_TRUE(testLog().waitFor("out:sample 1 a"));
     // A worker waiting for input could not see the pause request: the flush's marker wakes it (it
     // passes the marker on as an end of stream) and it answers. Without the marker this call hangs.
+    // A worker still on its way back from the sample sees the request first and answers it without
+    // taking the marker, which the flush then empties out of the queue: one end of stream at most.
     source.beginFlush();
-    EXPECT_EQ(testLog().matching("out:end of stream").size(), 1u);
+    EXPECT_LE(testLog().matching("out:end of stream").size(), 1u);
     EXPECT_EQ(kMPLFlushing, source.send("dropped", 2));
     source.endFlush();
     ASSERT_EQ(0, source.send("b", 3));

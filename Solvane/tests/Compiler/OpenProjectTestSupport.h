@@ -61,7 +61,7 @@ inline ToolRun runMerged(const QString& program, const QStringList& arguments, c
 template <typename Done>
 inline bool turnUntil(Done&& done, int seconds = 120)
 {
-    QDeadlineTimer deadline(std::chrono::seconds(seconds));
+    const QDeadlineTimer deadline {std::chrono::seconds(seconds)};
     while (!done()) {
         if (deadline.hasExpired())
             return done();

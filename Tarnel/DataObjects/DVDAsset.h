@@ -239,6 +239,9 @@ public:
     virtual bool assetNeedsEncoding() { return false; }
     virtual bool ofTypeThatMustBeEncoded() { return false; }
     virtual bool matchesTempFile(const QString& path, bool* fullyProcessed);
+    // Encoded material that no longer serves the project (none by default) is removed, so that the
+    // asset is encoded again; true when it was.
+    virtual bool discardStaleEncodedMaterial() { return false; }
     virtual bool assetWillNeedRefresh() { return false; }
 
     // ---- Validity ----

@@ -681,6 +681,9 @@ void DVDAssetArray::forceEncodeForAllAssetsInUse()
                   {eMESSAGE_AIFFSERVER_ACCEPT_REQUESTS_OFF, eMESSAGE_AIFFSERVER_CLEARWAITINGLIST,
                    eMESSAGE_AIFFSERVER_ACCEPT_REQUESTS_ON});
     for (DVDAsset* asset : collectAllUsedAssets()) {
+        // Material encoded for the project as it was (a movie's stream from before a chapter that
+        // its GOPs do not start) is made again.
+        asset->discardStaleEncodedMaterial();
         if (asset->getParsingState() == DVDAsset::ePARSESTATE_PARSED)
             continue;
         const int32_t kind = asset->getAssetType();
@@ -732,6 +735,9 @@ bool DVDAssetArray::getEncodeProgressForAllAssets(uint64_t* remaining, bool only
         }
         if (!asset->ofTypeThatMustBeEncoded())
             continue;
+        // Stale material (a movie's stream without a GOP at a chapter set since) goes before the
+        // build's checks and waits for its new encode, as missing material does.
+        asset->discardStaleEncodedMaterial();
         const bool encodedExists = validateEncodedAssetExistence(asset);
         uint64_t w = uint64_t(100 - std::min<uint32_t>(asset->getPercentEncoded(), 100)) * asset->getAssetDuration();
         if (asset->getAssetType() == DVDAsset::eASSETTYPE_AUDIO)

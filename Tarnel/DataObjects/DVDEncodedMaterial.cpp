@@ -1,6 +1,7 @@
 #include "DataObjects/DVDEncodedMaterial.h"
 
 #include "DVDStandard/DVDContentProfiles.h"
+#include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
@@ -92,9 +93,83 @@ void DVDEncodedMaterial::takeSettingsFromAsset(DVDProject* project)
         return;
     EncodingParams params;
     source->getEncodingParamsFromProperties(&params);
-    std::vector<ServerMessages::RequestMarker> markers = requestMarkers(source->getVimoMovieMarkers());
-    addTrackMarkers(*project, dynamic_cast<DVDVimoVideoAsset*>(object), &markers);
+    std::vector<ServerMessages::RequestMarker> markers = requestMarkersOfAsset(*project, object);
+    if (auto* movie = dynamic_cast<DVDVimoVideoAsset*>(object))
+        movie->noteRequestedChapterFrames(movie->chapterFramesOfRequest(markers, params));
     setEncodeSettings(params, std::move(markers));
+}
+
+int32_t DVDEncodedMaterial::movieTime(uint64_t at, int32_t timeScale)
+{
+    // Rounded up: the encode counts the frame shown at a time, and a time rounded down from a
+    // frame's start in a coarse time scale (600 or 1000 units at 29.97 frames a second) shows the
+    // frame before it.
+    return int32_t(std::ceil(double(at) * timeScale / double(kDVDTimeUnitsPerSecond) - 1e-6));
+}
+
+std::vector<ServerMessages::RequestMarker> DVDEncodedMaterial::requestMarkersOfAsset(DVDProject& project,
+                                                                                     Tarnelobject* object)
+{
+    auto* source = dynamic_cast<DVDMovieEncodingSource*>(object);
+    if (!source || object->getClassID() != DVDVideoAsset::kClassID)
+        return {};
+    std::vector<ServerMessages::RequestMarker> markers = requestMarkers(source->getVimoMovieMarkers());
+    addTrackMarkers(project, dynamic_cast<DVDVimoVideoAsset*>(object), &markers);
+    return markers;
+}
+
+std::vector<uint32_t> DVDEncodedMaterial::chapterFrames(const std::vector<ServerMessages::RequestMarker>& markers,
+                                                        int32_t duration, int32_t timeScale, double frameRate)
+{
+    std::vector<uint32_t> frames;
+    if (timeScale <= 0 || frameRate <= 0)
+        return frames;
+    int64_t previous = 0;
+    for (const ServerMessages::RequestMarker& m : markers) {
+        if (!m.isChapter || m.name.isEmpty() || !(previous < m.time && m.time < duration))
+            continue;
+        previous = m.time;
+        // As the encode counts it: a marker on a frame's start is that frame.
+        const auto frame = uint32_t(double(m.time) * frameRate / timeScale + 1e-3);
+        if (frame != 0 && (frames.empty() || frames.back() != frame))
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+DVDEncodedGOPs DVDEncodedMaterial::readEncodedGOPs(const QString& path)
+{
+    DVDEncodedGOPs gops;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return gops;
+    gops.indexed = file.size() == 0; // holds nothing yet
+    for (const bool finished : {true, false}) {
+        if (gops.indexed)
+            break;
+        MPEGParInfoReader reader(path, finished);
+        if (!reader.IsValid())
+            continue;
+        const uint8_t* gop = nullptr;
+        const uint8_t* words = nullptr;
+        while (reader.GetNextGOP(&gop, &words)) {
+            gops.starts.push_back(gops.frames);
+            gops.frames += gop[0] >> 3; // the GOP's picture count
+        }
+        gops.indexed = gops.frames != 0;
+        if (!gops.indexed)
+            gops.starts.clear();
+    }
+    return gops;
+}
+
+bool DVDEncodedMaterial::startsGOPsAt(const DVDEncodedGOPs& gops, const std::vector<uint32_t>& frames)
+{
+    if (frames.empty())
+        return true;
+    return gops.indexed && std::all_of(frames.begin(), frames.end(), [&](uint32_t frame) {
+               return frame >= gops.frames || std::binary_search(gops.starts.begin(), gops.starts.end(), frame);
+           });
 }
 
 void DVDEncodedMaterial::addTrackMarkers(const DVDProject& project, DVDVimoVideoAsset* asset,
@@ -106,7 +181,7 @@ void DVDEncodedMaterial::addTrackMarkers(const DVDProject& project, DVDVimoVideo
     // The track's chapters and cells start GOPs in the encoded stream, so each plays from the frame
     // where the author put it.
     for (const uint64_t at : DVDTrack::markerTimesInAsset(project, asset->getID())) {
-        const auto time = int32_t(std::llround(double(at) * timeScale / double(kDVDTimeUnitsPerSecond)));
+        const int32_t time = movieTime(at, timeScale);
         const auto same = [time](const ServerMessages::RequestMarker& m) { return m.time == time; };
         if (time <= 0 || std::any_of(markers->begin(), markers->end(), same))
             continue;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +19,15 @@ class DVDProject;
 struct DVDSourceCatalogInfo;
 class VimoMovieMarkerArray;
 class DVDVimoVideoAsset;
+class Tarnelobject;
+
+// The GOPs of an encoded stream: the first frame of each and the frames it holds. An empty file is
+// indexed and holds none; a stream without an index, or no file, is not indexed.
+struct DVDEncodedGOPs {
+    std::vector<uint32_t> starts;
+    uint32_t frames = 0;
+    bool indexed = false;
+};
 
 class DVDEncodedMaterial : public DVDEncodedRequest {
 public:
@@ -50,6 +60,25 @@ public:
     // movie's time scale), kept in time order.
     static void addTrackMarkers(const DVDProject& project, DVDVimoVideoAsset* asset,
                                 std::vector<ServerMessages::RequestMarker>* markers);
+    // A time within the asset (DVD time units) in the movie's time scale, as the request carries a
+    // track's marker: the encode counts it as the frame that starts at the time.
+    static int32_t movieTime(uint64_t at, int32_t timeScale);
+    // The markers an encode request of the movie-file video asset carries now: the movie's own and
+    // those the tracks place on it. Empty for any other object.
+    static std::vector<ServerMessages::RequestMarker> requestMarkersOfAsset(DVDProject& project, Tarnelobject* asset);
+    // The frames at which the encode of such a request starts a GOP for a chapter, in order: the
+    // chapter markers the encoder server takes from it (a chapter travels with its name), each
+    // after the one before and inside the movie (times in its time scale), counted as the encode
+    // counts frames at the rate.
+    static std::vector<uint32_t> chapterFrames(const std::vector<ServerMessages::RequestMarker>& markers,
+                                               int32_t duration, int32_t timeScale, double frameRate);
+    // Where the GOPs of an encoded stream start, by the index of its GOPs (the footer of a finished
+    // encode, the "tePI" record of one that can be continued).
+    static DVDEncodedGOPs readEncodedGOPs(const QString& path);
+    // True when a GOP starts at every one of the frames that the stream holds (frames past them
+    // are started by a continued encode); never for a stream that is not indexed, unless no frame
+    // is asked for.
+    static bool startsGOPsAt(const DVDEncodedGOPs& gops, const std::vector<uint32_t>& frames);
 
     // ---- The staleness rule of encoded material ----
     using StampCheck = std::function<bool(const QByteArray& stamp, const DVDSourceCatalogInfo& source)>;

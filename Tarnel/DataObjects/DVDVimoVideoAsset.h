@@ -15,11 +15,15 @@
 #include <vector>
 
 class DVDMPEGVideoAsset;
+struct DVDEncodedGOPs;
 class DVDStandard;
 class DVDVimoGOPModel;
 class VimoMovieMarkerArray;
 class DVDVideoCodecSpec;
 struct VEZICodecSpecInfo;
+namespace ServerMessages {
+struct RequestMarker;
+}
 
 enum : int32_t {
     kVimoVideoNotAssociated = int32_t(0x8000103E),
@@ -140,7 +144,25 @@ public:
     void createNewPathForEncFile();
     // The encoded path, or (searched once) a matching encode left by an earlier session.
     QString getAssetEncodedPath();
+    // An encode of the movie with its settings now, which can be continued or is complete, and whose
+    // stream starts a GOP at every chapter frame it holds that the tracks and the movie ask for now.
     bool _matchesMPEGFile(const QString& path, bool* fullyEncoded);
+    // The frames where an encode request with these markers and settings has the encoder start a
+    // GOP for a chapter (DVDEncodedMaterial::chapterFrames in the movie's time scale).
+    std::vector<uint32_t> chapterFramesOfRequest(const std::vector<ServerMessages::RequestMarker>& markers,
+                                                 const EncodingParams& params);
+    // Told by each encode request made for the asset: the chapter frames it asks for.
+    void noteRequestedChapterFrames(std::vector<uint32_t> frames) { m_RequestedChapterFrames = std::move(frames); }
+    // The stream at path starts a GOP at every frame where an encode request of the asset made now
+    // would have the encoder start one for a chapter (the frames it holds so far, for an encode
+    // that can be continued), or the last request asked for those very frames (encoding again
+    // would bring nothing new).
+    bool encodedStreamKeepsChapters(const QString& path);
+    // Encoded, not being encoded, and its stream does not keep the chapters.
+    bool encodedMaterialIsStale();
+    // Stale material goes (the stream and its resources), and the asset is to be parsed and
+    // encoded again; true when it went.
+    bool discardStaleEncodedMaterial() override;
     bool matchesTempFile(const QString& path, bool* fullyProcessed) override { return _matchesMPEGFile(path, fullyProcessed); }
 
     // ---- Encoded child, reads ----
@@ -216,6 +238,8 @@ private:
     bool defaultsTo4x3(const VEZICodecSpecInfo& codec) const;
 
     DVDVimoGOPModel gopModel();
+    // Removes the encoded stream and its resources and forgets it: no path, not encoded, no child.
+    void discardEncodedStream();
 
     std::shared_ptr<DVDMPEGVideoAsset> m_EncodedAsset;
     // The marker times in use: the movie's once read, or the given ones.
@@ -229,6 +253,14 @@ private:
     uint8_t m_ColorDepth = 32;
     bool m_native2VUY = false;
     bool m_CheckedExistingMPEGFiles = false;
+    // The chapter frames of the last encode request made for the asset.
+    std::optional<std::vector<uint32_t>> m_RequestedChapterFrames;
+    // The GOPs last read from an encoded stream, with the path, size and modification time (ms) of
+    // the file they were read from.
+    std::shared_ptr<const DVDEncodedGOPs> m_ReadGOPs;
+    QString m_ReadGOPsPath;
+    int64_t m_ReadGOPsSize = -1;
+    int64_t m_ReadGOPsModified = 0;
     // Made by the project reader and not yet associated: the saved settings describe the stream.
     bool m_SettingsFromProject = false;
 };

@@ -12,6 +12,7 @@
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDDisk.h"
+#include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDNumericProperty.h"
@@ -22,10 +23,12 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDPathInterface.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Pellador/ResourceFile.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "VimoAccess/VimoDisplayShape.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -322,6 +325,11 @@ bool DVDVimoVideoAsset::assetNeedsEncoding()
         getIsAssetEncodingInProgress())
         return false;
     QString encoded = getAssetEncodedPath();
+    if (!encoded.isEmpty() && !encodedStreamKeepsChapters(encoded)) {
+        // Encoded before a chapter that its GOPs do not start: neither used nor continued.
+        discardEncodedStream();
+        encoded.clear();
+    }
     if (encoded.isEmpty() || !QFileInfo::exists(encoded)) {
         setAssetEncodedPath(QString());
         setAssetIsEncoded(false);
@@ -385,8 +393,88 @@ void DVDVimoVideoAsset::encoderDidFinishEncoding(const QVariantMap& info)
         setIsAssetEncodingInProgress(info.value(QStringLiteral("inProgress")).toBool());
     if (info.contains(QStringLiteral("isEncoded")))
         setAssetIsEncoded(info.value(QStringLiteral("isEncoded")).toBool());
+    // An encode that a build waits for and that began before a chapter was set is made again with it.
+    if (isForcedToEncode() && discardStaleEncodedMaterial()) {
+        startBackEncoding();
+        return;
+    }
     updateEncodedAsset();
     tellFolderPriority();
+}
+
+std::vector<uint32_t> DVDVimoVideoAsset::chapterFramesOfRequest(const std::vector<ServerMessages::RequestMarker>& markers,
+                                                               const EncodingParams& params)
+{
+    int32_t duration = 0, timeScale = 0;
+    if (getMovieDuration(&duration, &timeScale) != 0)
+        return {};
+    return DVDEncodedMaterial::chapterFrames(markers, duration, timeScale, params.frameRate);
+}
+
+bool DVDVimoVideoAsset::encodedStreamKeepsChapters(const QString& path)
+{
+    DVDProject* project = getProject();
+    if (!project)
+        return true; // nothing to hold the stream against
+    EncodingParams params;
+    getEncodingParamsFromProperties(&params);
+    const std::vector<uint32_t> frames =
+        chapterFramesOfRequest(DVDEncodedMaterial::requestMarkersOfAsset(*project, this), params);
+    if (frames.empty())
+        return true;
+    // The stream's index is read again only when the file changed.
+    const QFileInfo file(path);
+    const int64_t size = file.exists() ? file.size() : -1;
+    const int64_t modified = file.exists() ? file.lastModified().toMSecsSinceEpoch() : 0;
+    if (!m_ReadGOPs || path != m_ReadGOPsPath || size != m_ReadGOPsSize || modified != m_ReadGOPsModified) {
+        m_ReadGOPs = std::make_shared<const DVDEncodedGOPs>(DVDEncodedMaterial::readEncodedGOPs(path));
+        m_ReadGOPsPath = path;
+        m_ReadGOPsSize = size;
+        m_ReadGOPsModified = modified;
+    }
+    if (DVDEncodedMaterial::startsGOPsAt(*m_ReadGOPs, frames))
+        return true;
+    // The encoder starts a GOP at every frame it is asked to: an encode asked for with these frames
+    // that still lacks one is not asked for again, which could only repeat it.
+    const bool askedFor = m_RequestedChapterFrames && *m_RequestedChapterFrames == frames;
+    TSAssert(!askedFor); // "an encode asked for its chapters' GOPs started them"
+    return askedFor;
+}
+
+bool DVDVimoVideoAsset::encodedMaterialIsStale()
+{
+    if (!ofTypeThatMustBeEncoded() || getIsAssetEncodingInProgress() || !getAssetIsEncoded())
+        return false;
+    const QString encoded = DVDAsset::getAssetEncodedPath();
+    return !encoded.isEmpty() && QFileInfo::exists(encoded) && !encodedStreamKeepsChapters(encoded);
+}
+
+bool DVDVimoVideoAsset::discardStaleEncodedMaterial()
+{
+    if (!encodedMaterialIsStale())
+        return false;
+    discardEncodedStream();
+    // Parsed again, which asks for the encode.
+    _setParsingLevel(ePARSELEVEL_FIRST);
+    _setParsingState(ePARSESTATE_NOTPARSED);
+    _setParseProgress(0);
+    tellFolderPriority();
+    recalcDiscSizes();
+    return true;
+}
+
+void DVDVimoVideoAsset::discardEncodedStream()
+{
+    const QString encoded = DVDAsset::getAssetEncodedPath();
+    if (!encoded.isEmpty()) {
+        QFile::remove(encoded);
+        QFile::remove(QAVVimoResourceSidePath(encoded));
+    }
+    setAssetEncodedPath(QString());
+    setAssetIsEncoded(false);
+    setPercentEncoded(0);
+    setInitialEncoded(0);
+    _setEncodedAsset(nullptr, true);
 }
 
 int32_t DVDVimoVideoAsset::updateEncodedAsset()
@@ -460,7 +548,8 @@ bool DVDVimoVideoAsset::_matchesMPEGFile(const QString& path, bool* fullyEncoded
         *fullyEncoded = false;
     EncodingParams params;
     getEncodingParamsFromProperties(&params);
-    if (!COutputFileWrapper::canContMovieEncoding(getAssetFileName(), path, &params))
+    if (!COutputFileWrapper::canContMovieEncoding(getAssetFileName(), path, &params) ||
+        !encodedStreamKeepsChapters(path))
         return false;
     if (fullyEncoded)
         *fullyEncoded = !COutputFileWrapper::movieNeedsEncoding(getAssetFileName(), path, &params);

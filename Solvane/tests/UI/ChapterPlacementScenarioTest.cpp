@@ -3,6 +3,8 @@
 // 3.00 s and 6.00 s through the snap and the track call that the timeline's marker key ends in, and
 // the disc is built with the encoder servers running. The model keeps both times, and lsdvd
 // (libdvdread) reads chapters of 3.00, 3.00 and 2.00 s from the IFO, each within a frame.
+// A movie encoded before its chapters were set (in the background, then by a build) is encoded again
+// only when a chapter asks for a GOP its stream does not start.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
@@ -20,9 +22,14 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 using namespace CompilerTest;
 
@@ -44,12 +51,12 @@ protected:
         window.show();
     }
 
-    QString makeMovie()
+    QString makeMovie(const QString& size = QStringLiteral("1080x1920"))
     {
-        const QString path = media.filePath(QStringLiteral("portrait.mp4"));
+        const QString path = media.filePath(size + QStringLiteral(".mp4"));
         const ToolRun made = runMerged(
             QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1080x1920:rate=25:duration=8", "-f", "lavfi",
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=8", "-f", "lavfi",
              "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264", "-preset", "ultrafast",
              "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest", path});
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
@@ -71,6 +78,40 @@ std::vector<double> chapterLengths(const QString& listing)
                           m.captured(4).toDouble() / std::pow(10.0, m.captured(4).size()));
     }
     return lengths;
+}
+
+// The first VOB of the title set's title, and per frame of its video in the order ffprobe shows
+// them, whether the frame is an I picture.
+std::vector<bool> intraFrames(const QString& videoTS)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                 "frame=pict_type", "-of", "csv=p=0",
+                                                                 videoTS + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    std::vector<bool> intra;
+    for (const QString& line : probed.output.split(u'\n'))
+        if (const QString type = line.section(u',', 0, 0).trimmed(); !type.isEmpty())
+            intra.push_back(type == QStringLiteral("I"));
+    return intra;
+}
+
+// Which file an encoded stream is, and which writing of it: a build that encodes again changes it.
+struct FileStamp {
+    QString path;
+    ino_t inode = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp stamp{path};
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        stamp.inode = st.st_ino;
+        stamp.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    return stamp;
 }
 
 } // namespace
@@ -143,4 +184,159 @@ TEST_F(ChapterPlacementScenario, ChaptersOfAnEncodedMovieLandOnTheirFrames)
     const double expected[] = {3.0, 3.0, 2.0};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(lengths[i], expected[i], 0.04) << "chapter " << i + 1 << "\n" << listed.output.toStdString();
+}
+
+namespace {
+
+// A 720 × 576 movie of 200 frames on a track of a PAL project, the encoder servers running, and the
+// steps of the scenarios below: a background encode, markers set as the video row snaps them, a build,
+// and the built disc read by lsdvd and ffprobe.
+class EncodedMovieChapters : public ChapterPlacementScenario {
+protected:
+    static constexpr uint64_t kFrames = 200;
+
+    void SetUp() override
+    {
+        ChapterPlacementScenario::SetUp();
+        if (IsSkipped())
+            return;
+        if (!hasTool("ffprobe"))
+            GTEST_SKIP() << "ffprobe missing";
+        const QString movie = makeMovie(QStringLiteral("720x576"));
+        ASSERT_FALSE(HasFatalFailure());
+        disc = std::make_unique<DiscFixture>();
+        ASSERT_TRUE(DVDDiskInterface(project()).setNTSC(0));
+        endTurn();
+        placed = placeMovieOnNewTrack(project(), movie);
+        asset = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project()).getDataObject(placed.video));
+        ASSERT_NE(asset, nullptr);
+        servers = std::make_unique<RunningEncoderServers>();
+        ASSERT_TRUE(servers->started());
+        mode = VEZIUserPreferences().getEncodingMode();
+    }
+    void TearDown() override
+    {
+        VEZIUserPreferences().setEncodingMode(mode);
+        servers.reset();
+        disc.reset();
+        ChapterPlacementScenario::TearDown();
+    }
+
+    // The background encode asked for as the preference's switch asks for it, until it ended.
+    void encodeInTheBackground()
+    {
+        VEZIUserPreferences().setEncodingMode(0);
+        asset->startBackEncoding();
+        ASSERT_TRUE(asset->getIsAssetEncodingInProgress());
+        QElapsedTimer waited;
+        waited.start();
+        while (!(asset->getAssetIsEncoded() && asset->getEncodedAsset()) && waited.elapsed() < 240000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            endTurn();
+        }
+        VEZIUserPreferences().setEncodingMode(mode);
+        ASSERT_TRUE(asset->getAssetIsEncoded()) << "the background encode did not end";
+    }
+    // A time as the marker key or a drag gives it: snapped as the video row snaps it.
+    uint64_t snapped(uint64_t frame)
+    {
+        uint64_t time = frame * kPALFrame;
+        DVDStreamInterface(project()).getStreamMarkerAdjustedSCR(DVDTrackInterface(project()).getTrackVideoStreamID(placed.track, 0),
+                                                          &time, VEZIUserPreferences().getSnapDirection(), false, true);
+        return time;
+    }
+    DVDOID addChapter(uint64_t frame)
+    {
+        const DVDOID marker = DVDTrackInterface(project()).newTrackMarkerAt(placed.track, snapped(frame));
+        DVDMarkerInterface(project()).setMarkerChapter(marker, true);
+        endTurn();
+        return marker;
+    }
+    std::vector<DVDOID> chapters() { return DVDTrackInterface(project()).getTrackChapterMarkerArray(placed.track); }
+    std::vector<uint64_t> chapterFrames()
+    {
+        std::vector<uint64_t> frames;
+        for (const DVDOID chapter : chapters())
+            frames.push_back(DVDMarkerInterface(project()).getMarkerPos(chapter) / kPALFrame);
+        return frames;
+    }
+    bool build(const QString& folder)
+    {
+        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+        if (!compiler)
+            return false;
+        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(disc->project), folder, true, false, nullptr);
+        return compiler->doBuild() == 0;
+    }
+    // lsdvd's chapter lengths, and ffprobe's picture types at each chapter's first frame.
+    void expectChapters(const QString& folder, const std::vector<uint64_t>& starts)
+    {
+        const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-c", folder});
+        ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+        const std::vector<double> lengths = chapterLengths(listed.output);
+        ASSERT_EQ(lengths.size(), starts.size()) << listed.output.toStdString();
+        const std::vector<bool> intra = intraFrames(folder);
+        ASSERT_EQ(intra.size(), kFrames);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : kFrames;
+            // A chapter starts at a cell, a cell at a VOBU and a VOBU at a GOP: on its frame exactly,
+            // which lsdvd prints in milliseconds (a frame is 40 ms).
+            EXPECT_NEAR(lengths[i], double(end - starts[i]) / 25.0, 0.002)
+                << "chapter " << i + 1 << "\n" << listed.output.toStdString();
+            EXPECT_TRUE(intra[starts[i]]) << "frame " << starts[i] << " of chapter " << i + 1;
+        }
+    }
+
+    DVDProject& project() { return *disc->project; }
+
+    std::unique_ptr<DiscFixture> disc;
+    PlacedMovie placed;
+    DVDVimoVideoAsset* asset = nullptr;
+    std::unique_ptr<RunningEncoderServers> servers;
+    int32_t mode = 1;
+};
+
+} // namespace
+
+TEST_F(EncodedMovieChapters, ChaptersSetAfterTheEncodeAreEncodedAgainOnlyWhenTheirFramesAskForIt)
+{
+    // Encoded in the background right after the import, before any chapter: GOPs of 12 frames.
+    ASSERT_NO_FATAL_FAILURE(encodeInTheBackground());
+    const FileStamp background = stampOf(asset->getAssetEncodedPath());
+
+    // Chapters at frames 80 and 125, the second then moved to 150: no GOP of that stream starts at
+    // any of them, and each stays on its frame.
+    for (const uint64_t frame : {80, 125})
+        ASSERT_TRUE(isValidOID(addChapter(frame)));
+    DVDMarkerInterface(project()).setMarkerPos(chapters().at(2), snapped(150));
+    endTurn();
+    ASSERT_EQ(chapterFrames(), (std::vector<uint64_t>{0, 80, 150}));
+
+    QTemporaryDir second;
+    ASSERT_TRUE(build(second.path())) << buildLog().toStdString();
+    const FileStamp reencoded = stampOf(asset->getAssetEncodedPath());
+    EXPECT_NE(reencoded, background) << "the stream of the background encode was used as it was";
+    EXPECT_FALSE(QFileInfo::exists(background.path) && background.path != reencoded.path) << "the stale stream stayed";
+    EXPECT_EQ(chapterFrames(), (std::vector<uint64_t>{0, 80, 150})) << "the build moved a chapter";
+    expectChapters(second.path(), {0, 80, 150});
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A chapter moved onto a GOP the stream already starts (the first I picture after frame 100)
+    // and one removed: the next build takes the stream as it is.
+    const std::vector<bool> intra = intraFrames(second.path());
+    uint64_t gop = 101;
+    while (gop < 150 && !intra[gop])
+        ++gop;
+    ASSERT_LT(gop, 150u);
+    const std::vector<DVDOID> set = chapters();
+    DVDMarkerInterface(project()).setMarkerPos(set.at(2), snapped(gop));
+    endTurn();
+    ASSERT_TRUE(DVDTrackInterface(project()).deleteTrackMarker(placed.track, set.at(1)));
+    endTurn();
+    ASSERT_EQ(chapterFrames(), (std::vector<uint64_t>{0, gop}));
+    QTemporaryDir third;
+    ASSERT_TRUE(build(third.path())) << buildLog().toStdString();
+    EXPECT_EQ(stampOf(asset->getAssetEncodedPath()), reencoded) << "encoded again for nothing";
+    expectChapters(third.path(), {0, gop});
 }

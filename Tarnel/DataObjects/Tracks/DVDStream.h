@@ -174,8 +174,9 @@ public:
     // counts the stream's end as a boundary. True when the time changed.
     bool getGOPAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMove, bool includeClipEnd = false);
     // Where a marker asked for at the time lands, with the same arguments: on a movie the build
-    // still encodes, the frame shown at the time (the encoder starts a closed GOP at every chapter);
-    // on MPEG video, which has its GOPs already, a GOP boundary as above. True when the time changed.
+    // encodes, the frame shown at the time (the encoder starts a closed GOP at every chapter, and a
+    // stream encoded before without one is encoded again); on MPEG video, which has its GOPs
+    // already, a GOP boundary as above. True when the time changed.
     bool getMarkerAdjustedSCRWithTime(uint64_t* time, int snap, bool forceMove, bool includeClipEnd = false);
     // DVD time of one frame of the track's (or the disc's) video; 0 when neither has one.
     uint64_t frameTime() const;

@@ -294,9 +294,10 @@ bool DVDStream::getMarkerAdjustedSCRWithTime(uint64_t* time, int snap, bool forc
     const uint64_t frame = frameTime();
     const int32_t k = getClipIndexAtTime(*time, DVDClipArray::kClipCovering);
     const DVDClip* clip = k >= 0 ? getClip(uint32_t(k)) : nullptr;
-    // The H.264 and HDV kinds are carried over as they are: their GOPs are the movie's own.
+    // The H.264 and HDV kinds are carried over as they are: their GOPs are the movie's own. A movie
+    // encoded already is encoded again by the build when its stream has no GOP at a chapter.
     const auto* movie = clip ? dynamic_cast<const DVDVimoVideoAsset*>(clip->getAssetObject()) : nullptr;
-    if (!movie || typeid(*movie) != typeid(DVDVimoVideoAsset) || movie->getEncodedAsset() || frame == 0)
+    if (!movie || typeid(*movie) != typeid(DVDVimoVideoAsset) || frame == 0)
         return getGOPAdjustedSCRWithTime(time, snap, forceMove, includeClipEnd);
     // Frames are counted in the movie's own time, so a clip that starts within the movie keeps them.
     const uint64_t start = clip->getStartTime(), offset = clip->getAssetOffset();

@@ -1,21 +1,29 @@
 // A movie-file video asset before and after its encode: the units it answers from the stream the
 // encoder will write, the encoder settings it builds from its properties, the output file's name and
 // its reuse, the background-encode requests sent to a fake encoder manager, and the MPEG-2 child
-// made for a finished encode.
+// made for a finished encode; whether an encoded stream still serves the chapters asked of it (the
+// frames an encode request has the encoder start a GOP at, and the GOP starts read from the index of a
+// stream whose encode can be continued, its "tePI" record made here by hand).
 #include "../../DVDUtils/EncodingBridge/EncodingFixtures.h"
 #include "../DiscTestSupport.h"
 #include "../TestDataObject.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "Pellador/ResourceFile.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstring>
 
 using namespace EncodingFixtures;
 
@@ -245,4 +253,123 @@ TEST_F(VimoVideoEncoding, AFinishedEncodeBecomesTheChild)
     ASSERT_EQ(asset->getVideoAUDescAtauID(0, &d), 0);
     EXPECT_GT(d.size, 0u);
     EXPECT_EQ(asset->getVideoTotalFrames(), 30u);
+}
+
+namespace {
+
+ServerMessages::RequestMarker chapterMarker(int32_t time, bool chapter = true, const QString& name = QStringLiteral("C"))
+{
+    ServerMessages::RequestMarker m;
+    m.time = time;
+    m.isChapter = chapter;
+    m.name = name;
+    return m;
+}
+
+// A stream of `bytes` bytes whose "tePI" record holds GOPs of the given picture counts.
+QString streamWithGOPs(const QTemporaryDir& dir, const std::vector<uint32_t>& gops, int bytes = 64)
+{
+    const QString path = dir.filePath(QStringLiteral("partial.m2v"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(bytes, '\x55'));
+    file.close();
+    if (gops.empty())
+        return path;
+    QByteArray index(12, '\0');
+    uint32_t frames = 0;
+    for (const uint32_t n : gops) {
+        const uint32_t word = n << 27; // big-endian, the picture count in the top five bits
+        const char bytesOfWord[4] = {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
+        index.append(bytesOfWord, 4);
+        index.append(QByteArray(int(4 * n), '\0'));
+        frames += n;
+    }
+    const uint32_t header[3] = {uint32_t(index.size()), uint32_t(gops.size()), frames};
+    std::memcpy(index.data(), header, sizeof(header));
+    EXPECT_EQ(QAVVimoAddResource(path, EncodingBridge::kResTypeTePI, index, 0, 0), 0);
+    return path;
+}
+
+} // namespace
+
+TEST(EncodedChapterGOPs, ChapterFramesAreThoseTheEncoderServerTakes)
+{
+    // 25 frames a second in a time scale of 600: 24 units a frame; the movie lasts 200 frames.
+    constexpr int32_t kScale = 600, kDuration = 200 * 24;
+    const struct {
+        const char* what;
+        std::vector<ServerMessages::RequestMarker> markers;
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        {"chapters in order", {chapterMarker(80 * 24), chapterMarker(150 * 24)}, {80, 150}},
+        {"a marker that is not a chapter starts none", {chapterMarker(80 * 24, false), chapterMarker(150 * 24)}, {150}},
+        {"a chapter travels with its name", {chapterMarker(80 * 24, true, QString()), chapterMarker(150 * 24)}, {150}},
+        {"the movie's start and end are no chapters", {chapterMarker(0), chapterMarker(kDuration), chapterMarker(kDuration + 24)}, {}},
+        {"one out of order is skipped", {chapterMarker(150 * 24), chapterMarker(80 * 24)}, {150}},
+        {"within a frame counts as that frame", {chapterMarker(80 * 24 + 23)}, {80}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DVDEncodedMaterial::chapterFrames(c.markers, kDuration, kScale, 25.0), c.frames) << c.what;
+    EXPECT_TRUE(DVDEncodedMaterial::chapterFrames({chapterMarker(80 * 24)}, kDuration, 0, 25.0).empty()) << "no time scale";
+    // An NTSC rate in a scale of 30000: frame 80 lies at 80 × 1001.
+    EXPECT_EQ(DVDEncodedMaterial::chapterFrames({chapterMarker(80 * 1001)}, 200 * 1001, 30000, 30000.0 / 1001.0),
+              std::vector<uint32_t>{80});
+}
+
+TEST(EncodedChapterGOPs, ATrackChapterOnAFrameIsThatFrameInEveryTimeScale)
+{
+    // Frame n starts at n × 900 900 (NTSC) or n × 1 080 000 (PAL) DVD time units.
+    const struct {
+        uint64_t frameTime;
+        double rate;
+    } rates[] = {{900900, 30000.0 / 1001.0}, {1080000, 25.0}};
+    for (const auto& r : rates) {
+        for (const int32_t scale : {600, 1000, 2997, 12800, 30000, 90000}) {
+            std::vector<uint32_t> wrong;
+            for (uint32_t n = 1; n < 2000; ++n) {
+                const std::vector<uint32_t> frames = DVDEncodedMaterial::chapterFrames(
+                    {chapterMarker(DVDEncodedMaterial::movieTime(n * r.frameTime, scale))}, INT32_MAX, scale, r.rate);
+                if (frames != std::vector<uint32_t>{n} && wrong.size() < 5)
+                    wrong.push_back(n);
+            }
+            EXPECT_TRUE(wrong.empty()) << "rate " << r.rate << ", time scale " << scale << ": frame "
+                                       << (wrong.empty() ? 0 : wrong.front()) << " and others";
+        }
+    }
+}
+
+TEST(EncodedChapterGOPs, AContinuedStreamServesTheFramesItHoldsOnlyAtItsGOPStarts)
+{
+    QTemporaryDir dir;
+    // GOPs of 12, 12 and 8 pictures: they start at 0, 12 and 24, and the stream holds 32 frames.
+    const QString path = streamWithGOPs(dir, {12, 12, 8});
+    const struct {
+        std::vector<uint32_t> frames;
+        bool served;
+    } cases[] = {
+        {{}, true},        {{12}, true},      {{12, 24}, true}, {{30}, false},
+        {{12, 20}, false}, {{32, 40}, true}, // past what it holds: the continued encode starts them
+    };
+    for (const auto& c : cases) {
+        std::string frames;
+        for (const uint32_t f : c.frames)
+            frames += std::to_string(f) + ' ';
+        EXPECT_EQ(DVDEncodedMaterial::startsGOPsAt(DVDEncodedMaterial::readEncodedGOPs(path), c.frames), c.served) << "frames " << frames;
+    }
+}
+
+TEST(EncodedChapterGOPs, AStreamWithoutAnIndexServesNoChapter)
+{
+    QTemporaryDir dir;
+    const QString unindexed = streamWithGOPs(dir, {});
+    EXPECT_FALSE(DVDEncodedMaterial::startsGOPsAt(DVDEncodedMaterial::readEncodedGOPs(unindexed), {12}));
+    EXPECT_TRUE(DVDEncodedMaterial::startsGOPsAt(DVDEncodedMaterial::readEncodedGOPs(unindexed), {})) << "no chapter asks for anything";
+    // A new, empty output holds nothing yet; a missing one holds nothing to serve.
+    const QString empty = dir.filePath(QStringLiteral("new.m2v"));
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(DVDEncodedMaterial::startsGOPsAt(DVDEncodedMaterial::readEncodedGOPs(empty), {12}));
+    EXPECT_FALSE(DVDEncodedMaterial::startsGOPsAt(DVDEncodedMaterial::readEncodedGOPs(dir.filePath(QStringLiteral("gone.m2v"))), {12}));
 }

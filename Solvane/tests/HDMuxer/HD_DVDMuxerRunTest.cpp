@@ -16,12 +16,17 @@
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDDVDMuxer/PacketDump.h"
 #include "HDMuxer/HDVOBFile.h"
+#include "Runtime/FileAccess.h"
 #include "Support/CDVDProgressManager.h"
+
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -236,6 +241,41 @@ TEST(HD_DVDMuxerRun, TimeCodeFormatElevenFails)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, 2u);
     EXPECT_EQ(calls[0].status, kModuleStatusFailed);
+}
+
+// A run that fails while its writes wait for the disk: what it handed to its writing thread and was
+// not yet being written is dropped, and the write under way ends, before it reports the failure, so
+// that its caller may close the file as soon as it sees it. The disk is held by an interruption the
+// write retries until it is lifted; the run fails reading a picture past its video's last byte, after
+// a megabyte and more of packs.
+TEST(HD_DVDMuxerRun, AFailedRunWritesNothingOnceItHasReportedTheFailure)
+{
+    HDRunProgram p("HD_DVDMuxerRun_held.EVO");
+    auto video = p.addVideo(std::vector<uint32_t>(50, 12));
+    video->bytes.resize(FakeGOPVideo::kHeaders + 450 * 3000);
+    struct End {
+        QString path;
+        std::atomic<int64_t> size{-1};
+    } end{QString::fromStdString(p.path)};
+    GeneralCallStruct call;
+    call.context = &end;
+    call.callback = [](GeneralCallStruct* c) -> uint32_t {
+        if (c->phase == 2)
+            static_cast<End*>(c->context)->size = QFileInfo(static_cast<End*>(c->context)->path).size();
+        return 0;
+    };
+    {
+        // Held until the run has reported, or for two seconds (a write under way holds the report).
+        const Platform::WriteFailureInjection held(EINTR, 0);
+        ASSERT_EQ(p.muxer->Mux(&call, 0, 0), 0);
+        for (int i = 0; i < 200 && end.size < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(p.muxer->WaitForFinishMux(120000), 0);
+    EXPECT_EQ(p.muxer->GetStatus(), kModuleStatusFailed);
+    p.muxer.reset(); // its writing thread ends
+    EXPECT_GE(end.size.load(), 0) << "the failure was reported";
+    EXPECT_EQ(end.size.load(), QFileInfo(end.path).size()) << "written after the report";
 }
 
 TEST(HD_DVDMuxerRun, StoppedRunSaysItWasStopped)

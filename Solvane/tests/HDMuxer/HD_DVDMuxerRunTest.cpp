@@ -7,6 +7,7 @@
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
+#include "../Muxer/MuxerHeldDisk.h"
 #include "../ToolRunner.h"
 #include "../tools/PackWalker.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -16,7 +17,6 @@
 #include "HDDVDMuxer/HDVobuTable.h"
 #include "HDDVDMuxer/PacketDump.h"
 #include "HDMuxer/HDVOBFile.h"
-#include "Runtime/FileAccess.h"
 #include "Support/CDVDProgressManager.h"
 
 #include <QFileInfo>
@@ -25,8 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -245,32 +243,15 @@ TEST(HD_DVDMuxerRun, TimeCodeFormatElevenFails)
 
 // A run that fails while its writes wait for the disk: what it handed to its writing thread and was
 // not yet being written is dropped, and the write under way ends, before it reports the failure, so
-// that its caller may close the file as soon as it sees it. The disk is held by an interruption the
-// write retries until it is lifted; the run fails reading a picture past its video's last byte, after
-// a megabyte and more of packs.
+// that its caller may close the file as soon as it sees it. The run fails reading a picture past its
+// video's last byte, after a megabyte and more of packs.
 TEST(HD_DVDMuxerRun, AFailedRunWritesNothingOnceItHasReportedTheFailure)
 {
     HDRunProgram p("HD_DVDMuxerRun_held.EVO");
     auto video = p.addVideo(std::vector<uint32_t>(50, 12));
     video->bytes.resize(FakeGOPVideo::kHeaders + 450 * 3000);
-    struct End {
-        QString path;
-        std::atomic<int64_t> size{-1};
-    } end{QString::fromStdString(p.path)};
-    GeneralCallStruct call;
-    call.context = &end;
-    call.callback = [](GeneralCallStruct* c) -> uint32_t {
-        if (c->phase == 2)
-            static_cast<End*>(c->context)->size = QFileInfo(static_cast<End*>(c->context)->path).size();
-        return 0;
-    };
-    {
-        // Held until the run has reported, or for two seconds (a write under way holds the report).
-        const Platform::WriteFailureInjection held(EINTR, 0);
-        ASSERT_EQ(p.muxer->Mux(&call, 0, 0), 0);
-        for (int i = 0; i < 200 && end.size < 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    SizeAtLastReport end(QString::fromStdString(p.path));
+    startWithTheDiskHeld(end, [&] { EXPECT_EQ(p.muxer->Mux(&end.call, 0, 0), 0); });
     ASSERT_EQ(p.muxer->WaitForFinishMux(120000), 0);
     EXPECT_EQ(p.muxer->GetStatus(), kModuleStatusFailed);
     p.muxer.reset(); // its writing thread ends

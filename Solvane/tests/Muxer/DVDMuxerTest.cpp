@@ -6,8 +6,8 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/VOBFile.h"
 #include "MuxerFakeAssets.h"
+#include "MuxerHeldDisk.h"
 #include "MuxerTestSupport.h"
-#include "Runtime/FileAccess.h"
 #include "Support/CDVDProgressManager.h"
 #include <QFileInfo>
 
@@ -655,40 +655,22 @@ TEST_F(DVDMuxerSession, ASourceCutUnderTheSessionFailsItNamingTheFileAndTheTime)
 
 // A session that fails while its writes wait for the disk: what it handed to its writing thread and
 // was not yet being written is dropped, and the write under way ends, before it reports the failure,
-// so that the build may close the file as soon as it sees it. The disk is held by an interruption the
-// write retries until it is lifted; the session fails reading a picture past its video's last byte,
-// after a megabyte and more of packs.
+// so that the build may close the file as soon as it sees it. The session fails reading a picture
+// past its video's last byte, after a megabyte and more of packs.
 TEST_F(DVDMuxerSession, AFailedSessionWritesNothingOnceItHasReportedTheFailure)
 {
     auto video = std::make_shared<FakeGOPVideo>(std::vector<uint32_t>(50, 12));
     video->bytes.resize(FakeGOPVideo::kHeaders + 450 * 3000);
-    const QString path = dir.filePath("VTS_01_1.VOB");
-    struct End {
-        QString path;
-        std::atomic<int64_t> size{-1};
-    } end{path};
-    GeneralCallStruct call;
-    call.context = &end;
-    call.callback = [](GeneralCallStruct* c) -> uint32_t {
-        if (c->phase == 2)
-            static_cast<End*>(c->context)->size = QFileInfo(static_cast<End*>(c->context)->path).size();
-        return 0;
-    };
+    SizeAtLastReport end(dir.filePath("VTS_01_1.VOB"));
     {
         CDVDMuxer muxer;
         ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
         ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
-        {
-            // Held until the session has reported, or for two seconds (a write under way holds the report).
-            const Platform::WriteFailureInjection held(EINTR, 0);
-            ASSERT_EQ(muxer.Mux(&call, 0, 1), 0);
-            for (int i = 0; i < 200 && end.size < 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        startWithTheDiskHeld(end, [&] { EXPECT_EQ(muxer.Mux(&end.call, 0, 1), 0); });
         ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << std::hex << muxer.m_nLastError;
         EXPECT_EQ(muxer.m_nLastError, int32_t(0xC107000C));
         EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
     } // the multiplexer and its writing thread end
     EXPECT_GE(end.size.load(), 0) << "the failure was reported";
-    EXPECT_EQ(end.size.load(), QFileInfo(path).size()) << "written after the report";
+    EXPECT_EQ(end.size.load(), QFileInfo(end.path).size()) << "written after the report";
 }

@@ -43,20 +43,28 @@ public:
     std::vector<bool> requests;
 };
 
+// The script's subtitles imported into the track's first subtitle stream (which must then hold two).
+void importTwoSubtitles(InterfaceFixture& f, const char* script)
+{
+    const QString path = f.dir.filePath(QStringLiteral("cues.stl"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+    }
+    DVDStream* subtitles = f.track->getSubtitleStream(0);
+    CSubTitleImporter importer(f.project.get(), 0);
+    ASSERT_EQ(importer.ImportFromFile(path, subtitles->getID()), 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(subtitles->numberOfClips(), 2u);
+}
+
 TEST(SubtitleInPlaceEditing, TheTextViewEditsTheSubtitleAndEnterClosesIt)
 {
     InterfaceFixture f(true);
     DVDStream* subtitles = f.track->getSubtitleStream(0);
-    const QString script = f.dir.filePath(QStringLiteral("edit.stl"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,Hello\n00:00:03:00,00:00:04:00,Next\n");
-    }
-    CSubTitleImporter importer(f.project.get(), 0);
-    ASSERT_EQ(importer.ImportFromFile(script, subtitles->getID()), 0);
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_EQ(subtitles->numberOfClips(), 2u);
+    ASSERT_NO_FATAL_FAILURE(
+        importTwoSubtitles(f, "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,Hello\n00:00:03:00,00:00:04:00,Next\n"));
     auto* clip = dynamic_cast<DVDSubtitleClip*>(subtitles->getClip(0));
     ASSERT_TRUE(clip && clip->getSubtitleProp());
     const DVDOID info = clip->getSubtitleProp()->getID();
@@ -123,16 +131,8 @@ TEST(SubtitleInPlaceEditing, ASubtitleChosenDuringPlaybackKeepsThePictureShowing
     InterfaceFixture f(true);
     f.place(f.track->getVideoStream(0), {{0, 12}});
     DVDStream* subtitles = f.track->getSubtitleStream(0);
-    const QString script = f.dir.filePath(QStringLiteral("cues.stl"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,One\n00:00:05:00,00:00:06:00,Two\n");
-    }
-    CSubTitleImporter importer(f.project.get(), 0);
-    ASSERT_EQ(importer.ImportFromFile(script, subtitles->getID()), 0);
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_EQ(subtitles->numberOfClips(), 2u);
+    ASSERT_NO_FATAL_FAILURE(
+        importTwoSubtitles(f, "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,One\n00:00:05:00,00:00:06:00,Two\n"));
     const auto propOf = [&](uint32_t k) {
         auto* clip = dynamic_cast<DVDSubtitleClip*>(subtitles->getClip(k));
         return clip && clip->getSubtitleProp() ? clip->getSubtitleProp()->getID() : DVDOID(0);

@@ -369,24 +369,6 @@ bool CSubPictureClipFeeder::IsCellButtonHighlight(int32_t index) const
     return index >= 0 && size_t(index) < cells.size() && cells[size_t(index)].highlight;
 }
 
-namespace {
-
-// The pixels of a 32-bit premultiplied picture as the coder reads them (no copy).
-RGBImageInfo ViewOf(const QImage& picture)
-{
-    RGBImageInfo view;
-    view.width = uint32_t(picture.width());
-    view.height = uint32_t(picture.height());
-    view.bitsPerPixel = 32;
-    view.bytesPerPixel = 4;
-    view.rowBytes = uint32_t(picture.bytesPerLine());
-    view.pixels = const_cast<uint8_t*>(picture.constBits());
-    view.dataSize = uint32_t(picture.sizeInBytes());
-    return view;
-}
-
-} // namespace
-
 CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const SubtitlePictureSource& source,
                                                                     uint32_t frameHeight)
 {
@@ -404,7 +386,7 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
         if (!layer.isNull() && layer.format() == QImage::Format_ARGB32_Premultiplied && !frame.isEmpty()) {
             CSubPicRLEncoder coder(frameHeight);
             const int32_t imported = coder.ImportLayer(uint32_t(frame.width()), uint32_t(frame.height()),
-                                                       ViewOf(layer), at.x(), at.y(), source.chromaConversion);
+                                                       RGBImageViewOf(layer), at.x(), at.y(), source.chromaConversion);
             if (imported == 0)
                 return Coded(coder, source.scanStart, 0, 0);
             if (imported != CSubPicRLEncoder::kPartlyTransparent) {
@@ -428,7 +410,7 @@ CSubPictureClipFeeder::CodedPicture CSubPictureClipFeeder::CodeSource(const Subt
             return failed();
         if (drawn.format() != QImage::Format_ARGB32_Premultiplied)
             drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        view = ViewOf(drawn);
+        view = RGBImageViewOf(drawn);
         pixels = &view;
     } else {
         image = source.picture ? source.picture(x, y) : nullptr;

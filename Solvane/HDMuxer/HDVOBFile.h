@@ -110,6 +110,8 @@ public:
     void Flush() { m_Files.Flush(); }
     // The session's gathering of packs (CVOBFileSet).
     void SetGathering(bool on) { m_Files.SetGathering(on); }
+    // The writes not yet made dropped, the one being made waited for (a failed run).
+    void AbandonWrites() { m_Files.Abandon(); }
     int32_t ReopenAsReadOnly() { return m_Files.ReopenAsReadOnly(); }
     size_t GetNumVOBFiles() const { return m_Files.GetNumFiles(); }
     CStdFile* GetVOBFileHandle(size_t index) const { return m_Files.GetFile(index); }

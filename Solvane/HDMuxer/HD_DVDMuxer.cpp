@@ -456,6 +456,10 @@ void CHD_DVDMuxer::Process(CHD_DVDMuxer* muxer)
         result = GENERAL_ERR;
     }
     if (result != 0) {
+        // Nothing more reaches the output once the run has failed: the caller may close it as soon as
+        // it sees the failure.
+        if (muxer->m_pVOBFile)
+            muxer->m_pVOBFile->AbandonWrites();
         muxer->m_nRunResult = result;
         muxer->SendLastCallbackMsg();
     }

@@ -104,15 +104,8 @@ int subpicture(const QString& picture, const QString& out, const QString& vob, b
     const QImage loaded = readPicture(picture);
     if (loaded.isNull())
         return 1;
-    QImage argb = loaded.convertToFormat(QImage::Format_ARGB32);
-    RGBImageInfo info;
-    info.width = uint32_t(argb.width());
-    info.height = uint32_t(argb.height());
-    info.bitsPerPixel = 32;
-    info.bytesPerPixel = 4;
-    info.rowBytes = uint32_t(argb.bytesPerLine());
-    info.pixels = argb.bits();
-    info.dataSize = uint32_t(argb.sizeInBytes());
+    const QImage argb = loaded.convertToFormat(QImage::Format_ARGB32);
+    const RGBImageInfo info = RGBImageViewOf(argb);
     CSubPicRLEncoder encoder(pal ? 576 : 480);
     int32_t status = encoder.ImportImage(info, key);
     if (status == 0)

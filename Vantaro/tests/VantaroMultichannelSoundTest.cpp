@@ -84,10 +84,9 @@ TEST_F(ProgramMultichannelSound, AFiveOneWavIsMixedDownToStereoOnTheDiscAndTheLo
     auto* asset = dynamic_cast<DVDVimoAudioAsset*>(MethodsFromInterfaceLayer(project).getDataObject(surround));
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(asset->sourceChannelCount(), 6u);
-    programRunLoop();
+    const QString mixedDown = QStringLiteral("\"surround.wav\" has 6 channels of sound: the disc gets them mixed down to stereo");
+    EXPECT_TRUE(programWaitFor([&] { return logText(workspace).contains(mixedDown); })) << logText(workspace).toStdString();
     const QString log = logText(workspace);
-    EXPECT_TRUE(log.contains(QStringLiteral("\"surround.wav\" has 6 channels of sound: the disc gets them mixed down to stereo")))
-        << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("\"stereo.wav\" has"))) << log.toStdString();
 
     // The 5.1 sound on the track's first audio row, and Disc > Build….

@@ -167,7 +167,7 @@ TEST_F(ProgramInspectorWindow, CtrlZInAFieldUndoesTheTypingNotEndedThenTheProjec
 
     // Typing not ended yet is the field's own to undo; the project keeps its name.
     xdotool({"type", "Z"});
-    ASSERT_EQ(field->text(), renamed + u'Z');
+    ASSERT_TRUE(programWaitFor([&] { return field->text() == renamed + u'Z'; })) << field->text().toStdString();
     xdotool({"key", "ctrl+z"});
     EXPECT_TRUE(programWaitFor([&] { return field->text() == renamed; })) << field->text().toStdString();
     EXPECT_NE(layer.getPropertyName(disc), before);

@@ -46,8 +46,8 @@ protected:
     }
 
     // A 4:3 track "Feature" of feature.m2v (5 s) and a 5 s tone, with otherVideo 4:3 pictures of
-    // another file after the feature's when nonzero; saved as "Show".
-    void saveProject(int otherVideo)
+    // another file after the feature's (or as the track's second angle) when nonzero; saved as "Show".
+    void saveProject(int otherVideo, bool asAngle = false)
     {
         DiscFixture f;
         DVDProject& p = *f.project;
@@ -66,7 +66,10 @@ protected:
             const QString other = media.filePath(QStringLiteral("other.m2v"));
             encode(other, QStringLiteral("4:3"), QString::number(otherVideo));
             ASSERT_FALSE(HasFatalFailure());
-            streams.newStreamClipAt(tracks.getTrackVideoStreamID(track, 0), importAsset(p, other), 150 * 900900ull);
+            if (asAngle)
+                ASSERT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackVideoStreamID(track, 1), importAsset(p, other), 0)));
+            else
+                streams.newStreamClipAt(tracks.getTrackVideoStreamID(track, 0), importAsset(p, other), 150 * 900900ull);
         }
         ASSERT_EQ(tracks.getTrackAspectRatio(track), 0);
         endTurn();
@@ -130,6 +133,8 @@ protected:
         Watchdog watchdog("The build of a track whose video was replaced", 120);
         return runThreadBuild(controller);
     }
+    // The feature replaced by its 16:9 export: the track keeps its 4:3 and the build refuses the feature.
+    void expectTheShapeStaysAndTheBuildRefusesIt();
     QString feature() const { return media.filePath(QStringLiteral("feature.m2v")); }
     QString changedLine(const QString& file) const
     {
@@ -177,6 +182,19 @@ TEST_F(ChangedMediaBuild, ATrackWhoseShapeCannotFollowItsReplacedSourceIsRefused
 {
     // The track holds other 4:3 video after the feature: its shape stays, and the build says why.
     ASSERT_NO_FATAL_FAILURE(saveProject(30));
+    ASSERT_NO_FATAL_FAILURE(expectTheShapeStaysAndTheBuildRefusesIt());
+}
+
+TEST_F(ChangedMediaBuild, ATrackWithAnotherAngleKeepsItsShapeWhenTheMainAnglesSourceIsReplaced)
+{
+    // The second angle's 4:3 pictures (as long as the new export) would no longer have the track's shape
+    // if it followed the first angle's.
+    ASSERT_NO_FATAL_FAILURE(saveProject(90, true));
+    ASSERT_NO_FATAL_FAILURE(expectTheShapeStaysAndTheBuildRefusesIt());
+}
+
+void ChangedMediaBuild::expectTheShapeStaysAndTheBuildRefusesIt()
+{
     ASSERT_NO_FATAL_FAILURE(replaceSources());
     ASSERT_NO_FATAL_FAILURE(reopen());
     EXPECT_TRUE(log->texts().contains(changedLine(QStringLiteral("feature.m2v")))) << buildLog().toStdString();

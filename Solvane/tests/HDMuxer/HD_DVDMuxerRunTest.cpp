@@ -7,6 +7,7 @@
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "../Muxer/MuxerFakeAssets.h"
+#include "../Muxer/MuxerHeldDisk.h"
 #include "../ToolRunner.h"
 #include "../tools/PackWalker.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
@@ -17,6 +18,8 @@
 #include "HDDVDMuxer/PacketDump.h"
 #include "HDMuxer/HDVOBFile.h"
 #include "Support/CDVDProgressManager.h"
+
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -236,6 +239,24 @@ TEST(HD_DVDMuxerRun, TimeCodeFormatElevenFails)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, 2u);
     EXPECT_EQ(calls[0].status, kModuleStatusFailed);
+}
+
+// A run that fails while its writes wait for the disk: what it handed to its writing thread and was
+// not yet being written is dropped, and the write under way ends, before it reports the failure, so
+// that its caller may close the file as soon as it sees it. The run fails reading a picture past its
+// video's last byte, after a megabyte and more of packs.
+TEST(HD_DVDMuxerRun, AFailedRunWritesNothingOnceItHasReportedTheFailure)
+{
+    HDRunProgram p("HD_DVDMuxerRun_held.EVO");
+    auto video = p.addVideo(std::vector<uint32_t>(50, 12));
+    video->bytes.resize(FakeGOPVideo::kHeaders + 450 * 3000);
+    SizeAtLastReport end(QString::fromStdString(p.path));
+    startWithTheDiskHeld(end, [&] { EXPECT_EQ(p.muxer->Mux(&end.call, 0, 0), 0); });
+    ASSERT_EQ(p.muxer->WaitForFinishMux(120000), 0);
+    EXPECT_EQ(p.muxer->GetStatus(), kModuleStatusFailed);
+    p.muxer.reset(); // its writing thread ends
+    EXPECT_GE(end.size.load(), 0) << "the failure was reported";
+    EXPECT_EQ(end.size.load(), QFileInfo(end.path).size()) << "written after the report";
 }
 
 TEST(HD_DVDMuxerRun, StoppedRunSaysItWasStopped)

@@ -6,8 +6,10 @@
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/VOBFile.h"
 #include "MuxerFakeAssets.h"
+#include "MuxerHeldDisk.h"
 #include "MuxerTestSupport.h"
 #include "Support/CDVDProgressManager.h"
+#include <QFileInfo>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -649,4 +651,26 @@ TEST_F(DVDMuxerSession, ASourceCutUnderTheSessionFailsItNamingTheFileAndTheTime)
         EXPECT_GT(cut->time, 27000000ull * 7 / 2);
         EXPECT_LT(cut->time, 27000000ull * 9 / 2);
     }
+}
+
+// A session that fails while its writes wait for the disk: what it handed to its writing thread and
+// was not yet being written is dropped, and the write under way ends, before it reports the failure,
+// so that the build may close the file as soon as it sees it. The session fails reading a picture
+// past its video's last byte, after a megabyte and more of packs.
+TEST_F(DVDMuxerSession, AFailedSessionWritesNothingOnceItHasReportedTheFailure)
+{
+    auto video = std::make_shared<FakeGOPVideo>(std::vector<uint32_t>(50, 12));
+    video->bytes.resize(FakeGOPVideo::kHeaders + 450 * 3000);
+    SizeAtLastReport end(dir.filePath("VTS_01_1.VOB"));
+    {
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+        startWithTheDiskHeld(end, [&] { EXPECT_EQ(muxer.Mux(&end.call, 0, 1), 0); });
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << std::hex << muxer.m_nLastError;
+        EXPECT_EQ(muxer.m_nLastError, int32_t(0xC107000C));
+        EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
+    } // the multiplexer and its writing thread end
+    EXPECT_GE(end.size.load(), 0) << "the failure was reported";
+    EXPECT_EQ(end.size.load(), QFileInfo(end.path).size()) << "written after the report";
 }

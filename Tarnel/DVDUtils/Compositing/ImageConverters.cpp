@@ -15,6 +15,19 @@ namespace {
 const char* const kImageConvertersSource = "ImageConverters.cpp";
 }
 
+RGBImageInfo RGBImageViewOf(const QImage& picture)
+{
+    RGBImageInfo view;
+    view.width = uint32_t(picture.width());
+    view.height = uint32_t(picture.height());
+    view.bitsPerPixel = 32;
+    view.bytesPerPixel = 4;
+    view.rowBytes = uint32_t(picture.bytesPerLine());
+    view.pixels = const_cast<uint8_t*>(picture.constBits());
+    view.dataSize = uint32_t(picture.sizeInBytes());
+    return view;
+}
+
 CNSImage2RGBConverter::CNSImage2RGBConverter(ImagePtr image) : _image(std::move(image)) {}
 
 CNSImage2RGBConverter::~CNSImage2RGBConverter() { std::free(pixels); }

@@ -23,6 +23,11 @@ struct RGBImageInfo {
     uint32_t dataSize = 0;
 };
 
+class QImage;
+// The pixels of a 32-bit image (ARGB32 or its premultiplied form) as a buffer record, without a copy:
+// the record is valid while the image lives unchanged.
+RGBImageInfo RGBImageViewOf(const QImage& picture);
+
 // Renders a platform image into a buffer it owns.
 class CNSImage2RGBConverter : public RGBImageInfo {
 public:

@@ -1374,6 +1374,9 @@ void VEZISubtitleEditorCompositor::setSubtitleProperty(DVDOID oid)
                 mContentState = std::make_unique<QAVSubtitleContentState>(p.mSubtitleTrackProperty, m_Project);
                 if (!sameTrack)
                     _buildLayerGraph(p.mSubtitleTrackProperty);
+                // Chosen while the track plays: the new state runs for the play range, as a start gives it.
+                if (isPlaying())
+                    mContentState->startPlayback(m_PlaybackStateController);
             }
             setStackInfoVisibility(true, false, false);
             if (mLayerSet.mOverlayStackInfo) {

@@ -82,6 +82,10 @@ void DVDTrackVideoStrategy::_followAssetShape()
     const auto* video = dynamic_cast<const DVDMPEGVideoAsset*>(_clip->getAssetObject());
     if (!track || !stream || !video || track->getFirstVideoStream() != stream)
         return;
+    // The other angles' pictures keep the shape and size they have: the track keeps its own.
+    for (uint32_t i = 0; i < track->getNumVideoStreams(); ++i)
+        if (const DVDStream* angle = track->getVideoStream(i); angle && angle != stream && angle->numberOfClips() > 0)
+            return;
     // Only what the build would refuse is followed: an MPEG stream's pictures must have the
     // title's size and shape.
     const int32_t aspect = video->getVideoAspectRatio();

@@ -48,7 +48,8 @@ protected:
 
 // A track's main video clip also keeps the track's resolution and shape those of its MPEG video when
 // the video changes them (a file replaced by one of another shape), as they were set when the video was
-// first placed; a track that holds other video keeps its own, and the build names the mismatch.
+// first placed; a track that holds other video (in its main video stream or as another angle) keeps its
+// own, and the build names the mismatch.
 class DVDTrackVideoStrategy : public DVDTrackStrategy {
 public:
     using DVDTrackStrategy::DVDTrackStrategy;

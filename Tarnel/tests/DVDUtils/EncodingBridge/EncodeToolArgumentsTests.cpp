@@ -193,14 +193,7 @@ TEST_F(EncodeToolArguments, RatesAndSizesOutsideTheStandardAreRefusedNamingTheVa
     }
     QImage white(16, 4, QImage::Format_ARGB32);
     white.fill(Qt::white);
-    RGBImageInfo info;
-    info.width = 16;
-    info.height = 4;
-    info.bitsPerPixel = 32;
-    info.bytesPerPixel = 4;
-    info.rowBytes = uint32_t(white.bytesPerLine());
-    info.pixels = white.bits();
-    info.dataSize = uint32_t(white.sizeInBytes());
+    const RGBImageInfo info = RGBImageViewOf(white);
     for (const auto& [height, x, y, refused] : {std::tuple{480u, 704u, 476u, false}, std::tuple{480u, 720u, 0u, true},
                                                 std::tuple{480u, 0u, 480u, true}, std::tuple{576u, 0u, 574u, false},
                                                 std::tuple{576u, 0u, 575u, true}}) {

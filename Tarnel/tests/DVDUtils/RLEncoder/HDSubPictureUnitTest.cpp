@@ -274,14 +274,7 @@ TEST(HDSPUnit, FfmpegShowsARenderedSubtitle)
         p.fillRect(90, 5, 30, 30, QColor(128, 128, 128));
         p.fillRect(150, 12, 40, 16, QColor(64, 64, 64));
     }
-    RGBImageInfo info;
-    info.width = w;
-    info.height = h;
-    info.bitsPerPixel = 32;
-    info.bytesPerPixel = 4;
-    info.rowBytes = uint32_t(picture.bytesPerLine());
-    info.pixels = picture.bits();
-    info.dataSize = uint32_t(picture.sizeInBytes());
+    const RGBImageInfo info = RGBImageViewOf(picture);
     CSubPicRLEncoder encoder(576);
     ASSERT_EQ(encoder.ImportImage(info, false), 0);
     ASSERT_EQ(encoder.DoEncode(0, 16, 16), 0);

@@ -173,17 +173,6 @@ TEST(SubPicRLEncoder, ALayerImportsAsTheWhiteFrameItIsDrawnOnto)
         for (int x = 0; x < layer.width(); ++x)
             if ((x * 7 + y * 3) % 5 != 0) // runs of every length, cleared pixels between them
                 layer.setPixel(x, y, inks[size_t((x / 3 + y) % 6)]);
-    const auto viewOf = [](const QImage& image) {
-        RGBImageInfo info;
-        info.width = uint32_t(image.width());
-        info.height = uint32_t(image.height());
-        info.bitsPerPixel = 32;
-        info.bytesPerPixel = 4;
-        info.rowBytes = uint32_t(image.bytesPerLine());
-        info.pixels = const_cast<uint8_t*>(image.constBits());
-        info.dataSize = uint32_t(image.sizeInBytes());
-        return info;
-    };
     const QPoint places[] = {{100, 200}, {0, 0}, {-5, 10}, {700, 570}, {690, -4}, {-50, -50}, {720, 100}};
     for (const bool key : {false, true})
         for (const QPoint at : places) {
@@ -194,8 +183,8 @@ TEST(SubPicRLEncoder, ALayerImportsAsTheWhiteFrameItIsDrawnOnto)
                 p.drawImage(at, layer);
             }
             CSubPicRLEncoder whole(576), alone(576);
-            ASSERT_EQ(whole.ImportImage(viewOf(frame), key), 0);
-            ASSERT_EQ(alone.ImportLayer(720, 576, viewOf(layer), at.x(), at.y(), key), 0);
+            ASSERT_EQ(whole.ImportImage(RGBImageViewOf(frame), key), 0);
+            ASSERT_EQ(alone.ImportLayer(720, 576, RGBImageViewOf(layer), at.x(), at.y(), key), 0);
             EXPECT_EQ(alone.pixelCodes(), whole.pixelCodes()) << at.x() << "," << at.y() << " key " << key;
             ASSERT_EQ(whole.DoEncode(0, 0, 0), 0);
             ASSERT_EQ(alone.DoEncode(0, 0, 0), 0);
@@ -205,10 +194,10 @@ TEST(SubPicRLEncoder, ALayerImportsAsTheWhiteFrameItIsDrawnOnto)
     QImage faint = layer;
     faint.setPixel(20, 6, qPremultiply(qRgba(0, 0, 0, 128)));
     CSubPicRLEncoder refused(576);
-    EXPECT_EQ(refused.ImportLayer(720, 576, viewOf(faint), 100, 200, false), CSubPicRLEncoder::kPartlyTransparent);
+    EXPECT_EQ(refused.ImportLayer(720, 576, RGBImageViewOf(faint), 100, 200, false), CSubPicRLEncoder::kPartlyTransparent);
     EXPECT_TRUE(refused.pixelCodes().empty());
     // A partly transparent pixel off the frame is not drawn: the layer is imported.
-    EXPECT_EQ(refused.ImportLayer(720, 576, viewOf(faint), 700, 200, false), 0);
+    EXPECT_EQ(refused.ImportLayer(720, 576, RGBImageViewOf(faint), 700, 200, false), 0);
 }
 
 TEST(SubPicRLEncoder, FieldsAreaAndLimits)

@@ -6,6 +6,7 @@
 
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
+#include "DVDUtils/Rendering/QAViContentState.h"
 #include "DVDUtils/Subtitles/CSubTitleImporter.h"
 #include "DVDUtils/Subtitles/VEZISubtitleTextView.h"
 #include "DataObjects/Tracks/DVDClip.h"
@@ -42,20 +43,28 @@ public:
     std::vector<bool> requests;
 };
 
+// The script's subtitles imported into the track's first subtitle stream (which must then hold two).
+void importTwoSubtitles(InterfaceFixture& f, const char* script)
+{
+    const QString path = f.dir.filePath(QStringLiteral("cues.stl"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+    }
+    DVDStream* subtitles = f.track->getSubtitleStream(0);
+    CSubTitleImporter importer(f.project.get(), 0);
+    ASSERT_EQ(importer.ImportFromFile(path, subtitles->getID()), 0);
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(subtitles->numberOfClips(), 2u);
+}
+
 TEST(SubtitleInPlaceEditing, TheTextViewEditsTheSubtitleAndEnterClosesIt)
 {
     InterfaceFixture f(true);
     DVDStream* subtitles = f.track->getSubtitleStream(0);
-    const QString script = f.dir.filePath(QStringLiteral("edit.stl"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,Hello\n00:00:03:00,00:00:04:00,Next\n");
-    }
-    CSubTitleImporter importer(f.project.get(), 0);
-    ASSERT_EQ(importer.ImportFromFile(script, subtitles->getID()), 0);
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_EQ(subtitles->numberOfClips(), 2u);
+    ASSERT_NO_FATAL_FAILURE(
+        importTwoSubtitles(f, "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,Hello\n00:00:03:00,00:00:04:00,Next\n"));
     auto* clip = dynamic_cast<DVDSubtitleClip*>(subtitles->getClip(0));
     ASSERT_TRUE(clip && clip->getSubtitleProp());
     const DVDOID info = clip->getSubtitleProp()->getID();
@@ -113,6 +122,38 @@ TEST(SubtitleInPlaceEditing, TheTextViewEditsTheSubtitleAndEnterClosesIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(props.getSubPropAttribString(info).string(), QStringLiteral("Hello you"));
     }
+}
+
+// A subtitle chosen while its track plays is shown over the track as it plays on: its state takes the
+// play range, so the picture is not taken for past its end at the next frame (and erased).
+TEST(SubtitleInPlaceEditing, ASubtitleChosenDuringPlaybackKeepsThePictureShowing)
+{
+    InterfaceFixture f(true);
+    f.place(f.track->getVideoStream(0), {{0, 12}});
+    DVDStream* subtitles = f.track->getSubtitleStream(0);
+    ASSERT_NO_FATAL_FAILURE(
+        importTwoSubtitles(f, "$TapeOffset = FALSE\n00:00:01:00,00:00:02:00,One\n00:00:05:00,00:00:06:00,Two\n"));
+    const auto propOf = [&](uint32_t k) {
+        auto* clip = dynamic_cast<DVDSubtitleClip*>(subtitles->getClip(k));
+        return clip && clip->getSubtitleProp() ? clip->getSubtitleProp()->getID() : DVDOID(0);
+    };
+
+    VEZISubtitleEditorCompositor preview;
+    preview.setProject(f.project.get());
+    preview.setOID(f.track->getID(), 0);
+    preview.playFromSCR(0);
+    ASSERT_TRUE(preview.isPlaying());
+    for (const uint32_t k : {0u, 1u}) {
+        SCOPED_TRACE(k);
+        preview.setSubtitleProperty(propOf(k));
+        ASSERT_EQ(preview.contentState().getContentType(), 5) << "the subtitle over its track";
+        const uint64_t t = (2 + 4 * k) * f.second;
+        preview._updateTimeDuringPlayback(t);
+        EXPECT_TRUE(preview.isPlaying());
+        EXPECT_FALSE(preview.contentState().isPastEndOfVideo(t));
+        EXPECT_FALSE(preview.contentState().isMarkedPastEndOfVideo()) << "the picture was erased";
+    }
+    preview.stop();
 }
 
 } // namespace

@@ -10,8 +10,9 @@
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
 // windows are taken from each window's own corner, as the X server places its content. The walk runs
-// twice: on the bare server and under openbox, whose frame of the project window lies off the screen
-// above and left of the content the program puts at the screen's corner.
+// twice: on the bare server and under openbox (scripts/test-window-manager.txt), whose frame of the
+// project window lies off the screen above and left of the content the program puts at the screen's
+// corner.
 #include "ProgramWindowFixture.h"
 
 #include "DataObjects/DVDProjectBundle.h"
@@ -115,12 +116,7 @@ const QPoint formatCancel(550, 582);
 const QPoint sheetCancelFromCorner(-52, -23); // the progress sheet's Cancel, from its lower right
 } // namespace at
 
-// The window manager the walk runs under: none (the windows where the program puts them, the focus
-// where the toolkit sets it) or openbox (frames, its own placement and focus), started on the test's
-// own X server before the program.
-enum class WindowManager { None, Openbox };
-
-class ProgramWindowWalk : public ::testing::TestWithParam<WindowManager> {
+class ProgramWindowWalk : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -129,8 +125,6 @@ protected:
         for (const char* tool : {"xdotool", "xwininfo", "ffmpeg", "lsdvd", "isoinfo"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
-        if (GetParam() == WindowManager::Openbox)
-            ASSERT_NO_FATAL_FAILURE(startWindowManager());
 #ifndef SOLVANE_DVDNAV_PLAY
         GTEST_SKIP() << "the libdvdnav player is not built (libdvdnav is not installed)";
 #endif
@@ -143,8 +137,7 @@ protected:
         media = home.filePath(QStringLiteral("Media"));
         QDir().mkpath(media);
         QDir().mkpath(home.filePath(QStringLiteral("Disc")));
-        shots = programTestOutputFolder() + (GetParam() == WindowManager::Openbox ? QStringLiteral("/window-walk-openbox")
-                                                                                  : QStringLiteral("/window-walk"));
+        shots = programTestOutputFolder() + (programUnderWindowManager() ? QStringLiteral("/window-walk-openbox") : QStringLiteral("/window-walk"));
         QDir(shots).removeRecursively();
         QDir().mkpath(shots);
     }
@@ -158,42 +151,6 @@ protected:
             ::kill(pid_t(program.processId()), SIGKILL);
             program.waitForFinished(20000);
         }
-        if (windowManager.state() != QProcess::NotRunning) {
-            windowManager.terminate();
-            if (!windowManager.waitForFinished(10000)) {
-                windowManager.kill();
-                windowManager.waitForFinished(10000);
-            }
-        }
-    }
-
-    // Openbox on this test's X server, with its stock settings (the test's configuration folder has
-    // none of its own), ready once the root window names it as the window manager.
-    void startWindowManager()
-    {
-        // Not yet a walk that passes every time: under openbox the keyboard now and then stays with a
-        // box that has gone (the format's result box, the reopened project's Quit), 2 runs in 9.
-        if (!qEnvironmentVariableIsSet("VANTARO_WALK_UNDER_OPENBOX"))
-            GTEST_SKIP() << "the walk under openbox runs when VANTARO_WALK_UNDER_OPENBOX is set";
-        for (const char* tool : {"openbox", "xprop"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        windowManager.setProcessChannelMode(QProcess::MergedChannels);
-        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(windowManager.waitForStarted(30000));
-        const auto managing = [] {
-            const ToolRun root = runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            const QString check = root.output.section(u'#', 1).trimmed();
-            if (root.exitCode != 0 || check.isEmpty())
-                return false;
-            const ToolRun name = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), check, QStringLiteral("_NET_WM_NAME")});
-            return name.output.contains(QLatin1String("\"Openbox\""));
-        };
-        QElapsedTimer t;
-        t.start();
-        while (!managing() && windowManager.state() != QProcess::NotRunning && t.elapsed() < kLongWait)
-            programRunLoop(100);
-        ASSERT_TRUE(managing()) << "openbox manages no windows: " << windowManager.readAll().toStdString();
     }
 
     // The program starts as a user starts it, with this test's home as the user's.
@@ -453,7 +410,6 @@ protected:
     int shotCount = 0;
     QProcess program;
     QString output;
-    QProcess windowManager;
 };
 
 // The pixels of a part of a picture that are light grey or white (a text's, on a dark or blue ground).
@@ -522,7 +478,7 @@ char dominant(QRgb c)
 
 } // namespace
 
-TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
+TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
 {
     ASSERT_NO_FATAL_FAILURE(makeMedia());
     ASSERT_NO_FATAL_FAILURE(start());
@@ -1024,7 +980,7 @@ int slideshowNames(const QVariant& value)
 
 } // namespace
 
-TEST_P(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
+TEST_F(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
 {
     // Copies every second, so that the test need not wait the minute a user's copies wait.
     const QString config = home.filePath(QStringLiteral(".config/Vantaro"));
@@ -1110,8 +1066,3 @@ TEST_P(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunc
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(assertionLines().isEmpty()) << assertionLines().join(u'\n').toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(NoWindowManager, ProgramWindowWalk, ::testing::Values(WindowManager::None),
-                         [](const auto&) { return std::string("Bare"); });
-INSTANTIATE_TEST_SUITE_P(Openbox, ProgramWindowWalk, ::testing::Values(WindowManager::Openbox),
-                         [](const auto&) { return std::string("Framed"); });

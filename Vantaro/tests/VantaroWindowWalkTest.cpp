@@ -65,6 +65,7 @@ ToolRun runTool(const QString& tool, const QStringList& args, int ms = 60000)
 namespace at {
 const QPoint toolbarGap(1000, 40);       // an empty part of the toolbar: gives the window the keyboard
 const QPoint binEmpty(1000, 450);        // below the assets bin's rows
+const QPoint awayFromPanels(1500, 1100); // the viewer's corner, where no panel or list of the program opens
 const QPoint binNameHeader(830, 105);    // the bin's Name column heading
 constexpr int binTypeColumn = 1100;      // a row of the bin is pressed here, away from its name
 constexpr int binRow0 = 123;             // the first row of the bin; each further row 18 below
@@ -241,8 +242,12 @@ protected:
              QStringLiteral("keyup"), QStringLiteral("shift")});
     }
     // Presses at from, moves to to in steps (the drag starts after the first few) and lets go.
-    void drag(const QPoint& from, const QPoint& to)
+    // With shows, a part of the screen where the target draws the drop it would take (a drop shadow), the
+    // button is let go only once it shows there, as a user lets go of what they see land: the drop lands
+    // where the program last followed the drag, and under load it follows the mouse late.
+    void drag(const QPoint& from, const QPoint& to, const QRect& shows = QRect())
     {
+        const QImage before = shows.isNull() ? QImage() : screen(shows);
         moveTo(from);
         xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
         for (int i = 1; i <= 10; ++i) {
@@ -250,6 +255,8 @@ protected:
             programRunLoop(80);
         }
         programRunLoop(300);
+        if (!shows.isNull())
+            EXPECT_TRUE(waitFor([&] { return screen(shows) != before; })) << "the drop shows before the button is let go";
         xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
@@ -260,10 +267,26 @@ protected:
                                                           QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         return found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
     }
+    // The window with the X server's input focus itself, where the next keys go: xdotool's plain answer
+    // looks from the focus for the nearest window a manager framed, which names a window that has gone
+    // or that never had the keyboard when the focus is on the manager's own window.
+    QString focusedWindow()
+    {
+        const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+        return focus.exitCode == 0 ? focus.output.trimmed() : QString();
+    }
     QString focusedTitle()
     {
-        const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
-        return focus.exitCode == 0 ? focus.output.trimmed() : QString();
+        const QString id = focusedWindow();
+        const ToolRun name = id.isEmpty() ? ToolRun() : runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
+        return name.exitCode == 0 ? name.output.trimmed() : QString();
+    }
+    // How many windows of the program show (its pop-ups among them).
+    int programWindows()
+    {
+        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                                  QString::number(program.processId())});
+        return found.exitCode == 0 ? int(found.output.split(u'\n', Qt::SkipEmptyParts).size()) : 0;
     }
     // The project window shows behind a box in front of it: mapped, and its own picture (not black)
     // where the box leaves it in sight.
@@ -501,12 +524,30 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // panel's button.
     key(QStringLiteral("ctrl+shift+i"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Import Assets"))) << context();
+    // The folder's path typed in the name field opens its completion list, which takes the keys while
+    // it shows (a row under the mouse is the one Return takes: the mouse goes out of its way); Return goes
+    // once it has shown (it comes when the folder has been read, under load after the keys that follow)
+    // and opens the folder, which empties the field.
+    const QString panel = window(QStringLiteral("Import Assets"));
+    const QRect panelFrame = frameOf(panel);
+    const QRect nameText(panelFrame.left() + 100, panelFrame.bottom() - 60, 160, 14);
+    const auto darkPixels = [&](const QRect& part) {
+        const QImage field = screen(part);
+        int dark = 0;
+        for (int y = 0; y < field.height(); ++y)
+            for (int x = 0; x < field.width(); ++x)
+                dark += qGray(field.pixel(x, y)) < 100;
+        return dark;
+    };
+    moveTo(at::awayFromPanels);
+    const int windows = programWindows();
     type(home.path() + u'/');
+    ASSERT_TRUE(waitFor([&] { return programWindows() > windows; })) << "the completion list; " << context();
     key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return darkPixels(nameText) < 30; })) << "the folder opened; " << context();
     key(QStringLiteral("shift+Tab"));
     type(QStringLiteral("Media"));
     shot(QStringLiteral("import-panel"));
-    const QString panel = window(QStringLiteral("Import Assets"));
     {
         const QRect frame = frameOf(panel);
         clickIn(panel, QPoint(frame.width(), frame.height()) + at::importButtonFromCorner);
@@ -586,7 +627,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
 
     // The voice-over dropped on the second audio row is the track's second audio stream.
     QImage row = screen(at::audioRow2);
-    drag(binRow(kVoiceRow), at::audioRow2.center());
+    drag(binRow(kVoiceRow), at::audioRow2.center(), at::audioRow2);
     ASSERT_TRUE(waitForChange(at::audioRow2, row)) << "the voice-over on the second audio row; " << context();
     // The subtitle script imported on the first subtitle row from its context menu.
     row = screen(at::subtitleRow1);
@@ -756,8 +797,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ::kill(pid_t(program.processId()), SIGSTOP);
     shot(QStringLiteral("build-rendering-transitions"));
     {
-        const ToolRun sheet = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-        const QRect frame = frameOf(sheet.output.trimmed());
+        const QRect frame = frameOf(focusedWindow());
         xdo({QStringLiteral("mousemove"), QString::number(frame.right() + at::sheetCancelFromCorner.x()),
              QString::number(frame.bottom() + at::sheetCancelFromCorner.y()), QStringLiteral("click"), QStringLiteral("1")});
     }

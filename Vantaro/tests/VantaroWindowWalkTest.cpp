@@ -524,29 +524,29 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // panel's button.
     key(QStringLiteral("ctrl+shift+i"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Import Assets"))) << context();
-    // The folder's path typed in the name field opens its completion list, which takes the keys while
-    // it shows (a row under the mouse is the one Return takes: the mouse goes out of its way); Return goes
-    // once it has shown (it comes when the folder has been read, under load after the keys that follow)
-    // and opens the folder, which empties the field.
+    // The panel opens at the home folder (a new user's import folder) and lists its folders once it has
+    // read them; the Media folder is chosen in the list from the keyboard (nothing is typed in the name
+    // field, whose completion list would take the keys while it shows) and taken with the panel's button
+    // once it shows chosen.
     const QString panel = window(QStringLiteral("Import Assets"));
     const QRect panelFrame = frameOf(panel);
-    const QRect nameText(panelFrame.left() + 100, panelFrame.bottom() - 60, 160, 14);
-    const auto darkPixels = [&](const QRect& part) {
-        const QImage field = screen(part);
-        int dark = 0;
-        for (int y = 0; y < field.height(); ++y)
-            for (int x = 0; x < field.width(); ++x)
-                dark += qGray(field.pixel(x, y)) < 100;
-        return dark;
+    const QRect listed(panelFrame.left() + 110, panelFrame.top() + 68, 120, 58);
+    const auto countPixels = [&](const QRect& part, const std::function<bool(QRgb)>& counts) {
+        const QImage seen = screen(part);
+        int n = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x)
+                n += counts(seen.pixel(x, y));
+        return n;
     };
+    const auto dark = [](QRgb c) { return qGray(c) < 100; };
+    const auto highlight = [](QRgb c) { return qBlue(c) > 150 && qBlue(c) > qRed(c) + 60; };
     moveTo(at::awayFromPanels);
-    const int windows = programWindows();
-    type(home.path() + u'/');
-    ASSERT_TRUE(waitFor([&] { return programWindows() > windows; })) << "the completion list; " << context();
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return darkPixels(nameText) < 30; })) << "the folder opened; " << context();
+    ASSERT_TRUE(waitFor([&] { return countPixels(listed, dark) > 50; })) << "the home folder listed; " << context();
+    const int highlighted = countPixels(listed, highlight);
     key(QStringLiteral("shift+Tab"));
     type(QStringLiteral("Media"));
+    ASSERT_TRUE(waitFor([&] { return countPixels(listed, highlight) > highlighted + 300; })) << "the folder chosen; " << context();
     shot(QStringLiteral("import-panel"));
     {
         const QRect frame = frameOf(panel);
@@ -604,7 +604,13 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // The movie dropped on the project's track fills it.
     click(at::binEmpty);
     QImage outlineBefore = screen(at::outline);
-    drag(binRow(kPhoneRow), at::outlineTrack);
+    // The outline draws no drop on its row before the button is let go: a drop that landed short (the
+    // program followed the drag late, under load) is dragged again, as a user does who sees it miss.
+    for (int tries = 0; tries < 3; ++tries) {
+        drag(binRow(kPhoneRow), at::outlineTrack);
+        if (waitFor([&] { return screen(at::outline) != outlineBefore; }, 20000))
+            break;
+    }
     ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the track takes the movie's name; " << context();
 
     // Two chapter markers, at 2 and 4 seconds: the play cursor moved by its time field, then

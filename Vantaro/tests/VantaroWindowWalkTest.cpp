@@ -997,6 +997,9 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_TRUE(waitForFocus(QStringLiteral("Walk"))) << "reopened with no change; " << context();
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Untitled"))) << context();
     shot(QStringLiteral("reopened"));
+    // Under openbox the reopened window has the X server's focus, yet its Quit was not taken in 2 runs
+    // of 3 until the window was clicked (docs/build.md): the user clicks it, as after the other panels.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Walk$"))));
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -10,7 +10,7 @@
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
 // windows are taken from each window's own corner, as the X server places its content. The walk runs
-// twice: on the bare server and under openbox (scripts/test-window-manager.txt), whose frame of the
+// on the bare server and, with VANTARO_TEST_WINDOW_MANAGER=openbox, under openbox, whose frame of the
 // project window lies off the screen above and left of the content the program puts at the screen's
 // corner.
 #include "ProgramWindowFixture.h"
@@ -997,8 +997,8 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_TRUE(waitForFocus(QStringLiteral("Walk"))) << "reopened with no change; " << context();
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Untitled"))) << context();
     shot(QStringLiteral("reopened"));
-    // Under openbox the reopened window has the X server's focus, yet its Quit was not taken in 2 runs
-    // of 3 until the window was clicked (docs/build.md): the user clicks it, as after the other panels.
+    // Under openbox the reopened window had the X server's focus, yet its Quit went untaken in 2 runs of
+    // 3 (docs/build.md): the user clicks it, as after the other panels.
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Walk$"))));
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();

@@ -136,6 +136,7 @@ function(vantaro_add_test_suite name)
     file(GENERATE OUTPUT ${include_file} CONTENT
 "set(vantaro_suite_program [==[$<TARGET_FILE:${name}>]==])
 set(vantaro_suite_costs [==[${PROJECT_SOURCE_DIR}/scripts/test-costs.txt]==])
+set(vantaro_suite_window_manager [==[${PROJECT_SOURCE_DIR}/scripts/test-window-manager.txt]==])
 set(vantaro_suite_grouping ${vantaro_grouping})
 include([==[${PROJECT_SOURCE_DIR}/cmake/VantaroTestSuites.cmake]==])
 ")

@@ -10,9 +10,12 @@
 # "<program>/<first suite>+<second suite>+…" (ctest -R finds a suite by its name either way).
 #
 # Set before inclusion: vantaro_suite_grouping (OFF: one suite per test), vantaro_suite_program (the test
-# program) and vantaro_suite_costs (a file of
+# program), vantaro_suite_costs (a file of
 # "<suite> <seconds> [<test slots>]" lines: the suites known to take long run first, each in a process of its own,
-# taking two test slots unless the line says otherwise; the others follow by size).
+# taking two test slots unless the line says otherwise; the others follow by size) and
+# vantaro_suite_window_manager (a file of "<program>/<suite>" lines: window suites that run a second time, alone,
+# under openbox on their program's private X server, as "<program>/Openbox/<suite>" with the label openbox; its
+# cost and slots are those of its own "Openbox/<suite>" line in the costs file, or else the suite's).
 # The list is kept beside the program and made again when the program, the costs or this file change.
 
 get_filename_component(vantaro_program_name "${vantaro_suite_program}" NAME)
@@ -26,7 +29,8 @@ endif()
 
 if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "${vantaro_listing}"
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${vantaro_listing}"
-   OR (EXISTS "${vantaro_suite_costs}" AND "${vantaro_suite_costs}" IS_NEWER_THAN "${vantaro_listing}"))
+   OR (EXISTS "${vantaro_suite_costs}" AND "${vantaro_suite_costs}" IS_NEWER_THAN "${vantaro_listing}")
+   OR (EXISTS "${vantaro_suite_window_manager}" AND "${vantaro_suite_window_manager}" IS_NEWER_THAN "${vantaro_listing}"))
   execute_process(COMMAND "${vantaro_suite_program}" --gtest_list_tests
                   OUTPUT_VARIABLE vantaro_out ERROR_VARIABLE vantaro_err RESULT_VARIABLE vantaro_rc TIMEOUT 120)
   if(NOT vantaro_rc EQUAL 0)
@@ -44,6 +48,17 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
         if(CMAKE_MATCH_4)
           set("vantaro_slots_${CMAKE_MATCH_1}" "${CMAKE_MATCH_4}")
         endif()
+      endif()
+    endforeach()
+  endif()
+
+  set(vantaro_framed_suites "")
+  if(EXISTS "${vantaro_suite_window_manager}")
+    file(STRINGS "${vantaro_suite_window_manager}" vantaro_framed_lines REGEX "^[^#]")
+    foreach(line IN LISTS vantaro_framed_lines)
+      string(STRIP "${line}" line)
+      if(line MATCHES "^${vantaro_program_name}/(.+)$")
+        list(APPEND vantaro_framed_suites "${CMAKE_MATCH_1}")
       endif()
     endforeach()
   endif()
@@ -67,7 +82,10 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   # the suites of the costs file are the long ones and take two slots (or the number its line gives: one for a
   # long suite that mostly waits), so that the busy ones do not pile up on the cores.
   macro(vantaro_add_suites_test names filter cases cost processors)
-    set(name "${vantaro_program_name}/${names}")
+    vantaro_add_test_entry("${vantaro_program_name}/${names}" "${filter}" ${cases} ${cost} ${processors}
+                           "ENVIRONMENT QT_QPA_PLATFORM=offscreen")
+  endmacro()
+  macro(vantaro_add_test_entry name filter cases cost processors environment)
     # A hang is what the time limit catches: the cases together, generously.
     math(EXPR timeout "600 + 300 * (${cases} - 1)")
     if(timeout GREATER 3600)
@@ -75,8 +93,25 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
     endif()
     string(APPEND vantaro_script
       "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${filter}]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen "
+      "set_tests_properties([==[${name}]==] PROPERTIES ${environment} "
       "TIMEOUT ${timeout} COST ${cost} PROCESSORS ${processors})\n")
+  endmacro()
+  # A suite's second run under openbox (VANTARO_TEST_WINDOW_MANAGER, read by the window-test main), costed
+  # by its own line in the costs file, else as the suite.
+  macro(vantaro_add_framed_test suite cases)
+    set(cost ${cases})
+    set(processors 1)
+    foreach(key "${suite}" "Openbox/${suite}")
+      if(DEFINED "vantaro_cost_${key}")
+        set(cost "${vantaro_cost_${key}}")
+        set(processors 2)
+      endif()
+      if(DEFINED "vantaro_slots_${key}")
+        set(processors "${vantaro_slots_${key}}")
+      endif()
+    endforeach()
+    vantaro_add_test_entry("${vantaro_program_name}/Openbox/${suite}" "${suite}.*" ${cases} ${cost} ${processors}
+      "ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;VANTARO_TEST_WINDOW_MANAGER=openbox]==] LABELS openbox")
   endmacro()
   macro(vantaro_flush_group)
     if(vantaro_group_size GREATER 0)
@@ -90,6 +125,11 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   endmacro()
   # Adds the suite read so far: alone when it is known to take long, otherwise to the group.
   macro(vantaro_flush_suite)
+    # (list(FIND): ctest reads this file without the policies of a project, IN_LIST among them.)
+    list(FIND vantaro_framed_suites "${vantaro_suite}" vantaro_framed)
+    if(vantaro_suite AND vantaro_count GREATER 0 AND vantaro_framed GREATER -1)
+      vantaro_add_framed_test("${vantaro_suite}" ${vantaro_count})
+    endif()
     if(vantaro_suite AND vantaro_count GREATER 0)
       if(DEFINED "vantaro_cost_${vantaro_suite}")
         set(vantaro_slots 2)

@@ -21,10 +21,11 @@ xvfb-run -a ctest --output-on-failure --parallel "$test_jobs" --timeout 600 "$@"
 # A second pass over the model and window suites with freed memory handed out again at once (the sanitizer's
 # quarantine off, as in an optimised build): something still registered under a dead object's address then
 # meets the next object made there (docs/architecture.md, "Observers and threads"). Skipped when the command
-# was given a selection of its own.
+# was given a selection of its own. The second runs under openbox are left out of it: they run the same
+# code as their suites' runs on the bare server.
 if [ "$#" -eq 0 ]; then
   reuse='^(KestraneTests|TarnelUITests|SolvaneUITests|VantaroUITests|LumivaneUITests)/'
   reuse+='|^TarnelTests/.*(DVD|Tarnelobject|MethodsFromInterfaceLayer|DSLDisk|VEZIProject)'
   VANTARO_REUSE_ADDRESSES=1 xvfb-run -a ctest --output-on-failure --parallel "$test_jobs" --timeout 600 \
-    -R "$reuse" -E 'ReusedAddresses'
+    -R "$reuse" -E 'ReusedAddresses|/Openbox/'
 fi

@@ -67,6 +67,11 @@ QString programTestOutputFolder()
     return QDir(dir).absolutePath();
 }
 
+bool programUnderWindowManager()
+{
+    return !qEnvironmentVariableIsEmpty("VANTARO_TEST_WINDOW_MANAGER");
+}
+
 namespace {
 class ProgramEncoderServers : public VEZIHostServices {
 public:

@@ -40,6 +40,11 @@ void programAcceptFirstLaunchDialog(int* shown = nullptr, int pictureShape = -1)
 // The folder the window tests leave their screenshots in (build/test-output).
 QString programTestOutputFolder();
 
+// Whether the test program runs under a window manager (the main starts it on the program's X server
+// when VANTARO_TEST_WINDOW_MANAGER names one): frames come a moment after a window shows, placement and
+// activation are the manager's.
+bool programUnderWindowManager();
+
 class ProgramWindowFixture : public ::testing::Test {
 protected:
     // A fresh user (configuration and data folders in home) launches the program with a new project.

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +85,13 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
     send(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
     send(bar, QEvent::MouseMove, from + QPoint(0, 80), Qt::LeftButton);
     EXPECT_TRUE(programWaitFor([&] { return !shown->isPlaying(); }, 5000)) << "paused while dragged";
+    // The window the tab now rides in shows, and a window manager frames it a moment later; a user's
+    // drag gives it that moment before the window comes near the edge (where its frame is what snaps).
+    auto* riding = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
+    ASSERT_NE(riding, nullptr) << "the torn tab rides in a window of its own";
+    QWindow* rider = riding->moduleWindow()->windowHandle();
+    ASSERT_TRUE(programWaitFor([&] { return rider->isExposed() && (!programUnderWindowManager() || !rider->frameMargins().isNull()); }))
+        << "the torn tab's window shows";
     send(bar, QEvent::MouseMove, away, Qt::LeftButton);
     programRunLoop(300);
     EXPECT_FALSE(shown->isPlaying()) << "still paused over empty space";

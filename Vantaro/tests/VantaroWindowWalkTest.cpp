@@ -10,8 +10,9 @@
 // The screen is the private server's 1600 x 1200 and the project window fills it with the basic
 // layout, so the places clicked below are those of that layout; the places in the program's smaller
 // windows are taken from each window's own corner, as the X server places its content. The walk runs
-// twice: on the bare server and under openbox, whose frame of the project window lies off the screen
-// above and left of the content the program puts at the screen's corner.
+// on the bare server and, with VANTARO_TEST_WINDOW_MANAGER=openbox, under openbox, whose frame of the
+// project window lies off the screen above and left of the content the program puts at the screen's
+// corner.
 #include "ProgramWindowFixture.h"
 
 #include "DataObjects/DVDProjectBundle.h"
@@ -64,6 +65,7 @@ ToolRun runTool(const QString& tool, const QStringList& args, int ms = 60000)
 namespace at {
 const QPoint toolbarGap(1000, 40);       // an empty part of the toolbar: gives the window the keyboard
 const QPoint binEmpty(1000, 450);        // below the assets bin's rows
+const QPoint awayFromPanels(1500, 1100); // the viewer's corner, where no panel or list of the program opens
 const QPoint binNameHeader(830, 105);    // the bin's Name column heading
 constexpr int binTypeColumn = 1100;      // a row of the bin is pressed here, away from its name
 constexpr int binRow0 = 123;             // the first row of the bin; each further row 18 below
@@ -115,12 +117,7 @@ const QPoint formatCancel(550, 582);
 const QPoint sheetCancelFromCorner(-52, -23); // the progress sheet's Cancel, from its lower right
 } // namespace at
 
-// The window manager the walk runs under: none (the windows where the program puts them, the focus
-// where the toolkit sets it) or openbox (frames, its own placement and focus), started on the test's
-// own X server before the program.
-enum class WindowManager { None, Openbox };
-
-class ProgramWindowWalk : public ::testing::TestWithParam<WindowManager> {
+class ProgramWindowWalk : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -129,8 +126,6 @@ protected:
         for (const char* tool : {"xdotool", "xwininfo", "ffmpeg", "lsdvd", "isoinfo"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
-        if (GetParam() == WindowManager::Openbox)
-            ASSERT_NO_FATAL_FAILURE(startWindowManager());
 #ifndef SOLVANE_DVDNAV_PLAY
         GTEST_SKIP() << "the libdvdnav player is not built (libdvdnav is not installed)";
 #endif
@@ -143,8 +138,7 @@ protected:
         media = home.filePath(QStringLiteral("Media"));
         QDir().mkpath(media);
         QDir().mkpath(home.filePath(QStringLiteral("Disc")));
-        shots = programTestOutputFolder() + (GetParam() == WindowManager::Openbox ? QStringLiteral("/window-walk-openbox")
-                                                                                  : QStringLiteral("/window-walk"));
+        shots = programTestOutputFolder() + (programUnderWindowManager() ? QStringLiteral("/window-walk-openbox") : QStringLiteral("/window-walk"));
         QDir(shots).removeRecursively();
         QDir().mkpath(shots);
     }
@@ -158,42 +152,6 @@ protected:
             ::kill(pid_t(program.processId()), SIGKILL);
             program.waitForFinished(20000);
         }
-        if (windowManager.state() != QProcess::NotRunning) {
-            windowManager.terminate();
-            if (!windowManager.waitForFinished(10000)) {
-                windowManager.kill();
-                windowManager.waitForFinished(10000);
-            }
-        }
-    }
-
-    // Openbox on this test's X server, with its stock settings (the test's configuration folder has
-    // none of its own), ready once the root window names it as the window manager.
-    void startWindowManager()
-    {
-        // Not yet a walk that passes every time: under openbox the keyboard now and then stays with a
-        // box that has gone (the format's result box, the reopened project's Quit), 2 runs in 9.
-        if (!qEnvironmentVariableIsSet("VANTARO_WALK_UNDER_OPENBOX"))
-            GTEST_SKIP() << "the walk under openbox runs when VANTARO_WALK_UNDER_OPENBOX is set";
-        for (const char* tool : {"openbox", "xprop"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
-        windowManager.setProcessChannelMode(QProcess::MergedChannels);
-        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(windowManager.waitForStarted(30000));
-        const auto managing = [] {
-            const ToolRun root = runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            const QString check = root.output.section(u'#', 1).trimmed();
-            if (root.exitCode != 0 || check.isEmpty())
-                return false;
-            const ToolRun name = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), check, QStringLiteral("_NET_WM_NAME")});
-            return name.output.contains(QLatin1String("\"Openbox\""));
-        };
-        QElapsedTimer t;
-        t.start();
-        while (!managing() && windowManager.state() != QProcess::NotRunning && t.elapsed() < kLongWait)
-            programRunLoop(100);
-        ASSERT_TRUE(managing()) << "openbox manages no windows: " << windowManager.readAll().toStdString();
     }
 
     // The program starts as a user starts it, with this test's home as the user's.
@@ -284,8 +242,12 @@ protected:
              QStringLiteral("keyup"), QStringLiteral("shift")});
     }
     // Presses at from, moves to to in steps (the drag starts after the first few) and lets go.
-    void drag(const QPoint& from, const QPoint& to)
+    // With shows, a part of the screen where the target draws the drop it would take (a drop shadow), the
+    // button is let go only once it shows there, as a user lets go of what they see land: the drop lands
+    // where the program last followed the drag, and under load it follows the mouse late.
+    void drag(const QPoint& from, const QPoint& to, const QRect& shows = QRect())
     {
+        const QImage before = shows.isNull() ? QImage() : screen(shows);
         moveTo(from);
         xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
         for (int i = 1; i <= 10; ++i) {
@@ -293,6 +255,8 @@ protected:
             programRunLoop(80);
         }
         programRunLoop(300);
+        if (!shows.isNull())
+            EXPECT_TRUE(waitFor([&] { return screen(shows) != before; })) << "the drop shows before the button is let go";
         xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
@@ -303,10 +267,26 @@ protected:
                                                           QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         return found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
     }
+    // The window with the X server's input focus itself, where the next keys go: xdotool's plain answer
+    // looks from the focus for the nearest window a manager framed, which names a window that has gone
+    // or that never had the keyboard when the focus is on the manager's own window.
+    QString focusedWindow()
+    {
+        const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+        return focus.exitCode == 0 ? focus.output.trimmed() : QString();
+    }
     QString focusedTitle()
     {
-        const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
-        return focus.exitCode == 0 ? focus.output.trimmed() : QString();
+        const QString id = focusedWindow();
+        const ToolRun name = id.isEmpty() ? ToolRun() : runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
+        return name.exitCode == 0 ? name.output.trimmed() : QString();
+    }
+    // How many windows of the program show (its pop-ups among them).
+    int programWindows()
+    {
+        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                                  QString::number(program.processId())});
+        return found.exitCode == 0 ? int(found.output.split(u'\n', Qt::SkipEmptyParts).size()) : 0;
     }
     // The project window shows behind a box in front of it: mapped, and its own picture (not black)
     // where the box leaves it in sight.
@@ -453,7 +433,6 @@ protected:
     int shotCount = 0;
     QProcess program;
     QString output;
-    QProcess windowManager;
 };
 
 // The pixels of a part of a picture that are light grey or white (a text's, on a dark or blue ground).
@@ -522,7 +501,7 @@ char dominant(QRgb c)
 
 } // namespace
 
-TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
+TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged)
 {
     ASSERT_NO_FATAL_FAILURE(makeMedia());
     ASSERT_NO_FATAL_FAILURE(start());
@@ -545,12 +524,30 @@ TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // panel's button.
     key(QStringLiteral("ctrl+shift+i"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Import Assets"))) << context();
-    type(home.path() + u'/');
-    key(QStringLiteral("Return"));
+    // The panel opens at the home folder (a new user's import folder) and lists its folders once it has
+    // read them; the Media folder is chosen in the list from the keyboard (nothing is typed in the name
+    // field, whose completion list would take the keys while it shows) and taken with the panel's button
+    // once it shows chosen.
+    const QString panel = window(QStringLiteral("Import Assets"));
+    const QRect panelFrame = frameOf(panel);
+    const QRect listed(panelFrame.left() + 110, panelFrame.top() + 68, 120, 58);
+    const auto countPixels = [&](const QRect& part, const std::function<bool(QRgb)>& counts) {
+        const QImage seen = screen(part);
+        int n = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x)
+                n += counts(seen.pixel(x, y));
+        return n;
+    };
+    const auto dark = [](QRgb c) { return qGray(c) < 100; };
+    const auto highlight = [](QRgb c) { return qBlue(c) > 150 && qBlue(c) > qRed(c) + 60; };
+    moveTo(at::awayFromPanels);
+    ASSERT_TRUE(waitFor([&] { return countPixels(listed, dark) > 50; })) << "the home folder listed; " << context();
+    const int highlighted = countPixels(listed, highlight);
     key(QStringLiteral("shift+Tab"));
     type(QStringLiteral("Media"));
+    ASSERT_TRUE(waitFor([&] { return countPixels(listed, highlight) > highlighted + 300; })) << "the folder chosen; " << context();
     shot(QStringLiteral("import-panel"));
-    const QString panel = window(QStringLiteral("Import Assets"));
     {
         const QRect frame = frameOf(panel);
         clickIn(panel, QPoint(frame.width(), frame.height()) + at::importButtonFromCorner);
@@ -607,7 +604,13 @@ TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // The movie dropped on the project's track fills it.
     click(at::binEmpty);
     QImage outlineBefore = screen(at::outline);
-    drag(binRow(kPhoneRow), at::outlineTrack);
+    // The outline draws no drop on its row before the button is let go: a drop that landed short (the
+    // program followed the drag late, under load) is dragged again, as a user does who sees it miss.
+    for (int tries = 0; tries < 3; ++tries) {
+        drag(binRow(kPhoneRow), at::outlineTrack);
+        if (waitFor([&] { return screen(at::outline) != outlineBefore; }, 20000))
+            break;
+    }
     ASSERT_TRUE(waitForChange(at::outline, outlineBefore)) << "the track takes the movie's name; " << context();
 
     // Two chapter markers, at 2 and 4 seconds: the play cursor moved by its time field, then
@@ -630,7 +633,7 @@ TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
 
     // The voice-over dropped on the second audio row is the track's second audio stream.
     QImage row = screen(at::audioRow2);
-    drag(binRow(kVoiceRow), at::audioRow2.center());
+    drag(binRow(kVoiceRow), at::audioRow2.center(), at::audioRow2);
     ASSERT_TRUE(waitForChange(at::audioRow2, row)) << "the voice-over on the second audio row; " << context();
     // The subtitle script imported on the first subtitle row from its context menu.
     row = screen(at::subtitleRow1);
@@ -800,8 +803,7 @@ TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ::kill(pid_t(program.processId()), SIGSTOP);
     shot(QStringLiteral("build-rendering-transitions"));
     {
-        const ToolRun sheet = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-        const QRect frame = frameOf(sheet.output.trimmed());
+        const QRect frame = frameOf(focusedWindow());
         xdo({QStringLiteral("mousemove"), QString::number(frame.right() + at::sheetCancelFromCorner.x()),
              QString::number(frame.bottom() + at::sheetCancelFromCorner.y()), QStringLiteral("click"), QStringLiteral("1")});
     }
@@ -995,6 +997,9 @@ TEST_P(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_TRUE(waitForFocus(QStringLiteral("Walk"))) << "reopened with no change; " << context();
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Untitled"))) << context();
     shot(QStringLiteral("reopened"));
+    // Under openbox the reopened window had the X server's focus, yet its Quit went untaken in 2 runs of
+    // 3 (docs/build.md): the user clicks it, as after the other panels.
+    ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Walk$"))));
     key(QStringLiteral("ctrl+q"));
     ASSERT_TRUE(waitForExit()) << "Quit asked something; " << context();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -1024,7 +1029,7 @@ int slideshowNames(const QVariant& value)
 
 } // namespace
 
-TEST_P(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
+TEST_F(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunchAndSavedOnlyWhenTheAuthorSaves)
 {
     // Copies every second, so that the test need not wait the minute a user's copies wait.
     const QString config = home.filePath(QStringLiteral(".config/Vantaro"));
@@ -1110,8 +1115,3 @@ TEST_P(ProgramWindowWalk, UnsavedWorkKilledWithTheProgramIsOfferedAtTheNextLaunc
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(assertionLines().isEmpty()) << assertionLines().join(u'\n').toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(NoWindowManager, ProgramWindowWalk, ::testing::Values(WindowManager::None),
-                         [](const auto&) { return std::string("Bare"); });
-INSTANTIATE_TEST_SUITE_P(Openbox, ProgramWindowWalk, ::testing::Values(WindowManager::Openbox),
-                         [](const auto&) { return std::string("Framed"); });

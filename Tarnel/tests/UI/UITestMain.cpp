@@ -1,15 +1,20 @@
 // Window tests need one application object for the whole run. Each run starts a private Xvfb
 // server of its own when one is installed, so tests running side by side never take keyboard focus
 // or window activation from each other; under a given display otherwise, and without any they fall
-// back to the offscreen platform. The user defaults of a run are its own.
+// back to the offscreen platform. The user defaults of a run are its own. With
+// VANTARO_TEST_WINDOW_MANAGER=openbox the private server runs openbox (frames, its own placement and
+// focus, as on a user's desktop) before the first window opens; the run fails when it cannot.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -110,6 +115,69 @@ private:
     pid_t m_pid = 0;
 };
 
+// The window manager a run asks for on its private server, started with its stock settings (a
+// configuration folder of its own, empty) and ready once the root window names the window it checks
+// with; it ends with this process.
+class PrivateWindowManager {
+public:
+    // An empty string when the manager runs, else why it does not.
+    std::string start(const std::string& name, const std::string& configFolder)
+    {
+        if (name != "openbox")
+            return "VANTARO_TEST_WINDOW_MANAGER names " + name + "; only openbox is known";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::closefrom(3);
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+            ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
+            ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (m_pid < 0) {
+            m_pid = 0;
+            return "openbox could not be started";
+        }
+        for (int i = 0; i < 600; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "openbox is not installed" : "openbox ended at its start";
+            }
+            if (managing())
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "openbox did not take the display within a minute";
+    }
+
+    ~PrivateWindowManager()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+
+private:
+    // Whether the root window names a supporting window (xprop, which the window tests use as well).
+    static bool managing()
+    {
+        FILE* out = ::popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+        if (!out)
+            return false;
+        char line[256] = {};
+        const bool named = std::fgets(line, sizeof line, out) && std::strstr(line, "window id #");
+        ::pclose(out);
+        return named;
+    }
+
+    pid_t m_pid = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +191,16 @@ int main(int argc, char** argv)
     const bool own = !listing && !qEnvironmentVariableIsSet("VANTARO_SHARED_DISPLAY") && display.start();
     qputenv("QT_QPA_PLATFORM", own || haveLocalDisplay() ? "xcb" : "offscreen");
     QTemporaryDir home;
+    PrivateWindowManager windowManager;
+    const QByteArray wanted = qgetenv("VANTARO_TEST_WINDOW_MANAGER");
+    if (!listing && !wanted.isEmpty()) {
+        const std::string failed = own ? windowManager.start(wanted.toStdString(), home.filePath(QStringLiteral("wm")).toStdString())
+                                       : std::string("a window manager runs only on a private X server");
+        if (!failed.empty()) {
+            std::fprintf(stderr, "VANTARO_TEST_WINDOW_MANAGER=%s: %s\n", wanted.constData(), failed.c_str());
+            return 1;
+        }
+    }
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     int result = 0;
     {

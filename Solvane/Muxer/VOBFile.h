@@ -391,15 +391,18 @@ private:
     uint64_t m_nSeqEndTime = 0;
     uint8_t m_bVideoPacketWritten = 0;
     CVOBFileSet m_Files; // the first file and its continuations
-    // Per angle, the video source bytes read ahead from the angle's asset: packets take 2 KB at a
-    // time, and a read of the source per packet cost a system call and the asset's bookkeeping.
-    struct VideoReadAhead {
+    // Source bytes read ahead, per angle from the angle's video asset and per stream from the
+    // stream's audio asset: packets take 2 KB at a time, and a read of the source per packet cost a
+    // system call and the asset's bookkeeping (an audio stream's a pack a few hundred bytes of a
+    // second's sound apart).
+    struct SourceReadAhead {
         const void* asset = nullptr;
         uint64_t start = 0;
         uint64_t size = 0;
         std::vector<uint8_t> bytes;
     };
-    VideoReadAhead m_VideoReadAhead[MAX_NUM_ANGLES];
+    SourceReadAhead m_VideoReadAhead[MAX_NUM_ANGLES];
+    SourceReadAhead m_AudioReadAhead[MAX_NUM_AUDIO];
     uint32_t m_nVOBUStartLBN = 0;
     uint8_t m_bSaveNonVideoPacks = 1;
     uint64_t m_nCurrPackClock = 0;

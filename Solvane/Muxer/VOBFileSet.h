@@ -90,7 +90,10 @@ private:
     void Queue(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
     // The gathered bytes handed over as one write; the gathering goes on in a spare buffer.
     void HandOver();
-    void Push(PendingWrite&& write);
+    // wake: an idle writer starts on it at once. The small patches behind the gathered bytes
+    // wait for the next megabyte (or the flush): a wake for each of them woke the writer a few
+    // thousand times a title, each time taking the processor from the packing.
+    void Push(PendingWrite&& write, bool wake);
     // Waits until every handed write is made.
     void Drain();
     // Throws 29 once for a failed write of the thread.
@@ -104,6 +107,7 @@ private:
     std::vector<std::vector<uint8_t>> m_Spare;
     size_t m_PendingBytes = 0;
     bool m_Writing = false;
+    bool m_WriterIdle = false; // waiting for a wake
     bool m_StopWriter = false;
     bool m_WriteFailed = false;
 };

@@ -82,7 +82,7 @@ int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t posit
     MuxerAssertOrThrow(asset, kVOBPacketsSource);
     MuxerAssertOrThrow(uint64_t(index) + count <= kPackSize, kVOBPacketsSource);
     constexpr uint64_t kReadAhead = 512 * 1024;
-    VideoReadAhead& ahead = m_VideoReadAhead[angle];
+    SourceReadAhead& ahead = m_VideoReadAhead[angle];
     if (count && (ahead.asset != asset || position < ahead.start || position + count > ahead.start + ahead.size)) {
         // What the source holds from here on, up to the read-ahead size: a short read at the
         // source's end is kept, and only a packet that needs more than it holds fails.
@@ -471,10 +471,29 @@ void CVOBFile::ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t coun
     }
     DVDAudioAsset* audio = AudioAt(m_pMuxer->m_AudioAssetList, stream);
     MuxerAssertOrThrow(audio, kVOBPacketsSource);
-    uint64_t got = 0;
-    if (audio->read(destination, count, m_pMuxer->m_nAudSrcFilePos[stream], &got) != 0 || got != count)
-        m_pMuxer->ThrowShortSourceRead(AUDIO_INPUTFILE_READ_ERR, audio, m_pMuxer->m_nAudSrcFilePos[stream] + got,
-                                       m_pMuxer->m_AAUList[stream].pts);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
+    const uint64_t position = m_pMuxer->m_nAudSrcFilePos[stream];
+    constexpr uint64_t kReadAhead = 64 * 1024;
+    SourceReadAhead& ahead = m_AudioReadAhead[stream];
+    if (ahead.asset != audio || position < ahead.start || position + count > ahead.start + ahead.size) {
+        ahead.bytes.resize(std::max<uint64_t>(kReadAhead, count));
+        uint64_t got = 0;
+        audio->read(ahead.bytes.data(), ahead.bytes.size(), position, &got);
+        ahead.asset = audio;
+        ahead.start = position;
+        ahead.size = std::min<uint64_t>(got, ahead.bytes.size());
+    }
+    if (ahead.size < position - ahead.start + count) {
+        // Less than the packet needs (the source's end, or a read that failed on the way): the
+        // packet's own read, so that it fails where and as it did.
+        ahead.asset = nullptr;
+        uint64_t got = 0;
+        if (audio->read(destination, count, position, &got) != 0 || got != count)
+            m_pMuxer->ThrowShortSourceRead(AUDIO_INPUTFILE_READ_ERR, audio, position + got,
+                                           m_pMuxer->m_AAUList[stream].pts);
+    } else {
+        std::memcpy(destination, ahead.bytes.data() + (position - ahead.start), count);
+    }
     m_pMuxer->m_nAudSrcFilePos[stream] += count;
 }
 

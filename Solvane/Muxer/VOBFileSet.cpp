@@ -210,6 +210,8 @@ void CVOBFileSet::WriterLoop()
         } catch (const CStdException&) {
             failed = true;
         }
+        if (!failed)
+            StartWriteBack(write);
         lock.lock();
         m_Writing = false;
         m_PendingBytes -= std::min(m_PendingBytes, write.bytes.size());
@@ -225,6 +227,25 @@ void CVOBFileSet::WriterLoop()
         }
         m_WriteDone.notify_all();
     }
+}
+
+void CVOBFileSet::StartWriteBack(const PendingWrite& write)
+{
+    // The megabytes are written one after another: every few of them go to the disk while the
+    // session packs on. A patch behind them changes bytes already on their way.
+    const uint64_t end = write.position + write.bytes.size();
+    if (write.file != m_WriteBackFile || write.position < m_WriteBackFrom || write.position > m_WriteBackTo) {
+        if (write.bytes.size() < kGatherSize)
+            return;
+        m_WriteBackFile = write.file;
+        m_WriteBackFrom = write.position;
+        m_WriteBackTo = write.position;
+    }
+    m_WriteBackTo = std::max(m_WriteBackTo, end);
+    if (m_WriteBackTo - m_WriteBackFrom < kWriteBackSize)
+        return;
+    write.file->StartWriteBack(m_WriteBackFrom, m_WriteBackTo - m_WriteBackFrom);
+    m_WriteBackFrom = m_WriteBackTo;
 }
 
 CStdFile* CVOBFileSet::CreateNewVOBFile(const char* path)

@@ -99,6 +99,14 @@ private:
     // Throws 29 once for a failed write of the thread.
     void ThrowIfWriteFailed();
     void WriterLoop();
+    // The writing thread's writes of gathered megabytes start their way to the disk every
+    // kWriteBackSize bytes: a title's gigabytes otherwise waited in the page cache for the sync
+    // after the build (seconds of a title's build, in which the disk had been idle while it ran).
+    static constexpr uint64_t kWriteBackSize = 8 * kGatherSize;
+    void StartWriteBack(const PendingWrite& write);
+    const CStdFile* m_WriteBackFile = nullptr;
+    uint64_t m_WriteBackFrom = 0;
+    uint64_t m_WriteBackTo = 0;
     std::thread m_Writer;
     std::mutex m_WriteMutex;
     std::condition_variable m_WriteWake; // a write handed over, or the end

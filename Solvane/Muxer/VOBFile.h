@@ -23,6 +23,7 @@
 #include <vector>
 
 class CDVDMuxer;
+class DVDAsset;
 class CStdFile;
 struct PACK_DATA_ADDR_STRUCT;
 
@@ -396,10 +397,19 @@ private:
     // system call and the asset's bookkeeping (an audio stream's a pack a few hundred bytes of a
     // second's sound apart).
     struct SourceReadAhead {
-        const void* asset = nullptr;
+        const DVDAsset* asset = nullptr;
         uint64_t start = 0;
         uint64_t size = 0;
         std::vector<uint8_t> bytes;
+
+        bool Holds(const DVDAsset* source, uint64_t position, uint64_t count) const
+        {
+            return source == asset && position >= start && position + count <= start + size;
+        }
+        // What the source holds from position on, up to `ahead` bytes (count at least asked): a
+        // short read at the source's end is kept, and only a packet that needs more than it holds
+        // fails (its reader's choice how).
+        void Fill(DVDAsset& source, uint64_t position, uint64_t count, uint64_t ahead);
     };
     SourceReadAhead m_VideoReadAhead[MAX_NUM_ANGLES];
     SourceReadAhead m_AudioReadAhead[MAX_NUM_AUDIO];

@@ -55,6 +55,12 @@ uint32_t CDVDMapper::BuildMap(const DVDCompileProject* dvdObjects, uint8_t full,
     if (dvdObjects->numVideoTitleSets() > kMaxVTS)
         return COMP_TOO_MANY_MOVIES_ERR;
     mNumVTSs = dvdObjects->numVideoTitleSets();
+    // Each title set's track, read once: the title tables ask for it hundreds of times a build, three
+    // questions of the project each.
+    for (uint32_t v = 0; v < mNumVTSs; ++v) {
+        const DVDOID set = dvdObjects->videoTitleSetAtIndex(v);
+        mVTSTrack[v] = dvdObjects->numVideoTitleSetTracks(set) ? dvdObjects->videoTitleSetTrackID(set, 0) : 0;
+    }
     mNumDiskScripts = dvdObjects->getNumDiskScripts();
     mNumDiskMenus = dvdObjects->getNumDiskMenus();
     if (mNumDiskMenus) {
@@ -314,8 +320,7 @@ DVDOID CDVDMapper::GetTrackIDForVTS(uint8_t vts) const
     TSAssert(vts < mNumVTSs && "vtsNum < mNumVTSs");
     if (vts >= mNumVTSs || !mDVDObjects)
         return 0;
-    const DVDOID set = mDVDObjects->videoTitleSetAtIndex(vts);
-    return mDVDObjects->numVideoTitleSetTracks(set) ? mDVDObjects->videoTitleSetTrackID(set, 0) : 0;
+    return mVTSTrack[vts];
 }
 
 bool CDVDMapper::TitleObjects(uint16_t title, uint16_t* vts, uint16_t* playlist, DVDOID* track, DVDOID* story) const

@@ -318,6 +318,7 @@ private:
 
     const DVDCompileProject* mDVDObjects = nullptr;
     uint32_t mNumVTSs = 0;
+    DVDOID mVTSTrack[kMaxVTS] = {}; // each title set's track, as BuildMap found it
     uint32_t mNumTitles = 0;
     uint32_t mTotalCmdSeqs = 0;
     uint32_t mNumDiskScripts = 0;

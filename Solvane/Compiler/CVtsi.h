@@ -89,6 +89,15 @@ public:
     static uint32_t GetVirtSubtitleTrackProps(const DVDCompileProject* client, DVDOID trackID, uint32_t k,
                                               uint16_t& language, uint8_t& pos4x3, uint8_t& posWide,
                                               uint8_t& posLetterbox, uint8_t& posPanScan);
+    // The same for every virtual stream k whose bit is set in `which` (the others stay 0), with one
+    // read of the track's streams: one stream at a time read them all again for each k (five
+    // questions of the project per stream, 5,000 for a title of 32 streams).
+    struct VirtSubtitleTrack {
+        uint16_t language = 0;
+        uint8_t positions[4] = {}; // 4:3, wide, letterbox, pan-scan
+    };
+    static std::vector<VirtSubtitleTrack> GetVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID,
+                                                                uint32_t which);
     // COMP_SUBPICTURE_NUMBER_CLASH_ERR with the decode number when two used streams claim one number in
     // one applicable mode, else 0.
     static uint32_t CheckVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID, uint32_t* number);

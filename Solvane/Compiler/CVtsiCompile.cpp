@@ -100,6 +100,32 @@ uint32_t CVtsi::GetNumVirtSubtitleTracks(const DVDCompileProject* client, DVDOID
     return largest;
 }
 
+namespace {
+
+// Virtual stream k of the used streams: its position in each mode that applies and the language of
+// the first stream shown as it.
+CVtsi::VirtSubtitleTrack VirtTrackOf(const DVDCompileProject* client, const std::vector<UsedSubtitleStream>& streams,
+                                     const DisplayModes& modes, uint32_t k)
+{
+    CVtsi::VirtSubtitleTrack track;
+    size_t smallest = streams.size();
+    for (int m = 0; m < 4; ++m) {
+        if (!modes.applies[m])
+            continue;
+        for (size_t i = 0; i < streams.size(); ++i)
+            if (streams[i].decode[m] == k + 1) {
+                track.positions[m] = uint8_t(i);
+                smallest = std::min(smallest, i);
+                break;
+            }
+    }
+    if (smallest < streams.size())
+        track.language = client->getStreamLanguage(streams[smallest].id);
+    return track;
+}
+
+} // namespace
+
 uint32_t CVtsi::GetVirtSubtitleTrackProps(const DVDCompileProject* client, DVDOID trackID, uint32_t k,
                                           uint16_t& language, uint8_t& pos4x3, uint8_t& posWide,
                                           uint8_t& posLetterbox, uint8_t& posPanScan)
@@ -109,22 +135,27 @@ uint32_t CVtsi::GetVirtSubtitleTrackProps(const DVDCompileProject* client, DVDOI
     if (!client || !trackID)
         return kCVtsiCompilePrecondition;
     const DisplayModes modes = ModesOfAspectRatio(client->getTrackAspectRatio(trackID));
-    const std::vector<UsedSubtitleStream> streams = UsedSubtitleStreams(client, trackID);
-    uint8_t* positions[4] = {&pos4x3, &posWide, &posLetterbox, &posPanScan};
-    size_t smallest = streams.size();
-    for (int m = 0; m < 4; ++m) {
-        if (!modes.applies[m])
-            continue;
-        for (size_t i = 0; i < streams.size(); ++i)
-            if (streams[i].decode[m] == k + 1) {
-                *positions[m] = uint8_t(i);
-                smallest = std::min(smallest, i);
-                break;
-            }
-    }
-    if (smallest < streams.size())
-        language = client->getStreamLanguage(streams[smallest].id);
+    const VirtSubtitleTrack track = VirtTrackOf(client, UsedSubtitleStreams(client, trackID), modes, k);
+    language = track.language;
+    pos4x3 = track.positions[0];
+    posWide = track.positions[1];
+    posLetterbox = track.positions[2];
+    posPanScan = track.positions[3];
     return 0;
+}
+
+std::vector<CVtsi::VirtSubtitleTrack> CVtsi::GetVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID,
+                                                                   uint32_t which)
+{
+    std::vector<VirtSubtitleTrack> tracks(32);
+    if (!client || !trackID || !which)
+        return tracks;
+    const DisplayModes modes = ModesOfAspectRatio(client->getTrackAspectRatio(trackID));
+    const std::vector<UsedSubtitleStream> streams = UsedSubtitleStreams(client, trackID);
+    for (uint32_t k = 0; k < 32; ++k)
+        if (which & (1u << k))
+            tracks[k] = VirtTrackOf(client, streams, modes, k);
+    return tracks;
 }
 
 uint32_t CVtsi::CheckVirtSubtitleTracks(const DVDCompileProject* client, DVDOID trackID, uint32_t* number)

@@ -87,14 +87,15 @@ template <class Mat, class PGCI>
 void SetupTitleSubpictures(const DVDCompileProject* client, DVDOID track, uint8_t numSubpictures, uint32_t flags,
                            Mat& mat, PGCI& pgc, uint16_t noLanguage)
 {
+    const uint32_t included = numSubpictures >= 32 ? flags : flags & ((1u << numSubpictures) - 1);
+    const std::vector<CVtsi::VirtSubtitleTrack> tracks = CVtsi::GetVirtSubtitleTracks(client, track, included);
     for (uint32_t k = 0; k < numSubpictures && k < 32; ++k) {
         if (!(flags & (1u << k)))
             continue;
-        uint16_t language = 0;
-        uint8_t pos[4] = {};
-        CVtsi::GetVirtSubtitleTrackProps(client, track, k, language, pos[0], pos[1], pos[2], pos[3]);
-        mat.SetVTSSubTitleTrackLanguage(uint8_t(k), language ? language : noLanguage);
-        pgc.SetSubTitleTrackStreamNumber(uint8_t(k), pos[0], pos[1], pos[2], pos[3]);
+        const CVtsi::VirtSubtitleTrack& virt = tracks[k];
+        mat.SetVTSSubTitleTrackLanguage(uint8_t(k), virt.language ? virt.language : noLanguage);
+        pgc.SetSubTitleTrackStreamNumber(uint8_t(k), virt.positions[0], virt.positions[1], virt.positions[2],
+                                         virt.positions[3]);
     }
 }
 

@@ -225,17 +225,20 @@ uint64_t SubPicUrgentFrom(const Queue& queue, double muxRate, uint64_t noTime, s
     uint64_t from = noTime;
     uint64_t packs = 0;
     uint32_t streamPacks[32] = {};
+    // The most packs of one stream so far: a stream's count only grows, so its waits are those of
+    // the largest count (rather than a look at every stream at every time).
+    uint32_t mostPacks = 0;
     size_t counted = 0;
     for (auto it = queue.begin(); it != queue.end() && counted < horizon;) {
         const uint64_t time = it->first;
         for (; it != queue.end() && uint64_t(it->first) == time; ++it, ++counted) {
             const uint32_t p = SubPicPacksLeft(it->second->dataSize, it->second->writtenBytes);
             packs += p;
-            streamPacks[it->second->streamNum & 31] += p;
+            uint32_t& n = streamPacks[it->second->streamNum & 31];
+            n += p;
+            mostPacks = std::max(mostPacks, n);
         }
-        uint64_t waits = 0;
-        for (uint32_t n : streamPacks)
-            waits = std::max<uint64_t>(waits, n > 10 ? (n - 1) / 10 : 0);
+        const uint64_t waits = mostPacks > 10 ? (mostPacks - 1) / 10 : 0;
         const uint64_t lead = SubPicLeadTicks90(packs, waits, muxRate);
         from = std::min(from, lead >= time ? 0 : time - lead);
     }

@@ -23,6 +23,7 @@
 #include <vector>
 
 class CDVDMuxer;
+class DVDAsset;
 class CStdFile;
 struct PACK_DATA_ADDR_STRUCT;
 
@@ -391,15 +392,27 @@ private:
     uint64_t m_nSeqEndTime = 0;
     uint8_t m_bVideoPacketWritten = 0;
     CVOBFileSet m_Files; // the first file and its continuations
-    // Per angle, the video source bytes read ahead from the angle's asset: packets take 2 KB at a
-    // time, and a read of the source per packet cost a system call and the asset's bookkeeping.
-    struct VideoReadAhead {
-        const void* asset = nullptr;
+    // Source bytes read ahead, per angle from the angle's video asset and per stream from the
+    // stream's audio asset: packets take 2 KB at a time, and a read of the source per packet cost a
+    // system call and the asset's bookkeeping (an audio stream's a pack a few hundred bytes of a
+    // second's sound apart).
+    struct SourceReadAhead {
+        const DVDAsset* asset = nullptr;
         uint64_t start = 0;
         uint64_t size = 0;
         std::vector<uint8_t> bytes;
+
+        bool Holds(const DVDAsset* source, uint64_t position, uint64_t count) const
+        {
+            return source == asset && position >= start && position + count <= start + size;
+        }
+        // What the source holds from position on, up to `ahead` bytes (count at least asked): a
+        // short read at the source's end is kept, and only a packet that needs more than it holds
+        // fails (its reader's choice how).
+        void Fill(DVDAsset& source, uint64_t position, uint64_t count, uint64_t ahead);
     };
-    VideoReadAhead m_VideoReadAhead[MAX_NUM_ANGLES];
+    SourceReadAhead m_VideoReadAhead[MAX_NUM_ANGLES];
+    SourceReadAhead m_AudioReadAhead[MAX_NUM_AUDIO];
     uint32_t m_nVOBUStartLBN = 0;
     uint8_t m_bSaveNonVideoPacks = 1;
     uint64_t m_nCurrPackClock = 0;

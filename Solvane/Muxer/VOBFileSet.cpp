@@ -127,7 +127,7 @@ void CVOBFileSet::HandOver()
     }
     m_Gathered.clear();
     m_Gathered.reserve(kGatherSize);
-    Push(std::move(write));
+    Push(std::move(write), true);
 }
 
 void CVOBFileSet::Queue(CStdFile* file, const void* bytes, uint32_t length, uint64_t position)
@@ -137,26 +137,36 @@ void CVOBFileSet::Queue(CStdFile* file, const void* bytes, uint32_t length, uint
         return;
     }
     const auto* first = static_cast<const uint8_t*>(bytes);
-    Push({file, position, std::vector<uint8_t>(first, first + length)});
+    Push({file, position, std::vector<uint8_t>(first, first + length)}, length >= kGatherSize);
 }
 
-void CVOBFileSet::Push(PendingWrite&& write)
+void CVOBFileSet::Push(PendingWrite&& write, bool wake)
 {
+    bool idle = false;
     {
         std::unique_lock<std::mutex> lock(m_WriteMutex);
         if (!m_Writer.joinable())
             m_Writer = std::thread(&CVOBFileSet::WriterLoop, this);
         // A few megabytes wait at most: the session goes no further ahead of the disk.
-        m_WriteDone.wait(lock, [this] { return m_PendingBytes < kMaxPendingBytes; });
+        if (m_PendingBytes >= kMaxPendingBytes) {
+            if (m_WriterIdle)
+                m_WriteWake.notify_one();
+            m_WriteDone.wait(lock, [this] { return m_PendingBytes < kMaxPendingBytes; });
+        }
         m_PendingBytes += write.bytes.size();
         m_Pending.push_back(std::move(write));
+        idle = m_WriterIdle && (wake || m_PendingBytes >= kGatherSize);
     }
-    m_WriteWake.notify_one();
+    // A writer that is writing takes the new write next without a wake.
+    if (idle)
+        m_WriteWake.notify_one();
 }
 
 void CVOBFileSet::Drain()
 {
     std::unique_lock<std::mutex> lock(m_WriteMutex);
+    if (m_WriterIdle && !m_Pending.empty())
+        m_WriteWake.notify_one();
     m_WriteDone.wait(lock, [this] { return m_Pending.empty() && !m_Writing; });
 }
 
@@ -183,7 +193,11 @@ void CVOBFileSet::WriterLoop()
 {
     std::unique_lock<std::mutex> lock(m_WriteMutex);
     for (;;) {
-        m_WriteWake.wait(lock, [this] { return m_StopWriter || !m_Pending.empty(); });
+        if (!m_StopWriter && m_Pending.empty()) {
+            m_WriterIdle = true;
+            m_WriteWake.wait(lock, [this] { return m_StopWriter || !m_Pending.empty(); });
+            m_WriterIdle = false;
+        }
         if (m_Pending.empty())
             return;
         PendingWrite write = std::move(m_Pending.front());
@@ -196,6 +210,8 @@ void CVOBFileSet::WriterLoop()
         } catch (const CStdException&) {
             failed = true;
         }
+        if (!failed)
+            StartWriteBack(write);
         lock.lock();
         m_Writing = false;
         m_PendingBytes -= std::min(m_PendingBytes, write.bytes.size());
@@ -211,6 +227,25 @@ void CVOBFileSet::WriterLoop()
         }
         m_WriteDone.notify_all();
     }
+}
+
+void CVOBFileSet::StartWriteBack(const PendingWrite& write)
+{
+    // The megabytes are written one after another: every few of them go to the disk while the
+    // session packs on. A patch behind them changes bytes already on their way.
+    const uint64_t end = write.position + write.bytes.size();
+    if (write.file != m_WriteBackFile || write.position < m_WriteBackFrom || write.position > m_WriteBackTo) {
+        if (write.bytes.size() < kGatherSize)
+            return;
+        m_WriteBackFile = write.file;
+        m_WriteBackFrom = write.position;
+        m_WriteBackTo = write.position;
+    }
+    m_WriteBackTo = std::max(m_WriteBackTo, end);
+    if (m_WriteBackTo - m_WriteBackFrom < kWriteBackSize)
+        return;
+    write.file->StartWriteBack(m_WriteBackFrom, m_WriteBackTo - m_WriteBackFrom);
+    m_WriteBackFrom = m_WriteBackTo;
 }
 
 CStdFile* CVOBFileSet::CreateNewVOBFile(const char* path)

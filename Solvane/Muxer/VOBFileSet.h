@@ -90,12 +90,23 @@ private:
     void Queue(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
     // The gathered bytes handed over as one write; the gathering goes on in a spare buffer.
     void HandOver();
-    void Push(PendingWrite&& write);
+    // wake: an idle writer starts on it at once. The small patches behind the gathered bytes
+    // wait for the next megabyte (or the flush): a wake for each of them woke the writer a few
+    // thousand times a title, each time taking the processor from the packing.
+    void Push(PendingWrite&& write, bool wake);
     // Waits until every handed write is made.
     void Drain();
     // Throws 29 once for a failed write of the thread.
     void ThrowIfWriteFailed();
     void WriterLoop();
+    // The writing thread's writes of gathered megabytes start their way to the disk every
+    // kWriteBackSize bytes: a title's gigabytes otherwise waited in the page cache for the sync
+    // after the build (seconds of a title's build, in which the disk had been idle while it ran).
+    static constexpr uint64_t kWriteBackSize = 8 * kGatherSize;
+    void StartWriteBack(const PendingWrite& write);
+    const CStdFile* m_WriteBackFile = nullptr;
+    uint64_t m_WriteBackFrom = 0;
+    uint64_t m_WriteBackTo = 0;
     std::thread m_Writer;
     std::mutex m_WriteMutex;
     std::condition_variable m_WriteWake; // a write handed over, or the end
@@ -104,6 +115,7 @@ private:
     std::vector<std::vector<uint8_t>> m_Spare;
     size_t m_PendingBytes = 0;
     bool m_Writing = false;
+    bool m_WriterIdle = false; // waiting for a wake
     bool m_StopWriter = false;
     bool m_WriteFailed = false;
 };

@@ -73,6 +73,16 @@ void CVOBFile::SetSeqEndTime(uint64_t t27)
 
 // ---- Video packets ----
 
+void CVOBFile::SourceReadAhead::Fill(DVDAsset& source, uint64_t position, uint64_t count, uint64_t ahead)
+{
+    bytes.resize(std::max(ahead, count));
+    uint64_t got = 0;
+    source.read(bytes.data(), bytes.size(), position, &got);
+    asset = &source;
+    start = position;
+    size = std::min<uint64_t>(got, bytes.size());
+}
+
 int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t position, uint32_t count)
 {
     MuxerAssertOrThrow(buffer, kVOBPacketsSource);
@@ -81,17 +91,9 @@ int32_t CVOBFile::ReadVideoData(uint8_t* buffer, uint32_t& index, uint64_t posit
     DVDAsset* asset = m_pMuxer->m_pVideoMuxInfoArray[angle]->pVideoAsset;
     MuxerAssertOrThrow(asset, kVOBPacketsSource);
     MuxerAssertOrThrow(uint64_t(index) + count <= kPackSize, kVOBPacketsSource);
-    constexpr uint64_t kReadAhead = 512 * 1024;
-    VideoReadAhead& ahead = m_VideoReadAhead[angle];
-    if (count && (ahead.asset != asset || position < ahead.start || position + count > ahead.start + ahead.size)) {
-        // What the source holds from here on, up to the read-ahead size: a short read at the
-        // source's end is kept, and only a packet that needs more than it holds fails.
-        ahead.bytes.resize(std::max<uint64_t>(kReadAhead, count));
-        uint64_t got = 0;
-        asset->read(ahead.bytes.data(), ahead.bytes.size(), position, &got);
-        ahead.asset = asset;
-        ahead.start = position;
-        ahead.size = std::min<uint64_t>(got, ahead.bytes.size());
+    SourceReadAhead& ahead = m_VideoReadAhead[angle];
+    if (count && !ahead.Holds(asset, position, count)) {
+        ahead.Fill(*asset, position, count, 512 * 1024);
         if (ahead.size < count)
             m_pMuxer->ThrowShortSourceRead(VIDEO_INPUTFILE_READ_ERR, asset, position + ahead.size,
                                            m_pMuxer->m_pVideoMuxInfoArray[angle]->rCurrVUDesc.pts);
@@ -471,10 +473,22 @@ void CVOBFile::ReadAudioData(uint8_t stream, uint8_t* destination, uint32_t coun
     }
     DVDAudioAsset* audio = AudioAt(m_pMuxer->m_AudioAssetList, stream);
     MuxerAssertOrThrow(audio, kVOBPacketsSource);
-    uint64_t got = 0;
-    if (audio->read(destination, count, m_pMuxer->m_nAudSrcFilePos[stream], &got) != 0 || got != count)
-        m_pMuxer->ThrowShortSourceRead(AUDIO_INPUTFILE_READ_ERR, audio, m_pMuxer->m_nAudSrcFilePos[stream] + got,
-                                       m_pMuxer->m_AAUList[stream].pts);
+    MuxerAssertOrThrow(stream < MAX_NUM_AUDIO, kVOBPacketsSource);
+    const uint64_t position = m_pMuxer->m_nAudSrcFilePos[stream];
+    SourceReadAhead& ahead = m_AudioReadAhead[stream];
+    if (!ahead.Holds(audio, position, count))
+        ahead.Fill(*audio, position, count, 64 * 1024);
+    if (!ahead.Holds(audio, position, count)) {
+        // Less than the packet needs (the source's end, or a read that failed on the way): the
+        // packet's own read, so that it fails where and as it did.
+        ahead.asset = nullptr;
+        uint64_t got = 0;
+        if (audio->read(destination, count, position, &got) != 0 || got != count)
+            m_pMuxer->ThrowShortSourceRead(AUDIO_INPUTFILE_READ_ERR, audio, position + got,
+                                           m_pMuxer->m_AAUList[stream].pts);
+    } else {
+        std::memcpy(destination, ahead.bytes.data() + (position - ahead.start), count);
+    }
     m_pMuxer->m_nAudSrcFilePos[stream] += count;
 }
 

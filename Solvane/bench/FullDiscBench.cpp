@@ -331,9 +331,13 @@ int main(int argc, char** argv)
         uint32_t status = 0;
         const Stage built = timed(
             [&] {
+                // The log's times of the stage's start and of the build's return, to set its steps
+                // against (the rest of the stage is the sync of its files).
+                log->logString(QStringLiteral("---- build stage"), 0, 0);
                 compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(project),
                                          QString::fromStdString(target.string()), true, false, nullptr);
                 status = compiler->doBuild();
+                log->logString(QStringLiteral("---- build returned"), 0, 0);
                 return status == 0;
             },
             ok);

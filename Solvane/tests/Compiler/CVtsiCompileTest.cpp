@@ -247,6 +247,15 @@ TEST(VtsiCompile, VirtualSubpictureStreamsFollowTheTrackDisplayModes)
         for (int mode = 0; mode < 4; ++mode)
             EXPECT_EQ(pos[mode], c.pos[mode]) << "aspect " << c.aspect << " k " << c.k << " mode " << mode;
         EXPECT_EQ(language, c.language) << c.aspect << " " << c.k;
+        // The title's table reads them all at once (virtual streams 0 to 2 here): the same for the ones
+        // asked, nothing for the others.
+        const std::vector<CVtsi::VirtSubtitleTrack> all = CVtsi::GetVirtSubtitleTracks(&project, track, 0x7u);
+        ASSERT_EQ(all.size(), 32u);
+        for (int mode = 0; mode < 4; ++mode)
+            EXPECT_EQ(all[c.k].positions[mode], c.pos[mode]) << "aspect " << c.aspect << " k " << c.k;
+        EXPECT_EQ(all[c.k].language, c.language) << c.aspect << " " << c.k;
+        const std::vector<CVtsi::VirtSubtitleTrack> none = CVtsi::GetVirtSubtitleTracks(&project, track, 1u << 5);
+        EXPECT_EQ(none[c.k].language, 0u);
     }
     // Without subtitle streams there are none.
     EXPECT_EQ(CVtsi::GetNumVirtSubtitleTracks(&project, addTrack(project, 1)), 0u);

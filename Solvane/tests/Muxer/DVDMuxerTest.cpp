@@ -11,6 +11,7 @@
 #include "Support/CDVDProgressManager.h"
 #include <QFileInfo>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -673,4 +674,67 @@ TEST_F(DVDMuxerSession, AFailedSessionWritesNothingOnceItHasReportedTheFailure)
     } // the multiplexer and its writing thread end
     EXPECT_GE(end.size.load(), 0) << "the failure was reported";
     EXPECT_EQ(end.size.load(), QFileInfo(end.path).size()) << "written after the report";
+}
+
+// The sound is read ahead of its packs, a stream at a time: the packs carry the sound's bytes in
+// order, and a sound file cut under the session still fails it at the pack that reaches past the cut
+// (not where the read ahead first ran short), with the audio's code, its file and its time.
+TEST_F(DVDMuxerSession, SoundReadAheadOfItsPacksKeepsItsBytesAndFailsAtTheCut)
+{
+    struct NamedAudio : FakeAudioAsset {
+        NamedAudio() : FakeAudioAsset(7) {}
+        QString sourceFileAt(uint64_t) const override { return QStringLiteral("/media/tone.ac3"); }
+    };
+    for (const bool cutAfter120Frames : {false, true}) {
+        SCOPED_TRACE(cutAfter120Frames ? "cut after frame 120" : "whole");
+        auto video = makePlayableVideo();
+        auto audio = std::make_shared<NamedAudio>();
+        audio->addFrames(250, 768, 864000);
+        audio->bytes.resize(cutAfter120Frames ? 120 * 768 + 100 : 250 * 768);
+        for (size_t i = 0; i < audio->bytes.size(); ++i)
+            audio->bytes[i] = uint8_t(i * 7 + i / 251);
+        auto file = std::make_unique<CStdFile>(dir.filePath("sound.VOB").toStdString().c_str(),
+                                               CStdFile::kModeCreateTruncate);
+        CVobuTable vobus{kTimeCode2997};
+        CDVDMuxer muxer;
+        ASSERT_EQ(muxer.AttachVobuTable(&vobus), 0);
+        ASSERT_EQ(muxer.AttachVideoInput(video.get(), 0, 0, kToEnd, 0), 0);
+        ASSERT_EQ(muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0), 0);
+        ASSERT_EQ(muxer.AttachOutputFile(file.get(), 0), 0);
+        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        if (cutAfter120Frames) {
+            ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed)) << std::hex << muxer.m_nLastError;
+            EXPECT_EQ(muxer.m_nLastError, int32_t(0xC107000D));
+            EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
+            const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead();
+            ASSERT_TRUE(cut.has_value());
+            EXPECT_EQ(cut->file, QStringLiteral("/media/tone.ac3"));
+            // Frame 120 starts at 3.84 s of the sound (about 4 s of the title); a read ahead that
+            // failed where it first ran short would fail 64 KB of sound (2.7 s) earlier.
+            EXPECT_GT(cut->time, 27000000ull * 37 / 10);
+            EXPECT_LT(cut->time, 27000000ull * 43 / 10);
+            continue;
+        }
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFinished)) << std::hex << muxer.m_nLastError;
+        EXPECT_EQ(muxer.WaitForFinishMux(30000), 0);
+        EXPECT_EQ(muxer.m_nLastError, 0);
+        QFile vob(dir.filePath("sound.VOB"));
+        ASSERT_TRUE(vob.open(QIODevice::ReadOnly));
+        const QByteArray packs = vob.readAll();
+        // The payloads of the AC-3 packs (private stream 1, substream 0x80), in order.
+        std::vector<uint8_t> sound;
+        for (qsizetype at = 0; at + 2048 <= packs.size(); at += 2048) {
+            const auto* pack = reinterpret_cast<const uint8_t*>(packs.constData() + at);
+            const uint8_t* pes = pack + 14 + (pack[13] & 7);
+            if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || pes[3] != 0xBD)
+                continue;
+            const uint8_t* payload = pes + 9 + pes[8];
+            if (payload[0] != 0x80)
+                continue;
+            sound.insert(sound.end(), payload + 4, pes + 6 + (uint32_t(pes[4]) << 8 | pes[5]));
+        }
+        ASSERT_GT(sound.size(), 200u * 768);
+        ASSERT_LE(sound.size(), audio->bytes.size());
+        EXPECT_TRUE(std::equal(sound.begin(), sound.end(), audio->bytes.begin()));
+    }
 }

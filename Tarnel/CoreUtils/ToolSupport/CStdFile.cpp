@@ -115,6 +115,12 @@ int32_t CStdFile::Write(const void* data, uint32_t count, uint32_t* outCount)
     return kNoError;
 }
 
+void CStdFile::StartWriteBack(uint64_t position, uint64_t length)
+{
+    if (m_Handle >= 0 && position <= uint64_t(INT64_MAX) && length <= uint64_t(INT64_MAX))
+        QAVFM_startWriteBack(m_Handle, int64_t(position), int64_t(length));
+}
+
 int32_t CStdFile::Seek(uint64_t position)
 {
     if (m_Handle < 0)

@@ -43,6 +43,9 @@ public:
     // Writing fewer bytes than asked (a full disk) is the write error 29; outCount holds what was written.
     int32_t Write(const void* data, uint32_t count, uint32_t* outCount = nullptr);
     int32_t Seek(uint64_t position);
+    // Starts writing the bytes already written from position on (length of them) to the disk,
+    // without waiting; advisory: nothing changes when the system does not.
+    void StartWriteBack(uint64_t position, uint64_t length);
     int32_t GetPos(uint64_t* outPosition);
     uint64_t GetPos();
     int32_t Advance(uint32_t count);

@@ -350,6 +350,15 @@ ssize_t QAVFM_pread(int handle, void* buffer, size_t count, int64_t offset)
     });
 }
 
+int QAVFM_startWriteBack(int handle, int64_t offset, int64_t length)
+{
+    if (offset < 0 || length <= 0)
+        return -1;
+    return withActiveFile<int>(handle, [&](QAVFileInfo& r) -> int {
+        return ::sync_file_range(r.descriptor, off_t(offset), off_t(length), SYNC_FILE_RANGE_WRITE) == 0 ? 0 : -1;
+    });
+}
+
 int64_t QAVFM_lseek(int handle, int64_t offset, int whence)
 {
     return withActiveFile<int64_t>(handle, [&](QAVFileInfo& r) -> int64_t {

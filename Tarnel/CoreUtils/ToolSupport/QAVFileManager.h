@@ -41,6 +41,10 @@ ssize_t QAVFM_write(int handle, const void* data, size_t count);
 // The library's own calls.
 int64_t QAVFM_lseek(int handle, int64_t offset, int whence); // the new position, -1 on failure
 ssize_t QAVFM_pread(int handle, void* buffer, size_t count, int64_t offset);
+// Starts writing the file's bytes from offset on (length of them) to the disk without waiting for
+// it (a writer of large files keeps the page cache from holding gigabytes for the next sync); 0, or
+// -1 when the file is not open or the system refuses (the bytes are written later as ever).
+int QAVFM_startWriteBack(int handle, int64_t offset, int64_t length);
 int QAVFM_unlink(const char* path);
 int QAVFM_remove(const char* path);
 

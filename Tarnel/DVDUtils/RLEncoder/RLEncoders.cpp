@@ -60,6 +60,8 @@ void CSubPicRLEncoder::AllocPixelMem(uint32_t size)
 {
     m_PixelCodes.assign(size, 0);
     m_PixelBufferSize = size;
+    m_MixedRowsFrom = 0;
+    m_MixedRowsTo = UINT32_MAX;
 }
 
 namespace {
@@ -91,18 +93,25 @@ int32_t CSubPicRLEncoder::ImportLayer(uint32_t width, uint32_t height, const RGB
     const int64_t left = std::max<int64_t>(0, x), top = std::max<int64_t>(0, y);
     const int64_t right = std::min<int64_t>(width, int64_t(x) + layer.width);
     const int64_t bottom = std::min<int64_t>(height, int64_t(y) + layer.height);
-    for (int64_t fy = top; fy < bottom; ++fy)
+    for (int64_t fy = top; fy < bottom; ++fy) {
+        // Without an early exit, so that the row is looked at several pixels at a time.
+        const auto* words = reinterpret_cast<const uint32_t*>(layer.pixels + size_t(fy - y) * rowBytes);
+        uint32_t partly = 0;
         for (int64_t fx = left; fx < right; ++fx) {
-            const uint32_t word = wordAt(uint32_t(fy - y), uint32_t(fx - x));
-            if (word != 0 && (word >> 24) != 0xFF)
-                return kPartlyTransparent;
+            const uint32_t word = words[fx - x];
+            partly |= uint32_t(word != 0) & uint32_t((word >> 24) != 0xFF);
         }
+        if (partly)
+            return kPartlyTransparent;
+    }
     m_Width = width;
     m_Height = height;
-    AllocPixelMem(width * height);
     const uint8_t white = PixelCode(0xFFFFFFFFu, twoColourKey);
-    if (white != 0)
-        std::memset(m_PixelCodes.data(), white, m_PixelCodes.size());
+    m_PixelCodes.assign(size_t(width) * height, white);
+    m_PixelBufferSize = width * height;
+    m_PlainCode = white;
+    m_MixedRowsFrom = uint32_t(top);
+    m_MixedRowsTo = uint32_t(std::max(top, bottom));
     uint32_t lastWord = 0xFFFFFFFFu;
     uint8_t lastCode = white;
     for (int64_t fy = top; fy < bottom; ++fy) {
@@ -228,6 +237,14 @@ bool CSubPicRLEncoder::CodeField(uint32_t firstRow)
     m_CurrentRow = uint16_t(firstRow);
     m_CurrentColumn = 0;
     while (m_CurrentRow < m_Height) {
+        if (m_CurrentColumn == 0 && (m_CurrentRow < m_MixedRowsFrom || m_CurrentRow >= m_MixedRowsTo)) {
+            // A row of one code is one run to the row's end.
+            AppendLineEnd(m_PlainCode);
+            m_CurrentRow = uint16_t(m_CurrentRow + 2);
+            if (m_WritePosition > kSubPicDataLimit)
+                return false;
+            continue;
+        }
         uint8_t code = 0;
         uint32_t count = 0;
         const bool endOfLine = ScanPixels(code, count);

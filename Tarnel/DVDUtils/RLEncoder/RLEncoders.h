@@ -87,6 +87,11 @@ private:
     uint32_t m_Height = 0;
     uint32_t m_Width = 0;
     uint32_t m_FrameHeight = 0;
+    // The rows that may hold more than one code; every row outside them is m_PlainCode alone (a
+    // layer's frame: the white above and below the text), coded without looking at its codes.
+    uint32_t m_MixedRowsFrom = 0;
+    uint32_t m_MixedRowsTo = UINT32_MAX;
+    uint8_t m_PlainCode = 0;
 };
 
 // The bit writer of CRLEncoder: most significant bit first into a buffer that grows as needed.

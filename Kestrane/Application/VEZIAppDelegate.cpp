@@ -592,15 +592,11 @@ void VEZIAppDelegate::buildMenus()
     item->setShortcut(QKeySequence::New);
     item = m_fileMenu->addAction(QStringLiteral("Open…"), [] { controller().openDocument(); });
     item->setShortcut(QKeySequence::Open);
+    // Each item the controller puts in the menu opens its project (or clears the list) itself: the
+    // menu's own signal is not answered as well, or a project opened twice over, the second open
+    // closing the window the first had just shown.
     QMenu* recent = m_fileMenu->addMenu(QStringLiteral("Open Recent"));
     QObject::connect(recent, &QMenu::aboutToShow, recent, [recent] { controller()._updateOpenRecentMenu(recent); });
-    QObject::connect(recent, &QMenu::triggered, recent, [](QAction* chosen) {
-        const QString path = chosen->data().toString();
-        if (path.isEmpty())
-            controller().clearRecentDocuments();
-        else
-            controller()._openRecentDocument(path);
-    });
     m_fileMenu->addSeparator();
     item = m_fileMenu->addAction(QStringLiteral("Close"), [] {
         if (VEZIProjectDocument* document = controller().currentDocument(); document && document->canCloseDocument()) {

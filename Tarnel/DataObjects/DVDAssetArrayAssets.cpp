@@ -684,15 +684,8 @@ void DVDAssetArray::forceEncodeForAllAssetsInUse()
         // Material encoded for the project as it was (a movie's stream from before a chapter that
         // its GOPs do not start) is made again.
         asset->discardStaleEncodedMaterial();
-        if (asset->getParsingState() == DVDAsset::ePARSESTATE_PARSED) {
-            if (!asset->ofTypeThatMustBeEncoded() || asset->getAssetIsEncoded())
-                continue;
-            // Parsed, but its encode never ran or was stopped (the background encoding switched off
-            // while it ran, its partial stream left): nothing would ask for it again, and the build
-            // would wait for ever. Parsed again, it asks for its encode, which continues the stream.
-            asset->_setParsingState(DVDAsset::ePARSESTATE_NOTPARSED);
-            asset->_setParseProgress(0);
-        }
+        if (asset->getParsingState() == DVDAsset::ePARSESTATE_PARSED)
+            continue;
         const int32_t kind = asset->getAssetType();
         if (kind != DVDAsset::eASSETTYPE_VIDEO && kind != DVDAsset::eASSETTYPE_AUDIO &&
             (asset->getIsAssetEncodingInProgress() || asset->getAssetIsEncoded()))

@@ -2,6 +2,7 @@
 // transition of the stock list, the page transitions among them; the page flip clicked in its
 // Transition submenu becomes the first slide's own transition, and the table says so.
 #include "ProgramWindowFixture.h"
+#include "ColourSlideshow.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
@@ -32,26 +33,10 @@ protected:
     // A slideshow of a red and a green picture, three seconds each.
     DVDOID redThenGreen()
     {
-        VEZIProject& project = *document->project();
-        DVDTrackInterface tracks(project);
-        const DVDOID slideshow = DVDDiskInterface(project).newTrack(~0u, true);
-        tracks.createEmptyStreamsForTrack(slideshow);
-        uint64_t at = 0;
-        for (const QColor colour : {QColor(Qt::red), QColor(Qt::green)}) {
-            const QString file = home.filePath(colour.name().mid(1) + QStringLiteral(".png"));
-            QImage picture(720, 480, QImage::Format_RGB32);
-            picture.fill(colour);
-            EXPECT_TRUE(picture.save(file));
-            DVDOID asset = 0, unused = 0;
-            DVDAssetFolderInterface(project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
-            const DVDOID clip = tracks.newSlideshowClip(slideshow, asset, at);
-            EXPECT_TRUE(isValidOID(clip));
-            slides.push_back(clip);
-            at = DVDClipInterface(project).getClipEndTime(clip);
-        }
-        DVDSlide::setDurations(3 * DVDDiskInterface(project).getDVDTimePerSecond(), slides, slideshow, &project);
+        ColourSlideshow made = makeColourSlideshow(*document->project(), home, {QColor(Qt::red), QColor(Qt::green)}, 3);
+        slides = made.slides;
         programRunLoop();
-        return slideshow;
+        return made.track;
     }
     std::vector<DVDOID> slides;
 };
@@ -74,17 +59,8 @@ TEST_F(ProgramPageTransitionTest, APageFlipIsChosenFromTheSlideshowEditorsTransi
     QTest::mouseClick(port, Qt::LeftButton, {}, first);
 
     // The table's context menu, its Transition submenu, and there the page flip, clicked.
-    {
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, first, port->mapToGlobal(first));
-        QApplication::sendEvent(port, &menuEvent);
-    }
-    ASSERT_TRUE(programWaitFor([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    QAction* transitions = nullptr;
-    for (QAction* item : menu->actions())
-        if (item->data().toInt() == 99)
-            transitions = item;
-    ASSERT_TRUE(transitions && transitions->menu());
+    const auto [menu, transitions] = openTransitionMenu(port, first);
+    ASSERT_TRUE(menu && transitions);
     QStringList offered;
     QAction* pageFlip = nullptr;
     for (QAction* item : transitions->menu()->actions()) {

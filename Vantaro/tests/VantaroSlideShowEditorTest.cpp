@@ -4,6 +4,7 @@
 // follows the slide on screen, and an audio file dropped on the well becomes the slideshow's audio.
 // A picture of the window goes to the test output folder.
 #include "ProgramWindowFixture.h"
+#include "ColourSlideshow.h"
 
 #include "Commands/VEZIBuildCommands.h"
 #include "DataObjects/Menus/DVDTransition.h"
@@ -338,17 +339,8 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorBuildsASlideshowByDragAndDropAndUndoe
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Pause After Slide"));
 
     // A transition from the table's context menu.
-    {
-        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, cell(table, "file", 0), port->mapToGlobal(cell(table, "file", 0)));
-        QApplication::sendEvent(port, &menuEvent);
-    }
-    ASSERT_TRUE(programWaitFor([&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    QAction* transitions = nullptr;
-    for (QAction* item : menu->actions())
-        if (item->data().toInt() == 99)
-            transitions = item;
-    ASSERT_TRUE(transitions && transitions->menu());
+    const auto [menu, transitions] = openTransitionMenu(port, cell(table, "file", 0));
+    ASSERT_TRUE(menu && transitions);
     QAction* type = nullptr;
     for (QAction* item : transitions->menu()->actions())
         if (item->data().toInt() >= 1 && !type)

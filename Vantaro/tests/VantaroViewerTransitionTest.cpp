@@ -2,6 +2,7 @@
 // transition of its own; played in the window's viewer, its picture in the middle of the transition
 // shows both slides (a mix for a dissolve, part of each for a page flip), not black and not one alone.
 #include "ProgramWindowFixture.h"
+#include "ColourSlideshow.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/Menus/DVDTransition.h"
@@ -71,24 +72,10 @@ protected:
     DVDOID redThenGreen(const QString& type)
     {
         VEZIProject& project = *document->project();
-        DVDTrackInterface tracks(project);
-        const DVDOID slideshow = DVDDiskInterface(project).newTrack(~0u, true);
-        tracks.createEmptyStreamsForTrack(slideshow);
-        uint64_t at = 0;
-        for (const QColor colour : {QColor(Qt::red), QColor(Qt::green)}) {
-            const QString file = home.filePath(colour.name().mid(1) + QStringLiteral(".png"));
-            QImage picture(720, 480, QImage::Format_RGB32);
-            picture.fill(colour);
-            EXPECT_TRUE(picture.save(file));
-            DVDOID asset = 0, unused = 0;
-            DVDAssetFolderInterface(project).newAssetInMainFolder(file, &asset, &unused, 0, 0, true);
-            const DVDOID clip = tracks.newSlideshowClip(slideshow, asset, at);
-            EXPECT_TRUE(isValidOID(clip));
-            slides.push_back(clip);
-            at = DVDClipInterface(project).getClipEndTime(clip);
-        }
         const uint64_t second = DVDDiskInterface(project).getDVDTimePerSecond();
-        DVDSlide::setDurations(6 * second, slides, slideshow, &project);
+        const ColourSlideshow made = makeColourSlideshow(project, home, {QColor(Qt::red), QColor(Qt::green)}, 6);
+        slides = made.slides;
+        const DVDOID slideshow = made.track;
         DVDClipInterface clips(project);
         DVDTransitionInterface transitions(project);
         clips.setSlideTransitionMode(slides[0], DVDTransition::kModeStill);

@@ -74,25 +74,9 @@ int main(int argc, char** argv)
     ResetPeak();
     base = PeakKB();
     CVobuTable table(kTimeCode2997);
-    double dvd = 0;
-    {
-        CStdFile out((work / "VTS_01_1.VOB").string().c_str(), CStdFile::kModeCreateTruncate);
-        CDVDMuxer muxer;
-        muxer.SetSplit1GBVobFile(1);
-        muxer.AttachVideoInput(video.get(), 0, 0, 0, 0);
-        muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0);
-        muxer.AttachVobuTable(&table);
-        muxer.AttachOutputFile(&out, 0);
-        const auto start = Clock::now();
-        muxer.Mux(nullptr, 0, 1);
-        while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        dvd = Seconds(start);
-        if (muxer.GetStatus() != kModuleStatusFinished) {
-            std::fprintf(stderr, "DVD multiplexer failed: %08X\n", unsigned(muxer.m_nLastError));
-            return 1;
-        }
-    }
+    const double dvd = MuxDVDVob(streams, (work / "VTS_01_1.VOB").string(), table, 20, "DVD multiplexer");
+    if (dvd < 0)
+        return 1;
     const long dvdKB = PeakKB() - base;
 
     long theirsKB = 0;

@@ -3,9 +3,12 @@
 // the work folder and made again only when missing) parsed by the asset layer.
 #pragma once
 
+#include "Compiler/CVobuTable.h"
+#include "CoreUtils/ToolSupport/CStdFile.h"
 #include "DataObjects/DVDAudioAsset.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "Muxer/DVDMuxer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +137,30 @@ inline bool MakeStreams(const std::filesystem::path& work, const std::string& st
             asset->doParse();
     s.peakAfterParseKB = PeakKB();
     return true;
+}
+
+// The DVD multiplexer's session over the fixture's two streams into one VOB (split at 1 GB), its table
+// of VOBUs filled; the session is polled every `pollMs`. Its seconds, or a negative figure where it
+// failed (its error printed after `what`).
+inline double MuxDVDVob(const Streams& s, const std::string& vob, CVobuTable& table, int pollMs, const char* what)
+{
+    CStdFile out(vob.c_str(), CStdFile::kModeCreateTruncate);
+    CDVDMuxer muxer;
+    muxer.SetSplit1GBVobFile(1);
+    muxer.AttachVideoInput(s.video.get(), 0, 0, 0, 0);
+    muxer.AttachAudioInput(s.audio.get(), 0, 0, 0, 0);
+    muxer.AttachVobuTable(&table);
+    muxer.AttachOutputFile(&out, 0);
+    const auto start = Clock::now();
+    muxer.Mux(nullptr, 0, 1);
+    while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    const double seconds = Seconds(start);
+    if (muxer.GetStatus() != kModuleStatusFinished) {
+        std::fprintf(stderr, "%s failed: %08X\n", what, unsigned(muxer.m_nLastError));
+        return -1;
+    }
+    return seconds;
 }
 
 } // namespace mux_bench

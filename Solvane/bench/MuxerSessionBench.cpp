@@ -39,8 +39,6 @@ int main(int argc, char** argv)
     const std::string& ac3 = streams.ac3;
     const double inputMB = streams.inputMB;
     const long afterParse = streams.peakAfterParseKB;
-    const auto& video = streams.video;
-    const auto& audio = streams.audio;
 
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const std::string vob = (work / "VTS_01_1.VOB").string();
@@ -51,25 +49,9 @@ int main(int argc, char** argv)
         ResetPeak();
         const long base = PeakKB();
         CVobuTable table(kTimeCode2997);
-        double ours = 0;
-        {
-            CStdFile out(vob.c_str(), CStdFile::kModeCreateTruncate);
-            CDVDMuxer muxer;
-            muxer.SetSplit1GBVobFile(1);
-            muxer.AttachVideoInput(video.get(), 0, 0, 0, 0);
-            muxer.AttachAudioInput(audio.get(), 0, 0, 0, 0);
-            muxer.AttachVobuTable(&table);
-            muxer.AttachOutputFile(&out, 0);
-            const auto start = Clock::now();
-            muxer.Mux(nullptr, 0, 1);
-            while (muxer.GetStatus() != kModuleStatusFinished && muxer.GetStatus() != kModuleStatusFailed)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            ours = Seconds(start);
-            if (muxer.GetStatus() != kModuleStatusFinished) {
-                std::fprintf(stderr, "mux session failed: %08X\n", unsigned(muxer.m_nLastError));
-                return 1;
-            }
-        }
+        const double ours = MuxDVDVob(streams, vob, table, 2, "mux session");
+        if (ours < 0)
+            return 1;
         oursKB = std::max(oursKB, PeakKB() - base);
         vobus = table.GetNumVobus();
         long kb = 0;

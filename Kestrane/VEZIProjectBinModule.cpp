@@ -1302,6 +1302,29 @@ void VEZIProjectBinModule::_countFilesInFolder(const QString& path)
     }
 }
 
+namespace {
+// A file the program keeps beside one of its own files in a folder: "<file>.rsrc" (the file's
+// resources) or "PAR/<file>.par" (an encoded stream's parse record). A folder walk passes over
+// them, and over a "PAR" folder that holds nothing else, as it passes over hidden files.
+bool isSideFileOfSibling(const QFileInfo& info)
+{
+    const QString suffix = info.suffix().toLower();
+    if (info.isFile() && suffix == QLatin1String("rsrc"))
+        return QFileInfo::exists(info.dir().filePath(info.completeBaseName()));
+    if (info.isFile() && suffix == QLatin1String("par") && info.dir().dirName() == QLatin1String("PAR"))
+        return QFileInfo::exists(QDir(info.dir().filePath(QStringLiteral(".."))).filePath(info.completeBaseName()));
+    return false;
+}
+
+bool isFolderOfSideFiles(const QFileInfo& info)
+{
+    if (!info.isDir() || info.fileName() != QLatin1String("PAR"))
+        return false;
+    const QFileInfoList entries = QDir(info.filePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    return std::all_of(entries.begin(), entries.end(), [](const QFileInfo& entry) { return isSideFileOfSibling(entry); });
+}
+} // namespace
+
 uint32_t VEZIProjectBinModule::_importFiles(const QStringList& names, DVDOID folder, const QString& base)
 {
     uint32_t failures = 0;
@@ -1312,6 +1335,8 @@ uint32_t VEZIProjectBinModule::_importFiles(const QStringList& names, DVDOID fol
         if (m_ProgressController)
             m_ProgressController->setProgress(float(m_NumFilesImported), float(m_NumFilesToImport));
         if (name.startsWith(u'.'))
+            continue;
+        if (!base.isEmpty() && (isSideFileOfSibling(QFileInfo(path)) || isFolderOfSideFiles(QFileInfo(path))))
             continue;
         if (QFileInfo(name).suffix().toUpper() == localized(kAssetBinTable, QStringLiteral("ParfileApp")).toUpper()) {
             noteImportFailure(path, localized(kAssetBinTable, QStringLiteral("ImportFailureParfile")));

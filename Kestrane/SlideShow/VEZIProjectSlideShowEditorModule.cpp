@@ -423,6 +423,13 @@ void VEZIProjectSlideShowEditorModule::registerModuleForGenericNotifications()
 
 void VEZIProjectSlideShowEditorModule::projectDocumentDidChange(VEZIProjectDocument* previous, VEZIProjectDocument* document)
 {
+    if (previous != document) {
+        // The slideshow shown is left while its own project is still the one read; the base class then
+        // opens the new project's slideshow, whose slides must be read from the new project.
+        if (isValidOID(m_TrackOID))
+            setOID(0);
+        m_Project = document ? document->project() : nullptr;
+    }
     QAVEditorModule::projectDocumentDidChange(previous, document);
     if (previous == document)
         return;

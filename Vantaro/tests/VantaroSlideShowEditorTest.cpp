@@ -223,6 +223,51 @@ TEST_F(ProgramSlideShowEditorTest, AnAuthorOpensSelectsPausesPlaysAndGivesASlide
     std::cout << "screenshot: " << png.toStdString() << std::endl;
 }
 
+// A saved project that was left with its slideshow in the editor opens with that slideshow's slides in the
+// editor, and a double click on the slideshow in the outline shows them too (the editor read the slideshow
+// from the project it had before, none at all, and kept showing an empty table).
+TEST_F(ProgramSlideShowEditorTest, AReopenedProjectShowsItsSlideshowsSlides)
+{
+    const DVDOID slideshow = fixtureSlideshow(3);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
+    auto* editor = dynamic_cast<VEZIProjectSlideShowEditorModule*>(
+        workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return editor->isViewLoaded() && editor->view()->isVisible(); }));
+    ASSERT_EQ(editor->tableView()->model()->rowCount(), 3);
+    const QString name = DVDDiskInterface(*document->project()).getPropertyName(slideshow);
+    panels->savePath = home.filePath(QStringLiteral("Reopened.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    const QString path = document->fileName();
+
+    VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
+    ASSERT_TRUE(controller.closeAllQAVDocuments());
+    programRunLoop();
+    VEZIProjectDocument* reopened = controller.openDocumentWithContentsOfFile(path, true);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NO_FATAL_FAILURE(adopt(reopened));
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDOID opened = 0;
+    for (uint32_t i = 0; i < disc.getNumDiskTitles() && !opened; ++i)
+        if (const DVDOID t = disc.getDiskGlobalTrackID(i); disc.getPropertyName(t) == name)
+            opened = t;
+    ASSERT_TRUE(isValidOID(opened));
+    ASSERT_EQ(DVDStreamInterface(project).getNumStreamClips(DVDTrackInterface(project).getTrackVideoStreamID(opened, 0)), 3u);
+
+    auto* again = dynamic_cast<VEZIProjectSlideShowEditorModule*>(
+        workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
+    if (again && again->isViewLoaded() && again->trackOID() == opened)
+        EXPECT_EQ(again->tableView()->model()->rowCount(), 3) << "the editor the window opens with shows the slides";
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(opened));
+    again = dynamic_cast<VEZIProjectSlideShowEditorModule*>(
+        workspace->moduleWithClass(VEZIProjectSlideShowEditorModuleClassName));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return again->isViewLoaded() && again->view()->isVisible(); }));
+    EXPECT_EQ(again->trackOID(), opened);
+    EXPECT_EQ(again->tableView()->model()->rowCount(), 3) << "a double click shows the slides";
+}
+
 // An author builds a slideshow by drag and drop in the program's window and edits it: a folder of
 // pictures dropped on the empty editor (a text/uri-list drag) makes the slideshow; two rows are
 // dragged with the mouse below the third; a duration is typed, a pause set, a transition picked from

@@ -343,6 +343,35 @@ TEST_F(ProjectBinTest, AFolderImportNamesEveryFileLeftOutAndWhy)
     EXPECT_TRUE(isValidOID(childNamed(root(), "Shoot"))) << "the readable picture was imported in its folder";
 }
 
+// The files the program keeps beside the ones it made (a folder "MPEG" beside the pictures a build
+// encoded: the stills, their resources "<file>.rsrc" and their parse records "PAR/<file>.par") are
+// passed over by a second import of the folder, without a report; a side file of nothing is still
+// reported.
+TEST_F(ProjectBinTest, AFolderImportPassesOverTheProgramsOwnSideFiles)
+{
+    const QString shoot = path("Holiday");
+    picture(shoot + "/beach.png");
+    picture(shoot + "/MPEG/beach.png_still.png");
+    ASSERT_TRUE(QDir().mkpath(shoot + "/MPEG/PAR"));
+    for (const char* name : {"MPEG/beach.png_still.png.rsrc", "MPEG/PAR/beach.png_still.png.par", "orphan.rsrc"}) {
+        QFile side(shoot + "/" + name);
+        ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+        side.write("side file");
+    }
+    panels->alerts.clear();
+    importAndWait({shoot});
+    const QStringList failures = bin->lastImportFailures();
+    EXPECT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(!failures.isEmpty() && failures.front().startsWith("Holiday/orphan.rsrc: "))
+        << "a side file of nothing is reported";
+    const DVDOID holiday = childNamed(root(), "Holiday");
+    ASSERT_TRUE(isValidOID(holiday));
+    const DVDOID mpeg = childNamed(holiday, "MPEG");
+    ASSERT_TRUE(isValidOID(mpeg));
+    EXPECT_EQ(children(mpeg).size(), 1) << "the still alone: no resources, no folder PAR";
+    EXPECT_TRUE(isValidOID(childNamed(mpeg, "beach.png_still.png")));
+}
+
 // Display order: by the sort column, stable, nothing first ascending; folders stay together
 // (first ascending, last descending) unless the names are sorted.
 TEST(ProjectBinSortTest, FoldersStayTogetherExceptByName)

@@ -20,15 +20,17 @@ namespace {
 constexpr int kTrellisTableLevels = 40; // the largest level any run/level code of either table has
 constexpr int kTrellisEscapeBits = 24;  // MPEG-2 escape: 6 bits escape, 6 run, 12 level
 constexpr int kTrellisFewLevels = 4;    // blocks of up to this many AC levels price them without the kernel
+constexpr int kTrellisBoundLevels = 8;  // non-intra blocks of up to this many levels try the bound first
 static_assert(kTrellisTableLevels + 2 == 42, "trellis_error_at caps a level at the last code row, 42");
 
 // Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 and 42 for
 // every larger level: the escape, twice so that the row before a level's is always that of the level one
 // less) and run, and how many bits a shorter run can cost more than a longer one for the same level (the
 // slack of the pruning below; 0 for both tables). A level's lengths lie together, so the search reads one
-// row per level it tries.
+// row per level it tries. `shortest` is each level's shortest code at any run (the bound below).
 struct TrellisCodeLengths {
     uint8_t bits[2][kTrellisTableLevels + 3][64];
+    uint8_t shortest[2][kTrellisTableLevels + 3];
     int slack[2];
     TrellisCodeLengths()
     {
@@ -41,6 +43,9 @@ struct TrellisCodeLengths {
                                                       ? tables[run].levels[level - 1].length
                                                       : kTrellisEscapeBits);
             }
+            shortest[t][0] = 0;
+            for (int level = 1; level <= kTrellisTableLevels + 2; ++level)
+                shortest[t][level] = *std::min_element(bits[t][level], bits[t][level] + 64);
             int most = 0;
             for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
                 for (int shorter = 0; shorter < 64; ++shorter)
@@ -95,6 +100,40 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         }
     } else {
         kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
+    }
+
+    // A non-intra block left out costs nothing, and whatever else the search could choose costs at least
+    // the end of block plus, for each level, the cheaper of its two choices at its shortest code, where
+    // that is below nothing (a level dropped adds nothing). The search takes a path only where it costs
+    // less than leaving the block out, so when that bound is not below nothing the block is left out
+    // without the search, as the search would leave it. At scan position 0 the run is always 0, and a
+    // level of 1 there has the first coefficient's code, one bit shorter. Most blocks of a few small
+    // levels end here; larger ones seldom do and go straight to the search.
+    if (!Intra && std::popcount(acBits) <= kTrellisBoundLevels) {
+        const uint8_t* shortest = lengths.shortest[table];
+        int bound = lambda * eob;
+        for (uint64_t bits = acBits; bits;) {
+            const int i = std::countl_zero(bits);
+            bits &= ~(uint64_t(1) << (63 - i));
+            const int pos = scan[i];
+            const int L0 = level[pos];
+            const int keepBits = i == 0 ? columns[L0][0] - (L0 == 1) : shortest[L0];
+            int least = keepError[pos] + lambda * keepBits;
+            if (L0 > 1) {
+                const int lowerBits = i == 0 ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
+                least = std::min(least, lowerError[pos] + lambda * lowerBits);
+            }
+            bound += std::min(least, 0);
+        }
+        if (bound >= 0) {
+            for (uint64_t bits = acBits; bits;) {
+                const int i = std::countl_zero(bits);
+                bits &= ~(uint64_t(1) << (63 - i));
+                l[scan[i]] = 0;
+            }
+            mask->setBits(0);
+            return 0;
+        }
     }
 
     // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet). The

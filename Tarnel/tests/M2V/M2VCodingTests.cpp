@@ -453,7 +453,21 @@ TEST(M2VQuantizer, TrellisFindsTheCheapestChoiceOfLevels)
             std::fill(c, c + 64, int16_t(0));
             c[0] = int16_t(int(random() % 2001) - 1000);
             const int count = 1 + int(random() % 6); // with the DC coefficient at most seven
-            for (int n = 0; n < count; ++n) {
+            // A third of the non-intra trials: a level of 1 at the first position and after it levels of 1
+            // just past the dead zone. At the coarse scale the first is worth its short first code alone by
+            // a little and each of the others costs more than it saves even at its shortest code, so the
+            // block is coded with the first level alone (a shortcut that judged whether to leave the block
+            // out by all its levels together would leave it out).
+            const bool mixed = !intra && trial % 3 == 0;
+            if (mixed) {
+                auto unit = [&](int pos) { return quantizer.nonIntraWeight(pos) * k.q; };
+                c[0] = int16_t((12 * unit(0) + 159) / 160 + int(random() % (unit(0) / 160 + 1)));
+                for (int n = 1; n < count; ++n) {
+                    const int pos = scan[1 + random() % 5];
+                    c[pos] = int16_t((unit(pos) + 15) / 16 * (random() % 2 ? -1 : 1));
+                }
+            }
+            for (int n = 0; n < count && !mixed; ++n) {
                 // Mostly a few steps, now and then far past the escape; small ones stay in the dead zone.
                 // Half of them among the first scan positions, where short runs and the first code matter.
                 const int pos = random() % 2 ? scan[random() % 10] : int(random() % 64);

@@ -812,10 +812,18 @@ TEST(SubtitleImporter, SubtitlesSharingAFormatKeepTheirOwnChanges)
             walk(f.project->getObjectByID(f.info(a)), f.project->getObjectByID(f.info(b)));
             return same;
         };
-        // All but the text (each subtitle's own) are shared, the colours' object's too.
+        // All but the text (each subtitle's own) are shared, the colours' object's too, and the
+        // clips' own values that they hold alike (not their times).
         const uint32_t sharedAtFirst = sharedBetween(1, 2);
         EXPECT_GT(sharedAtFirst, 15u);
         EXPECT_EQ(sharedBetween(0, 2), sharedAtFirst);
+        const Tarnelobject* clip1 = f.stream->getClip(1);
+        const Tarnelobject* clip2 = f.stream->getClip(2);
+        uint32_t clipsShare = 0;
+        for (uint32_t i = 0; i < clip1->getInspectProperties()->count(); ++i)
+            clipsShare += clip1->getProperty(Tarnelobject::kInspectList, i) == clip2->getProperty(Tarnelobject::kInspectList, i);
+        EXPECT_GT(clipsShare, 3u);
+        EXPECT_NE(f.start(1), f.start(2));
         constexpr uint32_t kNone = 0xFFFFFFFFu;
         const QVariantMap first = saved(0), third = saved(2);
         const QVariantMap secondBefore = saved(1);

@@ -715,6 +715,13 @@ uint32_t DVDMultipleChoiceProperty::setValueByMessage(DVDMessage* msg, DVDMessag
     return kDVDPropertyChanged;
 }
 
+bool DVDMultipleChoiceProperty::holdsTheSameAs(const DVDProperty& other) const
+{
+    const auto* o = dynamic_cast<const DVDMultipleChoiceProperty*>(&other);
+    return o && sameBaseAs(other) && mChoiceList == o->mChoiceList && mBitset && o->mBitset &&
+           mBitset->isEqual(o->mBitset.get());
+}
+
 std::shared_ptr<DVDProperty> DVDMultipleChoiceProperty::clone() const
 {
     return std::make_shared<DVDMultipleChoiceProperty>(getPropertyType(), getObjectID(), getPropertyID(),

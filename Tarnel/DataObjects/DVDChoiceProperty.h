@@ -8,6 +8,8 @@
 // or the value exactly.
 #pragma once
 
+#include <typeinfo>
+
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDSavedForms.h"
 
@@ -61,6 +63,17 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    // A selection still waiting for its name to resolve is not shared.
+    bool canBeShared() const override
+    {
+        return typeid(*this) == typeid(DVDSingleChoiceProperty) && pendingSelectionName().isEmpty();
+    }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDSingleChoiceProperty*>(&other);
+        return o && sameBaseAs(other) && mChoiceList == o->mChoiceList && mSelIndex == o->mSelIndex &&
+               pendingSelectionName() == o->pendingSelectionName();
+    }
     QString descriptionWithPending() const;
 
     QString archiveClassName() const override { return QStringLiteral("DVDSingleChoiceProperty"); }
@@ -169,6 +182,8 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDMultipleChoiceProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override;
 
     QString archiveClassName() const override { return QStringLiteral("DVDMultipleChoiceProperty"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;

@@ -1,6 +1,8 @@
 // Point and rectangle properties: two or four 32-bit floats without bounds.
 #pragma once
 
+#include <typeinfo>
+
 #include "DataObjects/DVDProperty.h"
 
 #include <QPointF>
@@ -28,6 +30,12 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDPointProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDPointProperty*>(&other);
+        return o && sameBaseAs(other) && m_x == o->m_x && m_y == o->m_y;
+    }
 
     // Archive: x, y.
     QString archiveClassName() const override { return QStringLiteral("DVDPointProperty"); }
@@ -61,6 +69,13 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDRectProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDRectProperty*>(&other);
+        return o && sameBaseAs(other) && m_r[0] == o->m_r[0] && m_r[1] == o->m_r[1] && m_r[2] == o->m_r[2] &&
+               m_r[3] == o->m_r[3];
+    }
 
     // Archive: width, height, x, y.
     QString archiveClassName() const override { return QStringLiteral("DVDRectProperty"); }

@@ -4,6 +4,8 @@
 // limits and then clamped to the bounds.
 #pragma once
 
+#include <typeinfo>
+
 #include "DataObjects/DVDProperty.h"
 
 #include <cstdint>
@@ -227,6 +229,12 @@ protected:
         {                                                                                                   \
             return std::make_shared<Name>(getObjectID(), getPropertyID(), isUserChangeable(), keptPropertyName(), \
                                           keptPersistenceName(), m_value, m_min, m_max, getPropertyType());  \
+        }                                                                                                   \
+        bool canBeShared() const override { return typeid(*this) == typeid(Name); }                        \
+        bool holdsTheSameAs(const DVDProperty& other) const override                                        \
+        {                                                                                                   \
+            const auto* o = dynamic_cast<const Name*>(&other);                                              \
+            return o && sameBaseAs(other) && m_value == o->m_value && m_min == o->m_min && m_max == o->m_max; \
         }                                                                                                   \
         __VA_ARGS__                                                                                         \
     };

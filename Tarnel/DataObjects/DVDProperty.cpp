@@ -104,6 +104,31 @@ uint32_t DVDProperty::setValueByMessage(DVDMessage* msg, DVDMessage* ret)
     return kDVDPropertyRefused;
 }
 
+bool DVDProperty::sameBaseAs(const DVDProperty& other) const
+{
+    constexpr uint8_t kTransient = kShared | kCoalescing;
+    return typeid(*this) == typeid(other) && mPropertyType == other.mPropertyType &&
+           mPropertyNameNumber == other.mPropertyNameNumber && (_status & ~kTransient) == (other._status & ~kTransient) &&
+           keptPropertyName() == other.keptPropertyName() && keptPersistenceName() == other.keptPersistenceName() &&
+           keptPropertyName().isNull() == other.keptPropertyName().isNull() &&
+           keptPersistenceName().isNull() == other.keptPersistenceName().isNull();
+}
+
+std::shared_ptr<DVDProperty> DVDProperty::copyForOwner(DVDOID owner, uint32_t index) const
+{
+    std::shared_ptr<DVDProperty> copy = clone();
+    if (!copy)
+        return nullptr;
+    // A kind's copy keeps its value, bounds and kept names; the rest of the base is set here.
+    copy->mPropertyType = mPropertyType;
+    copy->mPropertyNameNumber = mPropertyNameNumber;
+    copy->mNames = mNames ? std::make_unique<KeptNames>(*mNames) : nullptr;
+    copy->_status = uint8_t(_status & ~(kShared | kCoalescing));
+    copy->mObjectID = owner;
+    copy->mPropertyID = index;
+    return copy;
+}
+
 void DVDProperty::setCoalescingFlag()
 {
     if (!isCoalescAble())

@@ -97,6 +97,8 @@ public:
         kExtended = 1u << 3,
         kCoalescAble = 1u << 4,
         kCoalescing = 1u << 5,
+        // Held by more than one object (never archived): see isShared.
+        kShared = 1u << 6,
     };
     // End-of-turn order of the clearing of the coalescing flag.
     static constexpr int kCoalescingClearOrder = 2000;
@@ -127,7 +129,8 @@ public:
     // The kept display name; else the persistent name's translation (the persistent name itself
     // when there is none).
     QString getPropertyNameNS() const;
-    uint8_t getStatus() const { return _status; }
+    // The status bits an archive keeps (the sharing mark is the model's own business).
+    uint8_t getStatus() const { return uint8_t(_status & ~kShared); }
     bool isUserChangeable() const { return _status & kUserChangeable; }
     bool isUndoable() const { return _status & kUndoable; }
     bool isPersistent() const { return _status & kPersistent; }
@@ -198,6 +201,30 @@ public:
     virtual void cleanup() {}
     // A new property of the same kind and value; the base reports a failed assertion and answers none.
     virtual std::shared_ptr<DVDProperty> clone() const;
+
+    // ---- Sharing between objects made alike ----
+    // Objects made the same way (the subtitles of one import) can hold one property object for a
+    // value they all have, copy-on-write: a shared property is never changed in place. Its owner
+    // id names the object it was made for, not each holder, and its index is the same in every
+    // holder's list. Tarnelobject makes the holder's own copy (copyForOwner) before any change.
+    bool isShared() const { return _status & kShared; }
+    void markShared() { setBit(kShared, true); }
+    void clearSharedMark() { setBit(kShared, false); }
+    // Whether this property can be shared: a kind whose whole state is its value, bounds and names
+    // (copyForOwner copies it exactly) and that no reader changes behind its const face. Links,
+    // children, dictionaries and choices over object lists are never shared.
+    virtual bool canBeShared() const { return false; }
+    // Whether other is of the same kind and holds the same value, bounds, names, name number and
+    // status (the sharing and coalescing marks aside): whether the two could be one shared object.
+    // The base answers false; every kind that can be shared compares itself.
+    virtual bool holdsTheSameAs(const DVDProperty& other) const
+    {
+        (void)other;
+        return false;
+    }
+    // An unshared copy of this property for owner at index: kind, value, bounds, names, name number
+    // and status (without the sharing and coalescing marks) the same.
+    std::shared_ptr<DVDProperty> copyForOwner(DVDOID owner, uint32_t index) const;
 
     // "<address> : <persistent name> (<string representation>)".
     QString description() const;
@@ -401,6 +428,8 @@ protected:
     // The names a copy passes on (the kept ones only).
     const QString& keptPropertyName() const { return mNames ? mNames->property : nullName(); }
     const QString& keptPersistenceName() const { return mNames ? mNames->persistence : nullName(); }
+    // The base's part of holdsTheSameAs: kind, names, name number and status.
+    bool sameBaseAs(const DVDProperty& other) const;
 
 private:
     void setBit(uint8_t bit, bool on) { _status = on ? uint8_t(_status | bit) : uint8_t(_status & ~bit); }

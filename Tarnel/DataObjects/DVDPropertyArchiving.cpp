@@ -23,7 +23,7 @@ void DVDProperty::encodeWithCoder(Platform::SequentialArchiver& coder) const
     coder.encodeString(keptPropertyName().isNull() ? QStringLiteral("") : keptPropertyName());
     coder.encodeString(keptPersistenceName().isNull() ? QStringLiteral("") : keptPersistenceName());
     coder.encodeInt(mPropertyNameNumber);
-    coder.encodeUnsignedChar(_status);
+    coder.encodeUnsignedChar(getStatus());
 }
 
 bool DVDProperty::hasArchivedRecord(const Platform::SequentialUnarchiver& coder) const
@@ -54,7 +54,7 @@ void DVDProperty::initWithCoder(Platform::SequentialUnarchiver& coder)
     const QString persName = coder.decodeString();
     keepNames(name.isEmpty() ? QString() : name, persName.isEmpty() ? QString() : persName);
     mPropertyNameNumber = storedNameNumber(coder.decodeInt());
-    _status = uint8_t(coder.decodeUnsignedChar() & ~kCoalescing);
+    _status = uint8_t(coder.decodeUnsignedChar() & ~(kCoalescing | kShared));
 }
 
 void DVDProperty::registerArchiveClass(const QString& className, std::function<std::shared_ptr<DVDProperty>()> make)

@@ -7,6 +7,8 @@
 // The project file stores the text escaped and between double quotes (DVDStringEscapedWithQuotes).
 #pragma once
 
+#include <typeinfo>
+
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDSavedForms.h"
 
@@ -36,6 +38,12 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDTextProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDTextProperty*>(&other);
+        return o && sameBaseAs(other) && m_value == o->m_value;
+    }
 
     QString archiveClassName() const override { return QStringLiteral("DVDTextProperty"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
@@ -57,6 +65,12 @@ public:
 
     uint8_t getMaxLength() const { return m_maxlen; }
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDStringProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDStringProperty*>(&other);
+        return o && sameBaseAs(other) && DVDTextProperty::holdsTheSameAs(other) && m_maxlen == o->m_maxlen;
+    }
 
     QString archiveClassName() const override { return QStringLiteral("DVDStringProperty"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
@@ -77,6 +91,12 @@ public:
     uint64_t getFileSize() const { return m_FileSize; }
     bool haveRightToRead() const { return m_haveRightToRead != 0; }
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDFilenameProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDFilenameProperty*>(&other);
+        return o && sameBaseAs(other) && DVDStringProperty::holdsTheSameAs(other);
+    }
 
     QString archiveClassName() const override { return QStringLiteral("DVDFilenameProperty"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;

@@ -12,6 +12,8 @@
 // "FontSize", "ForegroundColor"/"BackgroundColor": [r, g, b, a] calibrated RGB, "Alignment"}.
 #pragma once
 
+#include <typeinfo>
+
 #include "DataObjects/DVDProperty.h"
 #include "DataObjects/DVDSavedForms.h"
 
@@ -107,6 +109,16 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    // Only with its default format held: reading it would make one otherwise.
+    bool canBeShared() const override
+    {
+        return typeid(*this) == typeid(DVDAttribStringProperty) && holdsDefaultFormat();
+    }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDAttribStringProperty*>(&other);
+        return o && sameBaseAs(other) && mDefaultFormat == o->mDefaultFormat && mAttribStringValue == o->mAttribStringValue;
+    }
 
     QString archiveClassName() const override { return QStringLiteral("DVDAttribStringProperty"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
@@ -141,6 +153,12 @@ public:
     using DVDProperty::setValueByMessage;
     uint32_t setValueByMessage(DVDMessage* msg, DVDMessage* ret) override;
     std::shared_ptr<DVDProperty> clone() const override;
+    bool canBeShared() const override { return typeid(*this) == typeid(DVDFontProperty); }
+    bool holdsTheSameAs(const DVDProperty& other) const override
+    {
+        const auto* o = dynamic_cast<const DVDFontProperty*>(&other);
+        return o && sameBaseAs(other) && m_FontName == o->m_FontName && m_FontSize == o->m_FontSize;
+    }
 
     QString archiveClassName() const override { return QStringLiteral("DVDFontProperty"); }
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;

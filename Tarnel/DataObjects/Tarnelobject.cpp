@@ -288,8 +288,8 @@ QString Tarnelobject::getValidNameFromName(const QString& proposed) const
 void Tarnelobject::setName(const QString& name)
 {
     const QString stored = isNameEditable() ? getValidNameFromName(name) : name;
-    if (DVDProperty* p = getProperty(kInspectList, m_nameId))
-        p->setNSStringValue(stored);
+    if (const DVDProperty* p = getProperty(kInspectList, m_nameId); p && p->getNSStringValue() != stored)
+        propertyToChange(kInspectList, m_nameId)->setNSStringValue(stored);
     if (m_Parent && (getObjectStatus() == kStatusDetached || getObjectStatus() == kStatusAttached))
         m_Parent->nameOfChildChanged(getID());
 }
@@ -445,7 +445,7 @@ void Tarnelobject::keepFixedChildNameDistinct(Tarnelobject& child) const
     }
     TSLog(QStringLiteral("DVDObjectDictionary"), 0, QStringLiteral("%@ \"%@\": a second child named \"%@\" is named \"%@\""),
           getClassPersName(), getName(), name, candidate);
-    if (DVDProperty* p = child.getProperty(kInspectList, child.getNameId()))
+    if (DVDProperty* p = child.propertyToChange(kInspectList, child.getNameId()))
         p->setNSStringValue(candidate);
 }
 
@@ -673,6 +673,59 @@ DVDProperty* Tarnelobject::getProperty(uint32_t number, uint32_t index) const
     return l ? l->getItem(index).get() : nullptr;
 }
 
+DVDProperty* Tarnelobject::propertyToChange(uint32_t number, uint32_t index)
+{
+    PropertyList* l = list(number);
+    if (!l)
+        return nullptr;
+    const std::shared_ptr<DVDProperty>& held = l->getItem(index);
+    if (!held || !held->isShared())
+        return held.get();
+    // The last holder keeps the object itself.
+    if (held.use_count() == 1) {
+        held->clearSharedMark();
+        return held.get();
+    }
+    std::shared_ptr<DVDProperty> own = held->copyForOwner(getID(), index);
+    DVDModelAssert(own != nullptr, kTarnelobjectSource);
+    if (!own)
+        return nullptr;
+    DVDProperty* raw = own.get();
+    l->setItem(index, std::move(own));
+    return raw;
+}
+
+bool Tarnelobject::shareProperty(uint32_t number, uint32_t index, const std::shared_ptr<DVDProperty>& shared)
+{
+    PropertyList* l = list(number);
+    if (!l || !shared || !shared->canBeShared())
+        return false;
+    const std::shared_ptr<DVDProperty>& held = l->getItem(index);
+    if (!held || held == shared || held->getPropertyID() != shared->getPropertyID() ||
+        !held->holdsTheSameAs(*shared))
+        return false;
+    shared->markShared();
+    l->setItem(index, shared);
+    return true;
+}
+
+DVDProperty* Tarnelobject::ownedForChange(DVDProperty* property)
+{
+    if (!property || !property->isShared())
+        return property;
+    for (const uint32_t number : {kInspectList, kExtendedList}) {
+        const PropertyList* l = list(number);
+        if (!l)
+            continue;
+        if (const uint32_t at = property->getPropertyID(); l->getItem(at).get() == property)
+            return propertyToChange(number, at);
+        for (uint32_t i = 0; i < l->count(); ++i)
+            if (l->getItem(i).get() == property)
+                return propertyToChange(number, i);
+    }
+    return property;
+}
+
 DVDProperty* Tarnelobject::getPropertyByNameNS(uint32_t number, const QString& name) const
 {
     const PropertyList* l = list(number);
@@ -758,6 +811,7 @@ uint64_t Tarnelobject::getChoicePropertyValue(uint32_t index) const
 
 bool Tarnelobject::changeProperty(DVDProperty* property, DVDMessage* m)
 {
+    property = ownedForChange(property);
     if (!property || !m)
         return false;
     // The message may hold the only other reference; keep both through the change.
@@ -801,6 +855,7 @@ bool Tarnelobject::changeProperty(DVDProperty* property, DVDMessage* m)
 
 bool Tarnelobject::changeExtProperty(DVDProperty* property, DVDMessage* m)
 {
+    property = ownedForChange(property);
     if (!property || !m)
         return false;
     const std::shared_ptr<DVDProperty> keep = property->shared_from_this();
@@ -1096,6 +1151,9 @@ void Tarnelobject::setSizeOrDuration(uint32_t index, int32_t expectedType, uint6
     const uint64_t current = p->currentValueForMessage().toULongLong();
     if (current == value)
         return; // most recalculations change nothing
+    p = propertyToChange(kInspectList, index);
+    if (!p)
+        return;
     if (auto* numeric = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_SIZE>*>(p))
         numeric->setValue(value);
     else if (auto* duration = dynamic_cast<DVDNumericProperty<uint64_t, PROPERTYTYPE_DURATION>*>(p))

@@ -187,9 +187,14 @@ public:
     // plain one and notes which properties it changed; later copies through the plan set only
     // those, as the others would be set to the value they already hold. One list of property
     // indexes per object visited (this one, then its children in order, recursively).
+    // The first copy's targets also lend their properties, as they were right after that copy, to
+    // the later targets: a later target whose property holds the same as the first's after its own
+    // copy holds the first's property object instead, shared until one of them changes it (see
+    // DVDProperty::isShared).
     struct CopyPlan {
         bool recorded = false;
         std::vector<std::vector<uint32_t>> changed;
+        std::vector<std::vector<std::shared_ptr<DVDProperty>>> lent;
     };
     void copyPropertyValuesToObject(Tarnelobject* target, int recursion, CopyPlan& plan);
     void copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion);
@@ -259,7 +264,17 @@ public:
     void fitListsToContents(bool recursive);
 
     uint32_t addProperty(uint32_t list, std::shared_ptr<DVDProperty> property);
+    // The property at index for reading. A property shared with other objects must not be changed
+    // through it: every change in place goes through propertyToChange (changeProperty does).
     DVDProperty* getProperty(uint32_t list, uint32_t index) const;
+    // The property at index made this object's own before a change in place: a property still
+    // shared with another object is replaced by a copy of it first (the other holders keep the
+    // shared one). None outside the list.
+    DVDProperty* propertyToChange(uint32_t list, uint32_t index);
+    // Holds shared at index instead of the property there, when the two hold the same (kind, value,
+    // bounds, names, status) and shared's kind can be shared; answers whether it does. The property
+    // that was there leaves the list (a message that still holds it keeps it as it was).
+    bool shareProperty(uint32_t list, uint32_t index, const std::shared_ptr<DVDProperty>& shared);
     DVDProperty* getNthProperty(uint32_t, uint32_t index) const { return getProperty(kInspectList, index); }
     DVDProperty* getPropertyByNameNS(uint32_t list, const QString& name) const;
     DVDProperty* getPropertyByNameC(uint32_t list, const char* name) const;
@@ -590,6 +605,9 @@ protected:
     // The broadcast address of the own project's model (group mask 3).
     static DVDOID modelBroadcastAddress();
     PropertyList* list(uint32_t number) const;
+    // property made this object's own (propertyToChange at its place in the inspect or extended list);
+    // a property of neither list is answered as it is.
+    DVDProperty* ownedForChange(DVDProperty* property);
     void copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit);
 
 private:

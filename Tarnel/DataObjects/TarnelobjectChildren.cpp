@@ -177,6 +177,35 @@ void Tarnelobject::copyPropertyValuesToObject(Tarnelobject* target, int recursio
     plan.recorded = true;
 }
 
+// The first copy lends its target's properties as they are now; a later target takes each one it
+// holds the same as (shareProperty checks), and keeps its own where it differs.
+static void lendOrShareByPlan(Tarnelobject& target, Tarnelobject::CopyPlan& plan, size_t at, bool follow)
+{
+    const auto& properties = target.getInspectProperties();
+    if (!properties)
+        return;
+    if (!follow) {
+        if (plan.recorded)
+            return; // a target off the plan's shape lends nothing
+        if (plan.lent.size() <= at)
+            plan.lent.resize(at + 1);
+        auto& lent = plan.lent[at];
+        lent.assign(properties->count(), nullptr);
+        for (uint32_t i = 0; i < properties->count(); ++i)
+            if (const auto& p = properties->getItem(i); p && p->canBeShared()) {
+                p->markShared();
+                lent[i] = p;
+            }
+        return;
+    }
+    if (at >= plan.lent.size())
+        return;
+    const auto& lent = plan.lent[at];
+    for (uint32_t i = 0; i < lent.size() && i < properties->count(); ++i)
+        if (lent[i])
+            target.shareProperty(Tarnelobject::kInspectList, i, lent[i]);
+}
+
 void Tarnelobject::copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit)
 {
     if (!target || !m_inspectProperties)
@@ -211,6 +240,7 @@ void Tarnelobject::copyPropertyValuesByPlan(Tarnelobject* target, int recursion,
             if (copyOne(i) && !plan.recorded)
                 plan.changed[at].push_back(i);
     }
+    lendOrShareByPlan(*target, plan, at, follow);
     // As copyPropertyValuesOfChildren: a folder's children only at a recursion of two.
     if (recursion <= 0 || (isArray() && recursion < 2))
         return;

@@ -147,7 +147,7 @@ void Tarnelobject::setChoicePropertyValueDirect(uint32_t index, uint64_t value, 
     request->appendUInt64Value(value);
     DVDProperty* p = getProperty(kInspectList, index);
     if (dynamic_cast<DVDSingleChoiceProperty*>(p))
-        applyDirect(*this, p, request, broadCast);
+        applyDirect(*this, propertyToChange(kInspectList, index), request, broadCast);
 }
 
 namespace {
@@ -200,7 +200,7 @@ void Tarnelobject::setAttribStringPropertyValueDirect(uint32_t index, const DVDP
     appendStyledValue(*request, value);
     DVDProperty* p = getProperty(kInspectList, index);
     if (styledSlot(p))
-        applyDirect(*this, p, request, broadCast);
+        applyDirect(*this, propertyToChange(kInspectList, index), request, broadCast);
 }
 
 namespace {

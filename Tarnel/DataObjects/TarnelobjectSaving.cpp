@@ -206,6 +206,9 @@ bool Tarnelobject::loadPropertiesFromDictionary(const QVariant& stored)
                     logError(*this, key, QStringLiteral("missing, default kept"));
                 continue;
             }
+            // A value read into a property shared with other objects is read into this one's own copy.
+            if (p->isShared())
+                p = propertyToChange(kInspectList, i);
             ok = applyEntry(*this, *p, it.value()) && ok;
         }
     std::sort(taken.begin(), taken.end(), std::less<>());

@@ -1156,6 +1156,30 @@ uint64_t DVDVideoClip::getClipGrid() const
 
 // ---- Subtitle clips ----
 
+// A subtitle holds the property objects of the subtitle made before it for the values the two hold
+// alike (most of a clip's are its defaults), shared until one of them changes
+// (Tarnelobject::shareProperty checks kind, value, bounds and names). An import makes its subtitles
+// one after the other before it adds them to their folder, so the one made last is the neighbour.
+// Not while a project is read: every value read would give the clip its own copy again.
+static void shareAlikeWithTheLastSubtitle(Tarnelobject& clip)
+{
+    // The model belongs to the main thread.
+    static std::weak_ptr<DVDMessageClient> lastMade;
+    const auto last = std::dynamic_pointer_cast<Tarnelobject>(lastMade.lock());
+    lastMade = clip.weak_from_this();
+    const DVDProject* project = clip.getProject();
+    if (!last || last.get() == &clip || !project || project->isLoading() || last->getProject() != project ||
+        last->getClassID() != clip.getClassID())
+        return;
+    const auto& mine = clip.getInspectProperties();
+    const auto& theirs = last->getInspectProperties();
+    if (!mine || !theirs)
+        return;
+    for (uint32_t i = 0; i < mine->count() && i < theirs->count(); ++i)
+        if (const auto& p = theirs->getItem(i))
+            clip.shareProperty(Tarnelobject::kInspectList, i, p);
+}
+
 bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobject* parent)
 {
     return init(project, name, parent, 0, 0, 1);
@@ -1170,6 +1194,7 @@ bool DVDSubtitleClip::init(DVDProject* project, const QString& name, Tarnelobjec
     // A subtitle is complete now and its lists rarely grow again; a script's thousands of them
     // would otherwise each keep the room their lists grew into.
     fitListsToContents(true);
+    shareAlikeWithTheLastSubtitle(*this);
     return true;
 }
 

@@ -4,10 +4,13 @@
 #include "DataObjects/DVDStringProperty.h"
 
 #include "DataObjectTestSupport.h"
+#include "PropertyArchiveSupport.h"
 #include "ModelTestSupport.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -637,6 +640,172 @@ TEST(DVDProperty, CoalescingLastsOneTurn)
     EXPECT_TRUE(p->isCoalescing());
     Platform::EndOfTurnQueue::instance().drain();
     EXPECT_FALSE(p->isCoalescing());
+}
+
+// An owner's copy of a shareable property holds and archives exactly what the shared one does
+// (the sharing mark is never archived); the kinds tied to other objects or read lazily are never
+// shared.
+TEST(DVDProperty, AnOwnCopyHoldsAndArchivesWhatTheSharedOneDoes)
+{
+    ProjectFixture f;
+    auto item = f.addItem("look");
+    struct Kind {
+        const char* what;
+        uint32_t index;
+        bool shareable;
+    };
+    const std::vector<Kind> kinds = {
+        {"unsigned number with bounds", item->addUIntegerInspPropertyNr(279, 7, 2, 90), true},
+        {"signed number", item->addSIntegerInspPropertyNr(280, -3), true},
+        {"size", item->getSizeId(), true},
+        {"text", item->addTextInspPropertyNr(281, "words"), true},
+        {"limited string", item->addStringInspPropertyNr(275, true, "short"), true},
+        {"file name", item->addFilenameInspPropertyNr(282, "/a/b.bmp"), true},
+        {"point", item->addPointInspPropertyNr(285, QPointF(0.25, 0.5)), true},
+        {"rectangle", item->addRectInspPropertyNr(283, QRectF(1, 2, 3, 4)), true},
+        {"font", item->addFontPropertyNr(284, "Helvetica", 28.0f), true},
+        {"single choice", item->addSingleChoiceInspPropertyNrWithValue(286, 1, item->getChoiceList(0)), true},
+        {"styled text without a format held (reading would make one)",
+         item->addAttributedStringInspPropertyNr(277, true, "styled"), false},
+        {"choice over a dynamic list", item->addDynSCInspPropertyNr(287, 0, item->getChoiceList(0)), false},
+        {"object id array", item->addOIDArrayPropertyNr(288), false},
+        {"dictionary", item->addDictionaryPropertyNr(289, QVariantMap{{"k", 1}}), false},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        const std::shared_ptr<DVDProperty> p = item->getInspectProperties()->getItem(kind.index);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->canBeShared(), kind.shareable);
+        if (!kind.shareable)
+            continue;
+        p->setIsCoalescAble(true);
+        const QByteArray unshared = PropertyArchiveSupport::archive(p);
+        p->markShared();
+        EXPECT_EQ(PropertyArchiveSupport::archive(p), unshared);
+        const std::shared_ptr<DVDProperty> own = p->copyForOwner(4242, kind.index);
+        ASSERT_TRUE(own);
+        EXPECT_FALSE(own->isShared());
+        EXPECT_EQ(own->getObjectID(), 4242u);
+        EXPECT_EQ(own->getPropertyID(), kind.index);
+        EXPECT_EQ(own->getPropertyNameNumber(), p->getPropertyNameNumber());
+        EXPECT_EQ(own->getStatus(), p->getStatus());
+        EXPECT_TRUE(own->holdsTheSameAs(*p));
+        EXPECT_TRUE(p->holdsTheSameAs(*own));
+        EXPECT_EQ(PropertyArchiveSupport::archive(own), unshared);
+        EXPECT_EQ(own->getDictValueRepresentation(), p->getDictValueRepresentation());
+        p->clearSharedMark();
+    }
+    // Another value, other bounds or another kind hold something else.
+    const auto* number = item->getProperty(0, kinds[0].index);
+    const auto other = DVDProperty::createDVDUIntegerProperty(0, 0, true, QString(), getPropertyStringWithNumber(279), 7, 2, 91);
+    EXPECT_FALSE(number->holdsTheSameAs(*other));
+    EXPECT_FALSE(number->holdsTheSameAs(*item->getProperty(0, kinds[1].index)));
+}
+
+// Objects copied from one source by one plan hold the same property object for every value they
+// hold alike; whatever path changes one of them in place gives that one its own copy first (owned
+// by it, at its index), and the others keep the shared value.
+TEST(Tarnelobject, ObjectsCopiedByOnePlanShareWhatTheyHoldAlikeUntilOneChanges)
+{
+    struct Path {
+        const char* what;
+        std::function<uint32_t(ProjectFixture&, Tarnelobject&)> change; // answers the index it changed
+    };
+    const QString fadeName = getPropertyStringWithNumber(279);
+    const std::vector<Path> paths = {
+        {"a change by message",
+         [](ProjectFixture& f, Tarnelobject& o) {
+             const uint32_t at = o.findPropertyByNameNr(0, 279);
+             auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, o.getID());
+             m->appendUInt32Value(at);
+             m->appendUInt32Value(9);
+             f.project->getDataDispatcher()->sendMessage(m.get());
+             return at;
+         }},
+        {"a saved form read into it",
+         [fadeName](ProjectFixture&, Tarnelobject& o) {
+             const auto nine = DVDProperty::createDVDUIntegerProperty(0, 0, true, QString(), fadeName, 9);
+             o.loadPropertiesFromDictionary(QVariantMap{{fadeName, nine->getDictValueRepresentation()}});
+             return o.findPropertyByNameNr(0, 279);
+         }},
+        {"its size worked out",
+         [](ProjectFixture&, Tarnelobject& o) {
+             o.setSize(1234);
+             return o.getSizeId();
+         }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.what);
+        ProjectFixture f;
+        auto source = f.addItem("source");
+        std::vector<std::shared_ptr<TestItem>> targets;
+        for (int i = 0; i < 4; ++i) {
+            auto made = i == 0 ? source : f.addItem("target");
+            made->addUIntegerInspPropertyNr(279, 0);
+            made->addPointInspPropertyNr(285, QPointF(0, 0));
+            made->addStringInspPropertyNr(275, true, QString());
+            if (i > 0)
+                targets.push_back(made);
+        }
+        auto* fade = dynamic_cast<DVDUIntegerProperty*>(source->getPropertyByNameNr(0, 279));
+        ASSERT_TRUE(fade);
+        fade->setValue(7);
+        Tarnelobject::CopyPlan plan;
+        for (const auto& t : targets)
+            source->copyPropertyValuesToObject(t.get(), 0, plan);
+        const uint32_t fadeAt = targets[0]->findPropertyByNameNr(0, 279);
+        for (const auto& t : targets) {
+            EXPECT_EQ(t->getProperty(0, fadeAt)->currentValueForMessage().toUInt(), 7u);
+            EXPECT_EQ(t->getProperty(0, fadeAt), targets[0]->getProperty(0, fadeAt));
+            EXPECT_TRUE(t->getProperty(0, fadeAt)->isShared());
+            EXPECT_EQ(t->getProperty(0, t->getSizeId()), targets[0]->getProperty(0, targets[0]->getSizeId()));
+            // Each keeps its own name (names are unique in the folder); the source lends nothing.
+            if (t != targets[0])
+                EXPECT_NE(t->getProperty(0, t->getNameId()), targets[0]->getProperty(0, t->getNameId()));
+            EXPECT_NE(t->getProperty(0, fadeAt), source->getProperty(0, fadeAt));
+        }
+        const QVariantMap firstBefore = targets[0]->saveToDictionary();
+
+        Tarnelobject& changed = *targets[1];
+        const uint32_t at = path.change(f, changed);
+        const DVDProperty* own = changed.getProperty(0, at);
+        ASSERT_NE(own, targets[0]->getProperty(0, at));
+        EXPECT_FALSE(own->isShared());
+        EXPECT_EQ(own->getObjectID(), changed.getID());
+        EXPECT_EQ(own->getPropertyID(), at);
+        EXPECT_NE(changed.saveToDictionary().value("Properties"), firstBefore.value("Properties"));
+        EXPECT_EQ(targets[0]->saveToDictionary(), firstBefore);
+        EXPECT_EQ(targets[2]->getProperty(0, at), targets[0]->getProperty(0, at));
+        // The rest of the changed object stays shared.
+        EXPECT_EQ(changed.getProperty(0, changed.findPropertyByNameNr(0, 285)),
+                  targets[0]->getProperty(0, changed.findPropertyByNameNr(0, 285)));
+    }
+}
+
+// The last holder of a shared property changes it in place: no copy is left behind marked shared.
+TEST(Tarnelobject, TheLastHolderOfASharedPropertyKeepsIt)
+{
+    ProjectFixture f;
+    auto source = TestItem::make(f.project.get(), "source");
+    auto a = TestItem::make(f.project.get(), "target");
+    auto b = TestItem::make(f.project.get(), "target");
+    Tarnelobject::CopyPlan plan;
+    source->copyPropertyValuesToObject(a.get(), 0, plan);
+    source->copyPropertyValuesToObject(b.get(), 0, plan);
+    const uint32_t at = b->getSizeId();
+    ASSERT_EQ(a->getProperty(0, at), b->getProperty(0, at));
+    plan = {};
+    a->deleteRecursive();
+    a.reset();
+    Platform::EndOfTurnQueue::instance().drain();
+    f.recorder->seen.clear(); // the recorded messages hold the properties they carried
+    const DVDProperty* held = b->getProperty(0, at);
+    ASSERT_EQ(b->getInspectProperties()->getItem(at).use_count(), 1);
+    EXPECT_TRUE(held->isShared());
+    b->setSize(77);
+    EXPECT_EQ(b->getProperty(0, at), held);
+    EXPECT_FALSE(held->isShared());
+    EXPECT_EQ(b->getSize(), 77u);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace track_test;
@@ -743,98 +744,163 @@ TEST(SubtitleImporter, DurationsAfterAnImportAreTheSumsOfTheClips)
     EXPECT_EQ(folder->getDuration(), clips);
 }
 
-// The subtitles of one import share their text format with each other (and with the template it
-// came from) until one of them is changed: a change to one leaves the others as they were, through
-// undo and redo, a copy pasted beside them, and a save and reopen.
+// The subtitles of one import share their text format, and the property objects of their look and
+// colours that hold the same, with each other until one of them is changed: a change to one leaves
+// the others as they were, through undo and redo, a copy pasted beside them and changed, and a save
+// and reopen. One change of each sort of property the look holds.
 TEST(SubtitleImporter, SubtitlesSharingAFormatKeepTheirOwnChanges)
 {
-    ImportFixture f;
-    ASSERT_EQ(f.import(f.write(QStringLiteral("shared.stl"), "$TapeOffset = FALSE\n$FontName = Helvetica\n"
-                                                             "$FontSize = 30\n$ColorIndex1 = 5\n"
-                                                             "00:00:01:00,00:00:02:00,one\n"
-                                                             "00:00:03:00,00:00:04:00,two\n"
-                                                             "00:00:05:00,00:00:06:00,three\n")),
-              0);
-    ASSERT_EQ(f.clips(), 3u);
-    f.undo->removeAllActions();
-    auto saved = [&f](uint32_t i) { return f.stream->getClip(i)->saveToDictionary(); };
-    constexpr uint32_t kNone = 0xFFFFFFFFu;
-    const QVariantMap first = saved(0), third = saved(2);
-    const QVariantMap secondBefore = saved(1);
-    const uint32_t size = f.props.getSubPropFontSize(f.info(0));
-    EXPECT_EQ(f.props.getSubPropFontSize(f.info(1)), size);
-    EXPECT_GT(size, 0u);
+    struct Change {
+        const char* what;
+        bool ofASharedProperty; // the text's format is each subtitle's own already
+        // step 1 changes the second subtitle, step 2 the pasted copy of the first
+        std::function<void(ImportFixture&, DVDOID, int)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"font size (the styled text's format)", false,
+         [](ImportFixture& f, DVDOID info, int step) {
+             f.props.setSubPropFontSize(info, f.props.getSubPropFontSize(info) + uint32_t(6 * step));
+         }},
+        {"a colour (the colours' object)", true,
+         [](ImportFixture& f, DVDOID info, int step) {
+             BColorInfo colors = 0;
+             f.props.getSubPropColorInfo(info, &colors);
+             const uint32_t pattern = DVDColorInfoGet(colors, DVDColorInfoField::PatternColor);
+             colors = DVDColorInfoSet(colors, DVDColorInfoField::PatternColor, (pattern + uint32_t(step)) % 16);
+             f.props.setSubPropColorInfo(info, &colors);
+         }},
+        {"fade-in (a number)", true,
+         [](ImportFixture& f, DVDOID info, int step) {
+             f.props.setSubPropFadeIn(info, f.props.getSubPropFadeIn(info) + uint32_t(step));
+         }},
+        {"forced display (a choice)", true,
+         [](ImportFixture& f, DVDOID info, int) {
+             f.props.setSubPropForcedDisplay(info, !f.props.getSubPropForcedDisplay(info));
+         }},
+        {"vertical alignment (a choice)", true,
+         [](ImportFixture& f, DVDOID info, int step) {
+             f.props.setSubPropVertTextAlignment(info, (f.props.getSubPropVertTextAlignment(info) + step) % 3);
+         }},
+        {"text offset (a point)", true,
+         [](ImportFixture& f, DVDOID info, int step) {
+             f.props.setSubPropTextOffset(info, f.props.getSubPropTextOffset(info) + QPointF(4 * step, 2 * step));
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ImportFixture f;
+        ASSERT_EQ(f.import(f.write(QStringLiteral("shared.stl"), "$TapeOffset = FALSE\n$FontName = Helvetica\n"
+                                                                 "$FontSize = 30\n$ColorIndex1 = 5\n"
+                                                                 "00:00:01:00,00:00:02:00,one\n"
+                                                                 "00:00:03:00,00:00:04:00,two\n"
+                                                                 "00:00:05:00,00:00:06:00,three\n")),
+                  0);
+        ASSERT_EQ(f.clips(), 3u);
+        f.undo->removeAllActions();
+        auto saved = [&f](uint32_t i) { return f.stream->getClip(i)->saveToDictionary(); };
+        // How many property objects of two subtitles' looks and colours are one and the same.
+        auto sharedBetween = [&f](uint32_t a, uint32_t b) {
+            uint32_t same = 0;
+            std::function<void(const Tarnelobject*, const Tarnelobject*)> walk = [&](const Tarnelobject* x,
+                                                                                     const Tarnelobject* y) {
+                for (uint32_t i = 0; i < x->getInspectProperties()->count(); ++i)
+                    same += x->getProperty(Tarnelobject::kInspectList, i) ==
+                            y->getProperty(Tarnelobject::kInspectList, i);
+                for (uint32_t i = 0; i < x->getNumChildren() && i < y->getNumChildren(); ++i)
+                    walk(x->getChildObj(i), y->getChildObj(i));
+            };
+            walk(f.project->getObjectByID(f.info(a)), f.project->getObjectByID(f.info(b)));
+            return same;
+        };
+        // All but the text (each subtitle's own) are shared, the colours' object's too, and the
+        // clips' own values that they hold alike (not their times).
+        const uint32_t sharedAtFirst = sharedBetween(1, 2);
+        EXPECT_GT(sharedAtFirst, 15u);
+        EXPECT_EQ(sharedBetween(0, 2), sharedAtFirst);
+        const Tarnelobject* clip1 = f.stream->getClip(1);
+        const Tarnelobject* clip2 = f.stream->getClip(2);
+        uint32_t clipsShare = 0;
+        for (uint32_t i = 0; i < clip1->getInspectProperties()->count(); ++i)
+            clipsShare += clip1->getProperty(Tarnelobject::kInspectList, i) == clip2->getProperty(Tarnelobject::kInspectList, i);
+        EXPECT_GT(clipsShare, 3u);
+        EXPECT_NE(f.start(1), f.start(2));
+        constexpr uint32_t kNone = 0xFFFFFFFFu;
+        const QVariantMap first = saved(0), third = saved(2);
+        const QVariantMap secondBefore = saved(1);
 
-    f.props.setSubPropFontSize(f.info(1), size + 10);
-    Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(f.props.getSubPropFontSize(f.info(1)), size + 10);
-    EXPECT_NE(saved(1), secondBefore);
-    EXPECT_EQ(saved(0), first);
-    EXPECT_EQ(saved(2), third);
-    const QVariantMap secondChanged = saved(1);
+        change.apply(f, f.info(1), 1);
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_NE(saved(1), secondBefore);
+        EXPECT_EQ(saved(0), first);
+        EXPECT_EQ(saved(2), third);
+        if (change.ofASharedProperty)
+            EXPECT_LT(sharedBetween(1, 2), sharedAtFirst);
+        EXPECT_EQ(sharedBetween(0, 2), sharedAtFirst);
+        const QVariantMap secondChanged = saved(1);
 
-    ASSERT_TRUE(f.undo->canUndo());
-    f.undo->undo();
-    Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(saved(1), secondBefore);
-    EXPECT_EQ(saved(0), first);
-    f.undo->redo();
-    Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(saved(1), secondChanged);
-    EXPECT_EQ(saved(2), third);
+        ASSERT_TRUE(f.undo->canUndo());
+        f.undo->undo();
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(saved(1), secondBefore);
+        EXPECT_EQ(saved(0), first);
+        EXPECT_EQ(saved(2), third);
+        f.undo->redo();
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(saved(1), secondChanged);
+        EXPECT_EQ(saved(0), first);
+        EXPECT_EQ(saved(2), third);
 
-    // A copy of the first, pasted into the stream, then changed: the first stays as it was.
-    Tarnelobject* folder = f.stream->getClipFolder();
-    ASSERT_NE(folder, nullptr);
-    const DVDOID original = f.stream->getClip(0)->getID();
-    const QByteArray block = f.ui->copyChild(original);
-    ASSERT_FALSE(block.isEmpty());
-    ASSERT_TRUE(f.ui->pasteChildArray({block}, folder->getID(), QPointF(), 0xFFFFFFFFu));
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_EQ(f.clips(), 4u);
-    uint32_t pasted = kNone, at = kNone;
-    for (uint32_t i = 0; i < f.clips(); ++i)
-        if (f.stream->getClip(i)->getID() == original)
-            at = i;
-        else if (f.props.getSubPropAttribString(f.info(i)).string() == QStringLiteral("one"))
-            pasted = i;
-    ASSERT_NE(pasted, kNone);
-    ASSERT_NE(at, kNone);
-    EXPECT_EQ(f.props.getSubPropFontSize(f.info(pasted)), size);
-    f.props.setSubPropFontSize(f.info(pasted), size + 4);
-    Platform::EndOfTurnQueue::instance().drain();
-    EXPECT_EQ(f.props.getSubPropFontSize(f.info(pasted)), size + 4);
-    EXPECT_EQ(saved(at), first);
-    const QVariantMap pastedForm = saved(pasted);
-    std::vector<QVariantMap> forms;
-    for (uint32_t i = 0; i < f.clips(); ++i)
-        forms.push_back(saved(i));
+        // A copy of the first, pasted into the stream, then changed: the first stays as it was.
+        Tarnelobject* folder = f.stream->getClipFolder();
+        ASSERT_NE(folder, nullptr);
+        const DVDOID original = f.stream->getClip(0)->getID();
+        const QByteArray block = f.ui->copyChild(original);
+        ASSERT_FALSE(block.isEmpty());
+        ASSERT_TRUE(f.ui->pasteChildArray({block}, folder->getID(), QPointF(), 0xFFFFFFFFu));
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_EQ(f.clips(), 4u);
+        uint32_t pasted = kNone, at = kNone;
+        for (uint32_t i = 0; i < f.clips(); ++i)
+            if (f.stream->getClip(i)->getID() == original)
+                at = i;
+            else if (f.props.getSubPropAttribString(f.info(i)).string() == QStringLiteral("one"))
+                pasted = i;
+        ASSERT_NE(pasted, kNone);
+        ASSERT_NE(at, kNone);
+        change.apply(f, f.info(pasted), 2);
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(saved(at), first);
+        const QVariantMap pastedForm = saved(pasted);
+        std::vector<QVariantMap> forms;
+        for (uint32_t i = 0; i < f.clips(); ++i)
+            forms.push_back(saved(i));
 
-    // Saved and opened again: every subtitle as it was.
-    const QString bundle = f.dir.filePath(QStringLiteral("shared.qavproj"));
-    ASSERT_TRUE(DVDProjectStore(*f.project).saveProjectData(bundle));
-    auto opened = DVDProject::createProject();
-    {
-        DVDProjectStore store(*opened);
-        const auto data = DVDProjectStore::readProjectData(bundle);
-        ASSERT_TRUE(data);
-        ASSERT_TRUE(store.loadProjectData(bundle, *data));
+        // Saved and opened again: every subtitle as it was.
+        const QString bundle = f.dir.filePath(QStringLiteral("shared.qavproj"));
+        ASSERT_TRUE(DVDProjectStore(*f.project).saveProjectData(bundle));
+        auto opened = DVDProject::createProject();
+        {
+            DVDProjectStore store(*opened);
+            const auto data = DVDProjectStore::readProjectData(bundle);
+            ASSERT_TRUE(data);
+            ASSERT_TRUE(store.loadProjectData(bundle, *data));
+        }
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_NE(opened->getDisk(), nullptr);
+        auto* tracks = opened->getDisk()->getDVDTrackArray();
+        ASSERT_NE(tracks, nullptr);
+        ASSERT_EQ(tracks->getNumChildren(), 1u);
+        auto* track = dynamic_cast<DVDTrack*>(tracks->getChildObj(0));
+        ASSERT_NE(track, nullptr);
+        DVDStream* stream = track->getSubtitleStream(0);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(stream->numberOfClips(), 4u);
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(stream->getClip(i)->saveToDictionary(), forms[i]) << i;
+        EXPECT_EQ(forms[at], first);
+        EXPECT_EQ(forms[pasted], pastedForm);
+        EXPECT_NE(forms[pasted], first);
+        opened->getDisk()->deleteRecursive();
+        Platform::EndOfTurnQueue::instance().drain();
     }
-    Platform::EndOfTurnQueue::instance().drain();
-    ASSERT_NE(opened->getDisk(), nullptr);
-    auto* tracks = opened->getDisk()->getDVDTrackArray();
-    ASSERT_NE(tracks, nullptr);
-    ASSERT_EQ(tracks->getNumChildren(), 1u);
-    auto* track = dynamic_cast<DVDTrack*>(tracks->getChildObj(0));
-    ASSERT_NE(track, nullptr);
-    DVDStream* stream = track->getSubtitleStream(0);
-    ASSERT_NE(stream, nullptr);
-    ASSERT_EQ(stream->numberOfClips(), 4u);
-    for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(stream->getClip(i)->saveToDictionary(), forms[i]) << i;
-    EXPECT_EQ(forms[at], first);
-    EXPECT_EQ(forms[pasted], pastedForm);
-    EXPECT_NE(forms[pasted], first);
-    opened->getDisk()->deleteRecursive();
-    Platform::EndOfTurnQueue::instance().drain();
 }

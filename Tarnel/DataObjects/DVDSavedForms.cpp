@@ -74,9 +74,24 @@ int DVDRemoveQuotes(QString& text)
 
 QString DVDStringEscapedWithQuotes(const QString& text)
 {
-    QString out = text;
-    DVDEscapeString(out);
-    DVDAddQuotes(out);
+    // Made in one piece: most of a project's saved values are texts, and escaping into a copy and
+    // then putting the quotes before and after took three blocks and two moves of the characters.
+    qsizetype changes = 0;
+    for (const QChar c : text)
+        changes += c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('"');
+    QString out(text.size() + changes + 2, Qt::Uninitialized);
+    QChar* to = out.data();
+    *to++ = QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('\\'); break;
+        case '\n': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('n'); break;
+        case '\r': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('r'); break;
+        case '"': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('"'); break;
+        default: *to++ = c;
+        }
+    }
+    *to = QLatin1Char('"');
     return out;
 }
 

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -396,13 +397,23 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
 
     bool written = false;
     QString error;
+    // Ends (and is waited for) when the save does.
+    std::jthread freeing;
     if (!complete) {
         // Two children under one name: the dictionary lacks one of them, and writing it would
         // replace a good file with an incomplete one.
         error = QStringLiteral("two objects of the project have the same name");
     } else {
         measure.restart();
-        written = DVDProjectBundle::writeProjectData(m_path, top, &error);
+        const std::optional<QByteArray> data = DVDProjectBundle::projectDataBytes(top, &error);
+        // The dictionary is tens of thousands of small blocks, and freeing them took about as long
+        // as writing them out: it is done beside the write and its wait for the disk. Nothing else
+        // holds the dictionary; the texts it shares with the model count their users atomically.
+        freeing = std::jthread([tree = std::move(top), disc = std::move(diskDict)]() mutable {
+            tree = QVariantMap();
+            disc = QVariantMap();
+        });
+        written = data && DVDProjectBundle::writeProjectDataBytes(m_path, *data, &error);
         measure.log(QStringLiteral("Dictionary Save"));
     }
     if (!written) {

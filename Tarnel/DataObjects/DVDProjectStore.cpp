@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -409,10 +410,14 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
         // The dictionary is tens of thousands of small blocks, and freeing them took about as long
         // as writing them out: it is done beside the write and its wait for the disk. Nothing else
         // holds the dictionary; the texts it shares with the model count their users atomically.
-        freeing = std::jthread([tree = std::move(top), disc = std::move(diskDict)]() mutable {
-            tree = QVariantMap();
-            disc = QVariantMap();
-        });
+        try {
+            freeing = std::jthread([tree = std::move(top), disc = std::move(diskDict)]() mutable {
+                tree = QVariantMap();
+                disc = QVariantMap();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the dictionary went with the attempt, freed here.
+        }
         written = data && DVDProjectBundle::writeProjectDataBytes(m_path, *data, &error);
         measure.log(QStringLiteral("Dictionary Save"));
     }

@@ -286,7 +286,7 @@ enum class AtName { WriteThroughNothing, ReplaceAnything };
 // folder refuses the write. Anything else (a link, a FIFO, a device, a socket) refuses it too, or,
 // with ReplaceAnything, is replaced as an entry: never opened, never written through.
 std::optional<WriteFailure> writeIntoFolder(int folder, const QByteArray& name, const QByteArray& data, AtName rule,
-                                            bool removeStale)
+                                            bool removeStale, WriteSync sync = WriteSync::File)
 {
     struct stat old {};
     bool keepMode = false;
@@ -331,7 +331,7 @@ std::optional<WriteFailure> writeIntoFolder(int folder, const QByteArray& name, 
     ok = ok && writeAll(file.fd, data.constData(), data.size(), &number);
     // The data must be on the disk before the name points at it; a file system that can't sync
     // (EINVAL) is taken at its word.
-    if (ok && ::fsync(file.fd) != 0 && errno != EINVAL) {
+    if (ok && sync != WriteSync::None && ::fsync(file.fd) != 0 && errno != EINVAL) {
         number = errno;
         ok = false;
     }
@@ -350,6 +350,13 @@ std::optional<WriteFailure> writeIntoFolder(int folder, const QByteArray& name, 
     if (ok && ::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
         number = errno;
         ok = false;
+    }
+    // The new name on the disk too. The file is in place by now: a failure here is reported, and the
+    // file is left as it is, whole.
+    if (ok && sync == WriteSync::FileAndFolder && ::fsync(folder) != 0 && errno != EINVAL) {
+        number = errno;
+        noteWriteFailure(number);
+        return failure(number);
     }
     if (!ok) {
         ::unlinkat(folder, temporary.constData(), 0);
@@ -403,7 +410,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 }
 
 bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data, QString* error,
-                           int* errorNumber)
+                           int* errorNumber, WriteSync sync)
 {
     const QStringList parts = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (root.isEmpty() || parts.isEmpty() || QDir::isAbsolutePath(relative) || parts.contains(QStringLiteral("..")) ||
@@ -435,7 +442,7 @@ bool writeFileInsideFolder(const QString& root, const QString& relative, const Q
         ::close(folder.fd);
         folder.fd = next;
     }
-    return report(writeIntoFolder(folder.fd, QFile::encodeName(parts.last()), data, AtName::ReplaceAnything, true),
+    return report(writeIntoFolder(folder.fd, QFile::encodeName(parts.last()), data, AtName::ReplaceAnything, true, sync),
                   error, errorNumber);
 }
 

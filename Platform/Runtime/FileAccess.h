@@ -80,8 +80,17 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 // followed (nothing below root). After the write, temporaries of the same name that an earlier write
 // left behind (".<name>.XXXXXXXX.tmp", XXXXXXXX eight hexadecimal digits) are removed, except those a
 // running write holds: each write holds its temporary locked (flock) until the rename.
+//
+// What the write waits for: every kind replaces the file by a rename, so that a reader finds the old
+// file or the new one whole; they differ in what is on the disk when the call returns.
+enum class WriteSync {
+    File,          // the data, before the rename makes the name point at it
+    FileAndFolder, // the data before the rename, and the rename itself (the folder) after it
+    None,          // nothing waited for: what can be made again (a cache, the openers marker), which a
+                   // crash of the system may take back to its old form, or leave out
+};
 bool writeFileInsideFolder(const QString& root, const QString& relative, const QByteArray& data,
-                           QString* error = nullptr, int* errorNumber = nullptr);
+                           QString* error = nullptr, int* errorNumber = nullptr, WriteSync sync = WriteSync::File);
 
 // The errno of the latest failed file write that a writer noted (0 when none since the last
 // take), and clears it. A build asks this to tell a full disk from other write failures.

@@ -78,9 +78,11 @@ bool DVDBundleMarker::_createMarkerFile()
 {
     const QVariantMap opener{{QStringLiteral("User"), fullUserName()}, {QStringLiteral("Machine"), machineName()}};
     const QVariantMap marker{{QStringLiteral("Openers"), QVariantList{opener}}};
-    // Inside the bundle only: a bundle from someone else may hold a link under the marker's name.
+    // Inside the bundle only: a bundle from someone else may hold a link under the marker's name. It
+    // is written again at every open and save, so the write does not wait for the disk.
     return DVDProjectBundle::writeBundlePropertyList(mBundle, DVDProjectBundle::resourceItemName(DVDProjectBundle::kOpenersFile),
-                                                     marker, Platform::PropertyListFormat::XML);
+                                                     marker, Platform::PropertyListFormat::XML, nullptr,
+                                                     Platform::WriteSync::None);
 }
 
 void DVDBundleMarker::_markBundle()

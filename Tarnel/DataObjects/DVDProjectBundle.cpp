@@ -269,8 +269,24 @@ std::optional<QVariantMap> DVDProjectBundle::readProjectData(const QString& bund
 
 bool DVDProjectBundle::writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error)
 {
+    const auto data = projectDataBytes(dict, error);
+    return data && writeProjectDataBytes(bundle, *data, error);
+}
+
+std::optional<QByteArray> DVDProjectBundle::projectDataBytes(const QVariantMap& dict, QString* error)
+{
     QString why;
-    if (writeBundlePropertyList(bundle, resourceItemName(kObjectDataB), dict, Platform::PropertyListFormat::Binary, &why))
+    auto data = Platform::dataFromPropertyList(dict, Platform::PropertyListFormat::Binary, &why);
+    if (!data)
+        fail(error, QStringLiteral("%1: %2").arg(kObjectDataB, why));
+    return data;
+}
+
+bool DVDProjectBundle::writeProjectDataBytes(const QString& bundle, const QByteArray& data, QString* error)
+{
+    QString why;
+    // The project itself: on the disk, under its name, when the save answers.
+    if (writeBundleFile(bundle, resourceItemName(kObjectDataB), data, &why, Platform::WriteSync::FileAndFolder))
         return true;
     fail(error, QStringLiteral("%1: %2").arg(resourceItemPath(bundle, kObjectDataB), why));
     return false;
@@ -281,20 +297,21 @@ bool DVDProjectBundle::writeProjectData(const QString& bundle, const QVariantMap
 QString DVDProjectBundle::resourceItemName(const QString& item) { return QStringLiteral("Contents/Resources/") + item; }
 
 bool DVDProjectBundle::writeBundleFile(const QString& bundle, const QString& relative, const QByteArray& data,
-                                       QString* error)
+                                       QString* error, Platform::WriteSync sync)
 {
     if (bundle.isEmpty()) {
         fail(error, QStringLiteral("no bundle path"));
         return false;
     }
-    return Platform::writeFileInsideFolder(bundle, relative, data, error);
+    return Platform::writeFileInsideFolder(bundle, relative, data, error, nullptr, sync);
 }
 
 bool DVDProjectBundle::writeBundlePropertyList(const QString& bundle, const QString& relative, const QVariant& plist,
-                                               Platform::PropertyListFormat format, QString* error)
+                                               Platform::PropertyListFormat format, QString* error,
+                                               Platform::WriteSync sync)
 {
     const auto data = Platform::dataFromPropertyList(plist, format, error);
-    return data && writeBundleFile(bundle, relative, *data, error);
+    return data && writeBundleFile(bundle, relative, *data, error, sync);
 }
 
 // ---- Per-user data ----
@@ -322,8 +339,11 @@ bool DVDProjectBundle::writePerUserData(const QString& bundle, const QVariantMap
 {
     QString why;
     const QString relative = resourceItemName(kModuleDataB);
-    const bool ok = dict.isEmpty() ? writeBundleFile(bundle, relative, QByteArray(), &why)
-                                   : writeBundlePropertyList(bundle, relative, dict, Platform::PropertyListFormat::Binary, &why);
+    // The author's view of the project (windows, layouts): replaced whole, not waited for; a crash
+    // of the system may bring back the one before, or none, and the project opens with the defaults.
+    const Platform::WriteSync sync = Platform::WriteSync::None;
+    const bool ok = dict.isEmpty() ? writeBundleFile(bundle, relative, QByteArray(), &why, sync)
+                                   : writeBundlePropertyList(bundle, relative, dict, Platform::PropertyListFormat::Binary, &why, sync);
     if (!ok)
         fail(error, QStringLiteral("%1: %2").arg(resourceItemPath(bundle, kModuleDataB), why));
     return ok;

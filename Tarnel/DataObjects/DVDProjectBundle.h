@@ -16,6 +16,7 @@
 // ever creates what is missing; it never removes anything.
 #pragma once
 
+#include "Runtime/FileAccess.h"
 #include "Runtime/PropertyList.h"
 
 #include <QString>
@@ -80,8 +81,11 @@ public:
     // the localised "InvalidProjectFileFormat"), the file is no regular file or is damaged (error
     // names the file), or its "FileFormatVersion" is not a valid version (see above).
     static std::optional<QVariantMap> readProjectData(const QString& bundle, QString* error = nullptr);
-    // Writes "ObjectDataB" atomically as a binary property list.
+    // Writes "ObjectDataB" atomically as a binary property list: on the disk, and under its name,
+    // when the call answers. The same in two steps: the bytes, then their write.
     static bool writeProjectData(const QString& bundle, const QVariantMap& dict, QString* error = nullptr);
+    static std::optional<QByteArray> projectDataBytes(const QVariantMap& dict, QString* error = nullptr);
+    static bool writeProjectDataBytes(const QString& bundle, const QByteArray& data, QString* error = nullptr);
 
     // ---- Per-user data ----
     // "ModuleDataB" when "ObjectDataB" exists, else "ModuleData" when "ObjectData" exists; none.
@@ -99,11 +103,13 @@ public:
     // link in the bundle is never followed: a link (or FIFO, or device) under the file's name is
     // replaced by the regular file, a linked folder on the way ("Contents" linked elsewhere) refuses
     // the write with the reason, and so does a folder under the file's name. Temporaries of the same
-    // file left by a write that was killed are removed.
+    // file left by a write that was killed are removed. `sync` is what the write waits for (the
+    // data before the rename by default; the object data also the rename; caches and markers nothing).
     static bool writeBundleFile(const QString& bundle, const QString& relative, const QByteArray& data,
-                                QString* error = nullptr);
+                                QString* error = nullptr, Platform::WriteSync sync = Platform::WriteSync::File);
     static bool writeBundlePropertyList(const QString& bundle, const QString& relative, const QVariant& plist,
-                                        Platform::PropertyListFormat format, QString* error = nullptr);
+                                        Platform::PropertyListFormat format, QString* error = nullptr,
+                                        Platform::WriteSync sync = Platform::WriteSync::File);
 
     // ---- Copies ----
     // Backup and restore: creates the destination's missing bundle, "Contents" and "Resources"

@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -396,13 +398,27 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
 
     bool written = false;
     QString error;
+    // Ends (and is waited for) when the save does.
+    std::jthread freeing;
     if (!complete) {
         // Two children under one name: the dictionary lacks one of them, and writing it would
         // replace a good file with an incomplete one.
         error = QStringLiteral("two objects of the project have the same name");
     } else {
         measure.restart();
-        written = DVDProjectBundle::writeProjectData(m_path, top, &error);
+        const std::optional<QByteArray> data = DVDProjectBundle::projectDataBytes(top, &error);
+        // The dictionary is tens of thousands of small blocks, and freeing them took about as long
+        // as writing them out: it is done beside the write and its wait for the disk. Nothing else
+        // holds the dictionary; the texts it shares with the model count their users atomically.
+        try {
+            freeing = std::jthread([tree = std::move(top), disc = std::move(diskDict)]() mutable {
+                tree = QVariantMap();
+                disc = QVariantMap();
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the dictionary went with the attempt, freed here.
+        }
+        written = data && DVDProjectBundle::writeProjectDataBytes(m_path, *data, &error);
         measure.log(QStringLiteral("Dictionary Save"));
     }
     if (!written) {

@@ -7,26 +7,43 @@
 #include <QDateTime>
 #include <QStringList>
 
-int DVDEscapeString(QString& text)
+namespace {
+
+// How many characters of text are written with a backslash before them.
+qsizetype escapesIn(const QString& text)
 {
-    int changes = 0;
-    for (const QChar c : std::as_const(text))
+    qsizetype changes = 0;
+    for (const QChar c : text)
         changes += c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('"');
-    if (changes == 0)
-        return 0;
-    QString out;
-    out.reserve(text.size() + changes);
-    for (const QChar c : std::as_const(text)) {
+    return changes;
+}
+
+// Writes text escaped from `to` on (text.size() + escapesIn(text) characters) and answers where it ended.
+QChar* writeEscaped(const QString& text, QChar* to)
+{
+    for (const QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '"': out += QStringLiteral("\\\""); break;
-        default: out += c;
+        case '\\': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('\\'); break;
+        case '\n': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('n'); break;
+        case '\r': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('r'); break;
+        case '"': *to++ = QLatin1Char('\\'); *to++ = QLatin1Char('"'); break;
+        default: *to++ = c;
         }
     }
+    return to;
+}
+
+} // namespace
+
+int DVDEscapeString(QString& text)
+{
+    const qsizetype changes = escapesIn(text);
+    if (changes == 0)
+        return 0;
+    QString out(text.size() + changes, Qt::Uninitialized);
+    writeEscaped(text, out.data());
     text = out;
-    return changes;
+    return int(changes);
 }
 
 int DVDUnescapeString(QString& text)
@@ -74,9 +91,13 @@ int DVDRemoveQuotes(QString& text)
 
 QString DVDStringEscapedWithQuotes(const QString& text)
 {
-    QString out = text;
-    DVDEscapeString(out);
-    DVDAddQuotes(out);
+    // Made in one piece: most of a project's saved values are texts, and escaping into a copy and
+    // then putting the quotes before and after took three blocks and two moves of the characters.
+    QString out(text.size() + escapesIn(text) + 2, Qt::Uninitialized);
+    QChar* to = out.data();
+    *to = QLatin1Char('"');
+    to = writeEscaped(text, to + 1);
+    *to = QLatin1Char('"');
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,6 +254,12 @@ TEST(PropertyList, BinaryFormIsTheLibrarysByteForByte)
                      QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 250), Qt::UTC),
                      QDateTime(QDate(2026, 12, 29), QTime(20, 15, 1, 7), Qt::UTC)},
         QVariantList{QVariant(), QVariant::fromValue(QSize(3, 4)), QByteArray(), QByteArray(20, 'd')},
+        // Texts found again by their bytes, not by their characters: equal up to a NUL, lone surrogates
+        // (both written as one replacement), a text made from another type, one text under two keys.
+        QVariantList{QString(QStringLiteral("cut\0here")), QString(QStringLiteral("cut\0there")), QStringLiteral("cut"),
+                     QString(QChar(0xD800)), QString(QChar(0xDBFF)), QVariant(QUrl(QStringLiteral("cut"))),
+                     QVariantHash{{QStringLiteral("cut"), QStringLiteral("cut")}, {QStringLiteral("b"), qlonglong(1)}},
+                     QVariantMap{{QStringLiteral("cut"), QStringList{QStringLiteral("cut"), QStringLiteral("cut")}}}},
         manyObjects(60),     // under 256 objects
         manyObjects(100),    // past 256 objects and 256 bytes
         manyObjects(30000),  // past 65,536 objects and bytes

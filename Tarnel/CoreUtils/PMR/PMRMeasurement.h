@@ -1,6 +1,6 @@
 // The wall time and memory change of one piece of work, logged to a named instrument of the shared
 // performance context as "<what> Time" (seconds) and "<what> Memory Delta (Resident|Virtual)"
-// (bytes). Nothing is logged while the context has no such instrument.
+// (bytes). Nothing is logged while the context has no such instrument, and the memory is not read.
 #pragma once
 
 #include "CoreUtils/PMR/PMR.h"
@@ -19,4 +19,5 @@ private:
     QString m_instrumentName;
     PMRTimer m_timer{};
     PMRMemoryMeter m_meter{};
+    bool m_metered = false;
 };

@@ -39,9 +39,11 @@ bool QAVProjectThumbnailArchive::save(DVDProject& project, const QString& bundle
     for (const CacheFile& file : kFiles) {
         const QString path = archivePath(bundle, file.name);
         QString error;
-        // Inside the bundle only (a missing folder is made there): never through a link.
+        // Inside the bundle only (a missing folder is made there): never through a link. A cache, made
+        // again from the media when lost: not waited for on the disk.
         if (!DVDProjectBundle::writeBundleFile(bundle, DVDProjectBundle::resourceItemName(QStringLiteral("Thumbnails/") + file.name),
-                                               file.cache()->copyWithEntries(ours)->archivedData(), &error)) {
+                                               file.cache()->copyWithEntries(ours)->archivedData(), &error,
+                                               Platform::WriteSync::None)) {
             Platform::systemLog(QStringLiteral("The thumbnails of the project could not be saved to %1: %2").arg(path, error));
             ok = false;
         }

@@ -98,7 +98,8 @@ void BM_SaveProject10000(benchmark::State& state)
         benchmark::DoNotOptimize(saved.store->saveProjectData(saved.bundle));
     state.SetLabel("10,000 objects");
 }
-BENCHMARK(BM_SaveProject10000)->Unit(benchmark::kMillisecond);
+// The processor time of the whole process: the save frees its dictionary on a thread of its own.
+BENCHMARK(BM_SaveProject10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_OpenProject10000(benchmark::State& state)
 {

@@ -18,7 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -348,6 +350,88 @@ TEST(DVDProjectStore, PerUserDataAndBackups)
     ASSERT_TRUE(open.store->saveProjectData(dir.filePath("Q.qavproj")));
     EXPECT_TRUE(QFileInfo(dir.filePath("Q.qavproj/Contents/Resources/Styles/Blue")).isDir());
     EXPECT_EQ(readAll(dir.filePath("Q.qavproj/Contents/Resources/Templates/t.plist")), "t");
+}
+
+// What a save waits for on the disk, seen by strace in a child that saves into an existing bundle: the
+// object data synced before its rename and its folder after it, nothing else synced, and every file
+// still replaced through a temporary and a rename.
+TEST(DVDProjectStore, ASaveSyncsTheObjectDataAndItsFolderOnly)
+{
+    if (const QByteArray into = qgetenv("VANTARO_SYNC_CHILD_BUNDLE"); !into.isEmpty()) {
+        BuilderDiscScope scope;
+        OpenProject open;
+        ASSERT_TRUE(open.store->saveProjectData(QString::fromLocal8Bit(into)));
+        return;
+    }
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    BuilderDiscScope scope;
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("S.qavproj"));
+    {
+        OpenProject open;
+        ASSERT_TRUE(open.store->saveProjectData(bundle));
+    }
+    const QString log = dir.filePath(QStringLiteral("strace.log"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTARO_SYNC_CHILD_BUNDLE"), bundle);
+    // The leak checker stops a traced process (its own tracing of threads is refused); the same save
+    // is checked for leaks by the tests above.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + ':') + QStringLiteral("detect_leaks=0"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(strace, {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
+                         QStringLiteral("trace=fsync,fdatasync,sync,syncfs,sync_file_range,rename,renameat,renameat2"),
+                         QStringLiteral("-o"), log, QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                         QStringLiteral("--gtest_filter=DVDProjectStore.ASaveSyncsTheObjectDataAndItsFolderOnly")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QByteArray output = child.readAll();
+    if (!QFileInfo::exists(log) || output.contains("PTRACE") || output.contains("Operation not permitted"))
+        GTEST_SKIP() << "strace cannot trace here: " << output.left(300).toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
+
+    const QString resources = QDir::cleanPath(QFileInfo(bundle).canonicalFilePath() + "/Contents/Resources");
+    // A call that another thread's call interrupted is given in two lines, "<unfinished ...>" and
+    // "<... name resumed>": they are joined again.
+    QStringList lines;
+    QMap<QString, QString> unfinished;
+    for (const QByteArray& raw : readAll(log).split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const QString pid = line.section(QLatin1Char(' '), 0, 0);
+        if (line.endsWith(QStringLiteral("<unfinished ...>"))) {
+            unfinished.insert(pid, line.chopped(int(qstrlen("<unfinished ...>"))));
+        } else if (const qsizetype resumed = line.indexOf(QStringLiteral(" resumed>")); resumed >= 0) {
+            lines << unfinished.take(pid) + line.mid(resumed + qsizetype(qstrlen(" resumed>")));
+        } else {
+            lines << line;
+        }
+    }
+    QStringList syncs, events;
+    for (const QString& numbered : lines) {
+        // "<pid> <call>(<arguments>) = <answer>"
+        const QString line = numbered.section(QLatin1Char(' '), 1).trimmed();
+        const QString call = line.section(QLatin1Char('('), 0, 0);
+        if (call.contains(QStringLiteral("sync"))) {
+            const qsizetype open = line.indexOf(QLatin1Char('<')), close = line.indexOf(QLatin1Char('>'), open);
+            const QString path = open >= 0 && close > open ? line.mid(open + 1, close - open - 1) : line;
+            syncs << path;
+            events << (path == resources ? QStringLiteral("sync folder")
+                                         : QStringLiteral("sync ") + QFileInfo(path).fileName().section(QLatin1Char('.'), 1, 1));
+        } else if (call.startsWith(QStringLiteral("rename")) && line.endsWith(QStringLiteral("= 0"))) {
+            events << QStringLiteral("rename ") + line.section(QLatin1Char('"'), 3, 3);
+        }
+    }
+    ASSERT_EQ(syncs.size(), 2) << events.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(QFileInfo(syncs[0]).fileName().startsWith(QStringLiteral(".ObjectDataB."))) << syncs[0].toStdString();
+    EXPECT_EQ(syncs[1], resources);
+    const auto at = [&](const QString& event) { return events.indexOf(event); };
+    EXPECT_LT(at("sync ObjectDataB"), at("rename ObjectDataB")) << events.join(", ").toStdString();
+    EXPECT_LT(at("rename ObjectDataB"), at("sync folder")) << events.join(", ").toStdString();
+    for (const char* replaced : {"rename Openers.plist", "rename ModuleDataB", "rename ThumbnailCache.archive"})
+        EXPECT_GE(at(replaced), 0) << replaced << ": " << events.join(", ").toStdString();
 }
 
 TEST(DVDBundleMarker, ASecondWriterIsReportedOnce)

@@ -263,7 +263,7 @@ bool DVDSubtitleInfo::setSubPropAttribString(const DVDStyledText& text, const Te
 {
     return MethodsFromInterfaceLayer(*this).setNSAttributedStringProperty(
         getID(), kString,
-        QVariant::fromValue(QAVScalingUtilities::sharedInstance().scaledText(text, false, scaling.ntsc, scaling.spec.get())));
+        QVariant::fromValue(QAVScalingUtilities::sharedInstance().scaledText(text, false, scaling.ntsc, scaling.resolution.get())));
 }
 
 bool DVDSubtitleInfo::setSubPropString(const QString& text)

@@ -87,7 +87,7 @@ public:
     // subtitle of a track: read once for the many subtitles of an import.
     struct TextScaling {
         bool ntsc = true;
-        DVDResolutionSpecPtr spec;
+        DVDResolutionSpecPtr resolution;
     };
     TextScaling textScaling() const;
     bool setSubPropAttribString(const DVDStyledText& text, const TextScaling& scaling);

@@ -64,6 +64,7 @@ void EndOfTurnQueue::attach()
 EndOfTurnQueue::Id EndOfTurnQueue::perform(std::function<void()> fn, int order, const void* target, const QString& key)
 {
     Id id;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (target && !key.isEmpty()) {
@@ -72,15 +73,21 @@ EndOfTurnQueue::Id EndOfTurnQueue::perform(std::function<void()> fn, int order, 
                     return e.id;
         }
         id = m_nextId++;
+        // Entries already waiting have woken the dispatcher, which drains them all before it blocks
+        // again: only the first entry after a drain (or the first since attaching) wakes it.
+        const QAbstractEventDispatcher* before = attachedDispatcher();
+        wake = m_entries.empty();
         m_entries.push_back(Entry{id, order, target, key, std::move(fn)});
         // A target freed with its entry still queued would leave the entry keyed on a dead address: a later
         // object there would find it pending, and be refused its own.
         RegistrationCheck::hold(target, kEndOfTurnKind, key);
         attach();
+        wake = wake || !m_attached || attachedDispatcher() != before;
     }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread()))
-            d->wakeUp();
+    if (wake)
+        if (QCoreApplication* app = QCoreApplication::instance())
+            if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(app->thread()))
+                d->wakeUp();
     return id;
 }
 

@@ -127,6 +127,20 @@ QString persistentClassNameForClassID(int32_t classID)
 
 QString classNameForClassID(int32_t classID)
 {
+    // Every object made asks for its class's name: the table is read once for each class.
+    static const QHash<int32_t, QString> names = [] {
+        QHash<int32_t, QString> byID;
+        Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+        const QString table = QStringLiteral("ObjectName");
+        for (const DVDClassNameEntry& e : gClassNameTable) {
+            const QString persistentName = QString::fromLatin1(e.persistentName);
+            if (bundle.hasLocalizedString(persistentName, table))
+                byID.insert(e.classID, bundle.localizedString(persistentName, QStringLiteral(""), table));
+        }
+        return byID;
+    }();
+    if (const auto it = names.constFind(classID); it != names.constEnd())
+        return it.value();
     const QString persistentName = persistentNameOrEmpty(classID);
     if (persistentName.isEmpty()) {
         DVDModelAssertText("localizedName", kDVDConstantStringsSource);

@@ -288,14 +288,15 @@ DVDOID DVDMessageDispatcher::addObject(DVDMessageClient* client, DVDOID oid)
 {
     if (!client)
         return kDVDInvalidChildOID;
-    DVDMessageClient* holder = m_HashList.value(oid, nullptr);
+    // One look-up: the slot is made empty when the id is new and filled below.
+    DVDMessageClient*& holder = m_HashList[oid];
     if (holder && holder != client) {
         // Two objects under one id would make every message to either one ambiguous.
         DVDModelAssertText("id not in use", kDVDMessageDispatcherSource);
         return kDVDInvalidChildOID;
     }
     if (!holder) {
-        m_HashList.insert(oid, client);
+        holder = client;
         Platform::RegistrationCheck::hold(client, kDispatcherClientKind);
     }
     return oid;

@@ -593,9 +593,10 @@ const char* getPropertyCStringWithNumber(int32_t nr)
     return nullptr;
 }
 
-QString getPropertyStringWithNumber(int32_t nr)
+namespace {
+// Every property change and copy asks for names by number: they are made once and then shared.
+const std::vector<QString>& propertyNamesByNumber()
 {
-    // Every property change and copy asks for names by number: they are made once and then shared.
     static const std::vector<QString> names = [] {
         std::vector<QString> made(size_t(kDVDLastPropertyNameNumber) + 1);
         for (int32_t i = 1; i <= kDVDLastPropertyNameNumber; ++i)
@@ -603,6 +604,15 @@ QString getPropertyStringWithNumber(int32_t nr)
                 made[size_t(i)] = QString::fromLatin1(name);
         return made;
     }();
+    return names;
+}
+
+uint32_t findNumberOfPropertyStringInTable(const QString& persistentName);
+} // namespace
+
+QString getPropertyStringWithNumber(int32_t nr)
+{
+    const std::vector<QString>& names = propertyNamesByNumber();
     return nr > 0 && nr <= kDVDLastPropertyNameNumber ? names[size_t(nr)] : QString();
 }
 
@@ -610,6 +620,28 @@ uint32_t findNumberOfPropertyString(const QString& persistentName)
 {
     if (persistentName.isEmpty())
         return 0;
+    // A name that getPropertyStringWithNumber gave (every property made by its number) shares that
+    // name's text: found by where the text is, without hashing and comparing it.
+    struct Found {
+        uint32_t number;
+        qsizetype size;
+    };
+    static const QHash<const QChar*, Found> byText = [] {
+        QHash<const QChar*, Found> h;
+        for (const QString& name : propertyNamesByNumber())
+            if (!name.isEmpty())
+                h.insert(name.constData(), Found {findNumberOfPropertyStringInTable(name), name.size()});
+        return h;
+    }();
+    if (const auto it = byText.constFind(persistentName.constData());
+        it != byText.constEnd() && it->size == persistentName.size())
+        return it->number;
+    return findNumberOfPropertyStringInTable(persistentName);
+}
+
+namespace {
+uint32_t findNumberOfPropertyStringInTable(const QString& persistentName)
+{
     static const QHash<QString, uint32_t> numbers = [] {
         QHash<QString, uint32_t> h;
         h.reserve(kDVDLastPropertyNameNumber + 1);
@@ -629,6 +661,7 @@ uint32_t findNumberOfPropertyString(const QString& persistentName)
     }();
     return numbers.value(persistentName, 0);
 }
+} // namespace
 
 QString localizedPropertyName(const QString& persistentName)
 {

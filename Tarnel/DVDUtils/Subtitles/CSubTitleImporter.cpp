@@ -10,8 +10,10 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/TarnelobjectArray.h"
+#include "DataObjects/Tracks/DVDClip.h"
 #include "DataObjects/Tracks/DVDClipArray.h"
 #include "DataObjects/Tracks/DVDStream.h"
+#include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
@@ -756,6 +758,18 @@ std::shared_ptr<DVDMessageClient> CSubTitleImporter::holdObject(DVDOID oid) cons
     return object ? object->shared_from_this() : nullptr;
 }
 
+std::optional<CSubTitleImporter::Pending> CSubTitleImporter::makeClip(DVDStream& stream,
+                                                                      const DVDStream::SubtitlePlacement& placement,
+                                                                      uint64_t start, uint64_t duration, uint64_t rawEnd)
+{
+    DVDClip* clip = stream.createPlacedSubtitleClip(placement, start, duration);
+    if (!clip) {
+        assertionToLog("clipID", __LINE__);
+        return std::nullopt;
+    }
+    return Pending {clip, rawEnd, clip->shared_from_this()};
+}
+
 void CSubTitleImporter::beginImport(const QString& path, DVDOID trackID)
 {
     mFileName = QFileInfo(path).fileName();
@@ -823,11 +837,15 @@ int32_t CSubTitleImporter::commit(DVDOID streamID, std::vector<Pending>& pending
         std::optional<OptimizedMultiDelete> batch;
         if (folder && !OptimizedMultiDelete::theOptimizer())
             batch.emplace(methods.getProjectObject(), folder);
-        for (const Pending& p : pending) {
+        if (stream && !pending.empty()) {
             if (mImportedCount == 0)
                 streams.deleteAllStreamClips(streamID);
-            streams.addCreatedStreamClip(streamID, p.clip);
-            ++mImportedCount;
+            std::vector<DVDClip*> clips;
+            clips.reserve(pending.size());
+            for (const Pending& p : pending)
+                clips.push_back(p.clip);
+            stream->addCreatedSubtitleClips(clips);
+            mImportedCount += uint32_t(pending.size());
         }
     }
     if (undo)
@@ -847,6 +865,10 @@ bool CSubTitleImporter::startReading(const QString& path, DVDOID streamID, Templ
     master.clip = DVDStreamInterface(*mClient).createStreamClip(streamID, true);
     master.hold = holdObject(master.clip);
     master.props = DVDClipInterface(*mClient).getClipSubtitlePropID(master.clip);
+    // The stream's clips, the track's frame and its highlight areas, read once for all subtitles.
+    master.stream = dynamic_cast<DVDStream*>(MethodsFromInterfaceLayer(*mClient).getObjectPtr(streamID));
+    if (master.stream)
+        master.placement = master.stream->subtitlePlacement();
     if (!master.clip || !master.props)
         assertionToLog(!master.clip ? "masterClipID" : "masterPropID", __LINE__);
     return true;
@@ -944,13 +966,18 @@ QString CSubTitleImporter::ForeignFormatName(const QString& path)
 int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, DVDOID streamID)
 {
     beginImport(path, trackID);
-    DVDStreamInterface streams(*mClient);
     DVDClipInterface clips(*mClient);
     DVDSubtitlePropInterface props(*mClient);
     Template master;
     if (!startReading(path, streamID, master))
         return STIMPORT_FILE_READ_ERR;
     const DVDOID masterPropID = master.props;
+    if (!master.stream) {
+        std::vector<Pending> none;
+        return finishReading(streamID, none);
+    }
+    DVDStream* stream = master.stream;
+    const DVDStream::SubtitlePlacement& placement = master.placement;
 
     // What every subtitle copies from the template, read again only after a "$" line changed it:
     // a subtitle's own values are set only where they differ from what the copy gave it.
@@ -965,6 +992,10 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
     // copy changes are the same for each: noted on the first, only they are copied into the others.
     Tarnelobject::CopyPlan plan;
     auto* masterProps = dynamic_cast<Tarnelobject*>(MethodsFromInterfaceLayer(*mClient).getObjectPtr(masterPropID));
+    // The template is a clip of the same track: its text is scaled as every subtitle's.
+    std::optional<DVDSubtitleInfo::TextScaling> scaling;
+    if (auto* info = dynamic_cast<DVDSubtitleInfo*>(masterProps))
+        scaling = info->textScaling();
 
     int32_t status = 0;
     std::vector<Pending> pending;
@@ -1007,14 +1038,10 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
             status = STIMPORT_SOME_SUBTITLES_FOUND;
             continue;
         }
-        const DVDOID clipID = streams.createStreamClip(streamID, false);
-        if (!clipID) {
-            assertionToLog("clipID", __LINE__);
+        std::optional<Pending> made = makeClip(*stream, placement, clipStart, rawEnd - rawStart, rawEnd);
+        if (!made)
             continue;
-        }
-        clips.setClipStartTime(clipID, clipStart);
-        clips.setClipDuration(clipID, rawEnd - rawStart);
-        const DVDOID propID = clips.getClipSubtitlePropID(clipID);
+        const DVDOID propID = clips.getClipSubtitlePropID(made->clip->getID());
         if (!copied) {
             copied.emplace();
             props.getSubPropColorInfo(masterPropID, &copied->colors);
@@ -1036,9 +1063,13 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
             props.setSubPropTextOffset(propID, QPointF(0, 0));
         else if (picture.isEmpty() && !isOrigin(copied->imageOffset))
             props.setSubPropImageOffset(propID, QPointF(0, 0));
-        if (!text.isEmpty())
-            props.setSubPropAttribString(propID, ConvertToAttributedString(text));
-        pending.push_back({clipID, rawEnd, holdObject(clipID)});
+        if (!text.isEmpty()) {
+            if (auto* info = dynamic_cast<DVDSubtitleInfo*>(subtitleProps); info && scaling)
+                info->setSubPropAttribString(ConvertToAttributedString(text), *scaling);
+            else
+                props.setSubPropAttribString(propID, ConvertToAttributedString(text));
+        }
+        pending.push_back(std::move(*made));
         previousRawEnd = rawEnd;
         havePrevious = true;
         progressStep();
@@ -1056,13 +1087,18 @@ int32_t CSubTitleImporter::ImportTextFile(const QString& path, DVDOID trackID, D
 int32_t CSubTitleImporter::Import3rdPartyFile(const QString& path, DVDOID trackID, DVDOID streamID)
 {
     beginImport(path, trackID);
-    DVDStreamInterface streams(*mClient);
     DVDClipInterface clips(*mClient);
     DVDSubtitlePropInterface props(*mClient);
     Template master;
     if (!startReading(path, streamID, master))
         return STIMPORT_FILE_READ_ERR;
     const DVDOID masterPropID = master.props;
+    if (!master.stream) {
+        std::vector<Pending> none;
+        return finishReading(streamID, none);
+    }
+    DVDStream* stream = master.stream;
+    const DVDStream::SubtitlePlacement& placement = master.placement;
     BColorInfo colors = 0;
     props.getSubPropColorInfo(masterPropID, &colors);
 
@@ -1117,20 +1153,16 @@ int32_t CSubTitleImporter::Import3rdPartyFile(const QString& path, DVDOID trackI
                 status = STIMPORT_SOME_SUBTITLES_FOUND;
                 break;
             }
-            const DVDOID clipID = streams.createStreamClip(streamID, false);
-            if (!clipID) {
-                assertionToLog("clipID", __LINE__);
+            std::optional<Pending> made = makeClip(*stream, placement, clipStart, rawEnd - rawStart, rawEnd);
+            if (!made)
                 break;
-            }
-            clips.setClipStartTime(clipID, clipStart);
-            clips.setClipDuration(clipID, rawEnd - rawStart);
-            const DVDOID propID = clips.getClipSubtitlePropID(clipID);
+            const DVDOID propID = clips.getClipSubtitlePropID(made->clip->getID());
             props.copyProperties_ObjectOnly_From(masterPropID, propID);
             props.setSubPropColorInfo(propID, &colors);
             props.setSubPropBitmapFileName(propID, picture);
             props.setSubPropIsBitmap(propID, true);
             props.setSubPropString(propID, QString());
-            pending.push_back({clipID, rawEnd, holdObject(clipID)});
+            pending.push_back(std::move(*made));
             previousRawEnd = rawEnd;
             havePrevious = true;
             progressStep();

@@ -17,14 +17,17 @@
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/Menus/DVDColorRecords.h"
+#include "DataObjects/Tracks/DVDStream.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class DVDClip;
 class DVDMessageClient;
 class DVDUndoManager;
 class ModalProgressController;
@@ -121,18 +124,23 @@ public:
 
 private:
     struct Pending {
-        DVDOID clip = 0;
+        DVDClip* clip = nullptr;
         uint64_t rawEnd = 0;
         // Made but not inserted: the clip folder lets go of it at the end of the turn, and the
         // progress sheet may end a turn before the subtitles go in.
         std::shared_ptr<DVDMessageClient> hold;
     };
     std::shared_ptr<DVDMessageClient> holdObject(DVDOID oid) const;
+    // A new clip of the stream placed at start for duration, held until it goes in.
+    std::optional<Pending> makeClip(DVDStream& stream, const DVDStream::SubtitlePlacement& placement, uint64_t start,
+                                    uint64_t duration, uint64_t rawEnd);
     // The template clip of one import and its subtitle properties, which every subtitle copies.
     struct Template {
         DVDOID clip = 0;
         DVDOID props = 0;
         std::shared_ptr<DVDMessageClient> hold;
+        DVDStream* stream = nullptr;
+        DVDStream::SubtitlePlacement placement;
     };
     // Reads the file and makes the template (false: unreadable, reported); undo stops recording.
     bool startReading(const QString& path, DVDOID streamID, Template& master);

@@ -330,6 +330,9 @@ uint64_t DVDClipArray::getClipDuration(uint32_t index) const
 
 uint32_t DVDClipArray::findInsertPosAtTime(uint64_t t, uint32_t b, uint32_t e) const
 {
+    // Clips added in time order go after the last: one look instead of a search.
+    if (b < e && getClipTimePosition(e - 1) < t)
+        return e;
     while (b < e) {
         const uint32_t m = b + (e - b) / 2;
         const uint64_t start = getClipTimePosition(m);

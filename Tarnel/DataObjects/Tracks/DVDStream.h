@@ -17,10 +17,14 @@
 #include "DataObjects/TarnelobjectArray.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 
+#include <memory>
+#include <vector>
+
 class DVDAsset;
 class DVDBitset;
 class DVDClip;
 class DVDClipArray;
+class DVDRangeList;
 class DVDAudioStretchPlan;
 class DVDVideoStretchPlan;
 class DVDVideoAsset;
@@ -239,6 +243,23 @@ public:
     DVDClip* createClipWithSetSubtitleDefaults(bool setDefaults);
     // Inserts a created clip (a subtitle clip first fitted to the button highlights).
     void addCreatedClip(DVDClip* clip);
+    // What placing many new subtitle clips reads once: the track's frame duration, its highlight
+    // areas and the clips already in the folder (which the new clips are checked against as each
+    // single one is).
+    struct SubtitlePlacement {
+        uint64_t frame = 0;
+        std::shared_ptr<DVDRangeList> clips;
+        std::shared_ptr<DVDRangeList> highlights;
+        bool valid = false;
+    };
+    SubtitlePlacement subtitlePlacement();
+    // A new subtitle clip of the folder, not yet inserted, where moving a new clip to start and
+    // giving it the length duration (setStartTime, then setDurationForInterface) puts it; made at
+    // once with its start and length when those edits pass their checks, else made and edited.
+    DVDClip* createPlacedSubtitleClip(const SubtitlePlacement& placement, uint64_t start, uint64_t duration);
+    // Inserts created subtitle clips in their order, as addCreatedClip does one by one; the
+    // highlight areas are read once.
+    void addCreatedSubtitleClips(const std::vector<DVDClip*>& clips);
     // "SubtitleLength" seconds (5 when unset) in DVD time.
     uint64_t defaultSubtitleLength() const;
     // Duration, fades, colours, text look, alignment and offset of a new subtitle clip: the track's
@@ -247,6 +268,8 @@ public:
     // Keeps a subtitle clip inside the highlight area it starts in; one in the last, open area
     // reaches the end of the track's main video.
     void _adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t duration);
+    void _adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t duration, DVDClipTrackP& track,
+                           const DVDRangeList& highlights);
     // After a new clip on the track's main angle: the markers after it are revalidated, and a track
     // that takes its resolution and aspect from the clip while holding others records
     // "TrackResolutionChanging" (the clip stays).

@@ -74,6 +74,81 @@ void DVDStream::addCreatedClip(DVDClip* clip)
     MethodsFromInterfaceLayer(*this).sendAddCreatedChild(clip->getID(), folder->getID());
 }
 
+DVDStream::SubtitlePlacement DVDStream::subtitlePlacement()
+{
+    SubtitlePlacement placement;
+    DVDClipArray* folder = getClipFolder();
+    DVDClipTrackP* track = folder ? folder->getTrack() : nullptr;
+    if (!track || getClassID() != eDVDSubtitleStream_CLASSID)
+        return placement;
+    placement.frame = track->getFrameSize();
+    placement.clips = folder->getRangeList();
+    placement.highlights = track->getHighlightRangeList();
+    placement.valid = placement.frame != 0;
+    return placement;
+}
+
+DVDClip* DVDStream::createPlacedSubtitleClip(const SubtitlePlacement& placement, uint64_t start, uint64_t duration)
+{
+    DVDClipArray* folder = getClipFolder();
+    DVDProject* project = getProject();
+    if (!folder || !project)
+        return nullptr;
+    // A new clip starts at 0 with a length of 1 and is not in the folder's list yet, so its edits
+    // check it as a drop on the folder's clips: the move to start with its length of 1, then the
+    // new end, which must keep that start. Worked out here the same way, without the messages.
+    auto plus = [](uint64_t a, uint64_t b) { return b > ~uint64_t(0) - a ? ~uint64_t(0) : a + b; };
+    auto drop = [&](uint64_t& s, uint64_t& d) {
+        return !placement.clips ||
+               placement.clips->validate_dropAsset(s, d, 0, &s, &d, placement.highlights.get());
+    };
+    uint64_t s = start, d = 1;
+    bool placed = placement.valid && drop(s, d) && d != 0;
+    if (placed) {
+        const uint64_t length = std::max(duration, placement.frame);
+        const uint64_t end = std::max(plus(s, length), plus(s, placement.frame));
+        if (end != plus(s, d)) {
+            uint64_t p = s, newDuration = end > s ? end - s : 0;
+            placed = newDuration != 0 && drop(p, newDuration) && p == s && newDuration != 0;
+            d = newDuration;
+        }
+    }
+    if (!placed) {
+        // Refused or moved by a check: the edits themselves place it (and record why).
+        DVDClip* clip = createClipWithSetSubtitleDefaults(false);
+        if (clip) {
+            clip->setStartTime(start);
+            clip->setDurationForInterface(duration);
+        }
+        return clip;
+    }
+    // The folder's request 219 with the asset (none), start and length; it answers with the id.
+    const DVDMessagePtr m = DVDMessage::createDVDMessage(eMESSAGE_CREATE_CHILD, getID(), folder->getID());
+    m->appendUInt64Value(0);
+    m->appendUInt64Value(s);
+    m->appendUInt64Value(d);
+    sendMessage(m.get());
+    const DVDOID id = m->getCountValues() > 3 && m->getValueType(3) == eDATATYPE_UINT64 ? m->getUInt64Value(3) : 0;
+    return isValidOID(id) ? dynamic_cast<DVDClip*>(project->getObjectPtr(id)) : nullptr;
+}
+
+void DVDStream::addCreatedSubtitleClips(const std::vector<DVDClip*>& clips)
+{
+    DVDClipArray* folder = getClipFolder();
+    if (!folder)
+        return;
+    DVDClipTrackP* track = folder->getTrack();
+    const DVDRangeListPtr highlights = track ? track->getHighlightRangeList() : nullptr;
+    MethodsFromInterfaceLayer methods(*this);
+    for (DVDClip* clip : clips) {
+        if (!clip)
+            continue;
+        if (highlights && clip->getClassID() == eDVDSubtitleClip_CLASSID)
+            _adaptToHighLight(clip, clip->getStartTime(), clip->getDurationForInterface(), *track, *highlights);
+        methods.sendAddCreatedChild(clip->getID(), folder->getID());
+    }
+}
+
 void DVDStream::_setSubtitleClipDefaults(DVDClip* clip, uint64_t duration)
 {
     DVDModelAssert(clip && clip->getClassID() == eDVDSubtitleClip_CLASSID, kDVDStreamPlacementSource);
@@ -133,8 +208,14 @@ void DVDStream::_adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t durati
     DVDRangeListPtr highlights = track ? track->getHighlightRangeList() : nullptr;
     if (!clip || !highlights)
         return;
+    _adaptToHighLight(clip, start, duration, *track, *highlights);
+}
+
+void DVDStream::_adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t duration, DVDClipTrackP& track,
+                                  const DVDRangeList& highlights)
+{
     uint64_t newStart = start, newDuration = duration;
-    if (highlights->adjustIfInHighLight(start, duration, &newStart, &newDuration, true)) {
+    if (highlights.adjustIfInHighLight(start, duration, &newStart, &newDuration, true)) {
         if (newStart != start) {
             clip->setStartTime(newStart);
             start = newStart;
@@ -144,11 +225,11 @@ void DVDStream::_adaptToHighLight(DVDClip* clip, uint64_t start, uint64_t durati
             duration = newDuration;
         }
     }
-    const uint32_t range = highlights->findRange(start + duration / 2);
-    if (range >= kNoRange || highlights->endOfNthRange(range) < kOpenEnd)
+    const uint32_t range = highlights.findRange(start + duration / 2);
+    if (range >= kNoRange || highlights.endOfNthRange(range) < kOpenEnd)
         return;
     // The last area runs to the end of the track: so does the subtitle.
-    const uint64_t length = track->getPrimaryStreamLength();
+    const uint64_t length = track.getPrimaryStreamLength();
     if (length > start)
         clip->setDurationForInterface(length - start);
 }

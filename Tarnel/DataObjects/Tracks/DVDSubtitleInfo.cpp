@@ -254,6 +254,18 @@ bool DVDSubtitleInfo::setSubPropAttribString(const DVDStyledText& text)
         getID(), kString, QVariant::fromValue(_scaledText(text, false)));
 }
 
+DVDSubtitleInfo::TextScaling DVDSubtitleInfo::textScaling() const
+{
+    return {isNTSC(), getResolutionSpec()};
+}
+
+bool DVDSubtitleInfo::setSubPropAttribString(const DVDStyledText& text, const TextScaling& scaling)
+{
+    return MethodsFromInterfaceLayer(*this).setNSAttributedStringProperty(
+        getID(), kString,
+        QVariant::fromValue(QAVScalingUtilities::sharedInstance().scaledText(text, false, scaling.ntsc, scaling.resolution.get())));
+}
+
 bool DVDSubtitleInfo::setSubPropString(const QString& text)
 {
     return MethodsFromInterfaceLayer(*this).setNSAttributedStringProperty(getID(), kString,

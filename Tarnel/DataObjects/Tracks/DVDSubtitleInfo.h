@@ -83,6 +83,14 @@ public:
     // The text for display: without expansion and obliqueness, scaled up.
     DVDStyledText getSubPropAttribString() const;
     bool setSubPropAttribString(const DVDStyledText& text);
+    // What a text is scaled by (the disc's standard and the track's resolution), the same for every
+    // subtitle of a track: read once for the many subtitles of an import.
+    struct TextScaling {
+        bool ntsc = true;
+        DVDResolutionSpecPtr resolution;
+    };
+    TextScaling textScaling() const;
+    bool setSubPropAttribString(const DVDStyledText& text, const TextScaling& scaling);
     bool setSubPropString(const QString& text);
     DVDStyledText getSubPropAttribStringForRendering() const;
     QVariantMap _getUnscaledSubPropTextAttributes() const;

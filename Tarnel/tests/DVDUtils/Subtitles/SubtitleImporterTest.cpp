@@ -904,3 +904,56 @@ TEST(SubtitleImporter, SubtitlesSharingAFormatKeepTheirOwnChanges)
         Platform::EndOfTurnQueue::instance().drain();
     }
 }
+
+// The importer makes each subtitle at its place at once; it must sit where a new clip moved there and
+// given its length by its own edits sits: on an empty stream, over or beside a clip already there
+// (which refuses or moves it), in highlight areas, shorter than a frame, and at the end of the day.
+TEST(SubtitleImporter, ClipsMadeInPlaceSitWhereTheirEditsPutThem)
+{
+    struct Case {
+        const char* what;
+        uint64_t start, length; // in frames
+    };
+    const Case cases[] = {
+        {"at the start", 0, 30},
+        {"later", 45, 20},
+        {"shorter than a frame", 60, 0},
+        {"on the clip already there", 110, 10},
+        {"ending inside it", 90, 20},
+        {"right after it", 150, 15},
+        {"across the highlight area's start", 290, 30},
+        {"inside the highlight area", 330, 5},
+        {"at the end of the day", 24 * 3600 * 30 - 1, 5},
+    };
+    for (const bool crowded : {false, true}) {
+        SCOPED_TRACE(crowded ? "a stream with a clip and highlight areas" : "an empty stream");
+        ImportFixture f;
+        if (crowded) {
+            DVDClip* there = f.stream->createClipWithSetSubtitleDefaults(false);
+            ASSERT_NE(there, nullptr);
+            there->setStartTime(100 * f.frame);
+            there->setDurationForInterface(50 * f.frame);
+            f.stream->addCreatedClip(there);
+            f.addMarker(300 * f.frame, kChapterCell | kHighlight);
+            Platform::EndOfTurnQueue::instance().drain();
+            ASSERT_EQ(f.clips(), 1u);
+            ASSERT_NE(f.track->getHighlightRangeList(), nullptr);
+        }
+        const DVDStream::SubtitlePlacement placement = f.stream->subtitlePlacement();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            DVDClip* edited = f.stream->createClipWithSetSubtitleDefaults(false);
+            ASSERT_NE(edited, nullptr);
+            edited->setStartTime(c.start * f.frame);
+            edited->setDurationForInterface(c.length * f.frame);
+            DVDClip* placed = f.stream->createPlacedSubtitleClip(placement, c.start * f.frame, c.length * f.frame);
+            ASSERT_NE(placed, nullptr);
+            EXPECT_EQ(placed->getStartTime(), edited->getStartTime());
+            EXPECT_EQ(placed->getDurationForInterface(), edited->getDurationForInterface());
+            EXPECT_EQ(placed->getClipOffset(), edited->getClipOffset());
+            EXPECT_EQ(placed->getDuration(), edited->getDuration());
+        }
+        Platform::EndOfTurnQueue::instance().drain();
+        EXPECT_EQ(f.clips(), crowded ? 1u : 0u);
+    }
+}

@@ -9,6 +9,7 @@
 #include "EncoderServersSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
 
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDCompilerInterface.h"
@@ -339,4 +340,29 @@ TEST_F(EncodedMovieChapters, ChaptersSetAfterTheEncodeAreEncodedAgainOnlyWhenThe
     ASSERT_TRUE(build(third.path())) << buildLog().toStdString();
     EXPECT_EQ(stampOf(asset->getAssetEncodedPath()), reencoded) << "encoded again for nothing";
     expectChapters(third.path(), {0, gop});
+}
+
+// Encoding in the background switched off while the movie's encode runs (Preferences > Encoding, "when
+// the disc is built"), its partial stream on disk, and the disc built at once: the build asks for the
+// movie's encode again and finishes, rather than waiting for an encode nobody asked for.
+TEST_F(EncodedMovieChapters, ABuildRightAfterTheBackgroundEncodeWasSwitchedOffEncodesTheMovie)
+{
+    VEZIUserPreferences().setEncodingMode(0);
+    asset->startBackEncoding();
+    ASSERT_TRUE(asset->getIsAssetEncodingInProgress());
+    const auto begun = [&] {
+        const QFileInfo stream(asset->getAssetEncodedPath());
+        return asset->getAssetIsEncoded() || (stream.exists() && stream.size() > 0);
+    };
+    ASSERT_TRUE(turnUntil(begun)) << "the background encode wrote nothing";
+    VEZIUserPreferences().setEncodingMode(1);
+    endTurn();
+    ASSERT_FALSE(asset->getIsAssetEncodingInProgress() && !asset->getAssetIsEncoded())
+        << "the switch left the encode running";
+
+    QTemporaryDir out;
+    Watchdog watchdog("The build after the background encode was switched off", 300);
+    ASSERT_TRUE(build(out.path())) << buildLog().toStdString();
+    EXPECT_TRUE(asset->getAssetIsEncoded());
+    expectChapters(out.path(), {0});
 }

@@ -693,12 +693,11 @@ void DVDAssetArray::forceEncodeForAllAssetsInUse()
         asset->setForceEncode(true);
         asset->setParsingLevel(DVDAsset::ePARSELEVEL_FIRST);
         asset->setParsingPriority(1);
-        // A movie or sound whose encode was stopped (the background encoding switched off while it ran)
-        // keeps its partial stream, and its parse does not ask for the encode again: ask for it here.
-        if (asset->ofTypeThatMustBeEncoded() && !asset->getAssetIsEncoded() && !asset->getIsAssetEncodingInProgress())
-            asset->startBackEncoding();
     }
     updateSchedulerPriority();
+    // The parse asks for each forced encode and reads each finished stream, and the build's wait
+    // is for both: the parser must run, also in a project that was never loaded from disk.
+    startAssetProcessing();
 }
 
 void DVDAssetArray::resetForcedEncodeForAllAssetsInUse()

@@ -343,8 +343,9 @@ TEST_F(EncodedMovieChapters, ChaptersSetAfterTheEncodeAreEncodedAgainOnlyWhenThe
 }
 
 // Encoding in the background switched off while the movie's encode runs (Preferences > Encoding, "when
-// the disc is built"), its partial stream on disk, and the disc built at once: the build asks for the
-// movie's encode again and finishes, rather than waiting for an encode nobody asked for.
+// the disc is built"), its partial stream on disk, and the disc built at once in a project that was
+// never saved, whose parser has not run yet: the build has the movie encoded and its stream read, and
+// finishes, rather than waiting for a parse nothing runs.
 TEST_F(EncodedMovieChapters, ABuildRightAfterTheBackgroundEncodeWasSwitchedOffEncodesTheMovie)
 {
     VEZIUserPreferences().setEncodingMode(0);

@@ -732,7 +732,9 @@ bool DVDAssetArray::getEncodeProgressForAllAssets(uint64_t* remaining, bool only
     int32_t firstError = 0;
     QString firstPath;
     for (DVDAsset* asset : onlyUsedAssets ? collectAllUsedAssets() : collectAllAssets()) {
-        if (firstError == 0 && asset->getDVDAssetError() != 0) {
+        // An encode not taken before is asked for again below when the build forces it.
+        const bool askedAgain = asset->isForcedToEncode() && asset->getDVDAssetError() == kEncodeNotTaken;
+        if (firstError == 0 && asset->getDVDAssetError() != 0 && !askedAgain) {
             firstError = asset->getDVDAssetError();
             firstPath = asset->getAssetFileName();
         }

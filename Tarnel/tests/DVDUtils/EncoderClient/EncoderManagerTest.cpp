@@ -297,6 +297,36 @@ TEST_F(EncoderManagers, AnEndedEncodesLateOutcomeIsNotTakenForTheRequestThatRepl
     }
 }
 
+// A build's encode that no manager takes ends the build's wait with an error naming the movie; asked
+// again once a manager runs, it is taken and the error goes.
+TEST_F(EncoderManagers, AForcedEncodeNoManagerTakesIsAnErrorNamingTheMovie)
+{
+    DiscFixture disc;
+    FakeServer server(ServerMessages::kEncoderServerPortName);
+    auto asset = movie(disc, 1);
+    ASSERT_TRUE(asset);
+    auto* folder = dynamic_cast<DVDAssetArray*>(asset->getParent());
+    ASSERT_TRUE(folder);
+    asset->setForceEncode(true);
+    uint64_t left = 0;
+    int32_t error = 0;
+    QString path;
+    EXPECT_FALSE(folder->getEncodeProgressForAllAssets(&left, false, &error, &path));
+    EXPECT_EQ(error, DVDAssetArray::kEncodeNotTaken);
+    EXPECT_EQ(path, asset->getAssetFileName());
+
+    auto manager = startManager();
+    error = 0;
+    path.clear();
+    EXPECT_FALSE(folder->getEncodeProgressForAllAssets(&left, false, &error, &path));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(asset->getIsAssetEncodingInProgress());
+    server.answerAtOnce(true);
+    ASSERT_TRUE(pumpUntil([&] { return !asset->finished.empty(); }));
+    EXPECT_TRUE(asset->getAssetIsEncoded());
+}
+
 TEST_F(EncoderManagers, OnlyAZeroReplyOfTwelveBytesMeansEncoded)
 {
     LogReporter log;

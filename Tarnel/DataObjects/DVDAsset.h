@@ -225,6 +225,10 @@ public:
     bool isForcedToEncode() const { return m_ForceEncode; }
     void setIsAssetEncodingInProgress(bool on) { m_EncodingInProgress = on; }
     bool getIsAssetEncodingInProgress() const { return m_EncodingInProgress; }
+    // The number of the last encode request an encoding manager took for the asset (0: none): only
+    // that request's outcome and errors reach the asset, never those of one it replaced (main thread).
+    uint64_t getEncodeRequestSerial() const { return m_EncodeRequestSerial; }
+    void setEncodeRequestSerial(uint64_t serial) { m_EncodeRequestSerial = serial; }
     void removeFilesOnRelease(bool on) { m_removeFilesOnRelease = on; }
     bool isRemoveFilesOnRelease() const { return m_removeFilesOnRelease; }
     void setValidFlag(bool valid);
@@ -502,6 +506,7 @@ protected:
     bool m_IsValid = false;
     bool m_AssetEncodedPathSavedFlag = false;
     std::atomic<bool> m_EncodingInProgress{false};
+    uint64_t m_EncodeRequestSerial = 0;
     bool m_LockDirty = false;
     std::atomic<int32_t> m_EncodingError{0};
     std::mutex m_AssetMutex;

@@ -185,8 +185,11 @@ public:
     void resetForcedEncodeForAllAssetsInUse();
     // True when the asset's encoded file exists; otherwise the asset counts as not encoded again.
     bool validateEncodedAssetExistence(DVDAsset* asset);
+    // The asset error of an encode the encoder manager did not take.
+    static constexpr int32_t kEncodeNotTaken = -1;
     // Weighted work left (duration × percent left / 100; audio a twentieth, HD video three times),
-    // the first asset error and its file. True when nothing is left.
+    // the first asset error and its file. True when nothing is left. An encode the build forced that
+    // nothing runs is asked for again; one not taken is an error.
     bool getEncodeProgressForAllAssets(uint64_t* remaining, bool onlyUsedAssets, int32_t* error = nullptr,
                                        QString* errorPath = nullptr);
     // Bytes × percent left / 100 of what valid assets must still parse. True when nothing is left.

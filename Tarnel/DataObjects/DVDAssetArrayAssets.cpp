@@ -695,6 +695,9 @@ void DVDAssetArray::forceEncodeForAllAssetsInUse()
         asset->setParsingPriority(1);
     }
     updateSchedulerPriority();
+    // The parse asks for each forced encode and reads each finished stream, and the build's wait
+    // is for both: the parser must run, also in a project that was never loaded from disk.
+    startAssetProcessing();
 }
 
 void DVDAssetArray::resetForcedEncodeForAllAssetsInUse()
@@ -729,7 +732,9 @@ bool DVDAssetArray::getEncodeProgressForAllAssets(uint64_t* remaining, bool only
     int32_t firstError = 0;
     QString firstPath;
     for (DVDAsset* asset : onlyUsedAssets ? collectAllUsedAssets() : collectAllAssets()) {
-        if (firstError == 0 && asset->getDVDAssetError() != 0) {
+        // An encode not taken before is asked for again below when the build forces it.
+        const bool askedAgain = asset->isForcedToEncode() && asset->getDVDAssetError() == kEncodeNotTaken;
+        if (firstError == 0 && asset->getDVDAssetError() != 0 && !askedAgain) {
             firstError = asset->getDVDAssetError();
             firstPath = asset->getAssetFileName();
         }
@@ -738,6 +743,20 @@ bool DVDAssetArray::getEncodeProgressForAllAssets(uint64_t* remaining, bool only
         // Stale material (a movie's stream without a GOP at a chapter set since) goes before the
         // build's checks and waits for its new encode, as missing material does.
         asset->discardStaleEncodedMaterial();
+        if (asset->isForcedToEncode() && !asset->getAssetIsEncoded() && !asset->getIsAssetEncodingInProgress()) {
+            // An encode the build waits for that nothing runs (stopped, as the background encoding was
+            // switched off while it ran) is asked for again; one the encoder will not take fails the
+            // wait, naming the asset, rather than hold it for good.
+            if (asset->getDVDAssetError() == kEncodeNotTaken)
+                asset->setDVDAssetError(0);
+            asset->startBackEncoding();
+            if (!asset->getAssetIsEncoded() && !asset->getIsAssetEncodingInProgress() && asset->getDVDAssetError() == 0)
+                asset->setDVDAssetError(kEncodeNotTaken);
+            if (firstError == 0 && asset->getDVDAssetError() != 0) {
+                firstError = asset->getDVDAssetError();
+                firstPath = asset->getAssetFileName();
+            }
+        }
         const bool encodedExists = validateEncodedAssetExistence(asset);
         uint64_t w = uint64_t(100 - std::min<uint32_t>(asset->getPercentEncoded(), 100)) * asset->getAssetDuration();
         if (asset->getAssetType() == DVDAsset::eASSETTYPE_AUDIO)

@@ -9,6 +9,7 @@
 #include "EncoderServersSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+#include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
 
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDCompilerInterface.h"
@@ -26,7 +27,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -260,14 +263,54 @@ protected:
             frames.push_back(DVDMarkerInterface(project()).getMarkerPos(chapter) / kPALFrame);
         return frames;
     }
-    bool build(const QString& folder)
+    // The build's answer (0: built); whileBuilding, when given, is called on the main thread every
+    // 20 ms while the build runs, with its compiler, until it answers true.
+    uint32_t buildStatus(const QString& folder, const std::function<bool(DVDCompilerInterface&)>& whileBuilding = {})
     {
         auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
         if (!compiler)
-            return false;
-        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+            return ~0u;
+        auto& dvd = *static_cast<DVDCompilerInterface*>(compiler.get());
+        dvd.setParentWindow(&window);
         compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(disc->project), folder, true, false, nullptr);
-        return compiler->doBuild() == 0;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (whileBuilding(dvd))
+                watch.stop();
+        });
+        if (whileBuilding)
+            watch.start();
+        return compiler->doBuild();
+    }
+    bool build(const QString& folder) { return buildStatus(folder) == 0; }
+    // The build's own encode of the movie runs and has written some of its stream.
+    bool buildEncodes()
+    {
+        const QFileInfo stream(asset->getAssetEncodedPath());
+        return asset->isForcedToEncode() && asset->getIsAssetEncodingInProgress() && stream.exists() && stream.size() > 0;
+    }
+    // Built with the movie encoded when the disc is built (encoding mode 1), the mode switched to each
+    // of `modes` in turn, at once, while the build encodes the movie.
+    void buildWhileTheModeSwitches(std::initializer_list<int32_t> modes)
+    {
+        VEZIUserPreferences().setEncodingMode(1);
+        endTurn();
+        QTemporaryDir out;
+        bool switched = false;
+        Watchdog watchdog("The build whose encode saw the encoding mode switched", 300);
+        const uint32_t status = buildStatus(out.path(), [&](DVDCompilerInterface&) {
+            if (!buildEncodes())
+                return false;
+            for (const int32_t mode : modes)
+                VEZIUserPreferences().setEncodingMode(mode);
+            switched = true;
+            return true;
+        });
+        ASSERT_EQ(status, 0u) << buildLog().toStdString();
+        EXPECT_TRUE(switched) << "the build did not encode the movie";
+        EXPECT_TRUE(asset->getAssetIsEncoded());
+        expectChapters(out.path(), {0});
     }
     // lsdvd's chapter lengths, and ffprobe's picture types at each chapter's first frame.
     void expectChapters(const QString& folder, const std::vector<uint64_t>& starts)
@@ -339,4 +382,73 @@ TEST_F(EncodedMovieChapters, ChaptersSetAfterTheEncodeAreEncodedAgainOnlyWhenThe
     ASSERT_TRUE(build(third.path())) << buildLog().toStdString();
     EXPECT_EQ(stampOf(asset->getAssetEncodedPath()), reencoded) << "encoded again for nothing";
     expectChapters(third.path(), {0, gop});
+}
+
+// Encoding in the background switched off while the movie's encode runs (Preferences > Encoding, "when
+// the disc is built"), its partial stream on disk, and the disc built at once in a project that was
+// never saved, whose parser has not run yet: the build has the movie encoded and its stream read, and
+// finishes, rather than waiting for a parse nothing runs.
+TEST_F(EncodedMovieChapters, ABuildRightAfterTheBackgroundEncodeWasSwitchedOffEncodesTheMovie)
+{
+    VEZIUserPreferences().setEncodingMode(0);
+    asset->startBackEncoding();
+    ASSERT_TRUE(asset->getIsAssetEncodingInProgress());
+    const auto begun = [&] {
+        const QFileInfo stream(asset->getAssetEncodedPath());
+        return asset->getAssetIsEncoded() || (stream.exists() && stream.size() > 0);
+    };
+    ASSERT_TRUE(turnUntil(begun)) << "the background encode wrote nothing";
+    VEZIUserPreferences().setEncodingMode(1);
+    endTurn();
+    ASSERT_FALSE(asset->getIsAssetEncodingInProgress() && !asset->getAssetIsEncoded())
+        << "the switch left the encode running";
+
+    QTemporaryDir out;
+    Watchdog watchdog("The build after the background encode was switched off", 300);
+    ASSERT_TRUE(build(out.path())) << buildLog().toStdString();
+    EXPECT_TRUE(asset->getAssetIsEncoded());
+    expectChapters(out.path(), {0});
+}
+
+// The background encoding switched on while the build encodes the movie: the build's encode goes on
+// and the build finishes.
+TEST_F(EncodedMovieChapters, ABuildWhoseEncodeSeesTheBackgroundEncodingSwitchedOnFinishes)
+{
+    buildWhileTheModeSwitches({0});
+}
+
+// Switched on and off again while the build encodes the movie, which stops the encode: the build asks
+// for it again and finishes.
+TEST_F(EncodedMovieChapters, ABuildWhoseEncodeSeesTheBackgroundEncodingSwitchedOffFinishes)
+{
+    buildWhileTheModeSwitches({0, 1});
+}
+
+// Cancel pressed while the build waits for the movie's encode stops the build and says so; the next
+// build encodes the movie and finishes.
+TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeStopsItAndTheNextBuildFinishes)
+{
+    constexpr uint32_t kCancelled = 0x41030008;
+    VEZIUserPreferences().setEncodingMode(1);
+    endTurn();
+    QTemporaryDir cancelled, out;
+    Watchdog watchdog("The builds around a Cancel during the encode", 400);
+    bool pressed = false;
+    const uint32_t status = buildStatus(cancelled.path(), [&](DVDCompilerInterface& compiler) {
+        if (!buildEncodes() || !compiler.progressSheet())
+            return false;
+        for (QPushButton* button : compiler.progressSheet()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Cancel") && button->isEnabled()) {
+                button->click();
+                pressed = true;
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(pressed) << "no Cancel while the build encoded";
+    EXPECT_EQ(status, kCancelled) << buildLog().toStdString();
+
+    ASSERT_TRUE(build(out.path())) << buildLog().toStdString();
+    EXPECT_TRUE(asset->getAssetIsEncoded());
+    expectChapters(out.path(), {0});
 }

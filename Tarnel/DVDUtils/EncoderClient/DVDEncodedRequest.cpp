@@ -37,6 +37,12 @@ DVDAsset* DVDEncodedRequest::assetInProject(uint16_t projectNumber, DVDOID asset
     return project ? dynamic_cast<DVDAsset*>(project->getObjectByID(assetID)) : nullptr;
 }
 
+DVDAsset* DVDEncodedRequest::assetAwaiting(uint16_t projectNumber, DVDOID assetID, uint64_t serial)
+{
+    DVDAsset* asset = assetInProject(projectNumber, assetID);
+    return asset && asset->getEncodeRequestSerial() == serial ? asset : nullptr;
+}
+
 DVDProject* DVDEncodedRequest::getDVDProject() const
 {
     return projectWithNumber(m_ProjectNumber);
@@ -44,8 +50,8 @@ DVDProject* DVDEncodedRequest::getDVDProject() const
 
 void DVDEncodedRequest::performWithAsset(std::function<void(DVDAsset&)> fn) const
 {
-    Platform::performOnMainThread([project = m_ProjectNumber, id = m_AssetId, fn = std::move(fn)] {
-        if (DVDAsset* asset = assetInProject(project, id))
+    Platform::performOnMainThread([project = m_ProjectNumber, id = m_AssetId, serial = m_Serial, fn = std::move(fn)] {
+        if (DVDAsset* asset = assetAwaiting(project, id, serial))
             fn(*asset);
     });
 }

@@ -35,6 +35,10 @@ public:
     const QString& getInPath() const { return m_InPath; }
     const QString& getOutPath() const { return m_OutPath; }
     bool isDone() const { return m_IsDone; }
+    // The request's number, given when a manager queues it and kept by its copies (a stopped request
+    // that waits again is the same request); 0 before.
+    uint64_t getSerial() const { return m_Serial; }
+    void setSerial(uint64_t serial) { m_Serial = serial; }
     // The number of the project in its objects' ids: requests name their project by it.
     uint16_t getProjectNumber() const { return m_ProjectNumber; }
     // The project while it is open, else none (main thread).
@@ -53,9 +57,13 @@ public:
     // The open project with that number, and the asset with that id in it (main thread).
     static DVDProject* projectWithNumber(uint16_t number);
     static DVDAsset* assetInProject(uint16_t projectNumber, DVDOID assetID);
+    // That asset while the request numbered serial is the one it waits for, else none (main thread): a
+    // request stopped and replaced by a later one for the same asset no longer speaks for it.
+    static DVDAsset* assetAwaiting(uint16_t projectNumber, DVDOID assetID, uint64_t serial);
 
 protected:
-    // Runs fn with the request's asset on the main thread (without waiting), when the asset still exists.
+    // Runs fn with the request's asset on the main thread (without waiting), when the asset still exists
+    // and waits for this request.
     void performWithAsset(std::function<void(DVDAsset&)> fn) const;
     // Sends an encode message to the server's port and waits for its reply: the send's failure, the
     // reply's result, or -4 for an answer that is not a 12-byte reply.
@@ -67,6 +75,7 @@ protected:
     QString m_OutPath;
     bool m_IsDone = false;
     DVDOID m_AssetId = 0;
+    uint64_t m_Serial = 0;
     uint16_t m_ProjectNumber = 0;
     int32_t m_Priority = 3;
 };

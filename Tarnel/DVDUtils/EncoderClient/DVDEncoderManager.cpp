@@ -144,6 +144,14 @@ void DVDEncoderManager::handleEncodeMessage(DVDMessage* message)
 
 void DVDEncoderManager::queueRequest(std::shared_ptr<DVDEncodedRequest> request)
 {
+    if (request->getSerial() == 0) {
+        // A new request: from now on its asset hears only from it, not from one stopped before it
+        // whose outcome is still on its way.
+        static uint64_t lastSerial = 0;
+        request->setSerial(++lastSerial);
+        if (DVDAsset* asset = DVDEncodedRequest::assetInProject(request->getProjectNumber(), request->getAssetId()))
+            asset->setEncodeRequestSerial(request->getSerial());
+    }
     const int32_t priority = request->getPriority();
     m_EncoderQ->insertItemByPriority(std::make_shared<MPEGThreadData>(std::move(request)));
     DVDOID running = 0;
@@ -254,11 +262,13 @@ void DVDEncoderManager::generate(const std::shared_ptr<MPEGThreadData>& item)
     // An asset whose request was put back after a stop keeps its in-progress state.
     const bool stillWaiting = m_EncoderQ->isItemInQueueWithResultUInt64(request->getAssetId());
     Platform::performOnMainThread(
-        [this, project = request->getProjectNumber(), id = request->getAssetId(), status, stillWaiting, seconds,
-         alive = std::weak_ptr<DVDMessageClient>(weak_from_this())] {
+        [this, project = request->getProjectNumber(), id = request->getAssetId(), serial = request->getSerial(), status,
+         stillWaiting, seconds, alive = std::weak_ptr<DVDMessageClient>(weak_from_this())] {
             if (alive.expired())
                 return;
-            if (DVDAsset* asset = DVDEncodedRequest::assetInProject(project, id))
+            // The outcome of a request that a later one replaced (stopped, then asked for again before
+            // its answer came) is not the asset's: the later request's outcome is.
+            if (DVDAsset* asset = DVDEncodedRequest::assetAwaiting(project, id, serial))
                 reportOutcome(*asset, status, stillWaiting, seconds);
         });
     releaseCurrTask();

@@ -83,7 +83,7 @@ std::shared_ptr<DVDEncodedRequest> MPEGEncoderManager::makeRequest(DVDAsset& ass
     if (getEncodeBitrate(&bitRate, &ntsc, &asset) != 0) {
         // Without the disc's settings nothing can be encoded: say so instead of leaving the asset
         // marked as being encoded.
-        asset.setDVDAssetError(-1);
+        asset.setDVDAssetError(DVDAssetArray::kEncodeNotTaken);
         return nullptr;
     }
     return std::make_shared<DVDEncodedMaterial>(asset.getAssetFileName(), asset.getAssetEncodedPath(), asset.getID(),

@@ -15,6 +15,7 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
+#include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
 #include <unistd.h>
@@ -235,6 +236,95 @@ TEST_F(EncoderManagers, StopAndCancelActOnTheRunningOrTheWaitingRequest)
     EXPECT_FALSE(waitingAsset->getAssetIsEncoded());
     // Another asset (or none) running: waitForStoppedAsset does not wait.
     EXPECT_FALSE(manager->waitForStoppedAsset(running->getID()));
+}
+
+// An encode that ended (stopped as the background encoding was switched off, or failed) while its
+// asset was asked for again, its answer still on its way to the main thread when the new request was
+// taken: the late answer is not the new request's. The asset stays in progress, keeps no error, and
+// hears only the new request's outcome.
+TEST_F(EncoderManagers, AnEndedEncodesLateOutcomeIsNotTakenForTheRequestThatReplacedIt)
+{
+    DiscFixture disc;
+    FakeServer server(ServerMessages::kEncoderServerPortName);
+    auto manager = startManager();
+    struct Case {
+        const char* name;
+        bool stopped; // else it fails with error -36
+    } cases[] = {{"stopped", true}, {"failed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asset = movie(disc, 1);
+        ASSERT_TRUE(asset);
+        ASSERT_TRUE(requestEncode(*asset));
+        ASSERT_TRUE(pumpUntil([&] { return server.waitingInEncode(); }));
+        const int encodes = server.count(eSERVER_ENCODE);
+        // As the asset does when the mode switches to "when the disc is built": stop, and no longer in
+        // progress.
+        if (c.stopped) {
+            ASSERT_TRUE(send(eMESSAGE_MPEGSERVER_STOPENCODING, {{eDATATYPE_UINT64, asset->getID()}}));
+        } else {
+            server.setReply(ServerMessages::buildEncodeReply(-36));
+            server.release();
+        }
+        asset->setIsAssetEncodingInProgress(false);
+        // The worker has handed its outcome to the main thread, which has not taken it yet.
+        QElapsedTimer waited;
+        waited.start();
+        while (manager->getCurrTaskCopy() && waited.elapsed() < 30000)
+            QThread::msleep(5);
+        ASSERT_FALSE(manager->getCurrTaskCopy());
+        server.setReply(ServerMessages::buildEncodeReply(0));
+
+        // Asked for again at once (as a build's forced encode asks).
+        asset->setForceEncode(true);
+        ASSERT_TRUE(requestEncode(*asset));
+        ASSERT_TRUE(asset->getIsAssetEncodingInProgress());
+        ASSERT_TRUE(pumpUntil([&] { return server.count(eSERVER_ENCODE) == encodes + 1 && server.waitingInEncode(); }));
+        // What the main thread was handed before now has run: the late answer among it.
+        bool drained = false;
+        Platform::performOnMainThread([&] { drained = true; });
+        ASSERT_TRUE(pumpUntil([&] { return drained; }));
+        EXPECT_TRUE(asset->finished.empty()) << "the late answer reached the asset";
+        EXPECT_TRUE(asset->getIsAssetEncodingInProgress());
+        EXPECT_EQ(asset->getDVDAssetError(), 0);
+
+        server.release();
+        ASSERT_TRUE(pumpUntil([&] { return !asset->finished.empty(); }));
+        ASSERT_EQ(asset->finished.size(), 1u);
+        EXPECT_TRUE(asset->finished[0].value("isEncoded").toBool());
+        EXPECT_FALSE(asset->getIsAssetEncodingInProgress());
+        EXPECT_EQ(asset->getDVDAssetError(), 0);
+    }
+}
+
+// A build's encode that no manager takes ends the build's wait with an error naming the movie; asked
+// again once a manager runs, it is taken and the error goes.
+TEST_F(EncoderManagers, AForcedEncodeNoManagerTakesIsAnErrorNamingTheMovie)
+{
+    DiscFixture disc;
+    FakeServer server(ServerMessages::kEncoderServerPortName);
+    auto asset = movie(disc, 1);
+    ASSERT_TRUE(asset);
+    auto* folder = dynamic_cast<DVDAssetArray*>(asset->getParent());
+    ASSERT_TRUE(folder);
+    asset->setForceEncode(true);
+    uint64_t left = 0;
+    int32_t error = 0;
+    QString path;
+    EXPECT_FALSE(folder->getEncodeProgressForAllAssets(&left, false, &error, &path));
+    EXPECT_EQ(error, DVDAssetArray::kEncodeNotTaken);
+    EXPECT_EQ(path, asset->getAssetFileName());
+
+    auto manager = startManager();
+    error = 0;
+    path.clear();
+    EXPECT_FALSE(folder->getEncodeProgressForAllAssets(&left, false, &error, &path));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_TRUE(asset->getIsAssetEncodingInProgress());
+    server.answerAtOnce(true);
+    ASSERT_TRUE(pumpUntil([&] { return !asset->finished.empty(); }));
+    EXPECT_TRUE(asset->getAssetIsEncoded());
 }
 
 TEST_F(EncoderManagers, OnlyAZeroReplyOfTwelveBytesMeansEncoded)

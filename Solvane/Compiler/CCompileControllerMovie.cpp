@@ -173,7 +173,15 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
 {
     CVobDataCache& cache = VobDataCache();
     const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
-    const uint64_t checksum = mProject->getTrackContentCheckSum(track);
+    // Without an earlier VOB that a checksum could vouch for, the track is multiplexed whatever its
+    // checksum: it is folded beside the multiplexing, between the subtitle feed's questions to the
+    // project (reading a feature's subtitles for it held the main thread for a second before).
+    std::unique_ptr<DVDCompileProject::TrackCheckSumSteps> checksumBeside;
+    uint64_t checksum = 0;
+    if (cache.CanBeUpToDate(uint8_t(vts)))
+        checksum = mProject->getTrackContentCheckSum(track);
+    else
+        checksumBeside = mProject->getTrackContentCheckSumSteps(track);
     if (checksum != 0 && cache.IsVOBUpToDate(uint8_t(vts), checksum)) {
         SendMessageCodeWithArgs(COMP_MUXING_SKIPPED_LOG_MSG, eCompilerInformationMessage, mProject->getTrackName(track));
         if (const uint32_t status = ExemptTransitionEncodedFiles(vts))
@@ -187,14 +195,20 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
         SetSupplementalErrorString(videoTSPath);
         return COMP_FILE_ERR;
     }
-    if (const uint32_t status = MuxMovie(videoTSPath, vobuTable, vts, firstVOBID, 0, 0, -1))
+    if (const uint32_t status = MuxMovie(videoTSPath, vobuTable, vts, firstVOBID, 0, 0, -1, checksumBeside.get()))
         return status;
+    if (checksumBeside) {
+        while (!checksumBeside->Step()) {
+        }
+        checksum = checksumBeside->Value();
+    }
     return cache.SetVOBTableAndChecksum(uint8_t(vts), vobuTable, checksum);
 }
 
 uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts,
                                       unsigned short& firstVOBID, unsigned long long startOffset,
-                                      unsigned char cellNumberOffset, short fileNumber)
+                                      unsigned char cellNumberOffset, short fileNumber,
+                                      DVDCompileProject::TrackCheckSumSteps* checksumBeside)
 {
     // The inputs and the output are declared first: they must outlive the multiplexer.
     mMovieVideoAssets.clear();
@@ -275,7 +289,14 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         const EngineRunEnd run = PollEngineRun(
             muxer, {.period = std::chrono::milliseconds(10), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
             [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
-            [this] { return StopRequested(); }, [&feeder, keep] { return uint32_t(feeder->DoFeed(keep)); });
+            [this] { return StopRequested(); },
+            [&feeder, keep, checksumBeside, folded = false]() mutable {
+                const uint32_t fed = uint32_t(feeder->DoFeed(keep));
+                // One part of the checksum a look, after the feed: the feed's questions go first.
+                if (fed == 0 && checksumBeside && !folded)
+                    folded = checksumBeside->Step();
+                return fed;
+            });
         if (run.code == uint32_t(MUX_BITRATE_TOO_HIGH) && muxer.m_LateSubPicture.cause != LATE_SUBPICTURE::kNone)
             CompileAssetPhase::ReportLateSubPicture(*mProject, *this, mProject->getTrackName(track),
                                                     muxer.m_LateSubPicture.stream + 1u, muxer.m_LateSubPicture.time90,

@@ -392,6 +392,22 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
         EXPECT_EQ(QFileInfo(file).lastModified(), before[vob].first) << vob.toStdString();
         EXPECT_TRUE(file.readAll() == before[vob].second) << vob.toStdString();
     }
+
+    // The subtitle's text changed: its track is multiplexed again, the other one still comes from
+    // the cache.
+    DVDSubtitlePropInterface(*disc.f.project)
+        .setSubPropString(DVDClipInterface(*disc.f.project).getClipSubtitlePropID(disc.subtitleClip),
+                          QStringLiteral("Another text"));
+    endTurn();
+    log->clear();
+    {
+        CCompileController controller(&source, target.path(), nullptr, 0, 0);
+        ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+    }
+    EXPECT_FALSE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Movie 1")))) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x41030014u, vobs[0]))) << buildLog().toStdString();
+    EXPECT_TRUE(log->texts().contains(messageText(0x4103003Cu, QStringLiteral("Movie 2")))) << buildLog().toStdString();
+    EXPECT_EQ(QFileInfo(videoTS + QLatin1Char('/') + vobs[1]).lastModified(), before[vobs[1]].first);
 }
 
 INSTANTIATE_TEST_SUITE_P(TvSystems, MovieProject, ::testing::Values(true, false),

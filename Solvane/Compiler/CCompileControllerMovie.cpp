@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -280,6 +281,27 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         muxer.AttachOutputFile(out.get(), startOffset);
         if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1))
             Throw(uint32_t(started));
+        // The checksum's parts are folded on a thread of their own while the multiplexer runs: each
+        // waits for its turn of the main thread, and neither the setting up of the inputs before nor
+        // the feed this thread keeps going waits behind them. Whatever is left is the caller's.
+        std::atomic<bool> stopFolding{false};
+        std::thread folding;
+        if (checksumBeside)
+            folding = std::thread([checksumBeside, &stopFolding] {
+                while (!stopFolding.load(std::memory_order_relaxed) && !checksumBeside->Step()) {
+                }
+            });
+        struct JoinFolding {
+            std::thread& thread;
+            std::atomic<bool>& stop;
+            ~JoinFolding()
+            {
+                if (thread.joinable()) {
+                    stop = true;
+                    thread.join();
+                }
+            }
+        } joinFolding{folding, stopFolding};
         SendMessageCodeWithArgs(COMP_MUXING_N_LOG_MSG, eCompilerInformationMessage, fileName);
 
         // The multiplexer holds each picture (up to 50 ms) while fewer units than its threshold are
@@ -289,14 +311,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         const EngineRunEnd run = PollEngineRun(
             muxer, {.period = std::chrono::milliseconds(10), .failedCode = COMP_GENERAL_ERR, .progressCeiling = 100},
             [&](uint32_t progress) { return UpdateProgessDlg(eProgressPhaseMuxing, track, progress, 0); },
-            [this] { return StopRequested(); },
-            [&feeder, keep, checksumBeside, folded = false]() mutable {
-                const uint32_t fed = uint32_t(feeder->DoFeed(keep));
-                // One part of the checksum a look, after the feed: the feed's questions go first.
-                if (fed == 0 && checksumBeside && !folded)
-                    folded = checksumBeside->Step();
-                return fed;
-            });
+            [this] { return StopRequested(); }, [&feeder, keep] { return uint32_t(feeder->DoFeed(keep)); });
         if (run.code == uint32_t(MUX_BITRATE_TOO_HIGH) && muxer.m_LateSubPicture.cause != LATE_SUBPICTURE::kNone)
             CompileAssetPhase::ReportLateSubPicture(*mProject, *this, mProject->getTrackName(track),
                                                     muxer.m_LateSubPicture.stream + 1u, muxer.m_LateSubPicture.time90,

@@ -489,7 +489,8 @@ public:
     virtual uint64_t getTrackContentCheckSum(DVDOID /*track*/) const { return 0; }
     // The same fingerprint folded a part at a time: Step() folds the next part and answers true once
     // all is folded, Value() then answers what getTrackContentCheckSum does. A build that needs the
-    // value only at its end folds it between its other questions to the project.
+    // value only at its end folds it between its other questions to the project. Step() throws
+    // nothing: a fold that fails gives 0 ("cannot tell").
     class TrackCheckSumSteps {
     public:
         virtual ~TrackCheckSumSteps() = default;

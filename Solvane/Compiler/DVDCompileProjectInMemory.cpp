@@ -23,8 +23,12 @@ std::unique_ptr<DVDCompileProject::TrackCheckSumSteps> DVDCompileProject::getTra
         OneStep(const DVDCompileProject& project, DVDOID track) : mProject(project), mTrack(track) {}
         bool Step() override
         {
-            if (!mDone)
-                mValue = mProject.getTrackContentCheckSum(mTrack);
+            try {
+                if (!mDone)
+                    mValue = mProject.getTrackContentCheckSum(mTrack);
+            } catch (...) {
+                mValue = 0;
+            }
             mDone = true;
             return true;
         }

@@ -198,8 +198,16 @@ DVDProjectCompileSource::getTrackContentCheckSumSteps(DVDOID track) const
             // Without a project nothing is folded: the value stays 0, as the whole question's.
             if (!mSource.m_project)
                 return true;
-            if (!mFinished)
-                mSource.onMainThread([this](DVDProject& p) { Fold(p); });
+            if (!mFinished) {
+                try {
+                    mSource.onMainThread([this](DVDProject& p) { Fold(p); });
+                } catch (...) {
+                    // A part half folded cannot be folded again: 0 is "cannot tell", and the next
+                    // build multiplexes the track again.
+                    mValue = 0;
+                    mFinished = true;
+                }
+            }
             return mFinished;
         }
         uint64_t Value() const override { return mValue; }

@@ -324,9 +324,11 @@ public:
     uint32_t MuxEntireMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts,
                             unsigned short& firstVOBID);
     // Multiplexes the track into "VTS_nn_1.VOB" (nn from fileNumber, or vts when it is negative) on
-    // the multiplexer's thread while this thread polls, reports progress and feeds subtitles.
+    // the multiplexer's thread while this thread polls, reports progress and feeds subtitles; the
+    // parts of checksumBeside are folded while the multiplexer runs (some may be left for the caller).
     uint32_t MuxMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts, unsigned short& firstVOBID,
-                      unsigned long long startOffset, unsigned char cellNumberOffset, short fileNumber);
+                      unsigned long long startOffset, unsigned char cellNumberOffset, short fileNumber,
+                      DVDCompileProject::TrackCheckSumSteps* checksumBeside = nullptr);
     // The angles as virtual video assets, the captions, and per cell its boundary, second-angle
     // presence, highlights, copy protection and user operations. Failures are thrown (CStdException).
     uint32_t AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned short vts, CCloseCaptionParser* ccParser);

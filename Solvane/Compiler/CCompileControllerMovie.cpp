@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -173,7 +174,15 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
 {
     CVobDataCache& cache = VobDataCache();
     const DVDOID track = mDVDMapper.GetTrackIDForVTS(uint8_t(vts));
-    const uint64_t checksum = mProject->getTrackContentCheckSum(track);
+    // Without an earlier VOB that a checksum could vouch for, the track is multiplexed whatever its
+    // checksum: it is folded beside the multiplexing, between the subtitle feed's questions to the
+    // project (reading a feature's subtitles for it held the main thread for a second before).
+    std::unique_ptr<DVDCompileProject::TrackCheckSumSteps> checksumBeside;
+    uint64_t checksum = 0;
+    if (cache.CanBeUpToDate(uint8_t(vts)))
+        checksum = mProject->getTrackContentCheckSum(track);
+    else
+        checksumBeside = mProject->getTrackContentCheckSumSteps(track);
     if (checksum != 0 && cache.IsVOBUpToDate(uint8_t(vts), checksum)) {
         SendMessageCodeWithArgs(COMP_MUXING_SKIPPED_LOG_MSG, eCompilerInformationMessage, mProject->getTrackName(track));
         if (const uint32_t status = ExemptTransitionEncodedFiles(vts))
@@ -187,14 +196,20 @@ uint32_t CCompileController::MuxEntireMovie(const QString& videoTSPath, CVobuTab
         SetSupplementalErrorString(videoTSPath);
         return COMP_FILE_ERR;
     }
-    if (const uint32_t status = MuxMovie(videoTSPath, vobuTable, vts, firstVOBID, 0, 0, -1))
+    if (const uint32_t status = MuxMovie(videoTSPath, vobuTable, vts, firstVOBID, 0, 0, -1, checksumBeside.get()))
         return status;
+    if (checksumBeside) {
+        while (!checksumBeside->Step()) {
+        }
+        checksum = checksumBeside->Value();
+    }
     return cache.SetVOBTableAndChecksum(uint8_t(vts), vobuTable, checksum);
 }
 
 uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vobuTable, unsigned long vts,
                                       unsigned short& firstVOBID, unsigned long long startOffset,
-                                      unsigned char cellNumberOffset, short fileNumber)
+                                      unsigned char cellNumberOffset, short fileNumber,
+                                      DVDCompileProject::TrackCheckSumSteps* checksumBeside)
 {
     // The inputs and the output are declared first: they must outlive the multiplexer.
     mMovieVideoAssets.clear();
@@ -266,6 +281,27 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         muxer.AttachOutputFile(out.get(), startOffset);
         if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1))
             Throw(uint32_t(started));
+        // The checksum's parts are folded on a thread of their own while the multiplexer runs: each
+        // waits for its turn of the main thread, and neither the setting up of the inputs before nor
+        // the feed this thread keeps going waits behind them. Whatever is left is the caller's.
+        std::atomic<bool> stopFolding{false};
+        std::thread folding;
+        if (checksumBeside)
+            folding = std::thread([checksumBeside, &stopFolding] {
+                while (!stopFolding.load(std::memory_order_relaxed) && !checksumBeside->Step()) {
+                }
+            });
+        struct JoinFolding {
+            std::thread& thread;
+            std::atomic<bool>& stop;
+            ~JoinFolding()
+            {
+                if (thread.joinable()) {
+                    stop = true;
+                    thread.join();
+                }
+            }
+        } joinFolding{folding, stopFolding};
         SendMessageCodeWithArgs(COMP_MUXING_N_LOG_MSG, eCompilerInformationMessage, fileName);
 
         // The multiplexer holds each picture (up to 50 ms) while fewer units than its threshold are

@@ -251,6 +251,13 @@ bool TVobDataCache<VobuTable>::IsVOBUpToDate(uint8_t index, uint64_t trackCheckS
 }
 
 template <class VobuTable>
+bool TVobDataCache<VobuTable>::CanBeUpToDate(uint8_t index)
+{
+    const TVobCheckSum<VobuTable>* entry = mTable.At(index);
+    return entry && entry->mCheckSum != 0 && HasTracks(index) && entry->mVobSize == GetVobFileSize(index);
+}
+
+template <class VobuTable>
 uint32_t TVobDataCache<VobuTable>::GetVOBTable(uint8_t index, VobuTable& table, bool onlyWhenUpToDate,
                                                uint64_t trackCheckSum)
 {

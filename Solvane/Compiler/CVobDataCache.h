@@ -119,6 +119,9 @@ public:
 
     // Whether title set `index` has an entry whose checksum and VOB size are the current ones.
     bool IsVOBUpToDate(uint8_t index, uint64_t trackCheckSum);
+    // Whether some checksum could make it up to date: an entry of a track with the VOB size now.
+    // When none can, the build needs the checksum only to store it after the multiplexing.
+    bool CanBeUpToDate(uint8_t index);
     // Copies entry index's table; with onlyWhenUpToDate only when it is up to date; kNoEntry when
     // there is no usable entry.
     uint32_t GetVOBTable(uint8_t index, VobuTable& table, bool onlyWhenUpToDate, uint64_t trackCheckSum);

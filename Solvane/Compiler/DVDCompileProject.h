@@ -487,6 +487,18 @@ public:
     // A fingerprint of what the track's title VOB is made from; 0 when it cannot be told (then the
     // VOB is always made again).
     virtual uint64_t getTrackContentCheckSum(DVDOID /*track*/) const { return 0; }
+    // The same fingerprint folded a part at a time: Step() folds the next part and answers true once
+    // all is folded, Value() then answers what getTrackContentCheckSum does. A build that needs the
+    // value only at its end folds it between its other questions to the project. Step() throws
+    // nothing: a fold that fails gives 0 ("cannot tell").
+    class TrackCheckSumSteps {
+    public:
+        virtual ~TrackCheckSumSteps() = default;
+        virtual bool Step() = 0;
+        virtual uint64_t Value() const = 0;
+    };
+    // By default one step that asks getTrackContentCheckSum.
+    virtual std::unique_ptr<TrackCheckSumSteps> getTrackContentCheckSumSteps(DVDOID track) const;
     // False when the project describes its tracks without their media (the stub projects of the
     // command-line builder and of navigation fixtures): the build then gives every title the
     // stand-in still instead of multiplexing.

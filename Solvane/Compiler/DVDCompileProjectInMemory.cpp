@@ -16,6 +16,33 @@ uint64_t DVDCompileProject::getUsedAssetEncodeDataLeft(int32_t* error, QString* 
     return 0;
 }
 
+std::unique_ptr<DVDCompileProject::TrackCheckSumSteps> DVDCompileProject::getTrackContentCheckSumSteps(DVDOID track) const
+{
+    class OneStep : public TrackCheckSumSteps {
+    public:
+        OneStep(const DVDCompileProject& project, DVDOID track) : mProject(project), mTrack(track) {}
+        bool Step() override
+        {
+            try {
+                if (!mDone)
+                    mValue = mProject.getTrackContentCheckSum(mTrack);
+            } catch (...) {
+                mValue = 0;
+            }
+            mDone = true;
+            return true;
+        }
+        uint64_t Value() const override { return mValue; }
+
+    private:
+        const DVDCompileProject& mProject;
+        DVDOID mTrack;
+        uint64_t mValue = 0;
+        bool mDone = false;
+    };
+    return std::make_unique<OneStep>(*this, track);
+}
+
 std::vector<SubtitlePictureSource>
 DVDCompileProject::getSubtitlePictureSources(const std::vector<SubtitleClipRange>& ranges) const
 {

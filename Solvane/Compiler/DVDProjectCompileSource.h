@@ -308,6 +308,8 @@ public:
     uint32_t getMarkerUOPs(DVDOID marker) const override;
     QString getLine21File(DVDOID track) const override;
     uint64_t getTrackContentCheckSum(DVDOID track) const override;
+    // A few hundred clips a step, each step one turn of the main thread.
+    std::unique_ptr<TrackCheckSumSteps> getTrackContentCheckSumSteps(DVDOID track) const override;
     bool isDiskTempParentalCheck() const override;
     // The open project's tracks always come with their clips' assets.
     bool hasTrackMedia() const override { return m_project != nullptr; }

@@ -6,6 +6,7 @@
 #include "Compiler/DVDProjectCompileSource.h"
 
 #include "CoreUtils/ToolSupport/CTimeCode.h"
+#include "DataObjects/CDVDCheckSumGenerator.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDDisk.h"
@@ -178,6 +179,84 @@ uint64_t DVDProjectCompileSource::getTrackContentCheckSum(DVDOID track) const
         const uint64_t sum = DVDChecksumInterface(p).generateTrackCheckSum(track);
         return sum ? sum : 1;
     });
+}
+
+namespace {
+constexpr uint32_t kCheckSumClipsPerStep = 256;
+} // namespace
+
+std::unique_ptr<DVDCompileProject::TrackCheckSumSteps>
+DVDProjectCompileSource::getTrackContentCheckSumSteps(DVDOID track) const
+{
+    // The generator's parts in getTrackContentCheckSum's order, a few hundred clips a turn of the
+    // main thread (a subtitle stream of a feature holds a few thousand).
+    class Steps : public TrackCheckSumSteps {
+    public:
+        Steps(const DVDProjectCompileSource& source, DVDOID track) : mSource(source), mTrack(track) {}
+        bool Step() override
+        {
+            // Without a project nothing is folded: the value stays 0, as the whole question's.
+            if (!mSource.m_project)
+                return true;
+            if (!mFinished) {
+                try {
+                    mSource.onMainThread([this](DVDProject& p) { Fold(p); });
+                } catch (...) {
+                    // A part half folded cannot be folded again: 0 is "cannot tell", and the next
+                    // build multiplexes the track again.
+                    mValue = 0;
+                    mFinished = true;
+                }
+            }
+            return mFinished;
+        }
+        uint64_t Value() const override { return mValue; }
+
+    private:
+        void Fold(DVDProject& p)
+        {
+            if (!mGenerator) {
+                if (!isOfClass(p, mTrack, {kTrackClassID, kSlideShowClassID})) {
+                    mFinished = true;
+                    return;
+                }
+                mGenerator = std::make_unique<CDVDCheckSumGenerator>(&p);
+                mGenerator->BeginTrackCheckSum(mTrack, mStreams);
+            }
+            for (uint32_t budget = kCheckSumClipsPerStep; mStream < mStreams.size() && budget > 0;) {
+                const DVDOID stream = mStreams[mStream];
+                if (!mStreamBegun) {
+                    mClips = mGenerator->GenerateStreamHeadCS(stream);
+                    mClip = 0;
+                    mStreamBegun = true;
+                }
+                const uint32_t to = mClip + std::min(budget, mClips - mClip);
+                mGenerator->GenerateStreamClipsCS(stream, mClip, to);
+                budget -= to - mClip;
+                mClip = to;
+                if (mClip >= mClips) {
+                    ++mStream;
+                    mStreamBegun = false;
+                }
+            }
+            if (mStream < mStreams.size())
+                return;
+            const uint64_t sum = mGenerator->EndTrackCheckSum(mTrack);
+            mValue = sum ? sum : 1;
+            mFinished = true;
+        }
+
+        const DVDProjectCompileSource& mSource;
+        DVDOID mTrack;
+        std::unique_ptr<CDVDCheckSumGenerator> mGenerator;
+        std::vector<DVDOID> mStreams;
+        size_t mStream = 0;
+        uint32_t mClip = 0, mClips = 0;
+        bool mStreamBegun = false;
+        bool mFinished = false;
+        uint64_t mValue = 0;
+    };
+    return std::make_unique<Steps>(*this, track);
 }
 
 bool DVDProjectCompileSource::isDiskTempParentalCheck() const

@@ -137,7 +137,26 @@ void CVOBFileSet::Queue(CStdFile* file, const void* bytes, uint32_t length, uint
         return;
     }
     const auto* first = static_cast<const uint8_t*>(bytes);
+    if (length < kGatherSize && PatchPending(file, first, length, position))
+        return;
     Push({file, position, std::vector<uint8_t>(first, first + length)}, length >= kGatherSize);
+}
+
+bool CVOBFileSet::PatchPending(CStdFile* file, const uint8_t* bytes, uint32_t length, uint64_t position)
+{
+    std::lock_guard<std::mutex> lock(m_WriteMutex);
+    // The latest waiting write that the patch overlaps decides: when it holds all of the patch, no
+    // write behind it touches those bytes, and changing them there is the same as writing the patch
+    // after it. The write being made has left the queue.
+    for (auto w = m_Pending.rbegin(); w != m_Pending.rend(); ++w) {
+        if (w->file != file || position + length <= w->position || position >= w->position + w->bytes.size())
+            continue;
+        if (position < w->position || position + length > w->position + w->bytes.size())
+            return false;
+        std::memcpy(w->bytes.data() + (position - w->position), bytes, length);
+        return true;
+    }
+    return false;
 }
 
 void CVOBFileSet::Push(PendingWrite&& write, bool wake)
@@ -147,11 +166,15 @@ void CVOBFileSet::Push(PendingWrite&& write, bool wake)
         std::unique_lock<std::mutex> lock(m_WriteMutex);
         if (!m_Writer.joinable())
             m_Writer = std::thread(&CVOBFileSet::WriterLoop, this);
-        // A few megabytes wait at most: the session goes no further ahead of the disk.
+        // A few megabytes wait at most: the session goes no further ahead of the disk. Once held, it
+        // goes on when half of them are written, not at every write made (each wake took the
+        // processor from the writer for a few packs).
         if (m_PendingBytes >= kMaxPendingBytes) {
             if (m_WriterIdle)
                 m_WriteWake.notify_one();
-            m_WriteDone.wait(lock, [this] { return m_PendingBytes < kMaxPendingBytes; });
+            m_SessionHeld = true;
+            m_WriteDone.wait(lock, [this] { return m_PendingBytes <= kResumePendingBytes; });
+            m_SessionHeld = false;
         }
         m_PendingBytes += write.bytes.size();
         m_Pending.push_back(std::move(write));
@@ -225,7 +248,9 @@ void CVOBFileSet::WriterLoop()
             write.bytes.clear();
             m_Spare.push_back(std::move(write.bytes));
         }
-        m_WriteDone.notify_all();
+        // A held session waits for room; the flush and the drop wait for the queue's end.
+        if (!m_SessionHeld || m_PendingBytes <= kResumePendingBytes || m_Pending.empty())
+            m_WriteDone.notify_all();
     }
 }
 

@@ -86,8 +86,12 @@ private:
         std::vector<uint8_t> bytes;
     };
     static constexpr size_t kMaxPendingBytes = 4 * kGatherSize;
+    static constexpr size_t kResumePendingBytes = kMaxPendingBytes / 2;
     // A write in order behind the ones handed over before (a copy of the bytes).
     void Queue(CStdFile* file, const void* bytes, uint32_t length, uint64_t position);
+    // A patch of bytes still waiting to be written changes them there (the nav packs' patches reach
+    // the megabytes just handed over): false when the waiting writes do not hold all of it.
+    bool PatchPending(CStdFile* file, const uint8_t* bytes, uint32_t length, uint64_t position);
     // The gathered bytes handed over as one write; the gathering goes on in a spare buffer.
     void HandOver();
     // wake: an idle writer starts on it at once. The small patches behind the gathered bytes
@@ -116,6 +120,7 @@ private:
     size_t m_PendingBytes = 0;
     bool m_Writing = false;
     bool m_WriterIdle = false; // waiting for a wake
+    bool m_SessionHeld = false; // waiting for room in the queue
     bool m_StopWriter = false;
     bool m_WriteFailed = false;
 };

@@ -314,12 +314,26 @@ void CDVDCheckSumGenerator::GenerateSTClipPropCS(DVDOID propertiesID)
 
 void CDVDCheckSumGenerator::GenerateStreamCS(DVDOID streamID)
 {
+    const uint32_t count = GenerateStreamHeadCS(streamID);
+    GenerateStreamClipsCS(streamID, 0, count);
+}
+
+uint32_t CDVDCheckSumGenerator::GenerateStreamHeadCS(DVDOID streamID)
+{
+    auto* stream = dynamic_cast<DVDStream*>(object(streamID));
+    if (!stream)
+        return 0;
+    const uint32_t count = stream->numberOfClips();
+    AddToCheckSum(count);
+    return count;
+}
+
+void CDVDCheckSumGenerator::GenerateStreamClipsCS(DVDOID streamID, uint32_t from, uint32_t to)
+{
     auto* stream = dynamic_cast<DVDStream*>(object(streamID));
     if (!stream)
         return;
-    const uint32_t count = stream->numberOfClips();
-    AddToCheckSum(count);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = from; i < to; ++i)
         if (const DVDClip* clip = stream->getClip(i))
             GenerateClipCS(clip->getID());
 }
@@ -396,11 +410,31 @@ void CDVDCheckSumGenerator::GenerateButtonCS(DVDOID buttonID, DVDOID ownerID)
     addFlag(button->isComplex());
 }
 
+uint64_t CDVDCheckSumGenerator::BeginTrackCheckSum(DVDOID track, std::vector<DVDOID>& streams)
+{
+    start();
+    streams = GenerateTrackHeadCS(track);
+    return m_value;
+}
+
+uint64_t CDVDCheckSumGenerator::EndTrackCheckSum(DVDOID track)
+{
+    GenerateTrackCellsCS(track);
+    return m_value;
+}
+
 void CDVDCheckSumGenerator::GenerateTrackCS(DVDOID trackID)
+{
+    for (const DVDOID stream : GenerateTrackHeadCS(trackID))
+        GenerateStreamCS(stream);
+    GenerateTrackCellsCS(trackID);
+}
+
+std::vector<DVDOID> CDVDCheckSumGenerator::GenerateTrackHeadCS(DVDOID trackID)
 {
     auto* track = dynamic_cast<DVDTrack*>(object(trackID));
     if (!track)
-        return;
+        return {};
     addFlag(track->isSlideshow());
     AddFileToCheckSum(track->getLine21File());
     addFlag(track->getLine21TopFieldSwitch());
@@ -413,11 +447,20 @@ void CDVDCheckSumGenerator::GenerateTrackCS(DVDOID trackID)
     const DVDStreamArray* folders[] = {track->getVideoFolder(), track->getAudioFolder(), track->getSubtitleFolder()};
     for (const DVDStreamArray* folder : folders)
         AddToCheckSum(folder ? folder->getNumChildren() : 0);
+    std::vector<DVDOID> streams;
     for (const DVDStreamArray* folder : folders) {
         for (uint32_t i = 0; folder && i < folder->getNumChildren(); ++i)
             if (const DVDStream* stream = folder->streamAt(i))
-                GenerateStreamCS(stream->getID());
+                streams.push_back(stream->getID());
     }
+    return streams;
+}
+
+void CDVDCheckSumGenerator::GenerateTrackCellsCS(DVDOID trackID)
+{
+    auto* track = dynamic_cast<DVDTrack*>(object(trackID));
+    if (!track)
+        return;
     for (uint32_t i = 0; i < track->getNumMarkers(); ++i)
         if (const DVDMarker* marker = track->markerAtIndex(i); marker && marker->isCell())
             GenerateMarkerCS(marker->getID());

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DVDBitset;
 class DVDMessageClient;
@@ -44,6 +45,12 @@ public:
     uint64_t GenerateMenuCheckSum(DVDOID menu, uint8_t languageIndex);
     uint64_t GenerateTransitionCheckSum(DVDOID transition, uint8_t languageIndex);
     uint64_t GenerateTrackCheckSum(DVDOID track);
+    // The same value a part at a time, so that a long track's sum can share its thread with other
+    // work: Begin folds the track's settings and gives its streams in the order they fold; each
+    // stream then folds with GenerateStreamHeadCS and GenerateStreamClipsCS over all its clips (in
+    // as many runs as wanted); End folds the cells and gives the value.
+    uint64_t BeginTrackCheckSum(DVDOID track, std::vector<DVDOID>& streams);
+    uint64_t EndTrackCheckSum(DVDOID track);
     // Zeroes value and counter; the generic and file checksums fold after it.
     void GenerateGenericCS();
 
@@ -74,12 +81,19 @@ public:
     void GenerateAssetCS(DVDOID asset);
     void GenerateClipCS(DVDOID clip);
     void GenerateStreamCS(DVDOID stream);
+    // A stream's clip count (folded; 0 and nothing folded without the stream), and its clips from
+    // `from` up to `to`.
+    uint32_t GenerateStreamHeadCS(DVDOID stream);
+    void GenerateStreamClipsCS(DVDOID stream, uint32_t from, uint32_t to);
     void GenerateSTClipPropCS(DVDOID subtitleProperties);
     void GenerateMarkerCS(DVDOID marker);
     // A menu's or marker's button; its neighbours fold as their indexes among the owner's buttons
     // and its target by where it sits on the disc.
     void GenerateButtonCS(DVDOID button, DVDOID owner);
     void GenerateTrackCS(DVDOID track);
+    // The track's settings and stream counts; its streams as they fold. Its cells.
+    std::vector<DVDOID> GenerateTrackHeadCS(DVDOID track);
+    void GenerateTrackCellsCS(DVDOID track);
     void GenerateTransitionCS(DVDOID transition, uint8_t languageIndex);
     void GenerateRenderedMenuCS(DVDOID menu, uint8_t languageIndex);
     // A button, text object or drop zone as the menu renderer draws it; nothing when it draws nothing.

@@ -158,3 +158,54 @@ TEST(DVDProjectCompileSourceSubtitles, AnswersTheJacketPicture)
         EXPECT_EQ(small->size().toSize(), QSize(96, 64));
     });
 }
+
+// The build folds a track's checksum a part at a time beside its multiplexing and stores that value
+// in the build cache, which the next build compares with the checksum taken whole: the parts must
+// give the same value, across a stream cut between two parts and from one stream to the next, and
+// follow a subtitle's text as the whole does.
+TEST(DVDProjectCompileSourceSubtitles, TheChecksumInPartsIsTheWholeChecksum)
+{
+    SubtitledTrack made;
+    const DVDOID track = made.f.track->getID();
+    DVDStreamInterface streams(*made.f.project);
+    DVDSubtitlePropInterface looks(*made.f.project);
+    const DVDOID other = made.f.track->getSubtitleStream(1)->getID();
+    DVDOID lastProp = 0;
+    for (uint64_t i = 0; i < 300; ++i) {
+        const DVDOID clip = streams.newStreamClipAt(other, 0, 20 * made.f.second + i * made.f.second / 5,
+                                                    made.f.second / 10);
+        Platform::EndOfTurnQueue::instance().drain();
+        lastProp = DVDClipInterface(*made.f.project).getClipSubtitlePropID(clip);
+        looks.setSubPropString(lastProp, QStringLiteral("Line %1").arg(i));
+    }
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_TRUE(isValidOID(lastProp));
+    DVDProjectCompileSource source(made.f.project);
+    const auto inParts = [&](DVDOID of, int& parts) {
+        const std::unique_ptr<DVDCompileProject::TrackCheckSumSteps> steps = source.getTrackContentCheckSumSteps(of);
+        for (parts = 1; !steps->Step(); ++parts) {
+        }
+        EXPECT_TRUE(steps->Step()) << "stays folded";
+        return steps->Value();
+    };
+
+    uint64_t before = 0;
+    onWorker([&] {
+        before = source.getTrackContentCheckSum(track);
+        int parts = 0;
+        EXPECT_EQ(inParts(track, parts), before);
+        EXPECT_GT(parts, 1);
+        EXPECT_EQ(inParts(made.stream, parts), 0u) << "no track";
+        EXPECT_EQ(parts, 1);
+    });
+
+    // The last subtitle's text changed: the whole and the parts move together.
+    looks.setSubPropString(lastProp, QStringLiteral("Line 299, said again"));
+    Platform::EndOfTurnQueue::instance().drain();
+    onWorker([&] {
+        int parts = 0;
+        const uint64_t after = source.getTrackContentCheckSum(track);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(inParts(track, parts), after);
+    });
+}

@@ -7,6 +7,7 @@
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
+#include "Compiler/CVobDataCache.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDAssetArray.h"
@@ -392,6 +393,21 @@ TEST_P(MovieProject, BuildsIntoAVideoTSThatPlayersList)
         EXPECT_EQ(QFileInfo(file).lastModified(), before[vob].first) << vob.toStdString();
         EXPECT_TRUE(file.readAll() == before[vob].second) << vob.toStdString();
     }
+
+    // The subtitle's text changed: the cache the build keeps no longer vouches for its track's VOB
+    // (the build multiplexes it again), and still does for the other track's. (A build of the text
+    // would draw it, which needs the fonts of the window tests.)
+    const auto vouched = [&](uint8_t titleSet, DVDOID track) {
+        CVobDataCache cache(&source, videoTS, true, false);
+        return cache.IsVOBUpToDate(titleSet, source.getTrackContentCheckSum(track));
+    };
+    EXPECT_TRUE(vouched(0, disc.tracks[0]));
+    DVDSubtitlePropInterface(*disc.f.project)
+        .setSubPropString(DVDClipInterface(*disc.f.project).getClipSubtitlePropID(disc.subtitleClip),
+                          QStringLiteral("Another text"));
+    endTurn();
+    EXPECT_FALSE(vouched(0, disc.tracks[0]));
+    EXPECT_TRUE(vouched(1, disc.tracks[1]));
 }
 
 INSTANTIATE_TEST_SUITE_P(TvSystems, MovieProject, ::testing::Values(true, false),

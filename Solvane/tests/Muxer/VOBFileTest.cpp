@@ -328,6 +328,55 @@ TEST_F(VOBFileTest, GatheredPacksReachTheFilesAsIfWrittenAtOnce)
     EXPECT_EQ(first.size() + second.size(), expected.size());
 }
 
+// Patches that reach back into the megabytes handed to the writing thread land as if each were
+// written in its turn, whether the megabyte still waits (the patch then changes it there) or is
+// written already: patches over patches, one across two megabytes, one across a waiting megabyte
+// and the gathered bytes, and a pack rewritten whole.
+TEST_F(VOBFileTest, PatchesOfWaitingMegabytesLandInTheirTurn)
+{
+    constexpr uint32_t kPacks = 3584; // 7 MB
+    constexpr uint64_t kMB = 1024 * 1024;
+    struct Patch {
+        uint32_t after; // written after this pack
+        uint64_t position;
+        uint32_t length;
+        uint8_t value;
+    };
+    std::vector<Patch> patches;
+    for (uint32_t p = 1100; p < kPacks; p += 97) {
+        const uint64_t end = uint64_t(p + 1) * 2048;
+        patches.push_back({p, end - 3 * kMB / 2 + 4, 16, uint8_t(p)});          // a megabyte or two back
+        patches.push_back({p, end - 3 * kMB / 2 + 12, 16, uint8_t(p + 1)});     // over the one before
+        patches.push_back({p, (end / kMB) * kMB - kMB - 6, 12, uint8_t(p + 2)}); // across two megabytes
+        patches.push_back({p, end - 2048 * 40, 2048, uint8_t(p + 3)});          // a pack anew
+    }
+    // Across a waiting megabyte and the gathered bytes (gathered from 4 MB on).
+    patches.push_back({2100, 4 * kMB - 8, 16, 0xEE});
+    std::stable_sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.after < b.after; });
+    std::vector<uint8_t> expected(size_t(kPacks) * 2048);
+    auto vob = open();
+    vob->SetGathering(true);
+    size_t next = 0;
+    for (uint32_t p = 0; p < kPacks; ++p) {
+        const Bytes pack(2048, uint8_t(p * 7));
+        vob->Write(pack.data(), 2048, uint64_t(p) * 2048, 1);
+        std::fill_n(expected.begin() + std::ptrdiff_t(p) * 2048, 2048, uint8_t(p * 7));
+        for (; next < patches.size() && patches[next].after == p; ++next) {
+            const Patch& w = patches[next];
+            const Bytes bytes(w.length, w.value);
+            vob->Write(bytes.data(), w.length, w.position, 0);
+            std::fill_n(expected.begin() + std::ptrdiff_t(w.position), w.length, w.value);
+        }
+    }
+    vob->SetGathering(false);
+    const Bytes written = readAt(path("VTS_01_1.VOB"), 0, uint32_t(expected.size()));
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t at = 0; at < expected.size(); at += 2048)
+        ASSERT_TRUE(std::equal(expected.begin() + std::ptrdiff_t(at), expected.begin() + std::ptrdiff_t(at + 2048),
+                               written.begin() + std::ptrdiff_t(at)))
+            << "pack " << at / 2048;
+}
+
 // A write that fails when the gathered packs are written is a write error of the flush, and the end
 // of the writer (reopening the file read-only) reports it instead of passing it over.
 TEST_F(VOBFileTest, AFailedWriteOfGatheredPacksIsAnError)

@@ -11,6 +11,7 @@
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
@@ -19,10 +20,24 @@
 
 namespace {
 
+// The shared inspector, let go by the program's termination. One still here when the process's exit
+// handlers run while the application object lives (exit() called from the event loop, as when the
+// display's connection is lost) is left as it is: tearing it down works on windows whose display is
+// gone. It stays reachable, so that it is not taken for a leak.
+struct SharedInspectorSlot {
+    std::unique_ptr<VEZIInspectorControllerModule> module;
+    ~SharedInspectorSlot()
+    {
+        if (module && QCoreApplication::instance())
+            left = module.release();
+    }
+    static inline VEZIInspectorControllerModule* left = nullptr;
+};
+
 std::unique_ptr<VEZIInspectorControllerModule>& sharedSlot()
 {
-    static std::unique_ptr<VEZIInspectorControllerModule> shared;
-    return shared;
+    static SharedInspectorSlot shared;
+    return shared.module;
 }
 
 const QString kClassKey = QStringLiteral("Class");

@@ -359,6 +359,34 @@ TEST_F(DelegateTest, TheWindowMenuTogglesTheSharedInspectorOnTheOpenProject)
     VEZIInspectorControllerModule::destroySharedInstance();
 }
 
+// Qt ends the process with exit() from its event loop when the display's connection is lost (the
+// quit's question still open): the application object lives on, its windows gone with the display.
+// The exit handlers then do no window work: the shared inspector is not torn down over them.
+TEST_F(DelegateTest, AnExitFromTheEventLoopLeavesTheSharedInspectorsWindowsAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // What the application object would free at its end stays with such an exit: the child looks
+    // for faults, not for leaks.
+    const QByteArray options = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") + "detect_leaks=0");
+    EXPECT_EXIT(
+        {
+            controller().newDocument();
+            VEZIInspectorControllerModule::sharedInstance().showWindow();
+            QTimer::singleShot(0, [] {
+                // The windows go with the display before exit() is called.
+                delete VEZIInspectorControllerModule::sharedInstance().window();
+                std::exit(7);
+            });
+            QCoreApplication::exec();
+        },
+        ::testing::ExitedWithCode(7), "");
+    if (options.isNull())
+        qunsetenv("ASAN_OPTIONS");
+    else
+        qputenv("ASAN_OPTIONS", options);
+}
+
 // Window > Show… items carry the modules' labels, also for a class with no module in the workspace yet
 // (the script editor before any script was opened), never a class name.
 TEST_F(DelegateTest, TheWindowMenuShowsModuleLabelsNotClassNames)

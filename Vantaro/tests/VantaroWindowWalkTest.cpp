@@ -334,6 +334,22 @@ protected:
                                                                   QString::number(program.processId())});
         return found.exitCode == 0 ? int(found.output.split(u'\n', Qt::SkipEmptyParts).size()) : 0;
     }
+    // Opens a menu (a key of the menu bar, or a click that opens a context menu) and, once it shows (a
+    // window more of the program), goes on with the keys in it: keys sent before the menu has the
+    // keyboard go to the window under it (a Down moved the outline's selection and Return opened the
+    // track, once under load).
+    void inMenu(const std::function<void()>& open, const QStringList& then)
+    {
+        const int before = programWindows();
+        open();
+        EXPECT_TRUE(waitFor([&] { return programWindows() > before; }, 20000)) << "the menu shows";
+        keys(then);
+    }
+    void inMenu(const QString& opener, const QStringList& then)
+    {
+        inMenu([&] { key(opener); }, then);
+    }
+
     // The project window shows behind a box in front of it: mapped, and its own picture (not black)
     // where the box leaves it in sight.
     void expectProjectWindowBehind(const char* step)
@@ -676,8 +692,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
         type(QString::fromLatin1(time));
         key(QStringLiteral("Return"));
         const QImage markers = screen(at::markerRow);
-        key(QStringLiteral("alt+r"));
-        key(QStringLiteral("Return"));
+        inMenu(QStringLiteral("alt+r"), {QStringLiteral("Return")});
         ASSERT_TRUE(waitForChange(at::markerRow, markers)) << "a marker at " << time << "; " << context();
     }
     shot(QStringLiteral("track-with-chapters"));
@@ -701,8 +716,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // The subtitle script imported on the first subtitle row from its context menu.
     row = screen(at::subtitleRow1);
     moveTo(at::subtitleRow1.center());
-    xdo({QStringLiteral("click"), QStringLiteral("3")});
-    keys({QStringLiteral("Down"), QStringLiteral("Down")});
+    inMenu([&] { xdo({QStringLiteral("click"), QStringLiteral("3")}); }, {QStringLiteral("Down"), QStringLiteral("Down")});
     shot(QStringLiteral("subtitle-row-menu"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Choose the subtitle file to import"))) << context();
@@ -751,14 +765,14 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     pane = screen(at::bottomPane);
     click(at::outlineMenu, 2);
     ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the menu editor shows; " << context();
-    keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+w"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Themes"))) << context();
     const QImage plainMenu = screen(at::menuCanvas);
     clickIn(window(QStringLiteral("Themes")), at::themeFirstRow);
     ASSERT_TRUE(waitForChange(at::menuCanvas, plainMenu)) << "the theme's look on the menu; " << context();
     shot(QStringLiteral("menu-with-theme"));
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
-    keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+w"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Themes"))) << context();
 
     // The slideshow dropped from the outline on an empty part of the menu gets a button of its own.
@@ -787,19 +801,22 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
             ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorName), name)) << "the inspector follows; " << context();
         }
         const QImage target = screen(inspectorPart(at::inspectorTargetField));
-        clickIn(inspector, at::inspectorTarget);
         // not set, Resume, Menus, Tracks and Stories > the track > its chapter
         QStringList path{QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                          QStringLiteral("Right"), QStringLiteral("Right")};
         for (int i = 0; i < link.chapterRow; ++i)
             path << QStringLiteral("Down");
-        keys(path);
+        inMenu([&] { clickIn(inspector, at::inspectorTarget); }, path);
         shot(QStringLiteral("button-target"));
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorTargetField), target)) << "the target is set; " << context();
         // The button's text, typed in the inspector, shows on the menu in the editor.
         canvas = screen(at::menuCanvas);
+        // The keys go to the Text box once the inspector has the keyboard (else its Ctrl+A selected every
+        // button of the menu, once under load, and the text went to none).
         clickIn(inspector, at::inspectorText);
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), inspector});
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() == inspector; })) << "the inspector has the keyboard; " << context();
         key(QStringLiteral("ctrl+a"));
         type(QString::fromLatin1(link.text));
         ASSERT_TRUE(waitForChange(at::menuCanvas, canvas)) << "the button's text on the menu; " << context();
@@ -824,7 +841,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
 
     // Simulate the menu: its selected button's highlight moves with the arrow keys and comes back.
     click(at::outlineMenu);
-    keys({QStringLiteral("alt+p"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+p"), {QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForFocus(QStringLiteral("Simulator"))) << context();
     const QRect simulator = frameOf(window(QStringLiteral("Simulator")));
     // The menu's picture: right of the remote control.
@@ -985,7 +1002,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
 
     // Disc > Format… to a disc image chosen in the save panel.
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
-    keys({QStringLiteral("alt+d"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+d"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Format"))) << context();
     shot(QStringLiteral("format-window"));
     expectProjectWindowBehind("the Format window");
@@ -1067,7 +1084,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // The next launch opens a new project; File > Open Recent brings the saved one back unchanged.
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
-    keys({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
+    inMenu(QStringLiteral("alt+f"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
     shot(QStringLiteral("open-recent"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Walk"))) << "reopened with no change; " << context();

@@ -100,6 +100,7 @@ const QPoint outlineSlideshow(120, 215);
 const QPoint timelineTab(165, 650);      // the editors' tabs while Log, Graphical and Timeline show
 const QPoint playCursorField(380, 676);  // the track editor's play cursor time
 const QRect markerRow(146, 692, 640, 12);
+const QRect playCursorRow(146, 704, 640, 16); // the ruler, where the play cursor's head shows
 const QRect audioRow2(150, 798, 600, 16);   // the track editor's second audio row
 const QRect subtitleRow1(150, 830, 600, 16); // and its first subtitle row
 const QPoint menuButton1(410, 878);      // the buttons the theme lays out on the 16:9 menu (their lines)
@@ -686,11 +687,16 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     QImage pane = screen(at::bottomPane);
     click(at::timelineTab);
     ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the track editor shows; " << context();
+    // The menu is opened once the play cursor shows at the time typed: before, its first item (the
+    // marker at the play cursor) is off where a marker already lies, and Return chose the next, Import
+    // Markers…, once under load.
     for (const char* time : {"00:00:02:00", "00:00:04:00"}) {
+        const QImage cursor = screen(at::playCursorRow);
         click(at::playCursorField, 2);
         key(QStringLiteral("ctrl+a"));
         type(QString::fromLatin1(time));
         key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForChange(at::playCursorRow, cursor)) << "the play cursor at " << time << "; " << context();
         const QImage markers = screen(at::markerRow);
         inMenu(QStringLiteral("alt+r"), {QStringLiteral("Return")});
         ASSERT_TRUE(waitForChange(at::markerRow, markers)) << "a marker at " << time << "; " << context();

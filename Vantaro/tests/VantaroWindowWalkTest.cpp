@@ -757,7 +757,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     })) << "the slides in the order of the pictures: " << order.toStdString() << "; " << context();
     // A transition between every two slides, chosen in the editor's Transition pop-up.
     QImage transitionField = screen(at::slideTransitionField);
-    click(at::slideTransitionField.center());
+    inMenu([&] { click(at::slideTransitionField.center()); }, {});
     shot(QStringLiteral("slide-transitions"));
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForChange(at::slideTransitionField, transitionField)) << "a transition chosen; " << context();

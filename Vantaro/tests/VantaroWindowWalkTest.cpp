@@ -344,7 +344,8 @@ protected:
         const int before = programWindows();
         open();
         EXPECT_TRUE(waitFor([&] { return programWindows() > before; }, 20000)) << "the menu shows";
-        keys(then);
+        if (!then.isEmpty())
+            keys(then);
     }
     void inMenu(const QString& opener, const QStringList& then)
     {

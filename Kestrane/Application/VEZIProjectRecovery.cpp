@@ -223,14 +223,16 @@ bool VEZIProjectRecovery::offerRecoveredProjects()
         if (!document)
             return false; // reported; the copy stays for another try
         document->adoptRecoveredCopy(original);
-        document->makeWindowControllers();
-        document->showWindowsUsingViewConfiguration();
-        // The copy is this program's now: it is replaced by the next autosave and goes with a save.
+        // The copy is this program's now: it is replaced by the next autosave and goes with a save. It
+        // is claimed before its window shows, so that nothing the window lets happen (another launch,
+        // a look at the folder) finds it still named for the program that ended.
         Entry& entry = m_entries[document];
         entry.name = name;
         QVariantMap owned = info;
         owned.insert(kOwnerKey, QCoreApplication::applicationPid());
         Platform::writePropertyListFile(owned, infoPath(name), Platform::PropertyListFormat::XML);
+        document->makeWindowControllers();
+        document->showWindowsUsingViewConfiguration();
         return true;
     }
     return false;

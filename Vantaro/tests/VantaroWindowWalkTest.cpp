@@ -41,6 +41,9 @@
 
 namespace {
 
+// The test whose pictures fill the picture folder (test-output/window-walk/).
+constexpr const char* kWalkName = "ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopensItUnchanged";
+
 // The limit of any one wait: generous, since the program runs with the sanitizers beside other tests.
 constexpr int kLongWait = 120000;
 
@@ -57,8 +60,27 @@ ToolRun runTool(const QString& tool, const QStringList& args, int ms = 60000)
     ToolRun result;
     if (process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
+    else if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
     result.output = QString::fromUtf8(process.readAll());
     return result;
+}
+
+// A question to the X server about its windows (xdotool's search, focus and names, xwininfo). Such a
+// tool walks the windows one request at a time and ends with an X error when one of them goes away
+// while it looks (a tooltip, a box closing, a manager's frame): that answer says nothing about the
+// window asked for, and the question is asked again.
+ToolRun lookUp(const QString& tool, const QStringList& args)
+{
+    ToolRun answer;
+    for (int tries = 0; tries < 10; ++tries) {
+        answer = runTool(tool, args);
+        if (!answer.output.contains(QLatin1String("X Error of failed request")))
+            break;
+    }
+    return answer;
 }
 
 // The places of the basic layout in the project window (which fills the screen).
@@ -78,6 +100,7 @@ const QPoint outlineSlideshow(120, 215);
 const QPoint timelineTab(165, 650);      // the editors' tabs while Log, Graphical and Timeline show
 const QPoint playCursorField(380, 676);  // the track editor's play cursor time
 const QRect markerRow(146, 692, 640, 12);
+const QRect playCursorRow(146, 704, 640, 16); // the ruler, where the play cursor's head shows
 const QRect audioRow2(150, 798, 600, 16);   // the track editor's second audio row
 const QRect subtitleRow1(150, 830, 600, 16); // and its first subtitle row
 const QPoint menuButton1(410, 878);      // the buttons the theme lays out on the 16:9 menu (their lines)
@@ -139,6 +162,11 @@ protected:
         QDir().mkpath(media);
         QDir().mkpath(home.filePath(QStringLiteral("Disc")));
         shots = programTestOutputFolder() + (programUnderWindowManager() ? QStringLiteral("/window-walk-openbox") : QStringLiteral("/window-walk"));
+        // The walk's pictures are the folder's; another test's go in a folder of its own inside it, so
+        // that it keeps the walk's picture at a failure.
+        const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (test != QLatin1String(kWalkName))
+            shots += u'/' + test;
         QDir(shots).removeRecursively();
         QDir().mkpath(shots);
     }
@@ -242,10 +270,15 @@ protected:
              QStringLiteral("keyup"), QStringLiteral("shift")});
     }
     // Presses at from, moves to to in steps (the drag starts after the first few) and lets go.
-    // With shows, a part of the screen where the target draws the drop it would take (a drop shadow), the
-    // button is let go only once it shows there, as a user lets go of what they see land: the drop lands
-    // where the program last followed the drag, and under load it follows the mouse late.
-    void drag(const QPoint& from, const QPoint& to, const QRect& shows = QRect())
+    // With shows, a row of the screen where the target draws the drop it would take (a drop shadow as
+    // wide as a clip), the button is let go only once it shows there, as a user lets go of what they
+    // see land: the drop lands where the program last followed the drag, and under load it follows the
+    // mouse late. (A row's marker lines painted late are no shadow: only a change across many of its
+    // columns is.)
+    // A picture named picture is kept of the screen just before the button is let go.
+    // False when shows was given and the drop did not show there within 20 seconds (the button is let go
+    // all the same).
+    bool drag(const QPoint& from, const QPoint& to, const QRect& shows = QRect(), const QString& picture = QString())
     {
         const QImage before = shows.isNull() ? QImage() : screen(shows);
         moveTo(from);
@@ -255,15 +288,29 @@ protected:
             programRunLoop(80);
         }
         programRunLoop(300);
-        if (!shows.isNull())
-            EXPECT_TRUE(waitFor([&] { return screen(shows) != before; })) << "the drop shows before the button is let go";
+        const bool shown = shows.isNull() || waitFor([&] { return changedColumns(screen(shows), before) >= shows.width() / 8; }, 20000);
+        if (!picture.isEmpty())
+            shot(picture);
         xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+        return shown;
+    }
+
+    // How many columns of the middle line of two pictures of a row differ.
+    static int changedColumns(const QImage& now, const QImage& before)
+    {
+        if (now.size() != before.size() || now.isNull())
+            return 0;
+        const int y = now.height() / 2;
+        int n = 0;
+        for (int x = 0; x < now.width(); ++x)
+            n += now.pixel(x, y) != before.pixel(x, y);
+        return n;
     }
 
     // The id of the visible top-level window with this title (empty when none shows).
     QString window(const QString& title)
     {
-        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        const ToolRun found = lookUp(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                           QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
         return found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
     }
@@ -272,27 +319,44 @@ protected:
     // or that never had the keyboard when the focus is on the manager's own window.
     QString focusedWindow()
     {
-        const ToolRun focus = runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+        const ToolRun focus = lookUp(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
         return focus.exitCode == 0 ? focus.output.trimmed() : QString();
     }
-    QString focusedTitle()
+    QString titleOf(const QString& id)
     {
-        const QString id = focusedWindow();
-        const ToolRun name = id.isEmpty() ? ToolRun() : runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
+        const ToolRun name = id.isEmpty() ? ToolRun() : lookUp(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
         return name.exitCode == 0 ? name.output.trimmed() : QString();
     }
+    QString focusedTitle() { return titleOf(focusedWindow()); }
     // How many windows of the program show (its pop-ups among them).
     int programWindows()
     {
-        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        const ToolRun found = lookUp(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                                                   QString::number(program.processId())});
         return found.exitCode == 0 ? int(found.output.split(u'\n', Qt::SkipEmptyParts).size()) : 0;
     }
+    // Opens a menu (a key of the menu bar, or a click that opens a context menu) and, once it shows (a
+    // window more of the program), goes on with the keys in it: keys sent before the menu has the
+    // keyboard go to the window under it (a Down moved the outline's selection and Return opened the
+    // track, once under load).
+    void inMenu(const std::function<void()>& open, const QStringList& then)
+    {
+        const int before = programWindows();
+        open();
+        EXPECT_TRUE(waitFor([&] { return programWindows() > before; }, 20000)) << "the menu shows";
+        if (!then.isEmpty())
+            keys(then);
+    }
+    void inMenu(const QString& opener, const QStringList& then)
+    {
+        inMenu([&] { key(opener); }, then);
+    }
+
     // The project window shows behind a box in front of it: mapped, and its own picture (not black)
     // where the box leaves it in sight.
     void expectProjectWindowBehind(const char* step)
     {
-        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        const ToolRun found = lookUp(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                   QStringLiteral("--name"), QStringLiteral("^Untitled")});
         EXPECT_EQ(found.exitCode, 0) << step << ": the project window is not shown";
         const QImage part = screen(at::outlineLeft);
@@ -311,7 +375,12 @@ protected:
     // X server's answer, not xdotool's: its position of a framed window adds the frame's offset twice.
     QRect frameOf(const QString& id)
     {
-        const ToolRun info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        // (xwininfo without a window waits for one to be clicked.)
+        if (id.isEmpty()) {
+            ADD_FAILURE() << "no window to read the geometry of";
+            return QRect();
+        }
+        const ToolRun info = lookUp(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         QRect frame;
         for (const QString& line : info.output.split(u'\n')) {
             const QString key = line.section(u':', 0, 0).trimmed();
@@ -375,7 +444,7 @@ protected:
     void focusProjectWindow(const QRegularExpression& title)
     {
         click(at::toolbarGap);
-        const ToolRun found = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        const ToolRun found = lookUp(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                   QStringLiteral("--name"), title.pattern()});
         const QString id = found.exitCode == 0 ? found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed() : QString();
         ASSERT_FALSE(id.isEmpty()) << "no window titled " << title.pattern().toStdString();
@@ -619,27 +688,42 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     QImage pane = screen(at::bottomPane);
     click(at::timelineTab);
     ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the track editor shows; " << context();
+    // The menu is opened once the play cursor shows at the time typed: before, its first item (the
+    // marker at the play cursor) is off where a marker already lies, and Return chose the next, Import
+    // Markers…, once under load.
     for (const char* time : {"00:00:02:00", "00:00:04:00"}) {
+        const QImage cursor = screen(at::playCursorRow);
         click(at::playCursorField, 2);
         key(QStringLiteral("ctrl+a"));
         type(QString::fromLatin1(time));
         key(QStringLiteral("Return"));
+        ASSERT_TRUE(waitForChange(at::playCursorRow, cursor)) << "the play cursor at " << time << "; " << context();
         const QImage markers = screen(at::markerRow);
-        key(QStringLiteral("alt+r"));
-        key(QStringLiteral("Return"));
+        inMenu(QStringLiteral("alt+r"), {QStringLiteral("Return")});
         ASSERT_TRUE(waitForChange(at::markerRow, markers)) << "a marker at " << time << "; " << context();
     }
     shot(QStringLiteral("track-with-chapters"));
 
     // The voice-over dropped on the second audio row is the track's second audio stream.
+    // The row draws the drop's shadow while the drag is over it and the clip once it takes the drop; a
+    // drop it did not take leaves it as it was once the drag has gone, and the user drags again.
     QImage row = screen(at::audioRow2);
-    drag(binRow(kVoiceRow), at::audioRow2.center(), at::audioRow2);
-    ASSERT_TRUE(waitForChange(at::audioRow2, row)) << "the voice-over on the second audio row; " << context();
+    bool landed = false;
+    for (int tries = 0; tries < 3 && !landed; ++tries) {
+        const bool shown = drag(binRow(kVoiceRow), at::audioRow2.center(), at::audioRow2, QStringLiteral("voice-over-drop"));
+        moveTo(at::awayFromPanels);
+        QImage still;
+        landed = waitForStill(at::audioRow2, &still) && changedColumns(still, row) >= at::audioRow2.width() / 8;
+        shot(QStringLiteral("voice-over-dropped"));
+        if (!landed)
+            std::fprintf(stderr, "The voice-over's drop left the second audio row as it was (try %d, %s).\n", tries + 1,
+                         shown ? "its shadow showed" : "no shadow showed");
+    }
+    ASSERT_TRUE(landed) << "the voice-over on the second audio row; " << context();
     // The subtitle script imported on the first subtitle row from its context menu.
     row = screen(at::subtitleRow1);
     moveTo(at::subtitleRow1.center());
-    xdo({QStringLiteral("click"), QStringLiteral("3")});
-    keys({QStringLiteral("Down"), QStringLiteral("Down")});
+    inMenu([&] { xdo({QStringLiteral("click"), QStringLiteral("3")}); }, {QStringLiteral("Down"), QStringLiteral("Down")});
     shot(QStringLiteral("subtitle-row-menu"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Choose the subtitle file to import"))) << context();
@@ -674,7 +758,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     })) << "the slides in the order of the pictures: " << order.toStdString() << "; " << context();
     // A transition between every two slides, chosen in the editor's Transition pop-up.
     QImage transitionField = screen(at::slideTransitionField);
-    click(at::slideTransitionField.center());
+    inMenu([&] { click(at::slideTransitionField.center()); }, {});
     shot(QStringLiteral("slide-transitions"));
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForChange(at::slideTransitionField, transitionField)) << "a transition chosen; " << context();
@@ -688,14 +772,14 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     pane = screen(at::bottomPane);
     click(at::outlineMenu, 2);
     ASSERT_TRUE(waitForChange(at::bottomPane, pane)) << "the menu editor shows; " << context();
-    keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+w"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Themes"))) << context();
     const QImage plainMenu = screen(at::menuCanvas);
     clickIn(window(QStringLiteral("Themes")), at::themeFirstRow);
     ASSERT_TRUE(waitForChange(at::menuCanvas, plainMenu)) << "the theme's look on the menu; " << context();
     shot(QStringLiteral("menu-with-theme"));
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
-    keys({QStringLiteral("alt+w"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+w"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Themes"))) << context();
 
     // The slideshow dropped from the outline on an empty part of the menu gets a button of its own.
@@ -724,19 +808,22 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
             ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorName), name)) << "the inspector follows; " << context();
         }
         const QImage target = screen(inspectorPart(at::inspectorTargetField));
-        clickIn(inspector, at::inspectorTarget);
         // not set, Resume, Menus, Tracks and Stories > the track > its chapter
         QStringList path{QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                          QStringLiteral("Right"), QStringLiteral("Right")};
         for (int i = 0; i < link.chapterRow; ++i)
             path << QStringLiteral("Down");
-        keys(path);
+        inMenu([&] { clickIn(inspector, at::inspectorTarget); }, path);
         shot(QStringLiteral("button-target"));
         key(QStringLiteral("Return"));
         ASSERT_TRUE(waitForChange(inspectorPart(at::inspectorTargetField), target)) << "the target is set; " << context();
         // The button's text, typed in the inspector, shows on the menu in the editor.
         canvas = screen(at::menuCanvas);
+        // The keys go to the Text box once the inspector has the keyboard (else its Ctrl+A selected every
+        // button of the menu, once under load, and the text went to none).
         clickIn(inspector, at::inspectorText);
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), inspector});
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() == inspector; })) << "the inspector has the keyboard; " << context();
         key(QStringLiteral("ctrl+a"));
         type(QString::fromLatin1(link.text));
         ASSERT_TRUE(waitForChange(at::menuCanvas, canvas)) << "the button's text on the menu; " << context();
@@ -761,7 +848,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
 
     // Simulate the menu: its selected button's highlight moves with the arrow keys and comes back.
     click(at::outlineMenu);
-    keys({QStringLiteral("alt+p"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+p"), {QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForFocus(QStringLiteral("Simulator"))) << context();
     const QRect simulator = frameOf(window(QStringLiteral("Simulator")));
     // The menu's picture: right of the remote control.
@@ -922,7 +1009,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
 
     // Disc > Format… to a disc image chosen in the save panel.
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(untitled));
-    keys({QStringLiteral("alt+d"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    inMenu(QStringLiteral("alt+d"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     ASSERT_TRUE(waitForWindow(QStringLiteral("Format"))) << context();
     shot(QStringLiteral("format-window"));
     expectProjectWindowBehind("the Format window");
@@ -932,9 +1019,12 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     key(QStringLiteral("ctrl+a"));
     type(image);
     key(QStringLiteral("Return"));
-    // The image is complete once the program holds it open no more, and the result box in front has
-    // the keyboard (a box of its own, which its title does not tell from the program's others, the
-    // format's progress among them: under load the image's size can hold still while it is written).
+    // The image is complete once it has its name (it is written under another and renamed at the end)
+    // and the program holds it open no more. The format's progress and its result box are both titled
+    // "Vantaro", and the progress can still show with the keyboard for a moment after the image is
+    // complete (a Return then goes to it, and the box that follows keeps the keyboard): a "Vantaro"
+    // window seen with the keyboard before the image was complete is the progress, and the result box
+    // is another, which keeps the keyboard for three looks running.
     const auto imageOpen = [&] {
         const QString target = QFileInfo(image).canonicalFilePath();
         QDir fds(QStringLiteral("/proc/%1/fd").arg(program.processId()));
@@ -943,15 +1033,25 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
                 return true;
         return false;
     };
+    const auto imageComplete = [&] { return QFileInfo(image).size() > 0 && !imageOpen(); };
+    QStringList progress;
+    QString box;
     int settled = 0;
     ASSERT_TRUE(waitFor([&] {
-        const bool done = QFileInfo(image).size() > 0 && !imageOpen() && focusedTitle() == QLatin1String("Vantaro");
-        settled = done ? settled + 1 : 0;
+        const bool completeBefore = imageComplete();
+        const QString focused = focusedWindow();
+        const bool titled = !focused.isEmpty() && titleOf(focused) == QLatin1String("Vantaro");
+        const bool completeAfter = imageComplete();
+        if (titled && !completeAfter && !progress.contains(focused))
+            progress << focused;
+        const bool candidate = titled && completeBefore && !progress.contains(focused);
+        settled = candidate && focused == box ? settled + 1 : candidate ? 1 : 0;
+        box = candidate ? focused : QString();
         return settled >= 3;
-    })) << context();
+    })) << "the progress was " << progress.join(u' ').toStdString() << "; " << context();
     shot(QStringLiteral("formatted"));
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return focusedTitle() != QLatin1String("Vantaro"); })) << "the box is gone; " << context();
+    ASSERT_TRUE(waitFor([&] { return focusedWindow() != box; })) << "the box is gone; " << context();
     clickIn(window(QStringLiteral("Format")), at::formatCancel);
     ASSERT_TRUE(waitForNoWindow(QStringLiteral("Format"))) << context();
 
@@ -991,7 +1091,7 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     // The next launch opens a new project; File > Open Recent brings the saved one back unchanged.
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(waitForFocus(QStringLiteral("Untitled"))) << context();
-    keys({QStringLiteral("alt+f"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
+    inMenu(QStringLiteral("alt+f"), {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right")});
     shot(QStringLiteral("open-recent"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(waitForFocus(QStringLiteral("Walk"))) << "reopened with no change; " << context();

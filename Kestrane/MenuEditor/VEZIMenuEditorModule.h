@@ -157,8 +157,10 @@ public:
     void applyQAVTheme(const QAVThemePtr& theme, DVDOID menu);
     void applyQAVStyle(const QAVThemePtr& style);
     void applyShapeOID(DVDOID shape);
-    // A new button on the current menu: centred, then cascading by 10 SD pixels.
+    // A new button on the current menu: centred, then cascading by 10 SD pixels, on to a free place.
     DVDOID _createNewButton();
+    // The place for a new button of the rect's size where no button of the current menu is.
+    QRectF _freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step);
     void addSubmenuWithMenuButton();
     void addSlideshowWithMenuButton();
     void addTrackWithMenuButton();
@@ -254,6 +256,8 @@ private:
     QImage m_ThemeThumbnail;
     QPointer<QObject> m_CreatorSheet;
     DVDOID m_LastCreatedButtonOID = 0;
+    // The run of new buttons cascading from the centre or a free place (they may overlap each other).
+    std::vector<DVDOID> m_CascadeButtonOIDs;
     std::optional<bool> m_SaveProjectAnswer;
     Platform::ObserverGroup m_observers{this};
     Platform::ObserverGroup m_menuObservers{this};

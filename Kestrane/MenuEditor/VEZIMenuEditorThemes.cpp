@@ -33,7 +33,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -369,24 +371,64 @@ DVDOID VEZIMenuEditorModule::_createNewButton()
     if (!isValidOID(button))
         return button;
     QRectF rect = buttons.getButtonRect(button);
+    float dx = kMenuThemeCascadeStep, dy = kMenuThemeCascadeStep;
+    if (format && format->resolutionSpec()) {
+        dx = _scaledSDHorizontalPixels(kMenuThemeCascadeStep, *format->resolutionSpec());
+        dy = _scaledSDVerticalPixels(kMenuThemeCascadeStep, *format->resolutionSpec());
+    }
     if (isValidOID(m_LastCreatedButtonOID) && menus.getMenuButtonIndex(m_CurrentMenu, m_LastCreatedButtonOID) != -1) {
         const QRectF last = buttons.getButtonRect(m_LastCreatedButtonOID);
-        float dx = kMenuThemeCascadeStep, dy = kMenuThemeCascadeStep;
-        if (format && format->resolutionSpec()) {
-            dx = _scaledSDHorizontalPixels(kMenuThemeCascadeStep, *format->resolutionSpec());
-            dy = _scaledSDVerticalPixels(kMenuThemeCascadeStep, *format->resolutionSpec());
-        }
         rect.moveTopLeft(last.topLeft() + QPointF(dx, dy));
     } else {
         rect.moveTopLeft(QPointF(W / 2 - rect.width() / 2, H / 2 - rect.height() / 2));
+        m_CascadeButtonOIDs.clear();
     }
+    rect = _freePlaceForNewButton(rect, QSizeF(W, H), QPointF(dx, dy));
     buttons.setButtonRect(button, rect);
     if (m_MenuRenderer)
         m_MenuRenderer->deselectAllButtons();
     ui.setSelected(button, true);
     _broadcastSelectionChangeToButton(button);
     m_LastCreatedButtonOID = button;
+    m_CascadeButtonOIDs.push_back(button);
     return button;
+}
+
+QRectF VEZIMenuEditorModule::_freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step)
+{
+    // A new button never lands on a button the menu holds, but for the run of new buttons it cascades
+    // from (shown apart by the cascade's step): from its place it moves on down the cascade, else to
+    // the first free place in reading order on the cascade's steps, and a new run starts there. A
+    // full menu keeps the place.
+    if (!m_Project || !isValidOID(m_CurrentMenu) || step.x() <= 0 || step.y() <= 0 || menuSize.isEmpty())
+        return rect;
+    DVDMenuInterface menus(*m_Project);
+    DVDButtonInterface buttons(*m_Project);
+    std::vector<QRectF> taken;
+    for (uint32_t i = 0, n = menus.getNumMenuButtons(m_CurrentMenu); i < n; ++i) {
+        const DVDOID other = menus.getMenuButtonID(m_CurrentMenu, i);
+        if (isValidOID(other) && std::find(m_CascadeButtonOIDs.begin(), m_CascadeButtonOIDs.end(), other) ==
+                                     m_CascadeButtonOIDs.end())
+            taken.push_back(buttons.getButtonRect(other));
+    }
+    const auto clear = [&](const QRectF& at) {
+        return std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(at); });
+    };
+    if (clear(rect))
+        return rect;
+    const QRectF menu(QPointF(0, 0), menuSize);
+    const auto startRun = [this](const QRectF& at) {
+        m_CascadeButtonOIDs.clear();
+        return at;
+    };
+    for (QRectF at = rect.translated(step); menu.contains(at); at.translate(step))
+        if (clear(at))
+            return startRun(at);
+    for (double y = 0; y + rect.height() <= menuSize.height(); y += step.y())
+        for (double x = 0; x + rect.width() <= menuSize.width(); x += step.x())
+            if (const QRectF at(QPointF(x, y), rect.size()); clear(at))
+                return startRun(at);
+    return rect;
 }
 
 void VEZIMenuEditorModule::addSubmenuWithMenuButton()

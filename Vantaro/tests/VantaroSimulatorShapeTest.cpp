@@ -2,12 +2,14 @@
 // track holding a 16:9 movie are 16:9 letterbox. Simulated on the simulator's default set (4:3
 // pan-scan), each shows letterboxed: black bands above and below, the picture 16:9 wide in between;
 // on the 16:9 set it fills the picture. The picture is a flat colour (the menus' background colour, a
-// white movie), so the measure is where the colour is, not what a font draws.
+// white movie), so the measure is where the colour is, not what a font draws. A slideshow's photos
+// keep their shape there as the disc's stills hold them.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -22,6 +24,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -207,5 +211,82 @@ TEST_F(ProgramSimulatorShape, AWidescreenMenuAndTitleAreLetterboxedOnAFourByThre
     ASSERT_EQ(tracks.getTrackAspectRatio(track), 1) << "the 16:9 movie's track is 16:9 letterbox";
 
     expectOnBothSets(*document, track, true, white, QStringLiteral("title"));
+    document->setDocumentEdited(false);
+}
+
+// A slideshow's photo plays in the simulator at its shape, as the disc's still holds it: a 3:1
+// panorama and a square photo (a flat colour on the black slide background) in NTSC and PAL, 4:3 and
+// 16:9 slideshows, each simulated on the set that shows the slideshow's picture whole.
+TEST_F(ProgramSimulatorShape, ASlideshowsPhotosKeepTheirShape)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    VEZIUserPreferences().setSlideShowDefaultBackgroundColor(VEZIColor::fromRGB255(0, 0, 0));
+    const QRgb colour = qRgb(230, 200, 40);
+    const struct {
+        const char* name;
+        int width, height;
+    } photos[] = {{"panorama", 1800, 600}, {"square", 800, 800}};
+    std::map<std::string, DVDOID> assets;
+    for (const auto& photo : photos) {
+        QImage image(photo.width, photo.height, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString file = home.filePath(QString::fromLatin1(photo.name) + QStringLiteral(".png"));
+        ASSERT_TRUE(image.save(file));
+        assets[photo.name] = importFile(file);
+        ASSERT_TRUE(isValidOID(assets[photo.name])) << photo.name;
+    }
+    const struct {
+        const char* name;
+        bool ntsc, wide;
+    } discs[] = {{"NTSC 4:3", true, false}, {"NTSC 16:9", true, true}, {"PAL 4:3", false, false}, {"PAL 16:9", false, true}};
+    for (const auto& kind : discs) {
+        disc.setNTSC(kind.ntsc ? 1 : 0);
+        programRunLoop();
+        for (const auto& photo : photos) {
+            const QString name = QStringLiteral("%1 %2").arg(QString::fromLatin1(kind.name), QString::fromLatin1(photo.name));
+            SCOPED_TRACE(qPrintable(name));
+            const DVDOID slideshow = disc.newTrack(~0u, true);
+            ASSERT_TRUE(isValidOID(slideshow));
+            tracks.createEmptyStreamsForTrack(slideshow);
+            ASSERT_TRUE(isValidOID(tracks.newSlideshowClip(slideshow, assets[photo.name], 0)));
+            ASSERT_TRUE(tracks.setTrackAspectRatio(slideshow, kind.wide ? 1 : 0));
+            programRunLoop();
+            simulate(*document, slideshow, true, [&](SimulatorModule& module, QWidget& view) {
+                if (kind.wide) {
+                    module.setSimulatorDisplayMode(displayModeIndex(module, 2));
+                    programRunLoop();
+                }
+                QImage shot;
+                programWaitFor([&] {
+                    shot = view.grab().toImage();
+                    const PictureArea area = pictureArea(shot, colour);
+                    return area.height() > shot.height() / 5 && area.width() > shot.width() / 5;
+                });
+                shot.save(programTestOutputFolder() + QStringLiteral("/simulator-slide-%1.png").arg(name).replace(' ', '-').replace(':', 'x'));
+                ASSERT_FALSE(shot.isNull());
+                EXPECT_NEAR(double(shot.width()) / shot.height(), kind.wide ? 16.0 / 9.0 : 4.0 / 3.0, 0.02)
+                    << "the set shows the slideshow's picture whole";
+                // The box the disc's still holds the photo in (its frame's pixel shape, which ffmpeg
+                // reads on the built disc in the slideshow build tests), as the set shows the frame.
+                const QSizeF frame(720, kind.ntsc ? 480 : 576);
+                const QRectF box = DVDAssetInterface::scaledPictureRect(QSizeF(photo.width, photo.height), frame,
+                                                                        false, kind.wide, kind.ntsc, 720);
+                const double width = box.width() * shot.width() / frame.width();
+                const double height = box.height() * shot.height() / frame.height();
+                const PictureArea area = pictureArea(shot, colour);
+                EXPECT_NEAR(area.width(), width, 3) << area.width() << " x " << area.height();
+                EXPECT_NEAR(area.height(), height, 3) << area.width() << " x " << area.height();
+                const double shape = double(photo.width) / photo.height;
+                EXPECT_NEAR(double(area.width()) / area.height() / shape, 1.0, 0.025) << "the photo's own shape";
+                if (box.height() < frame.height() - 2) // bars above and below
+                    EXPECT_TRUE(blackRows(shot, 0, area.top - 2) && blackRows(shot, area.bottom + 3, shot.height()))
+                        << "black above and below";
+                if (kind.wide)
+                    module.setSimulatorDisplayMode(displayModeIndex(module, 0));
+            });
+        }
+    }
     document->setDocumentEdited(false);
 }

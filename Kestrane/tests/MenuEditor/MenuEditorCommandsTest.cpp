@@ -542,6 +542,35 @@ TEST_F(MenuEditorCommandsTest, ASubmenuTrackOrSlideshowComesWithAButtonThatLinks
     EXPECT_NE(rectOf(trackButton).topLeft(), rectOf(link).topLeft()) << "the second button cascades";
 }
 
+TEST_F(MenuEditorCommandsTest, AButtonAddedWithAnItemGoesToAFreePlace)
+{
+    // The menu's own buttons cover its centre and the cascade down from it: each new button goes
+    // where none of them is, and the new ones cascade from there.
+    const DVDOID centre = addObject("button", QRectF(260, 190, 200, 100));
+    const DVDOID below = addObject("button", QRectF(300, 300, 200, 100));
+    openEditor();
+    DVDMenuInterface menus(*project);
+    const uint32_t before = menus.getNumMenuButtons(menu);
+    editor->addSubmenuWithMenuButton();
+    editor->addSlideshowWithMenuButton();
+    Platform::EndOfTurnQueue::instance().drain();
+    ASSERT_EQ(menus.getNumMenuButtons(menu), before + 2);
+    const DVDOID first = menus.getMenuButtonID(menu, before), second = menus.getMenuButtonID(menu, before + 1);
+    const DVDMenuSpecPtr format = menus.getMenuSpec(menu);
+    ASSERT_TRUE(format);
+    const QRectF whole(0, 0, format->width(), format->height());
+    for (const DVDOID added : {first, second}) {
+        SCOPED_TRACE(added == first ? "the submenu's button" : "the slideshow's button");
+        EXPECT_TRUE(whole.contains(rectOf(added))) << "inside the menu";
+        for (const DVDOID held : {centre, below})
+            EXPECT_FALSE(rectOf(added).intersects(rectOf(held)))
+                << "on a button of the menu: " << rectOf(added).x() << ", " << rectOf(added).y();
+    }
+    const float dx = VEZIMenuEditorModule::_scaledSDHorizontalPixels(10, *format->resolutionSpec());
+    const float dy = VEZIMenuEditorModule::_scaledSDVerticalPixels(10, *format->resolutionSpec());
+    EXPECT_EQ(rectOf(second).topLeft(), rectOf(first).topLeft() + QPointF(dx, dy)) << "the new run cascades";
+}
+
 TEST_F(MenuEditorCommandsTest, ATemplateSavedThroughItsSheetGetsAFreeBundleName)
 {
     const DVDOID button = addObject("button", QRectF(100, 100, 300, 100));

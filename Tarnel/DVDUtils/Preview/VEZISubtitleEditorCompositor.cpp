@@ -1747,7 +1747,9 @@ void VEZISubtitleEditorCompositor::setBackgroundAssetStartFrame(uint64_t time)
     if (mBackgroundAssetOID) {
         TSAssert(assets.getAssetType(mBackgroundAssetOID) == DVDAsset::eASSETTYPE_PICTURE);
         mBackgroundAssetStartFrame = time;
-        if (auto picture = assets.getAssetThumbnail(mBackgroundAssetOID, 0, size, true))
+        // A slide: the picture at its shape in the frame, as the disc's still holds it.
+        if (auto picture = DVDClipInterface(*m_Project).getSlidePicture(mContentState->getOID(), mBackgroundAssetOID,
+                                                                         size, true))
             image = DVDThumbnailImages::toQImage(*picture);
         erase = image.isNull();
     } else if (type != QAVContentStateImpl::kTransition) {
@@ -1767,8 +1769,12 @@ void VEZISubtitleEditorCompositor::setBackgroundAssetStartFrame(uint64_t time)
                 const DVDClip* clip = stream ? stream->getClipAtTime(time) : nullptr;
                 if (clip && clip->getAsset() && time >= clip->getStartTime()) {
                     const uint64_t assetTime = time - clip->getStartTime() + clip->getAssetOffset();
-                    if (auto picture = assets.getAssetThumbnail(clip->getAsset()->getID(), assetTime, m_UseField, size,
-                                                                true))
+                    const DVDOID asset = clip->getAsset()->getID();
+                    const auto picture =
+                        assets.getAssetType(asset) == DVDAsset::eASSETTYPE_PICTURE
+                            ? DVDClipInterface(*m_Project).getSlidePicture(clip->getID(), asset, size, true)
+                            : assets.getAssetThumbnail(asset, assetTime, m_UseField, size, true);
+                    if (picture)
                         image = DVDThumbnailImages::toQImage(*picture);
                 }
             }

@@ -369,29 +369,34 @@ DVDClipInterface::ImagePtr DVDClipInterface::getClipThumbnail(DVDOID clip, uint6
         }
     }
     const DVDAssetInterface assets(client());
-    if (assets.getAssetType(asset) == DVDAsset::eASSETTYPE_PICTURE) {
-        const DVDVisualContentInterface visuals(client());
-        const DVDOID visual = visuals.visualObjectIDFor(clip);
-        DVDResolutionSpecPtr spec;
-        bool aspect = false;
-        if (isValidOID(visual)) {
-            spec = visuals.getResolutionSpec(visual);
-            aspect = visuals.getAspectRatio(visual) != 0;
-        } else {
-            spec = visuals.getDefaultResolutionSpec();
-        }
-        DVDModelAssert(spec, kDVDClipInterfaceSource);
-        const bool squarePixels = !spec || size != QSizeF(spec->width(), spec->height());
-        const auto background = VEZIUserPreferences().getSlideShowDefaultBackgroundColor();
-        const QColor color = background ? QColor::fromRgbF(float(background->red), float(background->green),
-                                                           float(background->blue), float(background->alpha))
-                                        : QColor(Qt::black);
-        return assets.getPictureAssetScaleImage(asset, size, color, squarePixels, aspect, spec.get(),
-                                                canProcessAsynch);
-    }
+    if (assets.getAssetType(asset) == DVDAsset::eASSETTYPE_PICTURE)
+        return getSlidePicture(clip, asset, size, canProcessAsynch);
     const ImagePtr frame =
         assets.getAssetThumbnail(asset, at + getClipAssetOffset(clip), displayField, size, true);
     if (!frame)
         return nullptr;
     return QAVImageRepExtensions::resizedImageWithQAVImageRepWithSize(*frame, size, QColor(Qt::black));
+}
+
+DVDClipInterface::ImagePtr DVDClipInterface::getSlidePicture(DVDOID inside, DVDOID picture, QSizeF size,
+                                                             bool canProcessAsynch) const
+{
+    const DVDVisualContentInterface visuals(client());
+    const DVDOID visual = visuals.visualObjectIDFor(inside);
+    DVDResolutionSpecPtr frame;
+    bool aspect = false;
+    if (isValidOID(visual)) {
+        frame = visuals.getResolutionSpec(visual);
+        aspect = visuals.getAspectRatio(visual) != 0;
+    } else {
+        frame = visuals.getDefaultResolutionSpec();
+    }
+    DVDModelAssert(frame, kDVDClipInterfaceSource);
+    const bool squarePixels = !frame || size != QSizeF(frame->width(), frame->height());
+    const auto background = VEZIUserPreferences().getSlideShowDefaultBackgroundColor();
+    const QColor color = background ? QColor::fromRgbF(float(background->red), float(background->green),
+                                                       float(background->blue), float(background->alpha))
+                                    : QColor(Qt::black);
+    return DVDAssetInterface(client()).getPictureAssetScaleImage(picture, size, color, squarePixels, aspect, frame.get(),
+                                                                 canProcessAsynch);
 }

@@ -105,6 +105,10 @@ public:
     // the time lies after the clip's end minus the transition, a picture asset scaled onto the
     // slideshow background, else the asset's frame at the time plus the clip's offset on black.
     ImagePtr getClipThumbnail(DVDOID clip, uint64_t at, QSizeF size, bool displayField, bool canProcessAsynch) const;
+    // The picture asset as a slide of the track or slideshow that holds `inside` (a clip, the track
+    // or the slideshow) shows it at the size: fitted at its own shape for the track's display shape
+    // and pixel shape onto the slideshow background, as the still the build encodes.
+    ImagePtr getSlidePicture(DVDOID inside, DVDOID picture, QSizeF size, bool canProcessAsynch) const;
 
 protected:
     DVDClip* clipObj(DVDOID clip) const;

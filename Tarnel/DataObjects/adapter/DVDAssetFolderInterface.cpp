@@ -280,8 +280,11 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
     for (;;) {
         QString path;
         const uint64_t left = onModel(hop, [&] { return getUsedAssetEncodeDataLeft(&status, &path); });
-        if (status != 0)
+        // An encoder's error ends the wait as itself: a cancel asked after it must not hide it.
+        if (status != 0) {
             keptPath = path;
+            break;
+        }
         if (!total.update(left)) {
             progress = 1.f;
             break;

@@ -155,19 +155,28 @@ TEST(DVDAssetFolderInterface, EncodingInUseReportsAndCancels)
     ASSERT_EQ(nothing.calls.size(), 1u);
     EXPECT_EQ(nothing.calls[0], std::make_pair(int32_t(1), 100.f));
 
-    // Work that makes no progress here (no encoder runs): the callback cancels it.
+    // Work no encoder server runs here: the callback's first answer cancels it, unless the encode's
+    // failure (the request fails on its own thread) came before the first look, which then ends the
+    // wait as that error, naming the file; a cancel never hides an error the wait has seen.
     DVDAsset* clip = f.importClip("v.clip", "video 1000");
     ASSERT_TRUE(clip);
     f.use(clip);
     Calls cancel;
     cancel.answer = 1;
     QString path = "untouched";
-    EXPECT_EQ(f.ui.encodeUsedAssetsWithCallback(cancel.callback(), &path), DVDAssetFolderInterface::kCancelled);
-    ASSERT_EQ(cancel.calls.size(), 2u);
-    EXPECT_EQ(cancel.calls[0].first, 0);
-    EXPECT_EQ(cancel.calls[1].first, 1);
-    EXPECT_TRUE(path.isEmpty()); // no encoder error: the kept path is empty
-    // The forced encoding ended (message 1419) after the cancel.
+    const int32_t status = f.ui.encodeUsedAssetsWithCallback(cancel.callback(), &path);
+    ASSERT_FALSE(cancel.calls.empty());
+    EXPECT_EQ(cancel.calls.back().first, 1);
+    if (status == DVDAssetFolderInterface::kCancelled) {
+        ASSERT_EQ(cancel.calls.size(), 2u);
+        EXPECT_EQ(cancel.calls[0].first, 0);
+        EXPECT_TRUE(path.isEmpty()); // no encoder error: the kept path is empty
+    } else {
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(cancel.calls.size(), 1u) << "an error ends the wait before the callback is asked";
+        EXPECT_EQ(path, clip->getAssetFileName());
+    }
+    // The forced encoding ended (message 1419) after the cancel or the error.
     EXPECT_FALSE(clip->isForcedToEncode());
 }
 

@@ -113,8 +113,7 @@ void VEZICompositeManager::lock()
     mLockHappenedAfterLastFinish = true;
     // A view whose window let its context go (it is closing) or never made one holds nothing of ours
     // to draw into or to free: what was drawn went with the context.
-    // A view that cannot draw now (its window hidden or closing) is not made current again either.
-    if (mLockDepth == 1 && m_canvas->isReadyToDraw() && (heldContext || m_ContextIsInitialized)) {
+    if (mLockDepth == 1 && (heldContext || (m_ContextIsInitialized && m_canvas->isReadyToDraw()))) {
         m_canvas->makeCurrent();
         applyViewport();
     }
@@ -308,7 +307,7 @@ int32_t VEZICompositeManager::_getLayerStackInfoPairIndexForLayer(const void* ob
         if (mOverlayLayerArray[i].get() == object || mOverlayLayerArray[i]->compositeLayer() == object)
             index = int32_t(i);
     giveDrawingLock();
-    if (heldContext && m_canvas->isReadyToDraw())
+    if (heldContext)
         m_canvas->makeCurrent();
     return index;
 }
@@ -318,7 +317,7 @@ size_t VEZICompositeManager::overlayLayerCount() const
     const bool heldContext = takeDrawingLock();
     const size_t count = mOverlayLayerArray.size();
     giveDrawingLock();
-    if (heldContext && m_canvas->isReadyToDraw())
+    if (heldContext)
         m_canvas->makeCurrent();
     return count;
 }

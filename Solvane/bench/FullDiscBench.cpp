@@ -305,8 +305,8 @@ int main(int argc, char** argv)
     QObject::connect(&alerts, &QTimer::timeout, acceptAlerts);
     alerts.start(50);
 
-    std::printf("%7s %7s | %9s %7s | %8s %7s %6s %6s | %8s %7s %6s %6s | %7s | %s\n", "minutes", "VOB MB",
-                "project s", "peak MB", "build s", "peak MB", "growth", "x copy", "image s", "peak MB", "growth",
+    std::printf("%7s %7s | %9s %7s %6s | %8s %7s %6s %6s | %8s %7s %6s %6s | %7s | %s\n", "minutes", "VOB MB",
+                "project s", "peak MB", "growth", "build s", "peak MB", "growth", "x copy", "image s", "peak MB", "growth",
                 "x copy", "copy s", "layers, break (sector of blocks, candidates)");
     int result = 0;
     for (const double scale : scales) {
@@ -404,8 +404,8 @@ int main(int argc, char** argv)
         }
 
         const double mb = double(vobBytes) / 1e6;
-        std::printf("%7d %7.0f | %9.2f %7.1f | %8.2f %7.1f %6.1f %6.2f | %8.2f %7.1f %6.1f %6.2f | %7.2f | %u, %u of %u (%u)\n",
-                    minutes, mb, made.seconds, made.peakKB / 1024.0, built.seconds, built.peakKB / 1024.0,
+        std::printf("%7d %7.0f | %9.2f %7.1f %6.1f | %8.2f %7.1f %6.1f %6.2f | %8.2f %7.1f %6.1f %6.2f | %7.2f | %u, %u of %u (%u)\n",
+                    minutes, mb, made.seconds, made.peakKB / 1024.0, made.growthKB / 1024.0, built.seconds, built.peakKB / 1024.0,
                     built.growthKB / 1024.0, copied.seconds / built.seconds, formatted.seconds,
                     formatted.peakKB / 1024.0, formatted.growthKB / 1024.0,
                     copied.seconds * (double(imageBytes) / double(vobBytes)) / formatted.seconds, copied.seconds,

@@ -1712,6 +1712,13 @@ void notifyValueObservers(Observers* observers, const QString& key, Call call)
 }
 } // namespace
 
+bool Tarnelobject::changeReachesOnlyTheProperty() const
+{
+    // changeProperty broadcasts and marks the object dirty only when it is attached; the name's
+    // change also tells the project (the copy's fast way leaves the name to the request).
+    return changesByValueAlone() && !isAttached() && (!m_valueObservers || m_valueObservers->entries.empty());
+}
+
 void Tarnelobject::willChangeValueForKey(const QString& key)
 {
     notifyValueObservers(m_valueObservers.get(), key, [&](const ValueObserver& h) { h(*this, key, true); });

@@ -191,12 +191,24 @@ public:
     // the later targets: a later target whose property holds the same as the first's after its own
     // copy holds the first's property object instead, shared until one of them changes it (see
     // DVDProperty::isShared).
+    // A later target that is detached and unobserved, of a class whose changes are its properties'
+    // values alone (changesByValueAlone), takes a lent property in place of a change the first
+    // copy made, where its property held before the copy what the first target's held (the change
+    // would give it what the lent one holds): no change request is made for it.
     struct CopyPlan {
         bool recorded = false;
         std::vector<std::vector<uint32_t>> changed;
         std::vector<std::vector<std::shared_ptr<DVDProperty>>> lent;
+        // Parallel to changed: the first target's property before the copy changed it (null where
+        // it cannot be shared).
+        std::vector<std::vector<std::shared_ptr<DVDProperty>>> before;
     };
     void copyPropertyValuesToObject(Tarnelobject* target, int recursion, CopyPlan& plan);
+    // Whether a change of one of this object's inspect properties by request is that property's new
+    // value and nothing more while the object is detached (no broadcast, no dirty mark) and has no
+    // value observers: true only for classes that keep the plain changeProperty and react to no
+    // change of their own. The subtitle's look and its colours do.
+    virtual bool changesByValueAlone() const { return false; }
     void copyPropertyValuesToObjectWithOID(DVDOID oid, int recursion);
     virtual void copyPropertyValuesOfChildren(Tarnelobject* target, int recursion);
     // A copy of this object with its subtree (new ids) added at the end of folder; none when the
@@ -609,6 +621,9 @@ protected:
     // a property of neither list is answered as it is.
     DVDProperty* ownedForChange(DVDProperty* property);
     void copyPropertyValuesByPlan(Tarnelobject* target, int recursion, CopyPlan& plan, size_t& visit);
+    // Whether a change by request to this object would reach no one but the property: detached,
+    // without value observers, of a class that says so.
+    bool changeReachesOnlyTheProperty() const;
 
 private:
     void recalcChildrenDurations();

@@ -233,12 +233,42 @@ void Tarnelobject::copyPropertyValuesByPlan(Tarnelobject* target, int recursion,
         return changed;
     };
     if (follow) {
-        for (uint32_t i : plan.changed[at])
+        const auto& changed = plan.changed[at];
+        const auto* before = at < plan.before.size() ? &plan.before[at] : nullptr;
+        const auto* lent = at < plan.lent.size() ? &plan.lent[at] : nullptr;
+        PropertyList* into = target->list(kInspectList);
+        const bool direct = before && lent && into && target->changeReachesOnlyTheProperty();
+        for (size_t k = 0; k < changed.size(); ++k) {
+            const uint32_t i = changed[k];
+            // The change would turn what the first target held before into what it lent: the
+            // lent property is held at once. The name is left to the request (it tells the project).
+            if (direct && i != target->m_nameId && k < before->size() && i < lent->size()) {
+                const std::shared_ptr<DVDProperty>& was = (*before)[k];
+                const std::shared_ptr<DVDProperty>& now = (*lent)[i];
+                const std::shared_ptr<DVDProperty>& held = into->getItem(i);
+                const std::shared_ptr<DVDProperty>& source = m_inspectProperties->getItem(i);
+                if (was && now && held && source && !held->isShared() &&
+                    held->getPropertyNameNumber() == source->getPropertyNameNumber() &&
+                    held->getPropertyID() == now->getPropertyID() && held->holdsTheSameAs(*was)) {
+                    into->setItem(i, now);
+                    continue;
+                }
+            }
             copyOne(i);
+        }
     } else {
-        for (uint32_t i = 0; i < m_inspectProperties->count(); ++i)
-            if (copyOne(i) && !plan.recorded)
+        if (!plan.recorded && plan.before.size() <= at)
+            plan.before.resize(at + 1);
+        for (uint32_t i = 0; i < m_inspectProperties->count(); ++i) {
+            std::shared_ptr<DVDProperty> was;
+            if (!plan.recorded)
+                if (const DVDProperty* held = target->getProperty(kInspectList, i); held && held->canBeShared())
+                    was = held->copyForOwner(target->getID(), i);
+            if (copyOne(i) && !plan.recorded) {
                 plan.changed[at].push_back(i);
+                plan.before[at].push_back(std::move(was));
+            }
+        }
     }
     lendOrShareByPlan(*target, plan, at, follow);
     // As copyPropertyValuesOfChildren: a folder's children only at a recursion of two.

@@ -124,6 +124,7 @@ public:
     bool init(DVDProject* project, const QString& name, Tarnelobject* parent);
     int32_t getClassID() const override { return eDVDColorInfo_CLASSID; }
     QString archiveClassName() const override { return QStringLiteral("DVDColorInfo"); }
+    bool changesByValueAlone() const override { return true; }
 
     // Interface layer: one property read per field; an unregistered object reads 0 after an assertion.
     BColorInfo* get(BColorInfo* info) const;

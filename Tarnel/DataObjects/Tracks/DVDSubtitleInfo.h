@@ -46,6 +46,7 @@ public:
 
     int32_t getClassID() const override { return eDVDSubtitleInfo_CLASSID; }
     QString archiveClassName() const override { return QStringLiteral("DVDSubtitleInfo"); }
+    bool changesByValueAlone() const override { return true; }
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;
 
     // ---- Geometry ----

@@ -43,6 +43,7 @@ public:
         }
     }
     void setArray(bool on) { setIsArray(on); }
+    bool changesByValueAlone() const override { return byValueAlone; }
 
     static std::shared_ptr<TestItem> make(DVDProject* project, const QString& name, Tarnelobject* parent = nullptr,
                                           bool nameEditable = true, bool hasSize = true,
@@ -69,6 +70,7 @@ public:
     int sizeRecalcs = 0;
     int durationRecalcs = 0;
     bool sumChildren = false;
+    bool byValueAlone = false;
 
 private:
     int32_t m_classID = eDVDTrack_CLASSID;

@@ -1,3 +1,4 @@
+#include "DataObjects/DVDGeometryProperty.h"
 #include "DataObjects/DVDMessageHelper.h"
 #include "DataObjects/DVDNumericProperty.h"
 #include "DataObjects/DVDStringConstants_Property.h"
@@ -780,6 +781,104 @@ TEST(Tarnelobject, ObjectsCopiedByOnePlanShareWhatTheyHoldAlikeUntilOneChanges)
         EXPECT_EQ(changed.getProperty(0, changed.findPropertyByNameNr(0, 285)),
                   targets[0]->getProperty(0, changed.findPropertyByNameNr(0, 285)));
     }
+}
+
+// A later target of a plan takes the first target's property in place of a change only where the
+// change could do nothing else: it held before the copy what the first did, it is detached, nobody
+// observes its values and its class changes by value alone. Every target ends as a plain copy
+// leaves an object made the same way, and those that could not take the short way still hear the
+// change.
+TEST(Tarnelobject, LaterTargetsOfAPlanTakeTheFirstOnesChangesOnlyWhereTheChangeDoesNothingElse)
+{
+    ProjectFixture f;
+    enum class Kind { alike, otherBounds, observed, attached, plainClass };
+    // What a target heard of its changes (its value observers) and told the model (broadcasts).
+    struct Heard {
+        QStringList keys;
+        size_t told = 0;
+    };
+    auto make = [&](Kind kind, bool shortWay, Heard& heard) {
+        auto made = kind == Kind::attached ? f.addItem("target") : TestItem::make(f.project.get(), "target");
+        made->byValueAlone = shortWay && kind != Kind::plainClass;
+        // Made with a lower bound, a target's fade cannot take the source's value.
+        if (kind == Kind::otherBounds)
+            made->addUIntegerInspPropertyNr(279, 0, 0, 3);
+        else
+            made->addUIntegerInspPropertyNr(279, 0);
+        made->addPointInspPropertyNr(285, QPointF(0, 0));
+        made->addStringInspPropertyNr(275, true, QString());
+        if (kind == Kind::observed)
+            made->addValueObserver(&heard, QString(), [&heard](Tarnelobject&, const QString& key, bool prior) {
+                if (!prior)
+                    heard.keys << key;
+            });
+        return made;
+    };
+    Heard none;
+    auto source = make(Kind::alike, false, none);
+    const uint32_t fadeAt = source->findPropertyByNameNr(0, 279), offsetAt = source->findPropertyByNameNr(0, 285);
+    dynamic_cast<DVDUIntegerProperty*>(source->getProperty(0, fadeAt))->setValue(7);
+    dynamic_cast<DVDPointProperty*>(source->getProperty(0, offsetAt))->setPoint(QPointF(3, 4));
+
+    const std::vector<Kind> kinds = {Kind::alike,    Kind::alike,    Kind::otherBounds,
+                                     Kind::observed, Kind::attached, Kind::plainClass};
+    // The same targets copied by one plan, with the short way and (as a reference) without it.
+    struct Run {
+        std::vector<std::shared_ptr<TestItem>> targets;
+        std::vector<Heard> heard;
+    };
+    auto run = [&](bool shortWay) {
+        Run r;
+        r.heard.resize(kinds.size());
+        for (size_t i = 0; i < kinds.size(); ++i)
+            r.targets.push_back(make(kinds[i], shortWay, r.heard[i]));
+        f.recorder->seen.clear();
+        Tarnelobject::CopyPlan plan;
+        for (const auto& t : r.targets)
+            source->copyPropertyValuesToObject(t.get(), 0, plan);
+        for (size_t i = 0; i < kinds.size(); ++i)
+            for (const RecordedMessage& m : f.recorder->of(eMESSAGE_PROPERTY_CHANGED))
+                r.heard[i].told += m.source == r.targets[i]->getID();
+        return r;
+    };
+    const Run reference = run(false);
+    const Run taken = run(true);
+    auto propertiesOf = [](Tarnelobject& o) {
+        QVariantMap properties = o.saveToDictionary().value("Properties").toMap();
+        properties.remove(o.getProperty(0, o.getNameId())->getPersistenceNameNS());
+        return properties;
+    };
+    // Each ends as it does without the short way, and heard and told as much.
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(propertiesOf(*taken.targets[i]), propertiesOf(*reference.targets[i]));
+        EXPECT_EQ(taken.heard[i].keys, reference.heard[i].keys);
+        EXPECT_EQ(taken.heard[i].told, reference.heard[i].told);
+    }
+    const auto& targets = taken.targets;
+    EXPECT_TRUE(taken.heard[3].keys.contains(source->getProperty(0, fadeAt)->getPersistenceNameNS()));
+    EXPECT_GE(taken.heard[4].told, 2u);
+    EXPECT_TRUE(targets[4]->isDirty());
+    // The alike ones hold the first's changed properties; the one of other bounds keeps its own fade.
+    for (size_t i : {size_t(1), size_t(3), size_t(4), size_t(5)}) {
+        EXPECT_EQ(targets[i]->getProperty(0, fadeAt), targets[0]->getProperty(0, fadeAt)) << i;
+        EXPECT_EQ(targets[i]->getProperty(0, offsetAt), targets[0]->getProperty(0, offsetAt)) << i;
+    }
+    EXPECT_NE(targets[2]->getProperty(0, fadeAt), targets[0]->getProperty(0, fadeAt));
+    EXPECT_EQ(targets[2]->getProperty(0, fadeAt)->currentValueForMessage().toUInt(), 3u);
+    EXPECT_EQ(targets[2]->getProperty(0, offsetAt), targets[0]->getProperty(0, offsetAt));
+    // A change made afterwards still gives the changed one its own copy.
+    auto m = DVDMessage::createDVDMessage(eMESSAGE_CHANGE_PROPERTY_BY_ID, 0, targets[1]->getID());
+    m->appendUInt32Value(fadeAt);
+    m->appendUInt32Value(9);
+    targets[1]->changeProperty(targets[1]->getProperty(0, fadeAt), m.get());
+    EXPECT_EQ(targets[1]->getProperty(0, fadeAt)->currentValueForMessage().toUInt(), 9u);
+    EXPECT_EQ(targets[0]->getProperty(0, fadeAt)->currentValueForMessage().toUInt(), 7u);
+    for (const Run* r : {&reference, &taken})
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            r->targets[i]->removeValueObservers(&r->heard[i]);
+            r->targets[i]->deleteRecursive();
+        }
 }
 
 // The last holder of a shared property changes it in place: no copy is left behind marked shared.

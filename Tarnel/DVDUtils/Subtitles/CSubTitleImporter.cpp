@@ -84,8 +84,12 @@ bool timeCodeDigitsInRange(const QString& digits, int32_t format, QString* why)
         return false;
     const int limits[4] = {24, 60, 60, CTimeCode::NominalRate(format)};
     static const char* const names[4] = {"hours", "minutes", "seconds", "frames"};
+    auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     for (int f = 0; f < 4; ++f) {
-        const int value = digits.mid(2 * f, 2).toInt();
+        const QChar tens = digits[2 * f], ones = digits[2 * f + 1];
+        // Read in place when both are ASCII digits (a script line's always are).
+        const int value = isDigit(tens) && isDigit(ones) ? (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0')
+                                                         : digits.mid(2 * f, 2).toInt();
         if (value >= limits[f]) {
             if (why)
                 *why = QStringLiteral("the time code %1:%2:%3:%4 has %5 out of range")
@@ -519,6 +523,8 @@ int32_t CSubTitleImporter::ParseClipInfo(const QString& line, CTimeCode& start, 
     text.clear();
     picturePath.clear();
     QString digits[2];
+    for (QString& d : digits)
+        d.reserve(14);
     int commas = 0;
     qsizetype i = 0;
     bool tooLong = false;

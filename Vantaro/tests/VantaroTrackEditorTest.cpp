@@ -1056,3 +1056,96 @@ TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
     screen(visible).save(shot);
     std::cout << "row: " << shot.toStdString() << std::endl;
 }
+
+// Track > Add Chapter Marker at Play Cursor chosen with the window system's mouse, and then a movie
+// dragged from the assets pane onto the video row with it: the first drag after the command drops
+// the movie (it used to do nothing, and only a second try dragged).
+TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusChapterCommandDrops)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID track = movieTrack(150, false);
+    ASSERT_TRUE(isValidOID(track));
+    const DVDOID second = importMovie(90, false);
+    ASSERT_TRUE(isValidOID(second));
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDStreamInterface streams(project);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop(300);
+    const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
+    ASSERT_EQ(streams.getNumStreamClips(video), 1u);
+    const auto xdotool = [](const QStringList& steps) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), steps);
+        // The drag's own event loop holds the program until the button is released.
+        return programWaitFor([&] { return run.state() == QProcess::NotRunning; }) && run.exitCode() == 0;
+    };
+    const auto at = [](QWidget* w, QPoint p) {
+        const QPoint g = w->mapToGlobal(p);
+        return QStringList{QString::number(g.x()), QString::number(g.y())};
+    };
+
+    // The inspector open beside the window, as an author keeps it (Window > Inspector).
+    for (QAction* top : window->menuBar()->actions())
+        for (QAction* item : top->menu() ? top->menu()->actions() : QList<QAction*>())
+            if (item->property("action").toString() == QStringLiteral("toggleInspectorPanel:") &&
+                !VEZIInspectorControllerModule::sharedInstance().isVisible())
+                item->trigger();
+    ASSERT_TRUE(programWaitFor([&] { return VEZIInspectorControllerModule::sharedInstance().isVisible(); }));
+    programRunLoop(300);
+    // The play cursor to 2 s with a click in the time scale.
+    VEZITimescaleView* ruler = e->ruler();
+    const QPoint scale(int(std::lround(ruler->rulerXForClientX(row->markerLocationForSCR(2 * kTrackEditorSecond)))),
+                       int(VEZITimescaleView::kRulerHeight) - 6);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(ruler, scale) + QStringList{"click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return row->playCursorDVDTime() > kTrackEditorSecond; }));
+    const int chapters = int(tracks.getNumTrackMarkers(track));
+
+    // Track > Add Chapter Marker at Play Cursor, clicked.
+    QMenu* trackMenu = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove(u'&') == QStringLiteral("Track"))
+            trackMenu = top->menu();
+    ASSERT_NE(trackMenu, nullptr);
+    QMenuBar* bar = window->menuBar();
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(bar, bar->actionGeometry(trackMenu->menuAction()).center()) +
+                        QStringList{"click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return trackMenu->isVisible(); }));
+    programRunLoop(200);
+    QAction* add = trackMenu->actions().value(0);
+    ASSERT_TRUE(add && add->text().startsWith(QStringLiteral("Add Chapter Marker")));
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(trackMenu, trackMenu->actionGeometry(add).center()) +
+                        QStringList{"click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return int(tracks.getNumTrackMarkers(track)) == chapters + 1; })) << "a chapter added";
+    programRunLoop(300);
+
+    // The second movie's row in the assets pane, not selected: the press selects it.
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    NorvExtendedOutlineView* table = bin->outlineView();
+    const QModelIndex index = bin->indexForOID(second);
+    ASSERT_TRUE(index.isValid());
+    table->scrollTo(index);
+    programRunLoop();
+    const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
+    table->clearSelection();
+    programRunLoop();
+    // The movie's row dragged onto the row after the first movie.
+
+    const QRect firstClip = row->getMediaClipRect(streams.getStreamClipID(video, 0)).toRect();
+    const QPoint to = row->mapToGlobal(QPoint(std::min(firstClip.right() + 30, row->width() - 10), row->height() / 2));
+    QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+    for (int i = 1; i <= 20; ++i) {
+        const QPoint p = from + (to - from) * i / 20;
+        steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.1";
+    }
+    steps << "sleep" << "0.3" << "mouseup" << "1";
+    ASSERT_TRUE(xdotool(steps));
+    EXPECT_TRUE(programWaitFor([&] { return streams.getNumStreamClips(video) == 2u; }, 5000))
+        << "the first drag dropped the movie";
+}

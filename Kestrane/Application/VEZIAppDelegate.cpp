@@ -72,6 +72,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <tuple>
+#include <vector>
 
 namespace {
 const QString kLaunchActionKey = QStringLiteral("LaunchAction");
@@ -175,10 +176,14 @@ void dropTypingSteps(QLineEdit* field)
         QMetaObject::invokeMethod(field, [field] { dropTypingStepsOnce(field); }, Qt::QueuedConnection);
 }
 
-// A submenu of a submenu goes on in the direction its parent went: the toolkit places each submenu to
-// the right of its parent wherever the screen has room, so below a submenu that opened to the left
-// (no room on the right) the next one opened right over the menu before it. Moved as it shows, before
-// the window system maps it; left where it is when that side has no room either.
+// A submenu opens beside the menu it came from and never over the menus before it. The toolkit
+// places each submenu to the right of its parent wherever the screen has room, else to its left: so
+// below a submenu that opened to the left the next one opened right over the menu before it, and one
+// with room on neither side flipped back over its grandparent (the First Play picker of an inspector
+// standing near the screen's right edge). Moved as it shows, before the window system maps it: beside
+// its parent in the direction the menus went, else on the other side, else against the screen's edge
+// in that direction (over the edge of its parent only, by what the screen lacks), whichever covers
+// the least of the menus before it.
 class SubmenuPlacement : public QObject {
 public:
     explicit SubmenuPlacement(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("SubmenuPlacement")); }
@@ -191,27 +196,61 @@ public:
     }
 
 private:
+    // The open menu that holds the menu's item: the menu it is a submenu of (whichever widget owns it).
+    static QMenu* openedFrom(QMenu* menu)
+    {
+        const auto holds = [menu](QMenu* m) {
+            return m && m != menu && m->isVisible() && m->actions().contains(menu->menuAction());
+        };
+        if (auto* parent = qobject_cast<QMenu*>(menu->parentWidget()); holds(parent))
+            return parent;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); holds(m))
+                return m;
+        return nullptr;
+    }
+
     static void place(QMenu* menu)
     {
-        auto* parent = qobject_cast<QMenu*>(menu->parentWidget());
-        auto* grand = parent ? qobject_cast<QMenu*>(parent->parentWidget()) : nullptr;
-        if (!parent || !grand || !parent->isVisible() || !grand->isVisible() || !menu->isWindow())
+        QMenu* parent = menu->isWindow() ? openedFrom(menu) : nullptr;
+        if (!parent)
             return;
+        std::vector<QMenu*> before;
+        for (QMenu* m = parent; m && before.size() < 32; m = openedFrom(m))
+            before.push_back(m);
         const QRect shown = menu->geometry();
-        // Side by side a menu's edge may touch the one before it (the toolkit's own placement).
-        bool overlaps = false;
-        for (QMenu* m = grand; m && m->isVisible(); m = qobject_cast<QMenu*>(m->parentWidget()))
-            overlaps = overlaps || shown.intersected(m->geometry()).width() > 2;
-        if (!overlaps)
+        // How much of the menus before it a place covers; side by side a menu's edge may touch the one
+        // before it (the toolkit's own placement).
+        const auto covered = [&](int x) {
+            int width = 0;
+            for (QMenu* m : before)
+                if (const int w = QRect(QPoint(x, shown.top()), shown.size()).intersected(m->geometry()).width(); w > 2)
+                    width += w;
+            return width;
+        };
+        if (covered(shown.left()) == 0)
             return;
         const QRect from = parent->geometry();
-        const bool leftward = from.center().x() < grand->geometry().center().x();
-        const int x = leftward ? from.left() - shown.width() : from.right() + 1;
+        const bool leftward = before.size() > 1 && from.center().x() < before[1]->geometry().center().x();
+        const int ahead = leftward ? from.left() - shown.width() : from.right() + 1;
+        const int back = leftward ? from.right() + 1 : from.left() - shown.width();
         const QScreen* screen = menu->screen();
         const QRect room = screen ? screen->availableGeometry() : QRect();
-        if (room.isValid() && (x < room.left() || x + shown.width() - 1 > room.right()))
+        if (!room.isValid())
             return;
-        menu->move(x, shown.top());
+        const int edge = leftward ? room.left() : room.right() - shown.width() + 1;
+        int best = shown.left();
+        int least = covered(best);
+        for (const int x : {ahead, back, edge}) {
+            if (x < room.left() || x + shown.width() - 1 > room.right())
+                continue;
+            if (const int c = covered(x); c < least) {
+                best = x;
+                least = c;
+            }
+        }
+        if (best != shown.left())
+            menu->move(best, shown.top());
     }
 };
 

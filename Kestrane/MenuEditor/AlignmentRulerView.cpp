@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +47,13 @@ QFont alignmentRulerLabelFont()
     return font;
 }
 
+// The vertical ruler stacks a label's digits downward: one digit's height apart, and a pixel of
+// room between two, so that no digit runs into the next whatever the label font's size.
+double verticalLabelStep(const QFontMetricsF& metrics)
+{
+    return std::ceil(metrics.tightBoundingRect(QStringLiteral("0123456789")).height()) + 2;
+}
+
 } // namespace
 
 // ---- Units ------------------------------------------------------------------------------------------
@@ -71,14 +79,15 @@ AlignmentRulerUnit AlignmentRulerView::unitNamed(const QString& name)
     return {QStringLiteral("Pixels"), QStringLiteral("px"), 1.0, {2.0, 2.5, 2.0, 2.0, 2.5, 2.0}, {0.5}};
 }
 
-AlignmentRulerTickParameters AlignmentRulerView::tickParametersForUnit(const AlignmentRulerUnit& unit, double scale)
+AlignmentRulerTickParameters AlignmentRulerView::tickParametersForUnit(const AlignmentRulerUnit& unit, double scale,
+                                                                       double minimumLabelSpacing)
 {
     AlignmentRulerTickParameters parameters;
     const double conversion = unit.menuPixelsPerUnit * (scale > 0 ? scale : 1.0);
     parameters.conversion = conversion;
     // The labelled distance grows through the step-up cycle until labels have room.
     double labelStep = 1;
-    for (size_t i = 0; conversion * labelStep < kMinimumLabelSpacing && !unit.stepUpCycle.empty() && i < 64; ++i)
+    for (size_t i = 0; conversion * labelStep < minimumLabelSpacing && !unit.stepUpCycle.empty() && i < 64; ++i)
         labelStep *= std::max(1.01, unit.stepUpCycle[i % unit.stepUpCycle.size()]);
     // Ticks divide it through the step-down cycle while they stay apart.
     double tickStep = labelStep;
@@ -234,7 +243,23 @@ double AlignmentRulerView::rulerOrigin() const
 
 AlignmentRulerTickParameters AlignmentRulerView::tickParameters() const
 {
-    return tickParametersForUnit(m_unit, scale());
+    if (m_orientation == Horizontal)
+        return tickParametersForUnit(m_unit, scale());
+    // A stacked label needs its whole length before the next one: as many digits as the largest
+    // distance from the origin that the ruler can show.
+    const double conversion = m_unit.menuPixelsPerUnit * scale();
+    const double farthest = conversion > 0 ? (height() + std::abs(rulerOrigin())) / conversion : 0;
+    const qsizetype digits = QString::number(std::lround(farthest)).size();
+    return tickParametersForUnit(m_unit, scale(),
+                                 std::max(kMinimumLabelSpacing, verticalLabelLength(digits) + kLabelGap));
+}
+
+double AlignmentRulerView::verticalLabelLength(qsizetype digits)
+{
+    const QFontMetricsF metrics(alignmentRulerLabelFont());
+    // From the tick: a pixel, the first digit's ascent, then a step per further digit and the last
+    // digit's descent.
+    return 1 + metrics.ascent() + verticalLabelStep(metrics) * double(std::max<qsizetype>(digits, 1) - 1) + metrics.descent();
 }
 
 int AlignmentRulerView::tickAreaStart() const
@@ -285,9 +310,10 @@ void AlignmentRulerView::drawLabel(QPainter& painter, const QString& text, const
         painter.drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
         return;
     }
-    // One character every 8 pixels downward.
+    // One digit below the other, reading downward.
+    const double step = verticalLabelStep(metrics);
     for (int i = 0; i < text.size(); ++i)
-        painter.drawText(QPointF(at.x(), at.y() + metrics.ascent() + 8 * i), QString(text.at(i)));
+        painter.drawText(QPointF(at.x(), at.y() + metrics.ascent() + step * i), QString(text.at(i)));
 }
 
 void AlignmentRulerView::drawHashMarksAndLabels(QPainter& painter, const QRect& dirty)

@@ -71,14 +71,20 @@ public:
     static constexpr int kTicksPerBatch = 200;
     static constexpr double kMinimumLabelSpacing = 40;
     static constexpr double kMinimumTickSpacing = 5;
+    // Pixels left free between a vertical label's last digit and the next label.
+    static constexpr double kLabelGap = 4;
 
     // ---- Units (registered once for the program; "Centimeters" and "Inches" are always known) ----
     static void registerUnit(const AlignmentRulerUnit& unit);
     // The unit of the name; "Pixels" (registered on first use) for a name nobody registered.
     static AlignmentRulerUnit unitNamed(const QString& name);
     static bool isRegisteredUnit(const QString& name);
-    // The parameters for a unit shown at the scale (ruler pixels per menu pixel).
-    static AlignmentRulerTickParameters tickParametersForUnit(const AlignmentRulerUnit& unit, double scale);
+    // The parameters for a unit shown at the scale (ruler pixels per menu pixel), labels at least
+    // minimumLabelSpacing pixels apart.
+    static AlignmentRulerTickParameters tickParametersForUnit(const AlignmentRulerUnit& unit, double scale,
+                                                              double minimumLabelSpacing = kMinimumLabelSpacing);
+    // How far down from its tick a vertical label of that many digits reaches, in pixels.
+    static double verticalLabelLength(qsizetype digits);
     // The ticks covering the pixels low..high along the axis for the origin pixel o: first and last
     // are (edge − o) / spacing rounded (halves to even), first lowered to a multiple of the label
     // interval so that drawing starts on a labelled tick.

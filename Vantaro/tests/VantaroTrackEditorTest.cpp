@@ -1056,3 +1056,114 @@ TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
     screen(visible).save(shot);
     std::cout << "row: " << shot.toStdString() << std::endl;
 }
+
+// A chapter added as the window walk adds it (the time typed into the play cursor's field, then Track >
+// Add Chapter Marker at Play Cursor from the keyboard), the inspector open, and then rows of the
+// assets pane dragged with the window system's mouse: the first drag after the command drops its
+// sound on the second audio row, and the next a movie on the video row (a walk saw the first drag
+// after the command do nothing, and only a second try drag).
+TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusChapterCommandDrops)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const DVDOID track = movieTrack(150, false);
+    ASSERT_TRUE(isValidOID(track));
+    const DVDOID second = importMovie(90, false);
+    ASSERT_TRUE(isValidOID(second));
+    const QString voicePath = home.filePath(QStringLiteral("voice.wav"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000",
+                                            "-t", "3", voicePath});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const DVDOID voice = importFile(voicePath);
+    ASSERT_TRUE(isValidOID(voice));
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDStreamInterface streams(project);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    VEZIProjectTimelineEditorModule* e = editor();
+    ASSERT_NE(e, nullptr);
+    VEZIVideoStreamView* row = e->primaryRow();
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    programRunLoop(300);
+    const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
+    ASSERT_EQ(streams.getNumStreamClips(video), 1u);
+    const auto xdotool = [](const QStringList& steps) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), steps);
+        // The drag's own event loop holds the program until the button is released.
+        return programWaitFor([&] { return run.state() == QProcess::NotRunning; }) && run.exitCode() == 0;
+    };
+    const auto at = [](QWidget* w, QPoint p) {
+        const QPoint g = w->mapToGlobal(p);
+        return QStringList{QString::number(g.x()), QString::number(g.y())};
+    };
+
+    // The inspector open beside the window, as an author keeps it (Window > Inspector).
+    for (QAction* top : window->menuBar()->actions())
+        for (QAction* item : top->menu() ? top->menu()->actions() : QList<QAction*>())
+            if (item->property("action").toString() == QStringLiteral("toggleInspectorPanel:") &&
+                !VEZIInspectorControllerModule::sharedInstance().isVisible())
+                item->trigger();
+    ASSERT_TRUE(programWaitFor([&] { return VEZIInspectorControllerModule::sharedInstance().isVisible(); }));
+    programRunLoop(300);
+    // The play cursor to 2 s, typed into its time field.
+    DVDTimecodeTextField* field = e->playCursorField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(xdotool(QStringList{"mousemove"} + at(field, field->rect().center()) +
+                        QStringList{"click", "--repeat", "2", "1", "key", "ctrl+a", "type", "00:00:02:00"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(programWaitFor([&] { return row->playCursorDVDTime() > kTrackEditorSecond; }));
+    const int chapters = int(tracks.getNumTrackMarkers(track));
+
+    // Track > Add Chapter Marker at Play Cursor, from the keyboard (Alt+R, Return).
+    QMenu* trackMenu = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove(u'&') == QStringLiteral("Track"))
+            trackMenu = top->menu();
+    ASSERT_NE(trackMenu, nullptr);
+    ASSERT_TRUE(xdotool({"key", "alt+r"}));
+    ASSERT_TRUE(programWaitFor([&] { return trackMenu->isVisible(); }));
+    programRunLoop(200);
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    ASSERT_TRUE(programWaitFor([&] { return int(tracks.getNumTrackMarkers(track)) == chapters + 1; })) << "a chapter added";
+    programRunLoop(300);
+
+    // A row of the assets pane dragged with the window system's mouse onto a point of a row.
+    auto* bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
+    ASSERT_NE(bin, nullptr);
+    NorvExtendedOutlineView* table = bin->outlineView();
+    const auto drag = [&](DVDOID asset, QWidget* onto, QPoint point) {
+        const QModelIndex index = bin->indexForOID(asset);
+        EXPECT_TRUE(index.isValid());
+        table->scrollTo(index);
+        programRunLoop();
+        const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
+        const QPoint to = onto->mapToGlobal(point);
+        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+        for (int i = 1; i <= 20; ++i) {
+            const QPoint p = from + (to - from) * i / 20;
+            steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.1";
+        }
+        steps << "sleep" << "0.3" << "mouseup" << "1";
+        EXPECT_TRUE(xdotool(steps));
+    };
+    const auto soundClips = [&] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < tracks.getNumTrackAudioStreams(track, false); ++i)
+            n += streams.getNumStreamClips(tracks.getTrackAudioStreamID(track, i));
+        return n;
+    };
+
+    // The sound onto the second audio row: its clip is there after the first drag.
+    VEZIStreamView* secondSound = e->audioRow(1);
+    ASSERT_NE(secondSound, nullptr);
+    const uint32_t before = soundClips();
+    ASSERT_NO_FATAL_FAILURE(drag(voice, secondSound, QPoint(40, secondSound->height() / 2)));
+    EXPECT_TRUE(programWaitFor([&] { return soundClips() == before + 1; }, 5000)) << "the first drag dropped the sound";
+
+    // And a movie onto the video row after the first movie.
+    const QRect firstClip = row->getMediaClipRect(streams.getStreamClipID(video, 0)).toRect();
+    ASSERT_NO_FATAL_FAILURE(drag(second, row, QPoint(std::min(firstClip.right() + 30, row->width() - 10), row->height() / 2)));
+    EXPECT_TRUE(programWaitFor([&] { return streams.getNumStreamClips(video) == 2u; }, 5000)) << "the movie dropped";
+}

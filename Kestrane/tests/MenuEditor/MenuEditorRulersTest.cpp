@@ -322,6 +322,69 @@ TEST_F(MenuEditorRulersTest, TheRulersFollowThePreferencesAndTheCanvasKeepsTheVi
     EXPECT_TRUE(h->isVisible());
 }
 
+// The vertical ruler's labels read downward, a digit below the other. Drawn at the editor's sizes
+// (the canvas fits the editor, so each gives another zoom), in pixels and percent, from the corner
+// and from the centre: every label that the ruler's length holds shows each of its digits as a
+// block of ink of its own, in the label column, ending before the next label's tick.
+TEST_F(MenuEditorRulersTest, TheVerticalRulersLabelsShowEveryDigitApartAtEveryZoom)
+{
+    AlignmentRulerView* v = rulers->verticalRulerView();
+    VEZIUserPreferences prefs;
+    struct Case {
+        QSize editor;
+        const char* unit;
+        bool centred;
+    };
+    const Case cases[] = {{{1000, 760}, "Pixels", false}, {{520, 420}, "Pixels", false}, {{1600, 1150}, "Pixels", false},
+                          {{2400, 1900}, "Pixels", true}, {{1000, 760}, "Percentage", false}, {{700, 560}, "Pixels", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.editor.width() << "x" << c.editor.height() << " " << c.unit
+                                        << (c.centred ? " centred" : ""));
+        prefs.setDefaultRulerUnit(QString::fromLatin1(c.unit));
+        prefs.setCenterRulerOriginFlag(c.centred);
+        const int before = v->height();
+        editor->view()->resize(c.editor);
+        menuEditorWaitFor([&] { return v->height() != before; }, 2000);
+        QCoreApplication::processEvents();
+        const QImage image = v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        const auto ticks = AlignmentRulerView::ticksInRange(v->rulerOrigin(), v->tickParameters(), 0, v->height());
+        std::vector<AlignmentRulerTick> labelled;
+        for (const AlignmentRulerTick& t : ticks)
+            if (t.labelled)
+                labelled.push_back(t);
+        ASSERT_GE(labelled.size(), 3u);
+        // Ink: a pixel much darker than the ruler's background, in the label column (left of where
+        // the short ticks start).
+        const auto inked = [&](int y) {
+            for (int x = 2; x < AlignmentRulerView::kRuleThickness - 9; ++x)
+                if (qGray(image.pixel(x, y)) < 150)
+                    return true;
+            return false;
+        };
+        int checked = 0;
+        for (size_t i = 0; i < labelled.size(); ++i) {
+            const AlignmentRulerTick& t = labelled[i];
+            const qsizetype digits = QString::number(std::lround(std::abs(t.value))).size();
+            const int top = t.position + 1;
+            const int end = i + 1 < labelled.size() ? labelled[i + 1].position : image.height();
+            if (t.position < 0 || top + AlignmentRulerView::verticalLabelLength(digits) > image.height())
+                continue; // begins before the ruler or runs past its end
+            int blocks = 0, last = -1;
+            for (int y = top; y < end; ++y)
+                if (inked(y)) {
+                    if (last != y - 1)
+                        ++blocks;
+                    last = y;
+                }
+            EXPECT_EQ(blocks, digits) << "label " << std::lround(t.value) << " at " << t.position;
+            EXPECT_LT(last, end - 1) << "label " << std::lround(t.value) << " runs into the next one";
+            ++checked;
+        }
+        EXPECT_GE(checked, 2);
+    }
+}
+
 TEST_F(MenuEditorRulersTest, TheSelectionsExtentIsMarkedOnceAndClearedOnTheRulers)
 {
     AlignmentRulerView* h = rulers->horizontalRulerView();

@@ -242,19 +242,28 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
             EXPECT_LT(meanDifference(still, picture, outsideButtons(1)), 2.0) << "the renderer's still is the theme's picture";
         }
 
-        // Project > Simulate: the menu's frame as the simulator draws it.
-        QImage simulated;
-        int ticks = 0;
+        // Project > Simulate: the menu's frame as the simulator draws it, taken once the view has shown for
+        // a second and its picture is no flat ground and holds still for three looks running (under load
+        // the first picture comes later than any fixed wait); after 20 seconds, whatever it shows.
+        QImage simulated, last;
+        int ticks = 0, alike = 0;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
             SimulatorModule* simulator = SimulatorModule::runningModule();
             QWidget* frame = simulator ? simulator->menuViewBackground() : nullptr;
             QWidget* view = frame ? frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-            if (!view || !view->isVisible())
+            if (!view || !view->isVisible() || ++ticks < 20)
                 return;
-            if (++ticks < 20) // a second for the first picture
+            const QImage now = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            bool flat = true;
+            for (int y = 0; flat && y < now.height(); ++y)
+                for (int x = 0; flat && x < now.width(); ++x)
+                    flat = now.pixel(x, y) == now.pixel(0, 0);
+            alike = !flat && now == last ? alike + 1 : 0;
+            last = now;
+            if (ticks < 400 && alike < 2)
                 return;
-            simulated = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            simulated = now;
             watch.stop();
             QTimer::singleShot(0, QApplication::activeModalWidget(), [] {
                 if (QWidget* modal = QApplication::activeModalWidget())

@@ -38,8 +38,8 @@ public:
         const int code = error.code().value();
         const QString system = QString::fromLocal8Bit(error.code().message().c_str());
         return code == EAGAIN || code == ENOMEM
-                   ? QStringLiteral("out of memory: no thread could be started for it (%1)").arg(system)
-                   : QStringLiteral("no thread could be started for it (%1)").arg(system);
+                   ? QStringLiteral("out of memory (no thread could be started: %1)").arg(system)
+                   : QStringLiteral("no thread could be started (%1)").arg(system);
     }
     // The reason of the exception being handled (inside a catch).
     static QString OfCurrentException()

@@ -549,7 +549,7 @@ TEST_F(DVDMuxerSession, AFailureWithoutACauseOfItsOwnKeepsItsReason)
     } cases[] = {
         {"no allocation", [] { throw std::bad_alloc(); }, int32_t(0xC10C0002), "out of memory"},
         {"no thread", [] { throw std::system_error(EAGAIN, std::generic_category()); }, int32_t(0xC10C0003),
-         "out of memory: no thread could be started for it (Resource temporarily unavailable)"},
+         "out of memory (no thread could be started: Resource temporarily unavailable)"},
         {"another fault", [] { throw std::length_error("vector too long"); }, int32_t(0xC10C0003), "vector too long"},
     };
     for (const auto& c : cases) {

@@ -322,8 +322,12 @@ public:
             return good ? QVariant() : QVariant(QColor(Qt::red));
         }
         case Qt::ToolTipRole:
-            return identifier == QAVNameColumnIdentifier ? m_bin.valueForColumn(oid, QAVLocationColumnIdentifier)
-                                                         : QVariant();
+            if (identifier == QAVNameColumnIdentifier)
+                return m_bin.valueForColumn(oid, QAVLocationColumnIdentifier);
+            // A sound's rate and channels say what the disc gets, more than the narrow columns show.
+            if (identifier == QAVFrameRateColumnIdentifier || identifier == QAVChannelsColumnIdentifier)
+                return m_bin.valueForColumn(oid, identifier);
+            return {};
         case NorvItemIdentityRole: return QVariant::fromValue<qulonglong>(oid);
         default: return {};
         }
@@ -849,6 +853,8 @@ QVariant VEZIProjectBinModule::valueForColumn(DVDOID oid, const QString& identif
     if (identifier == QAVFileSizeColumnIdentifier)
         return sizeValue(*asset);
     if (identifier == QAVFrameRateColumnIdentifier) {
+        if (const QString sound = sampleRateString(*asset, true); !sound.isEmpty())
+            return sound;
         const QVariant rate = frameRateValue(*asset);
         return rate.isValid() ? QVariant(QLocale().toString(rate.toDouble(), 'g', 5)) : QVariant(QString());
     }

@@ -8,6 +8,7 @@
 #include "Glaze/GlazeRegion.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Bundle.h"
+#include "Runtime/ProcessMemory.h"
 #include "Runtime/UserDefaults.h"
 #include "VEZIDocumentController.h"
 
@@ -183,6 +184,7 @@ int run(QApplication& app, const QStringList& files)
 
 int main(int argc, char** argv)
 {
+    Platform::boundAllocatorArenas();
     QApplication app(argc, argv);
     // Whatever Qt keeps for the program (settings, caches) goes under its own name.
     QApplication::setOrganizationName(QStringLiteral("Vantaro"));

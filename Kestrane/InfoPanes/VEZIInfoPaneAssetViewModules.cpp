@@ -1,5 +1,4 @@
 #include "InfoPanes/VEZIInfoPaneAssetViewModules.h"
-#include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDMessage.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -148,22 +147,12 @@ void VEZIInspectorAudioAssetViewModule::refreshAllControls()
     _AudioAttributes attributes{};
     const bool described = ui.getAssetAudioAttributes(a, &attributes);
     const uint64_t bits = described ? attributes.originalBitsPerSample : 0;
-    // The rate on the disc; a sound resampled for it says from what.
-    const uint32_t rate = ui.getAudioAssetSampleRate(a);
-    const uint32_t original = described ? attributes.originalSampleRate : 0;
-    m_SampleRateText->setText(original != 0 && original != rate
-                                  ? assetPaneText(QStringLiteral("AssetConvertedSampleRate")).arg(rate).arg(original)
-                                  : QString::number(rate));
+    auto* asset = ui.assetObj(a);
+    // The file's own rate and channels, with what the disc gets where that differs (the bin says the same).
+    m_SampleRateText->setText(asset ? QAVAdditions::sampleRateString(*asset, false) : QString());
     m_SampleSizeText->setText(QString::number(qlonglong(bits)));
     m_BitrateText->setText(VEZIGroupedNumber(ui.getAudioAssetBitRate(a)));
-    auto* asset = ui.assetObj(a);
-    // The channels on the disc; a movie or sound file of more, mixed down to stereo, says from how many.
-    const QString channels = asset ? QAVAdditions::numberChannelsString(*asset) : QString();
-    const auto* movieSound = dynamic_cast<const DVDVimoAudioAsset*>(asset);
-    const uint32_t sourceChannels = movieSound ? movieSound->sourceChannelCount() : 0;
-    m_ChannelsText->setText(sourceChannels > 2 && described && sourceChannels != attributes.channels
-                                ? assetPaneText(QStringLiteral("AssetMixedDownChannels")).arg(channels).arg(sourceChannels)
-                                : channels);
+    m_ChannelsText->setText(asset ? QAVAdditions::numberChannelsString(*asset) : QString());
     const int32_t format = ui.getAudioAssetTimeCodeFormat(a);
     m_StartTimecode->setTimecodeFormat(format);
     m_DurationTimecode->setTimecodeFormat(format);

@@ -132,6 +132,13 @@ QWidget* VEZIInspectorProjectViewModule::makeView()
     m_MenuPopUp = projectPanePopUp(keys, keysForm, "MenuKeyLabel", "m_MenuPopUp");
     m_ReturnPopUp = projectPanePopUp(keys, keysForm, "ReturnKeyLabel", "m_ReturnPopUp");
     m_16x9MenuDisplayPopUp = projectPanePopUp(keys, keysForm, "WideMenuDisplayLabel", "m_16x9MenuDisplayPopUp");
+    // The choice reaches no part of the disc: the information files state each 16:9 menu's own display
+    // mode (letterbox, pan & scan or either on a 4:3 screen), and the simulator shows that.
+    m_16x9MenuDisplayNote = new QLabel(projectPaneText("WideMenuDisplayNote"), keys);
+    m_16x9MenuDisplayNote->setObjectName(QStringLiteral("m_16x9MenuDisplayNote"));
+    m_16x9MenuDisplayNote->setWordWrap(true);
+    m_16x9MenuDisplayPopUp->setToolTip(m_16x9MenuDisplayNote->text());
+    keysForm->addRow(m_16x9MenuDisplayNote);
     outer->addWidget(keys);
 
     auto* rom = new QGroupBox(projectPaneText("DVDROMBox"), view);

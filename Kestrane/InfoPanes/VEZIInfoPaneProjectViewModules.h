@@ -62,6 +62,8 @@ public:
     QLabel* dvdROMContentSizeTextField() const { return m_DVDROMContentSizeTextField; }
     QPushButton* chooseDVDROMPathButton() const { return m_ChooseDVDROMPathButton; }
     DVDPopupButton* titlePopUp() const { return m_TitlePopUp; }
+    DVDPopupButton* wideMenuDisplayPopUp() const { return m_16x9MenuDisplayPopUp; }
+    QLabel* wideMenuDisplayNote() const { return m_16x9MenuDisplayNote; }
 
 protected:
     QWidget* makeView() override;
@@ -72,6 +74,7 @@ private:
     void rereadLater(void (VEZIInspectorProjectViewModule::*reread)());
 
     DVDPopupButton* m_16x9MenuDisplayPopUp = nullptr;
+    QLabel* m_16x9MenuDisplayNote = nullptr;
     DVDPopupButton* m_InitialAudioPopUp = nullptr;
     DVDPopupButton* m_InitialSubtitlePopUp = nullptr;
     DVDPopupButton* m_InitialAnglePopUp = nullptr;

@@ -19,6 +19,7 @@
 #include "Utilities/TempFilePrefsModule.h"
 #include "Utilities/VEZIInfoPaneUtilities.h"
 
+#include <QLocale>
 #include <QPainter>
 
 namespace {
@@ -153,11 +154,40 @@ QString frameSizeString(DVDAsset& asset)
 
 QVariant frameRateValue(DVDAsset& asset)
 {
-    if (auto* audio = dynamic_cast<DVDAudioAsset*>(&asset))
-        return QVariant(audio->getAudioSampleRate());
+    if (auto* audio = dynamic_cast<DVDAudioAsset*>(&asset)) {
+        const uint32_t own = audio->attributes().originalSampleRate;
+        return QVariant(own != 0 ? own : audio->getAudioSampleRate());
+    }
     if (auto* video = dynamic_cast<DVDVideoAsset*>(&asset))
         return QVariant(video->getVideoFrameRate());
     return QVariant();
+}
+
+namespace {
+
+// The file's own value, and what the disc gets when that differs.
+QString convertedForTheDisc(const QString& own, const QString& disc, bool mixedDown)
+{
+    if (own == disc)
+        return own;
+    const QString format = Platform::Bundle::named(QStringLiteral("Kestrane"))
+                               .localizedString(mixedDown ? QStringLiteral("SoundMixedDownForDisc")
+                                                          : QStringLiteral("SoundConvertedForDisc"),
+                                                QString(""), QStringLiteral("AssetBin"));
+    return format.arg(own, disc);
+}
+
+} // namespace
+
+QString sampleRateString(DVDAsset& asset, bool grouped)
+{
+    auto* audio = dynamic_cast<DVDAudioAsset*>(&asset);
+    if (!audio)
+        return QString("");
+    const auto text = [grouped](uint32_t rate) { return grouped ? QLocale().toString(rate) : QString::number(rate); };
+    const uint32_t disc = audio->getAudioSampleRate();
+    const uint32_t own = audio->attributes().originalSampleRate;
+    return convertedForTheDisc(text(own != 0 ? own : disc), text(disc), false);
 }
 
 QString numberChannelsString(DVDAsset& asset)
@@ -168,7 +198,11 @@ QString numberChannelsString(DVDAsset& asset)
     const int32_t mode = audio->getAudioCodingMode();
     if (mode == 7 || mode == 9)
         return VEZIInspectorUtilities::stringForAudioCodingMode(mode);
-    return QString::number(audio->getAudioChannels());
+    const uint32_t disc = uint32_t(audio->getAudioChannels());
+    // A movie's or sound file's sound reaches the disc as stereo whatever its file holds.
+    const auto* movieSound = dynamic_cast<const DVDVimoAudioAsset*>(audio);
+    const uint32_t own = movieSound && movieSound->sourceChannelCount() != 0 ? movieSound->sourceChannelCount() : disc;
+    return convertedForTheDisc(QString::number(own), QString::number(disc), own > disc);
 }
 
 QString bitDepthString(DVDAsset& asset)

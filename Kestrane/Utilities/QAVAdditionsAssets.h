@@ -40,9 +40,15 @@ QString aspectString(DVDAsset& asset);
 // "w × h" of pictures and video; empty for others.
 QString frameSizeString(DVDAsset& asset);
 QSize frameSize(DVDAsset& asset);
-// Audio: the sample rate; video: the frame rate (double). Invalid for others.
+// Audio: the sample rate of the sound's own file (the disc's where the file's is unknown); video:
+// the frame rate (double). Invalid for others.
 QVariant frameRateValue(DVDAsset& asset);
-// Audio: the channel count, or the coding mode's name for modes 7 and 9.
+// Audio: the sample rate of the sound's own file, with "(converted to 48000 for the disc)" when the
+// disc takes it at another rate; grouped digits ("22,050") when asked. Empty for others.
+QString sampleRateString(DVDAsset& asset, bool grouped);
+// Audio: the channel count of the sound's own file, with what the disc gets when that differs
+// ("1 (converted to 2 for the disc)", "6 (mixed down to 2 for the disc)"), or the coding mode's
+// name for modes 7 and 9.
 QString numberChannelsString(DVDAsset& asset);
 // Pictures: the colour mode's text with the bit depth.
 QString bitDepthString(DVDAsset& asset);

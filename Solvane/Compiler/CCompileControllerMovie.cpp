@@ -279,8 +279,14 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         }
         muxer.m_nFirstVOBIDNum = firstVOBID;
         muxer.AttachOutputFile(out.get(), startOffset);
-        if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1))
+        const auto muxerFailed = [&] {
+            CompileAssetPhase::ReportMuxerFailure(*mProject, mProject->getTrackName(track), fileName,
+                                                  muxer.GetFailureReason());
+        };
+        if (const int32_t started = muxer.Mux(nullptr, mBuildOption, 1)) {
+            muxerFailed();
             Throw(uint32_t(started));
+        }
         // The checksum's parts are folded on a thread of their own while the multiplexer runs: each
         // waits for its turn of the main thread, and neither the setting up of the inputs before nor
         // the feed this thread keeps going waits behind them. Whatever is left is the caller's.
@@ -319,6 +325,7 @@ uint32_t CCompileController::MuxMovie(const QString& videoTSPath, CVobuTable& vo
         if (run.code) {
             if (const std::optional<CDVDMuxer::ShortSourceRead> cut = muxer.GetShortSourceRead())
                 CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);
+            muxerFailed();
             Throw(run.code);
         }
         feeder.reset();

@@ -144,6 +144,17 @@ void ReportShortSourceRead(DVDCompileProject& project, CDVDCompileMessenger& mes
     messenger.SetSupplementalErrorString(file);
 }
 
+void ReportMuxerFailure(DVDCompileProject& project, const QString& what, const QString& file, const QString& why)
+{
+    if (why.isEmpty())
+        return;
+    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                               .localizedString(QStringLiteral("Multiplexing_Failed"), QStringLiteral(""),
+                                                QStringLiteral("CompilerNonLegacyErrors"));
+    const Platform::FormatArgList args{Platform::FormatArg(what), Platform::FormatArg(file), Platform::FormatArg(why)};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, format, &args, eCompilerErrorMessage);
+}
+
 void WarnOfVideoDamage(DVDCompileProject& project, DVDOID assetID, DVDAsset& asset)
 {
     auto* video = dynamic_cast<DVDVideoAsset*>(&asset);

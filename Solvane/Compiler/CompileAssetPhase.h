@@ -76,6 +76,11 @@ void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream);
 void ReportShortSourceRead(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& file,
                            uint64_t time);
 
+// The error line of a multiplexing session that failed with a reason its code does not give (out of
+// memory, ...): what it multiplexed (a track's name), the VOB file it wrote and why. Nothing when why
+// is empty.
+void ReportMuxerFailure(DVDCompileProject& project, const QString& what, const QString& file, const QString& why);
+
 // The build log's line for a subpicture unit a multiplexer could not bring in before its time
 // (LATE_SUBPICTURE, Muxer/MuxerDefs.h): the title, the subtitle stream (1-32), the time (90 kHz from
 // the title's start) and the cause. The supplemental strings are cleared: they belong to no object

@@ -98,6 +98,7 @@ void CDVDMuxer::Initialize()
     m_bThreadStarted = 0;
     m_nLastError = 0;
     m_ShortRead.Reset();
+    m_Failure.Reset();
     m_nWarning = 0;
     m_nAudioVOBUStreamID = 1;
     m_nFramesTotal = 0;
@@ -438,7 +439,8 @@ int32_t CDVDMuxer::Mux(GeneralCallStruct* call, uint32_t, uint8_t titleMux)
     m_pCallStruct = call;
     try {
         m_Thread = std::thread(&CDVDMuxer::Process, this);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
+        m_Failure.Record(MuxerFailureRecord::OfThreadStart(error));
         return GENERAL_ERR;
     }
     m_bThreadStarted = 1;
@@ -500,6 +502,11 @@ void CDVDMuxer::ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64
     throw CStdException(code);
 }
 
+QString CDVDMuxer::GetFailureReason() const
+{
+    return m_Failure.Get();
+}
+
 std::optional<CDVDMuxer::ShortSourceRead> CDVDMuxer::GetShortSourceRead() const
 {
     return m_ShortRead.Get();
@@ -553,9 +560,11 @@ int32_t CDVDMuxer::Process(CDVDMuxer* muxer)
     } catch (CStdException& error) {
         result = error.ErrorCode();
     } catch (const std::bad_alloc&) {
+        muxer->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
         result = OBJECT_CREATION_ERR;
     } catch (...) {
-        // Nothing may leave the thread: the session fails instead of ending the program.
+        // Nothing may leave the thread: the session fails instead of ending the program, and says why.
+        muxer->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
         result = GENERAL_ERR;
     }
     if (result != 0) {

@@ -17,6 +17,7 @@
 #include "Muxer/AudioGapList.h"
 #include "Muxer/InputAssetList.h"
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/MuxerFailure.h"
 #include "Muxer/ShortSourceRead.h"
 
 #include <QString>
@@ -203,6 +204,9 @@ public:
     [[noreturn]] void ThrowShortSourceRead(int32_t code, const DVDAsset* asset, uint64_t filePos, uint64_t pts27);
     // The session's short read, if one ended it.
     std::optional<ShortSourceRead> GetShortSourceRead() const;
+    // Why the session (or its start) failed where its code names no cause ("out of memory", ...);
+    // empty otherwise.
+    QString GetFailureReason() const;
 
     // ---- Inline accessors ----
     void SetLastError(long error) { m_nLastError = int32_t(error); }
@@ -538,4 +542,5 @@ private:
 
     std::chrono::milliseconds m_ParseWaitLimit = std::chrono::minutes(10);
     ShortSourceReadRecord m_ShortRead;
+    MuxerFailureRecord m_Failure;
 };

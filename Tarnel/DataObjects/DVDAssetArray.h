@@ -182,6 +182,10 @@ public:
     // Empties the encoders' queues, then forces the encoding of every asset in use that is not
     // fully parsed (video and audio always, other kinds unless encoded or encoding).
     void forceEncodeForAllAssetsInUse();
+    // Ends the build's forced encoding (finished, failed or cancelled): the encodes the build started
+    // for itself stop, and the encoding preference decides again what runs. Encoding only when
+    // building, nothing of the project goes on encoding; encoding in the background, the assets that
+    // the build's emptied queues dropped are asked for again and a running encode goes on.
     void resetForcedEncodeForAllAssetsInUse();
     // True when the asset's encoded file exists; otherwise the asset counts as not encoded again.
     bool validateEncodedAssetExistence(DVDAsset* asset);

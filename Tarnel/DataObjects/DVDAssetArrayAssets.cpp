@@ -2,6 +2,7 @@
 // the project's choice lists and the user's element files in step with the tree, and the work over
 // all assets of a project (what is left to encode and parse, forced encoding, validity, temp files).
 #include "DataObjects/DVDAssetArray.h"
+#include "CoreUtils/VEZIUserPreferences.h"
 
 #include "DataObjects/DVDAssetGenerator.h"
 #include "DataObjects/DVDAssetImportError.h"
@@ -704,6 +705,15 @@ void DVDAssetArray::resetForcedEncodeForAllAssetsInUse()
 {
     for (DVDAsset* asset : collectAllUsedAssets())
         asset->setForceEncode(false);
+    const bool inTheBackground = VEZIUserPreferences().getEncodingMode() != 1;
+    for (DVDAsset* asset : collectAllAssets()) {
+        if (!asset->getInspectProperties())
+            continue; // being deleted: it takes no requests
+        if (!inTheBackground)
+            asset->stopBackEncoding();
+        else if (asset->getDVDAssetError() == 0)
+            asset->startBackEncoding(); // nothing for one encoded or encoding already
+    }
 }
 
 bool DVDAssetArray::validateEncodedAssetExistence(DVDAsset* asset)

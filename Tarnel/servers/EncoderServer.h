@@ -6,6 +6,7 @@
 #include "DVDUtils/ServerAccess/ServerMessages.h"
 #include "DVDUtils/ServerAccess/ServerParentMonitor.h"
 #include "Runtime/LocalMessagePort.h"
+#include "Runtime/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -59,6 +60,7 @@ private:
 inline int run(int argc, char** argv, const QString& portName, Job& job,
                const std::function<int16_t(const QByteArray& message)>& encode)
 {
+    Platform::boundAllocatorArenas();
     QCoreApplication app(argc, argv);
     QEventLoop loop;
     ServerParentMonitor monitor(ServerParentMonitor::expectedParent(), &loop);

@@ -15,6 +15,7 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "VEZIProjectBinModule.h"
 
 #include <QImage>
 #include <QLabel>
@@ -155,42 +156,43 @@ TEST_F(AssetPanesTest, AudioPaneShowsTheStream)
     EXPECT_GT(pane->durationTimecode()->scrTime(), 0u);
 }
 
-// A sound that the disc takes resampled says so beside the rate it will have; one already at the
-// disc's rate shows the rate alone.
-TEST_F(AssetPanesTest, AResampledSoundSaysFromWhatRate)
+// A sound file shows its own rate and channels, and what the disc (48 kHz stereo LPCM) gets where
+// that differs, alike in the inspector and in the bin's Rate and Channels columns (digits grouped
+// there): a 22.05 kHz mono .wav, a 44.1 kHz stereo one, a 48 kHz 5.1 one and one the disc takes as it is.
+TEST_F(AssetPanesTest, ASoundShowsItsOwnRateAndChannelsAndWhatTheDiscGets)
 {
-    const std::pair<int, QString> cases[] = {{44100, "48000 (converted from 44100)"}, {48000, "48000"}};
-    for (const auto& [rate, shown] : cases) {
-        SCOPED_TRACE(rate);
-        const QString file = path(QStringLiteral("tone-%1.wav").arg(rate));
+    VEZIProjectBinModule bin;
+    bin.setProjectDocument(document);
+    const struct {
+        int rate;
+        const char* layout;
+        QString rateShown, binRate, channelsShown;
+    } cases[] = {
+        {22050, "mono", "22050 (converted to 48000 for the disc)", "22,050 (converted to 48,000 for the disc)",
+         "1 (converted to 2 for the disc)"},
+        {44100, "stereo", "44100 (converted to 48000 for the disc)", "44,100 (converted to 48,000 for the disc)", "2"},
+        {48000, "5.1", "48000", "48,000", "6 (mixed down to 2 for the disc)"},
+        {48000, "stereo", "48000", "48,000", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.rate).arg(QLatin1String(c.layout)).toStdString());
+        const QString file = path(QStringLiteral("tone-%1-%2.wav").arg(c.rate).arg(QLatin1String(c.layout)));
         ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i",
-                                                 QStringLiteral("sine=frequency=440:sample_rate=%1:duration=1").arg(rate),
-                                                 "-ac", "2", "-c:a", "pcm_s16le", file}));
-        const DVDOID audio = add(file, true);
-        ASSERT_TRUE(isValidOID(audio));
-        auto* pane = paneFor<VEZIInspectorAudioAssetViewModule>(audio);
-        ASSERT_NE(pane, nullptr);
-        EXPECT_EQ(pane->sampleRateText()->text(), shown);
-    }
-}
-
-// A 5.1 sound, which the disc takes as stereo, says from how many channels it was mixed down; a
-// stereo one shows its 2 alone.
-TEST_F(AssetPanesTest, AMixedDownSoundSaysFromHowManyChannels)
-{
-    const std::pair<const char*, QString> cases[] = {{"5.1", "2 (mixed down from 6)"}, {"stereo", "2"}};
-    for (const auto& [layout, shown] : cases) {
-        SCOPED_TRACE(layout);
-        const QString file = path(QStringLiteral("tone-%1.wav").arg(QLatin1String(layout)));
-        ASSERT_TRUE(MovieTestSupport::runFFmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1",
-                                                 "-af", QStringLiteral("aformat=channel_layouts=%1").arg(QLatin1String(layout)),
+                                                 QStringLiteral("sine=frequency=440:sample_rate=%1:duration=1").arg(c.rate),
+                                                 "-af", QStringLiteral("aformat=channel_layouts=%1").arg(QLatin1String(c.layout)),
                                                  "-c:a", "pcm_s16le", file}));
         const DVDOID audio = add(file, true);
         ASSERT_TRUE(isValidOID(audio));
         auto* pane = paneFor<VEZIInspectorAudioAssetViewModule>(audio);
         ASSERT_NE(pane, nullptr);
-        EXPECT_EQ(pane->channelsText()->text(), shown);
+        EXPECT_EQ(pane->sampleRateText()->text(), c.rateShown);
+        EXPECT_EQ(pane->channelsText()->text(), c.channelsShown);
+        EXPECT_EQ(bin.valueForColumn(audio, QAVFrameRateColumnIdentifier).toString(), c.binRate);
+        EXPECT_EQ(bin.valueForColumn(audio, QAVChannelsColumnIdentifier).toString(), c.channelsShown);
+        EXPECT_EQ(bin.sortValue(audio, QStringLiteral("frameRateValue")).toUInt(), uint32_t(c.rate))
+            << "the bin sorts on the rate it shows";
     }
+    bin.setProjectDocument(nullptr);
 }
 
 TEST_F(AssetPanesTest, PicturePaneShowsSizeAndPreview)

@@ -137,6 +137,20 @@ TEST_F(InspectorObjectPanes, TheDiscTabAsksBeforeHDDVDAndShowsTheDVDROMFolder)
     screenshot("disc-general.png");
 }
 
+// The disc's "16:9 menus" choice reaches no part of the disc (each menu's own display mode does): the
+// pane says so beside it, where it is chosen.
+TEST_F(InspectorObjectPanes, TheWideMenuChoiceSaysItIsNotWrittenToTheDisc)
+{
+    auto* pane = show<VEZIInspectorProjectViewModule>(DVDDiskInterface(*project).getDiskID());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->wideMenuDisplayNote(), nullptr);
+    const QString note = pane->wideMenuDisplayNote()->text();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Not written to the disc"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("Display mode"))) << note.toStdString();
+    EXPECT_FALSE(pane->wideMenuDisplayNote()->isHidden());
+    EXPECT_EQ(pane->wideMenuDisplayPopUp()->toolTip(), note);
+}
+
 TEST_F(InspectorObjectPanes, ALanguageIsRenamedInItsTabAsOneStep)
 {
     const DVDOID language = DVDDiskInterface(*project).newLanguage(~0u);

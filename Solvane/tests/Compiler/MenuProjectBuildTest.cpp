@@ -13,6 +13,7 @@
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DVDUtils/Rendering/QAVContentAdapter.h"
 
 #include "Runtime/FileAccess.h"
 
@@ -250,5 +251,58 @@ TEST_F(MenuProject, StillMenusBuildIntoANewFolderAndRebuildBesideTheEarlierBuild
         const ToolRun streams = runMerged(QStringLiteral("ffprobe"),
                                           {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob});
         EXPECT_TRUE(streams.output.contains(QStringLiteral("mpeg2video"))) << streams.output.toStdString();
+    }
+}
+
+// A 16:9 menu keeps the display mode its author chose for a 4:3 screen, whatever the disc's "16:9
+// menus" choice (which no part of the disc carries): the title set's menu video attributes (read by
+// bytes) state 16:9 and the permitted display of the menu's mode, ffprobe reads the menu VOB's still as
+// 16:9, and the simulator's content answers the same mode.
+TEST_F(MenuProject, AWideMenuIsOnTheDiscAsItsDisplayModeSaysAndAsTheSimulatorShowsIt)
+{
+    const struct {
+        const char* name;
+        int32_t aspect; // the project's aspect-ratio codes
+        uint8_t permitted; // the information file's: 0 either, 1 pan & scan only, 2 letterbox only
+        bool letterbox, panScan, either;
+    } cases[] = {
+        {"16:9 letterbox", 1, 2, true, false, false},
+        {"16:9 pan & scan", 2, 1, false, true, false},
+        {"16:9 pan & scan and letterbox", 3, 0, false, false, true},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t forcedPanScan : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", 16:9 menus forced to " << (forcedPanScan ? "pan & scan" : "letterbox"));
+            MenuDisc disc;
+            DVDProject& p = *disc.f.project;
+            DVDDiskInterface(p).setDiskMenuAspectPanScan(forcedPanScan);
+            ASSERT_TRUE(DVDMenuInterface(p).setMenuAspectRatio(disc.menu, c.aspect));
+            endTurn();
+            const QAVContentAdapter shown(disc.menu, &p);
+            EXPECT_EQ(shown.displayIsLetterBox(), c.letterbox);
+            EXPECT_EQ(shown.displayIsPanScan(), c.panScan);
+            EXPECT_EQ(shown.displayIsEither(), c.either);
+
+            DVDProjectCompileSource source(disc.f.project);
+            QTemporaryDir target;
+            {
+                CCompileController controller(&source, target.path(), nullptr, 0, 1);
+                ASSERT_EQ(runBuild(controller), 0u) << buildLog().toStdString();
+            }
+            QFile ifo(target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.IFO"));
+            ASSERT_TRUE(ifo.open(QIODevice::ReadOnly));
+            const QByteArray bytes = ifo.readAll();
+            ASSERT_GT(bytes.size(), 0x101);
+            const uint8_t video = uint8_t(bytes[0x100]); // VTSM_V_ATR
+            EXPECT_EQ((video >> 2) & 3, 3) << "the menus are 16:9";
+            EXPECT_EQ(video & 3, c.permitted);
+
+            const ToolRun probed =
+                runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                      "stream=display_aspect_ratio", "-of", "default=nw=1:nk=1",
+                                                      target.path() + QStringLiteral("/VIDEO_TS/VTS_01_0.VOB")});
+            EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+            EXPECT_EQ(probed.output.trimmed(), QStringLiteral("16:9"));
+        }
     }
 }

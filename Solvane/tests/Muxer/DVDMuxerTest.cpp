@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -522,6 +524,55 @@ TEST_F(DVDMuxerSession, FailuresEndWithStatus5AndTheCode)
         EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
         EXPECT_EQ(muxer.WaitForFinishMux(0), 0);
     }
+}
+
+// A source whose read runs out of memory (no allocation, or no thread for its work) fails the session
+// with the muxer's code, and the session keeps the reason, which its code alone does not name; a fault
+// of another kind is named as the library named it.
+TEST_F(DVDMuxerSession, AFailureWithoutACauseOfItsOwnKeepsItsReason)
+{
+    struct FailingVideo : FakeGOPVideo {
+        std::function<void()> fail;
+        FailingVideo() : FakeGOPVideo(std::vector<uint32_t>(20, 12)) {}
+        int32_t read(void* buffer, uint64_t numBytes, uint64_t filePos, uint64_t* pBytesRead, bool raw = false) override
+        {
+            if (filePos > 0)
+                fail();
+            return FakeGOPVideo::read(buffer, numBytes, filePos, pBytesRead, raw);
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        int32_t code;
+        QString reason;
+    } cases[] = {
+        {"no allocation", [] { throw std::bad_alloc(); }, int32_t(0xC10C0002), "out of memory"},
+        {"no thread", [] { throw std::system_error(EAGAIN, std::generic_category()); }, int32_t(0xC10C0003),
+         "out of memory (no thread could be started: Resource temporarily unavailable)"},
+        {"another fault", [] { throw std::length_error("vector too long"); }, int32_t(0xC10C0003), "vector too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDVDMuxer muxer;
+        FailingVideo video;
+        video.fail = c.fail;
+        ASSERT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
+        ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
+        ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
+        ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed));
+        EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
+        EXPECT_EQ(muxer.m_nLastError, c.code);
+        EXPECT_EQ(muxer.GetFailureReason(), c.reason);
+        EXPECT_EQ(muxer.WaitForFinishMux(0), 0);
+    }
+    // A session that fails with a code of its own has no reason of this kind.
+    CDVDMuxer plain;
+    ASSERT_EQ(plain.AttachOutputFile(out.get(), 0), 0);
+    ASSERT_EQ(plain.Mux(nullptr, 0, 1), 0);
+    ASSERT_TRUE(waitForStatus(plain, kModuleStatusFailed));
+    EXPECT_EQ(plain.m_nLastError, int32_t(0xC107000C));
+    EXPECT_TRUE(plain.GetFailureReason().isEmpty());
 }
 
 TEST_F(DVDMuxerSession, DestroyedWhileRunning)

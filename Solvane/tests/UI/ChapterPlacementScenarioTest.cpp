@@ -16,6 +16,7 @@
 #include "Compiler/DVDProjectCompileSource.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DVDUtils/EncoderClient/MPEGEncoderManager.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -284,6 +285,35 @@ protected:
         return compiler->doBuild();
     }
     bool build(const QString& folder) { return buildStatus(folder) == 0; }
+    // Cancel pressed on the build's sheet while the build's own encode of the movie has written some of
+    // its stream, and less than half (the encoding mode set to `modeAtCancel` just before): the build's
+    // answer.
+    uint32_t buildCancelledDuringItsEncode(const QString& folder, int32_t modeAtCancel)
+    {
+        bool pressed = false;
+        const uint32_t status = buildStatus(folder, [&](DVDCompilerInterface& compiler) {
+            if (!buildEncodes() || asset->getPercentEncoded() >= 50 || !compiler.progressSheet())
+                return false;
+            for (QPushButton* button : compiler.progressSheet()->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Cancel") && button->isEnabled()) {
+                    VEZIUserPreferences().setEncodingMode(modeAtCancel);
+                    button->click();
+                    pressed = true;
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE(pressed) << "no Cancel while the build encoded";
+        return status;
+    }
+    // The asset whose encode the movie encoder runs; all ones when it runs none.
+    static DVDOID runningEncode()
+    {
+        DVDOID running = kDVDInvalidChildOID;
+        if (const auto manager = ServerManager::encoderManager())
+            manager->getCurrTaskAssetID(&running, nullptr, nullptr);
+        return running;
+    }
     // The build's own encode of the movie runs and has written some of its stream.
     bool buildEncodes()
     {
@@ -424,8 +454,9 @@ TEST_F(EncodedMovieChapters, ABuildWhoseEncodeSeesTheBackgroundEncodingSwitchedO
     buildWhileTheModeSwitches({0, 1});
 }
 
-// Cancel pressed while the build waits for the movie's encode stops the build and says so; the next
-// build encodes the movie and finishes.
+// Cancel pressed while the build waits for the movie's encode stops the build and says so, and stops
+// the encode the build started (the movies are encoded only when a disc is built): the encoder is left
+// with nothing to do and the movie not encoded. The next build continues the encode and finishes.
 TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeStopsItAndTheNextBuildFinishes)
 {
     constexpr uint32_t kCancelled = 0x41030008;
@@ -433,22 +464,34 @@ TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeStopsItAndTheNextBuildFi
     endTurn();
     QTemporaryDir cancelled, out;
     Watchdog watchdog("The builds around a Cancel during the encode", 400);
-    bool pressed = false;
-    const uint32_t status = buildStatus(cancelled.path(), [&](DVDCompilerInterface& compiler) {
-        if (!buildEncodes() || !compiler.progressSheet())
-            return false;
-        for (QPushButton* button : compiler.progressSheet()->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Cancel") && button->isEnabled()) {
-                button->click();
-                pressed = true;
-                return true;
-            }
-        return false;
-    });
-    ASSERT_TRUE(pressed) << "no Cancel while the build encoded";
+    const uint32_t status = buildCancelledDuringItsEncode(cancelled.path(), 1);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(status, kCancelled) << buildLog().toStdString();
+    EXPECT_FALSE(asset->getIsAssetEncodingInProgress()) << "the movie's encode goes on after the Cancel";
+    // The server answers the stopped request; the encoder then runs nothing, the stream half made.
+    ASSERT_TRUE(turnUntil([&] { return runningEncode() == kDVDInvalidChildOID; })) << "the encoder still runs";
+    EXPECT_FALSE(asset->getAssetIsEncoded()) << "the encode ran to its end after the Cancel";
 
     ASSERT_TRUE(build(out.path())) << buildLog().toStdString();
     EXPECT_TRUE(asset->getAssetIsEncoded());
     expectChapters(out.path(), {0});
+}
+
+// With background encoding chosen (switched on during the build's encode, which is quick), a Cancel of
+// the build leaves the movie's encode running, as the preference asks, and it ends with the movie
+// encoded.
+TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeLeavesTheBackgroundEncodingRunning)
+{
+    constexpr uint32_t kCancelled = 0x41030008;
+    VEZIUserPreferences().setEncodingMode(1);
+    endTurn();
+    QTemporaryDir cancelled;
+    Watchdog watchdog("The background encode after a Cancel during the build's encode", 400);
+    const uint32_t status = buildCancelledDuringItsEncode(cancelled.path(), 0);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(status, kCancelled) << buildLog().toStdString();
+    EXPECT_FALSE(asset->isForcedToEncode());
+    EXPECT_TRUE(asset->getIsAssetEncodingInProgress() || asset->getAssetIsEncoded()) << "the Cancel stopped the encode";
+    ASSERT_TRUE(turnUntil([&] { return asset->getAssetIsEncoded() && asset->getEncodedAsset(); }, 300))
+        << "the background encode did not end";
 }

@@ -368,6 +368,8 @@ void VEZIAppDelegate::applicationWillFinishLaunching()
 {
     TSAssertionHandler::setCurrentHandler(std::make_shared<NorvAssertionHandler>());
     m_launchSteps << QStringLiteral("willFinishLaunching:assertionHandler");
+    // A box or panel that closes gives the keyboard back to its window, with or without a window manager.
+    Glaze::installKeyboardHandback();
     m_dialogManager = QAVDialogManager::createQAVDialogManager();
     QAVDialogManager::setMissingFilesDialog([](DVDOID project, const QList<DVDOID>& missing) {
         return int32_t(VEZIRunMissingFilesDialog(VEZIProjectForOIDBase(project), missing));

@@ -15,8 +15,10 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,6 +147,7 @@ void VEZIInspectorControllerModule::showWindow()
             placeBesideProjectWindow();
         w->show();
         w->raise();
+        notePanelShown();
     }
     for (auto& torn : m_tornCategoryWindowModuleArray)
         if (QWidget* w = torn->window())
@@ -249,8 +252,10 @@ void VEZIInspectorControllerModule::attachToProjectWindow(QWidget* projectWindow
         const QPoint at = w->pos();
         w->setParent(projectWindow, w->windowFlags() | Qt::Tool);
         w->move(at);
-        if (shown)
+        if (shown) {
             w->show();
+            notePanelShown();
+        }
     }
 }
 
@@ -434,6 +439,26 @@ void VEZIInspectorControllerModule::windowDidBecomeMain(QWidget* window)
     attachToProjectWindow(window);
     if (m_showWithNextProject)
         showWindow();
+    // Shown before their project window was on the screen (a reopened project's saved state), the
+    // panels lie under it: a window manager took them for windows of their own and no window manager
+    // keeps them above it either. Shown again now, they are its tool windows above it.
+    const bool again = std::exchange(m_shownBeforeProjectWindow, false) && window == m_projectWindow;
+    for (QWidget* w : panelWindows()) {
+        if (!w->isVisible())
+            continue;
+        if (again) {
+            w->hide();
+            w->show();
+        }
+        w->raise();
+    }
+}
+
+void VEZIInspectorControllerModule::notePanelShown()
+{
+    const QWindow* shown = m_projectWindow ? m_projectWindow->windowHandle() : nullptr;
+    if (!shown || !shown->isExposed())
+        m_shownBeforeProjectWindow = true;
 }
 
 void VEZIInspectorControllerModule::projectIsClosing(const Platform::Notification& note)

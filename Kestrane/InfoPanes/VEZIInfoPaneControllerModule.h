@@ -72,6 +72,8 @@ private:
     void attachToProjectWindow(QWidget* projectWindow);
     // The first time the panel shows without a saved place: beside its project window.
     void placeBesideProjectWindow();
+    // A panel was shown: whether its project window was on the screen yet.
+    void notePanelShown();
 
     VEZIInspectorCategoryController m_categoryController;
     std::unique_ptr<VEZIInspectorMainCategoryViewModule> m_mainCategoryWindowModule;
@@ -84,5 +86,8 @@ private:
     bool m_placed = false;
     // The panels were shown when their project closed: the next project window to become main shows them.
     bool m_showWithNextProject = false;
+    // Panels shown before their project window was on the screen: the window system took them for
+    // windows of no window of theirs, stacked below it once it came.
+    bool m_shownBeforeProjectWindow = false;
     Platform::ObserverGroup m_observers{this};
 };

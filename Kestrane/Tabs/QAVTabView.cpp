@@ -309,11 +309,20 @@ void QAVTabView::insertTab(int index, NorvModule* module, QWidget* page, const Q
             m_current = nullptr;
         m_bar->removeTab(at);
         m_changingTabs = false;
+        barChanged();
     });
     if (count() == 1)
         barCurrentChanged(0);
     else
         m_stack->setCurrentIndex(m_bar->currentIndex());
+    barChanged();
+}
+
+void QAVTabView::barChanged()
+{
+    // A bar changed while it is not shown (a window being built, a project reopened) tells no layout
+    // of its new size; the header would keep the empty bar's height and show no tabs.
+    m_bar->updateGeometry();
 }
 
 void QAVTabView::removeTab(int index)
@@ -337,6 +346,7 @@ void QAVTabView::removeTab(int index)
     m_changingTabs = false;
     if (wasSelected && count())
         barCurrentChanged(m_bar->currentIndex());
+    barChanged();
 }
 
 int QAVTabView::selectedIndex() const
@@ -353,8 +363,10 @@ void QAVTabView::selectTab(int index)
 
 void QAVTabView::setTabLabel(int index, const QString& label)
 {
-    if (index >= 0 && index < count())
+    if (index >= 0 && index < count()) {
         m_bar->setTabText(index, label);
+        barChanged();
+    }
 }
 
 void QAVTabView::setSelectedAccessoryView(QWidget* accessory)

@@ -94,6 +94,8 @@ public:
     static VEZIQuadOverlayView* quadOverlayAtGlobalPoint(const QPoint& globalPos, const QWidget* exclude);
 
 private:
+    // The bar's tabs changed: its layout takes its new size, shown or not.
+    void barChanged();
     friend class QAVTabBar;
     void barCurrentChanged(int index);
     void barTabMoved(int from, int to);

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QValidator>
 #include <QWindow>
@@ -182,6 +183,115 @@ private:
     std::vector<std::pair<QObject*, std::function<void(QWidget*)>>> m_observers;
 };
 
+// Watches the application's windows: which had the keyboard last, and which loses it by going.
+class KeyboardHandback : public QObject {
+public:
+    static void install()
+    {
+        static QPointer<KeyboardHandback> installed;
+        if (!installed && qApp)
+            installed = new KeyboardHandback;
+    }
+
+private:
+    KeyboardHandback() : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (QWidget* w = widgetOf(window))
+                noteKeyWindow(w);
+        });
+        if (QWidget* active = QApplication::activeWindow())
+            noteKeyWindow(active);
+    }
+
+    static QWidget* widgetOf(QWindow* window)
+    {
+        if (!window)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                return w;
+        return nullptr;
+    }
+
+    // Windows that take the keyboard of their own: pop-ups, tool tips and the like grab it or never
+    // have it, and their going leaves it where it was.
+    static bool takesKeyboard(const QWidget* w)
+    {
+        switch (w->windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::SplashScreen:
+        case Qt::Desktop:
+            return false;
+        default:
+            return !w->testAttribute(Qt::WA_ShowWithoutActivating) && !w->testAttribute(Qt::WA_X11DoNotAcceptFocus);
+        }
+    }
+
+    void noteKeyWindow(QWidget* w)
+    {
+        if (!w || !takesKeyboard(w))
+            return;
+        std::erase_if(m_keyWindows, [w](const QPointer<QWidget>& p) { return !p || p == w; });
+        m_keyWindows.push_back(w);
+        constexpr size_t kRemembered = 16;
+        if (m_keyWindows.size() > kRemembered)
+            m_keyWindows.erase(m_keyWindows.begin());
+    }
+
+    static bool canTakeKeyboard(const QWidget* w)
+    {
+        return w && w->isVisible() && !w->isMinimized() && takesKeyboard(w);
+    }
+
+    // Where the keyboard goes from the window that went (gone while its box was deleted): the window
+    // with the input while a modal one remains, else its parent's window, else the one that had the
+    // keyboard before it.
+    QWidget* successorOf(const QWidget* gone, QWidget* parent) const
+    {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != gone && canTakeKeyboard(modal))
+            return modal;
+        if (canTakeKeyboard(parent))
+            return parent;
+        for (auto it = m_keyWindows.rbegin(); it != m_keyWindows.rend(); ++it)
+            if (QWidget* w = it->data(); w && w != gone && canTakeKeyboard(w))
+                return w;
+        return nullptr;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Hide || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !takesKeyboard(w))
+            return false;
+        const bool hadKeyboard = w->isActiveWindow() || (w->windowHandle() && w->windowHandle() == QGuiApplication::focusWindow());
+        if (!hadKeyboard)
+            return false;
+        // Once this turn is over: the window may show again at once (a modality changed, a sheet
+        // handed over), or another one take the keyboard of its own meanwhile.
+        const QPointer<QWidget> gone(w);
+        const QPointer<QWidget> parent(w->parentWidget() ? w->parentWidget()->window() : nullptr);
+        QTimer::singleShot(0, this, [this, gone, parent] {
+            if (gone && gone->isVisible())
+                return;
+            if (QWidget* active = QApplication::activeWindow(); active && active != gone && active->isVisible())
+                return;
+            if (QWindow* modal = QGuiApplication::modalWindow();
+                modal && modal->isVisible() && (!gone || modal != gone->windowHandle()))
+                return; // a modal window shown meanwhile takes the keyboard itself
+            if (QWidget* next = successorOf(gone, parent))
+                next->activateWindow();
+        });
+        return false;
+    }
+
+    std::vector<QPointer<QWidget>> m_keyWindows; // oldest first
+};
+
 struct ModalRun {
     QPointer<QWidget> window;
     QEventLoop* loop;
@@ -193,6 +303,11 @@ std::vector<ModalRun>& modalRuns()
 }
 
 } // namespace
+
+void installKeyboardHandback()
+{
+    KeyboardHandback::install();
+}
 
 QWidget* keyWindow()
 {

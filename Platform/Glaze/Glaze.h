@@ -83,6 +83,12 @@ void setCanBecomeMainWindow(QWidget* window, bool can);
 // Calls observer with each window that becomes main, until the returned object is deleted.
 QObject* observeMainWindow(std::function<void(QWidget*)> observer);
 
+// The keyboard after a window goes: a window that had it and closes or hides (a box, a sheet, a panel,
+// Preferences) hands it to the window it belongs to (its parent's window), else to the window that had
+// it before, as a window manager does. Without a manager the keyboard would otherwise stay with the
+// screen itself until the user clicks a window. Installed once by the application at its launch.
+void installKeyboardHandback();
+
 // Runs the window modally (it alone takes input) until stopModalWithCode; answers that code.
 // Runs nest; the innermost one is the modal window.
 int runModalForWindow(QWidget* window);

@@ -1,6 +1,7 @@
 // The build's progress sheet in the program's window while a slideshow's transitions render: the bar
 // and its text follow the rendering of each transition (the sheet's own bar changes its value several
-// times while it names one transition), and the window's event loop keeps turning meanwhile.
+// times while it names one transition), and the window's event loop keeps turning meanwhile. Return,
+// typed on the sheet through the window system (xdotool), cancels nothing; Escape cancels the build.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -23,11 +24,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -155,4 +158,57 @@ TEST_F(ProgramBuildProgress, TheSheetsBarFollowsEachTransitionAsItRenders)
         EXPECT_GT(turns, 10) << "the window's event loop turns while the transition renders\n" << seen.toStdString();
     }
     std::printf("[ progress ] %s", qPrintable(seen));
+}
+
+TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBuild)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(isValidOID(dissolvingSlideshow()));
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    panels->alerts.clear();
+    const auto run = [](const QStringList& arguments) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        xdotool.waitForFinished(10000);
+        return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+    };
+
+    // The build runs the sheet in a loop of its own: the keys go from a timer, each once the sheet has
+    // the X server's focus. Return as soon as it has; Escape once a transition renders, which a build
+    // cancelled by the Return would never have reached.
+    QPointer<ModalProgressSheet> sheet;
+    QString returnedAt, escapedAt;
+    QTimer keys;
+    keys.setInterval(20);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        if (!sheet)
+            for (ModalProgressSheet* s : window->findChildren<ModalProgressSheet*>())
+                if (s->isVisible())
+                    sheet = s;
+        if (!sheet || !sheet->isVisible() || !escapedAt.isEmpty() ||
+            run({"getwindowfocus", "-f"}).toULongLong() != qulonglong(sheet->winId()))
+            return;
+        if (returnedAt.isEmpty()) {
+            returnedAt = sheet->textOfField_1();
+            run({"key", "Return"});
+        } else if (sheet->textOfField_1().contains(QStringLiteral("Transition"))) {
+            escapedAt = sheet->textOfField_1();
+            run({"key", "Escape"});
+        }
+    });
+    keys.start();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    keys.stop();
+    ASSERT_FALSE(returnedAt.isEmpty()) << "the sheet never had the keyboard";
+    EXPECT_FALSE(escapedAt.isEmpty()) << "the build ended before its transitions, after the Return at \""
+                                      << returnedAt.toStdString() << "\"";
+    EXPECT_NE(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007))
+        << "Escape at \"" << escapedAt.toStdString() << "\" did not cancel the build";
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    std::printf("[ keys ] Return at \"%s\", Escape at \"%s\": \"%s\"\n", qPrintable(returnedAt), qPrintable(escapedAt),
+                qPrintable(panels->alerts.back().message));
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +31,10 @@ ModalProgressSheet::ModalProgressSheet(QWidget* parent) : QDialog(parent)
     mBar->setValue(0);
     mBar->setFormat(QStringLiteral("0.0%"));
     mCancel = new QPushButton(tr("Cancel"), this);
+    // Return, which confirms other boxes, must not stop a build: Cancel is no default button. Escape is
+    // its key (keyPressEvent).
+    mCancel->setAutoDefault(false);
+    mCancel->setDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(mCancel);
@@ -78,6 +83,18 @@ int ModalProgressSheet::runModalSession(QWidget* window)
     if (window)
         QApplication::alert(window);
     return result;
+}
+
+void ModalProgressSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (mSession && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // As the Cancel button does, and only while it can be pressed.
+        if (mCancel->isEnabled())
+            cancelProgress();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ModalProgressSheet::reject()

@@ -42,8 +42,9 @@ public:
     void stopModalSession();
     // The Cancel button's action.
     void cancelProgress();
-    // Escape and the window's close button: ignored while the modal run lasts (only the work, or
-    // Cancel through the callback, ends it); otherwise the dialog's own.
+    // The window's close button: ignored while the modal run lasts (only the work, or Cancel through
+    // the callback, ends it); otherwise the dialog's own. Escape presses Cancel while the run lasts;
+    // Return presses nothing.
     void reject() override;
 
     void setCallback(ModalProgressCallback* callback) { mCallback = callback; }
@@ -69,6 +70,8 @@ public:
 
 protected:
     QWidget* parentWindow() const { return mParentWindow; }
+
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void idleTimeCallback();

@@ -96,6 +96,15 @@ void QAVOpenGLViewCanvas::doneCurrent()
     m_current = false;
 }
 
+bool QAVOpenGLViewCanvas::releaseContextHeldByThisThread()
+{
+    // Another thread's hold (it draws now) is not this thread's to end.
+    if (!m_view || !m_view->viewContextHeldByThisThread())
+        return false;
+    doneCurrent();
+    return true;
+}
+
 void QAVOpenGLViewCanvas::beginFrame(uint64_t) { makeCurrent(); }
 
 void QAVOpenGLViewCanvas::endFrame()

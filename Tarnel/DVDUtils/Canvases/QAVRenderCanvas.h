@@ -106,6 +106,9 @@ public:
     virtual void setSwapInterval(uint32_t interval) { (void)interval; }
     // Whether the last makeCurrent made a context current; drawing without one is skipped.
     virtual bool hasCurrentContext() const { return false; }
+    // Lets go of the context if this thread holds it, and answers whether it did. A thread about to
+    // wait for another one that may be waiting for the context gives it back first.
+    virtual bool releaseContextHeldByThisThread() { return false; }
     // False while the surface the canvas draws on does not exist yet (an on-screen view not shown
     // yet): a frame then has nowhere to go, and the view asks for one when it can show it.
     virtual bool isReadyToDraw() const { return true; }
@@ -164,6 +167,8 @@ public:
     // False until the view has made its context (it has been shown); a view that cannot tell says yes.
     virtual bool viewHasContext() const { return true; }
     virtual void doneViewContextCurrent() {}
+    // Whether the calling thread holds the context (a make-current no doneViewContextCurrent followed).
+    virtual bool viewContextHeldByThisThread() const { return false; }
     virtual void* viewContextHandle() const { return nullptr; }
     virtual void setViewSwapInterval(uint32_t interval) { (void)interval; }
     virtual QAVViewingTransform* viewViewingTransform() const { return nullptr; }
@@ -203,6 +208,7 @@ public:
     void setSwapInterval(uint32_t interval) override;
 
     bool hasCurrentContext() const override { return m_current; }
+    bool releaseContextHeldByThisThread() override;
     bool isReadyToDraw() const override { return m_view && m_view->viewHasContext(); }
 
 private:

@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -90,6 +92,76 @@ TEST(ViewContextRelease, AMenuLoadedAndUnloadedOnTheGuiThreadLeavesTheContextToT
         // The GUI thread takes the renderer's lock again, as a view that closes does.
         renderer.lock();
         renderer.unlock();
+    }
+    canvas->release();
+    qunsetenv("ZEPHRON_MODULES_DIR");
+    holdOpenGLDriver();
+}
+
+// A render thread inside a frame (the renderer's lock taken, the view's context not yet made current)
+// while the GUI thread holds the context from a make-current outside any drawing, as the layers'
+// set-up during a menu's load leaves it, and then comes to the renderer's lock: loading the menu again
+// (its overlay is tinted under the lock), unloading it, the renderer going. The GUI thread gives the
+// context back before it waits for the lock, whichever of the two comes first; a wait for each other
+// ends in the watchdog. Both threads are driven step by step, so that the order is the same each run.
+TEST(ViewContextRelease, AHoldKeptOutsideADrawingIsGivenBackBeforeTheGuiThreadWaitsForARenderThreadsFrame)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    Watchdog watchdog("the GUI thread holding the view's context while a render thread draws", 300);
+    qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DiscFixture disc;
+    menu_render_test::TestPictures pictures;
+    menu_render_test::TestMenu menu;
+    ASSERT_NO_FATAL_FAILURE(menu_render_test::makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
+    Platform::EndOfTurnQueue::instance().drain();
+
+    QAVOpenGLView view;
+    ASSERT_TRUE(showView(view));
+    QAVRenderCanvas* canvas = QAVRenderCanvasFactory::createCanvas(
+        QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(&view)}});
+    ASSERT_NE(canvas, nullptr);
+    DVDProject* project = disc.project.get();
+    const uint64_t shown = menu.menu;
+    const struct {
+        const char* what;
+        std::function<void(std::unique_ptr<VEZIMenuRenderer>&)> guiThread;
+    } cases[] = {
+        {"loading the menu again", [&](auto& renderer) { renderer->setMenu(shown, project); }},
+        {"unloading the menu", [&](auto& renderer) { renderer->setMenu(0, project); }},
+        {"the renderer going", [](auto& renderer) { renderer.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto renderer = std::make_unique<VEZIMenuRenderer>(canvas);
+        renderer->setMenu(shown, project);
+        turnEventLoop();
+        renderer->render();
+        VEZIMenuRenderer* drawn = renderer.get();
+        std::promise<void> inFrame, heldOutside;
+        std::thread renderThread([&] {
+            drawn->lock();
+            // The frame's state between the renderer's lock and the context.
+            canvas->doneCurrent();
+            inFrame.set_value();
+            heldOutside.get_future().wait();
+            canvas->makeCurrent(); // waits until the GUI thread gives the context back
+            drawn->unlock();
+        });
+        inFrame.get_future().wait();
+        canvas->makeCurrent();
+        EXPECT_TRUE(view.viewContextHeldByThisThread());
+        heldOutside.set_value();
+        c.guiThread(renderer);
+        renderThread.join();
+        EXPECT_TRUE(anotherThreadGets(view, [&] {
+            if (view.makeViewContextCurrent())
+                view.doneViewContextCurrent();
+        })) << "the GUI thread's call left the view's context held";
+        renderer.reset();
+        turnEventLoop();
     }
     canvas->release();
     qunsetenv("ZEPHRON_MODULES_DIR");

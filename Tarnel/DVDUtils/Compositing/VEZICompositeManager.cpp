@@ -113,7 +113,8 @@ void VEZICompositeManager::lock()
     mLockHappenedAfterLastFinish = true;
     // A view whose window let its context go (it is closing) or never made one holds nothing of ours
     // to draw into or to free: what was drawn went with the context.
-    if (mLockDepth == 1 && (heldContext || (m_ContextIsInitialized && m_canvas->isReadyToDraw()))) {
+    // A view that cannot draw now (its window hidden or closing) is not made current again either.
+    if (mLockDepth == 1 && m_canvas->isReadyToDraw() && (heldContext || m_ContextIsInitialized)) {
         m_canvas->makeCurrent();
         applyViewport();
     }
@@ -307,7 +308,7 @@ int32_t VEZICompositeManager::_getLayerStackInfoPairIndexForLayer(const void* ob
         if (mOverlayLayerArray[i].get() == object || mOverlayLayerArray[i]->compositeLayer() == object)
             index = int32_t(i);
     giveDrawingLock();
-    if (heldContext)
+    if (heldContext && m_canvas->isReadyToDraw())
         m_canvas->makeCurrent();
     return index;
 }
@@ -317,7 +318,7 @@ size_t VEZICompositeManager::overlayLayerCount() const
     const bool heldContext = takeDrawingLock();
     const size_t count = mOverlayLayerArray.size();
     giveDrawingLock();
-    if (heldContext)
+    if (heldContext && m_canvas->isReadyToDraw())
         m_canvas->makeCurrent();
     return count;
 }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QAVCanvasHostView;
 class QAVRendererImpl;
@@ -207,14 +208,20 @@ public:
     QAVCanvasHostView* view() const override { return m_view; }
     void setSwapInterval(uint32_t interval) override;
 
-    bool hasCurrentContext() const override { return m_current; }
+    // Whether this canvas made the view's context current on the calling thread. A render thread and
+    // the GUI thread take turns with it: one thread's answer, or its doneCurrent, must not stand for
+    // another's (a thread that let go and found the context taken meanwhile would mark the new
+    // holder's context as not current, and that holder would then never let go).
+    bool hasCurrentContext() const override { return m_currentThread.load() == std::this_thread::get_id(); }
     bool releaseContextHeldByThisThread() override;
     bool isReadyToDraw() const override { return m_view && m_view->viewHasContext(); }
 
 private:
     QAVCanvasHostView* m_view;
-    bool m_current = false;
-    bool m_reported = false;
+    // The thread the canvas made the context current on; set once the view has given it, cleared
+    // before the view is told to let go.
+    std::atomic<std::thread::id> m_currentThread{};
+    std::atomic<bool> m_reported{false};
 };
 
 // An offscreen canvas: its own headless context and viewing transform; orientation 1. A canvas whose

@@ -20,6 +20,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -140,8 +141,10 @@ public:
     void doneCurrent() override
     {
         QAVOpenGLViewCanvas::doneCurrent();
-        if (std::this_thread::get_id() == notifiedThread && afterDone)
-            afterDone();
+        if (std::this_thread::get_id() != notifiedThread)
+            return;
+        if (std::function<void()> hook = std::exchange(afterDone, {}))
+            hook();
     }
     std::thread::id notifiedThread;
     std::function<void()> afterDone;
@@ -213,10 +216,7 @@ TEST(VEZICompositeManager, AContextHandedToAThreadWaitingInsideAFrameIsThatThrea
         holderSawTheRenderThreadsContext = canvas->hasCurrentContext();
     };
     canvas->notifiedThread = std::this_thread::get_id();
-    canvas->afterDone = [&] {
-        canvas->afterDone = {};
-        steps.advance(kHolderLetGo);
-    };
+    canvas->afterDone = [&] { steps.advance(kHolderLetGo); };
     compositor->lock();
     EXPECT_TRUE(canvas->hasCurrentContext()) << "the context comes back with the drawing lock";
     compositor->unlock();

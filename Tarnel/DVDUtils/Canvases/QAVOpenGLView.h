@@ -43,6 +43,7 @@ public:
     bool viewHasContext() const override { return isValid(); }
     // Lets go of the context and schedules the widget's repaint with what was drawn.
     void doneViewContextCurrent() override;
+    bool viewContextHeldByThisThread() const override { return holdsContext(); }
     // The renderers' context (a QOpenGLContext), none before the widget is shown.
     void* viewContextHandle() const override;
     // Takes effect for a view not shown yet.

@@ -82,25 +82,41 @@ QAVRect QAVOpenGLViewCanvas::frame() const { return m_view ? m_view->viewFrame()
 
 void QAVOpenGLViewCanvas::makeCurrent()
 {
-    m_current = m_view && m_view->makeViewContextCurrent();
-    if (!m_current && !m_reported) {
-        m_reported = true;
-        reportNoContext(className());
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_view && m_view->makeViewContextCurrent()) {
+        m_currentThread = self;
+        return;
     }
+    // A view that failed let go of a hold this thread had kept; another thread's stays its own.
+    std::thread::id mine = self;
+    m_currentThread.compare_exchange_strong(mine, std::thread::id());
+    if (!m_reported.exchange(true))
+        reportNoContext(className());
 }
 
 void QAVOpenGLViewCanvas::doneCurrent()
 {
+    // Cleared before the view lets go: a thread waiting for the context may have it the moment it does.
+    std::thread::id mine = std::this_thread::get_id();
+    m_currentThread.compare_exchange_strong(mine, std::thread::id());
     if (m_view)
         m_view->doneViewContextCurrent();
-    m_current = false;
+}
+
+bool QAVOpenGLViewCanvas::releaseContextHeldByThisThread()
+{
+    // Another thread's hold (it draws now) is not this thread's to end.
+    if (!m_view || !m_view->viewContextHeldByThisThread())
+        return false;
+    doneCurrent();
+    return true;
 }
 
 void QAVOpenGLViewCanvas::beginFrame(uint64_t) { makeCurrent(); }
 
 void QAVOpenGLViewCanvas::endFrame()
 {
-    if (m_current)
+    if (hasCurrentContext())
         glFinish();
 }
 

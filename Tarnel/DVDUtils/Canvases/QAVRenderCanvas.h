@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QAVCanvasHostView;
 class QAVRendererImpl;
@@ -106,6 +107,9 @@ public:
     virtual void setSwapInterval(uint32_t interval) { (void)interval; }
     // Whether the last makeCurrent made a context current; drawing without one is skipped.
     virtual bool hasCurrentContext() const { return false; }
+    // Lets go of the context if this thread holds it, and answers whether it did. A thread about to
+    // wait for another one that may be waiting for the context gives it back first.
+    virtual bool releaseContextHeldByThisThread() { return false; }
     // False while the surface the canvas draws on does not exist yet (an on-screen view not shown
     // yet): a frame then has nowhere to go, and the view asks for one when it can show it.
     virtual bool isReadyToDraw() const { return true; }
@@ -164,6 +168,8 @@ public:
     // False until the view has made its context (it has been shown); a view that cannot tell says yes.
     virtual bool viewHasContext() const { return true; }
     virtual void doneViewContextCurrent() {}
+    // Whether the calling thread holds the context (a make-current no doneViewContextCurrent followed).
+    virtual bool viewContextHeldByThisThread() const { return false; }
     virtual void* viewContextHandle() const { return nullptr; }
     virtual void setViewSwapInterval(uint32_t interval) { (void)interval; }
     virtual QAVViewingTransform* viewViewingTransform() const { return nullptr; }
@@ -202,13 +208,20 @@ public:
     QAVCanvasHostView* view() const override { return m_view; }
     void setSwapInterval(uint32_t interval) override;
 
-    bool hasCurrentContext() const override { return m_current; }
+    // Whether this canvas made the view's context current on the calling thread. A render thread and
+    // the GUI thread take turns with it: one thread's answer, or its doneCurrent, must not stand for
+    // another's (a thread that let go and found the context taken meanwhile would mark the new
+    // holder's context as not current, and that holder would then never let go).
+    bool hasCurrentContext() const override { return m_currentThread.load() == std::this_thread::get_id(); }
+    bool releaseContextHeldByThisThread() override;
     bool isReadyToDraw() const override { return m_view && m_view->viewHasContext(); }
 
 private:
     QAVCanvasHostView* m_view;
-    bool m_current = false;
-    bool m_reported = false;
+    // The thread the canvas made the context current on; set once the view has given it, cleared
+    // before the view is told to let go.
+    std::atomic<std::thread::id> m_currentThread{};
+    std::atomic<bool> m_reported{false};
 };
 
 // An offscreen canvas: its own headless context and viewing transform; orientation 1. A canvas whose

@@ -82,14 +82,39 @@ void VEZICompositeManager::reshape()
 
 void VEZICompositeManager::refreshDrawing() { m_DrawingNeedsRefresh = true; }
 
+bool VEZICompositeManager::takeDrawingLock() const
+{
+    bool heldContext = false;
+    if (mDrawingOwner.load() != std::this_thread::get_id()) {
+        // The thread drawing now takes the context under the drawing lock: a hold of it this thread
+        // kept from outside a drawing (a make-current during a menu's load) would have each wait for
+        // the other. It goes before the wait.
+        heldContext = m_canvas->releaseContextHeldByThisThread();
+        m_DrawingLock.lock();
+        mDrawingOwner = std::this_thread::get_id();
+    } else {
+        m_DrawingLock.lock();
+    }
+    ++mLockDepth;
+    return heldContext;
+}
+
+void VEZICompositeManager::giveDrawingLock() const
+{
+    if (--mLockDepth == 0)
+        mDrawingOwner = std::thread::id();
+    m_DrawingLock.unlock();
+}
+
 void VEZICompositeManager::lock()
 {
-    m_DrawingLock.lock();
-    ++mLockDepth;
+    // A hold of the context given up for the wait comes back with the lock.
+    const bool heldContext = takeDrawingLock();
     mLockHappenedAfterLastFinish = true;
     // A view whose window let its context go (it is closing) or never made one holds nothing of ours
     // to draw into or to free: what was drawn went with the context.
-    if (mLockDepth == 1 && m_ContextIsInitialized && m_canvas->isReadyToDraw()) {
+    // A view that cannot draw now (its window hidden or closing) is not made current again either.
+    if (mLockDepth == 1 && m_canvas->isReadyToDraw() && (heldContext || m_ContextIsInitialized)) {
         m_canvas->makeCurrent();
         applyViewport();
     }
@@ -115,8 +140,7 @@ void VEZICompositeManager::unlock()
     // The context goes with the last hold, so that the next thread to lock can make it current.
     if (mLockDepth == 1 && m_canvas->hasCurrentContext())
         m_canvas->doneCurrent();
-    --mLockDepth;
-    m_DrawingLock.unlock();
+    giveDrawingLock();
 }
 
 void VEZICompositeManager::flushOverlay()
@@ -278,15 +302,23 @@ void VEZICompositeManager::removeOverlayLayerByStackInfo(VEZICompositorStackInfo
 
 int32_t VEZICompositeManager::_getLayerStackInfoPairIndexForLayer(const void* object) const
 {
-    std::lock_guard guard(m_DrawingLock);
-    for (size_t i = 0; i < mOverlayLayerArray.size(); ++i)
+    const bool heldContext = takeDrawingLock();
+    int32_t index = -1;
+    for (size_t i = 0; i < mOverlayLayerArray.size() && index < 0; ++i)
         if (mOverlayLayerArray[i].get() == object || mOverlayLayerArray[i]->compositeLayer() == object)
-            return int32_t(i);
-    return -1;
+            index = int32_t(i);
+    giveDrawingLock();
+    if (heldContext && m_canvas->isReadyToDraw())
+        m_canvas->makeCurrent();
+    return index;
 }
 
 size_t VEZICompositeManager::overlayLayerCount() const
 {
-    std::lock_guard guard(m_DrawingLock);
-    return mOverlayLayerArray.size();
+    const bool heldContext = takeDrawingLock();
+    const size_t count = mOverlayLayerArray.size();
+    giveDrawingLock();
+    if (heldContext && m_canvas->isReadyToDraw())
+        m_canvas->makeCurrent();
+    return count;
 }

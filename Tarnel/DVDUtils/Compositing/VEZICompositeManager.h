@@ -7,14 +7,18 @@
 // holds it (lock, lockAndFinish) around its own changes and may call any operation meanwhile. The
 // canvas's context follows the lock: it is made current when the lock is first taken (once the
 // context is set up) and let go when the last hold is released, so that the main thread and the
-// decoder's callback thread can draw in turn.
+// decoder's callback thread can draw in turn. The drawing lock always comes before the context: a
+// thread that holds the context from outside a drawing (a make-current during a menu's load) lets
+// go of it before it waits for the drawing lock, and makes it current again once it has the lock.
 #pragma once
 
 #include <QImage>
 
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QAVRenderCanvas;
@@ -80,6 +84,10 @@ private:
     void drawEditingWidgets();
     // Sets reshape's viewport again: a canvas may reset it when it makes its context current.
     void applyViewport();
+    // The drawing lock, taken and given back; takeDrawingLock answers whether this thread held the
+    // context from outside a drawing and let go of it for the wait.
+    bool takeDrawingLock() const;
+    void giveDrawingLock() const;
 
     QAVRenderCanvas* m_canvas;
     std::vector<std::shared_ptr<VEZICompositorStackInfo>> mOverlayLayerArray;
@@ -94,7 +102,9 @@ private:
     mutable std::recursive_mutex m_DrawingLock;
     bool mLockHappenedAfterLastFinish = false;
     // Holds of the lock by its present owner, and whether the lock made the context current.
-    int32_t mLockDepth = 0;
+    mutable int32_t mLockDepth = 0;
+    // The thread holding the drawing lock, none while it is free.
+    mutable std::atomic<std::thread::id> mDrawingOwner{};
     // The viewport reshape chose (x, y, width, height).
     int32_t mViewport[4] = {0, 0, 0, 0};
     bool mHasViewport = false;

@@ -115,8 +115,8 @@ void VEZIMenuRenderer::_stopDecoderThread()
     // A hold of the view's context this thread kept outside a drawing (a make-current that no release
     // followed) goes first: the decoder's thread, inside a frame, waits for the context, and this wait
     // for that thread froze the program (a motion menu's view closed with the simulator's window).
-    if (QAVCanvasHostView* view = m_canvas ? m_canvas->view() : nullptr)
-        view->doneViewContextCurrent();
+    if (m_canvas)
+        m_canvas->releaseContextHeldByThisThread();
     m_MultiStreamDecoder->StopDecoder();
 }
 

@@ -1,9 +1,11 @@
 // The compositor on headless canvases: a whole frame of content, two memory layers (one half
 // transparent), a stippled and a filled rectangle and a line read back region by region; the
 // placement of a layer's quadrilateral; fades; the order of layers and drawings; the display list
-// following the drawing list; the read-back and viewport sizes; and the drawing lock shared by two
-// threads drawing at once.
+// following the drawing list; the read-back and viewport sizes; the drawing lock shared by two
+// threads drawing at once; and a view's context handed from a thread that held it outside a drawing
+// to a thread waiting for it inside one.
 #include "CompositingTestSupport.h"
+#include "../MediaPipeline/MPLTestWatchdog.h"
 
 #include "DVDUtils/Compositing/VEZICompositeDrawing.h"
 #include "DVDUtils/Compositing/VEZICompositeLayerBase.h"
@@ -13,8 +15,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -64,7 +70,165 @@ protected:
     std::unique_ptr<VEZICompositeManager> compositor;
 };
 
+// A hosting view over a headless context that one thread at a time holds, as an on-screen view's is:
+// a make-current waits while another thread holds it. `afterLetGo` runs on the thread that lets go,
+// once it has let go, so that a test can choose what the waiting thread does before the let-go returns.
+class TakingTurnsView : public QAVCanvasHostView {
+public:
+    TakingTurnsView() : m_context(new Platform::HeadlessGLContext(64, 64)) {}
+    ~TakingTurnsView() override { m_context->release(); }
+    bool valid() const { return m_context->valid(); }
+
+    bool makeViewContextCurrent() override
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_holder != std::this_thread::get_id()) {
+            ++m_waits;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_holder == std::thread::id(); });
+            m_holder = std::this_thread::get_id();
+        }
+        if (m_context->makeCurrent())
+            return true;
+        m_holder = std::thread::id();
+        m_changed.notify_all();
+        return false;
+    }
+    void doneViewContextCurrent() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_holder != std::this_thread::get_id())
+                return;
+            m_context->doneCurrent();
+            m_holder = std::thread::id();
+            m_changed.notify_all();
+        }
+        if (std::function<void()> hook = std::exchange(afterLetGo, {}))
+            hook();
+    }
+    bool viewContextHeldByThisThread() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holder == std::this_thread::get_id();
+    }
+    bool heldByAnyThread() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holder != std::thread::id();
+    }
+    // Returns once `count` make-currents in all have come to wait for another thread's hold.
+    void waitForWaits(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_waits >= count; });
+    }
+
+    std::function<void()> afterLetGo;
+
+private:
+    Platform::HeadlessGLContext* m_context;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread::id m_holder;
+    int m_waits = 0;
+};
+
+// The view's canvas, telling when one thread's doneCurrent has returned.
+class NotifyingViewCanvas : public QAVOpenGLViewCanvas {
+public:
+    using QAVOpenGLViewCanvas::QAVOpenGLViewCanvas;
+    void doneCurrent() override
+    {
+        QAVOpenGLViewCanvas::doneCurrent();
+        if (std::this_thread::get_id() != notifiedThread)
+            return;
+        if (std::function<void()> hook = std::exchange(afterDone, {}))
+            hook();
+    }
+    std::thread::id notifiedThread;
+    std::function<void()> afterDone;
+};
+
+// Steps two threads go through in turn.
+class Steps {
+public:
+    void advance(int to)
+    {
+        std::lock_guard lock(m_mutex);
+        m_step = to;
+        m_changed.notify_all();
+    }
+    void waitFor(int step)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_step >= step; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_step = 0;
+};
+
 } // namespace
+
+// One thread holds the view's context from outside a drawing (a make-current of the layers' set-up)
+// while a render thread, inside a frame, has the drawing lock and waits for the context. The holder
+// comes to the drawing lock and lets go of the context first; the render thread has it before that
+// let-go has returned (the order a loaded machine may take). The render thread's frame is still its
+// own to draw and to end: its unlock gives the context back, and the first thread then gets the lock
+// and the context. A frame that took its context for not current kept it for good, and the first
+// thread waited for it under the drawing lock, which the render thread's next frame waited for.
+TEST(VEZICompositeManager, AContextHandedToAThreadWaitingInsideAFrameIsThatThreadsToEnd)
+{
+    Watchdog watchdog("the view's context handed to a render thread inside a frame", 120);
+    TakingTurnsView view;
+    if (!view.valid())
+        GTEST_SKIP() << "no headless OpenGL";
+    auto* canvas = new NotifyingViewCanvas(&view);
+    ClearingDelegate content;
+    auto compositor = VEZICompositeManager::initWithCanvas(canvas, &content, VEZICompositeManager::kCompositeEngineOpenGL);
+    ASSERT_TRUE(compositor);
+    compositor->reshape();
+    ASSERT_FALSE(view.heldByAnyThread()) << "the set-up's drawing let go";
+
+    canvas->makeCurrent(); // the hold from outside a drawing
+    ASSERT_TRUE(canvas->hasCurrentContext());
+    enum { kRenderInFrame = 1, kHolderLetGo, kRenderDone };
+    Steps steps;
+    bool renderHeldInFrame = false, renderKeptAfterFrame = true;
+    std::thread render([&] {
+        compositor->lock(); // the drawing lock, then a wait for the context
+        steps.advance(kRenderInFrame);
+        steps.waitFor(kHolderLetGo);
+        renderHeldInFrame = canvas->hasCurrentContext();
+        compositor->unlock();
+        renderKeptAfterFrame = view.viewContextHeldByThisThread();
+        if (renderKeptAfterFrame)
+            view.doneViewContextCurrent(); // so that the test goes on to report it
+        steps.advance(kRenderDone);
+    });
+    view.waitForWaits(1);
+    bool holderSawTheRenderThreadsContext = true;
+    view.afterLetGo = [&] {
+        steps.waitFor(kRenderInFrame);
+        holderSawTheRenderThreadsContext = canvas->hasCurrentContext();
+    };
+    canvas->notifiedThread = std::this_thread::get_id();
+    canvas->afterDone = [&] { steps.advance(kHolderLetGo); };
+    compositor->lock();
+    EXPECT_TRUE(canvas->hasCurrentContext()) << "the context comes back with the drawing lock";
+    compositor->unlock();
+    EXPECT_FALSE(view.heldByAnyThread()) << "and goes with it";
+    steps.waitFor(kRenderDone);
+    render.join();
+    EXPECT_FALSE(holderSawTheRenderThreadsContext) << "another thread's hold is not current here";
+    EXPECT_TRUE(renderHeldInFrame) << "the render thread's frame has the context it waited for";
+    EXPECT_FALSE(renderKeptAfterFrame) << "the render thread's frame let go of the context";
+    compositor.reset();
+    canvas->release();
+}
 
 TEST(VEZICompositeManager, NoCanvasNoCompositor)
 {

@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -49,27 +51,53 @@ bool showView(QAVOpenGLView& view)
     return shown;
 }
 
-} // namespace
+// Each test's window on a display (the tests skip without one), and for the menu's tests the test
+// project's menu (its pictures in a folder of the test's) and a view shown with a canvas on it.
+class ViewContextRelease : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            GTEST_SKIP() << "no display for an OpenGL window";
+    }
+    void TearDown() override
+    {
+        if (canvas)
+            canvas->release();
+        qunsetenv("ZEPHRON_MODULES_DIR");
+        holdOpenGLDriver();
+    }
+    void makeMenu()
+    {
+        qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(menu_render_test::makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
+    }
+    // Once the project is as the test wants it.
+    void showViewWithCanvas()
+    {
+        Platform::EndOfTurnQueue::instance().drain();
+        ASSERT_TRUE(showView(view));
+        canvas = QAVRenderCanvasFactory::createCanvas(
+            QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(&view)}});
+        ASSERT_NE(canvas, nullptr);
+    }
 
-TEST(ViewContextRelease, AMenuLoadedAndUnloadedOnTheGuiThreadLeavesTheContextToTheRenderThread)
-{
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no display for an OpenGL window";
-    Watchdog watchdog("a render thread waiting for the view's context", 300);
-    qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     DiscFixture disc;
     menu_render_test::TestPictures pictures;
     menu_render_test::TestMenu menu;
-    ASSERT_NO_FATAL_FAILURE(menu_render_test::makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
-    Platform::EndOfTurnQueue::instance().drain();
-
     QAVOpenGLView view;
-    ASSERT_TRUE(showView(view));
-    QAVRenderCanvas* canvas = QAVRenderCanvasFactory::createCanvas(
-        QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(&view)}});
-    ASSERT_NE(canvas, nullptr);
+    QAVRenderCanvas* canvas = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewContextRelease, AMenuLoadedAndUnloadedOnTheGuiThreadLeavesTheContextToTheRenderThread)
+{
+    Watchdog watchdog("a render thread waiting for the view's context", 300);
+    ASSERT_NO_FATAL_FAILURE(makeMenu());
+    ASSERT_NO_FATAL_FAILURE(showViewWithCanvas());
     {
         VEZIMenuRenderer renderer(canvas);
         // As a decoder's frame does: the renderer's lock, then the view's context under it.
@@ -91,48 +119,87 @@ TEST(ViewContextRelease, AMenuLoadedAndUnloadedOnTheGuiThreadLeavesTheContextToT
         renderer.lock();
         renderer.unlock();
     }
-    canvas->release();
-    qunsetenv("ZEPHRON_MODULES_DIR");
-    holdOpenGLDriver();
+}
+
+// A render thread inside a frame (the renderer's lock taken, the view's context not yet made current)
+// while the GUI thread holds the context from a make-current outside any drawing, as the layers'
+// set-up during a menu's load leaves it, and then comes to the renderer's lock: loading the menu again
+// (its overlay is tinted under the lock), unloading it, the renderer going. The GUI thread gives the
+// context back before it waits for the lock, whichever of the two comes first; a wait for each other
+// ends in the watchdog. Both threads are driven step by step, so that the order is the same each run.
+TEST_F(ViewContextRelease, AHoldKeptOutsideADrawingIsGivenBackBeforeTheGuiThreadWaitsForARenderThreadsFrame)
+{
+    Watchdog watchdog("the GUI thread holding the view's context while a render thread draws", 300);
+    ASSERT_NO_FATAL_FAILURE(makeMenu());
+    ASSERT_NO_FATAL_FAILURE(showViewWithCanvas());
+    DVDProject* project = disc.project.get();
+    const uint64_t shown = menu.menu;
+    const struct {
+        const char* what;
+        std::function<void(std::unique_ptr<VEZIMenuRenderer>&)> guiThread;
+    } cases[] = {
+        {"loading the menu again", [&](auto& renderer) { renderer->setMenu(shown, project); }},
+        {"unloading the menu", [&](auto& renderer) { renderer->setMenu(0, project); }},
+        {"the renderer going", [](auto& renderer) { renderer.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto renderer = std::make_unique<VEZIMenuRenderer>(canvas);
+        renderer->setMenu(shown, project);
+        turnEventLoop();
+        renderer->render();
+        VEZIMenuRenderer* drawn = renderer.get();
+        std::promise<void> inFrame, heldOutside;
+        std::thread renderThread([&] {
+            drawn->lock();
+            // The frame's state between the renderer's lock and the context.
+            canvas->doneCurrent();
+            inFrame.set_value();
+            heldOutside.get_future().wait();
+            canvas->makeCurrent(); // waits until the GUI thread gives the context back
+            drawn->unlock();
+        });
+        inFrame.get_future().wait();
+        canvas->makeCurrent();
+        EXPECT_TRUE(view.viewContextHeldByThisThread());
+        heldOutside.set_value();
+        c.guiThread(renderer);
+        renderThread.join();
+        EXPECT_TRUE(anotherThreadGets(view, [&] {
+            if (view.makeViewContextCurrent())
+                view.doneViewContextCurrent();
+        })) << "the GUI thread's call left the view's context held";
+        renderer.reset();
+        turnEventLoop();
+    }
 }
 
 // The window's composition of the view holds its context from aboutToCompose to frameSwapped; a view
 // hidden or destroyed in between is composed no more and must let go of it.
-TEST(ViewContextRelease, AViewHiddenOrDestroyedDuringItsCompositionLetsGoOfTheContext)
+TEST_F(ViewContextRelease, AViewHiddenOrDestroyedDuringItsCompositionLetsGoOfTheContext)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no display for an OpenGL window";
     Watchdog watchdog("a view that went during its composition", 300);
-    {
-        QAVOpenGLView view;
-        ASSERT_TRUE(showView(view));
-        emit view.aboutToCompose(); // the composition begins; the window goes before it ends
-        view.hide();
-        EXPECT_TRUE(anotherThreadGets(view, [&] {
-            if (view.makeViewContextCurrent())
-                view.doneViewContextCurrent();
-        })) << "the hidden view kept the composition's hold";
-    }
-    {
-        auto view = std::make_unique<QAVOpenGLView>();
-        ASSERT_TRUE(showView(*view));
-        emit view->aboutToCompose();
-        view.reset(); // waits for no hold of its own thread (the watchdog ends a wait that never ends)
-    }
-    holdOpenGLDriver();
+    ASSERT_TRUE(showView(view));
+    emit view.aboutToCompose(); // the composition begins; the window goes before it ends
+    view.hide();
+    EXPECT_TRUE(anotherThreadGets(view, [&] {
+        if (view.makeViewContextCurrent())
+            view.doneViewContextCurrent();
+    })) << "the hidden view kept the composition's hold";
+
+    auto going = std::make_unique<QAVOpenGLView>();
+    ASSERT_TRUE(showView(*going));
+    emit going->aboutToCompose();
+    going.reset(); // waits for no hold of its own thread (the watchdog ends a wait that never ends)
 }
 
 // A motion menu playing into the view, its frames drawn by the decoder's thread: a hold of the view's
 // context that the GUI thread kept outside a drawing is given back before the GUI thread waits for
 // that thread, as a view that goes (the simulator's, its window closed) stops the playback.
-TEST(ViewContextRelease, StoppingAMotionMenuGivesBackAHoldTheGuiThreadKept)
+TEST_F(ViewContextRelease, StoppingAMotionMenuGivesBackAHoldTheGuiThreadKept)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "no display for an OpenGL window";
     Watchdog watchdog("a motion menu stopped while the GUI thread held the view's context", 300);
-    qputenv("ZEPHRON_MODULES_DIR", LUMIVANE_MODULES);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(makeMenu());
     const QString clipFile = dir.filePath(QStringLiteral("motion.m2v"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001",
@@ -141,10 +208,6 @@ TEST(ViewContextRelease, StoppingAMotionMenuGivesBackAHoldTheGuiThreadKept)
     if (!ffmpeg.waitForStarted(10000))
         GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-    DiscFixture disc;
-    menu_render_test::TestPictures pictures;
-    menu_render_test::TestMenu menu;
-    ASSERT_NO_FATAL_FAILURE(menu_render_test::makeTestMenu(QDir(dir.path()), *disc.project, pictures, menu));
     DVDOID clip = 0, second = 0;
     DVDAssetFolderInterface(*disc.project).newAssetInMainFolder(clipFile, &clip, &second, 0, 0, false);
     ASSERT_TRUE(isValidOID(clip));
@@ -159,13 +222,7 @@ TEST(ViewContextRelease, StoppingAMotionMenuGivesBackAHoldTheGuiThreadKept)
     menus.setMenuMotionStart(menu.menu, 0);
     menus.setMenuMotionDuration(menu.menu, 90 * kFrame);
     menus.setMenuLoopPoint(menu.menu, 0);
-    Platform::EndOfTurnQueue::instance().drain();
-
-    QAVOpenGLView view;
-    ASSERT_TRUE(showView(view));
-    QAVRenderCanvas* canvas = QAVRenderCanvasFactory::createCanvas(
-        QStringLiteral("QAVOpenGLViewCanvas"), {{QStringLiteral("view"), QVariant::fromValue<QAVCanvasHostView*>(&view)}});
-    ASSERT_NE(canvas, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showViewWithCanvas());
     {
         VEZIMenuRenderer renderer(canvas);
         renderer.setRenderingState(QAVRendererImpl::kRenderingSimulation);
@@ -186,7 +243,4 @@ TEST(ViewContextRelease, StoppingAMotionMenuGivesBackAHoldTheGuiThreadKept)
         renderer.setMenu(0, disc.project.get());
         turnEventLoop();
     }
-    canvas->release();
-    qunsetenv("ZEPHRON_MODULES_DIR");
-    holdOpenGLDriver();
 }

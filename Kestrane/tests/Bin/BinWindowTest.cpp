@@ -198,14 +198,12 @@ TEST_F(BinWindowTest, ImportRenameHideAColumnAndPreviewAVideo)
     EXPECT_FALSE(bin->shownColumns().contains(QAVTypeColumnIdentifier)) << "hidden from the menu";
     EXPECT_TRUE(bin->hiddenColumns().contains(QAVTypeColumnIdentifier));
 
-    // The bin's status poll follows the clip's background parse until it is ready.
+    // The bin's status poll follows the clip's background parse until it is ready: the parser of a
+    // new, never saved project runs too (it did not, and the stream stayed unusable).
     auto* clipAsset = dynamic_cast<DVDAsset*>(ui.getDataObject(clip));
     ASSERT_NE(clipAsset, nullptr);
-    const bool parsedInBackground = QTest::qWaitFor([&] { return clipAsset->isReadyForUse(); }, 5000);
-    RecordProperty("ParsedInBackground", parsedInBackground ? "yes" : "no");
-    for (int i = 0; i < 4 && !clipAsset->isReadyForUse(); ++i)
-        clipAsset->doParse();
-    ASSERT_TRUE(clipAsset->isReadyForUse());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipAsset->isReadyForUse(); }, 60000))
+        << "the stream imported into a new project is parsed in the background";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bin->isWatching(clip); }, 3000)) << "watching ends with the parse";
     EXPECT_FALSE(bin->statusTimerRunning()) << "the poll stops when nothing is watched";
     drain();

@@ -8,11 +8,14 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Runtime/MainThread.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace MovieTestSupport {
 
@@ -33,6 +36,23 @@ inline bool makeMPEG2(const QString& path, int frames)
                       "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect", "4:3", path});
 }
 
+// Waits (at most a minute) until the asset is parsed and its results are in the model: the project's
+// parser thread may hold it, else its stages run here; true when it is ready for use.
+inline bool waitUntilParsed(DVDAsset& asset)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!asset.isReadyForUse() && asset.isAcceptableDVDAssetError() && std::chrono::steady_clock::now() < deadline) {
+        if (asset.getParsingState() != DVDAsset::ePARSESTATE_PARSED)
+            asset.doParse();
+        QCoreApplication::processEvents();
+        Platform::EndOfTurnQueue::instance().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QCoreApplication::processEvents();
+    Platform::EndOfTurnQueue::instance().drain();
+    return asset.isReadyForUse();
+}
+
 // The stream at path as an asset of the bin, parsed; none when the bin refused it.
 inline DVDAsset* addParsedAsset(VEZIProject& project, const QString& path)
 {
@@ -40,8 +60,7 @@ inline DVDAsset* addParsedAsset(VEZIProject& project, const QString& path)
     DVDAssetFolderInterface(project).newAssetInMainFolder(path, &asset, &unused, 0, 0, false);
     auto* parsed = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
     if (parsed)
-        for (int i = 0; i < 4 && parsed->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-            parsed->doParse();
+        waitUntilParsed(*parsed);
     return parsed;
 }
 

@@ -1,4 +1,5 @@
 #include "ProgramWindowFixture.h"
+#include "../../Kestrane/tests/MovieTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIBuildCommands.h"
@@ -165,8 +166,7 @@ DVDOID ProgramWindowFixture::importFile(const QString& path)
     EXPECT_NE(asset, nullptr) << path.toStdString();
     if (!asset)
         return 0;
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
+    MovieTestSupport::waitUntilParsed(*asset);
     return assetID;
 }
 

@@ -4,6 +4,7 @@
 // from the menus, then formats it into an image file, with pictures of every menu, of the toolbar and
 // of the Format window in the test output folder.
 #include "ProgramWindowFixture.h"
+#include "../../Kestrane/tests/MovieTestSupport.h"
 
 #include "../../Solvane/tests/Compiler/CompilerTestSupport.h"
 
@@ -282,8 +283,7 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
     DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &assetID, &unused, 0, 0, false);
     auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(assetID));
     ASSERT_NE(asset, nullptr);
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
+    MovieTestSupport::waitUntilParsed(*asset);
     const auto giveMovie = [&](DVDOID track) {
         if (tracks.getNumTrackVideoStreams(track, false) == 0)
             tracks.createEmptyStreamsForTrack(track);

@@ -4,6 +4,7 @@
 // either fault (Platform/Runtime/RegistrationCheck.h, ThreadCheck.h); the suite also runs with freed memory
 // handed out again at once (scripts/test.sh).
 #include "ProgramWindowFixture.h"
+#include "../../Kestrane/tests/MovieTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/DVDAsset.h"
@@ -73,9 +74,8 @@ protected:
             DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &asset, &unused, 0, 0, false);
             auto* object = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
             ASSERT_NE(object, nullptr) << movie.toStdString();
-            // A project made in the window has no parser thread running yet: the parse runs here.
-            for (int i = 0; i < 4 && object->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                object->doParse();
+            // The project's parser thread parses it; the wait is here.
+            MovieTestSupport::waitUntilParsed(*object);
             ASSERT_EQ(object->getParsingState(), DVDAsset::ePARSESTATE_PARSED) << movie.toStdString();
             const DVDOID button = menus.newMenuButton(menu, -1);
             ASSERT_TRUE(isValidOID(button));

@@ -69,8 +69,7 @@ protected:
         DVDAssetFolderInterface(*project).newAssetInMainFolder(file, &first, &second, 0, 0, false);
         auto* asset = dynamic_cast<DVDAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(first));
         if (asset && parse)
-            for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-                asset->doParse();
+            MovieTestSupport::waitUntilParsed(*asset);
         return asset ? first : 0;
     }
 
@@ -107,8 +106,7 @@ TEST_F(AssetPanesTest, VideoPaneShowsTheStreamAndFollowsItsParse)
         EXPECT_TRUE(pane->durationText()->getEstimatedFlag()) << "not parsed yet";
         EXPECT_TRUE(pane->endTimecodeText()->getEstimatedFlag());
     }
-    for (int i = 0; i < 4 && asset->getParsingState() != DVDAsset::ePARSESTATE_PARSED; ++i)
-        asset->doParse();
+    MovieTestSupport::waitUntilParsed(*asset);
     Platform::NotificationCenter::defaultCenter().postNotification(QStringLiteral("Asset Finished Parsing"), asset);
     drain();
     EXPECT_FALSE(pane->durationText()->getEstimatedFlag()) << "the parse finished";

@@ -106,8 +106,7 @@ TEST_F(ProgressCellDrawingTest, ProgressFormWhileParsingThenTheStatusImage)
         EXPECT_GT(cell->getProgressbar()->geometry().x(), 0) << "the bar follows the title";
         EXPECT_EQ(cell->getProgressbar()->geometry().height(), 16);
     }
-    for (int i = 0; i < 4 && !asset->isReadyForUse(); ++i)
-        asset->doParse();
+    MovieTestSupport::waitUntilParsed(*asset);
     ASSERT_TRUE(asset->isReadyForUse());
     canvas.fill(Qt::white);
     {
@@ -123,8 +122,7 @@ TEST_F(ProgressCellDrawingTest, ProgressFormRules)
 {
     DVDAsset* asset = addStream();
     ASSERT_NE(asset, nullptr);
-    for (int i = 0; i < 4 && !asset->isReadyForUse(); ++i)
-        asset->doParse();
+    MovieTestSupport::waitUntilParsed(*asset);
     ASSERT_TRUE(asset->isReadyForUse());
     for (int mode : {0, 1, 2})
         for (bool allowed : {true, false})

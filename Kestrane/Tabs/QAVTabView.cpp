@@ -2,7 +2,6 @@
 
 #include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabModule.h"
-#include "Utilities/VEZIItemListLayout.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,9 +44,21 @@ QAVTabView* tabViewOfBar(QWidget* bar)
 // so that every tab shows its whole label: an accessory that does not fit beside it at its least width
 // goes onto a row of its own under the bar, and the tabs give way (eliding) only in a header narrower
 // than the bar itself.
-class QAVTabHeaderLayout : public VEZIItemListLayout {
+class QAVTabHeaderLayout : public QLayout {
 public:
     static constexpr int kSpacing = 6;
+    ~QAVTabHeaderLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     QSize sizeHint() const override
     {
@@ -110,6 +121,8 @@ private:
         const int bar = barItem() ? barItem()->sizeHint().width() : 0;
         return !accessory || bar + kSpacing + accessory->minimumSize().width() <= width;
     }
+
+    QList<QLayoutItem*> m_items;
 };
 
 } // namespace

@@ -18,7 +18,7 @@
 
 class NorvModule;
 class QAVTabModule;
-class QLayout;
+class QHBoxLayout;
 class QStackedWidget;
 class VEZIQuadOverlayView;
 
@@ -108,8 +108,7 @@ private:
 
     QAVTabModule* m_delegate = nullptr;
     QAVTabBar* m_bar;
-    // The bar and the selected tab's accessory beside it.
-    QLayout* m_header;
+    QHBoxLayout* m_header;
     QStackedWidget* m_stack;
     QPointer<QWidget> m_accessory;
     QList<NorvModule*> m_modules;

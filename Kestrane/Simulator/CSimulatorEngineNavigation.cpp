@@ -1288,7 +1288,11 @@ void CSimulatorEngine::OnMenu()
     }
     if (!t)
         t = DVDDiskInterface(*mProject).getDiskMenuTarget();
-    if (!t)
+    // With no menu key set anywhere, a title or slideshow goes to the disc's first menu, as the built
+    // disc's menu-key commands do.
+    if (!valid(t) && (IsCurTrack() || IsCurStory()) && mCompileSource->getNumDiskMenus())
+        t = mCompileSource->getDiskMenuID(0);
+    if (!valid(t))
         return;
     JumpTo(t, false);
     mCurrTransitionID = 0;

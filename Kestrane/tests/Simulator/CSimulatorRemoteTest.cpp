@@ -657,3 +657,42 @@ TEST_F(CSimulatorRemote, MenuKeyDuringATitleGoesToTheDiscsMenuNeverBackIntoTheTi
             e.OnStartAtObject(disc.menu), f.settle();
     }
 }
+
+TEST_F(CSimulatorRemote, MenuKeyWithTheDiscsMenuKeyUnsetGoesToTheFirstMenuFromATitleAndASlideshow)
+{
+    // As a new project has it: the disc's own Menu key unset and the title's and the slideshow's "Same
+    // as Disc". A player goes to the menu (as the built disc's menu-key commands do); the key neither
+    // restarts what plays nor is lost.
+    NavMenuDisc disc;
+    DVDProject& p = *disc.f.project;
+    DVDTrackInterface tracks(p);
+    DVDDiskInterface discOf(p);
+    discOf.setDiskMenuTarget(0);
+    tracks.setTrackMenuTarget(disc.tracks[0], DVDMarker::kSameAsDisc);
+    const DVDOID slideshow = discOf.newTrack(~0u, true);
+    tracks.createEmptyStreamsForTrack(slideshow);
+    uint64_t at = 0;
+    for (int i = 0; i < 2; ++i) {
+        const DVDOID slide = tracks.newSlideshowClip(slideshow, disc.background, at);
+        ASSERT_TRUE(isValidOID(slide));
+        at = DVDClipInterface(p).getClipEndTime(slide);
+    }
+    endTurn();
+    ASSERT_FALSE(isValidOID(discOf.getDiskMenuTarget()));
+    const struct {
+        const char* what;
+        DVDOID played;
+    } cases[] = {{"a title", disc.tracks[0]}, {"a slideshow", slideshow}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteFixture f(disc);
+        CSimulatorEngine& e = f.start(c.played);
+        f.settle();
+        ASSERT_EQ(e.GetCurTrack(), c.played);
+        f.tick(10);
+        e.OnMenu();
+        f.settle();
+        EXPECT_TRUE(e.IsCurMenu());
+        EXPECT_EQ(e.GetCurMenu(), disc.menu);
+    }
+}

@@ -647,6 +647,7 @@ QWidget* VEZIInspectorProjectHeaderModule::makeView()
     m_NameText = nameField(view, form);
     m_SizeText = valueLabel(view, form, "SizeLabel", QStringLiteral("Size"));
     m_FirstPlayPopup = popUp(view, form, "FirstPlayLabel", QStringLiteral("FirstPlay"));
+    m_FirstPlayPopup->setUndoName(infoPaneText("FirstPlayUndo"));
     QObject::connect(m_NameText, &QLineEdit::textEdited, view, [this] { controlTextDidChange(); });
     onNameEdited(m_NameText, view, [this](const QString& name) { setName(name); });
     return view;

@@ -348,6 +348,9 @@ void VEZIInspectorProjectAdvancedModule::bindPopups(DVDOID disc)
     m_SubtitlePopUp->setParentID(disc, 126, project());
     m_TextDataLanguagePopUp->setParentID(disc, 51, project());
     m_JacketPicturePopUp->setParentID(disc, 548, project());
+    for (DVDPopupButton* popUp : {m_ChapterPopUp, m_AnglePopUp, m_AudioPopUp, m_SubtitlePopUp, m_TextDataLanguagePopUp,
+                                  m_JacketPicturePopUp})
+        popUp->setUndoName(advancedPanesText("DiscChangeUndo"));
 }
 
 void VEZIInspectorProjectAdvancedModule::viewDidLoad()

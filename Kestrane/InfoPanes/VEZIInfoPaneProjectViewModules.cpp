@@ -202,8 +202,10 @@ void VEZIInspectorProjectViewModule::bindPopUps()
         {m_InitialSubtitlePopUp, kSetSubtitleStreamToProperty},   {m_InitialAnglePopUp, kSetAngleToProperty},
         {m_TitlePopUp, kTitleProperty},                           {m_MenuPopUp, kMenuProperty},
         {m_ReturnPopUp, kReturnProperty}};
-    for (const auto& [popUp, property] : bindings)
+    for (const auto& [popUp, property] : bindings) {
+        popUp->setUndoName(projectPaneText("DiscChangeUndo"));
         popUp->setParentID(oid(), property, project());
+    }
 }
 
 void VEZIInspectorProjectViewModule::setOID(DVDOID newOID)

@@ -3,6 +3,7 @@
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDChoiceProperty.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
@@ -87,6 +88,13 @@ void DVDChoiceListMenu::makeChoiceListMenu(const std::shared_ptr<DVDChoiceList>&
     }
 }
 
+void DVDChoiceListMenu::setUndoName(const QString& name)
+{
+    m_undoName = name;
+    for (DVDChoiceListMenu* sub : findChildren<DVDChoiceListMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        sub->setUndoName(name);
+}
+
 void DVDChoiceListMenu::setExcludedItems(const QList<uint64_t>& excludedItems)
 {
     m_excludedItems = excludedItems;
@@ -101,8 +109,13 @@ void DVDChoiceListMenu::setExcludedItems(const QList<uint64_t>& excludedItems)
 void DVDChoiceListMenu::targetSelected(QAction* item)
 {
     const uint64_t value = valueOfItem(item);
-    if (m_project && value != currentValue())
+    if (m_project && value != currentValue()) {
+        DVDUndoManager* undo = m_undoName.isEmpty() ? nullptr : m_project->getUndoManager();
+        const uint32_t frame = undo ? undo->openUndoFrame(m_undoName) : 0;
         MethodsFromInterfaceLayer(*m_project).setSingleChoiceProperty(m_oid, persistentName(), value);
+        if (undo)
+            undo->closeUndoFrame(frame);
+    }
     if (m_action)
         m_action(item);
 }

@@ -34,6 +34,9 @@ public:
     void setExcludedItems(const QList<uint64_t>& excludedItems);
     bool isValueExcludedItem(uint64_t value) const { return m_excludedItems.contains(value); }
     void targetSelected(QAction* item);
+    // The name of the undo step a choice makes (its submenus' choices too); none leaves the step
+    // to the project's own naming.
+    void setUndoName(const QString& name);
     // The item checked when the menu was built; none when no item held the current value.
     QAction* getSelectedMenuItem() const { return m_selectedMenuItem; }
     bool validateMenuItem(QAction*) const { return true; }
@@ -51,4 +54,5 @@ private:
     DVDOID m_oid;
     Action m_action;
     QList<uint64_t> m_excludedItems;
+    QString m_undoName;
 };

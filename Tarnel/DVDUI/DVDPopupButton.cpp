@@ -118,6 +118,7 @@ DVDChoiceListMenu* DVDPopupButton::getChoiceListMenu()
     m_selectedItem = nullptr;
     m_choiceListMenu = std::make_unique<DVDChoiceListMenu>(
         m_oid, m_project, property, list, [this](QAction* item) { itemSelected(item); }, m_excludedItems);
+    m_choiceListMenu->setUndoName(m_undoName);
     return m_choiceListMenu.get();
 }
 

@@ -44,6 +44,8 @@ public:
     void itemSelected(QAction* item);
     // Called after the menu was shown and closed (whether or not a value was chosen).
     void setAction(std::function<void(DVDPopupButton*)> action) { m_buttonAction = std::move(action); }
+    // The name of the undo step a choice makes.
+    void setUndoName(const QString& name) { m_undoName = name; }
 
     QString title() const { return currentText(); }
     DVDChoiceListMenu* menu() const { return m_choiceListMenu.get(); }
@@ -77,5 +79,6 @@ private:
     QList<uint64_t> m_excludedItems;
     QAction* m_selectedItem = nullptr;
     std::function<void(DVDPopupButton*)> m_buttonAction;
+    QString m_undoName;
     Platform::ObserverGroup m_observers{this};
 };

@@ -351,6 +351,7 @@ TEST_F(ScriptAndDiscPanesTest, TheRemoteKeyPopUpsSetTheDiscsTargets)
             EXPECT_EQ(k.popup->itemValue(), choice) << "the pop-up shows the new target";
             EXPECT_EQ(k.popup->title(), MethodsFromInterfaceLayer(*project).getPropertyName(choice));
             EXPECT_EQ(undo()->undoCount(), steps + 1);
+            EXPECT_EQ(undo()->undoActionName(), QStringLiteral("Disc Change"));
         }
         for (int i = 0; i < made; ++i) {
             undo()->undo();

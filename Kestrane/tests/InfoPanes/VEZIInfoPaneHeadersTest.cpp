@@ -654,6 +654,28 @@ TEST_F(InspectorHeadersTest, EveryKindOfObjectShowsItsHeaderWithItsFacts)
     EXPECT_TRUE(markerHeader->jumpWhenFinishedPopUp()->isEnabled()) << "made a chapter, it may jump";
 }
 
+// The disc's First Play chosen in its header is one undo step with the setting's name, and undoing
+// it brings the old action back.
+TEST_F(InspectorHeadersTest, FirstPlayChosenInTheDiscHeaderIsOneNamedUndoStep)
+{
+    DVDDiskInterface disc(*project);
+    select(diskID);
+    auto* discHeader = header<VEZIInspectorProjectHeaderModule>();
+    ASSERT_NE(discHeader, nullptr);
+    DVDPopupButton* firstPlay = discHeader->firstPlayPopup();
+    ASSERT_EQ(firstPlay->parentID(), diskID);
+    const DVDOID before = disc.getDiskStartupAction();
+    const DVDOID choice = before == track ? menu : track;
+    const size_t steps = undoSteps();
+    ASSERT_TRUE(firstPlay->chooseItemValue(choice));
+    drainTurn();
+    EXPECT_EQ(disc.getDiskStartupAction(), choice);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(project->getUndoManager()->getKorrelUndoManager()->undoActionName(), QStringLiteral("First Play"));
+    undo();
+    EXPECT_EQ(disc.getDiskStartupAction(), before);
+}
+
 // Resolution pop-ups: one item on an SD disc; on an HD disc the SD entry (or the object's narrower
 // own) and the four HD resolutions of the disc's system, each carrying its name.
 TEST_F(InspectorHeadersTest, TheResolutionPopUpListsTheDiscsLegalResolutions)

@@ -8,6 +8,7 @@
 // pixels and the correlation of their lumas, not by any file name; the buttons keep the theme's shape
 // and text font in the model too.
 #include "ProgramWindowFixture.h"
+#include "ColourSlideshow.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIBuildCommands.h"
@@ -15,6 +16,8 @@
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -22,6 +25,7 @@
 #include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "Palettes/VEZIThemePaletteController.h"
 #include "SimulatorModule/SimulatorModule.h"
@@ -415,4 +419,57 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
         // On the flat background the text is all the luma there is to correlate.
         EXPECT_GT(lumaCorrelation(shown, texted, inside(area)), 0.9) << "the disc shows the button's text";
     }
+}
+
+// A saved project with a themed menu, opened again: showing the menu in its editor changes nothing, so
+// there is nothing to save on quitting and no undo step.
+TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)
+{
+    DVDDiskInterface disc(*document->project());
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    const DVDOID track = DVDTrackInterface(*document->project()).getDiskTrackID(0);
+    ASSERT_GT(disc.getNumDiskMenus(), 0u) << "a new project has a menu";
+    DVDOID menu = disc.getDiskMenuID(0);
+    ASSERT_NE(openMenu(menu), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Meadow")));
+    DVDMenuInterface menus(*document->project());
+    ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; }));
+    DVDButtonInterface(*document->project()).setButtonText(menus.getMenuDVDButtonID(menu, 0), QStringLiteral("Play"));
+    DVDButtonInterface(*document->project()).setButtonTarget(menus.getMenuDVDButtonID(menu, 0), track);
+    // A second button goes to a slideshow.
+    const ColourSlideshow slideshow = makeColourSlideshow(*document->project(), home, {Qt::red, Qt::blue}, 2);
+    if (menus.getNumMenuDVDButtons(menu) > 1)
+        DVDButtonInterface(*document->project()).setButtonTarget(menus.getMenuDVDButtonID(menu, 1), slideshow.track);
+    disc.setDiskStartupAction(menu);
+    programRunLoop();
+    panels->savePath = home.filePath(QStringLiteral("Looked At.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    programRunLoop();
+    ASSERT_FALSE(document->isDocumentEdited());
+    const QString bundle = document->fileName();
+    ASSERT_NO_FATAL_FAILURE(quit());
+
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}));
+    ASSERT_FALSE(document->isDocumentEdited()) << "just opened";
+    menu = DVDDiskInterface(*document->project()).getDiskMenuID(0);
+    KorrelUndoManager* undo = document->project()->getUndoManager()->getKorrelUndoManager();
+    const size_t steps = undo->undoCount();
+    VEZIMenuEditorModule* editor = openMenu(menu);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    programRunLoop(300);
+    // A click on the first button selects it.
+    QWidget* canvas = editor->canvasWidget();
+    const QRectF box = DVDButtonInterface(*document->project()).getButtonRect(DVDMenuInterface(*document->project()).getMenuDVDButtonID(menu, 0));
+    QTest::mouseClick(canvas, Qt::LeftButton, {},
+                      QPoint(int(box.center().x() * canvas->width() / 720.0), int(box.center().y() * canvas->height() / 480.0)));
+    programRunLoop(300);
+    EXPECT_FALSE(document->isDocumentEdited()) << "the last undo step: " << undo->undoActionName().toStdString();
+    EXPECT_EQ(undo->undoCount(), steps);
+    inspector.toggleWindow();
+    programRunLoop();
 }

@@ -21,6 +21,7 @@
 #include "VEZIMissingAssetsAlert.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIShellPanels.h"
+#include "Utilities/VEZIItemListLayout.h"
 #include "Utilities/VEZIProjectItem.h"
 
 #include <QButtonGroup>
@@ -38,21 +39,9 @@ namespace {
 
 // The bar under the canvas: its controls side by side at the width each asks for, going on to a
 // new line where the bar is too narrow for the next one, so no label is cut.
-class VEZIMenuEditorBarLayout : public QLayout {
+class VEZIMenuEditorBarLayout : public VEZIItemListLayout {
 public:
-    explicit VEZIMenuEditorBarLayout(QWidget* parent) : QLayout(parent) { setSpacing(4); }
-    ~VEZIMenuEditorBarLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
+    explicit VEZIMenuEditorBarLayout(QWidget* parent) : VEZIItemListLayout(parent) { setSpacing(4); }
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
@@ -108,8 +97,6 @@ private:
         const QMargins m = contentsMargins();
         return y + lineHeight - rect.y() + m.bottom();
     }
-
-    QList<QLayoutItem*> m_items;
 };
 
 constexpr int32_t kMenuEditorPropertyChanged = 4;

@@ -3,6 +3,7 @@
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 
 #include <QChildEvent>
+#include <QLayout>
 #include <QMouseEvent>
 
 namespace {
@@ -34,6 +35,10 @@ void QAVTabAccessoryView::setMinSeparatorWidth(qreal width)
 
 qreal QAVTabAccessoryView::minWidth()
 {
+    // Subviews that a layout arranges stand where the view's last width put them: their least width
+    // is the layout's, and the separator between the groups comes on top.
+    if (QLayout* arranged = layout())
+        return arranged->minimumSize().width() + m_minSeparatorWidth;
     if (m_minWidth != -1)
         return m_minWidth;
     QRect left, right;

@@ -1,6 +1,7 @@
 // A tab header's accessory view (zoom buttons, pop-ups). Its subviews of fixed width form a left
 // group and a right group (those marked with setFlexibleLeftMargin, which stay at the right edge);
-// the view never becomes narrower than both groups plus the separator between them. A double click
+// the view never becomes narrower than both groups plus the separator between them (when a layout
+// arranges the subviews, than the layout's least width plus the separator). A double click
 // asks the responder chain to inspect the edited object.
 #pragma once
 

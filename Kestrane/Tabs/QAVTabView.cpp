@@ -2,11 +2,12 @@
 
 #include "QuadSplit/VEZIQuadSplitView.h"
 #include "Tabs/QAVTabModule.h"
+#include "Utilities/VEZIItemListLayout.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QHBoxLayout>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -38,6 +39,78 @@ QAVTabView* tabViewOfBar(QWidget* bar)
 {
     return dynamic_cast<QAVTabView*>(bar->parentWidget());
 }
+
+// The tab view's header: the bar at the left and the selected tab's accessory at the right, as wide
+// as it asks or half the room beside the bar, whichever is more. The bar always has its whole width where the header has it,
+// so that every tab shows its whole label: an accessory that does not fit beside it at its least width
+// goes onto a row of its own under the bar, and the tabs give way (eliding) only in a header narrower
+// than the bar itself.
+class QAVTabHeaderLayout : public VEZIItemListLayout {
+public:
+    static constexpr int kSpacing = 6;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    QSize sizeHint() const override
+    {
+        const QSize bar = barItem() ? barItem()->sizeHint() : QSize(0, 0);
+        const QSize accessory = shownAccessory() ? shownAccessory()->sizeHint() : QSize(0, 0);
+        return {bar.width() + (shownAccessory() ? kSpacing + accessory.width() : 0), std::max(bar.height(), accessory.height())};
+    }
+    QSize minimumSize() const override
+    {
+        const QSize bar = barItem() ? barItem()->minimumSize() : QSize(0, 0);
+        const QSize accessory = shownAccessory() ? shownAccessory()->minimumSize() : QSize(0, 0);
+        return {std::max(bar.width(), accessory.width()), std::max(bar.height(), accessory.height())};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int bar = barItem() ? barItem()->sizeHint().height() : 0;
+        QLayoutItem* accessory = shownAccessory();
+        if (!accessory)
+            return bar;
+        const int below = accessory->sizeHint().height();
+        return sideBySide(width) ? std::max(bar, below) : bar + below;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        QLayoutItem* bar = barItem();
+        if (!bar)
+            return;
+        QLayoutItem* accessory = shownAccessory();
+        const int barWidth = std::max(bar->minimumSize().width(), std::min(bar->sizeHint().width(), rect.width()));
+        if (!accessory) {
+            bar->setGeometry(QRect(rect.topLeft(), QSize(barWidth, rect.height())));
+            return;
+        }
+        if (!sideBySide(rect.width())) {
+            const int barHeight = bar->sizeHint().height();
+            bar->setGeometry(QRect(rect.topLeft(), QSize(barWidth, barHeight)));
+            accessory->setGeometry(QRect(rect.left(), rect.top() + barHeight, rect.width(), rect.height() - barHeight));
+            return;
+        }
+        bar->setGeometry(QRect(rect.topLeft(), QSize(barWidth, rect.height())));
+        const int rest = rect.width() - kSpacing - barWidth;
+        const int wanted = accessory->sizeHint().width();
+        const int width = std::min({std::max(wanted, rest / 2), rest, accessory->maximumSize().width()});
+        accessory->setGeometry(QRect(QPoint(rect.right() + 1 - width, rect.top()), QSize(width, rect.height())));
+    }
+
+private:
+    QLayoutItem* barItem() const { return itemAt(0); }
+    QLayoutItem* shownAccessory() const
+    {
+        QLayoutItem* item = itemAt(1);
+        return item && !item->isEmpty() ? item : nullptr;
+    }
+    // Whether the accessory at its least width fits beside the whole bar.
+    bool sideBySide(int width) const
+    {
+        QLayoutItem* accessory = shownAccessory();
+        const int bar = barItem() ? barItem()->sizeHint().width() : 0;
+        return !accessory || bar + kSpacing + accessory->minimumSize().width() <= width;
+    }
+};
 
 } // namespace
 
@@ -181,10 +254,9 @@ QAVTabView::QAVTabView(QWidget* parent) : QWidget(parent), m_bar(new QAVTabBar(t
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new QHBoxLayout;
+    m_header = new QAVTabHeaderLayout;
     m_header->setContentsMargins(0, 0, 0, 0);
     m_header->addWidget(m_bar);
-    m_header->addStretch(1);
     layout->addLayout(m_header);
     layout->addWidget(m_stack, 1);
     setAutoFillBackground(true);
@@ -308,7 +380,7 @@ void QAVTabView::setSelectedAccessoryView(QWidget* accessory)
     }
     m_accessory = accessory;
     if (accessory) {
-        m_header->addWidget(accessory, 1);
+        m_header->addWidget(accessory);
         accessory->show();
     }
 }

@@ -18,7 +18,7 @@
 
 class NorvModule;
 class QAVTabModule;
-class QHBoxLayout;
+class QLayout;
 class QStackedWidget;
 class VEZIQuadOverlayView;
 
@@ -108,7 +108,8 @@ private:
 
     QAVTabModule* m_delegate = nullptr;
     QAVTabBar* m_bar;
-    QHBoxLayout* m_header;
+    // The bar and the selected tab's accessory beside it.
+    QLayout* m_header;
     QStackedWidget* m_stack;
     QPointer<QWidget> m_accessory;
     QList<NorvModule*> m_modules;

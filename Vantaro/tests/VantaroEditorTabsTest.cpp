@@ -4,7 +4,11 @@
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "Tabs/QAVTabModule.h"
 #include "Tabs/QAVTabView.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
@@ -118,4 +122,49 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
     programRunLoop(500);
     EXPECT_FALSE(shown->isPlaying()) << "a paused viewer stays paused";
     EXPECT_EQ(shown->supermodule(), floating) << "the only tab carries its window along";
+}
+
+// The editors' tabs of one quadrant, the menu's, the slideshow's and the track's beside the Log's and
+// the graphical view's, each selected in turn with its own accessory: every tab shows its whole label
+// (the bar has the width it asks for), and the accessory, at no less than its least width, stands
+// beside the bar where it fits there and under it where it does not, never over it.
+TEST_F(ProgramEditorTabsTest, EachTabShowsItsWholeLabelBesideTheSelectedEditorsAccessory)
+{
+    VEZIProject& project = *document->project();
+    const DVDOID menu = DVDMenuInterface(project).getDiskMenuID(0);
+    const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
+    ASSERT_TRUE(isValidOID(menu) && isValidOID(track));
+    VEZIDocumentCommands(*document, workspace).addSlideshow();
+    programRunLoop();
+    const DVDOID slideshow = DVDDiskInterface(project).getDiskSlideShowID(0);
+    ASSERT_TRUE(isValidOID(slideshow));
+    for (const char* module : {"VEZIProjectLogModule", "VEZIProjectGraphModule"})
+        if (auto* m = dynamic_cast<QAVModule*>(workspace->moduleWithClass(QString::fromLatin1(module), true)))
+            m->makeVisible();
+    for (const DVDOID opened : {menu, slideshow, track})
+        ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(opened));
+    auto* tabs = dynamic_cast<QAVTabModule*>(trackEditor()->supermodule());
+    ASSERT_NE(tabs, nullptr);
+    QAVTabView* view = tabs->tabView();
+    QTabBar* bar = view->tabBar();
+    ASSERT_GE(bar->count(), 5) << "the editors share the quadrant with the Log and the graphical view";
+    ASSERT_GE(view->width(), bar->sizeHint().width()) << "the test's window has room for the tabs";
+    for (int i = 0; i < bar->count(); ++i) {
+        view->selectTab(i);
+        QWidget* accessory = view->selectedAccessoryView();
+        ASSERT_TRUE(programWaitFor([&] { return !accessory || accessory->isVisible(); }));
+        programRunLoop(100);
+        SCOPED_TRACE(testing::Message() << "tab " << bar->tabText(i).toStdString() << ", header " << view->width()
+                                        << " wide, bar " << bar->width() << " of " << bar->sizeHint().width());
+        EXPECT_GE(bar->width(), bar->sizeHint().width()) << "the tabs' whole labels";
+        EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width()) << "every tab on the bar";
+        if (!accessory)
+            continue;
+        const QRect at = accessory->geometry();
+        const QRect tabsAt = bar->geometry();
+        EXPECT_GE(at.width(), accessory->minimumSizeHint().width()) << "the accessory's own least width";
+        EXPECT_TRUE(at.left() > tabsAt.right() || at.top() > tabsAt.bottom())
+            << "beside or under the bar: accessory " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        EXPECT_LE(at.right(), view->width() - 1) << "inside the header";
+    }
 }

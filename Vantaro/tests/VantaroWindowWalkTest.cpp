@@ -111,11 +111,11 @@ const QRect menuCanvas(80, 680, 660, 490);
 const QPoint menuEmpty(200, 1100);     // a part of the menu without buttons
 const QPoint slideListEmpty(400, 900);   // the slideshow editor's list below its rows
 const QPoint slideAudioWell(98, 1173);
-const QRect slideTransitionField(680, 642, 115, 16);
+const QRect slideTransitionField(680, 668, 115, 16);
 const QPoint fitSlidesToAudio(168, 1184);
-const QRect slideDurations(450, 690, 100, 95);
+const QRect slideDurations(450, 716, 100, 95);
 constexpr int slideThumbnailX = 58;       // the thumbnails of the first three slides
-const int slideThumbnailY[3] = {700, 737, 774};
+const int slideThumbnailY[3] = {726, 763, 800};
 const QRect bottomPane(0, 660, 800, 540);
 // Where the theme puts the texts of its three buttons (above each button's line), in the pixels of
 // the 720 x 480 menu.

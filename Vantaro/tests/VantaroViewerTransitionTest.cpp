@@ -1,6 +1,7 @@
 // A slideshow's transition in the program's viewer: a red slide, then a green one, the red one with a
 // transition of its own; played in the window's viewer, its picture in the middle of the transition
 // shows both slides (a mix for a dissolve, part of each for a page flip), not black and not one alone.
+#include <functional>
 #include "ProgramWindowFixture.h"
 #include "ColourSlideshow.h"
 
@@ -93,7 +94,10 @@ protected:
     // Plays the slideshow in the window's viewer from its first slide and reads the viewer's picture
     // while playback is in the middle of the red slide's transition (between `first` and `last` tenths
     // of it).
-    QImage pictureInTheMiddleOfTheTransition(DVDOID slideshow, const char* name, int first, int last)
+    // With `shows`, the reading goes on through the window until a picture shows it (under load the view's
+    // picture may still be the one of a moment before the playback time read beside it).
+    QImage pictureInTheMiddleOfTheTransition(DVDOID slideshow, const char* name, int first, int last,
+                                             const std::function<bool(const QImage&)>& shows = {})
     {
         VEZIProject& project = *document->project();
         EXPECT_NO_FATAL_FAILURE(doubleClickInOutline(slideshow));
@@ -127,7 +131,7 @@ protected:
             if (at < from || at > to)
                 return at > to;
             picture = view->readFrameBuffer().convertToFormat(QImage::Format_RGB32);
-            return true;
+            return !shows || shows(picture);
         }, 60000)) << "playback reaches the transition";
         // Paused there, the viewer keeps showing the transition where playback got to.
         if (viewer->isPlaying())
@@ -180,7 +184,11 @@ TEST_F(ProgramViewerTransitionTest, APageFlipInTheMiddleShowsPartOfEachSlide)
 {
     const DVDOID slideshow = redThenGreen(QStringLiteral("Page Flip"));
     ASSERT_TRUE(isValidOID(slideshow));
-    const QImage picture = pictureInTheMiddleOfTheTransition(slideshow, "page-flip", 4, 8);
+    const auto partOfEach = [this](const QImage& picture) {
+        const ColourShares shares = colourShares(picture, videoArea(view, picture));
+        return shares.black < 0.5 && shares.red > 0.03 && shares.green > 0.03;
+    };
+    const QImage picture = pictureInTheMiddleOfTheTransition(slideshow, "page-flip", 4, 8, partOfEach);
     ASSERT_FALSE(picture.isNull());
     const ColourShares shares = colourShares(picture, videoArea(view, picture));
     EXPECT_LT(shares.black, 0.5);

@@ -74,9 +74,6 @@ constexpr int kBinReloadOrder = 10000;
 constexpr int kProgressMenuTag = 8;
 constexpr int kShownByDefault = 7;
 const QString kAssetBinTable = QStringLiteral("AssetBin");
-// The project log's transcript that import failures are written to (the build transcript: the log
-// has no other that keeps its lines).
-constexpr int32_t kImportLog = 2;
 
 QString strings(const QString& table, const QString& key)
 {
@@ -1497,7 +1494,7 @@ void VEZIProjectBinModule::_displayInvalidFilesAlert(uint32_t count)
             alert.message += QStringLiteral("\n\n") + skippedLinesText(m_lastImportFailures);
         for (const QString& line : m_lastImportFailures)
             DVDDialogManagerInterface::sendLogString(localized(kAssetBinTable, QStringLiteral("ImportFailureLogLine")).arg(line),
-                                                     kImportLog, QAVDialogManager::kWarningText, false);
+                                                     DVDDialogManagerInterface::kImportLog, QAVDialogManager::kWarningText, false);
     }
     m_lastImportError.clear();
     VEZIShellPanels::shared().runAlert(alert);

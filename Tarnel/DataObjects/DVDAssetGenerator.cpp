@@ -78,7 +78,7 @@ void logHDMovieEncoded(DVDProject* project, const QString& path, const VimoMovie
         text, {Platform::FormatArg(QFileInfo(path).fileName()), Platform::FormatArg(QString::number(info.width)),
                Platform::FormatArg(QString::number(info.height)),
                Platform::FormatArg(QString::number(info.frameRate, 'g', 4))});
-    DVDDialogManagerInterface::sendLogStringForProject(entry, project, 1, 0, false);
+    DVDDialogManagerInterface::sendLogStringForProject(entry, project, DVDDialogManagerInterface::kImportLog, 0, false);
 }
 
 // A program stream (a VOB file, an .mpg of video and sound) is refused with that reason.

@@ -234,5 +234,5 @@ void DVDAsset::logRefreshChanges()
         list += _getNameForConnection(unique.front());
         entry = format("AssetLengthChangedAfterRefreshLog", {getName(), getAssetFileName(), list});
     }
-    DVDDialogManagerInterface::sendLogStringForProject(entry, project, 1, 0, false);
+    DVDDialogManagerInterface::sendLogStringForProject(entry, project, DVDDialogManagerInterface::kImportLog, 0, false);
 }

@@ -440,7 +440,7 @@ void DVDAssetScheduler::cleanupAfterParserError(DVDAsset& asset, int32_t status)
     MethodsFromInterfaceLayer ui(*project);
     // Deleted through a message: one undo step that puts the asset back.
     if (parent && ui.sendDeleteChildWithOID(parent->getID(), asset.getID())) {
-        DVDDialogManagerInterface::sendLogStringForProject(removedLogLine(path), project);
+        DVDDialogManagerInterface::sendLogStringForProject(removedLogLine(path), project, DVDDialogManagerInterface::kImportLog, 0);
         return;
     }
     // Kept (its folder refused): out of the rotation, so the failing parse is not run again and again.

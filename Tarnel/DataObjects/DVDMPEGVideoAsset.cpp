@@ -937,13 +937,14 @@ int32_t DVDMPEGVideoAsset::finishStage(int32_t status, int32_t level)
                         .arg(QFileInfo(getAssetFileName()).fileName())
                         .arg(double(end) / 27000000.0, 0, 'f', 3)
                         .arg(leftOut),
-                    getProject());
+                    getProject(), DVDDialogManagerInterface::kImportLog, 0);
             }
         } else {
             status = kStageFinished;
         }
     } else if (status == kMPEGVideoShapeChanged && m_MPEGParser) {
-        DVDDialogManagerInterface::sendLogStringForProject(shapeChangeLine(*m_MPEGParser), getProject());
+        DVDDialogManagerInterface::sendLogStringForProject(shapeChangeLine(*m_MPEGParser), getProject(),
+                                                           DVDDialogManagerInterface::kImportLog, 0);
     }
     disposeParser();
     return status;

@@ -93,7 +93,7 @@ void logMixedDown(DVDProject* project, const QString& path, uint32_t channels)
         return;
     const QString entry = Platform::formatString(
         text, {Platform::FormatArg(QFileInfo(path).fileName()), Platform::FormatArg(QString::number(channels))});
-    DVDDialogManagerInterface::sendLogStringForProject(entry, project, 1, 0, false);
+    DVDDialogManagerInterface::sendLogStringForProject(entry, project, DVDDialogManagerInterface::kImportLog, 0, false);
 }
 
 // AC-3 and DTS elementary files belong to their own kinds, also when those refuse them.

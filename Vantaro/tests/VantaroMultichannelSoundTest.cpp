@@ -54,6 +54,13 @@ QString logText(VEZIProjectWorkspaceModule* workspace)
     return text;
 }
 
+// The build transcript alone.
+QString buildLogText(VEZIProjectWorkspaceModule* workspace)
+{
+    auto* log = dynamic_cast<VEZIProjectLogModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectLogModule")));
+    return log && log->buildTextView() ? log->buildTextView()->toPlainText() : QString();
+}
+
 } // namespace
 
 TEST_F(ProgramMultichannelSound, AFiveOneWavIsMixedDownToStereoOnTheDiscAndTheLogSaysSo)
@@ -85,7 +92,9 @@ TEST_F(ProgramMultichannelSound, AFiveOneWavIsMixedDownToStereoOnTheDiscAndTheLo
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(asset->sourceChannelCount(), 6u);
     const QString mixedDown = QStringLiteral("\"surround.wav\" has 6 channels of sound: the disc gets them mixed down to stereo");
-    EXPECT_TRUE(programWaitFor([&] { return logText(workspace).contains(mixedDown); })) << logText(workspace).toStdString();
+    // In the build transcript, which the log shows first and which keeps its lines, beside the import's
+    // refused files (the encode transcript is cleared when an encode begins).
+    EXPECT_TRUE(programWaitFor([&] { return buildLogText(workspace).contains(mixedDown); })) << logText(workspace).toStdString();
     const QString log = logText(workspace);
     EXPECT_FALSE(log.contains(QStringLiteral("\"stereo.wav\" has"))) << log.toStdString();
 
@@ -104,5 +113,6 @@ TEST_F(ProgramMultichannelSound, AFiveOneWavIsMixedDownToStereoOnTheDiscAndTheLo
     ASSERT_TRUE(ffprobe.waitForFinished(60000) && ffprobe.exitCode() == 0) << ffprobe.readAllStandardError().toStdString();
     const QString streams = QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
     EXPECT_EQ(streams, QStringLiteral("pcm_dvd,48000,2")) << streams.toStdString();
+    EXPECT_TRUE(buildLogText(workspace).contains(mixedDown)) << buildLogText(workspace).toStdString();
     document->setDocumentEdited(false);
 }

@@ -28,6 +28,10 @@ public:
     static void showError(const QString& message, const QString& title);
 
     // ---- Project log ----
+    // The build transcript: it keeps its lines (the encode transcript is cleared when an encode begins,
+    // and the application's own target reaches no window), so what an import or a refresh of an asset
+    // has to tell the author is written there, beside the import's refused files.
+    static constexpr int32_t kImportLog = 2;
     // Delayed: the line is written one second later by the main thread's event loop, whichever
     // thread asked (a build thread has no event loop of its own); without an application object
     // it is written at once.

@@ -137,8 +137,9 @@ TEST(DVDAssetRefresh, TouchedSourceIsReadAgainAndItsUsersAreLogged)
     a->logRefreshChanges();
     ASSERT_EQ(reporter.text->lines.size(), 1);
     const QString line = reporter.text->lines.front();
-    // The third and second users through the list-item format, then the first.
-    EXPECT_TRUE(line.startsWith("1|")) << line.toStdString();
+    // The third and second users through the list-item format, then the first; in the build transcript,
+    // which keeps its lines when an encode begins.
+    EXPECT_TRUE(line.startsWith("2|")) << line.toStdString();
     EXPECT_TRUE(line.contains("Holiday Slides, Main Menu, Track One")) << line.toStdString();
     EXPECT_TRUE(line.contains(path)) << line.toStdString();
 

@@ -12,6 +12,7 @@
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/OZRContext.h"
 #include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
 #include "Runtime/Log.h"
@@ -32,6 +33,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
+#include <vector>
 
 using namespace MPEGVideoTest;
 
@@ -342,8 +344,13 @@ namespace {
 // The project log's lines.
 class LogLinesReporter : public OZRAppTextReporter {
 public:
-    void logString(const QString& text, int32_t, int32_t) override { lines << text; }
+    void logString(const QString& text, int32_t log, int32_t) override
+    {
+        lines << text;
+        logs.push_back(log);
+    }
     QStringList lines;
+    std::vector<int32_t> logs;
 };
 
 std::shared_ptr<DVDMPEGVideoAsset> importAsset(ProjectFixture& f, const std::filesystem::path& path)
@@ -649,6 +656,8 @@ TEST(DVDMPEGVideoAsset, AStreamCutInsideAGroupKeepsItsWholeGroupsAndSaysSo)
         EXPECT_TRUE(reporter->lines[0].contains("\"cut.m2v\" is cut off inside a group of pictures: it is used up to "
                                                 + QString::number(wholeGroupPictures * 900900 / 27000000.0, 'f', 3)))
             << reporter->lines[0].toStdString();
+        // Into the transcript that keeps an import's lines (the application's own target reaches no window).
+        EXPECT_EQ(reporter->logs[0], DVDDialogManagerInterface::kImportLog);
     }
 }
 

@@ -71,10 +71,39 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
 namespace {
+
+// The help pages' window. It has no buttons of its own, and without a window manager nothing else
+// closes it: Escape and the Close shortcut (Ctrl+W) do.
+class HelpWindow : public QTextBrowser {
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close)) {
+            close();
+            return;
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
+};
+
+// Where the help window first stands: over the window the author works in (else the screen's middle),
+// inside the screen's free area, never over the menu bar or the outline at the screen's corner.
+QRect helpWindowPlace(const QSize& size)
+{
+    const QWidget* over = QApplication::activeWindow();
+    QScreen* screen = over && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    QRect place(QPoint(0, 0), size.boundedTo(free.size()));
+    place.moveCenter(over ? over->frameGeometry().center() : free.center());
+    place.moveLeft(std::clamp(place.left(), free.left(), free.right() - place.width() + 1));
+    place.moveTop(std::clamp(place.top(), free.top(), free.bottom() - place.height() + 1));
+    return place;
+}
 const QString kLaunchActionKey = QStringLiteral("LaunchAction");
 constexpr int32_t kLanguageAddedMessage = 206;
 constexpr int32_t kLanguageMovedMessage = 208;
@@ -1146,10 +1175,10 @@ void VEZIAppDelegate::showHelpPage(const QUrl& url)
         return openURL(url);
     auto* browser = qobject_cast<QTextBrowser*>(m_helpWindow.data());
     if (!browser) {
-        browser = new QTextBrowser;
+        browser = new HelpWindow;
         browser->setWindowFlag(Qt::Window);
         browser->setOpenExternalLinks(true);
-        browser->resize(640, 480);
+        browser->setGeometry(helpWindowPlace(QSize(640, 480)));
         QObject::connect(browser, &QTextBrowser::sourceChanged, browser,
                          [browser] { browser->setWindowTitle(browser->documentTitle()); });
         m_helpWindow = browser;

@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QKeySequence>
+#include <QScreen>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -223,6 +226,19 @@ TEST_F(DelegateTest, HelpMenuComesFromItsResourceAndOpensBundleFiles)
     EXPECT_EQ(delegate->helpWindow(), page) << "one help window";
     EXPECT_EQ(page->windowTitle(), "Vantaro Help");
     EXPECT_TRUE(opened.isEmpty());
+    // It has no buttons: Escape and the Close shortcut close it (without a window manager nothing
+    // else does), and it opens again; it stands inside the screen's free area.
+    const QRect free = page->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(page->geometry())) << page->x() << "," << page->y();
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        ASSERT_TRUE(page->isVisible());
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(page, &press);
+        EXPECT_FALSE(page->isVisible()) << QKeySequence(key).toString().toStdString();
+        items[0]->trigger();
+        EXPECT_EQ(delegate->helpWindow(), page);
+    }
+    EXPECT_TRUE(page->isVisible());
     // The help carries the README's walk and its subtitle formats, and says what is not read.
     for (const char* text : {"Making a disc", "Subtitle files", "File > Import", "Simulate Menu", "hh:mm:ss:ff",
                              "SubRip (.srt)", "picture list"})

@@ -24,6 +24,10 @@ const QString kLengthKey = QStringLiteral("Length");
 const QString kFontNameKey = QStringLiteral("FontName");
 const QString kFontSizeKey = QStringLiteral("FontSize");
 const QString kAlignmentKey = QStringLiteral("Alignment");
+// A run's font styles, written only where set (a plain run's record is as it always was).
+const QString kFontBoldKey = QStringLiteral("FontBold");
+const QString kFontItalicKey = QStringLiteral("FontItalic");
+const QString kFontUnderlineKey = QStringLiteral("FontUnderline");
 
 QFont makeFont(const QString& name, double size)
 {
@@ -55,6 +59,12 @@ QVariantMap attributesToPlist(const QVariantMap& a)
         const QFont f = a.value(kDVDFontAttribute).value<QFont>();
         out.insert(kFontNameKey, f.family());
         out.insert(kFontSizeKey, f.pointSizeF());
+        if (f.bold())
+            out.insert(kFontBoldKey, true);
+        if (f.italic())
+            out.insert(kFontItalicKey, true);
+        if (f.underline())
+            out.insert(kFontUnderlineKey, true);
     }
     if (a.contains(kDVDForegroundColorAttribute))
         out.insert(kDVDForegroundColorAttribute, colorToList(a.value(kDVDForegroundColorAttribute).value<QColor>()));
@@ -68,8 +78,16 @@ QVariantMap attributesToPlist(const QVariantMap& a)
 QVariantMap attributesFromPlist(const QVariantMap& p)
 {
     QVariantMap a;
-    if (p.value(kFontNameKey).typeId() == QMetaType::QString)
-        a.insert(kDVDFontAttribute, makeFont(p.value(kFontNameKey).toString(), p.value(kFontSizeKey).toDouble()));
+    if (p.value(kFontNameKey).typeId() == QMetaType::QString) {
+        QFont font = makeFont(p.value(kFontNameKey).toString(), p.value(kFontSizeKey).toDouble());
+        if (p.value(kFontBoldKey).toBool())
+            font.setBold(true);
+        if (p.value(kFontItalicKey).toBool())
+            font.setItalic(true);
+        if (p.value(kFontUnderlineKey).toBool())
+            font.setUnderline(true);
+        a.insert(kDVDFontAttribute, font);
+    }
     if (auto c = colorFromList(p.value(kDVDForegroundColorAttribute)))
         a.insert(kDVDForegroundColorAttribute, *c);
     if (auto c = colorFromList(p.value(kDVDBackgroundColorAttribute)))

@@ -51,6 +51,45 @@ TEST(DVDStyledText, RunsStayNormalisedAndSurviveQtDocuments)
     EXPECT_FALSE(DVDStyledText::fromArchivedData("not a list"));
 }
 
+// A subtitle script's ^B, ^I and ^U runs are saved with the project: bold, italic and underlined
+// text come back so from the archive, and a plain run keeps its record as it was.
+TEST(DVDStyledText, ArchiveKeepsBoldItalicAndUnderline)
+{
+    DVDStyledText t("plain bold italic under all");
+    const auto styledFont = [](bool bold, bool italic, bool underline) {
+        QFont f = font("Helvetica", 24);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setUnderline(underline);
+        return f;
+    };
+    t.setAttributes(0, 6, {{kDVDFontAttribute, styledFont(false, false, false)}});
+    t.setAttributes(6, 5, {{kDVDFontAttribute, styledFont(true, false, false)}});
+    t.setAttributes(11, 7, {{kDVDFontAttribute, styledFont(false, true, false)}});
+    t.setAttributes(18, 6, {{kDVDFontAttribute, styledFont(false, false, true)}});
+    t.setAttributes(24, 3, {{kDVDFontAttribute, styledFont(true, true, true)}});
+    const auto archived = DVDStyledText::fromArchivedData(t.archivedData());
+    ASSERT_TRUE(archived);
+    const struct {
+        int at;
+        bool bold, italic, underline;
+    } cases[] = {{0, false, false, false}, {7, true, false, false}, {12, false, true, false},
+                 {19, false, false, true}, {25, true, true, true}};
+    for (const auto& c : cases) {
+        const QFont f = archived->attributesAt(c.at).value(kDVDFontAttribute).value<QFont>();
+        EXPECT_EQ(f.bold(), c.bold) << c.at;
+        EXPECT_EQ(f.italic(), c.italic) << c.at;
+        EXPECT_EQ(f.underline(), c.underline) << c.at;
+        EXPECT_EQ(f.family(), "Helvetica") << c.at;
+        EXPECT_EQ(f.pointSizeF(), 24.0) << c.at;
+    }
+    EXPECT_EQ(*archived, t);
+    // The plain run's record holds the name and size alone.
+    DVDStyledText plain("plain");
+    plain.setAttributes(0, 5, {{kDVDFontAttribute, styledFont(false, false, false)}});
+    EXPECT_FALSE(plain.archivedData().contains("FontBold"));
+}
+
 TEST(DVDAttribStringProperty, StringFormWritesFirstCharacterOverDefaults)
 {
     auto p = styled();

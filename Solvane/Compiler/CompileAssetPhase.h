@@ -1,7 +1,7 @@
 // The steps of a build that deal with the project's used assets, shared by the DVD-Video and the
 // HD DVD controllers: the opening lines of the pre-compile step, the parsing of what is not parsed
-// yet, the encode-and-parse step with the encoder's results turned into status codes, and the wait
-// for an asset that another thread still parses.
+// yet, the encode-and-parse step with the encoder's results turned into status codes, the wait
+// for an asset that another thread still parses, and the angles' video streams a title takes.
 #pragma once
 
 #include "Support/CDVDProgressManager.h"

@@ -1,9 +1,9 @@
 // Rules of the pack output that the DVD-Video multiplexer and its HD copy share: the end-code
 // record of a video packet, the header bytes in front of a last one-picture GOP, the subtitle gate
 // before a picture is read, the queue of audio units that do not follow each other in the file, the
-// short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet and
-// the subpicture schedule (when queued units may go, and from when they must). Each multiplexer
-// keeps its own state and passes the values in.
+// short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet, the
+// subpicture schedule (when queued units may go, and from when they must) and the caption bytes an
+// angle's video packet could not take. Each multiplexer keeps its own state and passes the values in.
 #pragma once
 
 #include "Muxer/AudioGapList.h"

@@ -3,7 +3,6 @@
 #include "Templates/VEZIWorkspaceTemplate.h"
 
 #include "CoreUtils/PMR/Extensions/Paneloft/PMRScreenRefreshController.h"
-#include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
@@ -80,8 +79,7 @@ void createNewDiskWithTrackAndMenu(VEZIProject& project)
     project.clearDirtyFlag();
     // The assets of a new project are parsed in the background as those of an opened one are: without
     // the parser an imported MPEG stream never became ready and could not be put on a track.
-    if (auto* assets = dynamic_cast<DVDAssetArrayP*>(project.getDVDAssetArray()))
-        assets->startAssetProcessing();
+    project.startAssetProcessing();
 }
 } // namespace
 

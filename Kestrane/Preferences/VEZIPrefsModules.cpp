@@ -116,9 +116,10 @@ QWidget* VEZIEncodingPrefsModule::makeView()
     view->setObjectName(identifier());
     auto* outer = new QVBoxLayout(view);
     m_encodingModeMatrix = radioMatrix(view, outer, QStringLiteral("m_encodingModeMatrix"),
-                                       {{preferencesText("Encode in the background"), 0}, {preferencesText("Encode when building"), 1}});
+                                       {{preferencesText("Encode in the background"), VEZIUserPreferences::kEncodeInTheBackground},
+                                        {preferencesText("Encode when building"), VEZIUserPreferences::kEncodeWhenBuilt}});
     // Until the stored mode is shown: the factory mode.
-    m_encodingModeMatrix->button(1)->setChecked(true);
+    m_encodingModeMatrix->button(VEZIUserPreferences::kEncodeWhenBuilt)->setChecked(true);
     m_EncoderTabView = new QTabWidget(view);
     m_EncoderTabView->setObjectName(QStringLiteral("m_EncoderTabView"));
     const struct {
@@ -177,7 +178,7 @@ void VEZIEncodingPrefsModule::initializeFromDefaults()
     if (m_MPEGHDEncodeSettings)
         m_MPEGHDEncodeSettings->initializeFromDefaults();
     const int32_t mode = VEZIUserPreferences().getEncodingMode();
-    if (mode == 0 || mode == 1)
+    if (mode == VEZIUserPreferences::kEncodeInTheBackground || mode == VEZIUserPreferences::kEncodeWhenBuilt)
         selectCellWithTag(m_encodingModeMatrix, mode);
     VEZIPreferencesPane::initializeFromDefaults();
 }

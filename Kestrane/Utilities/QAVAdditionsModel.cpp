@@ -124,7 +124,7 @@ int32_t usabilityStatus(DVDAsset& asset)
         if (sound->ofTypeThatMustBeEncoded()) {
             if (sound->getDVDAssetError() != 0)
                 return kStatusUnusable;
-            if (VEZIUserPreferences().getEncodingMode() != 0)
+            if (VEZIUserPreferences().getEncodingMode() != VEZIUserPreferences::kEncodeInTheBackground)
                 return kStatusNotNow;
         }
         return sound->getIsAssetEncodingInProgress() ? kStatusInProgress : kStatusWaiting;

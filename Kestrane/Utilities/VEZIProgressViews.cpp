@@ -153,7 +153,7 @@ bool ProgressIndicatorCell::showsProgressForm(DVDAsset& asset, int encodingMode,
     const bool ready = asset.isReadyForUse();
     if (!asset.isValid() || !asset.isAcceptableDVDAssetError() || !(!mustEncode || ready || asset.getAssetIsEncoded()))
         return false;
-    if (encodingMode != 0 || !backEncodingAllowed)
+    if (encodingMode != VEZIUserPreferences::kEncodeInTheBackground || !backEncodingAllowed)
         return !mustEncode && asset.ofTypeThatMustBeParsed() && !ready;
     if (!mustEncode)
         return !ready;
@@ -236,7 +236,7 @@ ProgressIndicatorCell* ProgressTableColumn::dataCellForObject(VEZIProject& proje
     }
     const bool mustEncode = asset->ofTypeThatMustBeEncoded();
     std::shared_ptr<ProgressIndicatorCell> cell = m_ObjectMap.value(oid);
-    if (cell && mustEncode && VEZIUserPreferences().getEncodingMode() == 1) {
+    if (cell && mustEncode && VEZIUserPreferences().encodesWhenBuilt()) {
         _removeProgressCellRec(oid);
         cell.reset();
     }

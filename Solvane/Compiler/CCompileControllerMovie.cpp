@@ -375,8 +375,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
     const SlideClips::Host slideHost = SlideHost(muxer);
 
     std::shared_ptr<DVDVirtualVideoAsset> mainAsset;
-    uint64_t mainLength = 0;
-    bool mixedAngle = false;
+    CompileAssetPhase::AngleStreams streams;
     uint64_t captionStart = 0;
     for (uint32_t i = 0; i < numStreams; ++i) {
         const DVDOID stream = mProject->getTrackVideoStreamID(track, mProject->getTrackVideoStreamByUsedIndex(track, i));
@@ -384,20 +383,8 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
         const uint32_t numClips = mProject->getNumStreamClips(stream);
         const uint32_t continuity = mProject->getStreamContinuity(stream);
         const uint64_t length = mProject->getStreamLength(stream);
-        if (i == 0) {
-            if (continuity == 1)
-                Throw(COMP_NO_VIDEO_IN_1ST_TRACK_ERR);
-            if (continuity == 2 || continuity == 3)
-                Throw(COMP_VIDEO_NOT_CONTIGUOUS);
-            mainLength = length;
-        } else {
-            if (continuity == 3)
-                Throw(COMP_VIDEO_NOT_CONTIGUOUS);
-            if (continuity == 1)
-                continue;
-            if (continuity == 2 || length != mainLength)
-                mixedAngle = true;
-        }
+        if (!streams.take(continuity, length))
+            continue;
         auto angle = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, int32_t(tvSystem));
         if (i == 0)
             mainAsset = angle;
@@ -445,9 +432,9 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }
         // A shorter angle holds its last picture until the main angle ends.
-        if (i > 0 && length < mainLength) {
+        if (i > 0 && length < streams.mainLength()) {
             const uint64_t at = std::max(length, angle->getDuration());
-            if (angle->appendDVDVideoAsset(nullptr, 0, 0, at, mainLength - length) != 0)
+            if (angle->appendDVDVideoAsset(nullptr, 0, 0, at, streams.mainLength() - length) != 0)
                 Throw(COMP_INVALID_VIDEO_ASSET);
         }
         if (const int32_t attached = muxer->AttachVideoInput(angle.get(), 0, 0, kNoEnd, uint16_t(i)))
@@ -455,7 +442,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
         // The multiplexer reads the asset until the session ends: this controller's list keeps it.
         mMovieVideoAssets.push_back(angle);
     }
-    muxer->m_bMixedAngleMuxing = mixedAngle ? 1 : 0;
+    muxer->m_bMixedAngleMuxing = streams.mixed() ? 1 : 0;
     if (!mainAsset)
         Throw(COMP_NO_VIDEO_ASSET_ERR);
 
@@ -468,7 +455,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             if (const uint32_t opened = ccParser->Open(QFile::encodeName(line21).constData()))
                 Throw(opened);
             if (const uint32_t parsed = ccParser->DoParse(ETimeCodeFormat(mProject->getTrackTimeCodeFormat(track)),
-                                                          captionStart, mainLength)) {
+                                                          captionStart, streams.mainLength())) {
                 SetSupplementalErrorString2(QString::asprintf("%d", int(ccParser->GetLineCount())));
                 Throw(parsed);
             }

@@ -3,6 +3,7 @@
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/DVDCompileProject.h"
 #include "Compiler/DVDInterThreadMessenger.h"
+#include "CoreUtils/ToolSupport/CStdException.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
@@ -255,6 +256,26 @@ uint32_t RefuseVideoOfAnotherForm(DVDCompileProject& project, CDVDCompileMesseng
             return refuse(COMP_VIDEO_SHAPE_MISMATCH, shape(wide), shape(stated.wide));
     }
     return 0;
+}
+
+bool AngleStreams::take(uint32_t continuity, uint64_t length)
+{
+    if (m_first) {
+        m_first = false;
+        if (continuity == 1)
+            throw CStdException(int32_t(COMP_NO_VIDEO_IN_1ST_TRACK_ERR));
+        if (continuity == 2 || continuity == 3)
+            throw CStdException(int32_t(COMP_VIDEO_NOT_CONTIGUOUS));
+        m_mainLength = length;
+        return true;
+    }
+    if (continuity == 3)
+        throw CStdException(int32_t(COMP_VIDEO_NOT_CONTIGUOUS));
+    if (continuity == 1)
+        return false;
+    if (continuity == 2 || length != m_mainLength)
+        m_mixed = true;
+    return true;
 }
 
 } // namespace CompileAssetPhase

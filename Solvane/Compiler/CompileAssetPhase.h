@@ -1,7 +1,7 @@
 // The steps of a build that deal with the project's used assets, shared by the DVD-Video and the
 // HD DVD controllers: the opening lines of the pre-compile step, the parsing of what is not parsed
-// yet, the encode-and-parse step with the encoder's results turned into status codes, and the wait
-// for an asset that another thread still parses.
+// yet, the encode-and-parse step with the encoder's results turned into status codes, the wait
+// for an asset that another thread still parses, and the angles' video streams a title takes.
 #pragma once
 
 #include "Support/CDVDProgressManager.h"
@@ -100,6 +100,28 @@ struct StatedPictures {
 // naming the track, as the supplemental strings.
 uint32_t RefuseVideoOfAnotherForm(DVDCompileProject& project, CDVDCompileMessenger& messenger, DVDOID track,
                                   DVDOID assetID, const DVDVideoAsset& video, const StatedPictures& stated);
+
+constexpr uint32_t COMP_NO_VIDEO_IN_1ST_TRACK_ERR = 0xC1030016u;
+constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
+
+// The video streams of a track's angles, offered in the angles' order with their continuity (0
+// contiguous, 1 no video, 2 with gaps, 3 not contiguous) and length, as both movie compiles take
+// them: the first must have video and no gaps; a later one must not be discontiguous, is left out
+// when it has no video, and makes the angles mixed when it has gaps or another length than the first.
+class AngleStreams {
+public:
+    // Whether the stream goes into the title (false: it is left out); a stream the title cannot have
+    // throws CStdException with COMP_NO_VIDEO_IN_1ST_TRACK_ERR or COMP_VIDEO_NOT_CONTIGUOUS.
+    bool take(uint32_t continuity, uint64_t length);
+    // The first stream's length (0 before it).
+    uint64_t mainLength() const { return m_mainLength; }
+    bool mixed() const { return m_mixed; }
+
+private:
+    bool m_first = true;
+    uint64_t m_mainLength = 0;
+    bool m_mixed = false;
+};
 
 // Waits for another thread's parse of the asset, looking every 50 ms: 0 once it is parsed;
 // COMP_BUILD_CANCELLED_LOG_MSG as soon as stopRequested answers true; PARSING_ERR, naming the asset's

@@ -302,28 +302,15 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
          .renderFolder = mHDVideoFolder});
 
     std::shared_ptr<DVDVirtualVideoAsset> reference;
-    uint64_t firstLen = 0;
-    bool mixedAngle = false;
+    CompileAssetPhase::AngleStreams streams;
     for (uint32_t a = 0; a < angles; ++a) {
         const DVDOID stream = mProject->getTrackVideoStreamID(track, mProject->getTrackVideoStreamByUsedIndex(track, a));
         TSAssert(stream && "videoStreamID");
         const uint32_t clips = mProject->getNumStreamClips(stream);
         const uint32_t continuity = mProject->getStreamContinuity(stream);
         const uint64_t len = mProject->getStreamLength(stream);
-        if (a == 0) {
-            if (continuity == 1)
-                HDMovieThrow(COMP_NO_VIDEO_IN_1ST_TRACK_ERR);
-            if (continuity == 2 || continuity == 3)
-                HDMovieThrow(COMP_VIDEO_NOT_CONTIGUOUS);
-            firstLen = len;
-        } else {
-            if (continuity == 3)
-                HDMovieThrow(COMP_VIDEO_NOT_CONTIGUOUS);
-            if (continuity == 1)
-                continue;
-            if (continuity == 2 || len != firstLen)
-                mixedAngle = true;
-        }
+        if (!streams.take(continuity, len))
+            continue;
         auto angle = DVDVirtualVideoAsset::createDVDVirtualVideoAsset(true, tvSystem);
         if (a == 0)
             reference = angle;
@@ -378,15 +365,15 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }
         // A shorter angle holds its last picture until the first angle ends.
-        if (firstLen > len) {
+        if (streams.mainLength() > len) {
             const uint64_t at = std::max(len, angle->getDuration());
-            if (angle->appendDVDVideoAsset(nullptr, 0, 0, at, firstLen - len) != 0)
+            if (angle->appendDVDVideoAsset(nullptr, 0, 0, at, streams.mainLength() - len) != 0)
                 HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
         }
         if (const int32_t attached = muxer->AttachVideoInput(angle, 0, 0, kHDMovieNoEnd, uint16_t(a)))
             HDMovieThrow(uint32_t(attached));
     }
-    muxer->m_bMixedAngleBlock = mixedAngle ? 1 : 0;
+    muxer->m_bMixedAngleBlock = streams.mixed() ? 1 : 0;
     if (markers.empty() || !reference)
         return 0;
 

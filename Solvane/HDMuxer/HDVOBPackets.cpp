@@ -9,6 +9,7 @@
 #include "HDMuxer/HD_DVDMuxer.h"
 #include "Muxer/AudioGapList.h"
 #include "Muxer/MuxerAssert.h"
+#include "Muxer/MuxerPackRules.h"
 #include "Muxer/PackLayout.h"
 
 #include <QString>
@@ -184,27 +185,7 @@ int32_t CHDVOBFile::WriteVideoPacket(HD_PACK_DATA_ADDR_STRUCT* pDataStruct, uint
     }
 
     // Bytes the angle's last video packet could not take come first.
-    if (v.pCCLeftOverBuf && v.nCCLeftOverSize) {
-        if (nData < v.nCCLeftOverSize) {
-            std::memcpy(pack + n, v.pCCLeftOverBuf, nData);
-            n += nData;
-            const uint32_t rest = v.nCCLeftOverSize - nData;
-            auto* kept = static_cast<uint8_t*>(std::malloc(rest));
-            MuxerAssertOrThrow(kept, kHDVOBPacketsSource);
-            std::memcpy(kept, v.pCCLeftOverBuf + nData, rest);
-            std::free(v.pCCLeftOverBuf);
-            v.pCCLeftOverBuf = kept;
-            v.nCCLeftOverSize = rest;
-            nData = 0;
-        } else {
-            std::memcpy(pack + n, v.pCCLeftOverBuf, v.nCCLeftOverSize);
-            n += v.nCCLeftOverSize;
-            nData -= v.nCCLeftOverSize;
-            std::free(v.pCCLeftOverBuf);
-            v.pCCLeftOverBuf = nullptr;
-            v.nCCLeftOverSize = 0;
-        }
-    }
+    MuxerPackRules::TakeCaptionLeftOver(v.pCCLeftOverBuf, v.nCCLeftOverSize, pack, n, nData, kHDVOBPacketsSource);
 
     // Caption user data goes right behind the GOP header of the picture it belongs to.
     auto& captions = m.rCCInsertQ;
@@ -222,10 +203,8 @@ int32_t CHDVOBFile::WriteVideoPacket(HD_PACK_DATA_ADDR_STRUCT* pDataStruct, uint
             nData -= fit;
             if (fit < cc->length) {
                 MuxerAssertOrThrow(m_rVobVideoInfoStruct[angle].pCCLeftOverBuf == NULL, kHDVOBPacketsSource);
-                v.pCCLeftOverBuf = static_cast<uint8_t*>(std::malloc(cc->length - fit));
-                MuxerAssertOrThrow(v.pCCLeftOverBuf, kHDVOBPacketsSource);
-                std::memcpy(v.pCCLeftOverBuf, cc->data + fit, cc->length - fit);
-                v.nCCLeftOverSize = cc->length - fit;
+                MuxerPackRules::KeepCaptionLeftOver(v.pCCLeftOverBuf, v.nCCLeftOverSize, cc->data + fit,
+                                                    cc->length - fit, kHDVOBPacketsSource);
             }
         } else {
             // The insertion point lies beyond this packet: the video bytes up to it and the caption
@@ -240,10 +219,8 @@ int32_t CHDVOBFile::WriteVideoPacket(HD_PACK_DATA_ADDR_STRUCT* pDataStruct, uint
                 throw CStdException(VIDEO_INPUTFILE_READ_ERR);
             readPos += before;
             std::memcpy(rest.data() + before, cc->data, cc->length);
-            v.pCCLeftOverBuf = static_cast<uint8_t*>(std::malloc(rest.size()));
-            MuxerAssertOrThrow(v.pCCLeftOverBuf, kHDVOBPacketsSource);
-            std::memcpy(v.pCCLeftOverBuf, rest.data(), rest.size());
-            v.nCCLeftOverSize = uint32_t(rest.size());
+            MuxerPackRules::KeepCaptionLeftOver(v.pCCLeftOverBuf, v.nCCLeftOverSize, rest.data(), uint32_t(rest.size()),
+                                                kHDVOBPacketsSource);
         }
         growth += cc->length;
         captions.pop_front();

@@ -1,9 +1,9 @@
 // Rules of the pack output that the DVD-Video multiplexer and its HD copy share: the end-code
 // record of a video packet, the header bytes in front of a last one-picture GOP, the subtitle gate
 // before a picture is read, the queue of audio units that do not follow each other in the file, the
-// short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet and
-// the subpicture schedule (when queued units may go, and from when they must). Each multiplexer
-// keeps its own state and passes the values in.
+// short last frame of a DTS or linear-PCM stream, the frames that begin in a linear-PCM packet, the
+// subpicture schedule (when queued units may go, and from when they must) and the caption bytes an
+// angle's video packet could not take. Each multiplexer keeps its own state and passes the values in.
 #pragma once
 
 #include "Muxer/AudioGapList.h"
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 
 namespace MuxerPackRules {
@@ -285,6 +287,51 @@ typename Queue::const_iterator NextSubPicUnit(const Queue& queue, const Waiting&
             return it;
     }
     return queue.end();
+}
+
+// Caption bytes that did not fit the video packet of their picture open the angle's next video
+// packet: the angle keeps them in buffer (size bytes, from the C allocator).
+// Keeps count bytes as the angle's left over in place of any it had (none when count is 0).
+inline void KeepCaptionLeftOver(uint8_t*& buffer, uint32_t& size, const uint8_t* bytes, uint32_t count,
+                                const char* source)
+{
+    std::free(buffer);
+    buffer = nullptr;
+    size = 0;
+    if (!count)
+        return;
+    buffer = static_cast<uint8_t*>(std::malloc(count));
+    MuxerAssertOrThrow(buffer, source);
+    std::memcpy(buffer, bytes, count);
+    size = count;
+}
+
+// Copies as many of the left-over bytes as the packet's room holds into the packet at n (n grows and
+// room shrinks by as many); those that do not fit stay left over.
+inline void TakeCaptionLeftOver(uint8_t*& buffer, uint32_t& size, uint8_t* packet, uint32_t& n, uint32_t& room,
+                                const char* source)
+{
+    if (!buffer || !size)
+        return;
+    if (room < size) {
+        std::memcpy(packet + n, buffer, room);
+        n += room;
+        const uint32_t rest = size - room;
+        auto* kept = static_cast<uint8_t*>(std::malloc(rest));
+        MuxerAssertOrThrow(kept, source);
+        std::memcpy(kept, buffer + room, rest);
+        std::free(buffer);
+        buffer = kept;
+        size = rest;
+        room = 0;
+    } else {
+        std::memcpy(packet + n, buffer, size);
+        n += size;
+        room -= size;
+        std::free(buffer);
+        buffer = nullptr;
+        size = 0;
+    }
 }
 
 } // namespace MuxerPackRules

@@ -10,6 +10,7 @@
 #include "Muxer/DVDMuxer.h"
 #include "Muxer/MuxerAssert.h"
 #include "Muxer/MuxerAssets.h"
+#include "Muxer/MuxerPackRules.h"
 #include "Muxer/PackLayout.h"
 
 #include <QString>
@@ -109,15 +110,7 @@ void CVOBFile::SetLeftOverBytes(uint16_t angle, const uint8_t* data, uint32_t si
 {
     MuxerAssertOrThrow(angle < MAX_NUM_ANGLES, kVOBPacketsSource);
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[angle];
-    std::free(v.pCCLeftOverBuf);
-    v.pCCLeftOverBuf = nullptr;
-    v.nCCLeftOverSize = 0;
-    if (!size)
-        return;
-    v.pCCLeftOverBuf = static_cast<uint8_t*>(std::malloc(size));
-    MuxerAssertOrThrow(v.pCCLeftOverBuf, kVOBPacketsSource);
-    std::memcpy(v.pCCLeftOverBuf, data, size);
-    v.nCCLeftOverSize = size;
+    MuxerPackRules::KeepCaptionLeftOver(v.pCCLeftOverBuf, v.nCCLeftOverSize, data, size, kVOBPacketsSource);
 }
 
 void CVOBFile::HoldVideoStamps(uint64_t pts27, uint64_t dts27)
@@ -301,27 +294,7 @@ int32_t CVOBFile::WriteVideoPacket(PACK_DATA_ADDR_STRUCT* pDataStruct, uint32_t 
     }
 
     VOBFILE_VIDEO_INFO_STRUCT& v = m_rVobVideoInfoStruct[nCurrAngleID];
-    if (v.pCCLeftOverBuf && v.nCCLeftOverSize) {
-        if (nData < v.nCCLeftOverSize) {
-            std::memcpy(packet + n, v.pCCLeftOverBuf, nData);
-            n += nData;
-            const uint32_t rest = v.nCCLeftOverSize - nData;
-            auto* kept = static_cast<uint8_t*>(std::malloc(rest));
-            MuxerAssertOrThrow(kept, kVOBPacketsSource);
-            std::memcpy(kept, v.pCCLeftOverBuf + nData, rest);
-            std::free(v.pCCLeftOverBuf);
-            v.pCCLeftOverBuf = kept;
-            v.nCCLeftOverSize = rest;
-            nData = 0;
-        } else {
-            std::memcpy(packet + n, v.pCCLeftOverBuf, v.nCCLeftOverSize);
-            n += v.nCCLeftOverSize;
-            nData -= v.nCCLeftOverSize;
-            std::free(v.pCCLeftOverBuf);
-            v.pCCLeftOverBuf = nullptr;
-            v.nCCLeftOverSize = 0;
-        }
-    }
+    MuxerPackRules::TakeCaptionLeftOver(v.pCCLeftOverBuf, v.nCCLeftOverSize, packet, n, nData, kVOBPacketsSource);
 
     // Caption data goes right after the GOP header of the picture it belongs to.
     auto& captions = pMuxInfoStruct->rCCInsertDQ;

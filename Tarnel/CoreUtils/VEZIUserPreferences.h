@@ -212,8 +212,14 @@ public:
     void setCheckForFixMarkersOnBuild(int32_t value);
 
     // ---- Encoding ----
+    // The movies and sounds to convert are encoded in the background as soon as they are in the project
+    // (kEncodeInTheBackground) or when the disc is built (kEncodeWhenBuilt, the default).
+    static constexpr int32_t kEncodeInTheBackground = 0;
+    static constexpr int32_t kEncodeWhenBuilt = 1;
     int32_t getEncodingMode() const;
     void setEncodingMode(int32_t mode);
+    // Whether the encoding mode is kEncodeWhenBuilt: no encoding starts before the build but a forced one.
+    bool encodesWhenBuilt() const { return getEncodingMode() == kEncodeWhenBuilt; }
     int32_t getEncodingLocationType() const;
     void setEncodingLocationType(int32_t value);
     QString getEncodingFolder() const;

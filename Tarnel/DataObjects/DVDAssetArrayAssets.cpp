@@ -705,7 +705,7 @@ void DVDAssetArray::resetForcedEncodeForAllAssetsInUse()
 {
     for (DVDAsset* asset : collectAllUsedAssets())
         asset->setForceEncode(false);
-    const bool inTheBackground = VEZIUserPreferences().getEncodingMode() != 1;
+    const bool inTheBackground = !VEZIUserPreferences().encodesWhenBuilt();
     for (DVDAsset* asset : collectAllAssets()) {
         if (!asset->getInspectProperties())
             continue; // being deleted: it takes no requests

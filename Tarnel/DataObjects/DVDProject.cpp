@@ -345,11 +345,15 @@ void DVDProject::willLoad()
     Platform::NotificationCenter::defaultCenter().postNotification(DVDProjectWillLoadNotification, this);
 }
 
-void DVDProject::didLoad()
+void DVDProject::startAssetProcessing()
 {
-    // Assets whose parse information is missing or stale are parsed in the background.
     if (auto* assets = dynamic_cast<DVDAssetArrayP*>(getDVDAssetArray()))
         assets->startAssetProcessing();
+}
+
+void DVDProject::didLoad()
+{
+    startAssetProcessing();
     const DVDDisk* disk = getDisk();
     QVariantMap info;
     info.insert(QStringLiteral("DVDStandardVersionKey"), disk ? disk->getDVDStandardVersion() : 0);

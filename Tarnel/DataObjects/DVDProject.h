@@ -96,6 +96,7 @@ public:
 
     // ---- Life cycle notifications ----
     void willLoad();
+    // Starts the parse of the assets (startAssetProcessing) and posts the project as loaded.
     void didLoad();
     void willClose();
     void didClose();
@@ -170,6 +171,9 @@ public:
     Tarnelobject* getDVDSlideShowArray() const;
     Tarnelobject* getDVDLanguageArray() const;
     Tarnelobject* getDVDAssetArray() const;
+    // Starts the background parse of the assets whose parse information is missing or stale (the super
+    // folder's scheduler); a loaded project and a new one alike, or the imported assets never become ready.
+    void startAssetProcessing();
     // The group folder as a data object (getDVDGroupArray answers its membership role).
     Tarnelobject* getDVDGroupFolder() const;
     // The main asset folder of the top asset folder; the top folder itself when it names none.

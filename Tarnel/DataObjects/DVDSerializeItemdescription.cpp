@@ -430,8 +430,7 @@ std::shared_ptr<Tarnelobject> DVDSerializeItemdescription::deserializeRootObject
         for (const auto& object : built)
             _fixupBaseobject(object.get());
         builder->postBuild();
-        if (auto* assets = dynamic_cast<DVDAssetArray*>(mProject->getDVDAssetArray()))
-            assets->startAssetProcessing();
+        mProject->startAssetProcessing();
         mProject->setPostProcessing(false);
         builder.reset();
         if (!built.empty())

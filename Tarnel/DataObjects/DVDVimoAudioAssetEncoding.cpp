@@ -31,7 +31,7 @@ void tellFolderPriority(DVDAsset& asset)
 
 bool DVDVimoAudioAsset::backEncodingAllowed() const
 {
-    return isForcedToEncode() || VEZIUserPreferences().getEncodingMode() != 1;
+    return isForcedToEncode() || !VEZIUserPreferences().encodesWhenBuilt();
 }
 
 bool DVDVimoAudioAsset::assetNeedsEncoding()
@@ -87,7 +87,7 @@ void DVDVimoAudioAsset::encoderModeChanged()
     // An asset being deleted has dropped its property lists and takes no requests.
     if (!getInspectProperties())
         return;
-    if (VEZIUserPreferences().getEncodingMode() == 1)
+    if (VEZIUserPreferences().encodesWhenBuilt())
         stopBackEncoding();
     else
         startBackEncoding();

@@ -313,7 +313,7 @@ bool DVDVimoVideoAsset::_isStockElement() const
 
 bool DVDVimoVideoAsset::backEncodingAllowed() const
 {
-    return isForcedToEncode() || (VEZIUserPreferences().getEncodingMode() != 1 && !_isStockElement());
+    return isForcedToEncode() || (!VEZIUserPreferences().encodesWhenBuilt() && !_isStockElement());
 }
 
 bool DVDVimoVideoAsset::assetNeedsEncoding()
@@ -381,7 +381,7 @@ void DVDVimoVideoAsset::stopBackEncoding()
 
 void DVDVimoVideoAsset::encoderModeChanged()
 {
-    if (VEZIUserPreferences().getEncodingMode() == 1)
+    if (VEZIUserPreferences().encodesWhenBuilt())
         stopBackEncoding();
     else
         startBackEncoding();

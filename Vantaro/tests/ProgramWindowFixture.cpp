@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -73,6 +75,33 @@ bool programUnderWindowManager()
     return !qEnvironmentVariableIsEmpty("VANTARO_TEST_WINDOW_MANAGER");
 }
 
+bool programXdotool(const QStringList& arguments, ProgramXdotoolWait wait, QString* output)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), arguments);
+    const bool ended = wait == ProgramXdotoolWait::Blocking
+                           ? run.waitForFinished(10000)
+                           : programWaitFor([&] { return run.state() == QProcess::NotRunning; });
+    if (output)
+        *output = ended ? QString::fromLatin1(run.readAllStandardOutput()).trimmed() : QString();
+    return ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+bool programXdotoolDrag(QPoint from, const std::vector<QPoint>& through, int steps, double pause)
+{
+    QStringList moves{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+    QPoint last = from;
+    for (const QPoint& to : through) {
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint p = last + (to - last) * i / steps;
+            moves << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << QString::number(pause);
+        }
+        last = to;
+    }
+    moves << "sleep" << "0.3" << "mouseup" << "1";
+    return programXdotool(moves, ProgramXdotoolWait::Serving);
+}
+
 namespace {
 class ProgramEncoderServers : public VEZIHostServices {
 public:
@@ -89,6 +118,8 @@ void ProgramWindowFixture::SetUp()
         VEZIAppDelegate::setHostServices(std::make_shared<ProgramEncoderServers>());
     if (needsFfmpeg() && QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
+    if (needsXdotool() && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
     ASSERT_TRUE(home.isValid());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
@@ -232,4 +263,26 @@ void ProgramWindowFixture::clickInOutline(DVDOID oid, bool twice)
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
     }
     programRunLoop();
+}
+
+QAction* ProgramWindowFixture::menuItem(const QString& title, const QString& item) const
+{
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove(u'&') == title)
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == item)
+                    return a;
+    return nullptr;
+}
+
+void ProgramWindowFixture::closeWithFileMenu()
+{
+    QAction* close = menuItem(QStringLiteral("File"), QStringLiteral("Close"));
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    programRunLoop(300);
+    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().documents().isEmpty());
+    document = nullptr;
+    workspace = nullptr;
+    window = nullptr;
 }

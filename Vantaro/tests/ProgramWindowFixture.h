@@ -7,6 +7,7 @@
 #include "DataObjects/DVDObjectID.h"
 #include "VEZIShellPanels.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMainWindow;
 class VEZIAppDelegate;
 class VEZIProjectDocument;
@@ -45,6 +47,19 @@ QString programTestOutputFolder();
 // activation are the manager's.
 bool programUnderWindowManager();
 
+// How programXdotool waits for xdotool to end. Blocking: the program's events wait until it has ended,
+// as they must where a turn of the event loop would come back into the caller (a timer's slot, a
+// wait's condition). Serving: the event loop runs meanwhile, as it must for a drag, whose own loop
+// holds the program until the button is released.
+enum class ProgramXdotoolWait { Blocking, Serving };
+// Runs xdotool with the arguments on the program's X server (10 s at the most when blocking); whether
+// it ended with success. Its output, trimmed, goes to output when given.
+bool programXdotool(const QStringList& arguments, ProgramXdotoolWait wait = ProgramXdotoolWait::Blocking,
+                    QString* output = nullptr);
+// A drag with the left button in one run of xdotool, served: pressed at from (global coordinates) and
+// moved in steps moves, pause seconds apart, to each point of through in turn, and released there.
+bool programXdotoolDrag(QPoint from, const std::vector<QPoint>& through, int steps, double pause);
+
 class ProgramWindowFixture : public ::testing::Test {
 protected:
     // A fresh user (configuration and data folders in home) launches the program with a new project.
@@ -53,6 +68,8 @@ protected:
 
     // What the fixture needs beyond an X server; a test suite asks for more before the launch.
     virtual bool needsFfmpeg() const { return true; }
+    // Whether every test of the suite drives the X server with xdotool (skipped when it is not installed).
+    virtual bool needsXdotool() const { return false; }
     // Whether the window is brought to 1400 x 950 (the editors' tests) or keeps its saved frame.
     virtual bool resizesWindow() const { return true; }
     // The shape clicked in the first-launch dialog (-1: none, the dialog's own).
@@ -82,6 +99,12 @@ protected:
     // then (twice) the second press as a double click.
     void clickInOutline(DVDOID oid, bool twice);
     void doubleClickInOutline(DVDOID oid) { clickInOutline(oid, true); }
+    // The item of the window's main menu of that title (its mnemonic left out) whose text is item; none
+    // when there is none.
+    QAction* menuItem(const QString& title, const QString& item) const;
+    // File > Close, chosen from the window's menu: the project closes and no project is left open (the
+    // fixture's document, workspace and window are none after it).
+    void closeWithFileMenu();
 
     QTemporaryDir home;
     std::shared_ptr<ProgramTestPanels> panels = std::make_shared<ProgramTestPanels>();

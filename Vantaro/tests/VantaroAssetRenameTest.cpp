@@ -16,8 +16,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -25,11 +23,12 @@ namespace {
 class ProgramAssetRename : public ProgramWindowFixture {
 protected:
     bool needsFfmpeg() const override { return false; }
+    bool needsXdotool() const override { return true; }
     void SetUp() override
     {
-        ProgramWindowFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_NO_FATAL_FAILURE(ProgramWindowFixture::SetUp());
+        if (IsSkipped())
+            return;
         QImage picture(320, 240, QImage::Format_RGB32);
         picture.fill(QColor(200, 120, 40));
         const QString file = home.filePath(QStringLiteral("Still.png"));
@@ -55,9 +54,7 @@ protected:
     }
     static void xdotool(const QStringList& arguments)
     {
-        QProcess run;
-        run.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(run.waitForFinished(10000));
+        ASSERT_TRUE(programXdotool(arguments));
         programRunLoop(80);
     }
     // A name field open over the row.
@@ -127,9 +124,7 @@ TEST_F(ProgramAssetRename, APressOnTheSelectedNameDraggedAwayRenamesNothing)
     for (int step = 1; step <= 6; ++step)
         gesture << "mousemove" << QString::number(name.x()) << QString::number(name.y() + step * 25) << "sleep" << "0.1";
     gesture << "mouseup" << "1";
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), gesture);
-    ASSERT_TRUE(programWaitFor([&] { return run.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(programXdotool(gesture, ProgramXdotoolWait::Serving));
     programRunLoop(1500);
     EXPECT_FALSE(renaming());
 }

@@ -3,6 +3,7 @@
 // the project window, whose shortcuts then answer the keys typed, as they do under a window manager.
 
 #include "ProgramWindowFixture.h"
+#include "../../Kestrane/tests/ShownShellPanels.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
@@ -16,40 +17,25 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
 
 // The shell's own boxes (the fixture answers them without showing any).
-class ShownAlerts : public ProgramTestPanels {
-public:
-    int runAlert(const VEZIAlert& alert) override
-    {
-        alerts.push_back(alert);
-        return VEZIShellPanels::runAlert(alert);
-    }
-};
+using ShownAlerts = ShownAlertPanels<ProgramTestPanels>;
 
 class ProgramKeyboardReturn : public ProgramWindowFixture {
 protected:
     bool needsFfmpeg() const override { return false; }
-    void SetUp() override
-    {
-        ProgramWindowFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is not installed";
-    }
+    bool needsXdotool() const override { return true; }
 
+    // Blocking: it is asked from the box's timer and from the conditions of waits.
     static QString run(const QStringList& arguments)
     {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), arguments);
-        if (!xdotool.waitForFinished(10000))
-            return {};
-        return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+        QString output;
+        programXdotool(arguments, ProgramXdotoolWait::Blocking, &output);
+        return output;
     }
     // The window that has the X server's input focus.
     static qulonglong focusedWindow() { return run({"getwindowfocus", "-f"}).toULongLong(); }
@@ -57,15 +43,6 @@ protected:
     {
         const QPoint at = w->mapToGlobal(w->rect().center());
         run({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-    }
-    QAction* menuItem(const QString& title, const QString& item)
-    {
-        for (QAction* top : window->menuBar()->actions())
-            if (top->menu() && top->text().remove(u'&') == title)
-                for (QAction* a : top->menu()->actions())
-                    if (a->text() == item)
-                        return a;
-        return nullptr;
     }
     uint32_t tracks() const { return DVDDiskInterface(*document->project()).getNumDiskTracks(); }
 

@@ -125,16 +125,7 @@ TEST_F(ProgramReopenedWindow, ShowsTheTabsAndTheInspectorItsFirstWindowShowed)
     ASSERT_TRUE(document->saveDocumentAs());
     controller.noteNewRecentDocument(saved);
     // Closed; the next launch's untitled project; File > Open Recent.
-    QAction* close = nullptr;
-    for (QAction* top : window->menuBar()->actions())
-        if (top->menu() && top->text().remove(u'&') == QLatin1String("File"))
-            for (QAction* a : top->menu()->actions())
-                if (a->text() == QLatin1String("Close"))
-                    close = a;
-    ASSERT_NE(close, nullptr);
-    close->trigger();
-    programRunLoop(300);
-    ASSERT_TRUE(controller.documents().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(closeWithFileMenu());
     controller.newDocument();
     ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
     ASSERT_TRUE(controller._openRecentDocument(saved));

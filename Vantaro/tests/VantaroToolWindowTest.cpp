@@ -154,9 +154,7 @@ TEST_F(ProgramInspectorWindow, CtrlZInAFieldUndoesTheTypingNotEndedThenTheProjec
     ASSERT_TRUE(programWaitFor([&] { return field->hasFocus(); }));
     // Keys through the X server, to the inspector's window.
     const auto xdotool = [](const QStringList& arguments) {
-        QProcess run;
-        run.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(run.waitForFinished(10000));
+        ASSERT_TRUE(programXdotool(arguments));
         programRunLoop(150);
     };
     xdotool({"key", "ctrl+a"});
@@ -182,18 +180,7 @@ TEST_F(ProgramInspectorWindow, CtrlZInAFieldUndoesTheTypingNotEndedThenTheProjec
 TEST_F(ProgramInspectorWindow, GoesWithTheLastProjectAndComesBackWithTheNextProjectWindow)
 {
     VEZIInspectorControllerModule& inspector = openInspector();
-    QAction* close = nullptr;
-    for (QAction* top : window->menuBar()->actions())
-        if (top->menu() && top->text().remove(u'&') == QLatin1String("File"))
-            for (QAction* item : top->menu()->actions())
-                if (item->text() == QLatin1String("Close"))
-                    close = item;
-    ASSERT_NE(close, nullptr);
-    close->trigger();
-    programRunLoop(300);
-    ASSERT_TRUE(VEZIDocumentController::sharedDocumentController().documents().isEmpty());
-    document = nullptr;
-    window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(closeWithFileMenu());
     // No empty inspector (nor any other window) is left on the screen.
     QStringList shown;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -94,6 +94,18 @@ protected:
         return dynamic_cast<VEZIProjectTimelineEditorModule*>(
             workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
     }
+    // The track opened in the editor with a double click on it in the project outline, until the editor
+    // shows and more than minWidth of its primary row is in sight.
+    void openTrack(DVDOID track, VEZIProjectTimelineEditorModule** opened, VEZIVideoStreamView** primary, qreal minWidth = 100)
+    {
+        ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+        VEZIProjectTimelineEditorModule* e = editor();
+        ASSERT_NE(e, nullptr);
+        VEZIVideoStreamView* row = e->primaryRow();
+        ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > minWidth; }));
+        *opened = e;
+        *primary = row;
+    }
     // A key typed on the keyboard of the window that holds the editor (to its focused widget, through
     // the window's shortcuts).
     void type(QWidget* in, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
@@ -294,11 +306,9 @@ TEST_F(ProgramTrackEditorTest, AMarkerClickedInTheTrackEditorIsEditedInTheInspec
     ASSERT_TRUE(markers.isMarkerChapter(marker));
     programRunLoop();
 
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     programRunLoop();
     // Window > Inspector.
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
@@ -450,11 +460,9 @@ TEST_F(ProgramTrackEditorTest, ABinPictureDroppedOnThePrimaryRowIsMovedTrimmedAn
     ASSERT_EQ(bin->lastImportedObjects().size(), 1);
     const DVDOID asset = bin->lastImportedObjects().first();
 
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     row->zoomToDVDRange({0, 40 * kTrackEditorSecond});
     programRunLoop(50);
     const auto xAt = [&](double seconds) { return int(row->convertDVDTimeToPixel(uint64_t(seconds * kTrackEditorSecond))); };
@@ -623,11 +631,9 @@ TEST_F(ProgramTrackEditorTest, ClicksOnTheRulerMoveThePlayCursorAndAddAChapterWh
     VEZIProject& project = *document->project();
     DVDTrackInterface tracks(project);
     DVDMarkerInterface markers(project);
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     programRunLoop();
     VEZITimescaleView* ruler = e->ruler();
     ASSERT_EQ(ruler->clientView(), row);
@@ -739,11 +745,9 @@ TEST_F(ProgramTrackEditorTest, AClickInTheMarkerBandOfAMovieToEncodeAddsAChapter
     programRunLoop();
     ASSERT_GT(tracks.getPrimaryStreamLength(track), 6 * kTrackEditorSecond);
 
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     programRunLoop();
     VEZITimescaleView* ruler = e->ruler();
     const uint32_t before = tracks.getNumTrackMarkers(track);
@@ -771,11 +775,9 @@ TEST_F(ProgramTrackEditorTest, AHundredthChapterIsRefusedAndTheWindowSaysWhy)
         ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, half * kTrackEditorSecond / 2))) << half;
     programRunLoop();
     const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     e->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(2 * kTrackEditorSecond);
     type(row, Qt::Key_M);
 
@@ -832,11 +834,9 @@ TEST_F(ProgramTrackEditorTest, AMovieDroppedWhereAMovieWasDeletedReplacesItsSoun
     }
     ASSERT_TRUE(isValidOID(movies[1]));
     const DVDOID track = tracks.getDiskTrackID(0);
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     programRunLoop(300);
     const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
     const DVDOID sound = tracks.getTrackAudioStreamID(track, 0);
@@ -851,16 +851,7 @@ TEST_F(ProgramTrackEditorTest, AMovieDroppedWhereAMovieWasDeletedReplacesItsSoun
         programRunLoop();
         const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
         const QPoint to = row->mapToGlobal(QPoint(x, row->height() / 2));
-        // One run of xdotool: the drag's own event loop holds the program until the button is released.
-        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
-        for (int i = 1; i <= 20; ++i) {
-            const QPoint p = from + (to - from) * i / 20;
-            steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.1";
-        }
-        steps << "sleep" << "0.3" << "mouseup" << "1";
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), steps);
-        ASSERT_TRUE(programWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(programXdotoolDrag(from, {to}, 20, 0.1));
         programRunLoop(500);
     };
     // The stream's clips as (asset, start, length) in seconds.
@@ -938,11 +929,9 @@ TEST_F(ProgramTrackEditorTest, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScre
         GTEST_SKIP() << "xdotool is not installed";
     const DVDOID track = palMovieTrack(75);
     ASSERT_TRUE(isValidOID(track));
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     programRunLoop(300);
@@ -952,11 +941,7 @@ TEST_F(ProgramTrackEditorTest, AClipDeletedWithTheDeleteKeyLeavesTheRowOnTheScre
     const DVDOID clip = streams.getStreamClipID(video, 0);
     const QRect clipRect = row->getMediaClipRect(clip).toRect().intersected(row->rect());
     ASSERT_GT(clipRect.width(), 20);
-    const auto xdotool = [](const QStringList& arguments) {
-        QProcess run;
-        run.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(run.waitForFinished(10000));
-    };
+    const auto xdotool = [](const QStringList& arguments) { ASSERT_TRUE(programXdotool(arguments)); };
     // What the screen shows of the row: the clip's part and, for comparison, the empty row after it.
     const auto screen = [&](const QRect& r) {
         const QPoint at = row->mapToGlobal(r.topLeft());
@@ -998,11 +983,9 @@ TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
     ASSERT_TRUE(programWaitFor([&] { return bin->lastImportedObjects().size() == 1; }));
     const DVDOID asset = bin->lastImportedObjects().first();
     const DVDOID track = DVDTrackInterface(*document->project()).getDiskTrackID(0);
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 300; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row, 300));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     programRunLoop(300);
@@ -1022,19 +1005,7 @@ TEST_F(ProgramTrackEditorTest, ADragOverTheVideoRowLeavesNoGhostOnTheScreen)
     const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
     // One run of xdotool per gesture: the drag's own event loop holds the program until the release.
     const auto gesture = [&](const std::vector<QPoint>& through) {
-        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
-        QPoint last = from;
-        for (const QPoint& to : through) {
-            for (int i = 1; i <= 12; ++i) {
-                const QPoint p = last + (to - last) * i / 12;
-                steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.08";
-            }
-            last = to;
-        }
-        steps << "sleep" << "0.3" << "mouseup" << "1";
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), steps);
-        ASSERT_TRUE(programWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(programXdotoolDrag(from, through, 12, 0.08));
         programRunLoop(600);
     };
     const QPoint onRow = row->mapToGlobal(QPoint(visible.left() + 200, row->height() / 2));
@@ -1080,20 +1051,14 @@ TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
     VEZIProject& project = *document->project();
     DVDTrackInterface tracks(project);
     DVDStreamInterface streams(project);
-    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
-    VEZIProjectTimelineEditorModule* e = editor();
-    ASSERT_NE(e, nullptr);
-    VEZIVideoStreamView* row = e->primaryRow();
-    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && row->visibleRect().width() > 100; }));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
     programRunLoop(300);
     const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
     ASSERT_EQ(streams.getNumStreamClips(video), 1u);
-    const auto xdotool = [](const QStringList& steps) {
-        QProcess run;
-        run.start(QStringLiteral("xdotool"), steps);
-        // The drag's own event loop holds the program until the button is released.
-        return programWaitFor([&] { return run.state() == QProcess::NotRunning; }) && run.exitCode() == 0;
-    };
+    // The program's loop runs while xdotool types, as it does under a person's keys.
+    const auto xdotool = [](const QStringList& steps) { return programXdotool(steps, ProgramXdotoolWait::Serving); };
     const auto at = [](QWidget* w, QPoint p) {
         const QPoint g = w->mapToGlobal(p);
         return QStringList{QString::number(g.x()), QString::number(g.y())};
@@ -1139,14 +1104,7 @@ TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
         table->scrollTo(index);
         programRunLoop();
         const QPoint from = table->viewport()->mapToGlobal(table->visualRect(index).center());
-        const QPoint to = onto->mapToGlobal(point);
-        QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
-        for (int i = 1; i <= 20; ++i) {
-            const QPoint p = from + (to - from) * i / 20;
-            steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.1";
-        }
-        steps << "sleep" << "0.3" << "mouseup" << "1";
-        EXPECT_TRUE(xdotool(steps));
+        EXPECT_TRUE(programXdotoolDrag(from, {onto->mapToGlobal(point)}, 20, 0.1));
     };
     const auto soundClips = [&] {
         uint32_t n = 0;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "ShellTestSupport.h"
+#include "ShownShellPanels.h"
 #include "InfoPanes/ColorPaneTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -203,14 +204,7 @@ private:
 };
 
 // Scripted alerts, but the real folder panel, driven with keys.
-class RealFolderPanels : public ScriptedPanels {
-public:
-    VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override
-    {
-        filePanels.push_back(panel);
-        return VEZIShellPanels::runFilePanel(panel);
-    }
-};
+using RealFolderPanels = ShownFilePanels<ScriptedPanels>;
 
 class PreferencesWindowTest : public ShellFixture {
 protected:

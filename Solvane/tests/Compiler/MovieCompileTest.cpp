@@ -4,7 +4,9 @@
 #include "Compiler/CCompileControllerLink.h"
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/CVobuTable.h"
+#include "Compiler/CompileAssetPhase.h"
 #include "Compiler/DummyVob.h"
+#include "CoreUtils/ToolSupport/CStdException.h"
 #include "CompilerTestSupport.h"
 #include "ToolProcess.h"
 #include "../Muxer/MuxerClipFixtures.h"
@@ -204,5 +206,51 @@ TEST_F(MovieCompile, TitleSetWithoutTrackGetsTheStandInStillVobuTable)
             EXPECT_EQ(table.GetTotalFrames(), ntsc ? 14u : 15u);
         }
         EXPECT_EQ(QFileInfo(dir.path() + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")).size(), qint64(ntsc ? 57 : 77) * 2048);
+    }
+}
+
+// The angles' video streams of a track as both movie compiles take them.
+TEST(AngleStreams, TakesLeavesOutOrRefusesEachAngleAndSaysWhenTheyAreMixed)
+{
+    // The streams' continuity.
+    constexpr uint32_t kContiguous = 0, kNoVideo = 1, kGaps = 2, kNotContiguous = 3;
+    struct Stream {
+        uint32_t continuity;
+        uint64_t length;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stream> streams;
+        std::vector<bool> taken; // for each stream offered before any refusal
+        uint32_t refused;        // the code thrown, 0 for none
+        bool mixed;
+    } cases[] = {
+        {"one angle", {{kContiguous, 900}}, {true}, 0, false},
+        {"angles of one length", {{kContiguous, 900}, {kContiguous, 900}, {kContiguous, 900}}, {true, true, true}, 0, false},
+        {"a shorter angle", {{kContiguous, 900}, {kContiguous, 600}}, {true, true}, 0, true},
+        {"a later angle with gaps", {{kContiguous, 900}, {kGaps, 900}}, {true, true}, 0, true},
+        {"a later angle without video is left out", {{kContiguous, 900}, {kNoVideo, 0}, {kContiguous, 900}},
+         {true, false, true}, 0, false},
+        {"a first angle without video", {{kNoVideo, 0}}, {}, CompileAssetPhase::COMP_NO_VIDEO_IN_1ST_TRACK_ERR, false},
+        {"a first angle with gaps", {{kGaps, 900}}, {}, CompileAssetPhase::COMP_VIDEO_NOT_CONTIGUOUS, false},
+        {"a first angle not contiguous", {{kNotContiguous, 900}}, {}, CompileAssetPhase::COMP_VIDEO_NOT_CONTIGUOUS, false},
+        {"a later angle not contiguous", {{kContiguous, 900}, {kNotContiguous, 900}}, {true},
+         CompileAssetPhase::COMP_VIDEO_NOT_CONTIGUOUS, false},
+    };
+    for (const Case& c : cases) {
+        CompileAssetPhase::AngleStreams angles;
+        std::vector<bool> taken;
+        uint32_t refused = 0;
+        try {
+            for (const Stream& s : c.streams)
+                taken.push_back(angles.take(s.continuity, s.length));
+        } catch (CStdException& e) {
+            refused = uint32_t(e.ErrorCode());
+        }
+        EXPECT_EQ(taken, c.taken) << c.what;
+        EXPECT_EQ(refused, c.refused) << c.what;
+        EXPECT_EQ(angles.mixed(), c.mixed) << c.what;
+        if (!c.taken.empty())
+            EXPECT_EQ(angles.mainLength(), c.streams.front().length) << c.what;
     }
 }

@@ -5,12 +5,14 @@
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CoreUtils/ToolSupport/CStdFile.h"
 #include "Muxer/DVDMuxer.h"
+#include "Muxer/MuxerPackRules.h"
 #include "MuxerFakeAssets.h"
 #include "MuxerFileBytes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -470,4 +472,58 @@ TEST_F(VOBPacketsTest, CaptionDataFollowsTheGOPHeaderOrOpensTheNextPacket)
     EXPECT_EQ(slice(second, 10, caption.size()), caption);
     EXPECT_EQ(slice(second, 10 + caption.size(), 2025 - 10 - caption.size()),
               slice(video->bytes, at + 2035, 2025 - 10 - caption.size()));
+}
+
+// The caption bytes left over from an angle's video packet, as both multiplexers carry them into the
+// angle's next video packet: what the room takes goes into the packet, the rest stays for the next.
+TEST(MuxerCaptionLeftOver, ThePacketTakesWhatItsRoomHoldsAndTheRestStays)
+{
+    const std::vector<uint8_t> caption = {0x00, 0x00, 0x01, 0xB2, 'C', 'C', 0x01, 0xF8, 0x80};
+    struct Case {
+        const char* what;
+        uint32_t room;
+        uint32_t taken;
+    } cases[] = {{"more room than bytes", 20, 9}, {"room for all", 9, 9}, {"room for some", 4, 4}, {"no room", 0, 0}};
+    for (const Case& c : cases) {
+        uint8_t* buffer = nullptr;
+        uint32_t size = 0;
+        MuxerPackRules::KeepCaptionLeftOver(buffer, size, caption.data(), uint32_t(caption.size()), "test");
+        ASSERT_EQ(size, caption.size()) << c.what;
+        std::vector<uint8_t> packet(32, 0xEE);
+        uint32_t n = 3, room = c.room;
+        MuxerPackRules::TakeCaptionLeftOver(buffer, size, packet.data(), n, room, "test");
+        EXPECT_EQ(n, 3 + c.taken) << c.what;
+        EXPECT_EQ(room, c.room - c.taken) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(packet.begin() + 3, packet.begin() + 3 + c.taken),
+                  std::vector<uint8_t>(caption.begin(), caption.begin() + c.taken))
+            << c.what;
+        EXPECT_EQ(packet[3 + c.taken], 0xEE) << c.what << ": nothing past what was taken";
+        EXPECT_EQ(size, caption.size() - c.taken) << c.what;
+        EXPECT_EQ(buffer == nullptr, c.taken == caption.size()) << c.what;
+        if (buffer)
+            EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), std::vector<uint8_t>(caption.begin() + c.taken, caption.end()))
+                << c.what << ": the bytes not taken open the next packet";
+        std::free(buffer);
+    }
+}
+
+TEST(MuxerCaptionLeftOver, KeepingReplacesWhatWasLeftAndNoneClearsIt)
+{
+    const uint8_t first[3] = {1, 2, 3}, second[2] = {7, 8};
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    MuxerPackRules::KeepCaptionLeftOver(buffer, size, first, 3, "test");
+    MuxerPackRules::KeepCaptionLeftOver(buffer, size, second, 2, "test");
+    ASSERT_EQ(size, 2u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), std::vector<uint8_t>({7, 8}));
+    MuxerPackRules::KeepCaptionLeftOver(buffer, size, nullptr, 0, "test");
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(size, 0u);
+
+    // Nothing left over: the packet and its room are as they were.
+    uint8_t packet[4] = {};
+    uint32_t n = 1, room = 3;
+    MuxerPackRules::TakeCaptionLeftOver(buffer, size, packet, n, room, "test");
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(room, 3u);
 }

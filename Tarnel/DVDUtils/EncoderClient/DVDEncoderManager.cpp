@@ -55,7 +55,7 @@ void DVDEncoderManager::init()
     m_observers.add(VEZIPreferenceNotifications::EncodingModeChanged, nullptr,
                     [this](const Platform::Notification&) { encoderModeChanged(); });
     const int32_t mode = VEZIUserPreferences().getEncodingMode();
-    if (mode == 1)
+    if (mode == VEZIUserPreferences::kEncodeWhenBuilt)
         disableEncoderServer();
     m_PreviousEncodingMode = mode;
 }
@@ -437,12 +437,12 @@ int32_t DVDEncoderManager::getQueueObjectPriorityOfAsset(const DVDAsset* asset)
 void DVDEncoderManager::encoderModeChanged()
 {
     const int32_t mode = VEZIUserPreferences().getEncodingMode();
-    if (mode == 1) {
-        if (m_PreviousEncodingMode == 0) {
+    if (mode == VEZIUserPreferences::kEncodeWhenBuilt) {
+        if (m_PreviousEncodingMode == VEZIUserPreferences::kEncodeInTheBackground) {
             disableEncoderServer();
-            m_PreviousEncodingMode = 1;
+            m_PreviousEncodingMode = VEZIUserPreferences::kEncodeWhenBuilt;
         }
-    } else if (m_PreviousEncodingMode == 1) {
+    } else if (m_PreviousEncodingMode == VEZIUserPreferences::kEncodeWhenBuilt) {
         enableEncoderServer();
         m_PreviousEncodingMode = mode;
     }

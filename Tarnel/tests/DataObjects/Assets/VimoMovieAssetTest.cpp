@@ -525,7 +525,7 @@ TEST_F(VimoMovieAssets, BackgroundConversionIsAskedOfTheEncoderManager)
     EXPECT_FALSE(asset->getAssetIsEncoded());
     // Encoding mode 1 keeps background conversion off unless the asset is forced to encode.
     asset->startBackEncoding();
-    EXPECT_EQ(seen.size(), VEZIUserPreferences().getEncodingMode() == 1 ? 0u : 1u);
+    EXPECT_EQ(seen.size(), VEZIUserPreferences().encodesWhenBuilt() ? 0u : 1u);
     seen.clear();
     asset->setForceEncode(true);
     asset->startBackEncoding();

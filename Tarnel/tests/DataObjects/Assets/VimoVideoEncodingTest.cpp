@@ -222,7 +222,7 @@ TEST_F(VimoVideoEncoding, BackgroundEncodeIsAskedOfTheEncoderManager)
 
     // Not forced and in the stock-elements folder: never in the background.
     asset->setForceEncode(false);
-    EXPECT_EQ(asset->backEncodingAllowed(), VEZIUserPreferences().getEncodingMode() != 1 && !asset->_isStockElement());
+    EXPECT_EQ(asset->backEncodingAllowed(), !VEZIUserPreferences().encodesWhenBuilt() && !asset->_isStockElement());
     manager->unRegister();
 }
 

@@ -121,6 +121,92 @@ protected:
 
 } // namespace
 
+// Clips and chapter markers moved with the window system's mouse, by the model as the inspector and
+// the editor's fields move them, and the rows scrolled: each time the screen shows the timeline as a
+// full redraw would, with no mouse event after the edit. A marker's thumbnail on the video row and the
+// clip's label beside it, a marker whose drag was refused, and the ruler of scrolled rows waited for
+// the next event before.
+TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_NO_FATAL_FAILURE(SetUpTrack());
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    DVDClipInterface clips(project);
+    const DVDOID chapter = tracks.newTrackMarkerAt(track, 4 * kSecond);
+    ASSERT_TRUE(isValidOID(chapter));
+    ASSERT_EQ(staleParts(), "") << "the opened track";
+    VEZITimescaleView* ruler = e->ruler();
+    VEZIStreamView* row = e->subtitleRow(0);
+    const auto markerX = [&](DVDOID m) {
+        return int(std::lround(ruler->rulerXForClientX(ruler->markerForOID(m)->markerLocation())));
+    };
+    const int rowY = row->height() / 2;
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> done;
+    } cases[] = {
+        {"the chapter moved by the model next to the movie clip's head (its thumbnail pushes the label on)",
+         [&] { markers.setMarkerPos(chapter, kSecond / 2); }, [&] { return markers.getMarkerPos(chapter) < kSecond; }},
+        {"the chapter moved by the model away from the head again",
+         [&] { markers.setMarkerPos(chapter, 3 * kSecond); }, [&] { return markers.getMarkerPos(chapter) > 2 * kSecond; }},
+        {"the chapter dragged in the ruler",
+         [&] { EXPECT_TRUE(mouseDrag(ruler, QPoint(markerX(chapter), 9), QPoint(markerX(chapter) + 60, 9))); },
+         [&] { return markers.getMarkerPos(chapter) > 4 * kSecond; }},
+        {"the chapter dragged past the movie's end (refused: it stays)",
+         [&] {
+             EXPECT_TRUE(mouseDrag(ruler, QPoint(markerX(chapter), 9), QPoint(ruler->width() - 3, 9)));
+             programRunLoop(300);
+             for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                 if (box->isVisible())
+                     box->accept();
+         },
+         [&] { return markers.getMarkerPos(chapter) < 10 * kSecond; }},
+        {"the chapter made a plain marker (no thumbnail)", [&] { markers.setMarkerChapter(chapter, false); },
+         [&] { return !markers.isMarkerChapter(chapter); }},
+        {"a subtitle clip dragged on its row",
+         [&] {
+             const QRect r = row->getMediaClipRect(second).toRect();
+             EXPECT_TRUE(mouseDrag(row, QPoint(r.center().x(), rowY), QPoint(r.center().x() + 40, rowY)));
+         },
+         [&] { return clips.getClipStartTime(second) > 5 * kSecond; }},
+        {"a subtitle clip's start typed into the editor's start field",
+         [&] {
+             const QRect r = row->getMediaClipRect(first).toRect();
+             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(r.center().x(), rowY));
+             programRunLoop();
+             DVDTimecodeTextField* field = e->startField();
+             DVDTimecodeTextField writer;
+             writer.setTimecodeFormat(field->getTimecodeFormat());
+             writer.setFromSCR(2 * kSecond);
+             field->setFocus();
+             field->selectAll();
+             QTest::keyClicks(field, writer.text());
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         [&] { return clips.getClipStartTime(first) == 2 * kSecond; }},
+        {"the rows zoomed in and scrolled",
+         [&] {
+             e->setZoomValue(0.5f, nullptr);
+             programRunLoop();
+             QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
+             scroller->setValue(scroller->maximum() / 2);
+         },
+         [&] { return e->streamTable(0)->horizontalScrollBar()->value() > 0; }},
+        {"the chapter moved by the model in the scrolled rows",
+         [&] { markers.setMarkerPos(chapter, 5 * kSecond); }, [&] { return markers.getMarkerPos(chapter) > 4 * kSecond; }},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        ASSERT_TRUE(programWaitFor(c.done)) << c.what;
+        EXPECT_EQ(staleParts(), "") << c.what;
+    }
+}
+
 // Subtitle clips dragged onto each other (the dropped one takes the gap before its neighbour and is
 // shortened to fit), trimmed, deleted with the Delete key, and the lot undone and redone: the rows read
 // each notification of the model as it was posted, and no check of a notification's recorded argument

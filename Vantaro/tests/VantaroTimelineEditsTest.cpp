@@ -1,7 +1,7 @@
 // Edits of the open track's timeline in the program's window: what the rows and the ruler show on the
 // screen right after a clip or a marker moved (nothing may wait for the next mouse event), and subtitle
 // clips dragged, trimmed, deleted, undone and redone with the model's notifications read as they were
-// posted.
+// posted, and dropped onto each other.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -19,10 +19,15 @@
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "Timeline/VEZITimescaleView.h"
 #include "Timeline/VEZIVideoStreamView.h"
+#include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZITrackDropTargetManager.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -282,4 +287,94 @@ TEST_F(ProgramTimelineEditsTest, SubtitleClipsDraggedTrimmedDeletedUndoneAndRedo
     const QString all = log.join(QLatin1Char('\n'));
     EXPECT_EQ(all.count(QStringLiteral("TSAssert:")), 0) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("numberWithRecordedType"))) << all.toStdString();
+}
+
+// Subtitle clips dropped onto other subtitle clips, on their own row (moved, or copied with Alt) and
+// from the next subtitle row (moved, or with Shift at the time they had): a subtitle row never holds
+// clips over each other. The clip goes into the free span nearest the drop, shortened to it when it is
+// longer. Undo takes each drop back.
+TEST_F(ProgramTimelineEditsTest, ASubtitleClipDroppedOnAnotherLeavesNoClipsOverEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpTrack());
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDStreamInterface streams(project);
+    DVDClipInterface clips(project);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    const DVDOID other = tracks.getTrackSubtitleStreamID(track, 1);
+    ASSERT_TRUE(isValidOID(other));
+    const DVDOID third = streams.newStreamClipAt(other, 0, 4 * kSecond, 3 * kSecond);
+    ASSERT_TRUE(isValidOID(third));
+    programRunLoop();
+    VEZIStreamView* row = e->subtitleRow(0);
+    ASSERT_EQ(row->streamID(), subtitles);
+    const int y = row->height() / 2;
+    // Every clip of both rows as start+length in seconds, and whether any two of a row overlap.
+    const auto placed = [&] {
+        QStringList out;
+        for (const DVDOID s : {subtitles, other}) {
+            QStringList one;
+            for (uint32_t i = 0; i < streams.getNumStreamClips(s); ++i) {
+                const DVDOID c = streams.getStreamClipID(s, i);
+                one << QStringLiteral("%1+%2").arg(double(clips.getClipStartTime(c)) / kSecond).arg(double(clips.getClipDuration(c)) / kSecond);
+            }
+            out << one.join(u' ');
+        }
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto overlap = [&] {
+        for (const DVDOID s : {subtitles, other})
+            for (uint32_t i = 0; i + 1 < streams.getNumStreamClips(s); ++i) {
+                const DVDOID a = streams.getStreamClipID(s, i), b = streams.getStreamClipID(s, i + 1);
+                if (clips.getClipStartTime(a) + clips.getClipDuration(a) > clips.getClipStartTime(b))
+                    return true;
+            }
+        return false;
+    };
+    const std::string start = placed();
+    ASSERT_EQ(start, "1+2 5+2 | 4+3");
+    const auto dragOnRow = [&](DVDOID clip, DVDOID onto, Qt::KeyboardModifiers modifiers) {
+        const QRect from = row->getMediaClipRect(clip).toRect(), to = row->getMediaClipRect(onto).toRect();
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(from.center().x(), y));
+        QTest::mouseMove(row, QPoint(from.center().x() - 10, y));
+        QTest::mouseMove(row, QPoint(to.center().x(), y));
+        QTest::mouseRelease(row, Qt::LeftButton, modifiers, QPoint(to.center().x(), y));
+    };
+    // The payload a clip dragged off its row carries, dropped on the first row at x.
+    const auto dropFromOtherRow = [&](DVDOID clip, int x, Qt::KeyboardModifiers modifiers) {
+        QMimeData items;
+        VEZIProjectItem::writeToMimeData(items, {*VEZIProjectItem::projectItemFromOID(clip, project)});
+        QMimeData drag;
+        drag.setData(VEZIDragDropTrackItemsPboardType, items.data(VEZIDragDropProjectItemsPboardType));
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        const QPoint at(x, y);
+        QDragEnterEvent enter(at, actions, &drag, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(row, &enter);
+        QDragMoveEvent over(at, actions, &drag, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(row, &over);
+        QDropEvent drop(QPointF(at), actions, &drag, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(row, &drop);
+    };
+    const int onFirst = row->getMediaClipRect(first).toRect().center().x();
+    struct Case {
+        const char* what;
+        std::function<void()> drop;
+        const char* expected;
+    } cases[] = {
+        {"the second clip dragged onto the first", [&] { dragOnRow(second, first, {}); }, "0+1 1+2 | 4+3"},
+        {"the second clip copied with Alt onto the first", [&] { dragOnRow(second, first, Qt::AltModifier); }, "0+1 1+2 5+2 | 4+3"},
+        {"the next row's clip dropped onto the first", [&] { dropFromOtherRow(third, onFirst, {}); }, "1+2 3+2 5+2 | "},
+        {"the next row's clip dropped with Shift at its own time, over the second", [&] { dropFromOtherRow(third, onFirst, Qt::ShiftModifier); },
+         "1+2 3+2 5+2 | "},
+    };
+    for (const Case& c : cases) {
+        c.drop();
+        programRunLoop();
+        EXPECT_FALSE(overlap()) << c.what << ": " << placed();
+        EXPECT_EQ(placed(), c.expected) << c.what;
+        if (placed() != start)
+            undo->undo();
+        programRunLoop();
+        ASSERT_EQ(placed(), start) << c.what << ": undo takes it back";
+    }
 }

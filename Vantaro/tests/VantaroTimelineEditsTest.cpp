@@ -165,12 +165,23 @@ TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce
         {"the chapter dragged past the movie's end (refused: it stays)",
          [&] {
              EXPECT_TRUE(mouseDrag(ruler, QPoint(markerX(chapter), 9), QPoint(ruler->width() - 3, 9)));
-             programRunLoop(300);
+             // The window says why; its box is put away.
+             QMessageBox* said = nullptr;
+             EXPECT_TRUE(programWaitFor([&] {
+                 for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                     if (box->isVisible())
+                         said = box;
+                 return said != nullptr;
+             }));
+             if (said)
+                 said->accept();
+         },
+         [&] {
              for (QMessageBox* box : window->findChildren<QMessageBox*>())
                  if (box->isVisible())
-                     box->accept();
-         },
-         [&] { return markers.getMarkerPos(chapter) < 10 * kSecond; }},
+                     return false;
+             return markers.getMarkerPos(chapter) < 10 * kSecond;
+         }},
         {"the chapter made a plain marker (no thumbnail)", [&] { markers.setMarkerChapter(chapter, false); },
          [&] { return !markers.isMarkerChapter(chapter); }},
         {"a subtitle clip dragged on its row",

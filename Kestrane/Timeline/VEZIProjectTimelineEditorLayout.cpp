@@ -134,6 +134,9 @@ void VEZIProjectTimelineEditorModule::_streamClipViewBoundsChanged(int table)
         }
     if (m_VideoStreamView && m_VideoStreamView->project() && isValidOID(m_TrackOID))
         setTimelineExtProp_ScrolledXPosition(float(m_VideoStreamView->visibleRect().x()));
+    // The ruler stands outside the scrolled tables and draws the primary row's visible span.
+    if (m_Ruler)
+        m_Ruler->update();
     if (caching)
         m_VideoStreamView->setSpeedupPreviewByCachingViewContents(true);
     if (m_VideoStreamView && m_VideoStreamView->overlayingToSpeedPreview())

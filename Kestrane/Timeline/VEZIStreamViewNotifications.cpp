@@ -116,8 +116,13 @@ void VEZIStreamView::handlePropertyChanges(const Platform::Notification& note)
         if (isValidOID(asset))
             ui.setPropertyName(source, ui.getPropertyName(asset));
         invalidateStreamClip(source);
-    } else if ((name == QLatin1String("Duration") || name == QLatin1String("ClipLength")) && isClip) {
+    } else if (name == QLatin1String("ClipLength") && isClip) {
         invalidateResizedStreamClip(source, DVDMessageHelper::getOldValueFromULIntegerPropertyInNotification(note));
+    } else if (name == QLatin1String("Duration") && isClip) {
+        // The object duration a clip works out from its length after every change of it: its notice
+        // carries the property alone (no old value), and the length's own notice, which came first,
+        // already named the span the clip left.
+        invalidateStreamClip(source);
     } else if (name == QLatin1String("Language")) {
         Platform::NotificationCenter::defaultCenter().postNotification(
             VEZILanguageChangedNotification, this, {{VEZISelectionArrayKey, selectionArrayFor(m_StreamOID)}});

@@ -619,19 +619,24 @@ void VEZIVideoStreamView::drawInsertionPointInRect(const QRectF& rect)
     p->restore();
 }
 
-void VEZIVideoStreamView::_invalidateThumbnailAtMarkerLocation(float x)
+void VEZIVideoStreamView::_invalidateClipsAtMarkerLocation(float x)
 {
     if (!project() || DVDStreamInterface(*project()).getNumStreamClips(streamID()) == 0)
         return;
-    if (!isValidOID(mediaClipOIDAtDVDTime(convertPixelToDVDTime(x))))
-        return;
-    const QSizeF size = thumbnailSize();
-    setNeedsDisplayInRect(QRectF(x, 4, size.width() + 6, size.height()), false);
+    // A marker's thumbnail lies in the clip under it, and the clip's label makes way for a thumbnail
+    // at its head: a marker that comes, goes, moves or changes its kind changes the whole clip. A
+    // marker on the boundary of two clips is the next clip's head and the end of the one before.
+    const uint64_t time = convertPixelToDVDTime(x);
+    const DVDOID at = mediaClipOIDAtDVDTime(time);
+    const DVDOID before = time > 0 ? mediaClipOIDAtDVDTime(time - 1) : 0;
+    for (const DVDOID clip : {at, before})
+        if (isValidOID(clip))
+            setNeedsDisplayInRect(invalidClipRectForOID(clip), true);
 }
 
 float VEZIVideoStreamView::invalidateMarkerLineLocation(float x)
 {
-    _invalidateThumbnailAtMarkerLocation(x);
+    _invalidateClipsAtMarkerLocation(x);
     return VEZIStreamView::invalidateMarkerLineLocation(x);
 }
 
@@ -1220,13 +1225,19 @@ void VEZIVideoStreamView::rulerDidMoveMarker(VEZITimescaleView* ruler, QAVTimeli
         return;
     DVDTrackInterface tracks(*project());
     DVDMarkerInterface markers(*project());
+    // The drag left the marker's thumbnail out; it comes back where the model keeps the marker,
+    // also when the drop is refused or puts it where it was (the model then tells nothing).
+    if (isValidOID(m_DraggingMarkerOID)) {
+        const DVDOID dragged = m_DraggingMarkerOID;
+        m_DraggingMarkerOID = 0;
+        if (MethodsFromInterfaceLayer(*project()).getObjectPtr(dragged))
+            _invalidateViewAtMarkerSCR(markers.getMarkerPos(dragged));
+    }
     if (tracks.getTrackMarkerIndex(ownerTrackID(), oid) == 0) {
         marker->setMarkerLocation(0);
-        m_DraggingMarkerOID = 0;
         updateViewerWithDVDTime(playCursorDVDTime());
         return;
     }
-    m_DraggingMarkerOID = 0;
     uint64_t time = convertPixelToDVDTime(marker->markerLocation());
     if (marker == ruler->draggingMarker() && ruler->draggingMarkerDVDTime() != 0 && ruler->draggingMarkerDVDTime() != time)
         time = ruler->draggingMarkerDVDTime();

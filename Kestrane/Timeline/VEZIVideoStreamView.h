@@ -161,7 +161,7 @@ private:
     void handleTrackChildPropertyChanges(const Platform::Notification& note);
     void _invalidateViewAndRulerAtLocation(float x);
     void _invalidateViewAtMarkerSCR(uint64_t time);
-    void _invalidateThumbnailAtMarkerLocation(float x);
+    void _invalidateClipsAtMarkerLocation(float x);
     void _updateRulerIfFirstVideoClipChanges(DVDOID clip);
     QColor thumbnailBorderColorForClipOID(DVDOID clip) const;
 

@@ -1,0 +1,391 @@
+// Edits of the open track's timeline in the program's window: what the rows and the ruler show on the
+// screen right after a clip or a marker moved (nothing may wait for the next mouse event), and subtitle
+// clips dragged, trimmed, deleted, undone and redone with the model's notifications read as they were
+// posted, and dropped onto each other.
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDUndoManager.h"
+#include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/Log.h"
+#include "Timeline/QAVStreamScrollView.h"
+#include "Timeline/VEZIProjectTimelineEditorModule.h"
+#include "Timeline/VEZITimescaleView.h"
+#include "Timeline/VEZIVideoStreamView.h"
+#include "Utilities/VEZIProjectItem.h"
+#include "Utilities/VEZITrackDropTargetManager.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+constexpr uint64_t kSecond = 27000000;
+
+class ProgramTimelineEditsTest : public ProgramWindowFixture {
+protected:
+    VEZIProjectTimelineEditorModule* editor() const
+    {
+        return dynamic_cast<VEZIProjectTimelineEditorModule*>(
+            workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
+    }
+    // A PAL track of a 10 s movie with two subtitle clips on its first subtitle row (1 to 3 s and 5 to
+    // 7 s), opened in the track editor with its rows in sight and the window active.
+    void SetUpTrack()
+    {
+        track = movieTrack(250, true);
+        ASSERT_TRUE(isValidOID(track));
+        VEZIProject& project = *document->project();
+        subtitles = DVDTrackInterface(project).getTrackSubtitleStreamID(track, 0);
+        ASSERT_TRUE(isValidOID(subtitles));
+        DVDStreamInterface streams(project);
+        first = streams.newStreamClipAt(subtitles, 0, 1 * kSecond, 2 * kSecond);
+        second = streams.newStreamClipAt(subtitles, 0, 5 * kSecond, 2 * kSecond);
+        ASSERT_TRUE(isValidOID(first) && isValidOID(second));
+        programRunLoop();
+        ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+        e = editor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 300; }));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        programRunLoop(300);
+    }
+    // What the screen shows of the widget.
+    static QImage onScreen(QWidget* w)
+    {
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The parts of the timeline whose pixels on the screen change when they are drawn again whole:
+    // what an edit left for a later event to draw. Empty when the screen is up to date.
+    std::string staleParts()
+    {
+        const std::pair<const char*, QWidget*> parts[] = {
+            {"ruler", e->ruler()}, {"video row", e->primaryRow()}, {"audio row", e->audioRow(0)}, {"subtitle row", e->subtitleRow(0)}};
+        programRunLoop(300); // the paints the edit asked for
+        std::vector<QImage> shown;
+        for (const auto& [name, w] : parts)
+            shown.push_back(onScreen(w));
+        for (const auto& [name, w] : parts)
+            w->repaint();
+        programRunLoop(100);
+        std::string stale;
+        for (size_t i = 0; i < std::size(parts); ++i) {
+            const QImage now = onScreen(parts[i].second);
+            int pixels = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    pixels += now.pixel(x, y) != shown[i].pixel(x, y);
+            if (pixels)
+                stale += std::string(stale.empty() ? "" : ", ") + parts[i].first + " (" + std::to_string(pixels) + " pixels)";
+        }
+        return stale;
+    }
+    // One run of xdotool: the left button pressed at from (in the widget), the pointer moved to to in
+    // steps, and let go there.
+    static bool mouseDrag(QWidget* w, QPoint from, QPoint to)
+    {
+        const QPoint f = w->mapToGlobal(from), t = w->mapToGlobal(to);
+        QStringList steps{"mousemove", QString::number(f.x()), QString::number(f.y()), "sleep", "0.2", "mousedown", "1", "sleep", "0.2"};
+        for (int i = 1; i <= 10; ++i) {
+            const QPoint p = f + (t - f) * i / 10;
+            steps << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.05";
+        }
+        steps << "sleep" << "0.2" << "mouseup" << "1";
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), steps);
+        return programWaitFor([&] { return run.state() == QProcess::NotRunning; }) && run.exitCode() == 0;
+    }
+
+    DVDOID track = 0, subtitles = 0, first = 0, second = 0;
+    VEZIProjectTimelineEditorModule* e = nullptr;
+};
+
+} // namespace
+
+// Clips and chapter markers moved with the window system's mouse, by the model as the inspector and
+// the editor's fields move them, and the rows scrolled: each time the screen shows the timeline as a
+// full redraw would, with no mouse event after the edit. A marker's thumbnail on the video row and the
+// clip's label beside it, a marker whose drag was refused, and the ruler of scrolled rows waited for
+// the next event before.
+TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_NO_FATAL_FAILURE(SetUpTrack());
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    DVDClipInterface clips(project);
+    const DVDOID chapter = tracks.newTrackMarkerAt(track, 4 * kSecond);
+    ASSERT_TRUE(isValidOID(chapter));
+    ASSERT_EQ(staleParts(), "") << "the opened track";
+    VEZITimescaleView* ruler = e->ruler();
+    VEZIStreamView* row = e->subtitleRow(0);
+    const auto markerX = [&](DVDOID m) {
+        return int(std::lround(ruler->rulerXForClientX(ruler->markerForOID(m)->markerLocation())));
+    };
+    const int rowY = row->height() / 2;
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::function<bool()> done;
+    } cases[] = {
+        {"the chapter moved by the model next to the movie clip's head (its thumbnail pushes the label on)",
+         [&] { markers.setMarkerPos(chapter, kSecond / 2); }, [&] { return markers.getMarkerPos(chapter) < kSecond; }},
+        {"the chapter moved by the model away from the head again",
+         [&] { markers.setMarkerPos(chapter, 3 * kSecond); }, [&] { return markers.getMarkerPos(chapter) > 2 * kSecond; }},
+        {"the chapter dragged in the ruler",
+         [&] { EXPECT_TRUE(mouseDrag(ruler, QPoint(markerX(chapter), 9), QPoint(markerX(chapter) + 60, 9))); },
+         [&] { return markers.getMarkerPos(chapter) > 4 * kSecond; }},
+        {"the chapter dragged past the movie's end (refused: it stays)",
+         [&] {
+             EXPECT_TRUE(mouseDrag(ruler, QPoint(markerX(chapter), 9), QPoint(ruler->width() - 3, 9)));
+             // The window says why; its box is put away.
+             QMessageBox* said = nullptr;
+             EXPECT_TRUE(programWaitFor([&] {
+                 for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                     if (box->isVisible())
+                         said = box;
+                 return said != nullptr;
+             }));
+             if (said)
+                 said->accept();
+         },
+         [&] {
+             for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                 if (box->isVisible())
+                     return false;
+             return markers.getMarkerPos(chapter) < 10 * kSecond;
+         }},
+        {"the chapter made a plain marker (no thumbnail)", [&] { markers.setMarkerChapter(chapter, false); },
+         [&] { return !markers.isMarkerChapter(chapter); }},
+        {"a subtitle clip dragged on its row",
+         [&] {
+             const QRect r = row->getMediaClipRect(second).toRect();
+             EXPECT_TRUE(mouseDrag(row, QPoint(r.center().x(), rowY), QPoint(r.center().x() + 40, rowY)));
+         },
+         [&] { return clips.getClipStartTime(second) > 5 * kSecond; }},
+        {"a subtitle clip's start typed into the editor's start field",
+         [&] {
+             const QRect r = row->getMediaClipRect(first).toRect();
+             QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(r.center().x(), rowY));
+             programRunLoop();
+             DVDTimecodeTextField* field = e->startField();
+             DVDTimecodeTextField writer;
+             writer.setTimecodeFormat(field->getTimecodeFormat());
+             writer.setFromSCR(2 * kSecond);
+             field->setFocus();
+             field->selectAll();
+             QTest::keyClicks(field, writer.text());
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         [&] { return clips.getClipStartTime(first) == 2 * kSecond; }},
+        {"the rows zoomed in and scrolled",
+         [&] {
+             e->setZoomValue(0.5f, nullptr);
+             programRunLoop();
+             QScrollBar* scroller = e->streamTable(3)->horizontalScrollBar();
+             scroller->setValue(scroller->maximum() / 2);
+         },
+         [&] { return e->streamTable(0)->horizontalScrollBar()->value() > 0; }},
+        {"the chapter moved by the model in the scrolled rows",
+         [&] { markers.setMarkerPos(chapter, 5 * kSecond); }, [&] { return markers.getMarkerPos(chapter) > 4 * kSecond; }},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        ASSERT_TRUE(programWaitFor(c.done)) << c.what;
+        EXPECT_EQ(staleParts(), "") << c.what;
+    }
+}
+
+// Subtitle clips dragged onto each other (the dropped one takes the gap before its neighbour and is
+// shortened to fit), trimmed, deleted with the Delete key, and the lot undone and redone: the rows read
+// each notification of the model as it was posted, and no check of a notification's recorded argument
+// types fails (the derived duration a clip posts after its length changed carries no old value).
+TEST_F(ProgramTimelineEditsTest, SubtitleClipsDraggedTrimmedDeletedUndoneAndRedoneKeepTheirNotificationsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpTrack());
+    VEZIProject& project = *document->project();
+    DVDStreamInterface streams(project);
+    DVDClipInterface clips(project);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    VEZIStreamView* row = e->subtitleRow(0);
+    ASSERT_EQ(row->streamID(), subtitles);
+    const int y = row->height() / 2;
+    // The row's clips as start+length in seconds.
+    const auto placed = [&] {
+        QStringList out;
+        for (uint32_t i = 0; i < streams.getNumStreamClips(subtitles); ++i) {
+            const DVDOID c = streams.getStreamClipID(subtitles, i);
+            out << QStringLiteral("%1+%2").arg(double(clips.getClipStartTime(c)) / kSecond).arg(double(clips.getClipDuration(c)) / kSecond);
+        }
+        return out.join(u' ').toStdString();
+    };
+    ASSERT_EQ(placed(), "1+2 5+2");
+    QStringList log;
+    const Platform::LogSink previous = Platform::setLogSink([&](const QString& text) { log << text; });
+
+    // The second clip dragged onto the first: it goes into the second before it, one second long.
+    QRect from = row->getMediaClipRect(second).toRect(), onto = row->getMediaClipRect(first).toRect();
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(from.center().x(), y));
+    QTest::mouseMove(row, QPoint(from.center().x() - 10, y));
+    QTest::mouseMove(row, QPoint(onto.center().x(), y));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(onto.center().x(), y));
+    programRunLoop();
+    EXPECT_EQ(placed(), "0+1 1+2") << "the dragged clip in the gap before its neighbour, shortened";
+    // The first clip's tail dragged out to 4 s.
+    onto = row->getMediaClipRect(first).toRect();
+    const int four = int(row->convertDVDTimeToPixel(4 * kSecond));
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(onto.right() - 1, y));
+    QTest::mouseMove(row, QPoint(onto.right() + 5, y));
+    QTest::mouseMove(row, QPoint(four, y));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(four, y));
+    programRunLoop();
+    const std::string trimmed = placed();
+    EXPECT_NE(trimmed, "0+1 1+2") << "the trim";
+    // The dragged clip clicked and deleted with the Delete key.
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->getMediaClipRect(second).toRect().center());
+    programRunLoop();
+    QTest::keyClick(row, Qt::Key_Delete);
+    programRunLoop();
+    ASSERT_EQ(streams.getNumStreamClips(subtitles), 1u) << "Delete deleted it";
+    const std::string deleted = placed();
+
+    // Undone step by step back to the start, and redone.
+    undo->undo();
+    programRunLoop();
+    EXPECT_EQ(placed(), trimmed) << "undo brings the deleted clip back";
+    undo->undo();
+    programRunLoop();
+    EXPECT_EQ(placed(), "0+1 1+2") << "undo takes the trim back";
+    undo->undo();
+    programRunLoop();
+    EXPECT_EQ(placed(), "1+2 5+2") << "undo takes the drag back";
+    undo->redo();
+    undo->redo();
+    programRunLoop();
+    EXPECT_EQ(placed(), trimmed);
+    undo->redo();
+    programRunLoop();
+    EXPECT_EQ(placed(), deleted);
+    Platform::setLogSink(previous);
+
+    const QString all = log.join(QLatin1Char('\n'));
+    EXPECT_EQ(all.count(QStringLiteral("TSAssert:")), 0) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("numberWithRecordedType"))) << all.toStdString();
+}
+
+// Subtitle clips dropped onto other subtitle clips, on their own row (moved, or copied with Alt) and
+// from the next subtitle row (moved, or with Shift at the time they had): a subtitle row never holds
+// clips over each other. The clip goes into the free span nearest the drop, shortened to it when it is
+// longer. Undo takes each drop back.
+TEST_F(ProgramTimelineEditsTest, ASubtitleClipDroppedOnAnotherLeavesNoClipsOverEachOther)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpTrack());
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDStreamInterface streams(project);
+    DVDClipInterface clips(project);
+    KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
+    const DVDOID other = tracks.getTrackSubtitleStreamID(track, 1);
+    ASSERT_TRUE(isValidOID(other));
+    const DVDOID third = streams.newStreamClipAt(other, 0, 4 * kSecond, 3 * kSecond);
+    ASSERT_TRUE(isValidOID(third));
+    programRunLoop();
+    VEZIStreamView* row = e->subtitleRow(0);
+    ASSERT_EQ(row->streamID(), subtitles);
+    const int y = row->height() / 2;
+    // Every clip of both rows as start+length in seconds, and whether any two of a row overlap.
+    const auto placed = [&] {
+        QStringList out;
+        for (const DVDOID s : {subtitles, other}) {
+            QStringList one;
+            for (uint32_t i = 0; i < streams.getNumStreamClips(s); ++i) {
+                const DVDOID c = streams.getStreamClipID(s, i);
+                one << QStringLiteral("%1+%2").arg(double(clips.getClipStartTime(c)) / kSecond).arg(double(clips.getClipDuration(c)) / kSecond);
+            }
+            out << one.join(u' ');
+        }
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto overlap = [&] {
+        for (const DVDOID s : {subtitles, other})
+            for (uint32_t i = 0; i + 1 < streams.getNumStreamClips(s); ++i) {
+                const DVDOID a = streams.getStreamClipID(s, i), b = streams.getStreamClipID(s, i + 1);
+                if (clips.getClipStartTime(a) + clips.getClipDuration(a) > clips.getClipStartTime(b))
+                    return true;
+            }
+        return false;
+    };
+    const std::string start = placed();
+    ASSERT_EQ(start, "1+2 5+2 | 4+3");
+    const auto dragOnRow = [&](DVDOID clip, DVDOID onto, Qt::KeyboardModifiers modifiers) {
+        const QRect from = row->getMediaClipRect(clip).toRect(), to = row->getMediaClipRect(onto).toRect();
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(from.center().x(), y));
+        QTest::mouseMove(row, QPoint(from.center().x() - 10, y));
+        QTest::mouseMove(row, QPoint(to.center().x(), y));
+        QTest::mouseRelease(row, Qt::LeftButton, modifiers, QPoint(to.center().x(), y));
+    };
+    // The payload a clip dragged off its row carries, dropped on the first row at x.
+    const auto dropFromOtherRow = [&](DVDOID clip, int x, Qt::KeyboardModifiers modifiers) {
+        QMimeData items;
+        VEZIProjectItem::writeToMimeData(items, {*VEZIProjectItem::projectItemFromOID(clip, project)});
+        QMimeData drag;
+        drag.setData(VEZIDragDropTrackItemsPboardType, items.data(VEZIDragDropProjectItemsPboardType));
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        const QPoint at(x, y);
+        QDragEnterEvent enter(at, actions, &drag, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(row, &enter);
+        QDragMoveEvent over(at, actions, &drag, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(row, &over);
+        QDropEvent drop(QPointF(at), actions, &drag, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(row, &drop);
+    };
+    const int onFirst = row->getMediaClipRect(first).toRect().center().x();
+    struct Case {
+        const char* what;
+        std::function<void()> drop;
+        const char* expected;
+    } cases[] = {
+        {"the second clip dragged onto the first", [&] { dragOnRow(second, first, {}); }, "0+1 1+2 | 4+3"},
+        {"the second clip copied with Alt onto the first", [&] { dragOnRow(second, first, Qt::AltModifier); }, "0+1 1+2 5+2 | 4+3"},
+        {"the next row's clip dropped onto the first", [&] { dropFromOtherRow(third, onFirst, {}); }, "1+2 3+2 5+2 | "},
+        {"the next row's clip dropped with Shift at its own time, over the second", [&] { dropFromOtherRow(third, onFirst, Qt::ShiftModifier); },
+         "1+2 3+2 5+2 | "},
+    };
+    for (const Case& c : cases) {
+        c.drop();
+        programRunLoop();
+        EXPECT_FALSE(overlap()) << c.what << ": " << placed();
+        EXPECT_EQ(placed(), c.expected) << c.what;
+        if (placed() != start)
+            undo->undo();
+        programRunLoop();
+        ASSERT_EQ(placed(), start) << c.what << ": undo takes it back";
+    }
+}

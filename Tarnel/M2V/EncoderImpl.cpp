@@ -213,6 +213,7 @@ void EncoderImpl::gop_retry_loop(Gop& gop)
     const size_t reserve = size_t(sequence_.settings.width) * sequence_.settings.height * 2;
     const size_t headerBytes = bitstream_.byteOffset();
     const size_t indexRestart = collector_ ? collector_->restartPosition() : 0;
+    codingGop_ = &gop;
     for (;;) {
         gop.byteCount = int(headerBytes);
         sequence_.rateControl->begin_gop(gop);
@@ -240,6 +241,7 @@ void EncoderImpl::gop_retry_loop(Gop& gop)
         if (collector_)
             collector_->rewind(indexRestart);
     }
+    codingGop_ = nullptr;
 }
 
 void EncoderImpl::end_pass()

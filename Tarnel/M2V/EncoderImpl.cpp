@@ -213,6 +213,12 @@ void EncoderImpl::gop_retry_loop(Gop& gop)
     const size_t reserve = size_t(sequence_.settings.width) * sequence_.settings.height * 2;
     const size_t headerBytes = bitstream_.byteOffset();
     const size_t indexRestart = collector_ ? collector_->restartPosition() : 0;
+    // The GOP being coded, cleared on every way out (an exception's too).
+    codingGop_ = &gop;
+    struct ClearOnExit {
+        const Gop*& slot;
+        ~ClearOnExit() { slot = nullptr; }
+    } clear{codingGop_};
     for (;;) {
         gop.byteCount = int(headerBytes);
         sequence_.rateControl->begin_gop(gop);

@@ -32,6 +32,8 @@ public:
     // The last reference picture's reconstruction, for tools and tests that compare with a decoder.
     // Called from writeEncodedData, it is the GOP just handed over.
     const Gop* currentGop() const { return currentGop_; }
+    // The GOP whose pictures are being coded (every attempt at it), for tests that follow the attempts.
+    const Gop* codingGop() const { return codingGop_; }
     int threadCount() const;
 
 private:
@@ -48,6 +50,7 @@ private:
     int fadeCarry_ = 0;
     FrameStats statsCarry_;
     const Gop* currentGop_ = nullptr;
+    const Gop* codingGop_ = nullptr;
 };
 
 } // namespace M2V

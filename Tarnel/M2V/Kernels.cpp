@@ -17,6 +17,24 @@ namespace {
 // x86) without help. The 16-byte loops are kept as loops ("unroll 1"): fully unrolled ones reach the
 // vectoriser as straight-line code, where it no longer recognises the SAD and average patterns.
 
+void sseMbBidirectionalRef(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b, uint8_t* average,
+                           int* errors)
+{
+    int sums[3] = {0, 0, 0};
+    for (int line = 0; line < 24; ++line) {
+        const uint8_t* s = source + line * pitch;
+        for (int i = 16 * line; i < 16 * line + 16; ++i) {
+            const int m = (a[i] + b[i] + 1) >> 1;
+            average[i] = uint8_t(m);
+            const int v = s[i - 16 * line];
+            sums[0] += (v - m) * (v - m);
+            sums[1] += (v - a[i]) * (v - a[i]);
+            sums[2] += (v - b[i]) * (v - b[i]);
+        }
+    }
+    std::copy(sums, sums + 3, errors);
+}
+
 int sseMbRef(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
 {
     int sum = 0;
@@ -280,7 +298,7 @@ const Kernels kPortable = {
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
     coarse_best_by_sweep<sweepRef<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
     quantNonIntraRef,
-    trellisErrorsRef, inverseQuantRef, quantIntraRef,
+    trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef,
 };
 
 const Kernels& chooseKernels()

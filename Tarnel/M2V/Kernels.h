@@ -117,6 +117,11 @@ struct Kernels {
     // l[i]. The SIMD variants need every weight at least 3 (smaller ones wrap their steps).
     void (*quant_intra)(const int16_t* c, int16_t* l, const int16_t* W, const int16_t* T, const int16_t* limit,
                         int q, int d);
+    // A B macroblock's three frame predictions at once: the average (a + b + 1) >> 1 of the predictions a
+    // and b (384 bytes each, 24 lines of 16) into `average`, and the sums of squared differences of the
+    // source's 24 lines (line pitch `pitch`) against the average, a and b into errors[0], [1] and [2].
+    void (*sse_mb_bidirectional)(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
+                                 uint8_t* average, int* errors);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

@@ -152,10 +152,13 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
     // vector: the SADs of the search chose another direction than the rate-distortion decision for a third of
     // the coded B macroblocks (luma PSNR 0.04-0.06 dB lower at the same rate). The field choice keeps the
     // search's costs.
-    const int64_t biCost = averageOf(predictors[0], predictors[1]);
+    int errors[3];
+    k.sse_mb_bidirectional(source, P, predictors[0], predictors[1], average, errors);
+    // The bidirectional prediction's SAD is the cost the field choice compares; progressive pictures have
+    // no field choice.
+    const int64_t biCost = interlaced ? int64_t(k.sad_mb_luma(source, P, average, 16)) : 0;
     const int64_t lambda = p.lambda;
-    const int64_t biError = k.sse_mb(source, P, average, 16), fwdError = k.sse_mb(source, P, predictors[0], 16),
-                  bwdError = k.sse_mb(source, P, predictors[1], 16);
+    const int64_t biError = errors[0], fwdError = errors[1], bwdError = errors[2];
     int64_t frameError;
     const int frameType = bestOfThree(biError + 8 * lambda, fwdError, bwdError, kMBForward | kMBBackward, kMBForward,
                                       kMBBackward, frameError);

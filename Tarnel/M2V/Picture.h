@@ -64,6 +64,9 @@ public:
     int fade = 0;
     bool sceneChange = false, still = false;
     int retries = 0;
+    // Whether the vectors above hold a search's results: every later attempt at the picture, its own
+    // re-codes and those of its GOP, codes with them instead of searching again.
+    bool vectorsSearched = false;
     int headerBytes = 0;
     int codedBytes = 0;
     float meanQuant = 0;

@@ -102,8 +102,11 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
     const auto start = bs.position();
     const size_t startOffset = bs.byteOffset();
     RateControl& rc = *sequence_.rateControl;
-    // Picture-level motion search (does nothing when the slice jobs do all of it).
-    motionEstimator_->search(picture);
+    // Picture-level motion search (does nothing when the slice jobs do all of it). A GOP coded again keeps
+    // the vectors of its first attempt: against the references' new reconstructions they differ little,
+    // and the search is about a third of a picture's coding.
+    if (!picture.vectorsSearched)
+        motionEstimator_->search(picture);
     if (scanFollowsCoding(picture) && codedRecent_ > 0)
         picture.alternateScan = fieldDctRecent_ >= kAltScanCodedShare * codedRecent_;
 
@@ -144,6 +147,7 @@ void PictureEncoder::encode(Picture& picture, Bitstream<WriteBits>& bs)
             for (auto& job : jobs)
                 ownSliceEncoder_->runJob(&job);
         }
+        picture.vectorsSearched = true;
 
         int coded = int(bs.byteOffset() - startOffset) + picture.headerBytes;
         long sumQuant = 0;

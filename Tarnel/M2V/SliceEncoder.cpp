@@ -68,8 +68,8 @@ void SliceEncoder::runJob(Job* job)
     const bool fieldMotion = field_vectors_in_use(picture);
     const unsigned flags = picture.motionFlags;
 
-    // Motion search on the first attempt only; re-codes of the picture reuse the vectors.
-    const bool search = picture.retries == 0 && picture.codingType != kPictureI;
+    // Motion search on the first attempt only; re-codes of the picture or of its GOP reuse the vectors.
+    const bool search = !picture.vectorsSearched && picture.codingType != kPictureI;
     if (search) {
         // The coarse search runs here when the references' sources are searched and no picture-level
         // full-pel search follows it; otherwise the picture encoder ran it for the whole picture.

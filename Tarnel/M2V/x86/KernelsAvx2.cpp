@@ -90,6 +90,28 @@ int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
 
 int sseMb(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB) { return sseBlock<24>(a, pitchA, b, pitchB); }
 
+// Each line once: the source and both predictions widened to 16 bits, their average formed in bytes.
+void sseMbBidirectional(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b, uint8_t* average,
+                        int* errors)
+{
+    __m256i toAverage = _mm256_setzero_si256(), toA = toAverage, toB = toAverage;
+    for (int line = 0; line < 24; ++line) {
+        const __m128i pa = load16(a + 16 * line), pb = load16(b + 16 * line);
+        const __m128i m = _mm_avg_epu8(pa, pb);
+        store16(average + 16 * line, m);
+        const __m256i s = _mm256_cvtepu8_epi16(load16(source + line * pitch));
+        const __m256i dm = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(m));
+        const __m256i da = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(pa));
+        const __m256i db = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(pb));
+        toAverage = _mm256_add_epi32(toAverage, _mm256_madd_epi16(dm, dm));
+        toA = _mm256_add_epi32(toA, _mm256_madd_epi16(da, da));
+        toB = _mm256_add_epi32(toB, _mm256_madd_epi16(db, db));
+    }
+    errors[0] = horizontalSum256(toAverage);
+    errors[1] = horizontalSum256(toA);
+    errors[2] = horizontalSum256(toB);
+}
+
 int sadMbLuma(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
 {
     return sadBlock<8>(a, 3 * ptrdiff_t(pitchA), b, 3 * ptrdiff_t(pitchB)) +
@@ -626,6 +648,7 @@ const Kernels kAvx2 = {
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
+    sseMbBidirectional,
 };
 
 } // namespace

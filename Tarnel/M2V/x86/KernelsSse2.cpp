@@ -30,6 +30,23 @@ int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
 
 int sseMb(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB) { return sseBlock<24>(a, pitchA, b, pitchB); }
 
+void sseMbBidirectional(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b, uint8_t* average,
+                        int* errors)
+{
+    __m128i toAverage = _mm_setzero_si128(), toA = toAverage, toB = toAverage;
+    for (int line = 0; line < 24; ++line) {
+        const __m128i s = load16(source + line * pitch), pa = load16(a + 16 * line), pb = load16(b + 16 * line);
+        const __m128i m = _mm_avg_epu8(pa, pb);
+        store16(average + 16 * line, m);
+        toAverage = _mm_add_epi32(toAverage, sseRow(s, m));
+        toA = _mm_add_epi32(toA, sseRow(s, pa));
+        toB = _mm_add_epi32(toB, sseRow(s, pb));
+    }
+    errors[0] = horizontalSum32(toAverage);
+    errors[1] = horizontalSum32(toA);
+    errors[2] = horizontalSum32(toB);
+}
+
 int sadMbLuma(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB)
 {
     return sadBlock<8>(a, 3 * ptrdiff_t(pitchA), b, 3 * ptrdiff_t(pitchB)) +
@@ -143,6 +160,7 @@ const Kernels kSse2 = {
     coarse_best_by_sweep<sweep<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
     quantNonIntra,
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
+    sseMbBidirectional,
 };
 
 } // namespace

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 
 using namespace M2V;
 
@@ -321,6 +324,73 @@ TEST(M2VDriver, GopKeptAfterTenRejectedAttempts)
     EXPECT_EQ(client.gops[0].pictureCount, 6);
     EXPECT_EQ(client.progressCalls, 10 * 6) << "every attempt codes and reports each picture";
     EXPECT_EQ(M2VTest::parse(client.stream).pictures.size(), 6u);
+}
+
+// A pattern moving by two pixels across and one down a frame, with noise that turns heavy from frame
+// `heavyFrom` on.
+std::vector<std::vector<uint8_t>> movingFrames(int width, int height, int count, int heavyFrom)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    uint32_t seed = 777;
+    for (int t = 0; t < count; ++t) {
+        std::vector<uint8_t> f(size_t(width) * height * 3 / 2, 128);
+        const int shift = t < heavyFrom ? 29 : 26;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const double noise = int(seed >> shift) - (1 << (31 - shift));
+                const double v = 128 + 70 * std::sin((x + 2 * t) / 3.0) * std::cos((y + t) / 4.0) + noise;
+                f[size_t(y) * width + x] = uint8_t(std::clamp(v, 0.0, 255.0));
+            }
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The vectors of every B picture after each attempt at its GOP.
+class AttemptVectorClient : public M2VTest::CapturingClient {
+public:
+    int sendProgress(int coded, int count) override
+    {
+        const Gop* gop = encoder ? encoder->impl().codingGop() : nullptr;
+        if (gop)
+            for (const auto& picture : gop->pictures)
+                if (picture->codingType == kPictureB && picture->codedNumber == uint32_t(coded)) {
+                    std::vector<int> xy;
+                    for (const auto* list : {&picture->forwardFrameMV, &picture->backwardFrameMV})
+                        for (const FrameMVInfo& v : *list) {
+                            xy.push_back(v.x);
+                            xy.push_back(v.y);
+                        }
+                    vectors[picture->codedNumber][gop->attempt] = std::move(xy);
+                }
+        return CapturingClient::sendProgress(coded, count);
+    }
+    std::map<uint32_t, std::map<int, std::vector<int>>> vectors; // coded number, attempt: x, y of each macroblock
+};
+
+TEST(M2VDriver, GopCodedAgainKeepsTheVectorsOfItsFirstAttempt)
+{
+    // One-pass VBR under a maximum the noisy second half cannot keep: its GOPs are coded again, coarser,
+    // against other reconstructions of their references (which a new search would answer with other
+    // vectors on this pattern).
+    EncoderParamsInternal p;
+    const int w = 176, h = 144, n = 36;
+    p.setFrameDimensions(w, h);
+    p.setMultiprocessorUsage(1);
+    p.setRateControlMode(kRC1PassVBR);
+    p.setBitRate(2900000, 3200000);
+    p.setGopPattern(6, 3, kGopClosedIBB);
+    AttemptVectorClient client;
+    M2VTest::encodeFrames(client, p, movingFrames(w, h, n, 18), n);
+    int again = 0;
+    for (const auto& [coded, attempts] : client.vectors) {
+        again += attempts.size() > 1;
+        for (const auto& [attempt, xy] : attempts)
+            EXPECT_EQ(xy, attempts.begin()->second) << "picture " << coded << ", attempt " << attempt;
+    }
+    EXPECT_GE(again, 3) << "B pictures coded again";
+    EXPECT_EQ(M2VTest::parse(client.stream).pictures.size(), size_t(n));
 }
 
 // Counts what the encoder hands to its client.

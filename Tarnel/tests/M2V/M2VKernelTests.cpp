@@ -106,6 +106,19 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                     const int pa = int(a.stride), pb = int(b.stride);
                     ASSERT_EQ(k.sse_mb(a.first, pa, b.first, pb), ref.sse_mb(a.first, pa, b.first, pb));
                     ASSERT_EQ(k.sad_mb_luma(a.first, pa, b.first, pb), ref.sad_mb_luma(a.first, pa, b.first, pb));
+                    // The B decision's three errors against two 16-pitch predictions, and their average.
+                    Block fwd(24, 16, 16, rng), bwd(24, 16, 16, rng);
+                    std::unique_ptr<uint8_t[]> average(new uint8_t[384]), expectedAverage(new uint8_t[384]);
+                    int errors[3] = {-1, -1, -1}, expected[3] = {-2, -2, -2};
+                    k.sse_mb_bidirectional(a.first, pa, fwd.first, bwd.first, average.get(), errors);
+                    ref.sse_mb_bidirectional(a.first, pa, fwd.first, bwd.first, expectedAverage.get(), expected);
+                    ASSERT_EQ(std::vector<int>(errors, errors + 3), std::vector<int>(expected, expected + 3));
+                    ASSERT_EQ(std::memcmp(average.get(), expectedAverage.get(), 384), 0);
+                    ASSERT_EQ(errors[1], ref.sse_mb(a.first, pa, fwd.first, 16));
+                    ASSERT_EQ(errors[2], ref.sse_mb(a.first, pa, bwd.first, 16));
+                    for (int i = 0; i < 384; ++i)
+                        ASSERT_EQ(average[size_t(i)], (fwd.first[i] + bwd.first[i] + 1) >> 1) << "sample " << i;
+                    ASSERT_EQ(errors[0], ref.sse_mb(a.first, pa, average.get(), 16));
                 } else if (rows == 16) {
                     ASSERT_EQ(k.sad_16x16(a.first, a.stride, b.first, b.stride), ref.sad_16x16(a.first, a.stride, b.first, b.stride));
                     ASSERT_EQ(k.sse_16x16(a.first, a.stride, b.first, b.stride), ref.sse_16x16(a.first, a.stride, b.first, b.stride));

@@ -6,6 +6,7 @@
 #include "DVDUtils/Rendering/QAVRendererImpl.h"
 #include "DVDUtils/ViewingTransform/QAVViewingTransform.h"
 #include "DataObjects/VEZIProject.h"
+#include "Viewer/VEZIPlaybackStartAlert.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -289,8 +290,8 @@ void SimulatorMenuView::setMenu(DVDOID menu, uint32_t languageIndex, DVDOID butt
 
 void SimulatorMenuView::startPlayback(uint64_t time)
 {
-    if (m_MenuRenderer && m_MenuRenderer->impl())
-        m_MenuRenderer->startPlaybackWithTime(time);
+    if (m_MenuRenderer && m_MenuRenderer->impl() && !m_MenuRenderer->startPlaybackWithTime(time))
+        VEZIShowPlaybackStartFailure();
 }
 
 uint64_t SimulatorMenuView::currentTime() const

@@ -26,6 +26,7 @@
 #include "Utilities/QAVAdditionsModel.h"
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Utilities/VEZIProjectItem.h"
+#include "Viewer/VEZIPlaybackStartAlert.h"
 #include "VEZIProjectDocument.h"
 
 #include <QAbstractButton>
@@ -85,10 +86,11 @@ bool isAssetClass(int32_t classID)
 
 } // namespace
 
+// A start that failed has stopped playback again; the author is told why nothing plays.
 void reportPlaybackError(int32_t status)
 {
     if (status != 0)
-        beep();
+        VEZIShowPlaybackStartFailure();
 }
 
 VEZIPreviewView::VEZIPreviewView(QWidget* parent) : VEZIPreviewView(QStringLiteral("VEZIPreviewView"), parent)
@@ -500,7 +502,7 @@ void VEZIPreviewView::start()
     m_playFromStartTime = false;
     if (!isPlaying())
         willStartPlaying();
-    reportPlaybackError(m_playbackStreamer->playFromSCR(from, end));
+    const int32_t status = m_playbackStreamer->playFromSCR(from, end);
     m_playing = m_playbackStreamer->isPlaying();
     if (m_playing) {
         if (m_playPauseButton)
@@ -509,6 +511,8 @@ void VEZIPreviewView::start()
     } else {
         didStopPlaying();
     }
+    // Told once the view is back to stopped: the alert runs its own event loop.
+    reportPlaybackError(status);
 }
 
 void VEZIPreviewView::pause()

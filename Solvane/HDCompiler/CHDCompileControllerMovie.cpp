@@ -236,8 +236,15 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
         }
         muxer.m_nFirstVOBID = firstVOBID;
         muxer.AttachOutputFile(out.get(), startOffset);
-        if (const int32_t started = muxer.Mux(nullptr, mMuxRefCon, 1))
+        // An engine that fails for want of a thread or of memory names the cause its code does not.
+        const auto muxerFailed = [&] {
+            CompileAssetPhase::ReportMuxerFailure(*mProject, mProject->getTrackName(track), fileName,
+                                                  muxer.GetFailureReason());
+        };
+        if (const int32_t started = muxer.Mux(nullptr, mMuxRefCon, 1)) {
+            muxerFailed();
             HDMovieThrow(uint32_t(started));
+        }
         SendMessageCodeWithArgs(kHDMuxingNLogMsg, eCompilerInformationMessage, fileName);
 
         // A stopped run counts as done here: the callers look at the stop request themselves.
@@ -249,6 +256,7 @@ uint32_t CHDCompileController::MuxMovie(const QString& folder, CHDVobuTable& tab
             const CMuxIOManager* io = muxer.GetPacketizer() ? muxer.GetPacketizer()->GetIOManager() : nullptr;
             if (const std::optional<ShortSourceRead> cut = io ? io->GetShortSourceRead() : std::nullopt)
                 CompileAssetPhase::ReportShortSourceRead(*mProject, *this, cut->file, cut->time);
+            muxerFailed();
             HDMovieThrow(run.code);
         }
         if (!StopRequested())

@@ -5,6 +5,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <system_error>
@@ -41,13 +42,15 @@ int32_t CThreadBase::CreateWorkerThread()
 {
     if (m_Thread.joinable())
         return 0;
-    if (g_ThreadBaseFailNextCreation.exchange(false))
-        return THREAD_CREATION_FAILED_ERR;
     try {
+        if (g_ThreadBaseFailNextCreation.exchange(false))
+            throw std::system_error(EAGAIN, std::generic_category());
         m_Thread = std::thread(&CThreadBase::Process, this);
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
+        m_Failure.Record(MuxerFailureRecord::OfThreadStart(error));
         return THREAD_CREATION_FAILED_ERR;
     } catch (const std::bad_alloc&) {
+        m_Failure.Record(MuxerFailureRecord::OfCurrentException());
         return THREAD_CREATION_FAILED_ERR;
     }
     return 0;
@@ -62,9 +65,11 @@ int32_t CThreadBase::Process(CThreadBase* self)
     } catch (CStdException& e) {
         failure = e.ErrorCode();
     } catch (const std::bad_alloc&) {
+        self->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
         failure = 8;
     } catch (...) {
-        // Anything else would end the process from this thread; the run fails instead.
+        // Anything else would end the process from this thread; the run fails instead, and says why.
+        self->m_Failure.Record(MuxerFailureRecord::OfCurrentException());
         failure = MUXER_INTERNAL_ERROR;
     }
     if (failure != 0) {

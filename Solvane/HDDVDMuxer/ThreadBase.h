@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Muxer/MuxerDefs.h"
+#include "Muxer/MuxerFailure.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,13 +32,18 @@ public:
     CThreadBase(const CThreadBase&) = delete;
     CThreadBase& operator=(const CThreadBase&) = delete;
 
-    // Starts the worker on Process; 0, or THREAD_CREATION_FAILED_ERR when no thread can be made.
+    // Starts the worker on Process; 0, or THREAD_CREATION_FAILED_ERR when no thread can be made (the
+    // reason is kept).
     virtual int32_t CreateWorkerThread();
     // The thread's work; the base has none.
     virtual int32_t ThreadLoop() { return 0; }
     // The thread entry: ThreadLoop, with a CStdException that leaves it turned into status 5, its code
-    // as the last error and the thread-exit and thread-ended flags set.
+    // as the last error and the thread-exit and thread-ended flags set. An allocation or another fault
+    // that leaves it does the same and keeps its reason.
     static int32_t Process(CThreadBase* self);
+    // Why the engine failed where its code names no cause (no thread to be had, out of memory, the
+    // fault the library named); empty otherwise. The first reason stays.
+    QString GetFailureReason() const { return m_Failure.Get(); }
 
     // Resets the stop event, then sets the start event. A worker that can take it counts as running from
     // here on, so a poll right after Run never reads the status of the run before.
@@ -77,7 +83,8 @@ public:
     bool WasLastRunStopped();
     bool HasWorkerThread() const { return m_Thread.joinable(); }
 
-    // Tests: the next CreateWorkerThread of any engine fails as a thread that cannot be made.
+    // Tests: the next CreateWorkerThread of any engine fails as a thread that the system refuses
+    // ("Resource temporarily unavailable").
     static void FailNextThreadCreation(bool on);
 
 protected:
@@ -99,4 +106,5 @@ private:
     bool m_bThreadEnded = false;
     bool m_bLastRunStopped = false;
     uint32_t m_nProgress = 0;
+    MuxerFailureRecord m_Failure;
 };

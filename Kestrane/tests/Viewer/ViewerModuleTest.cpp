@@ -8,12 +8,14 @@
 #include "../MovieTestSupport.h"
 #include "../WorkspaceTestSupport.h"
 #include "../../../Tarnel/tests/support/RecordingAssertionHandler.h"
+#include "../../../Tarnel/tests/DVDUtils/MediaPipeline/MPLTestWatchdog.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 
 #include "Controls/QAVDrawerView.h"
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
+#include "DVDUtils/MediaPipeline/MPLTransformFilter.h"
 #include "DVDUtils/Preview/QAVPreviewRenderer.h"
 #include "DVDUtils/Preview/VEZISubtitleEditorCompositor.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
@@ -28,6 +30,7 @@
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/QAVAdditionsObjects.h"
 #include "Viewer/QAVPreviewSubmodule.h"
+#include "Viewer/VEZIPlaybackStartAlert.h"
 #include "Viewer/VEZIPreviewView.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -959,6 +962,43 @@ TEST_F(ViewerTest, SpacePlaysAndPausesAMovieInTheWorkspacesViewer)
     RecordProperty("MeanDifferenceToOffscreenFrame", QString::number(screenToOffscreen, 'f', 2).toStdString());
     holdOpenGLDriver();
     window->hide();
+}
+
+// The system has no thread for the movie's decoder: Play shows why nothing plays, rather than a
+// viewer that waits for pictures that never come (before, the start did not even return).
+TEST_F(ViewerTest, AMovieWhoseDecoderCannotStartDoesNotPlayAndTheAuthorIsTold)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "no display for an OpenGL window";
+    ASSERT_NO_FATAL_FAILURE(showPlayingWorkspace());
+    VEZIPreviewView* view = played.view;
+    struct Reset {
+        ~Reset() { MPLWorkerThread::setStartCheck({}); }
+    } reset;
+    MPLWorkerThread::setStartCheck(
+        [](const MPLWorkerThread& worker) { return dynamic_cast<const MPLTransformFilter*>(&worker) ? -1 : 0; });
+    {
+        Watchdog watchdog("a start whose decoder cannot start", 120);
+        space(played.editor->editorView());
+        ASSERT_TRUE(spin([&] { return !panels->alerts.empty(); })) << "the failed start is told";
+    }
+    EXPECT_EQ(played.submodule->oid(), played.movie);
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_FALSE(played.submodule->transportButton(3)->isChecked());
+    ASSERT_EQ(panels->alerts.size(), 1u);
+    EXPECT_EQ(panels->alerts[0].title, VEZIPlaybackStartFailureTitle());
+    EXPECT_EQ(panels->alerts[0].message, VEZIPlaybackStartFailureMessage());
+    EXPECT_FALSE(panels->alerts[0].title.isEmpty() || panels->alerts[0].message.isEmpty()) << "the texts are in the table";
+    EXPECT_EQ(view->outstandingSleepRequests(), 0) << "the failed start keeps the machine awake no longer";
+
+    // Once threads are to be had, the same view plays.
+    MPLWorkerThread::setStartCheck({});
+    view->start();
+    EXPECT_TRUE(spin([&] { return view->isPlaying(); }));
+    view->stop();
+    EXPECT_EQ(panels->alerts.size(), 1u);
+    holdOpenGLDriver();
+    played.window->hide();
 }
 
 namespace {

@@ -340,3 +340,30 @@ TEST_F(HDMovieFixture, APictureAfterTheMovieIsAnHDStillThatEndsTheTitle)
     EXPECT_LT(rgb[1].toInt(), 70) << pixels.toStdString();
     EXPECT_LT(rgb[2].toInt(), 70) << pixels.toStdString();
 }
+
+TEST_F(HDMovieFixture, AMultiplexerThatCannotStartNamesTheTrackTheFileAndTheCause)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const HDFixtureForm form{"PAL 720p", false, 1280, 720, "50/1", 50.0, 540000ull, 25, 1};
+    project.ntsc = false;
+    project.discStandardVersion = 2;
+    const DVDOID track = CompilerTest::addTrack(project, 1, 1, 25 * form.frameTicks);
+    addClip(project.object(track)->videoStreams[0].clips, makeVideo(form, "testsrc", 25, QStringLiteral("movie.m2v")));
+    project.facts(track).trackSpec = std::make_shared<DVDTrackSpec>(
+        form.width, form.height, 1, form.fps, 48, std::vector<std::shared_ptr<DVDAudioSpec>>{}, nullptr);
+    project.addTitleSet({track});
+
+    HDFixtureController controller(&project, target.path());
+    ASSERT_EQ(controller.Mapper().BuildMap(&project, 1, 0), 0u);
+    // The title's engine is the first the movie step makes: the system refuses its thread.
+    CThreadBase::FailNextThreadCreation(true);
+    EXPECT_NE(controller.CompileMovieStreams(), 0u);
+    CThreadBase::FailNextThreadCreation(false);
+    // Before, the log said only that the engine failed, with nothing of why.
+    const QString expected = QStringLiteral("Multiplexing the track \"%1\" into \"HV001T01.EVO\" failed: out of memory "
+                                            "(no thread could be started: Resource temporarily unavailable). The disc "
+                                            "was not made.")
+                                 .arg(project.getTrackName(track));
+    EXPECT_TRUE(log->texts().contains(expected)) << buildLog().toStdString();
+}

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -193,6 +195,8 @@ TEST(HDMuxEngineProtocolTest, AThreadThatCannotBeMadeIsReportedThroughStatusFive
         EXPECT_FALSE(mux->HasWorkerThread());
         EXPECT_EQ(mux->GetStatus(), kModuleStatusFailed);
         EXPECT_EQ(mux->GetLastError(), THREAD_CREATION_FAILED_ERR);
+        EXPECT_EQ(mux->GetFailureReason().toStdString(),
+                  "out of memory (no thread could be started: Resource temporarily unavailable)");
         EXPECT_EQ(mux->Mux(nullptr, 0, 1), 0);
         EXPECT_EQ(mux->WaitForIdleMode(), 0);
         EXPECT_EQ(mux->GetStatus(), kModuleStatusFailed);
@@ -201,6 +205,33 @@ TEST(HDMuxEngineProtocolTest, AThreadThatCannotBeMadeIsReportedThroughStatusFive
     CSDDVDMuxer next;
     EXPECT_TRUE(next.HasWorkerThread());
     EXPECT_EQ(next.GetStatus(), kModuleStatusNone);
+    EXPECT_TRUE(next.GetFailureReason().isEmpty());
+}
+
+TEST(HDMuxEngineProtocolTest, AFaultWithoutACodeOfItsOwnKeepsItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        int32_t code;
+        QString reason;
+    } cases[] = {
+        {"no allocation", [] { throw std::bad_alloc(); }, 8, "out of memory"},
+        {"no thread", [] { throw std::system_error(EAGAIN, std::generic_category()); }, MUXER_INTERNAL_ERROR,
+         "out of memory (no thread could be started: Resource temporarily unavailable)"},
+        {"another fault", [] { throw std::length_error("vector too long"); }, MUXER_INTERNAL_ERROR, "vector too long"},
+        // A code names its own cause: no reason is added to it.
+        {"a code", [] { throw CStdException(MUX_BITRATE_TOO_HIGH); }, MUX_BITRATE_TOO_HIGH, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedWorker w([&](ScriptedWorker&) { c.fail(); });
+        w.Run();
+        ASSERT_TRUE(Eventually([&] { return w.IsThreadEnded(); }));
+        EXPECT_EQ(w.GetStatus(), kModuleStatusFailed);
+        EXPECT_EQ(w.GetLastError(), c.code);
+        EXPECT_EQ(w.GetFailureReason().toStdString(), c.reason.toStdString());
+    }
 }
 
 // A multiplexer base whose run is one pause check: the one before a pack of the main angle, or the one

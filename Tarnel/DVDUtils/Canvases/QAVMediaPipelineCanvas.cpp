@@ -419,9 +419,9 @@ int QAVMediaPipelineCanvasSourceOutputPin::connect(MPLiInputPin* input)
 
 int QAVMediaPipelineCanvasSourceOutputPin::activate()
 {
-    if (!mAllocator || !m_canvas || mAllocator->commit() != 0)
+    if (!m_canvas)
         return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, mAllocator))
         return result;
     const int answer = callWorker(kRequestRunLoop);
     m_canvas->setActive(true);

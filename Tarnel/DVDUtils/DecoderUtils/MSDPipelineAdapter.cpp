@@ -673,45 +673,70 @@ int32_t MSDPipelineAdapter::configInitDone()
     if (m_playbackMode == kModeRealTime && videoStreams == 1) {
         deleteCallbackThread();
         auto* thread = new MSDRealtimeSingleStreamCallbackThread(this);
-        if (thread->create() == 0) {
-            MPLMutexLocker monitorLocker(m_streamMonitor.mutex);
-            m_streamMonitor.callbackThread = thread;
-        } else {
+        if (thread->create() != 0) {
+            // Without it no frame would ever be reported to the target, which would wait for ever.
             delete thread;
+            std::fputs("MSDPipelineAdapter: the frame callback thread could not be started\n", stderr);
+            return -1;
         }
+        MPLMutexLocker monitorLocker(m_streamMonitor.mutex);
+        m_streamMonitor.callbackThread = thread;
     }
-    m_pipeline->setPlayState(QAVMediaPipeline::kRunning);
+    if (!m_pipeline->setPlayState(QAVMediaPipeline::kRunning)) {
+        // The graph has taken every filter back to where it was: nothing runs, nothing is waited for.
+        std::fputs("MSDPipelineAdapter: the pipeline could not be started\n", stderr);
+        deleteCallbackThread();
+        return -1;
+    }
     if (m_playbackMode == kModeRealTime && videoStreams != 1) {
         const double rate = m_tickRate.load();
         if (rate != 0) {
             const auto period = static_cast<uint64_t>(27000000.0 / rate);
-            if (!m_streamConfigCollection.m_adviseCookie)
-                m_pipeline->advisePeriodic(m_pipeline->startTime(), period, [this] { clockCallback(); },
-                                           &m_streamConfigCollection.m_adviseCookie);
+            if (!m_streamConfigCollection.m_adviseCookie
+                && !m_pipeline->advisePeriodic(m_pipeline->startTime(), period, [this] { clockCallback(); },
+                                               &m_streamConfigCollection.m_adviseCookie)) {
+                // Without the clock's ticks no frame would ever be reported to the target.
+                std::fputs("MSDPipelineAdapter: the clock refused the frame ticks\n", stderr);
+                m_pipeline->setPlayState(QAVMediaPipeline::kStopped);
+                return -1;
+            }
         }
     }
     if (m_playbackMode == kModeFrameStepping) {
         deleteMasterThread();
         m_masterThreadShouldExit = false;
         m_masterThread = new MSDMasterThread(this);
-        if (m_masterThread->create() == 0)
-            m_masterThread->callWorker(MSDMasterThread::kRequestRun);
+        if (m_masterThread->create() != 0) {
+            // Nobody would step the renderers: the pipeline goes back to stopped.
+            std::fputs("MSDPipelineAdapter: the frame stepping thread could not be started\n", stderr);
+            deleteMasterThread();
+            m_renderersShouldExit = true;
+            for (const SteppedRenderer& r : m_steppedRenderers)
+                r.config->m_nextFrameSignal->setSignal();
+            m_pipeline->setPlayState(QAVMediaPipeline::kStopped);
+            return -1;
+        }
+        m_masterThread->callWorker(MSDMasterThread::kRequestRun);
     }
     return 0;
 }
 
-void MSDPipelineAdapter::configInitDonePlaceInPause()
+int32_t MSDPipelineAdapter::configInitDonePlaceInPause()
 {
     MPLMutexLocker locker(m_interfaceMutex);
     if (!anyStreamAttached())
-        return;
+        return 0;
     uint64_t start = 0;
     {
         MPLMutexLocker monitorLocker(m_streamMonitor.mutex);
         start = m_streamMonitor.startPosition;
     }
     m_pipeline->setCurrentPosition(int64_t(start));
-    m_pipeline->setPlayState(QAVMediaPipeline::kPaused);
+    if (!m_pipeline->setPlayState(QAVMediaPipeline::kPaused)) {
+        std::fputs("MSDPipelineAdapter: the pipeline could not be paused at its start\n", stderr);
+        return -1;
+    }
+    return 0;
 }
 
 bool MSDPipelineAdapter::setCurrentPosition(uint64_t scr)
@@ -905,8 +930,12 @@ int32_t MSDPipelineAdapter::getDisplayedImage(const std::shared_ptr<DVDVideoAsse
         m_pipeline->setCurrentPosition(int64_t(scr));
         for (const auto& [index, config] : m_streamConfigCollection.m_renderConfigs)
             config->resetSignals();
-        m_pipeline->setPlayState(QAVMediaPipeline::kPaused);
+        // A pipeline that could not start draws nothing: its renderers are not waited for.
+        const bool paused = m_pipeline->setPlayState(QAVMediaPipeline::kPaused);
+        failed = !paused;
         for (const auto& [index, config] : m_streamConfigCollection.m_renderConfigs) {
+            if (!paused)
+                break;
             const auto attached = m_streamConfigCollection.m_videoAssets.find(index);
             if (!config->m_renderDoneSignal || config->m_clipRange.empty() || !MSDClipRangeContains(config->m_clipRange, scr)
                 || attached == m_streamConfigCollection.m_videoAssets.end()

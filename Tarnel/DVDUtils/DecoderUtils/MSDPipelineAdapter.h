@@ -123,9 +123,11 @@ public:
     // ---- playback
     void setPlaybackResolution(const DVDResolutionSpec* resolution, uint64_t duration);
     int32_t startDecoderAtSCR(uint64_t scr);
-    // Starts decoding in the adapter's mode; -1 when frame stepping has no frame period to step by.
+    // Starts decoding in the adapter's mode; -1 when frame stepping has no frame period to step by,
+    // or when the pipeline (or a thread that drives it) cannot start: nothing then runs.
     int32_t configInitDone();
-    void configInitDonePlaceInPause();
+    // -1 when the pipeline cannot be paused at the start position.
+    int32_t configInitDonePlaceInPause();
     bool setCurrentPosition(uint64_t scr);
     bool setCurrentPosition(int64_t current, uint32_t currentFlags, int64_t stop, uint32_t stopFlags);
     uint64_t getProgressInSCR();

@@ -81,9 +81,9 @@ int MPLAudioFileSourcePin::connectWithPool(MPLiInputPin* input, const MPLParams&
 
 int MPLAudioFileSourcePin::activate()
 {
-    if (!m_allocator || !m_file || m_allocator->commit() != 0)
+    if (!m_file)
         return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, m_allocator))
         return result;
     callWorker(kRequestStop);
     return callWorker(kRequestStream);

@@ -90,9 +90,7 @@ int DVDAudioAssetSourceOutputPin::connect(MPLiInputPin* input)
 int DVDAudioAssetSourceOutputPin::activate()
 {
     MPLMutexLocker locker(m_seekLock);
-    if (!m_allocator || m_allocator->commit() != 0)
-        return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, m_allocator))
         return result;
     m_startSignal->resetSignal();
     callWorker(kRequestStream);

@@ -102,9 +102,7 @@ int DVDVideoAssetSourceOutputPin::connect(MPLiInputPin* input)
 int DVDVideoAssetSourceOutputPin::activate()
 {
     MPLMutexLocker locker(m_seekLock);
-    if (!m_allocator || m_allocator->commit() != 0)
-        return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, m_allocator))
         return result;
     if (!m_positioned)
         calculateSegmentStart(m_index, m_segmentStart);

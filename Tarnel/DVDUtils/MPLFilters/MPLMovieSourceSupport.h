@@ -41,9 +41,7 @@ public:
 
     int activate() override
     {
-        if (!m_allocator || m_allocator->commit() != 0)
-            return -1;
-        if (const int result = create())
+        if (const int result = MPLStartSourceWorker(*this, m_allocator))
             return result;
         m_workerStarted = true;
         callWorker(kRequestStopLoop);

@@ -39,6 +39,17 @@ int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSamp
     return result;
 }
 
+int MPLStartSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* allocator)
+{
+    if (!allocator || allocator->commit() != 0)
+        return -1;
+    if (worker.create() != 0) {
+        allocator->decommit();
+        return -1;
+    }
+    return 0;
+}
+
 int MPLStopSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* allocator, unsigned long exitCode)
 {
     if (allocator)
@@ -138,9 +149,7 @@ int M2VFileSourceOutputPin::connect(MPLiInputPin* input)
 
 int M2VFileSourceOutputPin::activate()
 {
-    if (!m_allocator || m_allocator->commit() != 0)
-        return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, m_allocator))
         return result;
     callWorker(kRequestNone);
     return callWorker(kRequestStream);

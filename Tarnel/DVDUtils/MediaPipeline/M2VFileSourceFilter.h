@@ -12,6 +12,9 @@
 // align) handed to the input pin. On failure the connection is undone and no allocator is left.
 int MPLConnectWithAllocator(MPLOutputPin& pin, MPLiInputPin* input, MPLMediaSampleAllocator*& allocator,
                             uint32_t totalBuffers, uint32_t bufferSize, uint32_t align);
+// Begins a source pin's streaming: commits the pool and starts the worker. When either cannot be
+// done the pool is decommitted again, so that the pin is left as it was, and -1 is returned.
+int MPLStartSourceWorker(MPLWorkerThread& worker, MPLMediaSampleAllocator* allocator);
 // Ends a source pin's streaming: the pool refuses first, so a worker waiting for a free sample
 // wakes and takes the exit request; then the thread is closed and the pool freed once every
 // sample is back. The worker's reply is returned.

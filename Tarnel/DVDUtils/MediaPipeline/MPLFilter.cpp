@@ -154,18 +154,22 @@ int MPLFilter::changePlayState(const MPLiGraph::PlayState& state, const MPLTimeV
         switch (to) {
         case MPLiGraph::Paused:
             if (from == MPLiGraph::Stopped) {
-                for (MPLiOutputPin* pin : outputs)
-                    pin->activate();
-                for (MPLiInputPin* pin : inputs)
-                    pin->activate();
+                // A pin that cannot activate (no worker, no pool) leaves the filter stopped.
+                result = activatePins(outputs, inputs);
+                if (result != 0)
+                    break;
             }
             m_playState = MPLiGraph::Paused;
             break;
         case MPLiGraph::Running:
+            // Every pin is told, and the first failure is answered: the graph then takes the
+            // filter back.
             for (MPLiOutputPin* pin : outputs)
-                pin->run(time);
+                if (const int ran = pin->run(time); ran != 0 && result == 0)
+                    result = ran;
             for (MPLiInputPin* pin : inputs)
-                pin->run(time);
+                if (const int ran = pin->run(time); ran != 0 && result == 0)
+                    result = ran;
             m_playState = MPLiGraph::Running;
             break;
         case MPLiGraph::Stopped:
@@ -181,6 +185,29 @@ int MPLFilter::changePlayState(const MPLiGraph::PlayState& state, const MPLTimeV
         }
     }
     endChangePlayState(from, to);
+    return result;
+}
+
+// Outputs first, then inputs. On a failure the pins that were activated are deactivated again,
+// the last first, so that the filter is as stopped as it was before; the failing pin has undone
+// its own part.
+int MPLFilter::activatePins(const std::vector<MPLiOutputPin*>& outputs, const std::vector<MPLiInputPin*>& inputs)
+{
+    size_t activeOutputs = 0, activeInputs = 0;
+    int result = 0;
+    for (; activeOutputs < outputs.size(); ++activeOutputs)
+        if ((result = outputs[activeOutputs]->activate()) != 0)
+            break;
+    if (result == 0)
+        for (; activeInputs < inputs.size(); ++activeInputs)
+            if ((result = inputs[activeInputs]->activate()) != 0)
+                break;
+    if (result == 0)
+        return 0;
+    while (activeInputs > 0)
+        inputs[--activeInputs]->deactivate();
+    while (activeOutputs > 0)
+        outputs[--activeOutputs]->deactivate();
     return result;
 }
 

@@ -27,6 +27,8 @@ public:
     int getOutputPinNames(std::vector<std::string>& names) const override;
     MPLiInputPin* getInputPin(const std::string& name) const override;
     MPLiOutputPin* getOutputPin(const std::string& name) const override;
+    // Non-zero when a pin could not activate (the filter then stays stopped, its pins as they were)
+    // or could not run.
     int changePlayState(const MPLiGraph::PlayState& state, const MPLTimeValue& time) override;
     MPLiGraph::PlayState getPlayState() const override { return m_playState.load(); }
     int waitForStateChangeComplete() const override;
@@ -51,6 +53,7 @@ protected:
     int removeOutputPin(const std::string& name);
 
 private:
+    int activatePins(const std::vector<MPLiOutputPin*>& outputs, const std::vector<MPLiInputPin*>& inputs);
     template <typename Pin>
     void connectedPins(const std::map<std::string, Pin*>& table, std::vector<Pin*>& out) const;
 

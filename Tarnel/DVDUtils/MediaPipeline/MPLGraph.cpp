@@ -265,8 +265,15 @@ int MPLGraph::internalChangePlayState(PlayState state)
         return -1;
     int result = -1;
     m_changed.clear();
-    for (const auto& entry : renderFilters)
+    m_filterFailure = 0;
+    for (const auto& entry : renderFilters) {
         result = recurseChangeFilterPlayState(entry.second, state, time);
+        // A filter that failed its change ends it, whichever chain it is in: a render filter whose
+        // upstream could not start would wait for ever for the frame that completes its change, so
+        // none is waited for, and the caller takes every filter back.
+        if (m_filterFailure != 0)
+            return m_filterFailure;
+    }
     waitForRenderFilters(m_changed);
     if (result == 0)
         m_playState = state;
@@ -275,11 +282,16 @@ int MPLGraph::internalChangePlayState(PlayState state)
 
 int MPLGraph::changeOneFilter(MPLiFilter* filter, PlayState state, const MPLTimeValue& time)
 {
+    int result = 0;
     if (filter->getPlayState() != Running)
-        if (const int result = filter->setReferenceClock(m_referenceClock))
-            return result;
-    m_changed.push_back(filter);
-    return filter->changePlayState(state, time);
+        result = filter->setReferenceClock(m_referenceClock);
+    if (result == 0) {
+        m_changed.push_back(filter);
+        result = filter->changePlayState(state, time);
+    }
+    if (result != 0 && m_filterFailure == 0)
+        m_filterFailure = result;
+    return result;
 }
 
 int MPLGraph::recurseChangeFilterPlayState(MPLiFilter* filter, PlayState state, const MPLTimeValue& time)

@@ -26,6 +26,8 @@ public:
     int connectDirect(MPLiOutputPin* output, MPLiInputPin* input) override;
     MPLiFilter* getFilter(const std::string& name) const override;
     int getFilterNames(std::vector<std::string>& names) const override;
+    // Non-zero when a filter could not change (a worker that would not start, a pool that could not
+    // be committed): every filter is then back in the state it had, and nothing is left waiting.
     int changePlayState(const PlayState& state) override;
     PlayState getPlayState() const override;
     int setReferenceClock(MPLiReferenceClock* clock) override;
@@ -85,4 +87,6 @@ private:
     MPLTimeValue m_startTime;
     // The filters the current state change has called, in order.
     std::vector<MPLiFilter*> m_changed;
+    // The first failure a filter answered during the current state change; 0 while there is none.
+    int m_filterFailure = 0;
 };

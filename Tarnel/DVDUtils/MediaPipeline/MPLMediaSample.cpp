@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 int MPLBaseMediaSample::copyDataOut(void* destination, uint32_t& length) const
 {
@@ -100,9 +101,17 @@ int MPLMediaSampleAllocator::commit()
     if (rc != 0)
         return -1;
     for (unsigned long i = 0; i < m_totalBuffers; ++i) {
-        MPLBaseMediaSample* sample = newMediaSample(getMediaSampleRawPtr(i), 0, (unsigned long)m_prefixSize + m_bufferSize);
-        if (!sample)
-            continue;
+        MPLBaseMediaSample* sample = nullptr;
+        try {
+            sample = newMediaSample(getMediaSampleRawPtr(i), 0, (unsigned long)m_prefixSize + m_bufferSize);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!sample) {
+            // A pool short of samples would leave a getter waiting for one that never exists:
+            // the commit fails whole, and the next one starts again from nothing.
+            freePool();
+            return -1;
+        }
         sample->next = m_ready;
         m_ready = sample;
         ++m_readyCount;

@@ -126,7 +126,7 @@ MPLReferenceClock::MPLReferenceClock(MPLSystemTimeSource systemTime)
       m_systemTime(systemTime ? systemTime : &MPLTimerManager::getSystemTime)
 {
     m_systemTime(m_lastTime);
-    create();
+    m_threadStarted = create() == 0;
 }
 
 MPLReferenceClock::~MPLReferenceClock()
@@ -154,7 +154,7 @@ int MPLReferenceClock::getTime(MPLTimeValue& now)
 unsigned long MPLReferenceClock::adviseTime(const MPLTimeValue& base, const MPLTimeValue& offset,
                                             void (*callback)(void*), void* argument)
 {
-    if (!callback)
+    if (!callback || !m_threadStarted)
         return 0;
     MPLAdviseRequest request;
     request.due = base + offset;
@@ -167,7 +167,7 @@ unsigned long MPLReferenceClock::advisePeriodic(const MPLTimeValue& start, const
                                                 void (*callback)(void*), void* argument)
 {
     // A period that does not move forward would keep the clock thread calling forever.
-    if (!callback || period.value <= 0)
+    if (!callback || period.value <= 0 || !m_threadStarted)
         return 0;
     MPLAdviseRequest request;
     request.due = start;

@@ -87,6 +87,7 @@ public:
     ~MPLReferenceClock() override;
 
     int getTime(MPLTimeValue& now) override;
+    // Both refuse (0) on a clock whose thread could not start: nothing would ever deliver them.
     unsigned long adviseTime(const MPLTimeValue& base, const MPLTimeValue& offset, void (*callback)(void*),
                              void* argument) override;
     unsigned long advisePeriodic(const MPLTimeValue& start, const MPLTimeValue& period, void (*callback)(void*),
@@ -100,6 +101,7 @@ protected:
 
 private:
     std::atomic<bool> m_closing { false };
+    bool m_threadStarted = false;
     MPLMutex* m_lock;
     MPLTimeValue m_lastTime;
     MPLTimeValue m_delta;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 int64_t mplMonotonicMicroseconds()
 {
@@ -380,11 +381,38 @@ unsigned long MPLWorkerThread::entry(void* self)
     return static_cast<unsigned long>(static_cast<MPLWorkerThread*>(self)->threadProc());
 }
 
+namespace {
+
+std::mutex& startCheckLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+MPLWorkerThread::StartCheck& startCheck()
+{
+    static MPLWorkerThread::StartCheck check;
+    return check;
+}
+
+} // namespace
+
+void MPLWorkerThread::setStartCheck(StartCheck check)
+{
+    std::lock_guard lock(startCheckLock());
+    startCheck() = std::move(check);
+}
+
 int MPLWorkerThread::create()
 {
     MPLMutexLocker locker(m_lock);
     if (m_thread)
         return -1;
+    {
+        std::lock_guard lock(startCheckLock());
+        if (startCheck() && startCheck()(*this) != 0)
+            return -1;
+    }
     m_thread = MPLThread::CreateThread(kMPLPriorityNormal);
     if (m_thread->run(&MPLWorkerThread::entry, this) != 0) {
         delete m_thread;
@@ -414,6 +442,8 @@ int MPLWorkerThread::close()
 int MPLWorkerThread::callWorker(unsigned long code)
 {
     MPLMutexLocker locker(m_lock);
+    if (!m_thread)
+        return -1;
     m_requestCode = code;
     m_request->setSignal();
     m_reply->wait(kMPLInfinite);

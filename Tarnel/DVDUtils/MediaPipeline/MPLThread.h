@@ -102,12 +102,20 @@ public:
     MPLWorkerThread(const MPLWorkerThread&) = delete;
     MPLWorkerThread& operator=(const MPLWorkerThread&) = delete;
 
+    // Starts the worker's thread; -1 when it runs already or no thread can be started.
     int create();
     int close();
+    // -1 at once for a worker without a thread: nobody would ever answer.
     int callWorker(unsigned long code);
     // Sets the worker's priority; called on the worker itself (without the handshake's lock, which a
     // waiting caller holds). -1 when the level is refused.
     int setWorkerPriority(MPLThreadPriority priority);
+
+    // Asked by every create before the thread is made; a non-zero answer refuses the start, as a
+    // system without a thread to give would. Empty (the default) lets every start go ahead. Tests
+    // stand in for such a system with it; it must not change while workers start.
+    using StartCheck = std::function<int(const MPLWorkerThread& worker)>;
+    static void setStartCheck(StartCheck check);
 
 protected:
     virtual int threadProc() = 0;

@@ -112,11 +112,8 @@ int MPLTransformInputPin::doReceive(MPLiMediaSample* sample) { return m_filter->
 
 int MPLTransformInputPin::endOfStream() { return m_filter->enqueueInputSample(nullptr); }
 
-int MPLTransformInputPin::activate()
-{
-    m_filter->startWorkerThread();
-    return 0;
-}
+// A filter without its worker would take samples that nobody ever passes on: the activation fails.
+int MPLTransformInputPin::activate() { return m_filter->startWorkerThread(); }
 
 int MPLTransformInputPin::deactivate()
 {
@@ -396,8 +393,12 @@ int MPLTransformFilter::startWorkerThread()
     if (m_workerStarted)
         return 0;
     m_inputQueue.open();
-    if (create() != 0)
+    if (create() != 0) {
+        // Input is refused again, so an upstream that pushes is told at once rather than left to
+        // fill a queue that nobody empties.
+        m_inputQueue.close();
         return -1;
+    }
     m_workerStarted = true;
     return callWorker(kRequestRun);
 }

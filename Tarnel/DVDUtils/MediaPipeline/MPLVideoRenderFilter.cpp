@@ -421,8 +421,9 @@ int MPLVideoRenderFilter::beginChangePlayState(MPLiGraph::PlayState from, MPLiGr
 
 int MPLVideoRenderFilter::endChangePlayState(MPLiGraph::PlayState from, MPLiGraph::PlayState to)
 {
-    // The render thread completes this one once the first frame is handled.
-    if (from == MPLiGraph::Stopped && to == MPLiGraph::Paused)
+    // The render thread completes this one once the first frame is handled; a filter that could
+    // not activate has no render thread, and is done at once.
+    if (from == MPLiGraph::Stopped && to == MPLiGraph::Paused && getPlayState() == MPLiGraph::Paused)
         return 0;
     return MPLFilter::endChangePlayState(from, to);
 }

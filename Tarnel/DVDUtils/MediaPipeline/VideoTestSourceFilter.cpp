@@ -82,9 +82,7 @@ int VideoTestSourceOutputPin::connect(MPLiInputPin* input)
 
 int VideoTestSourceOutputPin::activate()
 {
-    if (!m_allocator || m_allocator->commit() != 0)
-        return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, m_allocator))
         return result;
     return callWorker(kRequestRunLoop);
 }

@@ -45,9 +45,7 @@ int YUVFileSourceOutputPin::connect(MPLiInputPin* input)
 
 int YUVFileSourceOutputPin::activate()
 {
-    if (!m_allocator || m_allocator->commit() != 0)
-        return -1;
-    if (const int result = create())
+    if (const int result = MPLStartSourceWorker(*this, m_allocator))
         return result;
     return callWorker(kYUVRequestNone);
 }

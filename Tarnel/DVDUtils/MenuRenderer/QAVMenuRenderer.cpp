@@ -196,10 +196,9 @@ void QAVMenuRenderer::play()
         menuRenderer()->play();
 }
 
-void QAVMenuRenderer::startPlayback()
+bool QAVMenuRenderer::startPlayback()
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, startPlayback))
-        menuRenderer()->startPlayback();
+    return !QAV_FACADE_CHECK(QAVMenuRenderer, startPlayback) || menuRenderer()->startPlayback();
 }
 
 void QAVMenuRenderer::stopPlayback()
@@ -208,10 +207,9 @@ void QAVMenuRenderer::stopPlayback()
         menuRenderer()->stopPlayback();
 }
 
-void QAVMenuRenderer::startPlaybackWithTime(uint64_t time)
+bool QAVMenuRenderer::startPlaybackWithTime(uint64_t time)
 {
-    if (QAV_FACADE_CHECK(QAVMenuRenderer, startPlaybackWithTime))
-        menuRenderer()->startPlaybackWithTime(time);
+    return !QAV_FACADE_CHECK(QAVMenuRenderer, startPlaybackWithTime) || menuRenderer()->startPlaybackWithTime(time);
 }
 
 void QAVMenuRenderer::pausePlaybackWithTime(uint64_t time)

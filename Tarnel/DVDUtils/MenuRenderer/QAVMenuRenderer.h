@@ -74,9 +74,10 @@ public:
     void pause();
     void stop();
     void play();
-    void startPlayback();
+    // False when the menu's decoder could not start (playback is stopped again).
+    bool startPlayback();
     void stopPlayback();
-    void startPlaybackWithTime(uint64_t time);
+    bool startPlaybackWithTime(uint64_t time);
     void pausePlaybackWithTime(uint64_t time);
 
     // Editing in the view.

@@ -392,8 +392,10 @@ public:
     void setDecoder(std::shared_ptr<MSDPipelineAdapter> decoder);
     void setDecoder(MSDPipelineAdapter* decoder) override;
     MSDPipelineAdapter* multiStreamDecoder() const { return m_MultiStreamDecoder.get(); }
-    void startPlayback();
-    void startPlaybackWithTime(uint64_t time);
+    // False when the menu's decoder could not start: playback is then stopped again. True also when
+    // there is nothing to start (rendering off screen, a scrubbing session, no menu).
+    bool startPlayback();
+    bool startPlaybackWithTime(uint64_t time);
     void stopPlayback();
     void pause();
     void pausePlaybackWithTime(uint64_t time);

@@ -506,24 +506,30 @@ uint64_t VEZIMenuRenderer::endTime() const { return m_PlaybackStateController->e
 
 void VEZIMenuRenderer::setSpeed(float speed) { m_PlaybackStateController->setSpeed(speed); }
 
-void VEZIMenuRenderer::startPlayback() { startPlaybackWithTime(0); }
+bool VEZIMenuRenderer::startPlayback() { return startPlaybackWithTime(0); }
 
-void VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
+bool VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
 {
     if (m_IsInScrubbingSession || !m_OnScreenRenderingEnabled || m_MenuOID == 0)
-        return;
+        return true;
     m_PlaybackStateController->setCurrentTime(time);
     bool decoderConfigured = false;
     if (m_MenuDuration != 0) {
         decoderConfigured = _configureAndStartDecoderAt(time);
         // A decoder that refused to start has stopped playback again: nothing plays.
         if (!m_DrawingFromSeperateThread && !m_StreamedAssets.empty())
-            return;
+            return false;
     }
     _setupToPlayAt(time);
     // The decoder's thread draws from its first frame on: it runs only once the layers are set to play.
-    if (decoderConfigured && m_MultiStreamDecoder)
-        m_MultiStreamDecoder->configInitDone();
+    if (decoderConfigured && m_MultiStreamDecoder && m_MultiStreamDecoder->configInitDone() != 0) {
+        // Its pipeline could not start: no frame would ever come to draw.
+        TSLog(kLogAspect, 1, QStringLiteral("The menu's decoder could not start playing: playback stops"));
+        // Ended as a playback that ran is, so that everything the set-up started is undone.
+        m_PlaybackStateController->setPlaybackState(1);
+        stop();
+        return false;
+    }
     m_PlaybackStateController->setPlaybackState(1);
     QAVMenuRendererPerformanceMonitor::getTheMonitor()->getRecorder().markPlaybackStart();
     TSLog(kLogAspect, 2, QStringLiteral("Menu playback starts at %llu"), static_cast<unsigned long long>(time));
@@ -531,6 +537,7 @@ void VEZIMenuRenderer::startPlaybackWithTime(uint64_t time)
         render();
     else if (!m_DrawingFromSeperateThread)
         _drawFrame();
+    return true;
 }
 
 bool VEZIMenuRenderer::_configureAndStartDecoderAt(uint64_t time)

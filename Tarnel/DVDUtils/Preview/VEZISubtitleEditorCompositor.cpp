@@ -136,16 +136,14 @@ void VEZISubtitleEditorCompositor::PlaybackSetupContext::primeDecoderForPlayback
     mStreamCount = mDecoder->getStreamConfigArray(&mStreamConfig);
 }
 
-void ContinuousPlaybackSetupContext::startDecoder()
+int32_t ContinuousPlaybackSetupContext::startDecoder()
 {
-    if (mDecoder)
-        mDecoder->configInitDone();
+    return mDecoder ? mDecoder->configInitDone() : 0;
 }
 
-void ScrubbingPlaybackSetupContext::startDecoder()
+int32_t ScrubbingPlaybackSetupContext::startDecoder()
 {
-    if (mDecoder)
-        mDecoder->configInitDonePlaceInPause();
+    return mDecoder ? mDecoder->configInitDonePlaceInPause() : 0;
 }
 
 // ---- Construction and wiring ----
@@ -517,7 +515,8 @@ int32_t VEZISubtitleEditorCompositor::playFromSCR(uint64_t time)
     if (isPlaying())
         _stopPlayback();
     ContinuousPlaybackSetupContext context(m_MultiStreamDecoder.get());
-    _setupPlaybackAt(time, context);
+    if (const int32_t status = _setupPlaybackAt(time, context))
+        return status;
     m_FrameCount = 0;
     monitor()->markPlaybackStart();
     _drawFrame();
@@ -548,7 +547,7 @@ bool VEZISubtitleEditorCompositor::isAtEndOfStream() const
     return m_MultiStreamDecoder && m_MultiStreamDecoder->isEndOfStream();
 }
 
-void VEZISubtitleEditorCompositor::_setupPlaybackAt(uint64_t time, PlaybackSetupContext& context)
+int32_t VEZISubtitleEditorCompositor::_setupPlaybackAt(uint64_t time, PlaybackSetupContext& context)
 {
     m_PlaybackStateController.setCurrentTime(time);
     context.setupAudio(*this);
@@ -563,6 +562,7 @@ void VEZISubtitleEditorCompositor::_setupPlaybackAt(uint64_t time, PlaybackSetup
     m_PlaybackStateController.setPlaybackState(context.getState());
     _updateSubtitleOverlay();
 
+    int32_t started = 0;
     if (m_VirtualVideoAsset) {
         context.primeDecoderForPlayback(currentTime());
         if (context.getStreamCount() == 1) {
@@ -589,15 +589,24 @@ void VEZISubtitleEditorCompositor::_setupPlaybackAt(uint64_t time, PlaybackSetup
             _buildLayerTextures();
         }
         _updateCurrentVideoClip();
-        context.startDecoder();
+        started = context.startDecoder();
         _updateCurrentVideoClip();
     } else {
         _setDisplayGeometry();
         _updateCurrentVideoClip();
         context.primeDecoderForPlayback(currentTime());
-        context.startDecoder();
+        started = context.startDecoder();
+    }
+    if (started != 0) {
+        // A decoder that could not start would leave playback waiting for frames that never come:
+        // playback ends here and the caller hears why.
+        TSLog(kLogAspect, 1, QStringLiteral("The decoder could not start: playback stops"));
+        _stopPlayback();
+        m_PlaybackStateController.setPlaybackState(QAVPlaybackStateController::kStopped);
+        return kPlaybackStartFailed;
     }
     mContentState->startPlayback(m_PlaybackStateController);
+    return 0;
 }
 
 float VEZISubtitleEditorCompositor::frameTickDelay(uint64_t n, uint64_t frameDuration, uint64_t progress)

@@ -133,6 +133,9 @@ public:
     bool setCurrentTime(uint64_t time, uint64_t end);
     bool setEndTime(uint64_t end);
     void setEndSCR(uint64_t end);
+    // What playFromSCR answers when the decoder could not start; playback is then stopped again.
+    static constexpr int32_t kPlaybackStartFailed = -1;
+    // 0 once playback runs, kPlaybackStartFailed when its decoder could not start.
     int32_t playFromSCR(uint64_t time);
     int32_t playFromSCR(uint64_t time, uint64_t end);
     void beginScrubbing() override;
@@ -230,7 +233,8 @@ public:
 
     // Used by the playback set-up of playFromSCR and beginScrubbing.
     class PlaybackSetupContext;
-    void _setupPlaybackAt(uint64_t time, PlaybackSetupContext& context);
+    // 0, or kPlaybackStartFailed (playback stopped again) when the decoder could not start.
+    int32_t _setupPlaybackAt(uint64_t time, PlaybackSetupContext& context);
     int32_t _stopPlayback();
 
     // ---- Subtitles ----
@@ -532,7 +536,8 @@ public:
     virtual void setupAudio(VEZISubtitleEditorCompositor& compositor) = 0;
     int32_t getState() const { return mState; }
     void primeDecoderForPlayback(uint64_t time);
-    virtual void startDecoder() = 0;
+    // 0, or non-zero when the decoder could not start.
+    virtual int32_t startDecoder() = 0;
     int32_t getStreamCount() const { return mStreamCount; }
     const _StreamConfig* getStreamConfig() const { return mStreamConfig; }
 
@@ -550,7 +555,7 @@ public:
     {
     }
     void setupAudio(VEZISubtitleEditorCompositor& compositor) override { compositor._setupVirtualAudioAsset(); }
-    void startDecoder() override;
+    int32_t startDecoder() override;
 };
 
 class ScrubbingPlaybackSetupContext : public VEZISubtitleEditorCompositor::PlaybackSetupContext {
@@ -560,6 +565,6 @@ public:
     {
     }
     void setupAudio(VEZISubtitleEditorCompositor&) override {}
-    void startDecoder() override;
+    int32_t startDecoder() override;
     void startDecoderWithoutVirtualVideoAsset(VEZISubtitleEditorCompositor&, uint64_t) {}
 };

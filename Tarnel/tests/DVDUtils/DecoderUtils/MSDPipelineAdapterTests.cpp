@@ -13,6 +13,7 @@
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/DecoderUtils/MSDPipelineAdapter.h"
 #include "DVDUtils/MPLFilters/DVDVideoAssetSourceFilter.h"
+#include "DVDUtils/MediaPipeline/MPLTransformFilter.h"
 #include "DVDUtils/MediaPipeline/QAVMediaPipeline.h"
 #include "Runtime/UserDefaults.h"
 
@@ -589,6 +590,45 @@ TEST_F(AdapterMedia, RealTimeWithSoundAdvancesToTheEndThroughTheNullDevice)
     ASSERT_GE(target.times.size(), 10u);
     EXPECT_TRUE(std::is_sorted(target.times.begin(), target.times.end()));
     EXPECT_LE(target.times.back(), ac3->getAssetDuration());
+}
+
+TEST_F(AdapterMedia, ADecoderThatCannotStartFailsPlaybackAndThumbnailsWithoutWaiting)
+{
+    Watchdog watchdog("starts whose decoder cannot start", 300);
+    auto asset = video();
+    ASSERT_TRUE(asset);
+    // The system has no thread for the picture decoder (a transform filter); every other worker starts.
+    struct Reset {
+        ~Reset() { MPLWorkerThread::setStartCheck({}); }
+    } reset;
+    MPLWorkerThread::setStartCheck(
+        [](const MPLWorkerThread& worker) { return dynamic_cast<const MPLTransformFilter*>(&worker) ? -1 : 0; });
+
+    // Real-time playback: before, the start reported success and the target never heard of a frame.
+    RecordingTarget target;
+    MSDPipelineAdapter playing(&target, MSDPipelineAdapter::kModeRealTime, 0);
+    int32_t index = -1;
+    ASSERT_EQ(0, playing.AttachVideoStreamWithAttributes(asset, QSize(180, 120), false, 32, 0, &index));
+    ASSERT_EQ(0, playing.startDecoderAtSCR(0));
+    EXPECT_EQ(-1, playing.configInitDone());
+    EXPECT_EQ(MSDPipelineAdapter::kStateStopped, playing.getState());
+    EXPECT_EQ(-1, playing.configInitDonePlaceInPause());
+    EXPECT_EQ(MSDPipelineAdapter::kStateStopped, playing.getState());
+
+    // A thumbnail: before, the call waited for ever for the renderer's first picture.
+    auto thumbnails = MSDPipelineAdapter::createThumbnailDecoder();
+    std::shared_ptr<Platform::Image> image;
+    EXPECT_EQ(1, thumbnails->getDisplayedImage(asset, 0, QSize(180, 120), &image, 0, false));
+    EXPECT_FALSE(image);
+
+    // Once decoders can start, the same adapters work.
+    MPLWorkerThread::setStartCheck({});
+    ASSERT_EQ(0, thumbnails->getDisplayedImage(asset, 0, QSize(180, 120), &image, 0, false));
+    EXPECT_TRUE(image);
+    ASSERT_EQ(0, playing.startDecoderAtSCR(0));
+    ASSERT_EQ(0, playing.configInitDone());
+    EXPECT_EQ(MSDPipelineAdapter::kStateRunning, playing.getState());
+    playing.StopDecoder();
 }
 
 TEST_F(AdapterMedia, WithoutSoundThePicturesSetTheLength)

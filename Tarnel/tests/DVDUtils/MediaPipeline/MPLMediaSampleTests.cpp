@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -113,6 +114,47 @@ TEST(MPLMediaSampleAllocatorTest, GeometryAndOversizeRequest)
     allocator.getProperties(stored);
     uint32_t align = 0;
     EXPECT_TRUE(stored.getUInt32("align", align) && align == 16);
+}
+
+TEST(MPLMediaSampleAllocatorTest, ACommitThatCannotMakeEverySampleFailsWhole)
+{
+    // The third sample cannot be made: out of memory, or a sample kind that answers none.
+    struct ShortOfSamples : MPLMediaSampleAllocator {
+        int made = 0;
+        int failAt = 3;
+        bool throws = false;
+        MPLBaseMediaSample* newMediaSample(void* data, unsigned long length, unsigned long capacity) override
+        {
+            if (++made == failAt) {
+                if (throws)
+                    throw std::bad_alloc();
+                return nullptr;
+            }
+            return MPLMediaSampleAllocator::newMediaSample(data, length, capacity);
+        }
+    };
+    for (const bool throws : { false, true }) {
+        SCOPED_TRACE(throws ? "bad_alloc" : "no sample");
+        Watchdog watchdog("a get from a pool whose commit failed", 60);
+        ShortOfSamples allocator;
+        allocator.throws = throws;
+        ASSERT_EQ(allocator.setProperties(geometry(4, 100, 0, 16)), 0);
+        // Before, the commit answered 0 with a pool short of a sample (its last getter waited for
+        // ever), or let the exception out to the thread that activated the pin.
+        EXPECT_EQ(allocator.commit(), -1);
+        MPLiMediaSample* sample = nullptr;
+        EXPECT_EQ(allocator.getMediaSample(sample, 0), -1);
+        EXPECT_EQ(sample, nullptr);
+        // The next commit starts again from nothing and makes all four.
+        allocator.failAt = 0;
+        ASSERT_EQ(allocator.commit(), 0);
+        std::vector<MPLiMediaSample*> samples(4);
+        for (auto*& s : samples)
+            ASSERT_EQ(allocator.getMediaSample(s, 100), 0);
+        for (auto*& s : samples)
+            allocator.releaseMediaSample(s);
+        EXPECT_EQ(allocator.decommit(), 0);
+    }
 }
 
 TEST(MPLMediaSampleAllocatorTest, InvalidGeometriesTable)

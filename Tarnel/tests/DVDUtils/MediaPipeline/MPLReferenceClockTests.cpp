@@ -217,3 +217,21 @@ TEST(MPLTimerManagerTest, LatenessTable)
 }
 
 } // namespace
+
+TEST(MPLReferenceClockStart, AClockWithoutItsThreadRefusesAdviseRequests)
+{
+    struct Reset {
+        ~Reset() { MPLWorkerThread::setStartCheck({}); }
+    } reset;
+    MPLWorkerThread::setStartCheck([](const MPLWorkerThread&) { return -1; });
+    MPLReferenceClock clock;
+    const auto callback = [](void*) {};
+    // A request nobody would ever deliver is refused rather than left for its caller to wait on.
+    EXPECT_EQ(0u, clock.adviseTime(MPLTimeValue(0), MPLTimeValue(0), callback, nullptr));
+    EXPECT_EQ(0u, clock.advisePeriodic(MPLTimeValue(0), MPLTimeValue(1000), callback, nullptr));
+    MPLWorkerThread::setStartCheck({});
+    MPLReferenceClock running;
+    const unsigned long cookie = running.advisePeriodic(MPLTimeValue(0), MPLTimeValue(1000000), callback, nullptr);
+    EXPECT_NE(0u, cookie);
+    EXPECT_EQ(0, running.unadvise(cookie));
+}

@@ -403,4 +403,28 @@ TEST(MPLMessageQueueTest, DequeueWakesWhenABlockArrives)
     producer.join();
 }
 
+// Lets every worker start again when the test ends, also when it fails.
+struct WorkerStartCheckReset {
+    ~WorkerStartCheckReset() { MPLWorkerThread::setStartCheck({}); }
+};
+
+TEST(MPLWorkerStart, AWorkerWithoutAThreadAnswersAtOnce)
+{
+    struct Idle : MPLWorkerThread {
+        int threadProc() override { return serveRequests(1, 0, [] {}); }
+    };
+    WorkerStartCheckReset reset;
+    MPLWorkerThread::setStartCheck([](const MPLWorkerThread&) { return -1; });
+    Watchdog watchdog("a call to a worker that never started", 60);
+    Idle worker;
+    EXPECT_EQ(-1, worker.create());
+    // Before the mend this waited for ever for a reply nobody could give.
+    EXPECT_EQ(-1, worker.callWorker(0));
+    MPLWorkerThread::setStartCheck({});
+    ASSERT_EQ(0, worker.create());
+    EXPECT_EQ(0, worker.callWorker(0));
+    EXPECT_EQ(0, worker.callWorker(1));
+    worker.close();
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The pipeline bridge: dictionaries to parameter trees, 27 MHz units, filters by class and instance
 // name, clock choice, play state, advise requests.
+#include "DVDUtils/MediaPipeline/MPLVideoRenderFilter.h"
 #include "DVDUtils/MediaPipeline/QAVMediaPipeline.h"
+#include "DVDUtils/MediaPipeline/VideoTestSourceFilter.h"
 #include "MPLTestFilters.h"
 #include "MPLTestWatchdog.h"
 
@@ -9,8 +11,10 @@
 #include <QFile>
 #include <QObject>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -251,3 +255,122 @@ TEST_F(QAVMediaPipelineTest, ARunningPipelineTearsDownCleanly)
 }
 
 } // namespace
+
+// A worker that cannot start, anywhere in a chain source -> transform -> video renderer: the run
+// fails, every filter is back to stopped (its pool and queue as before), nothing is left waiting for
+// a frame, and the same graph runs once workers can start again.
+namespace {
+
+// Passes every picture on unchanged, in the format it came in.
+class StartFailurePassThrough : public MPLTransformFilter {
+public:
+    int checkInputFormat(const MPLParams& format) override
+    {
+        m_outputFormat = format;
+        return MPLTransformFilter::checkInputFormat(format);
+    }
+};
+
+class StartFailureCountingPin : public MPLVideoRenderInputPin {
+public:
+    using MPLVideoRenderInputPin::MPLVideoRenderInputPin;
+    std::atomic<int> drawn { 0 };
+
+protected:
+    void render(int) override { ++drawn; }
+};
+
+class StartFailureRenderer : public MPLVideoRenderFilter {
+public:
+    MPLVideoRenderInputPin* createInputPin() override { return new StartFailureCountingPin(this); }
+    int drawn() const { return static_cast<StartFailureCountingPin*>(inputPin())->drawn.load(); }
+};
+
+// Lets every worker start again when the test ends, also when it fails.
+struct StartFailureCheckReset {
+    ~StartFailureCheckReset() { MPLWorkerThread::setStartCheck({}); }
+};
+
+// The chain in a pipeline of its own: its graph holds filters that the test owns.
+class PipelineStartFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MPLParams config;
+        config.setString("formatName", "ARGB");
+        config.setUInt32("width", 64);
+        config.setUInt32("height", 48);
+        // Longer than any test: the source never reaches its end, so every run has frames to draw.
+        config.setUInt32("durationInSeconds", 3600);
+        ASSERT_EQ(0, source.configure(config));
+        ASSERT_EQ(0, renderer.configure(MPLParams()));
+        MPLGraph& graph = pipeline.graph();
+        ASSERT_EQ(0, graph.addFilter(&source, "src"));
+        ASSERT_EQ(0, graph.addFilter(&transform, "pass"));
+        ASSERT_EQ(0, graph.addFilter(&renderer, "out"));
+        ASSERT_EQ(0, graph.connectFilters({ "src", "pass", "out" }));
+    }
+    // Taken out again before the pipeline goes, which would destroy what it still holds.
+    void TearDown() override
+    {
+        MPLGraph& graph = pipeline.graph();
+        graph.changePlayState(MPLiGraph::Stopped);
+        graph.disconnectFilters({ "src", "pass", "out" });
+        graph.removeFilters({ "src", "pass", "out" });
+    }
+
+    const MPLWorkerThread* workerOf(const std::string& which)
+    {
+        if (which == "source")
+            return dynamic_cast<MPLWorkerThread*>(source.getOutputPin("Output"));
+        if (which == "transform")
+            return &transform;
+        return dynamic_cast<MPLWorkerThread*>(renderer.inputPin());
+    }
+
+    VideoTestSourceFilter source;
+    StartFailurePassThrough transform;
+    StartFailureRenderer renderer;
+    QAVMediaPipeline pipeline;
+    StartFailureCheckReset reset;
+};
+
+} // namespace
+
+TEST_F(PipelineStartFailure, AWorkerThatCannotStartFailsTheRunAndLeavesNothingWaiting)
+{
+    for (const std::string which : { "transform", "source", "renderer" }) {
+        SCOPED_TRACE(which + "'s worker cannot start");
+        const MPLWorkerThread* refused = workerOf(which);
+        ASSERT_NE(nullptr, refused);
+        const int drawnBefore = renderer.drawn();
+        std::atomic<int> refusals { 0 };
+        MPLWorkerThread::setStartCheck([&](const MPLWorkerThread& worker) {
+            if (&worker != refused)
+                return 0;
+            ++refusals;
+            return -1;
+        });
+        {
+            // Before the mend the run never returned: the renderer waited for its first frame.
+            Watchdog watchdog("a run whose worker cannot start", 60);
+            EXPECT_FALSE(pipeline.setPlayState(QAVMediaPipeline::kRunning));
+        }
+        EXPECT_EQ(1, refusals.load());
+        EXPECT_EQ(QAVMediaPipeline::kStopped, pipeline.playState());
+        for (const MPLiFilter* filter : { static_cast<MPLiFilter*>(&source), static_cast<MPLiFilter*>(&transform),
+                                          static_cast<MPLiFilter*>(&renderer) })
+            EXPECT_EQ(MPLiGraph::Stopped, filter->getPlayState());
+        EXPECT_EQ(drawnBefore, renderer.drawn());
+
+        // Every pool, queue and thread is as it was: the same graph runs and draws once workers start.
+        MPLWorkerThread::setStartCheck({});
+        {
+            Watchdog watchdog("the run after a failed one", 60);
+            ASSERT_TRUE(pipeline.setPlayState(QAVMediaPipeline::kRunning));
+            // Running is reached through paused, which completes with the first frame drawn.
+            EXPECT_GT(renderer.drawn(), drawnBefore);
+            ASSERT_TRUE(pipeline.setPlayState(QAVMediaPipeline::kStopped));
+        }
+    }
+}

@@ -85,10 +85,24 @@ protected:
     {
         const std::pair<const char*, QWidget*> parts[] = {
             {"ruler", e->ruler()}, {"video row", e->primaryRow()}, {"audio row", e->audioRow(0)}, {"subtitle row", e->subtitleRow(0)}};
-        programRunLoop(300); // the paints the edit asked for
+        // The paints the edit asked for: the screen is read once it has stayed the same over three
+        // looks a fifth of a second apart (under load a paint the edit asked for can take a while to
+        // land; a part left for a later event stays as it is however long the loop runs).
         std::vector<QImage> shown;
-        for (const auto& [name, w] : parts)
-            shown.push_back(onScreen(w));
+        const auto look = [&] {
+            std::vector<QImage> images;
+            for (const auto& [name, w] : parts)
+                images.push_back(onScreen(w));
+            return images;
+        };
+        programRunLoop(300);
+        shown = look();
+        for (int same = 0, tries = 0; same < 3 && tries < 50; ++tries) {
+            programRunLoop(200);
+            std::vector<QImage> again = look();
+            same = again == shown ? same + 1 : 0;
+            shown = std::move(again);
+        }
         for (const auto& [name, w] : parts)
             w->repaint();
         programRunLoop(100);

@@ -7,9 +7,9 @@
 // the folder is removed when the process ends.
 //
 // It also carries the sanitizer options of the test build, so that a test run straight from the build
-// folder (`ctest -R X`, or a test binary by hand) answers as the test command does: the options below are
-// the process's defaults, and the same options are put into the environment for the tools a test starts.
-// Options set in the environment still win.
+// folder (`ctest -R X`, or a test binary by hand) answers as the test command does: the options of
+// Runtime/SanitizerStart.h are the process's defaults, and the same options are put into the environment for
+// the tools a test starts. Options set in the environment still win.
 #include "../Runtime/SanitizerStart.h"
 
 #include <QThread>

@@ -23,8 +23,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -444,7 +447,19 @@ void VEZIInspectorBaseViewModule::removePaneViews()
 
 void VEZIInspectorBaseViewModule::fitWindow()
 {
+    QWidget* w = window();
     if (QWidget* v = view()) {
+        // Never wider than the room its screen has for windows, its frame included, whatever the panes
+        // ask for (a pop-up sized to a long title when it first showed, a header's long texts): the panes
+        // are laid out in that width, the window's layout holds the view to it whenever it measures again.
+        if (w && v != w) {
+            if (QScreen* screen = w->screen()) {
+                const int frame = std::max(0, w->frameGeometry().width() - w->geometry().width());
+                const QMargins margins = w->layout() ? w->layout()->contentsMargins() : QMargins();
+                const int room = screen->availableGeometry().width() - frame - margins.left() - margins.right();
+                v->setMaximumWidth(std::max(kInspectorWidth, room));
+            }
+        }
         // The layouts keep the sizes their widgets asked for when last laid out; the panes just put
         // in (and the tab view that held other panes) must be measured again.
         for (QWidget* child : v->findChildren<QWidget*>())
@@ -452,7 +467,7 @@ void VEZIInspectorBaseViewModule::fitWindow()
         v->updateGeometry();
         v->adjustSize();
     }
-    if (QWidget* w = window()) {
+    if (w) {
         // Keep the top edge where it was; the size follows the panes.
         const QPoint topLeft = w->pos();
         // Panels keep a fixed size (they are not resizable): the panes set it, now and whenever a
@@ -462,7 +477,14 @@ void VEZIInspectorBaseViewModule::fitWindow()
             layout->invalidate();
         }
         w->setFixedSize(w->sizeHint().expandedTo(QSize(kInspectorWidth, 0)));
-        w->move(topLeft);
+        // A window grown past the screen's right edge comes back inside it.
+        QPoint at = topLeft;
+        if (QScreen* screen = w->screen(); screen && w->isVisible()) {
+            const QRect room = screen->availableGeometry();
+            const int frame = std::max(0, w->frameGeometry().width() - w->geometry().width());
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - w->width() - frame)));
+        }
+        w->move(at);
     }
 }
 

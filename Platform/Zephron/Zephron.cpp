@@ -27,8 +27,14 @@ QString ZephronInternal::modulesFolder()
     const QByteArray over = qgetenv("ZEPHRON_MODULES_DIR");
     if (!over.isEmpty())
         return QString::fromLocal8Bit(over);
-    QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    return QFileInfo(exe).absolutePath() + QStringLiteral("/ZephronModules");
+    // The kernel names the program's file as it was started. Once that file has been replaced on disk (the
+    // program built again while it runs) the name ends in " (deleted)" and no longer resolves, while the
+    // folder and the bundles in it are still there.
+    QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QLatin1StringView deleted(" (deleted)");
+    if (program.endsWith(deleted) && !QFileInfo::exists(program))
+        program.chop(deleted.size());
+    return QFileInfo(program).absolutePath() + QStringLiteral("/ZephronModules");
 }
 
 namespace {

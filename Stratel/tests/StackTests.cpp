@@ -3,6 +3,10 @@
 #include "SXLayer.h"
 #include "SXStack.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -10,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -393,3 +399,52 @@ TEST_F(StratelTest, EngineOpensOnceAndPassesSplashMessages)
 }
 
 } // namespace
+
+namespace {
+
+// The kernel's name for this process's file (" (deleted)" at its end once the file is gone).
+QString programFile()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+} // namespace
+
+// A program built again while it runs has its file replaced on disk: the kernel's name for it then ends in
+// " (deleted)" and no longer resolves. The engine still finds the bundles in the folder beside it, and stacks
+// are made (they were not: "Stack creation failed: No video output control API", and every layer after it was
+// made on no stack). A copy of this test program, with the recording bundle's folder beside it, deletes its
+// own file and makes a stack.
+TEST(StratelProgramFile, StacksAreMadeOnceTheProgramsFileIsReplaced)
+{
+    if (qEnvironmentVariableIsSet("STRATEL_TEST_DELETE_OWN_FILE")) {
+        const QString file = programFile();
+        ASSERT_EQ(::unlink(QFile::encodeName(file).constData()), 0) << file.toStdString();
+        ASSERT_TRUE(programFile().endsWith(QLatin1String(" (deleted)"))) << programFile().toStdString();
+        ASSERT_TRUE(SXEngine_Open(nullptr));
+        const SXOpaqueStack stack = SXStack_Create(kSXStackCoordinatesFlipped, {720, 480});
+        EXPECT_NE(stack, nullptr) << "no stack";
+        if (stack)
+            SXStack_Delete(stack);
+        SXEngine_Close();
+        return;
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("StratelTests"));
+    ASSERT_TRUE(QFile::copy(programFile(), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::link(QStringLiteral(STRATEL_TEST_MODULES), folder.filePath(QStringLiteral("ZephronModules"))));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ZEPHRON_MODULES_DIR"));
+    env.insert(QStringLiteral("STRATEL_TEST_DELETE_OWN_FILE"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {QStringLiteral("--gtest_filter=StratelProgramFile.StacksAreMadeOnceTheProgramsFileIsReplaced")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+}

@@ -38,19 +38,26 @@
 #include <QApplication>
 #include <QMenu>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -472,4 +479,78 @@ TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)
     EXPECT_EQ(undo->undoCount(), steps);
     inspector.toggleWindow();
     programRunLoop();
+}
+
+// The program itself opens a saved project whose themed menu shows in its editor, and quits as on SIGTERM:
+// it ends cleanly, and the leak check of a sanitizer build reports nothing, with the program's own options
+// (none from this test's environment, nothing preloaded). Mesa's software driver, loaded for the window's
+// OpenGL context, keeps tables of its own from its start-up and its display lists, and the GLX library
+// unloads it while the X connection closes at exit, before the check: the program keeps the driver loaded
+// so that they stay the driver's (they were reported as 240 bytes from an unknown module).
+TEST_F(ThemedMenuDisc, TheProgramShowingASavedThemedMenuQuitsWithNoLeakReported)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "xwininfo is not installed";
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    const DVDOID menu = DVDDiskInterface(*document->project()).getDiskMenuID(0);
+    ASSERT_NE(openMenu(menu), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Meadow")));
+    ASSERT_TRUE(programWaitFor([&] { return DVDMenuInterface(*document->project()).getNumMenuDVDButtons(menu) > 0; }));
+    panels->savePath = home.filePath(QStringLiteral("Shown Again.qavproj"));
+    ASSERT_TRUE(document->saveDocumentAs());
+    const QString bundle = document->fileName();
+    ASSERT_NO_FATAL_FAILURE(quit());
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LD_PRELOAD", "VANTARO_PORT_SCOPE"})
+        env.remove(QString::fromLatin1(name));
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(env);
+    program.setProgram(QStringLiteral(VANTARO_PROGRAM_PATH));
+    program.setArguments({bundle});
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QString output;
+    QObject::connect(&program, &QProcess::readyRead, &program, [&] { output += QString::fromUtf8(program.readAll()); });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Its project window shows: the X server has a window of the program's class named after the project,
+    // and maps it. The menu's editor is drawn in it once the window's picture holds still for three looks.
+    const auto xwininfo = [](const QStringList& args) {
+        QProcess tool;
+        tool.start(QStringLiteral("xwininfo"), args);
+        return tool.waitForFinished(10000) ? QString::fromUtf8(tool.readAllStandardOutput()) : QString();
+    };
+    const auto projectWindow = [&]() -> WId {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Shown Again\": \\(\"Vantaro\""))
+                                              .match(xwininfo({"-root", "-tree"}));
+        if (!m.hasMatch() || !xwininfo({"-id", m.captured(1)}).contains(QLatin1String("IsViewable")))
+            return 0;
+        return WId(m.captured(1).toULongLong(nullptr, 16));
+    };
+    WId shown = 0;
+    ASSERT_TRUE(programWaitFor([&] { return program.state() != QProcess::Running || (shown = projectWindow()) != 0; }, 60000))
+        << "the program showed no project window: " << output.toStdString();
+    QImage last;
+    QElapsedTimer looking;
+    looking.start();
+    for (int alike = 0; alike < 3 && program.state() == QProcess::Running && looking.elapsed() < 30000;) {
+        programRunLoop(200);
+        const QImage now = QGuiApplication::primaryScreen()->grabWindow(shown).toImage();
+        alike = !now.isNull() && now == last ? alike + 1 : 0;
+        last = now;
+    }
+    last.save(programTestOutputFolder() + QStringLiteral("/themed-menu-program.png"));
+    ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(programWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000)) << output.toStdString();
+    output += QString::fromUtf8(program.readAll());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("LeakSanitizer"))) << output.toStdString();
 }

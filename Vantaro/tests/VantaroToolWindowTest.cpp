@@ -10,24 +10,34 @@
 #include "Application/VEZIAppDelegate.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DVDUI/DVDPopupButton.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDLanguageInterface.h"
 #include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "Glaze/Glaze.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "Palettes/VEZIThemePaletteController.h"
+#include "VEZIProjectWorkspaceModule.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -239,4 +249,84 @@ TEST_F(ProgramInspectorWindow, NoPaneOfAMenuShowsAClippedField)
             EXPECT_TRUE(inspector.window()->grab().save(shot));
         }
     }
+}
+
+// A menu whose names are long (its own, its buttons', the other menus', tracks' and languages' that its
+// pop-ups list, its background picture's file), dressed by a theme: on no tab is the inspector wider than the
+// screen's room for windows, nor past its edge. A pop-up's width is its title's when it first showed; the
+// header's Background pop-up is made to follow its title, as one that first showed with that long name does.
+TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
+{
+    VEZIInspectorControllerModule& inspector = openInspector();
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDMenuInterface menus(project);
+    const QString words = QStringLiteral("A Very Long Name Written Out Word By Word For The Whole Disc To Read ");
+    const QString longName = words + words + words;
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    menus.setMenuName(menu, QStringLiteral("Main ") + longName);
+    menus.setMenuName(disc.newMenu(~0u), QStringLiteral("Other ") + longName);
+    for (int i = 0; i < 2; ++i)
+        DVDTrackInterface(project).setTrackName(disc.newTrack(~0u, false), QStringLiteral("Track %1 ").arg(i + 1) + longName);
+    const DVDOID language = disc.newLanguage(~0u);
+    programRunLoop();
+    if (isValidOID(language))
+        DVDLanguageInterface(project).setLanguageName(language, QStringLiteral("Language ") + longName);
+    // Window > Themes, the first theme on the menu in its editor.
+    ASSERT_NE(VEZIDocumentCommands(*document, workspace).editOID(menu), nullptr);
+    programRunLoop(300);
+    VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
+    if (!palette.isWindowShown())
+        for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
+            if (item->text() == QLatin1String("Themes"))
+                item->trigger();
+    ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
+    ASSERT_TRUE(palette.applyThemeAtRow(0));
+    ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
+    DVDButtonInterface buttons(project);
+    for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(menu); ++i)
+        buttons.setButtonName(menus.getMenuDVDButtonID(menu, i), QStringLiteral("Button %1 ").arg(i + 1) + longName);
+    // A background picture whose file name is as long as a name may be.
+    QImage picture(720, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString pictureFile = home.filePath(QStringLiteral("Background ") + QString(200, u'W') + QStringLiteral(".png"));
+    ASSERT_TRUE(picture.save(pictureFile));
+    const DVDOID background = importFile(pictureFile);
+    ASSERT_TRUE(isValidOID(background));
+    programRunLoop();
+
+    const auto showMenu = [&] {
+        ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
+        ASSERT_TRUE(programWaitFor([&] { return inspector.mainView()->oid() == menu; })) << "the inspector shows the menu";
+        programRunLoop(300);
+    };
+    ASSERT_NO_FATAL_FAILURE(showMenu());
+    QWidget* panel = inspector.window();
+    DVDPopupButton* backgroundPopUp = nullptr;
+    for (DVDPopupButton* p : panel->findChildren<DVDPopupButton*>(QStringLiteral("Background")))
+        if (p->isVisible())
+            backgroundPopUp = p;
+    ASSERT_NE(backgroundPopUp, nullptr);
+    ASSERT_TRUE(backgroundPopUp->chooseItemValue(background)) << "the menu's background is the picture";
+    backgroundPopUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const QRect room = panel->screen()->availableGeometry();
+    ASSERT_GT(backgroundPopUp->sizeHint().width(), room.width()) << "the title asks for more than the screen";
+    // The disc, then the menu again: the inspector fits its panes anew.
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(disc.getDiskID(), false));
+    ASSERT_TRUE(programWaitFor([&] { return inspector.mainView()->oid() == disc.getDiskID(); }));
+    ASSERT_NO_FATAL_FAILURE(showMenu());
+
+    VEZIInspectorTabView* tabs = inspector.mainView()->tabView();
+    ASSERT_GT(tabs->count(), 1);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->selectTabViewItemAtIndex(tab);
+        programRunLoop(300);
+        const QRect frame = panel->frameGeometry();
+        EXPECT_TRUE(room.contains(frame))
+            << "tab " << tabs->tabText(tab).toStdString() << ": the inspector at " << frame.x() << "," << frame.y() << " "
+            << frame.width() << " x " << frame.height() << ", the screen's room " << room.x() << "," << room.y() << " "
+            << room.width() << " x " << room.height();
+    }
+    panel->grab().save(programTestOutputFolder() + QStringLiteral("/inspector-menu-long-names.png"));
 }

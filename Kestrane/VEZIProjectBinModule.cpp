@@ -212,12 +212,23 @@ void VEZIBinOutlineView::mouseReleaseEvent(QMouseEvent* event)
     m_pendingEdit = QPersistentModelIndex();
 }
 
+void VEZIBinOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    NorvExtendedOutlineView::startDrag(supportedActions);
+    // The drag took the release: the button is up, and a rename asked for now (Return, the menu's
+    // Rename) starts at once.
+    m_buttonDown = false;
+    m_pendingEdit = QPersistentModelIndex();
+}
+
 bool VEZIBinOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     // Renaming by a click waits for the button to come up; holding it longer than the limit (or
-    // holding it still) starts nothing.
-    if (trigger != QAbstractItemView::NoEditTriggers && m_buttonDown && index.isValid() &&
-        (index.flags() & Qt::ItemIsEditable)) {
+    // holding it still) starts nothing. Only a rename asked for waits: the press that makes another
+    // row the current one (CurrentChanged) asks for none, and a click on a row that is not selected
+    // only selects it.
+    const bool asked = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+    if (asked && m_buttonDown && index.isValid() && (index.flags() & Qt::ItemIsEditable)) {
         if (m_pressClock.elapsed() <= kEditHoldLimitMilliseconds)
             m_pendingEdit = index;
         return false;

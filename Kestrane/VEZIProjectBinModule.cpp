@@ -209,12 +209,23 @@ void VEZIBinOutlineView::mouseReleaseEvent(QMouseEvent* event)
     m_pendingEdit = QPersistentModelIndex();
 }
 
+void VEZIBinOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    NorvExtendedOutlineView::startDrag(supportedActions);
+    // The drag took the release: the button is up, and a rename asked for now (Return, the menu's
+    // Rename) starts at once.
+    m_buttonDown = false;
+    m_pendingEdit = QPersistentModelIndex();
+}
+
 bool VEZIBinOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     // Renaming by a click waits for the button to come up; holding it longer than the limit (or
-    // holding it still) starts nothing.
-    if (trigger != QAbstractItemView::NoEditTriggers && m_buttonDown && index.isValid() &&
-        (index.flags() & Qt::ItemIsEditable)) {
+    // holding it still) starts nothing. Only a rename asked for waits: the press that makes another
+    // row the current one (CurrentChanged) asks for none, and a click on a row that is not selected
+    // only selects it.
+    const bool asked = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+    if (asked && m_buttonDown && index.isValid() && (index.flags() & Qt::ItemIsEditable)) {
         if (m_pressClock.elapsed() <= kEditHoldLimitMilliseconds)
             m_pendingEdit = index;
         return false;
@@ -1142,22 +1153,20 @@ bool VEZIProjectBinModule::isPackage(const QString& path)
 
 QStringList VEZIProjectBinModule::importNameFilters()
 {
-    const auto filter = [](const QString& key, std::initializer_list<const char*> types) {
-        QStringList patterns;
-        for (const char* type : types)
-            patterns << QStringLiteral("*.") + QLatin1String(type);
-        return QStringLiteral("%1 (%2)").arg(strings(kAssetBinTable, key), patterns.join(u' '));
+    // What the import reads, as the asset kinds list it.
+    const auto patterns = [](const QStringList& extensions) {
+        QStringList out;
+        for (const QString& extension : extensions)
+            out << QStringLiteral("*.") + extension;
+        return out.join(u' ');
     };
-    const std::initializer_list<const char*> movies{"mov", "mp4", "m4v", "avi", "dv", "m2v", "mpg", "mpeg", "vob"};
-    const std::initializer_list<const char*> sounds{"wav", "aif", "aiff", "ac3", "mp3", "aac", "m4a"};
-    const std::initializer_list<const char*> pictures{"png", "jpg", "jpeg", "tif", "tiff", "bmp", "gif", "psd"};
-    std::vector<const char*> all(movies);
-    all.insert(all.end(), sounds);
-    all.insert(all.end(), pictures);
-    QStringList every;
-    for (const char* type : all)
-        every << QStringLiteral("*.") + QLatin1String(type);
-    return {QStringLiteral("%1 (%2)").arg(strings(kAssetBinTable, QStringLiteral("ImportFilterMedia")), every.join(u' ')),
+    const auto filter = [](const QString& key, const QString& patterns) {
+        return QStringLiteral("%1 (%2)").arg(strings(kAssetBinTable, key), patterns);
+    };
+    const QString movies = patterns(DVDAsset::importableMovieFileExtensions());
+    const QString sounds = patterns(DVDAsset::importableSoundFileExtensions());
+    const QString pictures = patterns(DVDAsset::importablePictureFileExtensions());
+    return {filter(QStringLiteral("ImportFilterMedia"), QStringList{movies, sounds, pictures}.join(u' ')),
             filter(QStringLiteral("ImportFilterMovies"), movies), filter(QStringLiteral("ImportFilterSounds"), sounds),
             filter(QStringLiteral("ImportFilterPictures"), pictures),
             strings(kAssetBinTable, QStringLiteral("ImportFilterAll")) + QStringLiteral(" (*)")};

@@ -8,6 +8,7 @@
 #include "DVDUI/DVDTimecodeFormatter.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DVDUtils/Thumbnails/QAVThumbnailExporters.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/DVDMessageHelper.h"
@@ -1153,11 +1154,10 @@ void VEZIMenuEditorPlaybackTabModule::addAudioFile()
     panel->setOption(QFileDialog::DontUseNativeDialog, true);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setLabelText(QFileDialog::Accept, playbackAppText("Choose"));
-    static const QStringList types{"ac3", "AC3", "aif", "AIF", "aiff", "AIFF", "wav", "WAV", "aac", "AAC",
-                                   "mpa", "MPA", "mp3", "MP3", "cpt", "CPT", "dts", "DTS"};
+    // The sounds the import reads.
     QStringList patterns;
-    for (const QString& type : types)
-        patterns << QStringLiteral("*.") + type;
+    for (const QString& type : DVDAsset::importableSoundFileExtensions())
+        patterns << QStringLiteral("*.") + type << QStringLiteral("*.") + type.toUpper();
     panel->setNameFilter(patterns.join(u' '));
     panel->setWindowModality(Qt::WindowModal);
     QObject::connect(panel, &QDialog::finished, panel, [this, panel](int result) {

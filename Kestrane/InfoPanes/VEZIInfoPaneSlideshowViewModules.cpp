@@ -7,6 +7,7 @@
 #include "DVDUI/DVDPopupButton.h"
 #include "DVDUI/DVDTimecodeFormatter.h"
 #include "DVDUI/DVDTimecodeTextField.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDChoiceList.h"
 #include "DataObjects/DVDConstantStrings.h"
 #include "DataObjects/DVDMessage.h"
@@ -616,8 +617,9 @@ void VEZIInspectorSlideshowViewModule::addAudioFile()
     panel.prompt = slideshowPaneTextOf("Choose", "AppGeneral");
     panel.directory = VEZIUserPreferences().getDefaultAssetImportFolder();
     panel.multiple = true;
-    for (const char* type : {"ac3", "aif", "aiff", "wav", "aac", "mpa", "mp3", "cpt", "dts"})
-        panel.types << QString::fromLatin1(type) << QString::fromLatin1(type).toUpper();
+    // The sounds the import reads.
+    for (const QString& type : DVDAsset::importableSoundFileExtensions())
+        panel.types << type << type.toUpper();
     const VEZIFilePanelResult result = VEZIShellPanels::shared().runFilePanel(panel);
     if (result.paths.isEmpty())
         return;

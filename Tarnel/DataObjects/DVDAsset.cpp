@@ -338,18 +338,54 @@ int32_t DVDAsset::getAssetFormat(const QString& key)
         static const QStringList list{__VA_ARGS__};                                                            \
         return list;                                                                                           \
     }
-EXTENSIONS(pictureFileExtensions, "TIFF", "TIF", "PSD", "BMP", "JPG", "JPEG", "GIF", "PICT", "PCT", "PDF")
+EXTENSIONS(pictureFileExtensions, "TIFF", "TIF", "PSD", "BMP", "JPG", "JPEG", "GIF", "PNG", "PICT", "PCT", "PDF")
+EXTENSIONS(unreadablePictureFileExtensions, "PICT", "PCT", "PDF")
 EXTENSIONS(mpegFileExtensions, "M2V", "MPG", "M1V", "MPV", "MPEG")
 EXTENSIONS(ac3FileExtensions, "AC3")
-EXTENSIONS(mpeg1AudioFileExtensions, "M1A", "MPA")
+EXTENSIONS(mpeg1AudioFileExtensions, "MP2", "M1A", "MPA")
 EXTENSIONS(dtsFileExtensions, "DTS")
 EXTENSIONS(pcmAudioFileExtensions, "PCM", "AIFF", "AIF")
-EXTENSIONS(vimoVideoFileExtensions, "MOV", "DV", "AVI", "KRVN", "IPR", "MP4", "VIMOL")
+EXTENSIONS(vimoVideoFileExtensions, "MOV", "DV", "AVI", "KRVN", "IPR", "MP4", "M4V", "VIMOL")
 EXTENSIONS(vimoAudioFileExtensions, "MP3", "MPG3", "MPG4", "AIF", "AIFF", "WAV", "PCM", "AVI", "M4A", "M4B", "M4P")
 EXTENSIONS(patchFileExtensions, "ZPH")
 EXTENSIONS(parFileExtensions, "PAR")
 EXTENSIONS(vobFileExtensions, "VOB")
 #undef EXTENSIONS
+
+namespace {
+// The lists in order, each extension once and in lower case, without those of `except`.
+QStringList importableFrom(std::initializer_list<const QStringList*> lists, const QStringList& except = {})
+{
+    QStringList out;
+    for (const QStringList* list : lists)
+        for (const QString& extension : *list)
+            if (!except.contains(extension) && !out.contains(extension.toLower()))
+                out << extension.toLower();
+    return out;
+}
+} // namespace
+
+const QStringList& DVDAsset::importableMovieFileExtensions()
+{
+    static const QStringList list = importableFrom({&mpegFileExtensions(), &vimoVideoFileExtensions()});
+    return list;
+}
+
+const QStringList& DVDAsset::importableSoundFileExtensions()
+{
+    // A movie file's sound comes with the movie: those are movies.
+    static const QStringList list =
+        importableFrom({&pcmAudioFileExtensions(), &ac3FileExtensions(), &mpeg1AudioFileExtensions(),
+                        &dtsFileExtensions(), &vimoAudioFileExtensions()},
+                       vimoVideoFileExtensions());
+    return list;
+}
+
+const QStringList& DVDAsset::importablePictureFileExtensions()
+{
+    static const QStringList list = importableFrom({&pictureFileExtensions()}, unreadablePictureFileExtensions());
+    return list;
+}
 
 int32_t DVDAsset::getDefaultTimecodeFormat(bool ntsc)
 {

@@ -163,7 +163,11 @@ public:
     static bool isVimoAudioVideoAssetFormat(int32_t f) { return f == 14; }
     static bool isVimoAudioContainingAssetFormat(int32_t f) { return f == 12 || f == 14; }
     static bool isVimoAudioOnlyAssetFormat(int32_t f) { return f == 12; }
+    // The extensions (upper case) by which the import knows a file's format before reading it. The
+    // pictures include those no reader on this system takes (unreadablePictureFileExtensions), which
+    // are refused with that reason.
     static const QStringList& pictureFileExtensions();
+    static const QStringList& unreadablePictureFileExtensions();
     static const QStringList& mpegFileExtensions();
     static const QStringList& ac3FileExtensions();
     static const QStringList& mpeg1AudioFileExtensions();
@@ -174,6 +178,11 @@ public:
     static const QStringList& patchFileExtensions();
     static const QStringList& parFileExtensions();
     static const QStringList& vobFileExtensions();
+    // What the import reads, by what the files hold, drawn from the lists above (lower case, each
+    // once): the file panels that import offer these.
+    static const QStringList& importableMovieFileExtensions();
+    static const QStringList& importableSoundFileExtensions();
+    static const QStringList& importablePictureFileExtensions();
     // 1 (29.97 drop frame) or 0 for NTSC after the "EncodingDropFrame" preference, 4 for PAL.
     static int32_t getDefaultTimecodeFormat(bool ntsc);
     // "AssetNameFormat_Default" of the table "AssetNames" with the file name; none when the path

@@ -208,6 +208,18 @@ int32_t DVDMPEGVideoAsset::sizeFormatForSize(int32_t w, int32_t h)
 
 // ---- Attributes ----
 
+namespace {
+// The highest video rate the disc of the standard version takes for the stream's picture size and
+// rate; the DVD's for a size it has no codec for.
+uint64_t highestRateForStream(const _VideoAttributes& attr, int32_t standardVersion)
+{
+    auto spec = DVDResolutionSpec::initWithWidth(uint32_t(attr.frameWidth), uint32_t(attr.frameHeight), attr.frameRate);
+    const DVDStandard* standard = DVDStandard::standardForVersion(standardVersion == 2 ? 2 : 1, attr.tvSystem == 2);
+    const DVDVideoCodecSpecPtr codec = spec && standard ? standard->videoCodecSpecForResolutionSpec(spec.get()) : nullptr;
+    return codec ? codec->maxBitrate() : MPEG2SDCodecSpec::kMaxBitrate;
+}
+} // namespace
+
 int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, uint64_t length, uint64_t fileSize,
                                                          _VideoAttributes* attr, DVDMPEGVideoAsset* asset,
                                                          int32_t standardVersion)
@@ -237,6 +249,7 @@ int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, ui
     // is found by scanning, which also passes over the matrices.
     attr->type = 1;
     bool sampledFinerThan420 = false;
+    bool rateDeclared = bitRateField != 0 && bitRateField != 0x3FFFF;
     {
         const int64_t next = nextStartCode(bytes, length, uint64_t(p) + 4);
         if (next >= 0 && uint64_t(next) + 4 < length && bytes[next + 3] == 0xB5 && (bytes[next + 4] >> 4) == 1) {
@@ -244,6 +257,15 @@ int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, ui
             // extension id (4), profile and level (8), progressive_sequence (1), chroma_format (2)
             if (uint64_t(next) + 6 < length)
                 sampledFinerThan420 = ((bytes[next + 5] & 0x06) >> 1) != 1;
+            // ... horizontal and vertical size extensions (2 + 2), bit_rate_extension (12), marker (1):
+            // the rate's upper bits. A header cut off before them declares no rate.
+            if (uint64_t(next) + 8 <= length) {
+                const uint32_t word = uint32_t(bytes[next + 4]) << 24 | uint32_t(bytes[next + 5]) << 16 |
+                                      uint32_t(bytes[next + 6]) << 8 | bytes[next + 7];
+                attr->bitRate = (uint64_t((word >> 1) & 0xFFF) << 18 | bitRateField) * 400;
+            } else {
+                rateDeclared = false;
+            }
         }
     }
 
@@ -278,6 +300,11 @@ int32_t DVDMPEGVideoAsset::getVideoAttributesFromBuffer(const uint8_t* bytes, ui
     // parse measures the stream, it counts at the highest rate a disc takes for MPEG-1.
     if (attr->type == 1 && bitRateField == 0x3FFFF)
         attr->bitRate = kMPEG1VariableRateCeiling;
+    // An MPEG-2 stream that declares no peak rate (the field all ones, as encoders write it for a
+    // variable rate they did not bound, or zero) counts at the highest rate the disc takes for its
+    // picture size until the parse measures it; the multiplexer goes by what the parse measured.
+    if (attr->type == 2 && !rateDeclared)
+        attr->bitRate = highestRateForStream(*attr, standardVersion);
 
     // The user-data block after the first sequence header, up to the group header.
     bool started = false, markerSeen = false, gopFound = false;
@@ -710,8 +737,9 @@ bool DVDMPEG2VideoAsset::allowedForDVDStandardVersion(int32_t version) const
         return false;
     if (version == 2)
         return true;
+    // Read for the DVD: a stream that declares no rate counts at the DVD's highest.
     _VideoAttributes attr;
-    DVDMPEGVideoAsset::getVideoAttributesFromFile(getAssetFileName(), &attr, nullptr, discStandardVersion());
+    DVDMPEGVideoAsset::getVideoAttributesFromFile(getAssetFileName(), &attr, nullptr, version);
     return attr.bitRate <= MPEG2SDCodecSpec::kMaxBitrate;
 }
 

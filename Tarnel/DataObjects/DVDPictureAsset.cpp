@@ -59,8 +59,7 @@ QString resolved(const QString& path) { return path.isEmpty() ? QString() : QFil
 // Formats no reader on this system takes; they are named in the error rather than refused silently.
 bool isUnreadableFormat(const QString& path)
 {
-    const QString ext = QFileInfo(path).suffix().toUpper();
-    if (ext == QLatin1String("PICT") || ext == QLatin1String("PCT") || ext == QLatin1String("PDF"))
+    if (DVDAsset::unreadablePictureFileExtensions().contains(QFileInfo(path).suffix().toUpper()))
         return true;
     QFile f(path);
     return Platform::openRegularFileForReading(f) && f.read(5) == "%PDF-";
@@ -269,10 +268,8 @@ bool DVDPictureAsset::isValidFileType(const QString& path, bool quickCheck, int3
 
 bool DVDPictureAsset::quickFileTypeValidation(const QString& path)
 {
-    static const QStringList extensions{"tiff", "tif", "TIFF", "TIF", "psd", "PSD", "bmp",  "BMP",  "JPG",
-                                        "JPEG", "jpg", "jpeg", "gif", "GIF", "pict", "PICT", "pct", "PCT"};
     // Otherwise the file's type as its content shows it.
-    return extensions.contains(QFileInfo(path).suffix()) || hasPictureContent(path);
+    return pictureFileExtensions().contains(QFileInfo(path).suffix().toUpper()) || hasPictureContent(path);
 }
 
 bool DVDPictureAsset::getQuickPSDFileLayerCountForPath(const QString& path, int32_t* layerCount)

@@ -14,6 +14,7 @@
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectBinModule.h"
@@ -168,6 +169,90 @@ TEST_F(ProjectBinTest, ImportingAFolderTreeMakesOneFolderPerDirectory)
     EXPECT_TRUE(bin->outlineView()->isExpanded(bin->indexForOID(stills)));
     // The creation ran on the main thread, inside the progress window's loop, and the rows show it.
     EXPECT_EQ(bin->model()->rowCount(QModelIndex()), 1);
+}
+
+// The import panel offers what the import reads: a file of every kind made by ffmpeg, under each name
+// the panel offers for it, imports, and its name is offered under its kind and under "Movies, sounds and
+// pictures"; a DVD program stream (.vob), which the import refuses, is not offered.
+TEST_F(ProjectBinTest, TheImportPanelOffersWhatTheImportReads)
+{
+    struct Kind {
+        const char* filter; // the key of the kind's filter
+        QStringList source; // ffmpeg's input and output options
+        QStringList names;  // the extensions the same bytes are offered under
+    };
+    const QStringList sine{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.5"};
+    const QStringList frames{"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "15"};
+    const QStringList still{"-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1"};
+    const Kind kinds[] = {
+        {"ImportFilterSounds", sine + QStringList{"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}, {"mp2", "mpa", "m1a"}},
+        {"ImportFilterSounds", sine + QStringList{"-c:a", "ac3", "-b:a", "192k", "-f", "ac3"}, {"ac3"}},
+        {"ImportFilterSounds", sine + QStringList{"-f", "wav"}, {"wav"}},
+        {"ImportFilterSounds", sine + QStringList{"-f", "aiff"}, {"aif", "aiff"}},
+        {"ImportFilterSounds", sine + QStringList{"-c:a", "libmp3lame", "-f", "mp3"}, {"mp3", "mpg3"}},
+        {"ImportFilterSounds", sine + QStringList{"-c:a", "aac", "-f", "ipod"}, {"m4a", "m4b", "m4p", "mpg4"}},
+        {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg2video", "-b:v", "4M", "-maxrate", "8M", "-bufsize",
+                                                    "1835k", "-aspect", "4:3", "-f", "mpeg2video"},
+         {"m2v", "mpg", "mpeg", "m1v", "mpv"}},
+        {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg4", "-f", "mov"}, {"mov", "mp4", "m4v"}},
+        {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg4", "-f", "avi"}, {"avi"}},
+        {"ImportFilterMovies", frames + QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-f", "dv"}, {"dv"}},
+        {"ImportFilterPictures", still + QStringList{"-c:v", "png", "-f", "image2"}, {"png"}},
+        {"ImportFilterPictures", still + QStringList{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "image2"}, {"jpg", "jpeg"}},
+        {"ImportFilterPictures", still + QStringList{"-c:v", "bmp", "-f", "image2"}, {"bmp"}},
+        {"ImportFilterPictures", still + QStringList{"-c:v", "tiff", "-f", "image2"}, {"tif", "tiff"}},
+        {"ImportFilterPictures", still + QStringList{"-c:v", "gif", "-f", "gif"}, {"gif"}},
+    };
+    const QStringList filters = VEZIProjectBinModule::importNameFilters();
+    ASSERT_GE(filters.size(), 4);
+    // "Title (*.a *.b)": the title's extensions.
+    const auto offered = [&filters](const QString& title) {
+        for (const QString& filter : filters)
+            if (filter.startsWith(title + QStringLiteral(" ("))) {
+                QStringList extensions;
+                for (const QString& pattern : filter.mid(title.size() + 2).chopped(1).split(u' '))
+                    extensions << pattern.mid(2);
+                return extensions;
+            }
+        return QStringList();
+    };
+    const QString table = QStringLiteral("AssetBin");
+    const auto title = [&](const char* key) {
+        return Platform::Bundle::named(QStringLiteral("Kestrane")).localizedString(QString::fromLatin1(key), QString(), table);
+    };
+    const QStringList media = offered(title("ImportFilterMedia"));
+    ASSERT_FALSE(media.isEmpty());
+
+    QStringList made, files;
+    for (const Kind& kind : kinds) {
+        const QString first = path(QStringLiteral("made.") + kind.names.first());
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + kind.source + QStringList{first});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << first.toStdString() << ffmpeg.readAllStandardError().toStdString();
+        const QStringList ofKind = offered(title(kind.filter));
+        for (const QString& name : kind.names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(ofKind.contains(name)) << "offered as its kind";
+            EXPECT_TRUE(media.contains(name)) << "offered among all media";
+            const QString file = path(QStringLiteral("made.") + name);
+            if (file != first)
+                ASSERT_TRUE(QFile::copy(first, file));
+            files << file;
+            made << name;
+        }
+    }
+    importAndWait(files);
+    EXPECT_EQ(bin->invalidFileCount(), 0u) << bin->lastImportFailures().join(u'\n').toStdString();
+    EXPECT_GE(bin->lastImportedObjects().size(), files.size());
+
+    // Every kind offered is one a file was made for above, but those no tool here writes.
+    const QStringList unmade{"krvn", "ipr", "vimol", "pcm", "dts", "psd"};
+    for (const QString& name : media)
+        EXPECT_TRUE(made.contains(name) || unmade.contains(name)) << name.toStdString() << " is offered";
+    EXPECT_FALSE(media.contains("vob")) << "a DVD program stream is refused";
+    for (const char* name : {"pict", "pct", "pdf"})
+        EXPECT_FALSE(media.contains(QString::fromLatin1(name))) << name << ": no reader here";
 }
 
 // Cancelling in the middle keeps the folders and assets made so far and makes nothing more.

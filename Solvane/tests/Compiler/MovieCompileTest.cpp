@@ -29,16 +29,19 @@ protected:
     DVDCompileProjectInMemory project;
     QTemporaryDir media;
 
-    // A track of two one-second chapters over 60 NTSC frames of MPEG-2 video with one AC-3 stream.
-    DVDOID addMediaTrack()
+    // A track of two one-second chapters over 60 NTSC frames of MPEG-2 video (at the rates given) with
+    // one AC-3 stream.
+    DVDOID addMediaTrack(const std::vector<std::string>& rates = {"-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k"},
+                         const char* source = "testsrc")
     {
         const QString m2v = media.filePath(QStringLiteral("movie.m2v"));
         const QString ac3 = media.filePath(QStringLiteral("movie.ac3"));
-        EXPECT_EQ(DiscTest::RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=720x480:rate=30000/1001", "-frames:v", "60", "-c:v", "mpeg2video",
-                                     "-g", "15", "-bf", "2", "-b:v", "5M", "-maxrate", "8M", "-bufsize", "1835k",
-                                     "-aspect", "4:3", "-f", "mpeg2video", m2v.toStdString()}),
-                  0);
+        std::vector<std::string> command{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         std::string(source) + "=size=720x480:rate=30000/1001", "-frames:v", "60",
+                                         "-c:v", "mpeg2video", "-g", "15", "-bf", "2"};
+        command.insert(command.end(), rates.begin(), rates.end());
+        command.insert(command.end(), {"-aspect", "4:3", "-f", "mpeg2video", m2v.toStdString()});
+        EXPECT_EQ(DiscTest::RunTool(command), 0);
         EXPECT_EQ(MuxerTest::makeTestTone(ac3.toStdString(), 440, "2.002", "ac3", {"-b:a", "192k"}), 0);
         const DVDOID track = addTrack(project, 2, 1, 27027000ull);
         attachMovieFiles(project, track, m2v, ac3);
@@ -117,6 +120,45 @@ TEST_F(MovieCompile, TrackAndEmptyTitleSetBuildIntoAVideoTSThatPlayersRead)
         EXPECT_EQ(un.exitCode(), 0) << QString::fromLocal8Bit(un.readAll()).toStdString();
     }
 
+}
+
+// A variable-rate stream whose header declares no peak rate (ffmpeg's bit-rate field 0x3FFFF) is taken
+// and builds into a title that lsdvd lists and ffmpeg decodes whole and without a message.
+TEST_F(MovieCompile, AStreamThatDeclaresNoPeakRateBuildsIntoATitlePlayersRead)
+{
+    if (!hasTool("ffmpeg") || !hasTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    ASSERT_TRUE(media.isValid());
+    project.addTitleSet({addMediaTrack({"-b:v", "0", "-q:v", "4"}, "testsrc2")});
+    QFile m2v(media.filePath(QStringLiteral("movie.m2v")));
+    ASSERT_TRUE(m2v.open(QIODevice::ReadOnly));
+    const QByteArray header = m2v.read(12);
+    ASSERT_EQ(header.left(4), QByteArray("\x00\x00\x01\xB3", 4));
+    // width, height (24 bits), aspect and rate code (8), then the 18-bit rate field: all ones.
+    const uint32_t field = (uint32_t(uint8_t(header[8])) << 10) | (uint32_t(uint8_t(header[9])) << 2) | (uint8_t(header[10]) >> 6);
+    ASSERT_EQ(field, 0x3FFFFu) << "ffmpeg declared a rate; the fixture shows nothing";
+
+    QTemporaryDir dir;
+    const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
+    {
+        CCompileController controller(&project, dir.path(), nullptr, 0, 1);
+        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+    }
+    int code = 0;
+    const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
+    const QString frames = run(QStringLiteral("ffprobe"),
+                               {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "csv=p=0", vob},
+                               &code);
+    EXPECT_EQ(code, 0) << frames.toStdString();
+    EXPECT_EQ(frames.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("60"));
+    const QString errors = run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+    if (hasTool("lsdvd")) {
+        const QString listing = run(QStringLiteral("lsdvd"), {QStringLiteral("-x"), dir.path()}, &code);
+        EXPECT_EQ(code, 0) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(QLatin1String("Chapters: 02"))) << listing.toStdString();
+    }
 }
 
 TEST_F(MovieCompile, ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)

@@ -234,6 +234,7 @@ void NorvExtendedOutlineView::mousePressEvent(QMouseEvent* event)
     m_slowClick.stop();
     m_slowClickArmed = false;
     m_pressPoint = event->position().toPoint();
+    m_leftButtonPressed = event->button() == Qt::LeftButton;
     m_responderBeforeDrag = nullptr;
     const QModelIndex index = indexAt(m_pressPoint);
     m_pressIdentity = identityOf(index);
@@ -265,6 +266,8 @@ void NorvExtendedOutlineView::mousePressEvent(QMouseEvent* event)
 
 void NorvExtendedOutlineView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_leftButtonPressed = false;
     Glaze::OutlineView::mouseReleaseEvent(event);
     if (m_slowClickArmed && event->button() == Qt::LeftButton && m_pressTime.elapsed() < kRenameHoldLimitMilliseconds)
         m_slowClick.start();
@@ -299,10 +302,23 @@ void NorvExtendedOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void NorvExtendedOutlineView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_slowClickArmed && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    const bool leftDown = (event->buttons() & Qt::LeftButton) != 0;
+    const int travelled = (event->position().toPoint() - m_pressPoint).manhattanLength();
+    if (m_slowClickArmed && leftDown && travelled >= QApplication::startDragDistance()) {
         m_slowClickArmed = false;
         m_responderBeforeDrag = window()->focusWidget();
+    }
+    // The item view starts a drag on the second move after the press: the first only readies it. When
+    // the press selected the row and what the selection shows kept the program busy meanwhile, the
+    // window system hands over the moves made by then as one, often followed by the release: the
+    // gesture would only have selected the row. A move already past the drag distance from a press
+    // on a selected row starts the drag at once.
+    if (leftDown && m_leftButtonPressed && travelled > QApplication::startDragDistance() &&
+        state() == QAbstractItemView::NoState && dragEnabled() && selectionModel()) {
+        const QModelIndex pressed = indexAt(m_pressPoint);
+        if (pressed.isValid() && (pressed.flags() & Qt::ItemIsDragEnabled) &&
+            selectionModel()->isSelected(pressed))
+            setState(QAbstractItemView::DraggingState);
     }
     Glaze::OutlineView::mouseMoveEvent(event);
 }
@@ -691,6 +707,8 @@ QPixmap NorvExtendedOutlineView::dragImageForRows(const QModelIndexList& rows, Q
 
 void NorvExtendedOutlineView::startDrag(Qt::DropActions supportedActions)
 {
+    // The drag takes the release: the press ends here.
+    m_leftButtonPressed = false;
     const QModelIndex pressed = indexAt(m_pressPoint);
     if (m_dragOnlySelectedItems && pressed.isValid() &&
         !selectionModel()->isRowSelected(pressed.row(), pressed.parent()) &&

@@ -269,6 +269,7 @@ private:
     bool m_slowClickArmed = false; // pressed on the selected name; a quick release schedules the rename
     QElapsedTimer m_pressTime;
     QPoint m_pressPoint;
+    bool m_leftButtonPressed = false; // from a left press in the view until its release or the drag it began
     // The item the last press was on, by identity: the second click of a double click finds it
     // again when a reload came between the two clicks.
     QVariant m_pressIdentity;

@@ -45,8 +45,11 @@ public:
                writeBytes(path("picture.par"), fileBytes(path("still.png"))) &&
                writeBytes(path("record.par"), QByteArray("VPAR") + QByteArray(2000, '\0')) &&
                writeBytes(path("layers.psd"), TestFixtures::standardLayeredPicture()) &&
-               // ffmpeg's default MPEG-2 header: bit-rate field 0x3FFFF (104.8572 Mbit/s)
+               // ffmpeg's default MPEG-2 header: bit-rate field 0x3FFFF (no peak rate declared)
                ffmpeg(ntsc.mid(0, ntsc.indexOf("-b:v")) + QStringList{"-aspect", "4:3", "-c:v", "mpeg2video", "-f", "mpeg2video", path("vbr.m2v")}) &&
+               // a declared peak of 15 Mbit/s
+               ffmpeg(ntsc.mid(0, ntsc.indexOf("-b:v")) + QStringList{"-b:v", "12M", "-maxrate", "15M", "-bufsize", "1835k", "-aspect",
+                                                                       "4:3", "-c:v", "mpeg2video", "-f", "mpeg2video", path("fast.m2v")}) &&
                // 4:2:2 profile MPEG-2
                ffmpeg(ntsc + QStringList{"-pix_fmt", "yuv422p", "-c:v", "mpeg2video", "-f", "mpeg2video", path("studio.m2v")}) &&
                // H.264 movies: progressive 1080 lines, without and with sound
@@ -86,7 +89,8 @@ TEST_F(AssetFactory, GuessesAndMakesByExtensionAndContent)
         {"old.m1v", 0, 1, 1, 1},
         {"old.m1v", 2, 1, 0, 0},           // MPEG-1 video asked for as audio
         {"tone.ac3", 0, 7, 2, 7},
-        {"tone.mp2", 0, 8, 2, 8},          // no listed extension: the bytes decide
+        {"tone.mp2", 0, 8, 2, 8},
+        {"vbr.m2v", 0, 2, 1, 2},           // no peak rate declared
         {"tone.wav", 0, 12, 2, 12},
         {"tone.aiff", 0, 6, 2, 6},         // AIFF is always PCM, never movie sound
         {"still.png", 0, 17, 3, 17},
@@ -200,7 +204,7 @@ TEST_F(AssetFactory, RefusalsNameTheReasonTheReaderFound)
     };
     const Case cases[] = {
         {"program.mpg", {"multiplexed program stream"}},
-        {"vbr.m2v", {"104.86 Mbit/s", "at most 9.8 Mbit/s"}},
+        {"fast.m2v", {"15 Mbit/s", "at most 9.8 Mbit/s"}},
         {"studio.m2v", {"4:2:2 or 4:4:4 colour sampling", "only 4:2:0"}},
     };
     for (const Case& c : cases) {

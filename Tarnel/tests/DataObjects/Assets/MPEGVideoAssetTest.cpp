@@ -273,8 +273,9 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
         int32_t baseStatus;
         int32_t mpeg2Status;
         int32_t mpeg1Status;
+        uint64_t mpeg2Rate = 0; // the rate the MPEG-2 reader gives, when checked
     };
-    auto shape = [](int w, int h, int aspect, int rate, bool mpeg2, uint32_t bitRate = 6000000) {
+    auto shape = [](int w, int h, int aspect, int rate, bool mpeg2, uint32_t bitRate = 6000000, uint32_t extension = 0) {
         StreamShape s;
         s.width = w;
         s.height = h;
@@ -282,6 +283,7 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
         s.rateCode = rate;
         s.mpeg2 = mpeg2;
         s.bitRate = bitRate;
+        s.bitRateExtension = extension;
         s.gops = ibbpGroups(1, 3);
         return s;
     };
@@ -296,10 +298,21 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
         {"mpeg1 ntsc aspect 12", shape(352, 240, 12, 4, false, 1150000), 1, 0, int32_t(0x80001008), 0},
         {"mpeg1 ntsc aspect 8", shape(352, 240, 8, 4, false, 1150000), 1, 0, int32_t(0x80001008), int32_t(0x8000100C)},
         {"mpeg1 bit rate", shape(352, 240, 12, 4, false, 2000000), 1, 0, int32_t(0x80001008), int32_t(0x8000100C)},
-        // The bit-rate field's highest value: variable in MPEG-1, 104.86 Mbit/s in MPEG-2.
+        {"declared rate", shape(720, 480, 2, 4, true, 8000000), 1, 0, 0, int32_t(0x80001007), 8000000},
+        // The extension's upper bits count: 6 Mbit/s in the header's field, 110.9 Mbit/s in all.
+        {"rate past the disc's by its extension", shape(720, 480, 2, 4, true, 6000000, 1), 1, 0,
+         int32_t(0x8000103B), int32_t(0x80001007), (uint64_t(1) << 18 | 15000) * 400},
+        // The bit-rate field's highest value means a variable rate, and zero none: such a stream counts
+        // at the highest rate the disc takes for it (the parse measures it).
         {"mpeg1 variable rate", shape(352, 240, 12, 4, false, 0x3FFFF * 400), 1, 0, int32_t(0x80001008), 0},
-        {"mpeg2 field 0x3FFFF", shape(720, 480, 2, 4, true, 0x3FFFF * 400), 1, 0, int32_t(0x8000103B),
-         int32_t(0x80001007)},
+        {"mpeg2 field 0x3FFFF", shape(720, 480, 2, 4, true, 0x3FFFF * 400), 1, 0, 0, int32_t(0x80001007), 9800000},
+        {"mpeg2 field 0x3FFFF, extension all ones", shape(720, 480, 2, 4, true, 0x3FFFF * 400, 0xFFF), 1, 0, 0,
+         int32_t(0x80001007), 9800000},
+        {"mpeg2 field 0", shape(720, 480, 2, 4, true, 0), 1, 0, 0, int32_t(0x80001007), 9800000},
+        {"mpeg2 field 0x3FFFF on version 2", shape(720, 480, 2, 4, true, 0x3FFFF * 400), 2, 0, 0,
+         int32_t(0x80001007), 15000000},
+        {"1080 field 0x3FFFF on version 2", shape(1920, 1080, 3, 4, true, 0x3FFFF * 400), 2, 0, 0,
+         int32_t(0x80001007), 29400000},
         {"mpeg1 on version 2", shape(352, 240, 12, 4, false, 1150000), 2, int32_t(0x8000100C), int32_t(0x80001008),
          int32_t(0x80001007)},
     };
@@ -316,6 +329,8 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
         if (c.mpeg1Status == 0)
             EXPECT_EQ(a1.aspectRatio, 2); // read as 4:3
         EXPECT_EQ(a2.frameWidth, c.shape.width); // filled for display either way
+        if (c.mpeg2Rate != 0)
+            EXPECT_EQ(a2.bitRate, c.mpeg2Rate);
     }
     // The base reader's own refusals, a rate code outside any table and the quick check.
     const std::vector<uint8_t> pack = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8, 0, 0};

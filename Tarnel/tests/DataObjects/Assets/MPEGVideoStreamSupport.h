@@ -23,6 +23,7 @@ struct Pic {
 struct StreamShape {
     int width = 720, height = 480, aspect = 2, rateCode = 4;
     uint32_t bitRate = 6000000;
+    uint32_t bitRateExtension = 0; // the rate's upper 12 bits, in the sequence extension
     bool mpeg2 = true;
     bool progressiveSequence = false;
     bool endCode = true;
@@ -80,7 +81,7 @@ inline void sequenceHeader(BitWriter& w, const StreamShape& s)
         w.put(s.progressiveSequence ? 1 : 0, 1);
         w.put(1, 2);
         w.put(0, 4);
-        w.put(0, 12);
+        w.put(s.bitRateExtension, 12);
         w.put(1, 1);
         w.put(0, 8);
         w.put(0, 8);

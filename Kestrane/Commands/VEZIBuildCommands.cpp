@@ -119,6 +119,10 @@ void VEZIBuildCommands::build()
                                                         : createCompilerWithPath(QString(), false, nullptr);
     if (!compiler)
         return; // cancelled, or the entry was reported as not available
+    // The sheet belongs to this project's window: after an earlier build's box has closed no window may
+    // be active, and a sheet of no window floats apart from the window it stops the work of.
+    if (VEZIProjectWorkspaceModule* module = workspace(); module && module->isViewLoaded())
+        compiler->setParentWindow(module->view()->window());
 
     const void* window = workspace() ? static_cast<const void*>(workspace()) : m_document.workspace();
     const QVariantMap info{{QStringLiteral("OutputModule"), QVariant::fromValue(quintptr(window))},

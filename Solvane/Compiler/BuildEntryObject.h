@@ -150,7 +150,7 @@ public:
     ModalProgressSheet* progressSheet() const { return mProgress; }
     bool isCancelled() const { return mIsCancelled; }
     // The window the sheet is shown on (default: the application's active window).
-    void setParentWindow(QWidget* window) { mParentWindow = window; }
+    void setParentWindow(QWidget* window) override { mParentWindow = window; }
 
 protected:
     virtual std::unique_ptr<Controller> makeController(DVDCompileProject* project, const QString& targetDir,

@@ -14,6 +14,7 @@
 
 class DVDCompileProject;
 class FormatterDocument;
+class QWidget;
 
 class CompilerInterface {
 public:
@@ -22,7 +23,7 @@ public:
     // The project must outlive the entry object. formatterDoc may be null.
     virtual void initWithParams(std::shared_ptr<DVDCompileProject> project, const QString& targetDir, bool rebuildAll,
                                 bool fixMarkers, FormatterDocument* formatterDoc) = 0;
-    // Builds with the modal progress sheet on the application's main window; answers the status code.
+    // Builds with the modal progress sheet on the parent window; answers the status code.
     virtual uint32_t doBuild() = 0;
     virtual uint32_t startBuild(uint32_t buildOption) = 0;
     virtual uint32_t reset() = 0;
@@ -32,6 +33,8 @@ public:
     virtual QString getSupplementalErrorString() const = 0;
     virtual QString getSupplementalErrorString2() const = 0;
     virtual QString getFormatterFile() const { return QString(); }
+    // The window doBuild shows its progress sheet on (none: the application's active window).
+    virtual void setParentWindow(QWidget*) {}
 
     // Null for a name that is not registered.
     static std::unique_ptr<CompilerInterface> createByClassName(const QString& className);

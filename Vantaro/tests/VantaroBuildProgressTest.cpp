@@ -8,7 +8,9 @@
 #include "Commands/VEZIBuildCommands.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -17,7 +19,9 @@
 #include "DataObjects/adapter/DVDTransitionInterface.h"
 #include "SlideShow/DVDSlide.h"
 #include "UDFBridge/UI/ModalProgressSheet.h"
+#include "Log/VEZIProjectLogModule.h"
 #include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,6 +36,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <map>
@@ -42,11 +48,13 @@ namespace {
 class ProgramBuildProgress : public ProgramWindowFixture {
 protected:
     // A slideshow of three pictures, each of the first two dissolving into the next for two seconds.
-    DVDOID dissolvingSlideshow()
+    // keepFirstTrack leaves the new project's first track beside it.
+    DVDOID dissolvingSlideshow(bool keepFirstTrack = false)
     {
         VEZIProject& project = *document->project();
         DVDTrackInterface tracks(project);
-        EXPECT_TRUE(DVDDiskInterface(project).deleteTrack(tracks.getDiskTrackID(0))); // the empty track
+        if (!keepFirstTrack)
+            EXPECT_TRUE(DVDDiskInterface(project).deleteTrack(tracks.getDiskTrackID(0))); // the empty track
         const DVDOID slideshow = DVDDiskInterface(project).newTrack(~0u, true);
         tracks.createEmptyStreamsForTrack(slideshow);
         DVDClipInterface clips(project);
@@ -211,4 +219,196 @@ TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBu
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
     std::printf("[ keys ] Return at \"%s\", Escape at \"%s\": \"%s\"\n", qPrintable(returnedAt), qPrintable(escapedAt),
                 qPrintable(panels->alerts.back().message));
+}
+
+namespace {
+
+// A disc as an author makes one: a track whose movie the build encodes (the encoder servers run), the
+// project's menu, and a slideshow whose two slides dissolve into the next.
+class ProgramBuildCancel : public ProgramBuildProgress {
+protected:
+    bool startsEncoderServers() const override { return true; }
+
+    void makeDisc()
+    {
+        VEZIProject& project = *document->project();
+        const QString movie = home.filePath(QStringLiteral("phone.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                "testsrc=size=720x480:rate=30000/1001:duration=8", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", movie});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        DVDOID asset = 0, unused = 0;
+        DVDAssetFolderInterface(project).newAssetInMainFolder(movie, &asset, &unused, 0, 0, false);
+        auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(project).getDataObject(asset));
+        ASSERT_NE(video, nullptr);
+        video->doParse();
+        programRunLoop(500);
+        DVDTrackInterface tracks(project);
+        const DVDOID track = tracks.getDiskTrackID(0);
+        if (tracks.getNumTrackVideoStreams(track, false) == 0)
+            tracks.createEmptyStreamsForTrack(track);
+        tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+        programRunLoop();
+        ASSERT_TRUE(isValidOID(dissolvingSlideshow(true)));
+    }
+};
+
+// What the project log's Build transcript shows.
+QString buildLogText(VEZIProjectWorkspaceModule* workspace)
+{
+    auto* log = dynamic_cast<VEZIProjectLogModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectLogModule")));
+    return log && log->buildTextView() ? log->buildTextView()->toPlainText() : QString();
+}
+
+// What the build's sheet said, one entry a change of its first line.
+struct SheetTrail {
+    QStringList labels;
+    void note(const QString& label)
+    {
+        if (labels.isEmpty() || labels.back() != label)
+            labels << label;
+    }
+    QString text() const { return labels.join(QLatin1Char('\n')); }
+};
+
+} // namespace
+
+// Cancel clicked on the sheet through the window system (xdotool's pointer, as the author's mouse) in
+// each long phase of the build: the encode of the movie, a transition's rendering (at its start and at
+// its last frames), the multiplexing and the menu's. The sheet of each build is on the project window.
+// The build answers cancelled, its log says so and never says it finished, no disc is left, and the
+// sheet names no phase after the one clicked in.
+TEST_F(ProgramBuildCancel, AClickOnCancelInEachPhaseStopsTheBuildThere)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_NO_FATAL_FAILURE(makeDisc());
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), arguments);
+        run.waitForFinished(10000);
+        return QString::fromLatin1(run.readAllStandardOutput()).trimmed();
+    };
+    // One Disc > Build… into a new folder; the sheet's Cancel is clicked at the first look at which
+    // clickNow(label, percent) answers true. Answers the log of the build.
+    struct Run {
+        SheetTrail trail;
+        int clickedAt = -1;    // the trail's length at the click
+        bool onWindow = false; // the sheet was a child of the project window
+        double lastPercent = 0;
+        QString log;
+    };
+    int builds = 0;
+    const auto buildClicking = [&](const std::function<bool(const QString&, double)>& clickNow, Run& run) {
+        const QString target = home.filePath(QStringLiteral("Build%1").arg(++builds));
+        ASSERT_TRUE(QDir().mkpath(target));
+        panels->chosenFiles = {target};
+        panels->alerts.clear();
+        const qsizetype logBefore = buildLogText(workspace).size();
+        QPointer<ModalProgressSheet> sheet;
+        QTimer watch;
+        watch.setInterval(20);
+        std::function<void()> look;
+        bool focused = false; // the X server gives the sheet the keyboard: it is there to be clicked
+        // A look at each turn of the timer and at each change of the bar (no frame of a transition is
+        // missed).
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!sheet) {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* s = dynamic_cast<ModalProgressSheet*>(w); s && s->isVisible())
+                        sheet = s;
+                if (QProgressBar* bar = sheet ? sheet->findChild<QProgressBar*>() : nullptr)
+                    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] { look(); });
+            }
+            if (sheet && sheet->isVisible() && !focused)
+                focused = xdotool({"getwindowfocus", "-f"}).toULongLong() == qulonglong(sheet->winId());
+            look();
+        });
+        look = [&] {
+            if (!sheet || !sheet->isVisible())
+                return;
+            const QString label = sheet->textOfField_1();
+            const double percent = sheet->percentText().toDouble();
+            run.trail.note(label);
+            run.onWindow = sheet->parentWidget() == window;
+            if (label.startsWith(QStringLiteral("Rendering Untitled Slideshow, Transition 2")))
+                run.lastPercent = std::max(run.lastPercent, percent);
+            if (run.clickedAt >= 0 || !focused || !clickNow(label, percent))
+                return;
+            QPushButton* cancel = sheet->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            const QPoint at = cancel->mapToGlobal(cancel->rect().center());
+            run.clickedAt = int(run.trail.labels.size());
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+            xdotool({"click", "1"});
+        };
+        watch.start();
+        VEZIBuildCommands(*document).build();
+        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+        watch.stop();
+        run.log = buildLogText(workspace).mid(logBefore);
+        // Each build's sheet sits on the project window, the second's too (no window is active once the
+        // first build's box has gone).
+        EXPECT_TRUE(run.onWindow) << "the sheet is not on the project window";
+        if (run.clickedAt < 0) {
+            EXPECT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << run.log.toStdString();
+            return;
+        }
+        EXPECT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030008))
+            << run.trail.text().toStdString() << "\n" << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(OZRTextReporter::mapErrCodeToNSString(0x41030008))) << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains(OZRTextReporter::mapErrCodeToNSString(0x41030007))) << run.log.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    };
+    const auto startsWith = [](const char* prefix) {
+        return [prefix](const QString& label, double) { return label.startsWith(QString::fromLatin1(prefix)); };
+    };
+    const auto expectNoneAfterTheClick = [](const Run& run, const QStringList& later) {
+        for (const QString& after : run.trail.labels.mid(run.clickedAt))
+            for (const QString& phase : later)
+                EXPECT_FALSE(after.startsWith(phase)) << "\"" << after.toStdString() << "\" after the click\n"
+                                                      << run.trail.text().toStdString();
+    };
+
+    // The encode first: the builds after it find the movie encoded.
+    {
+        SCOPED_TRACE("the encode");
+        Run run;
+        ASSERT_NO_FATAL_FAILURE(buildClicking(startsWith("Encoding"), run));
+        ASSERT_GE(run.clickedAt, 0) << run.trail.text().toStdString();
+        expectNoneAfterTheClick(run, {QStringLiteral("Rendering"), QStringLiteral("Multiplexing")});
+    }
+    // A whole build: where the bar stands at the last transition's last frame.
+    Run whole;
+    ASSERT_NO_FATAL_FAILURE(buildClicking([](const QString&, double) { return false; }, whole));
+    ASSERT_GT(whole.lastPercent, 0) << whole.trail.text().toStdString();
+
+    struct Moment {
+        const char* what;
+        std::function<bool(const QString&, double)> clickNow;
+        QStringList later; // the phases that must not start after the click
+    };
+    const double lastFrames = whole.lastPercent - 1.0;
+    const std::vector<Moment> moments{
+        {"a transition's start", startsWith("Rendering Untitled Slideshow, Transition 1"),
+         {QStringLiteral("Rendering Untitled Slideshow, Transition 2"), QStringLiteral("Multiplexing Untitled Slideshow")}},
+        {"the last transition's last frames",
+         [lastFrames](const QString& label, double percent) {
+             return label.startsWith(QStringLiteral("Rendering Untitled Slideshow, Transition 2")) && percent >= lastFrames;
+         },
+         {QStringLiteral("Multiplexing Untitled Slideshow")}},
+        {"the movie's multiplexing", startsWith("Multiplexing Untitled Track"), {QStringLiteral("Rendering")}},
+        {"the menu's multiplexing", startsWith("Multiplexing Untitled Menu"), {QStringLiteral("Multiplexing Untitled Track")}},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        Run run;
+        ASSERT_NO_FATAL_FAILURE(buildClicking(moment.clickNow, run));
+        ASSERT_GE(run.clickedAt, 0) << "no click under " << moment.what << ":\n" << run.trail.text().toStdString();
+        expectNoneAfterTheClick(run, moment.later);
+        std::printf("[ cancel ] clicked under %s: %s\n", moment.what,
+                    qPrintable(run.trail.labels.mid(run.clickedAt - 1).join(QStringLiteral(" | "))));
+    }
+    document->setDocumentEdited(false);
 }

@@ -529,6 +529,18 @@ TEST_F(ProgramUndoSteps, SquarePixelsShowsTheSettingWhileATextIsTypedOnTheCanvas
             QTest::keyClick(window->windowHandle(), key);
     }
     programRunLoop(300);
+    // Keys the field leaves alone (with Alt or Ctrl held) reach the canvas behind it: the canvas's
+    // letter keys are not taken from them while the text is edited.
+    defaults.setBool(false, QAVDisplaySquarePixelsKey);
+    programRunLoop();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                         std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)},
+                                         std::pair{Qt::Key_Space, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+        programRunLoop();
+        EXPECT_FALSE(defaults.boolForKey(QAVDisplaySquarePixelsKey)) << "key " << key << " with " << modifiers;
+        EXPECT_EQ(shown(), expected(false));
+    }
     for (const bool on : {false, true, false}) {
         defaults.setBool(on, QAVDisplaySquarePixelsKey);
         programRunLoop();
@@ -536,7 +548,7 @@ TEST_F(ProgramUndoSteps, SquarePixelsShowsTheSettingWhileATextIsTypedOnTheCanvas
         EXPECT_NE(renderer->currentEditor(), nullptr) << "the edit goes on";
     }
     // What was typed is text, not the pixel shortcut.
-    EXPECT_TRUE(DVDButtonInterface(project).getButtonText(play).string().endsWith(QStringLiteral("ox")))
+    EXPECT_TRUE(DVDButtonInterface(project).getButtonText(play).string().startsWith(QStringLiteral("ox")))
         << DVDButtonInterface(project).getButtonText(play).string().toStdString();
     EXPECT_FALSE(defaults.boolForKey(QAVDisplaySquarePixelsKey));
 }

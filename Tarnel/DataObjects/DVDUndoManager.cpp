@@ -193,29 +193,32 @@ uint32_t DVDUndoManager::openUndoFrame(const QString& name)
         mWillUseFrame = true;
         mFrameOpen = false;
         mFrameLoopLevel = eventLoopLevel();
-        scheduleStrayFrameCheck();
-    } else if (mStrayCheckDeferred) {
-        scheduleStrayFrameCheck();
     }
     const uint32_t frame = mNextFreeFrameNumber++;
     mOpenFrameList.push_back(frame);
+    if (mOpenFrameList.size() == 1 || mStrayCheckDeferred)
+        scheduleStrayFrameCheck();
     return frame;
 }
 
 void DVDUndoManager::scheduleStrayFrameCheck()
 {
     mStrayCheckDeferred = false;
+    if (mOpenFrameList.empty())
+        return;
+    // The check is of this outermost frame: one opened while the queue is being worked through (by
+    // work at the end of a turn) is checked at the end of the next turn, its own.
     Platform::EndOfTurnQueue::instance().perform(
-        [weak = weak_from_this()] {
+        [weak = weak_from_this(), frame = mOpenFrameList.front()] {
             if (auto self = weak.lock())
-                self->closeStrayFrames();
+                self->closeStrayFrames(frame);
         },
-        kStrayFrameOrder, this, QStringLiteral("closeStrayFrames"));
+        kStrayFrameOrder, this);
 }
 
-void DVDUndoManager::closeStrayFrames()
+void DVDUndoManager::closeStrayFrames(uint32_t outermost)
 {
-    if (!mInFrame || mOpenFrameList.empty())
+    if (!mInFrame || mOpenFrameList.empty() || mOpenFrameList.front() != outermost)
         return;
     // A turn of a loop nested in the frame's (a dialog run by the command that opened it) is not the
     // end of the frame's turn: look again once something more is done in it.

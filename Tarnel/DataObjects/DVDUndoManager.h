@@ -79,7 +79,7 @@ public:
 private:
     void recordInverse(DVDMessagePtr inverse);
     void scheduleStrayFrameCheck();
-    void closeStrayFrames();
+    void closeStrayFrames(uint32_t outermost);
     void _addComplexMark();
     void _sendComplexChange();
 

@@ -452,11 +452,14 @@ TEST(DVDUndoManager, TheScopeClosesItsFrameHoweverItIsLeft)
 TEST(DVDUndoManager, AKeysFramesJoinOverTurnsAndWhatComesBetweenStaysApart)
 {
     TurnsFixture f;
+    const uint64_t strays = DVDUndoManager::strayFramesClosed();
     const uint64_t drag = DVDUndoManager::newJoinKey();
     EXPECT_NE(drag, DVDUndoManager::newJoinKey());
     for (uint32_t v = 1; v <= 3; ++v) {
-        const DVDUndoFrameScope frame(f.undo, "Drag", drag);
-        f.set(0, v);
+        {
+            const DVDUndoFrameScope frame(f.undo, "Drag", drag);
+            f.set(0, v);
+        }
         f.endTurn();
     }
     EXPECT_EQ(f.korrel->undoCount(), 1u);
@@ -471,6 +474,7 @@ TEST(DVDUndoManager, AKeysFramesJoinOverTurnsAndWhatComesBetweenStaysApart)
     }
     f.endTurn();
     EXPECT_EQ(f.korrel->undoCount(), 3u);
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays) << "every frame closed in its turn";
     f.korrel->undo();
     EXPECT_EQ(f.value(0), "3");
     EXPECT_EQ(f.value(1), "8");
@@ -479,4 +483,32 @@ TEST(DVDUndoManager, AKeysFramesJoinOverTurnsAndWhatComesBetweenStaysApart)
     EXPECT_EQ(f.value(0), "3");
     f.korrel->undo();
     EXPECT_EQ(f.value(0), "0") << "the drag's three turns undo as one";
+}
+
+// Work at the end of a turn that opens a frame and closes it at the end of the next (the graph view's
+// moves of a layout) leaves a frame that belongs to that next turn: the check of the turn being ended
+// leaves it alone.
+TEST(DVDUndoManager, AFrameOpenedAtTheEndOfATurnBelongsToTheNext)
+{
+    TurnsFixture f;
+    const uint64_t strays = DVDUndoManager::strayFramesClosed();
+    {
+        const DVDUndoFrameScope earlier(f.undo, "Earlier");
+        f.set(0, 1);
+    }
+    auto& queue = Platform::EndOfTurnQueue::instance();
+    uint32_t laidOut = 0;
+    queue.perform(
+        [&] {
+            laidOut = f.undo->openUndoFrame("Layout");
+            f.set(1, 2);
+            queue.perform([&] { f.undo->closeUndoFrame(laidOut); }, 0);
+        },
+        1000);
+    f.endTurn();
+    EXPECT_TRUE(f.undo->isInFrame()) << "the layout's frame waits for its own turn's end";
+    f.endTurn();
+    EXPECT_FALSE(f.undo->isInFrame());
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays);
+    EXPECT_EQ(f.korrel->undoCount(), 2u);
 }

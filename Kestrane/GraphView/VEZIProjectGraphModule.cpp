@@ -1538,11 +1538,13 @@ void VEZIProjectGraphModule::graphViewDidMoveItem(DVDGraphView*, QAVGraphTile* i
     // The moves of one gesture (all tiles let go together) are one undo step.
     if (DVDUndoManager* undo = project()->getUndoManager(); undo && !m_moveFrame && !undo->isInFrame()) {
         m_moveFrame = undo->openUndoFrame();
-        QPointer<QWidget> alive = m_view;
+        // Closed at the end of the turn whatever became of the view meanwhile: a frame left open
+        // would take in everything the author does next.
         Platform::EndOfTurnQueue::instance().perform(
-            [this, alive, undo] {
-                if (alive && m_moveFrame)
-                    undo->closeUndoFrame(std::exchange(m_moveFrame, 0));
+            [this, manager = undo->weak_from_this()] {
+                const uint32_t frame = std::exchange(m_moveFrame, 0);
+                if (const std::shared_ptr<DVDUndoManager> alive = manager.lock())
+                    alive->closeUndoFrame(frame);
             },
             0, this, QStringLiteral("closeMoveFrame"));
     }

@@ -410,30 +410,23 @@ bool VEZIColorMappingModule::edit(const std::function<void()>& change)
 {
     if (!oid() || !project())
         return false;
-    DVDUndoManager* undo = project()->getUndoManager();
-    const uint32_t frame = undo ? undo->openUndoFrame(menuPropertiesText("Color Settings")) : 0;
+    // The values of one slider drag join one step.
+    const DVDUndoFrameScope frame(project()->getUndoManager(), menuPropertiesText("Color Settings"), m_SliderJoinKey);
     change();
-    if (undo)
-        undo->closeUndoFrame(frame);
     return true;
 }
 
 void VEZIColorMappingModule::startSliderAction()
 {
     endSliderAction();
-    DVDUndoManager* undo = oid() && project() ? project()->getUndoManager() : nullptr;
-    if (!undo)
-        return;
-    // The frame stays open over the drag's turns; the writes of each value join it.
-    m_SliderUndoFrame = undo->openUndoFrame(menuPropertiesText("Color Settings"));
-    m_SliderUndoManager = undo->weak_from_this();
+    // No frame stays open over the drag's turns (a release that never comes would keep it open for
+    // whatever the author does next): the writes of each value join one step under the drag's key.
+    m_SliderJoinKey = DVDUndoManager::newJoinKey();
 }
 
 void VEZIColorMappingModule::endSliderAction()
 {
-    const uint32_t frame = std::exchange(m_SliderUndoFrame, 0);
-    if (const std::shared_ptr<DVDUndoManager> undo = std::exchange(m_SliderUndoManager, {}).lock())
-        undo->closeUndoFrame(frame);
+    m_SliderJoinKey = 0;
 }
 
 // ---- Actions ----

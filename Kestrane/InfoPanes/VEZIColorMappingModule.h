@@ -170,8 +170,7 @@ private:
     QStackedWidget* m_ModeTabView = nullptr;
     QAbstractButton* m_EditPaletteButton = nullptr;
     bool m_refreshing = false;
-    std::weak_ptr<class DVDUndoManager> m_SliderUndoManager;
-    uint32_t m_SliderUndoFrame = 0;
+    uint64_t m_SliderJoinKey = 0; // while a slider is held
     Platform::ObserverToken m_previewObservation;
     Platform::ObserverGroup m_colorObjectObservers{this};
 };

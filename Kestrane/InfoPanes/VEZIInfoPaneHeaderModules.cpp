@@ -111,11 +111,8 @@ void onNameEdited(Glaze::TextField* field, QObject* context, Action action)
 template <class Change>
 void undoStep(VEZIProject* project, const QString& name, Change change)
 {
-    DVDUndoManager* undo = project->getUndoManager();
-    const uint32_t frame = undo ? undo->openUndoFrame(name) : 0;
+    const DVDUndoFrameScope frame(project->getUndoManager(), name);
     change();
-    if (undo)
-        undo->closeUndoFrame(frame);
 }
 
 void showText(Glaze::TextField* field, const QString& value)

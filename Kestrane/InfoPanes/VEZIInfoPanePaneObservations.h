@@ -53,9 +53,6 @@ private:
 template <class Change>
 void VEZIInspectorUndoStep(VEZIProject* project, const QString& name, Change&& change)
 {
-    DVDUndoManager* undo = project ? project->getUndoManager() : nullptr;
-    const uint32_t frame = undo ? undo->openUndoFrame(name) : 0;
+    const DVDUndoFrameScope frame(project ? project->getUndoManager() : nullptr, name);
     change();
-    if (undo)
-        undo->closeUndoFrame(frame);
 }

@@ -156,11 +156,8 @@ bool VEZIInspectorProjectViewReplicationModule::canEdit() const
 
 void VEZIInspectorProjectViewReplicationModule::edit(const std::function<void()>& change)
 {
-    DVDUndoManager* undo = project()->getUndoManager();
-    const uint32_t frame = undo ? undo->openUndoFrame(getLabel()) : 0;
+    const DVDUndoFrameScope frame(project()->getUndoManager(), getLabel());
     change();
-    if (undo)
-        undo->closeUndoFrame(frame);
 }
 
 void VEZIInspectorProjectViewReplicationModule::setDVDLayout(int tag)

@@ -40,11 +40,8 @@ constexpr DVDOID kNoParent = ~DVDOID(0);
 template <class Change>
 void undoStep(VEZIProject* project, const QString& name, Change change)
 {
-    DVDUndoManager* undo = project->getUndoManager();
-    const uint32_t frame = undo ? undo->openUndoFrame(name) : 0;
+    const DVDUndoFrameScope frame(project->getUndoManager(), name);
     change();
-    if (undo)
-        undo->closeUndoFrame(frame);
 }
 
 } // namespace

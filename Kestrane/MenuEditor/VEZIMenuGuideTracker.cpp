@@ -259,15 +259,16 @@ bool VEZIMenuGuideTracker::rulerMousePress(AlignmentRulerView* ruler, QMouseEven
     VEZIProject* project = m_canvas->project();
     Aligner* aligner = m_canvas->aligner();
     const DVDOID menu = m_canvas->editorObjectID();
-    // The new guide and where it is dropped are one undo step.
-    DVDUndoManager* undo = project->getUndoManager();
-    m_undoFrame = undo ? undo->openUndoFrame() : 0;
-    std::optional<AlignmentGuide> guide =
-        AlignmentGuide::newGuideForEditorObject(menu, project, ruler->orientation() == AlignmentRulerView::Horizontal);
+    // The new guide and where it is dropped are one undo step: the press and the release each write
+    // in a frame that joins the other's, so that nothing done before the release joins them.
+    m_undoJoinKey = DVDUndoManager::newJoinKey();
+    std::optional<AlignmentGuide> guide;
+    {
+        const DVDUndoFrameScope frame(project->getUndoManager(), QString(), m_undoJoinKey);
+        guide = AlignmentGuide::newGuideForEditorObject(menu, project, ruler->orientation() == AlignmentRulerView::Horizontal);
+    }
     if (!guide) {
-        if (undo)
-            undo->closeUndoFrame(m_undoFrame);
-        m_undoFrame = 0;
+        m_undoJoinKey = 0;
         return false;
     }
     guide->setInfinite(true);
@@ -315,6 +316,7 @@ bool VEZIMenuGuideTracker::mouseReleased(const QPointF& menuPoint, const QPointF
     const double along = guide->guideType() == AlignmentGuide::kHorizontal ? menuPoint.y() : menuPoint.x();
     bool deleted = false;
     if (project) {
+        const DVDUndoFrameScope frame(project->getUndoManager(), QString(), std::exchange(m_undoJoinKey, 0));
         if (isLocationOutOfBounds(along, canvasBounds(), guide->guideType())) {
             deleted = guide->deleteFromEditorObject(menu, project);
             if (deleted && m_wasInside)
@@ -322,11 +324,8 @@ bool VEZIMenuGuideTracker::mouseReleased(const QPointF& menuPoint, const QPointF
         } else {
             guide->setPersistentCoordinatePoint(menuPoint, project);
         }
-        if (m_undoFrame)
-            if (DVDUndoManager* undo = project->getUndoManager())
-                undo->closeUndoFrame(m_undoFrame);
     }
-    m_undoFrame = 0;
+    m_undoJoinKey = 0;
     m_lastDropDeleted = deleted;
     hideHelpTip();
     if (m_cursorPushed) {

@@ -110,7 +110,7 @@ private:
 
     QPointer<VEZIMenuEditorView> m_canvas;
     std::unique_ptr<AlignmentGuide> m_dragging;
-    uint32_t m_undoFrame = 0;
+    uint64_t m_undoJoinKey = 0; // of a guide pulled from a ruler, until it is dropped
     bool m_cursorPushed = false;
     bool m_wasInside = false;
     bool m_lastDropDeleted = false;

@@ -55,11 +55,8 @@ bool themePaletteApply(const char* undoKey, const std::function<void(VEZIMenuEdi
         QApplication::beep();
         return false;
     }
-    DVDUndoManager* undo = project->getUndoManager();
-    const uint32_t frame = undo ? undo->openUndoFrame(VEZIProjectDocument::appGeneral(QString::fromLatin1(undoKey))) : 0;
+    const DVDUndoFrameScope frame(project->getUndoManager(), VEZIProjectDocument::appGeneral(QString::fromLatin1(undoKey)));
     apply(*editor);
-    if (undo)
-        undo->closeUndoFrame(frame);
     return true;
 }
 

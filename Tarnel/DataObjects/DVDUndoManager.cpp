@@ -6,14 +6,40 @@
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 
 const QString DVDUndoManagerDidResetNotification = QStringLiteral("DVDUndoManagerDidResetNotification");
 
 namespace {
 constexpr const char* kDVDUndoManagerSource = "DataObjects/DVDUndoManager";
 constexpr uint16_t kUndoLevels = 99;
+
+std::atomic<uint64_t>& strayFrameCount()
+{
+    static std::atomic<uint64_t> count{0};
+    return count;
+}
+
+int eventLoopLevel()
+{
+    QThread* thread = QThread::currentThread();
+    return thread ? thread->loopLevel() : 0;
+}
 } // namespace
+
+uint64_t DVDUndoManager::newJoinKey()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+uint64_t DVDUndoManager::strayFramesClosed()
+{
+    return strayFrameCount().load();
+}
 
 DVDUndoManager::DVDUndoManager(DVDMessageDispatcher* dispatcher)
     : m_Dispatcher(dispatcher), mKorrelUndoManager(std::make_unique<KorrelUndoManager>())
@@ -166,10 +192,44 @@ uint32_t DVDUndoManager::openUndoFrame(const QString& name)
         mInFrame = true;
         mWillUseFrame = true;
         mFrameOpen = false;
+        mFrameLoopLevel = eventLoopLevel();
     }
     const uint32_t frame = mNextFreeFrameNumber++;
     mOpenFrameList.push_back(frame);
+    if (mOpenFrameList.size() == 1 || mStrayCheckDeferred)
+        scheduleStrayFrameCheck();
     return frame;
+}
+
+void DVDUndoManager::scheduleStrayFrameCheck()
+{
+    mStrayCheckDeferred = false;
+    if (mOpenFrameList.empty())
+        return;
+    // The check is of this outermost frame: one opened while the queue is being worked through (by
+    // work at the end of a turn) is checked at the end of the next turn, its own.
+    Platform::EndOfTurnQueue::instance().perform(
+        [weak = weak_from_this(), frame = mOpenFrameList.front()] {
+            if (auto self = weak.lock())
+                self->closeStrayFrames(frame);
+        },
+        kStrayFrameOrder, this);
+}
+
+void DVDUndoManager::closeStrayFrames(uint32_t outermost)
+{
+    if (!mInFrame || mOpenFrameList.empty() || mOpenFrameList.front() != outermost)
+        return;
+    // A turn of a loop nested in the frame's (a dialog run by the command that opened it) is not the
+    // end of the frame's turn: look again once something more is done in it.
+    if (eventLoopLevel() > mFrameLoopLevel) {
+        mStrayCheckDeferred = true;
+        return;
+    }
+    ++strayFrameCount();
+    qWarning("DVDUndoManager: an undo frame (\"%s\") was still open at the end of its turn; it is closed",
+             qPrintable(mFrameOpen ? mActualFrameName : mNextFrameName));
+    closeUndoFrame(mOpenFrameList.front());
 }
 
 uint32_t DVDUndoManager::openJoiningUndoFrame(const QString& name, uint64_t key)
@@ -219,6 +279,8 @@ void DVDUndoManager::nameNextUndoFrame(const QString& name)
 
 void DVDUndoManager::addAction(std::function<void()> action)
 {
+    if (mStrayCheckDeferred && mInFrame)
+        scheduleStrayFrameCheck();
     if (mInFrame && mWillUseFrame) {
         DVDModelAssert(!mFrameOpen, kDVDUndoManagerSource);
         const QString name = mNextFrameName.isNull() ? QStringLiteral("") : mNextFrameName;
@@ -278,6 +340,7 @@ void DVDUndoManager::reset()
     mJoinKey = 0;
     mOpenFrameList.clear();
     mInFrame = false;
+    mStrayCheckDeferred = false;
     mWillUseFrame = false;
     mFrameOpen = false;
     if (mKorrelUndoManager)
@@ -310,4 +373,29 @@ void DVDUndoManager::splitIfNotInFrame()
 {
     if (!mInFrame && mKorrelUndoManager)
         mKorrelUndoManager->endAutoGroup();
+}
+
+// ---- DVDUndoFrameScope ----
+
+DVDUndoFrameScope::DVDUndoFrameScope(DVDUndoManager* manager, const QString& name, uint64_t joinKey)
+{
+    if (!manager)
+        return;
+    m_manager = manager;
+    m_alive = manager->weak_from_this();
+    m_watched = !m_alive.expired();
+    m_frame = joinKey ? manager->openJoiningUndoFrame(name, joinKey) : manager->openUndoFrame(name);
+}
+
+void DVDUndoFrameScope::close()
+{
+    const uint32_t frame = std::exchange(m_frame, 0);
+    if (frame == 0 || !m_manager)
+        return;
+    if (!m_watched) {
+        m_manager->closeUndoFrame(frame);
+        return;
+    }
+    if (const std::shared_ptr<DVDUndoManager> manager = m_alive.lock())
+        manager->closeUndoFrame(frame);
 }

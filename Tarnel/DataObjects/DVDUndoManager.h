@@ -3,6 +3,12 @@
 // the inverse request as an undo action; undoing re-sends that request through the dispatcher and
 // the object's own answer records the opposite action. Commands that start a change open a frame,
 // so everything a command causes becomes one undo step with one name.
+//
+// A frame is closed in the turn of the event loop that opened it. Work that goes on over several
+// turns (a drag, a slider held, typing) opens a joining frame in each turn under a key of its own,
+// so that its turns join one step while whatever else the author does meanwhile stays a step of its
+// own. A frame still open when its turn ends (its closing was skipped) is closed then, with a line in
+// the log, so that it never swallows the actions that follow.
 #pragma once
 
 #include "DataObjects/DVDMessage.h"
@@ -11,6 +17,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class KorrelUndoManager;
@@ -20,6 +27,8 @@ extern const QString DVDUndoManagerDidResetNotification;
 class DVDUndoManager : public DVDMessageListener, public std::enable_shared_from_this<DVDUndoManager> {
 public:
     static constexpr int kResetOrder = 2100;
+    // After every other end-of-turn work that may still write in a frame.
+    static constexpr int kStrayFrameOrder = 4000;
 
     explicit DVDUndoManager(DVDMessageDispatcher* dispatcher);
     ~DVDUndoManager() override;
@@ -36,6 +45,10 @@ public:
     uint32_t openJoiningUndoFrame(const QString& name, uint64_t key);
     void closeUndoFrame(uint32_t frame);
     void nameNextUndoFrame(const QString& name);
+    // A key no other work has used, for openJoiningUndoFrame (never 0).
+    static uint64_t newJoinKey();
+    // How many frames were found open at the end of their turn and closed then, since the start.
+    static uint64_t strayFramesClosed();
 
     void stopUndoRecording() { ++mNoRecordUndoCounter; }
     void resumeUndoRecording()
@@ -65,6 +78,8 @@ public:
 
 private:
     void recordInverse(DVDMessagePtr inverse);
+    void scheduleStrayFrameCheck();
+    void closeStrayFrames(uint32_t outermost);
     void _addComplexMark();
     void _sendComplexChange();
 
@@ -78,6 +93,34 @@ private:
     bool mWillUseFrame = false;
     bool mFrameOpen = false;
     uint64_t mJoinKey = 0; // of the outermost open frame
+    int mFrameLoopLevel = 0; // the event-loop nesting at which the outermost frame opened
+    bool mStrayCheckDeferred = false;
     uint32_t mNoRecordUndoCounter = 0;
     bool m_ComplexChangeReceived = false;
+};
+
+// An undo frame of the manager for as long as the object lives, closed however the scope is left
+// (a return, an exception). With a key it is a joining frame. Nothing without a manager.
+class DVDUndoFrameScope {
+public:
+    explicit DVDUndoFrameScope(DVDUndoManager* manager, const QString& name = QString(), uint64_t joinKey = 0);
+    ~DVDUndoFrameScope() { close(); }
+    DVDUndoFrameScope(const DVDUndoFrameScope&) = delete;
+    DVDUndoFrameScope& operator=(const DVDUndoFrameScope&) = delete;
+    DVDUndoFrameScope(DVDUndoFrameScope&& other) noexcept
+        : m_manager(std::exchange(other.m_manager, nullptr)), m_alive(std::move(other.m_alive)),
+          m_watched(other.m_watched), m_frame(std::exchange(other.m_frame, 0))
+    {
+    }
+    DVDUndoFrameScope& operator=(DVDUndoFrameScope&&) = delete;
+    // Closes the frame now (once).
+    void close();
+    uint32_t frame() const { return m_frame; }
+
+private:
+    // A manager that is shared is watched, so that a scope outliving it does nothing.
+    DVDUndoManager* m_manager = nullptr;
+    std::weak_ptr<DVDUndoManager> m_alive;
+    bool m_watched = false;
+    uint32_t m_frame = 0;
 };

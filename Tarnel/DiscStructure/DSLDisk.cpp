@@ -707,19 +707,23 @@ void DSLDisk::handleBeginComplexChange(const Platform::Notification&)
 {
     if (ignoresChanges())
         return;
-    KorrelUndoManager* korrel = _project->getUndoManager() ? _project->getUndoManager()->getKorrelUndoManager() : nullptr;
+    DVDUndoManager* undo = _project->getUndoManager();
+    KorrelUndoManager* korrel = undo ? undo->getKorrelUndoManager() : nullptr;
     if (korrel)
         korrel->beginUndoGrouping();
     setEvaluationState(std::make_unique<DSLDiskDeferEvaluationState>(this));
     // Each start queues its own end, so nested starts stay balanced.
-    Platform::EndOfTurnQueue::instance().perform(
-        [this, korrel] {
-            handleEndComplexChange();
-            // The group opened above is closed whatever happened meanwhile, so that it stays balanced.
-            if (korrel)
-                korrel->endUndoGrouping();
-        },
-        kEndComplexChangeOrder, this);
+    auto& queue = Platform::EndOfTurnQueue::instance();
+    queue.perform([this] { handleEndComplexChange(); }, kEndComplexChangeOrder, this);
+    // The group opened above is closed whatever happened meanwhile, even when this layer is gone by
+    // then (its own entries go with it): a group left open would join every later step to this one.
+    if (korrel)
+        queue.perform(
+            [owner = undo->weak_from_this(), korrel] {
+                if (owner.lock())
+                    korrel->endUndoGrouping();
+            },
+            kEndComplexChangeOrder);
 }
 
 void DSLDisk::handleEndComplexChange()

@@ -58,6 +58,7 @@ class VEZICustomLayoutManager;
 class VEZIMenuRendererLayer;
 class VEZISubpictureOverlayManager;
 class VEZIMenuGesture;
+class VEZIMenuGestureUndoStep;
 class VEZIMenuCursorTracker;
 class VEZIMenuPreviewController;
 struct VEZIMenuEvent;
@@ -374,6 +375,8 @@ private:
     uint32_t m_CursorRectsResets = 0;
     int32_t m_EventDepth = 0;
     std::shared_ptr<VEZIMenuGesture> m_Gesture;
+    // The undo step of the press being handled, for the gesture it starts.
+    std::shared_ptr<VEZIMenuGestureUndoStep> m_PressUndoStep;
     VEZIMenuPreviewController* m_PreviewController = nullptr;
     std::shared_ptr<bool> m_PreviewControllerGuard = std::make_shared<bool>(false);
     VEZIMenuRendererButton* m_CurTextEditingButton = nullptr;

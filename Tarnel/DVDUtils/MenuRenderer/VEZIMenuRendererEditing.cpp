@@ -461,11 +461,41 @@ VEZIMenuUndoFrame::~VEZIMenuUndoFrame()
         manager->closeUndoFrame(m_frame);
 }
 
+VEZIMenuGestureUndoStep::VEZIMenuGestureUndoStep(DVDProject* project)
+{
+    DVDUndoManager* manager = project ? project->getUndoManager() : nullptr;
+    if (!manager)
+        return;
+    m_manager = manager->weak_from_this();
+    m_key = DVDUndoManager::newJoinKey();
+}
+
+DVDUndoFrameScope VEZIMenuGestureUndoStep::join() const
+{
+    const std::shared_ptr<DVDUndoManager> manager = m_manager.lock();
+    return DVDUndoFrameScope(manager.get(), QString(), m_key);
+}
+
+namespace {
+// The frame of this turn's changes of the gesture; none without one.
+std::optional<DVDUndoFrameScope> joinGestureStep(const std::shared_ptr<VEZIMenuGestureUndoStep>& step)
+{
+    if (!step)
+        return std::nullopt;
+    return std::optional<DVDUndoFrameScope>(step->join());
+}
+} // namespace
+
 void VEZIMenuRenderer::beginGesture(std::shared_ptr<VEZIMenuGesture> gesture)
 {
-    if (gesture && !gesture->undoFrame)
-        gesture->undoFrame = m_Gesture && m_Gesture->undoFrame ? m_Gesture->undoFrame
-                                                               : std::make_shared<VEZIMenuUndoFrame>(m_Project);
+    if (gesture && !gesture->undoStep) {
+        if (m_Gesture && m_Gesture->undoStep)
+            gesture->undoStep = m_Gesture->undoStep;
+        else if (m_PressUndoStep)
+            gesture->undoStep = m_PressUndoStep;
+        else
+            gesture->undoStep = std::make_shared<VEZIMenuGestureUndoStep>(m_Project);
+    }
     m_Gesture = std::move(gesture);
 }
 
@@ -484,17 +514,26 @@ void VEZIMenuRenderer::handleMouseEvent(QMouseEvent* event)
         return;
     const EventScope scope(this);
     switch (e->type) {
-    case VEZIMenuEvent::kLeftMouseDown:
+    case VEZIMenuEvent::kLeftMouseDown: {
         // A press while a gesture is still open (its release was lost) ends that gesture first.
         if (m_Gesture) {
             std::shared_ptr<VEZIMenuGesture> open = m_Gesture;
             m_Gesture.reset();
             VEZIMenuEvent up = *e;
             up.type = VEZIMenuEvent::kLeftMouseUp;
+            const auto frame = joinGestureStep(open->undoStep);
             open->release(up);
         }
-        processMouse(e->location, true, *e);
+        // What the press changes is the step of the gesture it starts.
+        const auto step = std::make_shared<VEZIMenuGestureUndoStep>(m_Project);
+        m_PressUndoStep = step;
+        {
+            const auto frame = joinGestureStep(step);
+            processMouse(e->location, true, *e);
+        }
+        m_PressUndoStep.reset();
         break;
+    }
     case VEZIMenuEvent::kLeftMouseDragged: mouseDragged(*e); break;
     case VEZIMenuEvent::kLeftMouseUp: mouseReleased(*e); break;
     }
@@ -504,14 +543,17 @@ void VEZIMenuRenderer::handleMouseEvent(QMouseEvent* event)
 void VEZIMenuRenderer::mouseDragged(const VEZIMenuEvent& event)
 {
     std::shared_ptr<VEZIMenuGesture> gesture = m_Gesture;
-    if (gesture)
+    if (gesture) {
+        const auto frame = joinGestureStep(gesture->undoStep);
         gesture->drag(event);
+    }
 }
 
 void VEZIMenuRenderer::mouseReleased(const VEZIMenuEvent& event)
 {
     std::shared_ptr<VEZIMenuGesture> gesture = m_Gesture;
     if (gesture) {
+        const auto frame = joinGestureStep(gesture->undoStep);
         gesture->release(event);
         endGesture(gesture.get());
         return;

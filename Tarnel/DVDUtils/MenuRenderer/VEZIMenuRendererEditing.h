@@ -12,6 +12,7 @@
 
 #include "CoreUtils/QAVScalingUtilities.h"
 #include "DataObjects/DVDStyledTextProperty.h"
+#include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/Menus/DVDButton.h"
 
 #include <QPointF>
@@ -60,6 +61,21 @@ private:
     uint32_t m_frame = 0;
 };
 
+// The undo step of a gesture, from the press to the release: what it changes in any of its turns
+// joins one step under a key of its own. No frame stays open between the turns, so whatever the author
+// does meanwhile (the release lost to a window that took the mouse, the inspector, a key) is a step
+// of its own and never joins the gesture's.
+class VEZIMenuGestureUndoStep {
+public:
+    explicit VEZIMenuGestureUndoStep(DVDProject* project);
+    // The frame of one turn's changes, joining the gesture's earlier ones.
+    DVDUndoFrameScope join() const;
+
+private:
+    std::weak_ptr<DVDUndoManager> m_manager;
+    uint64_t m_key = 0;
+};
+
 class VEZIMenuGesture {
 public:
     virtual ~VEZIMenuGesture() = default;
@@ -67,7 +83,7 @@ public:
     virtual void release(const VEZIMenuEvent& event) = 0;
 
     // The undo step of the whole gesture, handed on to a gesture that takes over.
-    std::shared_ptr<VEZIMenuUndoFrame> undoFrame;
+    std::shared_ptr<VEZIMenuGestureUndoStep> undoStep;
 };
 
 // Keeps a rectangle being resized at least 8 × 8; a side pulled from the west or north keeps the

@@ -46,8 +46,7 @@ std::shared_ptr<T> editorObject(T* object)
 // Each edit session's own undo key: a later session never joins an earlier one's step.
 uint64_t nextTextEditSessionKey()
 {
-    static uint64_t last = 0;
-    return ++last;
+    return DVDUndoManager::newJoinKey();
 }
 
 } // namespace
@@ -70,16 +69,12 @@ bool VEZIMenuRenderer::beginTextEditSession(VEZIMenuRendererButton* object)
 
 void VEZIMenuRenderer::typingStep(const std::function<void()>& change)
 {
-    DVDUndoManager* undo = m_Project ? m_Project->getUndoManager() : nullptr;
-    const uint32_t frame =
-        undo ? undo->openJoiningUndoFrame(Platform::Bundle::named(QStringLiteral("Tarnel"))
-                                              .localizedString(QStringLiteral("TypingUndoStringKey"), QString(),
-                                                               QStringLiteral("UndoStrings")),
-                                          m_TextEditSessionKey)
-             : 0;
+    const DVDUndoFrameScope frame(m_Project ? m_Project->getUndoManager() : nullptr,
+                                  Platform::Bundle::named(QStringLiteral("Tarnel"))
+                                      .localizedString(QStringLiteral("TypingUndoStringKey"), QString(),
+                                                       QStringLiteral("UndoStrings")),
+                                  m_TextEditSessionKey);
     change();
-    if (undo)
-        undo->closeUndoFrame(frame);
 }
 
 bool VEZIMenuRenderer::endCurrentTextEditSession()

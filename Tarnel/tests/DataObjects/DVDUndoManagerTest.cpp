@@ -4,9 +4,16 @@
 #include "DataObjects/KorrelUndoManager.h"
 
 #include "DataObjectTestSupport.h"
+#include "Runtime/MainThread.h"
+#include "support/ScopedGuiApplication.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -324,3 +331,184 @@ TEST(DVDUndoManager, RandomChangesUndoAndRedoExactly)
 }
 
 } // namespace
+
+// ---- Frames and the turns of the event loop ----
+// A frame whose closing was skipped is closed when its turn ends, so that it takes in nothing done later
+// (but not by the turn of a loop nested in it, as a dialog that its command runs); the scope guard
+// closes its frame however the scope is left; a key's joining frames make one step over several turns
+// while anything done between them stays its own.
+
+namespace {
+
+struct TurnsFixture : UndoFixture {
+    TurnsFixture() { Platform::EndOfTurnQueue::instance().drain(); }
+    // Sets the item's number (its property 3) through the dispatcher, as an edit does.
+    void set(int item, uint32_t value)
+    {
+        auto m = changeById(*items[size_t(item)], 3);
+        m->appendUInt32Value(value);
+        send(m);
+    }
+    QString value(int item) const { return items[size_t(item)]->getProperty(0, 3)->getStringRepresentation(); }
+    // The end of a turn of the main loop.
+    static void endTurn() { Platform::EndOfTurnQueue::instance().drain(); }
+};
+
+} // namespace
+
+// A frame opened and never closed (a path that skipped the closing): its turn's end closes it, so the
+// next action is a step of its own and Undo takes back one action at a time.
+TEST(DVDUndoManager, AFrameLeftOpenIsClosedAtTheEndOfItsTurn)
+{
+    TurnsFixture f;
+    const uint64_t strays = DVDUndoManager::strayFramesClosed();
+    f.undo->openUndoFrame("Forgotten");
+    f.set(0, 5);
+    f.endTurn();
+    EXPECT_FALSE(f.undo->isInFrame());
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays + 1);
+    ASSERT_EQ(f.korrel->undoCount(), 1u);
+    EXPECT_EQ(f.korrel->undoActionName(), "Forgotten");
+
+    const uint32_t next = f.undo->openUndoFrame("Next");
+    f.set(1, 7);
+    f.undo->closeUndoFrame(next);
+    f.endTurn();
+    EXPECT_EQ(f.korrel->undoCount(), 2u) << "the next action did not join the forgotten frame";
+    f.korrel->undo();
+    EXPECT_EQ(f.value(1), "0");
+    EXPECT_EQ(f.value(0), "5") << "one Undo, one action";
+    f.korrel->undo();
+    EXPECT_EQ(f.value(0), "0");
+    // A frame that closes in its turn is no stray.
+    const uint32_t closed = f.undo->openUndoFrame();
+    f.set(2, 1);
+    f.undo->closeUndoFrame(closed);
+    f.endTurn();
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays + 1);
+}
+
+// A dialog run inside a command's frame turns a loop of its own: its turns leave the frame open, and
+// what the command writes after the dialog is still its step.
+TEST(DVDUndoManager, TheTurnsOfANestedLoopLeaveTheFrameOpen)
+{
+    ScopedGuiApplication app;
+    TurnsFixture f;
+    const uint64_t strays = DVDUndoManager::strayFramesClosed();
+    const uint32_t frame = f.undo->openUndoFrame("Command");
+    f.set(0, 1);
+    {
+        QEventLoop dialog;
+        QTimer::singleShot(50, &dialog, &QEventLoop::quit);
+        dialog.exec();
+    }
+    EXPECT_TRUE(f.undo->isInFrame());
+    f.set(1, 2);
+    f.undo->closeUndoFrame(frame);
+    f.endTurn();
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays);
+    ASSERT_EQ(f.korrel->undoCount(), 1u);
+    f.korrel->undo();
+    EXPECT_EQ(f.value(0), "0");
+    EXPECT_EQ(f.value(1), "0");
+}
+
+// The guard closes its frame on a return and on an exception, and does nothing once its manager is gone.
+TEST(DVDUndoManager, TheScopeClosesItsFrameHoweverItIsLeft)
+{
+    TurnsFixture f;
+    const auto early = [&](bool leave) {
+        const DVDUndoFrameScope frame(f.undo, "Early");
+        f.set(0, 3);
+        if (leave)
+            return;
+        f.set(1, 4);
+    };
+    early(true);
+    EXPECT_FALSE(f.undo->isInFrame());
+    EXPECT_THROW(
+        {
+            const DVDUndoFrameScope frame(f.undo, "Thrown");
+            f.set(2, 9);
+            throw std::runtime_error("refused");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(f.undo->isInFrame());
+    EXPECT_EQ(f.korrel->undoCount(), 2u);
+
+    std::optional<DVDUndoFrameScope> outliving;
+    {
+        TurnsFixture other;
+        outliving.emplace(other.undo, "Outliving");
+        EXPECT_TRUE(other.undo->isInFrame());
+    }
+    outliving.reset(); // its manager went with its project
+    DVDUndoFrameScope none(nullptr);
+    EXPECT_EQ(none.frame(), 0u);
+}
+
+// A key's joining frames over three turns are one step; an action between two of them is a step of its
+// own, and the key's next frame then starts another step.
+TEST(DVDUndoManager, AKeysFramesJoinOverTurnsAndWhatComesBetweenStaysApart)
+{
+    TurnsFixture f;
+    const uint64_t strays = DVDUndoManager::strayFramesClosed();
+    const uint64_t drag = DVDUndoManager::newJoinKey();
+    EXPECT_NE(drag, DVDUndoManager::newJoinKey());
+    for (uint32_t v = 1; v <= 3; ++v) {
+        {
+            const DVDUndoFrameScope frame(f.undo, "Drag", drag);
+            f.set(0, v);
+        }
+        f.endTurn();
+    }
+    EXPECT_EQ(f.korrel->undoCount(), 1u);
+    {
+        const DVDUndoFrameScope frame(f.undo, "Elsewhere");
+        f.set(1, 8);
+    }
+    f.endTurn();
+    {
+        const DVDUndoFrameScope frame(f.undo, "Drag", drag);
+        f.set(0, 4);
+    }
+    f.endTurn();
+    EXPECT_EQ(f.korrel->undoCount(), 3u);
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays) << "every frame closed in its turn";
+    f.korrel->undo();
+    EXPECT_EQ(f.value(0), "3");
+    EXPECT_EQ(f.value(1), "8");
+    f.korrel->undo();
+    EXPECT_EQ(f.value(1), "0");
+    EXPECT_EQ(f.value(0), "3");
+    f.korrel->undo();
+    EXPECT_EQ(f.value(0), "0") << "the drag's three turns undo as one";
+}
+
+// Work at the end of a turn that opens a frame and closes it at the end of the next (the graph view's
+// moves of a layout) leaves a frame that belongs to that next turn: the check of the turn being ended
+// leaves it alone.
+TEST(DVDUndoManager, AFrameOpenedAtTheEndOfATurnBelongsToTheNext)
+{
+    TurnsFixture f;
+    const uint64_t strays = DVDUndoManager::strayFramesClosed();
+    {
+        const DVDUndoFrameScope earlier(f.undo, "Earlier");
+        f.set(0, 1);
+    }
+    auto& queue = Platform::EndOfTurnQueue::instance();
+    uint32_t laidOut = 0;
+    queue.perform(
+        [&] {
+            laidOut = f.undo->openUndoFrame("Layout");
+            f.set(1, 2);
+            queue.perform([&] { f.undo->closeUndoFrame(laidOut); }, 0);
+        },
+        1000);
+    f.endTurn();
+    EXPECT_TRUE(f.undo->isInFrame()) << "the layout's frame waits for its own turn's end";
+    f.endTurn();
+    EXPECT_FALSE(f.undo->isInFrame());
+    EXPECT_EQ(DVDUndoManager::strayFramesClosed(), strays);
+    EXPECT_EQ(f.korrel->undoCount(), 2u);
+}

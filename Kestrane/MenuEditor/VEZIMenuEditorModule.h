@@ -16,6 +16,7 @@
 #include "Runtime/NotificationCenter.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
@@ -160,7 +161,7 @@ public:
     // A new button on the current menu: centred, then cascading by 10 SD pixels, on to a free place.
     DVDOID _createNewButton();
     // The place for a new button of the rect's size where no button of the current menu is.
-    QRectF _freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step);
+    QRectF _freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step, QMarginsF caption = {});
     void addSubmenuWithMenuButton();
     void addSlideshowWithMenuButton();
     void addTrackWithMenuButton();

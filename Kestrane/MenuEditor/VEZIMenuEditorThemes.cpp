@@ -383,7 +383,12 @@ DVDOID VEZIMenuEditorModule::_createNewButton()
         rect.moveTopLeft(QPointF(W / 2 - rect.width() / 2, H / 2 - rect.height() / 2));
         m_CascadeButtonOIDs.clear();
     }
-    rect = _freePlaceForNewButton(rect, QSizeF(W, H), QPointF(dx, dy));
+    // The button's caption stands beside its shape (a themed button's above it): the place it takes
+    // is its bounds.
+    const QRectF shape = buttons.getButtonRect(button), bounds = buttons.getButtonBounds(button);
+    const QMarginsF caption(std::max(0.0, shape.left() - bounds.left()), std::max(0.0, shape.top() - bounds.top()),
+                            std::max(0.0, bounds.right() - shape.right()), std::max(0.0, bounds.bottom() - shape.bottom()));
+    rect = _freePlaceForNewButton(rect, QSizeF(W, H), QPointF(dx, dy), caption);
     buttons.setButtonRect(button, rect);
     if (m_MenuRenderer)
         m_MenuRenderer->deselectAllButtons();
@@ -394,7 +399,7 @@ DVDOID VEZIMenuEditorModule::_createNewButton()
     return button;
 }
 
-QRectF VEZIMenuEditorModule::_freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step)
+QRectF VEZIMenuEditorModule::_freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step, QMarginsF caption)
 {
     // A new button never lands on a button the menu holds, but for the run of new buttons it cascades
     // from (shown apart by the cascade's step): from its place it moves on down the cascade, else to
@@ -409,10 +414,12 @@ QRectF VEZIMenuEditorModule::_freePlaceForNewButton(QRectF rect, QSizeF menuSize
         const DVDOID other = menus.getMenuButtonID(m_CurrentMenu, i);
         if (isValidOID(other) && std::find(m_CascadeButtonOIDs.begin(), m_CascadeButtonOIDs.end(), other) ==
                                      m_CascadeButtonOIDs.end())
-            taken.push_back(buttons.getButtonRect(other));
+            taken.push_back(buttons.getButtonBounds(other));
     }
+    // Shapes and captions alike: the others' bounds, the new button's shape with its caption's margins.
     const auto clear = [&](const QRectF& at) {
-        return std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(at); });
+        const QRectF whole = at.marginsAdded(caption);
+        return std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(whole); });
     };
     if (clear(rect))
         return rect;
@@ -424,8 +431,8 @@ QRectF VEZIMenuEditorModule::_freePlaceForNewButton(QRectF rect, QSizeF menuSize
     for (QRectF at = rect.translated(step); menu.contains(at); at.translate(step))
         if (clear(at))
             return startRun(at);
-    for (double y = 0; y + rect.height() <= menuSize.height(); y += step.y())
-        for (double x = 0; x + rect.width() <= menuSize.width(); x += step.x())
+    for (double y = caption.top(); y + rect.height() + caption.bottom() <= menuSize.height(); y += step.y())
+        for (double x = caption.left(); x + rect.width() + caption.right() <= menuSize.width(); x += step.x())
             if (const QRectF at(QPointF(x, y), rect.size()); clear(at))
                 return startRun(at);
     return rect;

@@ -4,6 +4,7 @@
 #include "DataObjects/VEZIProject.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QTextEdit>
@@ -64,7 +65,18 @@ void VEZIOverlayWindow::placeSubview()
     const double sy = m_boundsSize.height() > 0 ? height() / m_boundsSize.height() : 1.0;
     const QRectF r = m_subviewRect;
     m_placing = true;
-    m_placedGeometry = QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy).toRect();
+    // The field draws its text at the text's own size whatever the canvas's zoom: zoomed out, a field
+    // of the zoomed size would show only part of its text (it scrolls its first letters away). It keeps
+    // its menu size then, centred on its zoomed place and kept inside the canvas where it fits.
+    const QRectF zoomed(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+    QRectF placed = zoomed;
+    if (zoomed.width() < r.width() || zoomed.height() < r.height()) {
+        placed.setSize(QSizeF(std::max(zoomed.width(), r.width()), std::max(zoomed.height(), r.height())));
+        placed.moveCenter(zoomed.center());
+        placed.moveLeft(std::max(0.0, std::min(placed.left(), width() - placed.width())));
+        placed.moveTop(std::max(0.0, std::min(placed.top(), height() - placed.height())));
+    }
+    m_placedGeometry = placed.toRect();
     m_subview->setGeometry(m_placedGeometry);
     m_placing = false;
 }

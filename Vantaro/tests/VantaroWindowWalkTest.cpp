@@ -108,7 +108,7 @@ const QPoint menuButton2(410, 942);
 const QPoint menuButton3(410, 1007);
 const QPoint menuTextAboveLine(0, -16);  // a button's text above its line
 const QRect menuCanvas(80, 680, 660, 490);
-const QPoint menuEmpty(200, 1100);     // a part of the menu without buttons
+const QPoint menuEmpty(120, 1125);     // a part of the menu without buttons (low enough for the new button's caption)
 const QPoint slideListEmpty(400, 900);   // the slideshow editor's list below its rows
 const QPoint slideAudioWell(98, 1173);
 const QRect slideTransitionField(680, 668, 115, 16);

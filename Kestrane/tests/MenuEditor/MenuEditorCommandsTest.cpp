@@ -345,11 +345,25 @@ TEST_F(MenuEditorCommandsTest, TheOverlayWindowPlacesTheFieldInMenuPixelsAndLeav
               project->getUndoManager()->getKorrelUndoManager());
     const QSizeF raster = view->_viewSize();
     const double sx = view->width() / raster.width(), sy = view->height() / raster.height();
-    EXPECT_EQ(field->geometry(), QRectF(100 * sx, 50 * sy, 200 * sx, 40 * sy).toRect());
+    // Zoomed out, the field keeps its menu size (it draws its text unzoomed), over its zoomed place
+    // and inside the canvas.
+    ASSERT_LT(sx, 1.0);
+    ASSERT_LT(sy, 1.0);
+    const auto overZoomedPlace = [&](const QRectF& menuRect) {
+        const QRectF zoomed(menuRect.x() * sx, menuRect.y() * sy, menuRect.width() * sx, menuRect.height() * sy);
+        return QRectF(field->geometry()).intersects(zoomed) && view->rect().contains(field->geometry());
+    };
+    EXPECT_EQ(field->size(), QSize(200, 40));
+    EXPECT_TRUE(overZoomedPlace(QRectF(100, 50, 200, 40)));
     // The renderer grows its field in menu pixels.
     field->resize(240, 40);
-    EXPECT_EQ(field->geometry(), QRectF(100 * sx, 50 * sy, 240 * sx, 40 * sy).toRect());
+    EXPECT_EQ(field->size(), QSize(240, 40));
+    EXPECT_TRUE(overZoomedPlace(QRectF(100, 50, 240, 40)));
     EXPECT_EQ(view->overlayWindow()->subviewMenuRect(), QRectF(100, 50, 240, 40));
+    // And moves it.
+    field->move(300, 200);
+    EXPECT_TRUE(overZoomedPlace(QRectF(300, 200, 240, 40)));
+    EXPECT_EQ(view->overlayWindow()->subviewMenuRect(), QRectF(300, 200, 240, 40));
 
     view->removeOverlayWindow();
     EXPECT_EQ(view->overlayWindow(), nullptr);

@@ -262,7 +262,9 @@ void VEZIMenuRendererButton::_readFromDO()
     if (m_ShapeOID != 0)
         m_IsPatchBasedButton = assets.getClassID(m_ShapeOID) != kShapeAssetClassID;
     m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
-    m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+    // The name is the editor's label beside the outline, unless the picture shows it already as the
+    // button's caption (or shows the text that replaced it there): one caption per button.
+    m_InfoText = m_IsTextOnlyButton || buttons.getButtonDrawsNameAsCaption(b) ? QString() : buttons.getButtonName(b);
     m_TextPositionID = buttons.getTextPosition(b);
     const QPointF textShift = buttons.getButtonTextPosition(b);
     m_TextShift = {float(textShift.x()), float(textShift.y())};
@@ -1223,8 +1225,18 @@ void VEZIMenuRendererButton::dataObjectMessageHandler(const DVDMessage* message)
             break;
         }
         case kPropName:
-            // The name is the label drawn with the outline.
-            m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+            if (buttons.getButtonDrawsNameAsCaption(b)) {
+                // The name is the caption: drawn again, with the bounds it takes.
+                m_InfoText.clear();
+                _readTextFromDO(false);
+                m_ButtonBoundsRect = fromQRect(buttons.getButtonBounds(b));
+                _renderText();
+                _adjustTextLayer();
+                m_MenuRenderer->compositeOverlay();
+            } else {
+                // The name is the label drawn with the outline.
+                m_InfoText = m_IsTextOnlyButton ? QString() : buttons.getButtonName(b);
+            }
             if (Aligner* aligner = m_MenuRenderer->getAlignmentController())
                 aligner->alignedObjectChangedName(this);
             break;

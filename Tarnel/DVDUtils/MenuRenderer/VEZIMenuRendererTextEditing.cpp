@@ -17,6 +17,8 @@
 #include "Runtime/Bundle.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -192,6 +194,24 @@ void VEZIMenuRenderer::_closeMenuTextField()
 
 // ---- The button's edit field ----------------------------------------------------------------------------
 
+namespace {
+
+// The field a text is edited in: the text's rectangle with room beside it for the caret and the next
+// characters typed (a field just the text's width scrolls its first letters out of sight), grown the
+// way the text grows: a centred text to both sides, a text aligned to one side away from it.
+QRect editFieldGeometry(const QAVRect& r, Qt::Alignment alignment)
+{
+    const int room = std::max(16, int(std::ceil(r.size.height)));
+    int x = int(r.origin.x), width = int(std::ceil(r.size.width)) + 2 * room;
+    if (alignment & Qt::AlignHCenter)
+        x -= room;
+    else if (alignment & Qt::AlignRight)
+        x -= 2 * room;
+    return QRect(x, int(r.origin.y), width, int(std::ceil(r.size.height)));
+}
+
+} // namespace
+
 class VEZIMenuRendererButton::EditDelegate : public QAVTextEditDelegate {
 public:
     explicit EditDelegate(VEZIMenuRendererButton* button) : m_button(button) {}
@@ -246,10 +266,9 @@ QAVXNSTextView* VEZIMenuRendererButton::beginTextEditSessionWithSelection(bool s
     m_EditField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_EditField->setFrameStyle(0);
     m_EditField->setStyleSheet(QStringLiteral("QTextEdit { background: rgba(255, 255, 255, 102); }"));
-    // The view's coordinates run down as the menu's do.
-    m_EditField->setGeometry(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
     m_EditField->setDelegate(m_EditDelegate.get());
-    _setupTextFieldAlignment();
+    // The view's coordinates run down as the menu's do.
+    m_EditField->setGeometry(editFieldGeometry(r, _setupTextFieldAlignment()));
     if (m_Text.isEmpty()) {
         const QVariant font = DVDButtonInterface(*m_Project).getButtonTextAttributes(m_ButtonOID).value(kDVDFontAttribute);
         if (font.canConvert<QFont>())
@@ -390,5 +409,5 @@ void VEZIMenuRendererButton::_adjustEditField(const QAVRect& r)
         }
         m_EditField->setTextCursor(cursor);
     }
-    m_EditField->setGeometry(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+    m_EditField->setGeometry(editFieldGeometry(r, m_EditField->alignment()));
 }

@@ -268,6 +268,10 @@ public:
     DVDStyledText getTextWithLanguageIndex(uint8_t index) const;
     DVDStyledText getTextForRendering() const;
     DVDStyledText getTextForRenderingWithLanguageIndex(uint8_t index) const;
+    // A button of a themed menu draws its name as its caption while it has no text of its own (the
+    // text rendered is then the name in the text's style); the text replaces the name. Text objects
+    // and drop zones never do, nor buttons of a menu in the default look.
+    bool drawsNameAsCaption() const;
     bool setTextWithAttrString(const DVDStyledText& text);
     bool setTextWithAttrString(const DVDStyledText& text, uint8_t index);
     bool setTextWithString(const QString& text);

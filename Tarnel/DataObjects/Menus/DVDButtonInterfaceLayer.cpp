@@ -13,6 +13,7 @@
 #include "DataObjects/DVDVideoAsset.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/Menus/DVDButtonParent.h"
+#include "DataObjects/Menus/DVDMenu.h"
 #include "DataObjects/Tracks/DVDClipRoles.h"
 #include "DataObjects/Tracks/DVDSubtitleInfo.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -204,8 +205,19 @@ DVDStyledText DVDButton::getTextWithLanguageIndex(uint8_t index) const
     return index < kMaxLanguages ? textForDisplay(storedText(m_FirstTextPropertyID + index)) : DVDStyledText();
 }
 
+bool DVDButton::drawsNameAsCaption() const
+{
+    if (isTextOnlyButton() || isDropZone())
+        return false;
+    const auto* menu = dynamic_cast<const DVDMenu*>(getButtonParentObject());
+    return menu && !menu->getLastAppliedTheme().isEmpty();
+}
+
 DVDStyledText DVDButton::textForRendering(DVDStyledText text) const
 {
+    // A themed button without a text of its own shows its name in the theme's text style.
+    if (text.isEmpty() && drawsNameAsCaption() && !getName().isEmpty())
+        text = DVDStyledText(getName(), getTextAttributes());
     if (text.isEmpty())
         return text;
     const QVariantMap extra = renderingAttributes();

@@ -225,6 +225,7 @@ bool DVDButtonInterface::isButtonRendered(DVDOID button, uint8_t languageIndex) 
 
 BUTTON_VALUE(DVDStyledText, getButtonText, DVDStyledText(), getText)
 BUTTON_VALUE(DVDStyledText, getButtonTextForRendering, DVDStyledText(), getTextForRendering)
+BUTTON_VALUE(bool, getButtonDrawsNameAsCaption, false, drawsNameAsCaption)
 BUTTON_CHANGE(const DVDStyledText&, setButtonText, setTextWithAttrString)
 BUTTON_CHANGE(const QString&, setButtonText, setTextWithString)
 BUTTON_VALUE(QVariantMap, getButtonTextAttributes, QVariantMap(), getTextAttributes)

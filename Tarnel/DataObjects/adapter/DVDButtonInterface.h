@@ -125,6 +125,8 @@ public:
     // ==== Text (current language, or "Text0" to "Text15") ====
     DVDStyledText getButtonText(DVDOID button) const;
     DVDStyledText getButtonTextForRendering(DVDOID button) const;
+    // Whether the button's caption is its name while it has no text (a themed menu's button).
+    bool getButtonDrawsNameAsCaption(DVDOID button) const;
     void setButtonText(DVDOID button, const DVDStyledText& attrString);
     void setButtonText(DVDOID button, const QString& string);
     QVariantMap getButtonTextAttributes(DVDOID button) const;

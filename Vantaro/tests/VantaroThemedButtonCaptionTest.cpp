@@ -1,0 +1,462 @@
+// A themed menu's button captions in the running program. A button of a menu dressed by a theme shows
+// its name as its caption, drawn in the theme's text style above its shape, until the author types a
+// text, which replaces the name there: one caption per button, with no editor label drawn over it. The
+// menu editor's picture, the simulator's and the built disc's menu (decoded by ffmpeg) show the same
+// captions. A text edited on the canvas gets a field wide enough to show it whole. A submenu button
+// added to the themed menu lands clear of the theme's buttons, and a double click on it opens the
+// submenu with the editor's header naming it.
+#include "ProgramWindowFixture.h"
+
+#include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIBuildCommands.h"
+#include "Commands/VEZIDocumentCommands.h"
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuAlignment.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
+#include "DataObjects/OZRTextReporter.h"
+#include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
+#include "Palettes/VEZIThemePaletteController.h"
+#include "SimulatorModule/SimulatorModule.h"
+#include "VEZIProjectDocument.h"
+#include "VEZIProjectWorkspaceModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Region = std::function<bool(int, int)>;
+
+// The region inside the rectangle of menu pixels, for a picture sx and sy times the menu's size.
+Region inside(const QRectF& r, double sx = 1, double sy = 1)
+{
+    const QRectF scaled(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+    return [scaled](int x, int y) { return scaled.contains(x + 0.5, y + 0.5); };
+}
+
+// How many pixels of the region are of the Ember theme's caption colour (a pale cream, 255 238 216):
+// its background and embers are orange and red, far bluer-poor, so the cream pixels are the caption's.
+int captionPixels(const QImage& picture, const Region& keep)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (keep(x, y)) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) > 215 && qGreen(p) > 200 && qBlue(p) > 170;
+            }
+    return count;
+}
+
+double meanDifference(const QImage& a, const QImage& b, const Region& keep)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255;
+    double sum = 0;
+    qint64 count = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            if (!keep(col, row))
+                continue;
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            count += 3;
+        }
+    return count ? sum / double(count) : 255;
+}
+
+// The correlation of the two pictures' lumas over the region: near 1 where one shows the other's drawing.
+double lumaCorrelation(const QImage& a, const QImage& b, const Region& keep)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 0;
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            if (!keep(col, row))
+                continue;
+            const double u = qGray(x.pixel(col, row)), v = qGray(y.pixel(col, row));
+            n += 1;
+            sx += u;
+            sy += v;
+            sxx += u * u;
+            syy += v * v;
+            sxy += u * v;
+        }
+    const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
+    return n > 0 && vx > 0 && vy > 0 ? (sxy - sx * sy / n) / std::sqrt(vx * vy) : 0;
+}
+
+class ProgramThemedCaptions : public ProgramWindowFixture {
+protected:
+    VEZIMenuEditorModule* openMenu(DVDOID menu)
+    {
+        auto* editor = dynamic_cast<VEZIMenuEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(menu));
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            EXPECT_TRUE(programWaitFor([&] {
+                return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu && editor->menuRenderer() &&
+                       editor->menuRenderer()->menuRenderer();
+            }));
+        return editor;
+    }
+    // The theme's row clicked in Window > Themes, as the user clicks it.
+    void clickTheme(const QString& name)
+    {
+        VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
+        if (!palette.isWindowShown())
+            for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
+                if (item->text() == QLatin1String("Themes"))
+                    item->trigger();
+        ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
+        QListWidget* themes = palette.themeList();
+        const QList<QListWidgetItem*> rows = themes->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        themes->scrollToItem(rows.front());
+        QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
+        programRunLoop(200);
+    }
+    // A new PAL disc whose only menu is dressed in the Ember theme and shown in the editor.
+    void emberMenu()
+    {
+        track = movieTrack(30, true);
+        ASSERT_TRUE(isValidOID(track));
+        DVDDiskInterface disc(*document->project());
+        while (disc.getNumDiskMenus() > 0)
+            ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
+        menu = disc.newMenu(~0u);
+        programRunLoop();
+        editor = openMenu(menu);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Ember")));
+        DVDMenuInterface menus(*document->project());
+        ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) >= 3; })) << "the theme's buttons came";
+        disc.setDiskStartupAction(menu);
+        programRunLoop();
+    }
+    std::vector<DVDOID> menuButtons(DVDOID of) const
+    {
+        DVDMenuInterface menus(*document->project());
+        std::vector<DVDOID> all;
+        for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(of); ++i)
+            all.push_back(menus.getMenuDVDButtonID(of, i));
+        return all;
+    }
+    // The menu's picture as the build's renderer draws it, on a thread of its own.
+    QImage exportedStill()
+    {
+        QImage picture;
+        std::thread exporter([&] {
+            std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
+            if (!renderer)
+                return;
+            renderer->setMenu(menu, document->project());
+            picture = renderer->exportStillImage(0, uint64_t(0));
+            if (picture.isNull())
+                picture = renderer->exportStillImage(0, uint64_t(0));
+        });
+        exporter.join();
+        return picture.convertToFormat(QImage::Format_RGB32);
+    }
+    // Project > Simulate: the menu's picture once it is no flat ground and holds still for three looks.
+    QImage simulatedMenu()
+    {
+        QImage simulated, last;
+        int ticks = 0, alike = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            SimulatorModule* simulator = SimulatorModule::runningModule();
+            QWidget* frame = simulator ? simulator->menuViewBackground() : nullptr;
+            QWidget* view = frame ? frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+            if (!view || !view->isVisible() || ++ticks < 20)
+                return;
+            const QImage now = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            bool flat = true;
+            for (int y = 0; flat && y < now.height(); ++y)
+                for (int x = 0; flat && x < now.width(); ++x)
+                    flat = now.pixel(x, y) == now.pixel(0, 0);
+            alike = !flat && now == last ? alike + 1 : 0;
+            last = now;
+            if (ticks < 400 && alike < 2)
+                return;
+            simulated = now;
+            watch.stop();
+            QTimer::singleShot(0, QApplication::activeModalWidget(), [] {
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+        });
+        watch.start(50);
+        VEZIDocumentCommands(*document, workspace).simulate();
+        EXPECT_TRUE(programWaitFor([&] { return !SimulatorModule::runningModule(); }));
+        watch.stop();
+        return simulated;
+    }
+    // The title set menu's first picture as ffmpeg decodes it from the built disc.
+    QImage decodedMenu(const QString& disc)
+    {
+        const QString out = home.filePath(QStringLiteral("decoded"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", disc + "/VIDEO_TS/VTS_01_0.VOB", "-map", "0:v",
+                                                "-frames:v", "1", out + "/menu.png"});
+        EXPECT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+        return QImage(out + QStringLiteral("/menu.png")).convertToFormat(QImage::Format_RGB32);
+    }
+    // The canvas point of a point of the 720 x 576 menu.
+    QPoint canvasPoint(QPointF menuPoint) const
+    {
+        QWidget* canvas = editor->canvasWidget();
+        return QPoint(int(menuPoint.x() * canvas->width() / 720.0), int(menuPoint.y() * canvas->height() / 576.0));
+    }
+    VEZIMenuRendererButton* drawn(DVDOID button) const
+    {
+        for (const auto& object : editor->menuRenderer()->menuRenderer()->getContents())
+            if (object->getOID() == button)
+                return object.get();
+        return nullptr;
+    }
+
+    DVDOID track = 0, menu = 0;
+    VEZIMenuEditorModule* editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProgramThemedCaptions, ThemedButtonsShowTheirNameOrTextAsCaptionInTheEditorTheSimulatorAndOnTheDisc)
+{
+    ASSERT_NO_FATAL_FAILURE(emberMenu());
+    VEZIProject& project = *document->project();
+    DVDButtonInterface buttons(project);
+    const std::vector<DVDOID> themed = menuButtons(menu);
+    // Each button plays the film; the first keeps a name of its own, the second gets a text, the
+    // others keep the names the theme gave them.
+    for (const DVDOID button : themed)
+        buttons.setButtonTarget(button, track);
+    buttons.setButtonName(themed[0], QStringLiteral("Play Movie – Début"));
+    buttons.setButtonText(themed[1], QStringLiteral("Kapitel Zwei"));
+    programRunLoop(300);
+
+    EXPECT_EQ(buttons.getButtonTextForRendering(themed[0]).string(), QStringLiteral("Play Movie – Début"));
+    EXPECT_EQ(buttons.getButtonTextForRendering(themed[1]).string(), QStringLiteral("Kapitel Zwei"))
+        << "the text replaces the name";
+    // The caption stands above the shape: the strip of the button's bounds over its shape.
+    std::vector<QRectF> captions;
+    for (const DVDOID button : themed) {
+        const QRectF shape = buttons.getButtonRect(button), bounds = buttons.getButtonBounds(button);
+        captions.push_back(QRectF(bounds.left(), bounds.top(), bounds.width(), shape.top() - bounds.top()));
+        EXPECT_GT(captions.back().height(), 10) << buttons.getButtonName(button).toStdString() << ": the caption's place";
+        // One caption: the editor draws no name label beside the outline.
+        VEZIMenuRendererButton* object = drawn(button);
+        ASSERT_NE(object, nullptr);
+        const Aligner* aligner = editor->menuRenderer()->menuRenderer()->getAlignmentController();
+        ASSERT_NE(aligner, nullptr);
+        const VEZIMenuObjectOverlay* overlay = aligner->objectOverlay(object);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->label(), nullptr) << buttons.getButtonName(button).toStdString() << ": no label over the caption";
+    }
+
+    // The editor's picture and the build's renderer's still show each caption.
+    const QImage canvas = editor->menuRenderer()->menuRenderer()->readFrameBuffer();
+    ASSERT_FALSE(canvas.isNull());
+    canvas.save(programTestOutputFolder() + QStringLiteral("/themed-captions-editor.png"));
+    const QImage still = exportedStill();
+    ASSERT_EQ(still.size(), QSize(720, 576));
+    still.save(programTestOutputFolder() + QStringLiteral("/themed-captions-still.png"));
+    for (size_t i = 0; i < captions.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_GT(captionPixels(canvas, inside(captions[i], canvas.width() / 720.0, canvas.height() / 576.0)), 20)
+            << "the editor draws the caption";
+        EXPECT_GT(captionPixels(still, inside(captions[i])), 30) << "the renderer's still holds the caption";
+    }
+
+    // The simulator shows the same captions (the first button, selected, under its highlight).
+    const QImage simulated = simulatedMenu();
+    ASSERT_FALSE(simulated.isNull()) << "the simulator showed no menu";
+    simulated.save(programTestOutputFolder() + QStringLiteral("/themed-captions-simulator.png"));
+    {
+        const double sx = simulated.width() / 720.0, sy = simulated.height() / 576.0;
+        const QImage expected = still.scaled(simulated.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (size_t i = 0; i < captions.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_GT(captionPixels(simulated, inside(captions[i], sx, sy)), 10) << "the simulator draws the caption";
+            if (i == 0)
+                continue;
+            EXPECT_LT(meanDifference(simulated, expected, inside(captions[i], sx, sy)), 12.0);
+            EXPECT_GT(lumaCorrelation(simulated, expected, inside(captions[i], sx, sy)), 0.7);
+        }
+    }
+
+    // Disc > Build…: the menu's picture on the disc has the still's captions.
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    panels->alerts.clear();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    const QImage shown = decodedMenu(target);
+    ASSERT_EQ(shown.size(), QSize(720, 576));
+    shown.save(programTestOutputFolder() + QStringLiteral("/themed-captions-disc.png"));
+    for (size_t i = 0; i < captions.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_GT(captionPixels(shown, inside(captions[i])), 30) << "the disc holds the caption";
+        EXPECT_LT(meanDifference(shown, still, inside(captions[i])), 20.0);
+        EXPECT_GT(lumaCorrelation(shown, still, inside(captions[i])), 0.9) << "the disc's caption is the still's";
+    }
+}
+
+// A caption edited on the canvas: the field shows the text whole, from its first letter, while it
+// is typed; a button that shows its name starts the field with the name.
+TEST_F(ProgramThemedCaptions, ACaptionIsEditedInAFieldThatShowsItWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(emberMenu());
+    DVDButtonInterface buttons(*document->project());
+    const std::vector<DVDOID> themed = menuButtons(menu);
+    buttons.setButtonText(themed[0], QStringLiteral("Trois Ζωή ñ"));
+    programRunLoop(300);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    const auto editInPlace = [&](DVDOID button) -> QTextEdit* {
+        VEZIMenuRendererButton* object = drawn(button);
+        if (!object)
+            return nullptr;
+        object->beginTextEditSessionWithSelection(false);
+        programRunLoop(200);
+        return qobject_cast<QTextEdit*>(editor->menuRenderer()->menuRenderer()->currentEditor());
+    };
+    const auto showsWhole = [](QTextEdit* field) {
+        return field->horizontalScrollBar()->value() == 0 &&
+               field->viewport()->width() >= std::ceil(field->document()->idealWidth()) + field->cursorWidth();
+    };
+    QTextEdit* field = editInPlace(themed[0]);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Trois Ζωή ñ"));
+    EXPECT_TRUE(showsWhole(field)) << "field " << field->viewport()->width() << " for text " << field->document()->idealWidth()
+                                   << ", scrolled by " << field->horizontalScrollBar()->value();
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral(" Wow"));
+    programRunLoop();
+    EXPECT_EQ(buttons.getButtonText(themed[0]).string(), QStringLiteral("Trois Ζωή ñ Wow"));
+    EXPECT_TRUE(showsWhole(field)) << "field " << field->viewport()->width() << " for text " << field->document()->idealWidth()
+                                   << ", scrolled by " << field->horizontalScrollBar()->value();
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_EQ(editor->menuRenderer()->menuRenderer()->currentEditor(), nullptr);
+
+    // The second button shows its name: the field starts with it; leaving it unchanged gives no text.
+    const QString name = buttons.getButtonName(themed[1]);
+    field = editInPlace(themed[1]);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toPlainText(), name);
+    EXPECT_TRUE(showsWhole(field));
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    programRunLoop();
+    EXPECT_TRUE(buttons.getButtonText(themed[1]).isEmpty());
+    EXPECT_EQ(buttons.getButtonTextForRendering(themed[1]).string(), name);
+}
+
+// Project > Add to Selected Menu > Submenu with Button, three times, on the Ember menu: each new button
+// (shape and caption) lands where it covers none of the theme's buttons. A double click on one opens its submenu
+// in the editor, and the header's menu pop-up names the submenu.
+TEST_F(ProgramThemedCaptions, SubmenuButtonsLandClearOfTheThemesButtonsAndOpenTheirMenuNamedInTheHeader)
+{
+    ASSERT_NO_FATAL_FAILURE(emberMenu());
+    DVDButtonInterface buttons(*document->project());
+    DVDMenuInterface menus(*document->project());
+    QAction* add = nullptr;
+    for (QAction* item : delegate->allMenuItems())
+        if (NorvActionName(item) == QLatin1String("addSubmenuWithMenuButton:"))
+            add = item;
+    ASSERT_NE(add, nullptr);
+    const size_t themed = menuButtons(menu).size();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
+        programRunLoop();
+        add->trigger();
+        ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() == themed + i + 1; })) << "new button " << i + 1;
+        programRunLoop(200);
+    }
+    // (The new ones cascade from one another, each shown apart from the one before by the cascade's step.)
+    const std::vector<DVDOID> all = menuButtons(menu);
+    const auto text = [](const QRectF& r) {
+        return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    for (size_t i = themed; i < all.size(); ++i) {
+        const QRectF at = buttons.getButtonBounds(all[i]);
+        EXPECT_GT(at.height(), buttons.getButtonRect(all[i]).height()) << "the new button's caption is in its bounds";
+        for (size_t j = 0; j < themed; ++j)
+            EXPECT_FALSE(at.intersects(buttons.getButtonBounds(all[j])))
+                << "new button " << i - themed + 1 << " " << text(at) << " covers the theme's button " << j + 1 << " "
+                << text(buttons.getButtonBounds(all[j]));
+    }
+
+    // The menu opened from the outline, as the author opens it; a double click on the last new
+    // button opens its submenu.
+    const DVDOID button = all.back(), submenu = buttons.getButtonTarget(button);
+    ASSERT_EQ(MethodsFromInterfaceLayer(*document->project()).getClassID(submenu), eDVDMenu_CLASSID);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    // The inspector open beside it, as the author works.
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    ASSERT_TRUE(programWaitFor([&] { return inspector.isVisible(); }));
+    editor = dynamic_cast<VEZIMenuEditorModule*>(workspace->moduleWithClass(VEZIMenuEditorModuleClassName));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return editor->currentMenu() == menu && editor->canvasWidget()->isVisible(); }));
+    EXPECT_EQ(editor->menuSelector()->currentText(), menus.getPropertyName(menu));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    programRunLoop(300);
+    const QPoint spot = canvasPoint(buttons.getButtonRect(button).center());
+    QWidget* canvas = editor->canvasWidget();
+    // Through the window system where xdotool is installed, as the author's mouse gives it.
+    const QPoint global = canvas->mapToGlobal(spot);
+    if (!programXdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "--repeat", "2",
+                         "--delay", "80", "1"},
+                        ProgramXdotoolWait::Serving)) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, spot);
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, spot);
+    }
+    ASSERT_TRUE(programWaitFor([&] { return editor->currentMenu() == submenu; })) << "the submenu opened";
+    programRunLoop(300);
+    EXPECT_EQ(editor->menuSelector()->currentText(), menus.getPropertyName(submenu)) << "the header names the submenu";
+    EXPECT_EQ(editor->menuSelector()->currentData().toULongLong(), submenu);
+    inspector.toggleWindow();
+    programRunLoop();
+}

@@ -31,6 +31,7 @@
 #include "Timeline/VEZITimeBaseHelper.h"
 #include "Timeline/VEZIVideoStreamView.h"
 #include "VEZIShellPanels.h"
+#include "Utilities/QAVViewAdditions.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -458,6 +459,9 @@ void VEZIInspectorMarkerViewModule::refreshChapterThumbnailImage()
 {
     if (!m_ChapterThumbnailImage)
         return;
+    // The chapter's picture is decoded here on the GUI thread, seconds for a frame far into a long
+    // group of pictures: the marker just added or moved shows in the timeline first.
+    QAVAdditions::drawPendingWindowUpdates();
     const QImage image = getThumbnailWithSize(kMarkerThumbnailSize, true);
     if (image.isNull())
         m_ChapterThumbnailImage->clear();

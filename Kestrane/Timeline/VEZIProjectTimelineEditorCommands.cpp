@@ -217,7 +217,16 @@ void VEZIProjectTimelineEditorModule::setPlayCursorToHere(VEZITimescaleView* rul
         const float x = ruler->clientXForRulerX(float(point.x()));
         time = VEZITimeBaseHelper::floorDVDTimeToFrameBoundary(m_VideoStreamView->convertPixelToDVDTime(x), m_TrackTCFormat);
     }
-    _acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(time);
+    VEZIPreviewViewer* viewer = currentPreviewModule();
+    if (!viewer || viewer->shownObject() != m_TrackOID)
+        acquirePreviewModule();
+    if (time == m_VideoStreamView->playCursorDVDTime())
+        return;
+    const uint64_t result = _setTimelineWithPlayCursorDVDTime(time, true);
+    // The viewer decodes its still here on the GUI thread, from the head of the group of pictures:
+    // seconds for a long group. The play cursor and the time field show the click first.
+    QAVAdditions::drawPendingWindowUpdates();
+    _setupPreviewWithDVDTime(result);
 }
 
 void VEZIProjectTimelineEditorModule::handleScrubbing(const Platform::Notification& note, bool begin)

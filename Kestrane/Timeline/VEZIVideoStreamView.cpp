@@ -45,6 +45,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMetaObject>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -464,6 +466,49 @@ QImage VEZIVideoStreamView::getThumbnailImageAtDVDTime(uint64_t time, QSizeF siz
     return image ? DVDThumbnailImages::toQImage(*image) : QImage();
 }
 
+QImage VEZIVideoStreamView::thumbnailForDrawingAtDVDTime(uint64_t time, QSizeF size, const QRectF& frame)
+{
+    if (!project())
+        return QImage();
+    DVDStreamInterface streams(*project());
+    DVDClipInterface clips(*project());
+    const int32_t index = streams.getStreamClipIndexAtTime(streamID(), time, 2);
+    const DVDOID clip = index >= 0 ? streams.getStreamClipID(streamID(), uint32_t(index)) : 0;
+    if (!isValidOID(clip))
+        return getThumbnailImageAtDVDTime(time, size);
+    const uint64_t start = clips.getClipStartTime(clip);
+    // A movie found again elsewhere (its file relinked) is read anew: the file is part of the key.
+    const DVDOID asset = clips.getClipAssetID(clip);
+    const ThumbnailKey key{asset, DVDAssetInterface(*project()).getAssetFileName(asset),
+                           time - std::min(time, start) + clips.getClipAssetOffset(clip), int(std::lround(size.width())),
+                           int(std::lround(size.height()))};
+    if (const auto made = m_thumbnails.find(key); made != m_thumbnails.end())
+        return made->second;
+    const bool queued = !m_pendingThumbnails.empty();
+    if (std::none_of(m_pendingThumbnails.begin(), m_pendingThumbnails.end(), [&](const PendingThumbnail& p) { return p.key == key; }))
+        m_pendingThumbnails.push_back({key, time, size, frame, clip});
+    if (!queued)
+        QMetaObject::invokeMethod(this, [this] { makePendingThumbnails(); }, Qt::QueuedConnection);
+    return QImage();
+}
+
+void VEZIVideoStreamView::makePendingThumbnails()
+{
+    // A row keeps the pictures of the times it shows; one zoomed and scrolled far makes new ones.
+    constexpr size_t kKept = 256;
+    std::vector<PendingThumbnail> pending;
+    pending.swap(m_pendingThumbnails);
+    for (const PendingThumbnail& p : pending) {
+        if (m_thumbnails.size() >= kKept)
+            m_thumbnails.clear();
+        m_thumbnails[p.key] = getThumbnailImageAtDVDTime(p.time, p.size);
+        // The clip's label makes way for the thumbnail beside it: the whole clip is drawn again.
+        setNeedsDisplayInRect(p.frame, false);
+        if (project() && MethodsFromInterfaceLayer(*project()).getObjectPtr(p.clip))
+            setNeedsDisplayInRect(invalidClipRectForOID(p.clip), true);
+    }
+}
+
 QColor VEZIVideoStreamView::thumbnailBorderColorForClipOID(DVDOID clip) const
 {
     const bool selected = project() && MethodsFromInterfaceLayer(*project()).isSelected(clip);
@@ -526,7 +571,7 @@ void VEZIVideoStreamView::drawThumbnailsInRect(const QRectF& dirty, DVDOID clip,
             if (shifted < clipEnd)
                 pictureTime = shifted;
         }
-        QImage image = getThumbnailImageAtDVDTime(pictureTime, size);
+        QImage image = thumbnailForDrawingAtDVDTime(pictureTime, size, QRectF(x, 0, frame.width(), height()));
         if (image.isNull())
             image = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied), image.fill(QColor(60, 60, 60));
         else if (image.size() != size.toSize())

@@ -11,9 +11,13 @@
 
 #include "Timeline/VEZIStreamView.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 class VEZITimescaleView;
 class VEZIProjectItem;
@@ -80,6 +84,10 @@ public:
     void drawThumbnailsInRect(const QRectF& dirty, DVDOID clip, const QRectF& clipBounds);
     QSizeF thumbnailSize() const;
     QImage getThumbnailImageAtDVDTime(uint64_t time, QSizeF size) const;
+    // The row's thumbnail of the stream at the time, from the pictures it has made; a picture not made
+    // yet is made once the paint is over (the frame is decoded from the head of its group of pictures,
+    // seconds for a long group) and its frame then redrawn: null until then.
+    QImage thumbnailForDrawingAtDVDTime(uint64_t time, QSizeF size, const QRectF& frame);
     QRectF adjustInteriorRect(const QRectF& rect, DVDOID clip) const override;
     void setInsertionIndicatorTime(uint64_t time) override;
     void drawInsertionPointInRect(const QRectF& rect) override;
@@ -173,6 +181,26 @@ private:
     Platform::ObserverGroup m_trackObservers{this};
     Platform::ObserverGroup m_rulerObservers{this};
     int m_thumbnailsDrawn = 0;
+    // The thumbnails made, by the clip's asset and its file, the time in the asset and the size.
+    struct ThumbnailKey {
+        DVDOID asset = 0;
+        QString file;
+        uint64_t assetTime = 0;
+        int width = 0, height = 0;
+        auto tied() const { return std::tie(asset, file, assetTime, width, height); }
+        bool operator<(const ThumbnailKey& other) const { return tied() < other.tied(); }
+        bool operator==(const ThumbnailKey& other) const { return tied() == other.tied(); }
+    };
+    struct PendingThumbnail {
+        ThumbnailKey key;
+        uint64_t time = 0;
+        QSizeF size;
+        QRectF frame;
+        DVDOID clip = 0;
+    };
+    void makePendingThumbnails();
+    std::map<ThumbnailKey, QImage> m_thumbnails;
+    std::vector<PendingThumbnail> m_pendingThumbnails;
     uint64_t m_playCursorDragTime = kNoTime; // the frame (or GOP) the dragged play cursor stands on
     bool m_applyingEmbedded = false;
 };

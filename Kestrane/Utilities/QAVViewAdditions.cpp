@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -125,6 +126,17 @@ void setWantsWindowToBecomeKey(QWidget* view, bool wants)
     s_viewsNotBecomingKey->remove(view);
     if (s_viewsNotBecomingKey->isEmpty())
         s_viewsNotBecomingKey.reset();
+}
+
+void drawPendingWindowUpdates()
+{
+    static bool drawing = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (drawing || !app || QThread::currentThread() != app->thread())
+        return;
+    drawing = true;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    drawing = false;
 }
 
 bool wantsWindowToBecomeKey(const QWidget* view)

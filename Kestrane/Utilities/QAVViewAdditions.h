@@ -69,6 +69,13 @@ void invalidateCursorRects(QWidget* view);
 // Rebuilds now; answers whether the view had a window to rebuild in.
 bool rebuildCursorRects(QWidget* view);
 
+// ---- Drawing ----
+// Draws now what the windows were asked to draw (their pending updates), for work on the GUI thread
+// that may take seconds (a frame decoded from the head of a long group of pictures): the screen shows
+// the effect of the user's last action before it, not after. Does nothing off the GUI thread or when
+// called again from a paint it started; never call it from a paint event.
+void drawPendingWindowUpdates();
+
 // ---- Activation ----
 // Views in this set must not make their window active; window code consults the set.
 void setWantsWindowToBecomeKey(QWidget* view, bool wants);

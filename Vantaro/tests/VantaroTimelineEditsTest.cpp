@@ -1,7 +1,8 @@
 // Edits of the open track's timeline in the program's window: what the rows and the ruler show on the
 // screen right after a clip or a marker moved (nothing may wait for the next mouse event), and subtitle
 // clips dragged, trimmed, deleted, undone and redone with the model's notifications read as they were
-// posted, and dropped onto each other.
+// posted, and dropped onto each other; and a click on the ruler and a new marker of a movie with long
+// groups of pictures, which show before the viewer's still and the chapter's picture are decoded.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -10,6 +11,7 @@
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -24,6 +26,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMainWindow>
@@ -402,4 +405,99 @@ TEST_F(ProgramTimelineEditsTest, ASubtitleClipDroppedOnAnotherLeavesNoClipsOverE
         programRunLoop();
         ASSERT_EQ(placed(), start) << c.what << ": undo takes it back";
     }
+}
+
+// A camcorder's movie has long groups of pictures: a frame far into one is decoded from the group's
+// head, seconds for a 1080 frame in a checked build, and the row's chapter thumbnails and the viewer's
+// still were decoded on the GUI thread before the window drew the click that asked for them. A click
+// on the ruler beside a chapter (over the chapter's thumbnail on the video row) with the pointer kept
+// still, and M (Add Chapter Marker): another X client reads the screen a moment after each, while the
+// viewer's still is still being decoded, and finds the play cursor and the new marker there.
+TEST_F(ProgramTimelineEditsTest, ARulerClickAndANewMarkerShowBeforeTheViewerDecodesItsFrame)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const QString movie = home.filePath(QStringLiteral("long-gop.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-t", "20",
+                                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "500", "-keyint_min", "500",
+                                            "-sc_threshold", "0", "-pix_fmt", "yuv420p", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    VEZIProject& project = *document->project();
+    MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(), QStringLiteral("VideoStandard"), 0);
+    const DVDOID asset = importFile(movie);
+    ASSERT_TRUE(isValidOID(asset));
+    DVDTrackInterface tracks(project);
+    track = tracks.getDiskTrackID(0);
+    if (tracks.getNumTrackVideoStreams(track, false) == 0)
+        tracks.createEmptyStreamsForTrack(track);
+    tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
+    for (int s : {4, 8, 12})
+        ASSERT_TRUE(isValidOID(tracks.newTrackMarkerAt(track, s * kSecond)));
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(track));
+    e = editor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(programWaitFor([&] { return e->view()->isVisible() && e->primaryRow()->visibleRect().width() > 300; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    VEZITimescaleView* ruler = e->ruler();
+    VEZIVideoStreamView* row = e->primaryRow();
+    // The opened track's thumbnails are made (each after its paint), and nothing waits any more.
+    ASSERT_TRUE(programWaitFor([&] { return row->thumbnailsDrawn() >= 4; }, 300000));
+    programRunLoop(2000);
+    const auto rulerX = [&](double seconds) {
+        return int(std::lround(ruler->rulerXForClientX(float(row->convertDVDTimeToPixel(uint64_t(seconds * kSecond))))));
+    };
+    ASSERT_LT(rulerX(13.5), ruler->width()) << "the chapter at 12 s is in sight";
+    // The row of the ruler's pixels where the play cursor's flag begins (its outline's dark red).
+    const int flagRow = int(VEZITimescaleView::kReservedMarkerThickness);
+    const QPoint rulerAt = ruler->mapToGlobal(QPoint(0, 0));
+    // xdotool's input, then after `after` seconds ffmpeg's picture of the ruler, from a shell of their own:
+    // the picture is taken whatever the program is doing then.
+    const auto inputThenScreen = [&](const QStringList& input, const char* after) {
+        const QString shot = home.filePath(QStringLiteral("ruler.png"));
+        QFile::remove(shot);
+        const QString script = QStringLiteral("xdotool %1 && sleep %2 && ffmpeg -v error -y -f x11grab -draw_mouse 0 -video_size %3x%4 -i %5+%6,%7 -frames:v 1 %8")
+                                   .arg(input.join(' '), QString::fromLatin1(after))
+                                   .arg(ruler->width()).arg(ruler->height())
+                                   .arg(qEnvironmentVariable("DISPLAY")).arg(rulerAt.x()).arg(rulerAt.y()).arg(shot);
+        QProcess run;
+        run.start(QStringLiteral("sh"), {"-c", script});
+        EXPECT_TRUE(programWaitFor([&] { return run.state() == QProcess::NotRunning; }, 300000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        return QImage(shot).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto flagAt = [&](const QImage& picture, int x) {
+        for (int dx = -3; dx <= 3; ++dx)
+            if (x + dx >= 0 && x + dx < picture.width() && picture.pixel(x + dx, flagRow) == qRgb(90, 0, 0))
+                return true;
+        return false;
+    };
+
+    // The pointer is brought over the tick band beside "Chapter 4" (at 12 s, over its thumbnail on the
+    // video row) and kept still; the click alone moves the play cursor.
+    const int x = rulerX(12.6);
+    const QPoint at = ruler->mapToGlobal(QPoint(x, (int(VEZITimescaleView::kRulerHeight) + flagRow) / 2 + 3));
+    const QImage clicked = inputThenScreen({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "1", "click", "1"}, "1.5");
+    ASSERT_FALSE(clicked.isNull());
+    EXPECT_TRUE(flagAt(clicked, x)) << "the play cursor at 12.6 s on the screen 1.5 s after the click";
+    EXPECT_FALSE(flagAt(clicked, rulerX(0))) << "the play cursor left 0 s on the screen";
+    ASSERT_TRUE(programWaitFor([&] { return row->playCursorDVDTime() > 12 * kSecond; }, 300000));
+    programRunLoop(1000);
+
+    // M adds a chapter at the play cursor: its flag stands there on the screen at once.
+    const uint32_t before = tracks.getNumTrackMarkers(track);
+    const QImage picture = inputThenScreen({"key", "m"}, "1.5");
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(programWaitFor([&] { return tracks.getNumTrackMarkers(track) > before; }, 300000)) << "M added a marker";
+    // The new chapter's flag in the marker band at the play cursor's x, where the click's picture
+    // had the band's background.
+    int changed = 0;
+    for (int y = 1; y < flagRow; ++y)
+        for (int dx = -4; dx <= 4; ++dx)
+            changed += picture.pixel(x + dx, y) != clicked.pixel(x + dx, y);
+    const bool outlined = changed > 20;
+    EXPECT_TRUE(outlined) << "the new chapter's flag on the screen 1.5 s after M";
+    programRunLoop(1000);
 }

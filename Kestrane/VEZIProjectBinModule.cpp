@@ -11,6 +11,12 @@
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDAudioAsset.h"
+#include "DataObjects/DVDPatchAsset.h"
+#include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/DVDSubtitleAsset.h"
+#include "DataObjects/DVDVimoH264VideoAsset.h"
+#include "DataObjects/DVDVimoHDVVideoAsset.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -28,6 +34,7 @@
 #include "Runtime/NotificationCenter.h"
 #include "Utilities/KestraneTheme.h"
 #include "Utilities/QAVAdditionsAssets.h"
+#include "Utilities/QAVAdditionsModel.h"
 #include "Utilities/QAVAdditionsTarnelobject.h"
 #include "Utilities/VEZIProgressViews.h"
 #include "Utilities/VEZIProjectItem.h"
@@ -58,6 +65,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QFontMetricsF>
+#include <cmath>
+#include <QLocale>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
@@ -149,6 +160,28 @@ const VEZIBinColumn* VEZIBinColumnWithIdentifier(const QString& identifier)
         if (c.identifier == identifier)
             return &c;
     return nullptr;
+}
+
+QStringList VEZIBinColumnSamples(const QString& identifier)
+{
+    if (identifier == QAVDurationColumnIdentifier || identifier == QAVTimestampColumnIdentifier)
+        return {QStringLiteral("00:00:00:00"), QStringLiteral("00:00:00;00")};
+    if (identifier == QAVFileSizeColumnIdentifier)
+        return {QAVAdditions::sizeValue((uint64_t(1) << 30) - 1), QAVAdditions::sizeValue(uint64_t(1023) << 30)};
+    if (identifier == QAVFrameRateColumnIdentifier)
+        return {QLocale().toString(96000), QLocale().toString(59.94, 'f', 2)};
+    if (identifier == QAVTypeColumnIdentifier) {
+        QStringList names;
+        for (int32_t format = DVDAsset::eASSETFORMAT_VIDEO_MPEG1; format <= DVDAsset::eASSETFORMAT_PATCHFILE; ++format)
+            names << DVDVideoAsset::formatStringForAssetType(format) << DVDVimoH264VideoAsset::formatStringForAssetType(format)
+                  << DVDVimoHDVVideoAsset::formatStringForAssetType(format) << DVDAudioAsset::formatStringForAssetType(format)
+                  << DVDPictureAsset::formatStringForAssetType(format)
+                  << DVDSubtitleAsset::formatStringForAssetType(format) << DVDPatchAsset::formatStringForAssetType(format);
+        names.removeAll(QString());
+        names.removeDuplicates();
+        return names;
+    }
+    return {};
 }
 
 QStringList VEZIBinDefaultColumnOrder()
@@ -523,6 +556,12 @@ bool VEZIProjectBinModule::loadView()
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setOptionClickCausesEditing(true);
+    // A value that arrives later (a parse's duration, a sound's rate) widens its column as well, once
+    // a turn.
+    QObject::connect(m_model.get(), &QAbstractItemModel::dataChanged, view, [this] {
+        Platform::EndOfTurnQueue::instance().perform([this] { fitColumns(); }, kBinReloadOrder, this,
+                                                     QStringLiteral("fitColumns"));
+    });
     view->setEndAllEditingWhenCellEndsEditing(true);
     view->setAllowsItemDeletionByKeystroke(true);
     view->setAllowsEditCancellation(true);
@@ -557,8 +596,11 @@ bool VEZIProjectBinModule::loadView()
         const QString identifier = m_shownColumns[section];
         setSortDescriptor(identifier, identifier == m_sortKeyColumn ? !m_sortAscending : true);
     });
-    QObject::connect(header, &QHeaderView::sectionResized, view, [this](int section, int, int size) {
-        if (section >= 0 && section < m_shownColumns.size())
+    QObject::connect(header, &QHeaderView::sectionResized, view, [this, header](int section, int, int size) {
+        // Only a width the user drags is kept: the name's follows the pane, and a section keeps the
+        // name's stretch until the columns are laid out again after a change of columns.
+        if (section >= 0 && section < m_shownColumns.size() &&
+            header->sectionResizeMode(section) == QHeaderView::Interactive)
             m_columnWidths.insert(m_shownColumns[section], size);
     });
     QObject::connect(header, &QHeaderView::sectionMoved, view, [this](int, int, int) {
@@ -731,6 +773,7 @@ void VEZIProjectBinModule::resetModelKeepingRows(const std::function<void()>& be
     if (before)
         before();
     m_model->reset();
+    fitColumns();
     if (after)
         after();
     if (m_assetBinOutlineView) {
@@ -1787,6 +1830,55 @@ void VEZIProjectBinModule::rebuildModelColumns()
     resetModelKeepingRows({}, [this] { applyColumns(); });
 }
 
+int VEZIProjectBinModule::neededColumnWidth(int section) const
+{
+    const VEZIBinColumn* c = section < m_shownColumns.size() ? VEZIBinColumnWithIdentifier(m_shownColumns[section]) : nullptr;
+    if (!c || !m_assetBinOutlineView)
+        return 0;
+    // The heading with its margins and the sort indicator's room, in the header's own font.
+    int need = m_assetBinOutlineView->header()->sectionSizeHint(section);
+    if (c->image)
+        return need;
+    // The widest value the column can show, in the table's font with the cell's margins and a
+    // space's room to the next column's text, and the values its rows show now.
+    const QFontMetricsF metrics(m_assetBinOutlineView->font());
+    const int margin =
+        2 * (m_assetBinOutlineView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_assetBinOutlineView) + 1) +
+        int(std::ceil(metrics.horizontalAdvance(QLatin1Char(' '))));
+    const auto room = [&](const QString& text) { return int(std::ceil(metrics.horizontalAdvance(text))) + margin; };
+    for (const QString& sample : VEZIBinColumnSamples(c->identifier))
+        need = std::max(need, room(sample));
+    // Every row's, a folder's children included (the view may not have laid its rows out yet), up to
+    // the column's widest: a longer text (a sound's rate with what the disc gets) ends in an ellipsis
+    // and shows whole in its tooltip, and leaves the names their room.
+    const QAbstractItemModel* model = m_model.get();
+    const std::function<void(const QModelIndex&)> rowsOf = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            need = std::max(need, std::min(c->maxWidth, room(model->index(row, section, parent).data().toString())));
+            if (const QModelIndex first = model->index(row, 0, parent); model->hasChildren(first))
+                rowsOf(first);
+        }
+    };
+    rowsOf(QModelIndex());
+    return need;
+}
+
+void VEZIProjectBinModule::fitColumns()
+{
+    if (!m_assetBinOutlineView)
+        return;
+    QHeaderView* header = m_assetBinOutlineView->header();
+    const QSignalBlocker blocker(header);
+    for (int i = 0; i < m_shownColumns.size(); ++i) {
+        const VEZIBinColumn* c = VEZIBinColumnWithIdentifier(m_shownColumns[i]);
+        if (!c || c->identifier == QAVNameColumnIdentifier)
+            continue;
+        // The width chosen (or the column's own), never less than the heading and the values need.
+        const int chosen = int(m_columnWidths.value(c->identifier, c->width));
+        header->resizeSection(i, std::max(chosen, neededColumnWidth(i)));
+    }
+}
+
 void VEZIProjectBinModule::applyColumns()
 {
     if (!m_assetBinOutlineView)
@@ -1798,12 +1890,16 @@ void VEZIProjectBinModule::applyColumns()
         if (!c)
             continue;
         header->moveSection(header->visualIndex(i), i);
-        header->setSectionResizeMode(i, c->resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
-        header->resizeSection(i, int(m_columnWidths.value(c->identifier, c->width)));
+        // The name takes the room the other columns leave.
+        const bool name = c->identifier == QAVNameColumnIdentifier;
+        header->setSectionResizeMode(i, name            ? QHeaderView::Stretch
+                                        : c->resizable ? QHeaderView::Interactive
+                                                       : QHeaderView::Fixed);
         m_assetBinOutlineView->setItemDelegateForColumn(i, nullptr);
     }
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(15);
+    fitColumns();
     const int name = int(m_shownColumns.indexOf(QAVNameColumnIdentifier));
     if (name >= 0 && m_nameCell)
         m_assetBinOutlineView->setItemDelegateForColumn(name, m_nameCell);

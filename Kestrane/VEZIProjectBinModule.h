@@ -76,6 +76,9 @@ inline const QString QAVLocationColumnIdentifier = QStringLiteral("displayPathSt
 // Every column of the bin in the order of the header menu (the progress column's item is the
 // ninth, tag 8).
 const QList<VEZIBinColumn>& VEZIBinColumnTable();
+// The widest values a column can show whatever the rows hold (its width is measured on them); none
+// for a column whose values only its rows tell.
+QStringList VEZIBinColumnSamples(const QString& identifier);
 // The column of an identifier; none for an unknown one.
 const VEZIBinColumn* VEZIBinColumnWithIdentifier(const QString& identifier);
 // The shown columns of a fresh bin, in order.
@@ -255,6 +258,9 @@ private:
     void selectionDidChange(bool forContextMenu);
     void postSelectionNotification();
     void applyColumns();
+    // Widens each column but the name to what its heading and values need (the name stretches).
+    void fitColumns();
+    int neededColumnWidth(int section) const;
     void rebuildModelColumns();
     // Resets the table's model around the given steps, keeping expanded folders and the selection.
     void resetModelKeepingRows(const std::function<void()>& before, const std::function<void()>& after);

@@ -9,3 +9,8 @@
 class QWidget;
 
 void VEZIFitWindowsToScreen(const QList<QWidget*>& windows);
+
+// Moves a panel beside a project window, gap pixels from it, inside the screen's available area: to
+// its right when there is room, else to its left, else over its right edge below its menu bar and
+// tool bar. False (the panel left where it is) without a shown project window.
+bool VEZIPlaceBesideWindow(QWidget* panel, const QWidget* projectWindow, int gap = 8);

@@ -957,16 +957,16 @@ void VEZIAppDelegate::buildWindowMenu()
     // The theme, style and shape palette: a click on a row applies it to the menu editor's menu. The
     // item shows it or puts it away again (checked while it shows), as the inspector's does.
     item = m_windowMenu->addAction(appGeneral(QStringLiteral("ThemePaletteItem")));
-    QObject::connect(item, &QAction::triggered, item, [] {
+    QObject::connect(item, &QAction::triggered, item, [this] {
         VEZIThemePaletteController& themes = VEZIThemePaletteController::sharedThemePaletteController();
-        const bool shown = themes.isWindowShown();
-        QWidget* palette = themes.window();
-        if (shown) {
-            palette->hide();
+        if (themes.isWindowShown()) {
+            themes.window()->hide();
             return;
         }
-        palette->show();
-        palette->raise();
+        VEZIProjectDocument* document = controller().currentDocument();
+        auto* workspace = document ? dynamic_cast<NorvModule*>(document->workspace()) : nullptr;
+        themes.showWindowBeside(workspace && workspace->isViewLoaded() && workspace->view() ? workspace->view()->window()
+                                                                                           : nullptr);
     });
     item->setCheckable(true);
     QObject::connect(m_windowMenu, &QMenu::aboutToShow, item, [item] {

@@ -1,4 +1,5 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "VEZIWindowFitting.h"
 
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/VEZIProject.h"
@@ -261,29 +262,8 @@ void VEZIInspectorControllerModule::attachToProjectWindow(QWidget* projectWindow
 
 void VEZIInspectorControllerModule::placeBesideProjectWindow()
 {
-    QWidget* w = window();
-    if (!w || !m_projectWindow || !m_projectWindow->isVisible())
-        return;
-    m_placed = true;
-    const QRect frame = m_projectWindow->frameGeometry();
-    QScreen* screen = m_projectWindow->screen();
-    const QRect room = screen ? screen->availableGeometry() : frame;
-    const QSize size = w->frameGeometry().size().expandedTo(w->sizeHint());
-    // To the right of the project window when the screen has room, else to its left, else over its
-    // right edge below its menu bar and tool bar.
-    QPoint at(frame.right() + 1 + kBesideGap, frame.top());
-    if (at.x() + size.width() > room.right() + 1) {
-        at.setX(frame.left() - kBesideGap - size.width());
-        if (at.x() < room.left()) {
-            const QWidget* content = m_projectWindow;
-            if (const auto* main = qobject_cast<const QMainWindow*>(m_projectWindow); main && main->centralWidget())
-                content = main->centralWidget();
-            at = QPoint(frame.right() - size.width() - kBesideGap,
-                        content->mapToGlobal(QPoint(0, 0)).y() + kBesideGap);
-        }
-    }
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-    w->move(at);
+    if (VEZIPlaceBesideWindow(window(), m_projectWindow, kBesideGap))
+        m_placed = true;
 }
 
 std::unique_ptr<VEZIInspectorBaseViewModule> VEZIInspectorControllerModule::takeTornOff(const void* window)

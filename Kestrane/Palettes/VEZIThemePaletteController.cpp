@@ -1,4 +1,5 @@
 #include "Palettes/VEZIThemePaletteController.h"
+#include "VEZIWindowFitting.h"
 
 #include "CoreUtils/QAVThemes/QAVStyle.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
@@ -78,6 +79,15 @@ void VEZIThemePaletteController::setCurrentMenu(DVDOID menu)
 bool VEZIThemePaletteController::isWindowShown() const
 {
     return m_window && m_window->isVisible();
+}
+
+void VEZIThemePaletteController::showWindowBeside(const QWidget* projectWindow)
+{
+    QWidget* w = window();
+    if (!m_placed)
+        m_placed = VEZIPlaceBesideWindow(w, projectWindow);
+    w->show();
+    w->raise();
 }
 
 QWidget* VEZIThemePaletteController::window()

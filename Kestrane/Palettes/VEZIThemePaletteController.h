@@ -32,6 +32,8 @@ public:
     QWidget* window();
     // Whether its window is made and shows.
     bool isWindowShown() const;
+    // Shows the window in front; the first time beside the project window, as the inspector is.
+    void showWindowBeside(const QWidget* projectWindow);
     QTabWidget* tabs() const;
     QListWidget* themeList() const;
     QListWidget* styleList() const;
@@ -55,6 +57,7 @@ private:
     DVDOID m_currentMenu = 0;
     int m_moves = 0;
     QPointer<QWidget> m_window;
+    bool m_placed = false;
     QPointer<QWidget> m_tabs;
     QPointer<QWidget> m_themeList;
     QPointer<QWidget> m_styleList;

@@ -180,7 +180,10 @@ void VEZIStreamView::moveMediaClip(DVDOID clip, uint64_t time)
         return;
     DVDClipInterface clips(*m_Project);
     const uint64_t oldStart = clips.getClipStartTime(clip);
+    // Named, so that Edit > Undo and Redo say what they take back or do again.
+    const uint32_t frame = openNamedUndoFrame(QStringLiteral("Move Media Clip"));
     clips.moveClip(clip, t);
+    closeUndoFrame(frame);
     invalidateMovedStreamClip(clip, oldStart);
 }
 

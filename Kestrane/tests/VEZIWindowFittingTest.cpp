@@ -1,4 +1,5 @@
 #include "VEZIWindowFitting.h"
+#include "Palettes/VEZIThemePaletteController.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -29,4 +30,29 @@ TEST(WindowFittingTest, SideBySideWindowsWidenToTheScreenEdge)
     EXPECT_EQ(right.frameGeometry().bottom(), left.frameGeometry().bottom());
     EXPECT_EQ(fixed.size(), QSize(120, 80)); // moved with the seam above it, never resized
     EXPECT_EQ(fixed.frameGeometry().top(), left.frameGeometry().bottom() + 1);
+}
+
+// Window > Themes opens the palette beside the project window, as the inspector opens, not over the
+// outline at the screen's corner; once the user has moved it, it opens where they left it.
+TEST(WindowFittingTest, TheThemesPaletteOpensBesideTheProjectWindowOnce)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget project;
+    project.setGeometry(area.x() + 20, area.y() + 30, 500, 400);
+    project.show();
+    QCoreApplication::processEvents();
+    VEZIThemePaletteController& themes = VEZIThemePaletteController::sharedThemePaletteController();
+    themes.showWindowBeside(&project);
+    QCoreApplication::processEvents();
+    QWidget* palette = themes.window();
+    ASSERT_TRUE(palette->isVisible());
+    EXPECT_EQ(palette->frameGeometry().left(), project.frameGeometry().right() + 1 + 8);
+    EXPECT_EQ(palette->frameGeometry().top(), project.frameGeometry().top());
+
+    palette->move(area.x() + 700, area.y() + 60);
+    palette->hide();
+    themes.showWindowBeside(&project);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(palette->pos(), QPoint(area.x() + 700, area.y() + 60)) << "where the user left it";
+    palette->hide();
 }

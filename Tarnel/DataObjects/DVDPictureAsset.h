@@ -73,6 +73,7 @@ public:
     static bool quickFileTypeValidation(const QString& path);
     static bool getQuickPSDFileLayerCountForPath(const QString& path, int32_t* layerCount);
     static QString formatStringForAssetType(int32_t format);
+    QString formatString() const override { return formatStringForAssetType(m_AssetFormat); }
 
     const _PictureAttributes& getPictureAttributes() const { return m_PictureAttributes; }
     uint64_t getAssetSize() override { return m_PictureAttributes.encodedFileSize; }

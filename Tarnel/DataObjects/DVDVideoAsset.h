@@ -51,6 +51,7 @@ public:
     int32_t getClassID() const override { return kClassID; }
     QString archiveClassName() const override { return QStringLiteral("DVDVideoAsset"); }
     static QString formatStringForAssetType(int32_t format);
+    QString formatString() const override { return formatStringForAssetType(m_AssetFormat); }
     static QStringList clusterClasses() { return DVDAssetCluster::clusterClasses(QStringLiteral("DVDVideoAsset")); }
     static bool isValidFileType(const QString& path, bool quickCheck, int32_t standard);
 

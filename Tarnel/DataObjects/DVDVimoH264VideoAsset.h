@@ -38,6 +38,7 @@ public:
 
     // ---- Class operations ----
     static QString formatStringForAssetType(int32_t format);
+    QString formatString() const override { return formatStringForAssetType(m_AssetFormat); }
     // The movie goes onto the disc as it is: only an HD disc of the movie's TV system takes it.
     static bool isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* info,
                                        bool* isHDMedia = nullptr);

@@ -26,6 +26,7 @@ public:
     QString archiveClassName() const override { return QStringLiteral("DVDVimoHDVVideoAsset"); }
 
     static QString formatStringForAssetType(int32_t format);
+    QString formatString() const override { return formatStringForAssetType(m_AssetFormat); }
     // The movie goes onto the disc as it is: only an HD disc of the movie's TV system takes it.
     static bool isValidAssetForProject(DVDProject* project, const QString& path, const VimoMovieInfo* info,
                                        bool* isHDMedia = nullptr);

@@ -394,8 +394,8 @@ TEST_F(ProgramWindowTest, ANewUserAddsATrackUndoesRedoesAndBuildsFromTheMenus)
 }
 
 // Disc > Format… of a built disc into an image file: the Format window shows every control, the
-// program's save panel asks where the image goes (proposing "DVD.iso"), and the image it writes is
-// a DVD-Video disc for isoinfo and lsdvd.
+// program's save panel asks where the image goes (proposing the disc's name beside the build folder),
+// and the image it writes is a DVD-Video disc for isoinfo and lsdvd.
 TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSavePanel)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() ||
@@ -473,7 +473,8 @@ TEST_F(ProgramWindowTest, AUserFormatsTheBuiltDiscIntoAnImageFileChosenInTheSave
     EXPECT_TRUE(everyControlInside);
     ASSERT_EQ(panels->filePanels.size(), 1u) << "one save panel asked where the image goes";
     EXPECT_EQ(panels->filePanels[0].kind, VEZIFilePanel::kSave);
-    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("DVD.iso"));
+    EXPECT_EQ(panels->filePanels[0].suggestedName, QStringLiteral("MY_DVD.iso"));
+    EXPECT_EQ(QDir(panels->filePanels[0].directory), QDir(home.path())) << "beside the build folder";
     EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
     EXPECT_FALSE(result.contains(QStringLiteral("not found"))) << result.toStdString();
     ASSERT_TRUE(QFileInfo::exists(image)) << result.toStdString();

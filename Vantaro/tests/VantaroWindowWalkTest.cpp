@@ -89,11 +89,12 @@ const QPoint toolbarGap(1000, 40);       // an empty part of the toolbar: gives 
 const QPoint binEmpty(1000, 450);        // below the assets bin's rows
 const QPoint awayFromPanels(1500, 1100); // the viewer's corner, where no panel or list of the program opens
 const QPoint binNameHeader(830, 105);    // the bin's Name column heading
-constexpr int binTypeColumn = 1100;      // a row of the bin is pressed here, away from its name
+const QRect binTypeText(1262, 0, 88, 10);  // where a row shows its kind ("Movie Audio")
+const QRect binRateText(1560, 0, 36, 10);  // the end of its rate, which a sound and a movie show, a picture not
+constexpr int binTypeColumn = 1300;        // a row of the bin is pressed here, away from its name
 constexpr int binRow0 = 123;             // the first row of the bin; each further row 18 below
 constexpr int binRowHeight = 18;
 const QRect binNameText(846, 0, 40, 10);  // the start of a row's name (its top from the row's middle)
-const QRect binTypeText(1065, 0, 75, 10); // where a row shows "Movie Audio"
 const QPoint outlineMenu(106, 143);      // the outline's rows: the first menu, track and slideshow
 const QPoint outlineTrack(106, 179);
 const QPoint outlineSlideshow(120, 215);
@@ -648,15 +649,32 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
     ASSERT_NO_FATAL_FAILURE(focusProjectWindow(QRegularExpression(QStringLiteral("^Untitled\\*$"))))
         << "an import is an edit; " << context();
     // The bin lists the files as their imports end; a click on the Name heading sorts them by name
-    // (a second click would turn the order round). The rows of the three sounds are the ones whose
-    // Type reads "Movie Audio".
+    // (a second click would turn the order round). Every file's row says its kind, the same text in
+    // the same place for the same kind, so the Type cells of one kind match pixel for pixel: the movies
+    // make a pair, the pictures and the sounds a group of three each, and of these only the sounds
+    // show a rate. The sounds' rows are those three.
     const auto soundRows = [&] {
         const QImage bin = screen();
-        QString rows;
+        const auto ink = [&](const QRect& part) {
+            QByteArray mask;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x) {
+                    const QRgb c = bin.pixel(x, y);
+                    mask += std::min({qRed(c), qGreen(c), qBlue(c)}) > 150 ? '1' : '0';
+                }
+            return mask;
+        };
+        QList<QByteArray> kinds;
+        QList<bool> rated;
         for (int row = 0; row < 9; ++row) {
-            if (brightPixels(bin, at::binTypeText.translated(0, at::binRow0 + row * at::binRowHeight - 5)) >= 10)
-                rows += QString::number(row);
+            const int top = at::binRow0 + row * at::binRowHeight - 5;
+            kinds << ink(at::binTypeText.translated(0, top));
+            rated << (brightPixels(bin, at::binRateText.translated(0, top)) >= 10);
         }
+        QString rows;
+        for (int row = 0; row < 9; ++row)
+            if (kinds[row].count('1') >= 10 && rated[row] && kinds.count(kinds[row]) == 3)
+                rows += QString::number(row);
         return rows;
     };
     const QRect binRows(650, at::binRow0 - 8, 700, 9 * at::binRowHeight);
@@ -665,8 +683,8 @@ TEST_F(ProgramWindowWalk, ANewUserAuthorsADiscFromFirstLaunchToAnImageAndReopens
         click(at::binNameHeader);
         ASSERT_TRUE(waitForChange(binRows, before)) << context();
     }
-    ASSERT_EQ(soundRows(), QLatin1String("248")) << "the bin sorted by name; " << context();
     shot(QStringLiteral("imported"));
+    ASSERT_EQ(soundRows(), QLatin1String("248")) << "the bin sorted by name; " << context();
     const auto binRow = [](int row) { return QPoint(at::binTypeColumn, at::binRow0 + row * at::binRowHeight); };
     enum { kSongRow = 2, kPhoneRow = 3, kFirstPictureRow = 5, kVoiceRow = 8 };
 

@@ -35,6 +35,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QStyle>
+#include <cmath>
+#include <QStyledItemDelegate>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -652,6 +655,59 @@ TEST_F(ProjectBinTest, ColumnLayoutIsSavedAndRestored)
     EXPECT_EQ(bin->shownColumns().last(), QAVProgressColumnIdentifier) << "shown at the end";
     bin->removeProgressBars();
     EXPECT_FALSE(bin->shownColumns().contains(QAVProgressColumnIdentifier));
+}
+
+// Every column shows its heading and its rows' values whole, a movie's and a picture's kind among
+// them; the name column takes the room the others leave, on a wide pane as on a narrow one.
+TEST_F(ProjectBinTest, ColumnsShowTheirHeadingsAndValuesWholeAndTheNameTakesTheRest)
+{
+    picture(path("still.png"));
+    importAndWait({path("still.png")});
+    const DVDOID movie = importMovie("movie.mov", {"testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                                   "sine=sample_rate=44100", "-frames:v", "25", "-t", "1", "-c:v",
+                                                   "mjpeg", "-c:a", "pcm_s16le"});
+    ASSERT_TRUE(isValidOID(movie));
+    drain();
+    VEZIBinOutlineView* view = bin->outlineView();
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->header();
+    QAbstractItemModel* model = view->model();
+    ASSERT_EQ(model->rowCount(), 3) << "the picture, the movie's video and its sound";
+    const int type = int(bin->shownColumns().indexOf(QAVTypeColumnIdentifier));
+    ASSERT_GE(type, 0);
+    const QFontMetricsF metrics(view->font()); // the cell elides a text wider than its room by any fraction
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (const int width : {1400, 700}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 500);
+        QApplication::processEvents();
+        int total = 0;
+        for (int section = 0; section < header->count(); ++section) {
+            const QString title = model->headerData(section, Qt::Horizontal).toString();
+            SCOPED_TRACE(title.toStdString());
+            total += header->sectionSize(section);
+            EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section)) << "the heading shows whole";
+            auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(model->index(0, section)));
+            if (!delegate || bin->shownColumns()[section] == QAVNameColumnIdentifier)
+                continue;
+            const VEZIBinColumn* column = VEZIBinColumnWithIdentifier(bin->shownColumns()[section]);
+            ASSERT_NE(column, nullptr);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex cell = model->index(row, section);
+                const QString text = delegate->displayText(cell.data(), view->locale());
+                const int needs = int(std::ceil(metrics.horizontalAdvance(text))) + margin;
+                if (needs <= header->sectionSize(section))
+                    continue;
+                // Only a text longer than the column grows for (a sound's rate with what the disc
+                // gets) is cut: the column at its widest, the text whole in the tooltip.
+                EXPECT_GE(header->sectionSize(section), column->maxWidth) << "row " << row << ": " << text.toStdString();
+                EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), text) << "row " << row << " cuts \"" << text.toStdString() << "\"";
+            }
+        }
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_FALSE(model->index(row, type).data().toString().isEmpty()) << "row " << row << " says its kind";
+        EXPECT_GE(total, view->viewport()->width()) << "the name column takes the rest";
+    }
 }
 
 // The encoder settings of a movie file: OK answers true; any other asset answers false without

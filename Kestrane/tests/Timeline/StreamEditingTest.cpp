@@ -131,8 +131,17 @@ TEST_F(StreamEditing, AClipMovesAfterFourPixelsAndAltDragCopiesIt)
     drain();
     EXPECT_NEAR(double(startOf(x)) / double(second), 5.0, 0.1);
     EXPECT_TRUE(row->selectionRect().isEmpty());
+    KorrelUndoManager* steps = project->getUndoManager()->getKorrelUndoManager();
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Move Clip")) << "Edit > Undo names the move";
     undo();
     EXPECT_EQ(startOf(x), 0u) << "undo takes the move back";
+    EXPECT_EQ(steps->redoActionName(), QStringLiteral("Move Clip")) << "and Edit > Redo names it as well";
+    steps->redo();
+    drain();
+    EXPECT_NEAR(double(startOf(x)) / double(second), 5.0, 0.1);
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Move Clip"));
+    undo();
+    EXPECT_EQ(startOf(x), 0u);
 
     drag(row, {p, p + QPointF(xOf(row, 2), 0), p + QPointF(xOf(row, 15), 0)}, Qt::AltModifier);
     ASSERT_EQ(clipCount(stream), 3u);

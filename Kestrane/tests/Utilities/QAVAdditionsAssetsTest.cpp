@@ -82,7 +82,7 @@ TEST_F(QAVAdditionsAssetsTest, VideoStreamTextsAndTheBaseAnswers)
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(video->isReadyForUse());
 
-    EXPECT_EQ(QA::typeString(*video), video->formatString());
+    EXPECT_EQ(QA::typeString(*video), "MPEG-2 Video");
     EXPECT_EQ(QA::displayPathString(*video), QFileInfo(file).absoluteFilePath()) << "a temporary file is outside home";
     EXPECT_EQ(QA::fileSizeValue(*video), uint64_t(QFileInfo(file).size()));
     EXPECT_EQ(QA::sizeValue(*video), QA::sizeValue(uint64_t(QFileInfo(file).size())));
@@ -146,6 +146,7 @@ TEST_F(QAVAdditionsAssetsTest, MovieFileAspectIsTheReducedFrameSize)
         auto* movie = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(*project).getDataObject(oid));
         ASSERT_NE(movie, nullptr) << c.aspect;
         EXPECT_EQ(QA::aspectString(*movie), c.aspect);
+        EXPECT_EQ(QA::typeString(*movie), "Movie Video");
         EXPECT_EQ(QA::frameSizeString(*movie), times(720, 480)) << "the size it is encoded to";
         EXPECT_EQ(QA::numberChaptersString(*movie), "0") << "a movie without chapter markers";
         // Not encoded and not being encoded: 0 percent, and the status image rather than a number.
@@ -171,6 +172,8 @@ TEST_F(QAVAdditionsAssetsTest, HDVAndH264MoviesAnswerTheirAspectChoice)
     auto* h264Movie = addAsset<DVDVimoH264VideoAsset>(h264);
     ASSERT_NE(hdvMovie, nullptr);
     ASSERT_NE(h264Movie, nullptr);
+    EXPECT_EQ(QA::typeString(*hdvMovie), "HDV Movie Video");
+    EXPECT_EQ(QA::typeString(*h264Movie), "H.264 Movie Video");
     for (DVDVimoVideoAsset* movie : {static_cast<DVDVimoVideoAsset*>(hdvMovie), static_cast<DVDVimoVideoAsset*>(h264Movie)}) {
         SCOPED_TRACE(movie->getFileName().toStdString());
         EXPECT_EQ(QA::aspectString(*movie), "16x9");
@@ -259,6 +262,7 @@ TEST_F(QAVAdditionsAssetsTest, PictureTexts)
     ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576", "-frames:v", "1", file}));
     auto* picture = addAsset<DVDPictureAsset>(file);
     ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(QA::typeString(*picture), "Movie Picture");
     EXPECT_EQ(QA::frameSizeString(*picture), times(720, 576));
     EXPECT_EQ(QA::frameSize(*picture), QSize(720, 576));
     EXPECT_FALSE(QA::numberLayersValue(*picture).isValid()) << "a flat picture";

@@ -79,7 +79,7 @@ COutputJob* COutputJob::CreateOutput(CFormatterDevice* device, CRingBufferTM* ri
             if (COutputDevice* output = device->GetDevice())
                 output->SetURL(url);
         } else {
-            int32_t err = device->SelectDestination(false, nullptr);
+            int32_t err = device->SelectDestination(false, record);
             if (err != 0)
                 throw LException(err);
         }

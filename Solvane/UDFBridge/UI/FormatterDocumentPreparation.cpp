@@ -68,6 +68,7 @@ void FormatterDocument::prepareInformationNoUI(bool value, const QString& buildP
     f.SetSimulationMode(r.simulationMode());
     f.SetBufferUnderrunFree(r.losslessLinking() == FourCC("ON  "));
     f.SetDiscName(r.discName().toLatin1().toStdString());
+    f.GetRecord()->SetSourceFolder(folder.toStdString());
 
     const bool withData = r.withData() && !r.dataInputPath().isEmpty();
     if (folder.isEmpty() && !withData) {

@@ -187,19 +187,28 @@ bool CFormatterHardDevice::IsTimeCritical()
 
 int32_t CFormatterFileDevice::SelectDestination(bool tape, CFormatterRecord* record)
 {
-    return tape ? SelectMasterFolder(record) : SelectImageFile();
+    return tape ? SelectMasterFolder(record) : SelectImageFile(record);
 }
 
-int32_t CFormatterFileDevice::SelectImageFile()
+int32_t CFormatterFileDevice::SelectImageFile(const CFormatterRecord* record)
 {
     CDestinationChooser* chooser = gChooser;
     if (!chooser)
         return kPanelErr;
     std::string path;
     bool failed = false;
-    // The image is an ISO 9660/UDF bridge image: it is proposed under the name other programs open as one.
-    if (!chooser->ChooseImageFile(localized("kDVDStrFormatterSaveDiscImageTitle").toStdString(), "DVD.iso",
-                                  startFolder("ImageFileDefaultDirectory"), path, failed))
+    // The image is an ISO 9660/UDF bridge image, proposed under the disc's volume name with the
+    // extension other programs open as one, beside the folder the disc is made from; without them
+    // "DVD.iso" in the folder last chosen.
+    const std::string name = record && !record->GetDiscName().empty() ? record->GetDiscName() + ".iso" : "DVD.iso";
+    std::string folder = startFolder("ImageFileDefaultDirectory");
+    if (record && !record->GetSourceFolder().empty()) {
+        const QFileInfo source(QDir::cleanPath(QString::fromStdString(record->GetSourceFolder())));
+        if (source.isDir())
+            folder = source.absoluteDir().absolutePath().toStdString();
+    }
+    if (!chooser->ChooseImageFile(localized("kDVDStrFormatterSaveDiscImageTitle").toStdString(), name, folder, path,
+                                  failed))
         return failed ? kPanelErr : kCancelErr;
     if (path.empty())
         return kPanelErr;

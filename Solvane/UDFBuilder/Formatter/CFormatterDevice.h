@@ -125,7 +125,7 @@ public:
     virtual uint32_t NeedSecondsForBytesToWrite(uint64_t bytes) { return uint32_t(bytes / 3000000); }
 
 private:
-    int32_t SelectImageFile();
+    int32_t SelectImageFile(const CFormatterRecord* record);
     int32_t SelectMasterFolder(CFormatterRecord* record);
 
     std::string mURL;

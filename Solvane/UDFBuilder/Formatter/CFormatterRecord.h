@@ -75,6 +75,8 @@ public:
     void SetCSS(uint32_t code);
     void SetDiscName(const std::string& name);
     void SetImagePath(const std::string& path) { mImagePath = path; }
+    // The folder the disc is made from (the build's output); an image is proposed beside it.
+    void SetSourceFolder(const std::string& path) { mSourceFolder = path; }
     void SetDVDStandard(uint32_t code) { mDVDStandard = code; }
     void SetDiscMedia(uint32_t code) { mDiscMedia = code; }
     void SetLayerBreak(bool twoLayerMaster, bool recorderLayerSwitch, uint32_t sector,
@@ -92,6 +94,7 @@ public:
     bool GetCSS() const { return mCSS; }
     const std::string& GetDiscName() const { return mDiscName; }
     const std::string& GetImagePath() const { return mImagePath; }
+    const std::string& GetSourceFolder() const { return mSourceFolder; }
     uint32_t GetTapeFormat() const { return mTapeFormat; }
     uint32_t GetSimulationMode() const { return mSimulationMode; }
     bool GetBufferUnderrunFree() const { return mBufferUnderrunFree; }
@@ -127,6 +130,7 @@ private:
     bool mCSS = false;
     std::string mDiscName;
     std::string mImagePath;
+    std::string mSourceFolder;
     uint32_t mTapeFormat = kTapeFormatNone;
     uint32_t mSimulationMode = kCodeOff;
     bool mBufferUnderrunFree = true;

@@ -116,6 +116,29 @@ private:
     std::string mFolder;
 };
 
+// The save panel of an image file: notes what it proposes and answers the given path.
+class ProposalChooser : public CDestinationChooser {
+public:
+    explicit ProposalChooser(std::string path) : mPath(std::move(path)) { CFormatterDevice::SetDestinationChooser(this); }
+    ~ProposalChooser() override { CFormatterDevice::SetDestinationChooser(nullptr); }
+    bool ChooseImageFile(const std::string&, const std::string& name, const std::string& folder, std::string& path,
+                         bool& failed) override
+    {
+        proposedName = name;
+        proposedFolder = folder;
+        failed = false;
+        path = mPath;
+        return true;
+    }
+    bool ChooseFolder(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+    bool ConfirmDelete(const std::string&, const std::string&) override { return true; }
+    std::string proposedName;
+    std::string proposedFolder;
+
+private:
+    std::string mPath;
+};
+
 // The tape-master job of a tape drive or tape-image folder with gRoom sectors of room.
 uint32_t gRoom = 0;
 struct RoomTapeJob : CTapeOutputJob {
@@ -319,11 +342,14 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
         ASSERT_GE(format, 0);
         window.doSelectOutputFormat(format);
         EXPECT_EQ(window.mBurnButton->text(), formatterText("NimbrelStrBurnButtonnameF"));
-        doc.getImageFileDevice()->SetCFURL(image);
+        // The save panel proposes the disc's volume name beside the folder the disc is made from.
+        ProposalChooser chooser(image);
         Answers answers;
         EXPECT_EQ(runWindow(window), FormatterWindow::kRunSucceeded);
         EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
         EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('|').toStdString();
+        EXPECT_EQ(chooser.proposedName, "WINDOW_RUN.iso");
+        EXPECT_EQ(fs::path(chooser.proposedFolder), fs::path(folder).parent_path());
         window.grab().save(QDir::temp().filePath(QStringLiteral("formatter-window-run.png")), "PNG");
     }
     expectImageOfFolder(image, folder);

@@ -35,10 +35,11 @@ public:
 
 class ScriptedChooser : public CDestinationChooser {
 public:
-    bool ChooseImageFile(const std::string&, const std::string& proposed, const std::string&, std::string& path,
+    bool ChooseImageFile(const std::string&, const std::string& proposed, const std::string& folder, std::string& path,
                          bool& failed) override
     {
         proposedName = proposed;
+        proposedFolder = folder;
         failed = false;
         path = chosen;
         return !chosen.empty();
@@ -55,6 +56,7 @@ public:
     }
     std::string chosen;
     std::string proposedName;
+    std::string proposedFolder;
     bool answer = true;
     std::vector<std::string> alerts;
 };
@@ -112,6 +114,20 @@ TEST(FormatterDevice, ImageFileChoice)
     EXPECT_EQ(chooser.proposedName, "DVD.iso");
     EXPECT_EQ(file.GetCFURL(), dir / "Movie.img");
     EXPECT_EQ(file.GetDevice()->GetURL(), dir / "Movie.img");
+
+    // For a disc made from a build folder the image is proposed under the disc's volume name beside
+    // that folder, where the build went; a folder that is not there leaves the folder last chosen.
+    const fs::path builds = fs::path(dir.path()) / "builds";
+    fs::create_directories(builds / "Walk");
+    CFormatterRecord record(nullptr);
+    record.SetDiscName("Walk");
+    record.SetSourceFolder((builds / "Walk").string());
+    EXPECT_EQ(file.SelectDestination(false, &record), 0);
+    EXPECT_EQ(chooser.proposedName, "WALK.iso");
+    EXPECT_EQ(fs::path(chooser.proposedFolder), builds);
+    record.SetSourceFolder(dir / "gone");
+    EXPECT_EQ(file.SelectDestination(false, &record), 0);
+    EXPECT_EQ(fs::path(chooser.proposedFolder), fs::path(dir.path())) << "the folder of the last image";
 }
 
 TEST(FormatterDevice, MasterFolderWithExistingLayers)

@@ -71,6 +71,11 @@ uint32_t CCompileController::CompileNavigationTables()
         return 0;
     tables.navigationCompiled = true;
     SendMessageCode(COMP_VMG_INFO_LOG_MSG);
+    // The sheet names this step (it would go on naming the encode otherwise), and a stop asked for
+    // meanwhile ends the build before it.
+    mProgress->Announce(CDVDCompileMessenger::GetLocString(QStringLiteral("Navigation_Label")));
+    if (StopRequested())
+        return COMP_BUILD_CANCELLED_LOG_MSG;
     const bool ntsc = mProject->isNTSC();
     const uint32_t numVts = mDVDMapper.GetNumVTS();
     const uint32_t numLanguages = std::max<uint32_t>(mProject->getNumDiskLanguages(), 1);

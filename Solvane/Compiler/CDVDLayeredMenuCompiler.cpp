@@ -255,9 +255,15 @@ uint32_t CDVDLayeredMenuCompiler::AttachVirtualAsset(CDVDMuxer* muxer, unsigned 
         return COMP_INTERNAL_ERR;
     // The cells live in out from here on, so that a failure part-way still releases them.
     out = virtualAsset;
-    mLayerMapper->GenerateImageData(languageIndex, 1);
+    // The rendering is named on the sheet before the layers' pictures are made, and a stop is taken
+    // before and after them.
     CDVDProgressManager::EncodeProgressCallStruct(&mInfo->progressCall, mMenuID, uint32_t(languageIndex) + 1,
                                                eProgressPhaseRendering, 0);
+    if (ProgressUpdateCallback(0, 1) != 0)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
+    mLayerMapper->GenerateImageData(languageIndex, 1);
+    if (ProgressUpdateCallback(0, 1) != 0)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
 
     int32_t width = 0, height = 0;
     double rate = 0;

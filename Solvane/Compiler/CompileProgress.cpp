@@ -17,6 +17,7 @@ CompileProgress::~CompileProgress() = default;
 void CompileProgress::Plan(DVDCompileProject& project, const CDVDMapper& mapper)
 {
     CDVDProgressManager& manager = *mManager;
+    mValue = 0;
     if (const uint64_t left = project.getUsedAssetParseDataLeft())
         manager.AddProgressItem(0, 0, eProgressPhaseParsing, double(left / 900000u) * 0.5);
     if (const uint64_t left = project.getUsedAssetEncodeDataLeft(nullptr, nullptr))
@@ -111,15 +112,31 @@ void CompileProgress::Report(EProgressPhaseType phase, DVDOID objectID, uint32_t
     if (!item || total == 0 || !mDisplay)
         return;
     const uint64_t value = item->mStart + uint64_t((unsigned __int128)progress * item->mWeight / 100u);
+    mValue = value;
+    ShowBar(total);
+    const uint32_t percent = uint32_t((unsigned __int128)value * 100u / total);
+    mDisplay->setTextOfField_1(manager.GetFullProgressLabel(objectID, index, phase));
+    mDisplay->setTextOfField_2(Platform::stringWithFormat(mCompleteFormat, percent));
+}
+
+void CompileProgress::ShowBar(uint64_t total)
+{
     // The bar takes 32-bit numbers: large totals are scaled down together.
-    uint64_t part = value;
+    uint64_t part = mValue;
     uint64_t whole = total;
     while (whole > uint64_t(INT32_MAX)) {
         part >>= 1;
         whole >>= 1;
     }
     mDisplay->setProgress(int32_t(part), int32_t(whole));
-    const uint32_t percent = uint32_t((unsigned __int128)value * 100u / total);
-    mDisplay->setTextOfField_1(manager.GetFullProgressLabel(objectID, index, phase));
-    mDisplay->setTextOfField_2(Platform::stringWithFormat(mCompleteFormat, percent));
+}
+
+void CompileProgress::Announce(const QString& label)
+{
+    const std::lock_guard lock(mReportMutex);
+    const uint64_t total = mManager->Total();
+    if (!mDisplay || total == 0)
+        return;
+    ShowBar(total); // where the last report left it
+    mDisplay->setTextOfField_1(label);
 }

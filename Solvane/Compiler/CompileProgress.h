@@ -34,13 +34,19 @@ public:
     // Moves the display to the item's position and names it; nothing for the keep-alive phase, an
     // object without an item or an empty plan.
     void Report(EProgressPhaseType phase, DVDOID objectID, uint32_t progress, uint32_t index);
+    // Names a step that has no share of the bar (the bar stays where it is), so that the display
+    // never goes on naming the step before it.
+    void Announce(const QString& label);
 
 private:
+    void ShowBar(uint64_t total); // the bar at mValue of total; under mReportMutex, with a display
+
     std::unique_ptr<CDVDProgressManager> mManager;
     ModalProgressDisplay* mDisplay = nullptr;
     std::mutex mReportMutex;
     QString mCompleteFormat; // loaded by the first report
     bool mCompleteFormatLoaded = false;
+    uint64_t mValue = 0; // the bar's position at the last report
 };
 
 // The report callback of a call record whose context is a controller (menu compilers, generators,
@@ -58,17 +64,18 @@ uint32_t ForwardProgressCall(GeneralCallStruct* call)
     return static_cast<Controller*>(call->context)->UpdateProgessDlg(phase, objectID, progress, index);
 }
 
-// The asset encoder's and parser's report (state 0 encoding, 2 parsing; others report nothing): the
-// low 16 bits of the controller's answer, 8 when a stop is pending.
+// The asset encoder's and parser's report (states 0 and 1 encoding and its end, 2 and 3 parsing and
+// its end; others report nothing): the low 16 bits of the controller's answer, 8 when a stop is
+// pending. An end is reported where the loop stood (100 percent when it got through).
 template <class Controller>
 int16_t ForwardAssetProgress(Controller* controller, int32_t state, float percent)
 {
     EProgressPhaseType phase;
     if (!controller)
         return 0;
-    if (state == 0)
+    if (state == 0 || state == 1)
         phase = eProgressPhaseEncoding;
-    else if (state == 2)
+    else if (state == 2 || state == 3)
         phase = eProgressPhaseParsing;
     else
         return 0;

@@ -310,6 +310,8 @@ uint32_t CRenderedMenuEncoder::RenderStillBackground(VEZIMenuRenderer& renderer,
 {
     const QString encoded = mCheckSum->GetEncodedFileName();
     QImage still = renderer.exportStillImage(languageIndex, uint64_t(0));
+    if (mHost.progress && mHost.progress(0, 100) == COMP_BUILD_CANCELLED_LOG_MSG)
+        return COMP_BUILD_CANCELLED_LOG_MSG;
     if (still.isNull())
         still = renderer.exportStillImage(languageIndex, uint64_t(0));
     if (still.isNull()) {
@@ -344,8 +346,13 @@ uint32_t CRenderedMenuEncoder::GenerateRenderedVideo(DVDOID menu, bool wide, uin
     DVDProject* project = dvd();
     if (!project || !mCheckSum)
         return COMP_INTERNAL_ERR;
+    // The rendering is named on the sheet as it starts, and a stop is taken before the renderer is
+    // made and again once it holds the menu (both take a while for a themed menu).
     if (mHost.reportRendering)
         mHost.reportRendering(languageIndex);
+    const auto stopped = [this] { return mHost.progress && mHost.progress(0, 100) == COMP_BUILD_CANCELLED_LOG_MSG; };
+    if (stopped())
+        return COMP_BUILD_CANCELLED_LOG_MSG;
     std::unique_ptr<VEZIMenuRenderer> own;
     VEZIMenuRenderer* renderer = gMenuExportRenderer;
     if (!renderer) {
@@ -355,6 +362,8 @@ uint32_t CRenderedMenuEncoder::GenerateRenderedVideo(DVDOID menu, bool wide, uin
     if (!renderer)
         return COMP_INTERNAL_ERR;
     renderer->setMenu(menu, project);
+    if (stopped())
+        return COMP_BUILD_CANCELLED_LOG_MSG;
 
     const QString language = QString::number(uint32_t(languageIndex) + 1);
     const QString name = mHost.project->getMenuName(menu);

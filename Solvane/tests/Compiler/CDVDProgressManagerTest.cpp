@@ -135,10 +135,49 @@ TEST_F(ProgressTest, ReportsThatMatchNoItemShowNothingButCarryTheStopRequest)
     CDVDProgressManager::EncodeProgressCallStruct(&call, trackID, 0, eProgressPhaseMuxing, 10);
     EXPECT_EQ(call.callback(&call), 0x41030008u);
     EXPECT_EQ(display.updates, 1);
-    // The project's loops see the stop as a nonzero 16-bit answer; the end states are ignored.
+    // The project's loops see the stop as a nonzero 16-bit answer (the end states carry it too; the
+    // loops pay it no heed there); other states report nothing.
     EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessEncoding, 12.7f), 8);
-    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessEncodeDone, 100.0f), 0);
-    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessParseDone, 100.0f), 0);
+    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessEncodeDone, 100.0f), 8);
+    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(eAssetProcessParseDone, 100.0f), 8);
+    EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(_EAssetProcessState(4), 100.0f), 0);
+}
+
+// The encode's end is shown: the bar goes to the end of the encode's share when the encode got
+// through, and stays where it stood when it stopped part-way.
+TEST_F(ProgressTest, TheEncodesEndIsShownWhereTheEncodeEnded)
+{
+    struct Encoding : DVDCompileProjectInMemory {
+        uint64_t getUsedAssetEncodeDataLeft(int32_t* error, QString*) const override
+        {
+            if (error)
+                *error = 0;
+            return 100 * 900000ull; // a share of 1000
+        }
+    } source;
+    DVDCompileProjectInMemory::Object track;
+    track.classID = DVDCompileProject::kTrackClassID;
+    track.name = QStringLiteral("T");
+    track.duration = 30 * kProgressFrame;
+    track.videoStreams.push_back({source.add({}), true, {}});
+    source.addTitleSet({source.add(track)});
+    CCompileController c(&source, dir.path(), nullptr, 0, 0);
+    c.SetProgressSheet(&display);
+    ASSERT_EQ(c.PreCompile(), 0u);
+    ASSERT_EQ(c.ProgressManager().Total(), 1030u);
+
+    struct { _EAssetProcessState state; float percent; int32_t part; } const reports[] = {
+        {eAssetProcessEncoding, 40.f, 400},
+        {eAssetProcessEncodeDone, 100.f, 1000}, // got through
+        {eAssetProcessEncoding, 25.f, 250},
+        {eAssetProcessEncodeDone, 25.f, 250}, // stopped at a quarter
+    };
+    for (const auto& report : reports) {
+        EXPECT_EQ(CCompileController::ExtEncodeProgressUpdate(report.state, report.percent), 0);
+        EXPECT_EQ(display.part, report.part) << report.state << " " << report.percent;
+        EXPECT_EQ(display.field1, QStringLiteral("Encoding"));
+    }
+    c.SetProgressSheet(nullptr);
 }
 
 TEST(ProgressManager, MatchRuleAndCallRecordRoundTrip)

@@ -425,6 +425,6 @@ TEST_F(HDBuildTest, ProgressReportsMoveTheDisplayAndCarryTheStopRequest)
     EXPECT_EQ(controller.UpdateProgessDlg(eProgressPhaseSilent, trackID, 10, 0), kHDCancelled);
     EXPECT_EQ(display.updates, updates);
     EXPECT_EQ(CHDCompileController::ExtEncodeProgressUpdate(eAssetProcessEncoding, 12.7f), 8);
-    EXPECT_EQ(CHDCompileController::ExtEncodeProgressUpdate(eAssetProcessParseDone, 100.0f), 0);
+    EXPECT_EQ(CHDCompileController::ExtEncodeProgressUpdate(eAssetProcessParseDone, 100.0f), 8);
     controller.SetProgressSheet(nullptr);
 }

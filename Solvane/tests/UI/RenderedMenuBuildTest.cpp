@@ -14,6 +14,7 @@
 #include "Compiler/CDVDMenuCompiler.h"
 #include "Compiler/CDVDRenderedMenuCompiler.h"
 #include "Compiler/DVDProjectCompileSource.h"
+#include "UDFBridge/UI/ModalProgressDisplay.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <array>
 #include <optional>
 
@@ -54,7 +56,82 @@ protected:
 
 const QRegularExpression kCheckSumName(QStringLiteral("^[0-9A-F]{1,16}\\.M2V$"));
 
+// Every label the build put on its progress display, in order; on the first label that starts with
+// stopAt the build is asked to stop, from the build's own thread, as the label goes up.
+class SheetLabels : public ModalProgressDisplay {
+public:
+    void setTextOfField_1(const QString& text) override
+    {
+        const std::lock_guard lock(mutex);
+        if (labels.isEmpty() || labels.back() != text)
+            labels << text;
+        if (controller && !stopAt.isEmpty() && stoppedAt < 0 && text.startsWith(stopAt)) {
+            stoppedAt = labels.size();
+            controller->SignalStop();
+        }
+    }
+    void setTextOfField_2(const QString&) override {}
+    void setProgress(int32_t, int32_t) override {}
+    qsizetype indexOf(const QString& prefix) const
+    {
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (labels[i].startsWith(prefix))
+                return i;
+        return -1;
+    }
+    std::mutex mutex;
+    QStringList labels;
+    QString stopAt;
+    CCompileController* controller = nullptr;
+    qsizetype stoppedAt = -1;
+};
+
 } // namespace
+
+// The sheet names each step as it starts: the manager's tables after the assets, then the menu's
+// rendering before its multiplexing; a stop asked for as either starts ends the build there.
+TEST_F(RenderedMenuBuild, TheSheetNamesTheTablesAndTheMenusRenderingAndAStopThereIsTaken)
+{
+    const QString tables = QStringLiteral("Compiling the video manager information");
+    const QString rendering = QStringLiteral("Rendering ") + name;
+    const QString muxing = QStringLiteral("Multiplexing ") + name;
+    const auto buildShowing = [&](SheetLabels& sheet) {
+        log->clear();
+        DVDProjectCompileSource source(disc.project);
+        CCompileController controller(&source, target.path(), nullptr, 0, 1);
+        sheet.controller = &controller;
+        controller.SetProgressSheet(&sheet);
+        const uint32_t status = runBuild(controller);
+        controller.SetProgressSheet(nullptr);
+        return status;
+    };
+    {
+        SheetLabels sheet;
+        ASSERT_EQ(buildShowing(sheet), 0u) << buildLog().toStdString();
+        const QString trail = sheet.labels.join(QLatin1Char('\n'));
+        EXPECT_GE(sheet.indexOf(tables), 0) << trail.toStdString();
+        EXPECT_LT(sheet.indexOf(tables), sheet.indexOf(rendering)) << trail.toStdString();
+        EXPECT_LT(sheet.indexOf(rendering), sheet.indexOf(muxing)) << trail.toStdString();
+    }
+    const struct {
+        QString stopAt;
+        QStringList later;
+    } moments[] = {{tables, {rendering, muxing}}, {rendering, {muxing}}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.stopAt.toStdString());
+        SheetLabels sheet;
+        sheet.stopAt = moment.stopAt;
+        EXPECT_EQ(buildShowing(sheet), 0x41030008u) << buildLog().toStdString(); // cancelled
+        const QString trail = sheet.labels.join(QLatin1Char('\n'));
+        ASSERT_GE(sheet.stoppedAt, 0) << trail.toStdString();
+        for (const QString& after : sheet.labels.mid(sheet.stoppedAt))
+            for (const QString& later : moment.later)
+                EXPECT_FALSE(after.startsWith(later)) << trail.toStdString();
+        // Nothing of the menu's rendering ran.
+        EXPECT_EQ(logged(CDVDRenderedMenuCompiler::COMP_MENU_RENDER_LOG_MSG), 0) << buildLog().toStdString();
+        EXPECT_TRUE(log->texts().endsWith(messageText(0x41030008u))) << buildLog().toStdString();
+    }
+}
 
 TEST_F(RenderedMenuBuild, AStillMenuIsRenderedOnceTakenUpAgainAndReplacedWhenItChanges)
 {

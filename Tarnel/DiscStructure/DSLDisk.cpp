@@ -717,13 +717,9 @@ void DSLDisk::handleBeginComplexChange(const Platform::Notification&)
     queue.perform([this] { handleEndComplexChange(); }, kEndComplexChangeOrder, this);
     // The group opened above is closed whatever happened meanwhile, even when this layer is gone by
     // then (its own entries go with it): a group left open would join every later step to this one.
+    // The entry is the undo manager's, which takes its entries back when it goes.
     if (korrel)
-        queue.perform(
-            [owner = undo->weak_from_this(), korrel] {
-                if (owner.lock())
-                    korrel->endUndoGrouping();
-            },
-            kEndComplexChangeOrder);
+        queue.perform([korrel] { korrel->endUndoGrouping(); }, kEndComplexChangeOrder, undo);
 }
 
 void DSLDisk::handleEndComplexChange()

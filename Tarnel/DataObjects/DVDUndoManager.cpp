@@ -207,13 +207,10 @@ void DVDUndoManager::scheduleStrayFrameCheck()
     if (mOpenFrameList.empty())
         return;
     // The check is of this outermost frame: one opened while the queue is being worked through (by
-    // work at the end of a turn) is checked at the end of the next turn, its own.
-    Platform::EndOfTurnQueue::instance().perform(
-        [weak = weak_from_this(), frame = mOpenFrameList.front()] {
-            if (auto self = weak.lock())
-                self->closeStrayFrames(frame);
-        },
-        kStrayFrameOrder, this);
+    // work at the end of a turn) is checked at the end of the next turn, its own. The entry is this
+    // manager's, which takes its entries back when it goes.
+    Platform::EndOfTurnQueue::instance().perform([this, frame = mOpenFrameList.front()] { closeStrayFrames(frame); },
+                                                 kStrayFrameOrder, this);
 }
 
 void DVDUndoManager::closeStrayFrames(uint32_t outermost)

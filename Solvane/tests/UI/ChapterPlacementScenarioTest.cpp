@@ -55,13 +55,14 @@ protected:
         window.show();
     }
 
-    QString makeMovie(const QString& size = QStringLiteral("1080x1920"))
+    QString makeMovie(const QString& size = QStringLiteral("1080x1920"), int seconds = 8)
     {
         const QString path = media.filePath(size + QStringLiteral(".mp4"));
+        const QString duration = QStringLiteral(":duration=%1").arg(seconds);
         const ToolRun made = runMerged(
             QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=8", "-f", "lavfi",
-             "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264", "-preset", "ultrafast",
+            {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25" + duration, "-f", "lavfi",
+             "-i", "sine=frequency=440:sample_rate=48000" + duration, "-c:v", "libx264", "-preset", "ultrafast",
              "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest", path});
         EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
         return path;
@@ -192,12 +193,13 @@ TEST_F(ChapterPlacementScenario, ChaptersOfAnEncodedMovieLandOnTheirFrames)
 
 namespace {
 
-// A 720 × 576 movie of 200 frames on a track of a PAL project, the encoder servers running, and the
+// A 720 × 576 movie of 200 frames (unless a scenario needs a longer one) on a track of a PAL project, the encoder servers running, and the
 // steps of the scenarios below: a background encode, markers set as the video row snaps them, a build,
 // and the built disc read by lsdvd and ffprobe.
 class EncodedMovieChapters : public ChapterPlacementScenario {
 protected:
-    static constexpr uint64_t kFrames = 200;
+    // The movie's length; its frames are 25 a second.
+    virtual int movieSeconds() const { return 8; }
 
     void SetUp() override
     {
@@ -206,7 +208,8 @@ protected:
             return;
         if (!hasTool("ffprobe"))
             GTEST_SKIP() << "ffprobe missing";
-        const QString movie = makeMovie(QStringLiteral("720x576"));
+        movieFrames = uint64_t(movieSeconds()) * 25;
+        const QString movie = makeMovie(QStringLiteral("720x576"), movieSeconds());
         ASSERT_FALSE(HasFatalFailure());
         disc = std::make_unique<DiscFixture>();
         ASSERT_TRUE(DVDDiskInterface(project()).setNTSC(0));
@@ -286,13 +289,13 @@ protected:
     }
     bool build(const QString& folder) { return buildStatus(folder) == 0; }
     // Cancel pressed on the build's sheet while the build's own encode of the movie has written some of
-    // its stream, and less than half (the encoding mode set to `modeAtCancel` just before): the build's
+    // its stream, and less than a fifth (the encoding mode set to `modeAtCancel` just before): the build's
     // answer.
     uint32_t buildCancelledDuringItsEncode(const QString& folder, int32_t modeAtCancel)
     {
         bool pressed = false;
         const uint32_t status = buildStatus(folder, [&](DVDCompilerInterface& compiler) {
-            if (!buildEncodes() || asset->getPercentEncoded() >= 50 || !compiler.progressSheet())
+            if (!buildEncodes() || asset->getPercentEncoded() >= 20 || !compiler.progressSheet())
                 return false;
             for (QPushButton* button : compiler.progressSheet()->findChildren<QPushButton*>())
                 if (button->text() == QStringLiteral("Cancel") && button->isEnabled()) {
@@ -350,9 +353,9 @@ protected:
         const std::vector<double> lengths = chapterLengths(listed.output);
         ASSERT_EQ(lengths.size(), starts.size()) << listed.output.toStdString();
         const std::vector<bool> intra = intraFrames(folder);
-        ASSERT_EQ(intra.size(), kFrames);
+        ASSERT_EQ(intra.size(), movieFrames);
         for (size_t i = 0; i < starts.size(); ++i) {
-            const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : kFrames;
+            const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : movieFrames;
             // A chapter starts at a cell, a cell at a VOBU and a VOBU at a GOP: on its frame exactly,
             // which lsdvd prints in milliseconds (a frame is 40 ms).
             EXPECT_NEAR(lengths[i], double(end - starts[i]) / 25.0, 0.002)
@@ -368,6 +371,14 @@ protected:
     DVDVimoVideoAsset* asset = nullptr;
     std::unique_ptr<RunningEncoderServers> servers;
     int32_t mode = 1;
+    uint64_t movieFrames = 0;
+};
+
+// A Cancel reaches the encoder server while it codes: the movie is long enough that, pressed within its
+// first fifth, the stop arrives well before the encode could end on a loaded machine.
+class CancelledMovieEncode : public EncodedMovieChapters {
+protected:
+    int movieSeconds() const override { return 24; }
 };
 
 } // namespace
@@ -457,7 +468,7 @@ TEST_F(EncodedMovieChapters, ABuildWhoseEncodeSeesTheBackgroundEncodingSwitchedO
 // Cancel pressed while the build waits for the movie's encode stops the build and says so, and stops
 // the encode the build started (the movies are encoded only when a disc is built): the encoder is left
 // with nothing to do and the movie not encoded. The next build continues the encode and finishes.
-TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeStopsItAndTheNextBuildFinishes)
+TEST_F(CancelledMovieEncode, CancelDuringTheBuildsEncodeStopsItAndTheNextBuildFinishes)
 {
     constexpr uint32_t kCancelled = 0x41030008;
     VEZIUserPreferences().setEncodingMode(1);
@@ -480,7 +491,7 @@ TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeStopsItAndTheNextBuildFi
 // With background encoding chosen (switched on during the build's encode, which is quick), a Cancel of
 // the build leaves the movie's encode running, as the preference asks, and it ends with the movie
 // encoded.
-TEST_F(EncodedMovieChapters, CancelDuringTheBuildsEncodeLeavesTheBackgroundEncodingRunning)
+TEST_F(CancelledMovieEncode, CancelDuringTheBuildsEncodeLeavesTheBackgroundEncodingRunning)
 {
     constexpr uint32_t kCancelled = 0x41030008;
     VEZIUserPreferences().setEncodingMode(1);

@@ -1,5 +1,6 @@
 #include "InfoPanes/VEZIInfoPaneSubtitleViewModules.h"
 #include "InfoPanes/VEZIInfoPanePropertyNumbers.h"
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDConstantStrings.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
@@ -883,13 +884,10 @@ void VEZIInspectorSubtitleClipViewModule::chooseGraphicFile()
 {
     if (!oid() || !project())
         return;
-    // The picture types a subtitle takes, as extensions (the four-character type codes have no
-    // meaning for files here).
-    static const QStringList types{"tiff", "tif", "TIFF", "TIF", "psd", "PSD", "bmp", "BMP", "JPG", "JPEG", "jpg",
-                                   "jpeg", "gif", "GIF", "pict", "PICT", "pct", "PCT"};
+    // The pictures the import reads (the same table the import panels offer), in either case.
     QStringList patterns;
-    for (const QString& type : types)
-        patterns << QStringLiteral("*.") + type;
+    for (const QString& type : DVDAsset::importablePictureFileExtensions())
+        patterns << QStringLiteral("*.") + type << QStringLiteral("*.") + type.toUpper();
     runOpenPanel(subtitlePaneAppText("ChooseSubtitleClipGraphicFile"), {patterns.join(u' ')},
                  VEZIUserPreferences().getDefaultAssetImportFolder(), true,
                  &VEZIInspectorSubtitleClipViewModule::_openGraphicFilePanelDidEnd);

@@ -119,6 +119,11 @@ uint32_t CHDCompileController::DoCompileAndMux()
 {
     TSAssert(mIsPrecompiled && "mIsPrecompiled");
     SendMessageCode(kHDVmgInfoLogMsg);
+    // The sheet names this step as the DVD-Video build does (it would go on naming the encode), and a
+    // stop asked for meanwhile ends the build before it.
+    mProgress->Announce(GetLocString(QStringLiteral("Navigation_Label")));
+    if (StopRequested())
+        return COMP_BUILD_CANCELLED_LOG_MSG;
     MakeTitleSetTables();
     const uint32_t numVts = mMapper.GetNumVTS();
     const uint32_t languages = hdNavLanguages(*mProject);

@@ -311,6 +311,12 @@ int32_t DVDVimoAudioAsset::getAudioAUDescAtauID(uint64_t n, _AudioAccessUnitDesc
 
 // ===================================================================================== live conversion
 
+uint64_t DVDVimoAudioAsset::liveStreamSize() const
+{
+    const _AudioAttributes& a = attributes();
+    return std::max<uint64_t>(a.encodedFileSize, a.totalFrames * a.bytesPerFrame);
+}
+
 uint64_t DVDVimoAudioAsset::leadingSilenceBytes() const
 {
     const _AudioAttributes& a = attributes();
@@ -362,7 +368,7 @@ int32_t DVDVimoAudioAsset::startAudioConverter(uint32_t bufferSize, uint64_t* ti
     }
     if (m_ConverterThread.joinable())
         m_ConverterThread.join();
-    m_EOFPos = a.encodedFileSize - 1;
+    m_EOFPos = liveStreamSize() - 1;
     m_lastBufferReceived = false;
     m_MaxOutputBuffer = bufferSize;
     for (int i = 0; i < 2; ++i) {
@@ -626,7 +632,7 @@ int32_t DVDVimoAudioAsset::seekToPosition(uint64_t* position)
     uint64_t time = p / a.bytesPerFrame * a.durationPerFrame;
     if (time >= a.duration) {
         // Past the sound but inside the stream: the converter starts at the end and gives silence.
-        m_EOFPos = a.encodedFileSize - 1;
+        m_EOFPos = liveStreamSize() - 1;
         m_ConverterStarted = true;
         m_lastBufferReceived = true;
         m_AssetFileOffset = p;

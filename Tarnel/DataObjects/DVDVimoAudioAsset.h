@@ -136,6 +136,10 @@ public:
     bool isConverting() const { return m_TranscodingActive.load(); }
     uint64_t readPosition() const { return m_AssetFileOffset; }
     uint64_t leadingSilenceBytes() const;
+    // The bytes the live conversion gives: the movie's length of sound, or more when the sound runs
+    // on past the movie's end (the last units of an AC-3 or AAC track often do), so that every unit
+    // the asset lists can be read; what the converter does not give reads as silence.
+    uint64_t liveStreamSize() const;
 
     void encodeWithCoder(Platform::SequentialArchiver& coder) const override;
     void initWithCoder(Platform::SequentialUnarchiver& coder) override;

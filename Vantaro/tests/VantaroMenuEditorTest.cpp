@@ -43,6 +43,7 @@
 #include "Utilities/VEZIOutlineViewForPanels.h"
 #include "InfoPanes/VEZIInfoPaneViewModules.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
+#include "MenuEditor/VEZIMenuEditorView.h"
 #include "MenuEditor/VEZIMenuGuideTracker.h"
 #include "MenuEditor/VEZIMenuEditorPlaybackController.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
@@ -1261,4 +1262,89 @@ TEST_F(ProgramMenuEditorFirstLook, TheBarUnderTheCanvasShowsItsLabelsWhole)
     const QString shot = programTestOutputFolder() + QStringLiteral("/menu-editor-first-look.png");
     EXPECT_TRUE(window->grab().save(shot));
     std::cout << "menu editor: " << shot.toStdString() << std::endl;
+}
+
+// Window > Show Menu brings the menu editor forward in a window of its own (640 x 480) when its place in
+// the layout is hidden: the window holds the editor whole (its header, its bar) and the canvas is fitted
+// to it at the menu's shape, so the whole menu shows, in either television system and either shape.
+TEST_F(ProgramMenuEditorFirstLook, ShowMenuInAWindowOfItsOwnShowsTheWholeMenu)
+{
+    VEZIProject& project = *document->project();
+    DVDMenuInterface menus(project);
+    const DVDOID menu = menus.getNumDiskMenus() ? menus.getDiskMenuID(0) : menus.newMenu(~0u);
+    ASSERT_TRUE(isValidOID(menu));
+    const struct {
+        const char* what;
+        int videoStandard; // 0 PAL, 1 NTSC
+        int aspect;        // 0 4:3, 1 16:9
+        double shape;
+    } cases[] = {{"PAL 16:9", 0, 1, 16.0 / 9.0}, {"PAL 4:3", 0, 0, 4.0 / 3.0}, {"NTSC 16:9", 1, 1, 16.0 / 9.0},
+                 {"NTSC 4:3", 1, 0, 4.0 / 3.0}};
+    // The menu opens in the editor's quadrant, and the outline is made to fill the window, which hides it.
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    ASSERT_TRUE(programWaitFor([&] { return menuEditor() && menuEditor()->canvasWidget()->isVisible(); }));
+    NorvModule* outline = nullptr;
+    for (const char* name : {"QAVOutlineModule", "VEZIProjectBinModule", "VEZIProjectPreviewModule", "VEZIProjectLogModule"})
+        if (NorvModule* m = workspace->moduleWithClass(QString::fromLatin1(name));
+            !outline && m && m->supermodule() && m->supermodule() != menuEditor()->supermodule())
+            outline = m;
+    ASSERT_NE(outline, nullptr) << "a module of another quadrant";
+    workspace->toggleMaximization(outline);
+    ASSERT_TRUE(workspace->isMaximized(outline));
+    programRunLoop(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
+                                                                    QStringLiteral("VideoStandard"), c.videoStandard);
+        ASSERT_TRUE(menus.setMenuAspectRatio(menu, c.aspect));
+        ASSERT_EQ(DVDDiskInterface(project).isNTSC(), c.videoStandard == 1);
+        ASSERT_EQ(menus.isMenuAspectRatio16x9(menu), c.aspect == 1);
+        programRunLoop(200);
+        QMenu* windowMenu = delegate->menuWithTag(kWindowMenuTag);
+        ASSERT_NE(windowMenu, nullptr);
+        emit windowMenu->aboutToShow();
+        QAction* show = nullptr;
+        for (QAction* item : windowMenu->actions())
+            if (item->property("moduleClass").toString() == VEZIMenuEditorModuleClassName)
+                show = item;
+        ASSERT_NE(show, nullptr) << "Window > Show Menu";
+        show->trigger();
+        VEZIMenuEditorModule* editor = menuEditor();
+        ASSERT_NE(editor, nullptr);
+        QWidget* canvas = editor->canvasWidget();
+        ASSERT_TRUE(programWaitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+        ASSERT_TRUE(programWaitFor([&] { return editor->menuRenderer()->menu() == menu; }));
+        programRunLoop(300);
+        QWidget* shown = canvas->window();
+        EXPECT_NE(shown, static_cast<QWidget*>(window)) << "a window of its own";
+        // The whole canvas lies inside the window (the canvas's room reaches one pixel past the edges of
+        // the area it sits in, so that no seam shows), and so does every control of the editor.
+        const QRect inWindow(canvas->mapTo(shown, QPoint()), canvas->size());
+        EXPECT_TRUE(shown->rect().adjusted(-1, -1, 1, 1).contains(inWindow))
+            << "canvas at " << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << " x "
+            << inWindow.height() << " in a window " << shown->width() << " x " << shown->height();
+        // The canvas draws the whole menu: its far corner is the menu's.
+        auto* view = dynamic_cast<VEZIMenuEditorView*>(canvas);
+        ASSERT_NE(view, nullptr);
+        const QPointF corner = view->menuPointFromViewPoint(QPointF(canvas->width(), canvas->height()));
+        EXPECT_NEAR(corner.x(), 720.0, 1.0);
+        EXPECT_NEAR(corner.y(), c.videoStandard == 1 ? 480.0 : 576.0, 1.0);
+        QList<QAbstractButton*> controls = editor->view()->findChildren<QAbstractButton*>();
+        if (QWidget* header = editor->tabAccessoryView())
+            controls += header->findChildren<QAbstractButton*>();
+        ASSERT_FALSE(controls.isEmpty());
+        for (QAbstractButton* control : controls) {
+            if (!control->isVisible())
+                continue;
+            const QRect r(control->mapTo(shown, QPoint()), control->size());
+            EXPECT_TRUE(shown->rect().contains(r)) << control->text().toStdString() << " at " << r.x() << "," << r.y()
+                                                   << " " << r.width() << " x " << r.height() << " wants "
+                                                   << control->sizeHint().width();
+        }
+        // At the menu's shape (whole pixels either way).
+        EXPECT_NEAR(double(canvas->width()) / canvas->height(), c.shape, 2.0 / canvas->height())
+            << canvas->width() << " x " << canvas->height();
+        const QString name = QString::fromLatin1(c.what).replace(u' ', u'-').replace(u':', u'x');
+        shown->grab().save(programTestOutputFolder() + QStringLiteral("/show-menu-%1.png").arg(name));
+    }
 }

@@ -10,6 +10,7 @@
 #include "../Timeline/TimelineTestSupport.h"
 #include "ColorPaneTestSupport.h"
 
+#include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -438,6 +439,41 @@ TEST_F(SubtitlePanes, TheGraphicFileIsChosenInAPanelAndACancelChangesNothing)
     EXPECT_EQ(general->openPanel(), nullptr);
     undo();
     EXPECT_TRUE(props.getSubPropBitmapFileName(info[2]).isEmpty()) << "one undo step";
+}
+
+// The graphic panel lists the pictures the import reads, PNG among them, in either case, and not
+// other files; a PNG chosen there becomes the clip's graphic.
+TEST_F(SubtitlePanes, TheGraphicPanelListsThePicturesTheImportReads)
+{
+    selectInRow(clips[1]);
+    VEZIInspectorSubtitleClipViewModule* general = clipPane();
+    ASSERT_NE(general, nullptr);
+    general->chooseButton()->click();
+    QFileDialog* panel = general->openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->nameFilters().size(), 1);
+    const QString filter = panel->nameFilters().first();
+    // "Label (*.a *.b)" or the bare patterns.
+    const qsizetype open = filter.indexOf(u'(');
+    const QString list = open < 0 ? filter : filter.mid(open + 1, filter.lastIndexOf(u')') - open - 1);
+    const QStringList patterns = list.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_FALSE(patterns.isEmpty()) << filter.toStdString();
+    for (const QString& extension : DVDAsset::importablePictureFileExtensions())
+        for (const QString& name : {QStringLiteral("picture.") + extension, QStringLiteral("PICTURE.") + extension.toUpper()})
+            EXPECT_TRUE(QDir::match(patterns, name)) << name.toStdString() << " in " << filter.toStdString();
+    for (const char* name : {"badge.png", "badge.PNG", "badge.jpg", "badge.tif", "badge.bmp"})
+        EXPECT_TRUE(QDir::match(patterns, QLatin1String(name))) << name << " in " << filter.toStdString();
+    for (const char* name : {"notes.txt", "movie.mp4", "sound.wav", "picture.pdf"})
+        EXPECT_FALSE(QDir::match(patterns, QLatin1String(name))) << name << " in " << filter.toStdString();
+
+    QImage picture(48, 24, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    const QString file = path(QStringLiteral("badge.png"));
+    ASSERT_TRUE(picture.save(file));
+    panel->selectFile(file);
+    static_cast<QDialog*>(panel)->accept();
+    drain();
+    EXPECT_EQ(DVDSubtitlePropInterface(*project).getSubPropBitmapFileName(info[1]), file);
 }
 
 TEST(SubtitleButtonRect, EditsClampToTheFrameAndTheSmallestButton)

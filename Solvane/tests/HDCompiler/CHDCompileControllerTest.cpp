@@ -2,6 +2,7 @@
 #include "../Compiler/CompilerTestSupport.h"
 
 #include "Compiler/OutputFolderCleaning.h"
+#include "DVDStandard/DVDContentProfiles.h"
 #include "HDCompiler/CHDCompileController.h"
 #include "HDCompiler/CHDDVDCompileMessenger.h"
 #include "../Compiler/RecordingProgressDisplay.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -427,4 +429,72 @@ TEST_F(HDBuildTest, ProgressReportsMoveTheDisplayAndCarryTheStopRequest)
     EXPECT_EQ(CHDCompileController::ExtEncodeProgressUpdate(eAssetProcessEncoding, 12.7f), 8);
     EXPECT_EQ(CHDCompileController::ExtEncodeProgressUpdate(eAssetProcessParseDone, 100.0f), 8);
     controller.SetProgressSheet(nullptr);
+}
+
+namespace {
+
+// Every label the build put on its display, in order; the build is asked to stop, from its own
+// thread, as the first label that starts with stopAt goes up.
+class HDSheetLabels : public ModalProgressDisplay {
+public:
+    void setTextOfField_1(const QString& text) override
+    {
+        const std::lock_guard lock(mutex);
+        if (labels.isEmpty() || labels.back() != text)
+            labels << text;
+        if (controller && !stopAt.isEmpty() && stoppedAt < 0 && text.startsWith(stopAt)) {
+            stoppedAt = labels.size();
+            controller->SignalStop();
+        }
+    }
+    void setTextOfField_2(const QString&) override {}
+    void setProgress(int32_t, int32_t) override {}
+    std::mutex mutex;
+    QStringList labels;
+    QString stopAt;
+    CHDCompileController* controller = nullptr;
+    qsizetype stoppedAt = -1;
+};
+
+} // namespace
+
+// The manager's tables are named on the sheet as the DVD-Video build names them, after the assets'
+// step; a stop asked for as the label goes up ends the build there: no table is linked or written.
+TEST_F(HDBuildTest, TheSheetNamesTheManagersTablesAndAStopThereIsTaken)
+{
+    const QString tables = QStringLiteral("Compiling the video manager information");
+    constexpr uint32_t kHDLinkingVMG = 0x41030017;
+    HDDataLeftProject p;
+    p.encodeLeft = 900000ull * 10; // a share of the bar for the assets' step
+    p.diskName = QStringLiteral("HD_SHEET");
+    fillStubProject(p, 1);
+    p.titleSetMenuSpecs[p.videoTitleSetAtIndex(0)] =
+        std::make_shared<DVDMenuSpec>(720, 480, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped at the tables" : "whole build");
+        log->clear();
+        QTemporaryDir out;
+        CHDCompileController controller(&p, out.path(), nullptr, 0);
+        HDSheetLabels sheet;
+        sheet.controller = &controller;
+        if (stop)
+            sheet.stopAt = tables;
+        controller.SetProgressSheet(&sheet);
+        const uint32_t status = runThreadBuild(controller);
+        controller.SetProgressSheet(nullptr);
+        const std::string trail = sheet.labels.join(QLatin1Char('\n')).toStdString();
+        const std::string built = log->texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(sheet.labels.contains(tables)) << trail;
+        if (!stop) {
+            EXPECT_EQ(status, 0u) << built;
+            EXPECT_TRUE(QFileInfo::exists(out.path() + QStringLiteral("/HVDVD_TS/HV000I01.IFO")));
+            continue;
+        }
+        EXPECT_EQ(status, kHDCancelled) << built;
+        EXPECT_GE(sheet.stoppedAt, 0) << trail;
+        EXPECT_FALSE(log->texts().contains(messageText(kHDLinkingVMG))) << built;
+        EXPECT_FALSE(QFileInfo::exists(out.path() + QStringLiteral("/HVDVD_TS/HV000I01.IFO")));
+        ASSERT_FALSE(log->texts().isEmpty());
+        EXPECT_EQ(log->texts().last(), messageText(kHDCancelled)) << built;
+    }
 }

@@ -180,8 +180,9 @@ void DVDAudioAssetSourceOutputPin::process()
         if (firstPass)
             m_startSignal->setSignal();
         if (status != 0 && bytesRead == 0) {
+            // The file named is the one whose bytes these are (a track's stream reads its clips' files).
             std::fprintf(stderr, "DVDAudioAssetSourceOutputPin: read of access unit %llu failed (%s, offset %llu)\n",
-                         static_cast<unsigned long long>(m_position), qPrintable(m_asset->getAssetFileName()),
+                         static_cast<unsigned long long>(m_position), qPrintable(m_asset->sourceFileAt(descriptor.offset)),
                          static_cast<unsigned long long>(descriptor.offset));
             m_allocator->releaseMediaSample(sample);
             endStream(true);

@@ -13,6 +13,9 @@
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVimoAudioAsset.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/DVDAssetVirtualMedia.h"
+#include "DataObjects/DVDVirtualAudioAsset.h"
+#include "../../DVDUtils/MediaPipeline/MPLTestChain.h"
 #include "Runtime/MainThread.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
@@ -107,6 +110,10 @@ public:
                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("wide480.mp4")}) &&
                ffmpeg(lavfi("testsrc=s=1440x1080:r=30:d=0.2,setsar=4/3") +
                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("hdv.mp4")}) &&
+               // Sound that runs on 0.2 s past the end of a 1 s movie.
+               ffmpeg(lavfi("testsrc=s=176x144:r=25:d=1") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=1.2", "-map", "0", "-map", "1", "-c:v",
+                                  "mpeg4", "-c:a", "pcm_s16be", path("longsound.mov")}) &&
                // A movie with sound, and the same made unreadable two ways.
                ffmpeg(lavfi("testsrc=s=320x240:r=30000/1001:d=1.5") +
                       QStringList{"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1.5", "-c:v", "mpeg4", "-c:a", "aac",
@@ -239,6 +246,65 @@ TEST_F(VimoMovieAssets, SoundShorterThanTheMovieEndsInZeros)
     ASSERT_EQ(uint64_t(all.size()), asset->getAudioEncodedFileSize());
     EXPECT_TRUE(all.left(2 * 192000) == QByteArray(2 * 192000, 0));
     EXPECT_NE(all.mid(2 * 192000, 1000), QByteArray(1000, 0));
+}
+
+namespace {
+
+// The asset's stream as a track plays it (a stream made of the asset's units) through the viewer's
+// source filter, to the end; what it wrote to stderr meanwhile goes to errors.
+std::vector<Received> streamThroughTheSourceFilter(DVDAsset& asset, std::string* errors)
+{
+    std::shared_ptr<DVDVirtualAudioAsset> stream = DVDCreateVirtualAudioAsset(asset);
+    EXPECT_TRUE(stream);
+    if (!stream)
+        return {};
+    MPLParams config;
+    void* pointer = static_cast<Tarnelobject*>(stream.get());
+    config.setPointer("DVDAudioAsset", pointer);
+    MPLTestChain chain;
+    chain.add("DVDAudioAssetSourceFilter", config).capture();
+    EXPECT_EQ(chain.connect(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(chain.runToCapture());
+    *errors = testing::internal::GetCapturedStderr();
+    return chain.received();
+}
+
+} // namespace
+
+// A sound that runs on past the movie's end (as the last frames of an AC-3 or AAC track do) is read
+// to its last unit while it is converted live: every unit comes, none fails.
+TEST_F(VimoMovieAssets, SoundRunningPastTheMovieIsReadToItsLastUnit)
+{
+    auto asset = soundAsset(f, path("longsound.mov"), 14);
+    ASSERT_TRUE(asset);
+    const _AudioAttributes a = asset->attributes();
+    ASSERT_EQ(a.totalFrames, 720u) << "1.2 s of sound";
+    ASSERT_EQ(a.encodedFileSize, 192000u) << "1 s of movie";
+    std::string errors;
+    const std::vector<Received> got = streamThroughTheSourceFilter(*asset, &errors);
+    EXPECT_EQ(errors.find("failed"), std::string::npos) << errors;
+    ASSERT_EQ(got.size(), a.totalFrames);
+    EXPECT_EQ(got.back().properties.cts, (a.totalFrames - 1) * a.durationPerFrame);
+    EXPECT_EQ(got.back().bytes.size(), size_t(a.bytesPerFrame));
+}
+
+// A read that truly fails names the file the failing bytes come from, not the stream's own (empty)
+// name.
+TEST_F(VimoMovieAssets, AStreamsFailedReadNamesTheFileItsBytesComeFrom)
+{
+    const QString file = path("cut.aiff");
+    ASSERT_TRUE(ffmpeg(lavfi("sine=f=300:r=48000:d=1") + QStringList{"-ac", "2", "-c:a", "pcm_s16be", file}));
+    auto sound = std::dynamic_pointer_cast<DVDAudioAsset>(DVDPCMAudioAsset::createAsset(f.project.get(), f.disk, file));
+    ASSERT_TRUE(sound);
+    ASSERT_GT(sound->getAudioTotalFrames(), 100u);
+    // Cut to half after the asset was made: the second half's units are listed but not there.
+    QFile cut(file);
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    std::string errors;
+    const std::vector<Received> got = streamThroughTheSourceFilter(*sound, &errors);
+    EXPECT_LT(got.size(), sound->getAudioTotalFrames());
+    EXPECT_NE(errors.find("failed (" + file.toStdString() + ", offset "), std::string::npos) << errors;
 }
 
 TEST_F(VimoMovieAssets, VideoAttributesAndValidityInNTSCAndPALProjects)

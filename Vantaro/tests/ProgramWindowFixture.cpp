@@ -211,27 +211,35 @@ void ProgramWindowFixture::build(const QString& folder)
     ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
 }
 
-DVDOID ProgramWindowFixture::importMovie(int frames, bool pal)
+bool ProgramWindowFixture::writeMovie(const QString& path, int frames, bool pal, const QString& source)
 {
-    const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
+    const QString filter = source.isEmpty() ? QStringLiteral("testsrc") : source;
+    const QString shape = pal ? QStringLiteral("size=720x576:rate=25") : QStringLiteral("size=720x480:rate=30000/1001");
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  pal ? QStringLiteral("testsrc=size=720x576:rate=25") : QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", filter + (filter.contains(u'=') ? u':' : u'=') + shape,
                   "-frames:v", QString::number(frames), "-c:v", "mpeg2video", "-g", pal ? "12" : "15", "-bf", "2", "-flags",
                   "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
-                  "4:3", movie});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+                  "4:3", path});
+    const bool made = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    EXPECT_TRUE(made) << ffmpeg.readAllStandardError().toStdString();
+    return made;
+}
+
+DVDOID ProgramWindowFixture::importMovie(int frames, bool pal, const QString& source)
+{
+    const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
+    writeMovie(movie, frames, pal, source);
     return importFile(movie);
 }
 
-DVDOID ProgramWindowFixture::movieTrack(int frames, bool pal)
+DVDOID ProgramWindowFixture::movieTrack(int frames, bool pal, const QString& source)
 {
     VEZIProject& project = *document->project();
     if (pal)
         MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
                                                                     QStringLiteral("VideoStandard"), 0);
-    const DVDOID asset = importMovie(frames, pal);
+    const DVDOID asset = importMovie(frames, pal, source);
     if (!isValidOID(asset))
         return 0;
     DVDTrackInterface tracks(project);

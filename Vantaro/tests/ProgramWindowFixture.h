@@ -90,11 +90,15 @@ protected:
     DVDOID importFile(const QString& path);
     // Disc > Build… into the folder (made first), which must succeed.
     void build(const QString& folder);
-    // A movie asset of the frames made now by ffmpeg and parsed: PAL 720x576 at 25 fps with GOPs of
-    // 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed GOPs, 4:3. Its id, 0 when it failed.
-    DVDOID importMovie(int frames, bool pal);
+    // The frames of ffmpeg's lavfi source (its name and options; testsrc when none) written to the
+    // file: PAL 720x576 at 25 fps with GOPs of 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed
+    // GOPs, 4:3. False when ffmpeg failed.
+    static bool writeMovie(const QString& path, int frames, bool pal, const QString& source = {});
+    // A movie asset of such frames made now and parsed (pal.m2v or ntsc.m2v in home). Its id, 0 when
+    // it failed.
+    DVDOID importMovie(int frames, bool pal, const QString& source = {});
     // The first track holding such a movie; PAL also sets the disc's video standard.
-    DVDOID movieTrack(int frames, bool pal);
+    DVDOID movieTrack(int frames, bool pal, const QString& source = {});
     // Clicks the object's line in the project outline of the window, as the mouse gives it: a click,
     // then (twice) the second press as a double click.
     void clickInOutline(DVDOID oid, bool twice);

@@ -1863,15 +1863,30 @@ int VEZIProjectBinModule::neededColumnWidth(int section) const
     return need;
 }
 
-void VEZIProjectBinModule::fitColumns()
+void VEZIProjectBinModule::fitColumns(bool arrange)
 {
     if (!m_assetBinOutlineView)
         return;
     QHeaderView* header = m_assetBinOutlineView->header();
     const QSignalBlocker blocker(header);
+    if (arrange) {
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(15);
+    }
     for (int i = 0; i < m_shownColumns.size(); ++i) {
         const VEZIBinColumn* c = VEZIBinColumnWithIdentifier(m_shownColumns[i]);
-        if (!c || c->identifier == QAVNameColumnIdentifier)
+        if (!c)
+            continue;
+        const bool name = c->identifier == QAVNameColumnIdentifier;
+        if (arrange) {
+            header->moveSection(header->visualIndex(i), i);
+            // The name takes the room the other columns leave.
+            header->setSectionResizeMode(i, name            ? QHeaderView::Stretch
+                                            : c->resizable ? QHeaderView::Interactive
+                                                           : QHeaderView::Fixed);
+            m_assetBinOutlineView->setItemDelegateForColumn(i, nullptr);
+        }
+        if (name)
             continue;
         // The width chosen (or the column's own), never less than the heading and the values need.
         const int chosen = int(m_columnWidths.value(c->identifier, c->width));
@@ -1885,21 +1900,7 @@ void VEZIProjectBinModule::applyColumns()
         return;
     QHeaderView* header = m_assetBinOutlineView->header();
     const QSignalBlocker blocker(header);
-    for (int i = 0; i < m_shownColumns.size(); ++i) {
-        const VEZIBinColumn* c = VEZIBinColumnWithIdentifier(m_shownColumns[i]);
-        if (!c)
-            continue;
-        header->moveSection(header->visualIndex(i), i);
-        // The name takes the room the other columns leave.
-        const bool name = c->identifier == QAVNameColumnIdentifier;
-        header->setSectionResizeMode(i, name            ? QHeaderView::Stretch
-                                        : c->resizable ? QHeaderView::Interactive
-                                                       : QHeaderView::Fixed);
-        m_assetBinOutlineView->setItemDelegateForColumn(i, nullptr);
-    }
-    header->setStretchLastSection(false);
-    header->setMinimumSectionSize(15);
-    fitColumns();
+    fitColumns(true);
     const int name = int(m_shownColumns.indexOf(QAVNameColumnIdentifier));
     if (name >= 0 && m_nameCell)
         m_assetBinOutlineView->setItemDelegateForColumn(name, m_nameCell);

@@ -258,8 +258,9 @@ private:
     void selectionDidChange(bool forContextMenu);
     void postSelectionNotification();
     void applyColumns();
-    // Widens each column but the name to what its heading and values need (the name stretches).
-    void fitColumns();
+    // Widens each column but the name to what its heading and values need (the name stretches);
+    // with arrange, first puts the shown columns in their order with their resize modes.
+    void fitColumns(bool arrange = false);
     int neededColumnWidth(int section) const;
     void rebuildModelColumns();
     // Resets the table's model around the given steps, keeping expanded folders and the selection.

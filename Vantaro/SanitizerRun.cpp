@@ -2,6 +2,7 @@
 // as its defaults, with the leak suppressions of the build folder, and Mesa's libraries kept loaded to the end,
 // so that a window run of the program by hand checks its leaks at exit as the tests do. Options set in the
 // environment still win.
+#include "Runtime/SanitizerDefaultOptions.h"
 #include "Runtime/SanitizerStart.h"
 
 namespace {
@@ -15,16 +16,3 @@ struct KeepGraphicsLibraries {
 const KeepGraphicsLibraries keepGraphicsLibraries;
 
 } // namespace
-
-extern "C" {
-// The sanitizer runtimes look these up in the program.
-__attribute__((visibility("default"), used)) VANTARO_SANITIZER_EARLY const char* __asan_default_options()
-{
-    return asanOptions();
-}
-__attribute__((visibility("default"), used)) VANTARO_SANITIZER_EARLY const char* __lsan_default_options()
-{
-    return lsanOptions();
-}
-__attribute__((visibility("default"), used)) const char* __ubsan_default_options() { return kUbsanOptions; }
-}

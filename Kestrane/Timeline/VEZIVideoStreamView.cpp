@@ -477,9 +477,15 @@ QImage VEZIVideoStreamView::thumbnailForDrawingAtDVDTime(uint64_t time, QSizeF s
     if (!isValidOID(clip))
         return getThumbnailImageAtDVDTime(time, size);
     const uint64_t start = clips.getClipStartTime(clip);
-    // A movie found again elsewhere (its file relinked) is read anew: the file is part of the key.
+    // A movie found again elsewhere (its file relinked) or changed in place and refreshed is read
+    // anew: the file and the identity the asset read it with are part of the key.
     const DVDOID asset = clips.getClipAssetID(clip);
-    const ThumbnailKey key{asset, DVDAssetInterface(*project()).getAssetFileName(asset),
+    DVDAssetInterface assets(*project());
+    uint64_t fileSize = 0;
+    uint32_t fileDate = 0;
+    if (const DVDAsset* object = assets.assetObj(asset))
+        object->getSavedFileInfo(&fileSize, &fileDate);
+    const ThumbnailKey key{asset, assets.getAssetFileName(asset), fileSize, fileDate,
                            time - std::min(time, start) + clips.getClipAssetOffset(clip), int(std::lround(size.width())),
                            int(std::lround(size.height()))};
     if (const auto made = m_thumbnails.find(key); made != m_thumbnails.end())

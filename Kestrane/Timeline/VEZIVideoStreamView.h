@@ -181,13 +181,16 @@ private:
     Platform::ObserverGroup m_trackObservers{this};
     Platform::ObserverGroup m_rulerObservers{this};
     int m_thumbnailsDrawn = 0;
-    // The thumbnails made, by the clip's asset and its file, the time in the asset and the size.
+    // The thumbnails made, by the clip's asset and its file (with the size and modification time the
+    // asset last read it at), the time in the asset and the size.
     struct ThumbnailKey {
         DVDOID asset = 0;
         QString file;
+        uint64_t fileSize = 0;
+        uint32_t fileDate = 0;
         uint64_t assetTime = 0;
         int width = 0, height = 0;
-        auto tied() const { return std::tie(asset, file, assetTime, width, height); }
+        auto tied() const { return std::tie(asset, file, fileSize, fileDate, assetTime, width, height); }
         bool operator<(const ThumbnailKey& other) const { return tied() < other.tied(); }
         bool operator==(const ThumbnailKey& other) const { return tied() == other.tied(); }
     };

@@ -10,6 +10,7 @@
 // folder (`ctest -R X`, or a test binary by hand) answers as the test command does: the options of
 // Runtime/SanitizerStart.h are the process's defaults, and the same options are put into the environment for
 // the tools a test starts. Options set in the environment still win.
+#include "../Runtime/SanitizerDefaultOptions.h"
 #include "../Runtime/SanitizerStart.h"
 
 #include <QThread>
@@ -81,16 +82,3 @@ private:
 const TestHome testHome;
 
 } // namespace
-
-extern "C" {
-// The sanitizer runtimes look these up in the program; in a build without sanitizers nothing calls them.
-__attribute__((visibility("default"), used)) VANTARO_SANITIZER_EARLY const char* __asan_default_options()
-{
-    return asanOptions();
-}
-__attribute__((visibility("default"), used)) VANTARO_SANITIZER_EARLY const char* __lsan_default_options()
-{
-    return lsanOptions();
-}
-__attribute__((visibility("default"), used)) const char* __ubsan_default_options() { return kUbsanOptions; }
-}

@@ -431,12 +431,7 @@ uint32_t CCompileController::AttachMovieVideoToMuxer(CDVDMuxer* muxer, unsigned 
             if (StopRequested())
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }
-        // A shorter angle holds its last picture until the main angle ends.
-        if (i > 0 && length < streams.mainLength()) {
-            const uint64_t at = std::max(length, angle->getDuration());
-            if (angle->appendDVDVideoAsset(nullptr, 0, 0, at, streams.mainLength() - length) != 0)
-                Throw(COMP_INVALID_VIDEO_ASSET);
-        }
+        streams.holdToMainLength(*angle, length);
         if (const int32_t attached = muxer->AttachVideoInput(angle.get(), 0, 0, kNoEnd, uint16_t(i)))
             Throw(uint32_t(attached));
         // The multiplexer reads the asset until the session ends: this controller's list keeps it.

@@ -8,10 +8,12 @@
 #include "DataObjects/DVDFixedFrameAudioAssets.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/DVDVideoAsset.h"
+#include "DataObjects/DVDVirtualVideoAsset.h"
 #include "DataObjects/MPEGVideoParser.h"
 #include "Runtime/Bundle.h"
 #include "Support/AssetParseWait.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -276,6 +278,15 @@ bool AngleStreams::take(uint32_t continuity, uint64_t length)
     if (continuity == 2 || length != m_mainLength)
         m_mixed = true;
     return true;
+}
+
+void AngleStreams::holdToMainLength(DVDVirtualVideoAsset& angle, uint64_t length) const
+{
+    if (length >= m_mainLength)
+        return;
+    const uint64_t at = std::max(length, angle.getDuration());
+    if (angle.appendDVDVideoAsset(nullptr, 0, 0, at, m_mainLength - length) != 0)
+        throw CStdException(int32_t(COMP_INVALID_VIDEO_ASSET));
 }
 
 } // namespace CompileAssetPhase

@@ -14,6 +14,7 @@ class CDVDCompileMessenger;
 class QString;
 class DVDAsset;
 class DVDVideoAsset;
+class DVDVirtualVideoAsset;
 class DVDCompileProject;
 enum _EAssetProcessState : int32_t;
 
@@ -103,6 +104,7 @@ uint32_t RefuseVideoOfAnotherForm(DVDCompileProject& project, CDVDCompileMesseng
 
 constexpr uint32_t COMP_NO_VIDEO_IN_1ST_TRACK_ERR = 0xC1030016u;
 constexpr uint32_t COMP_VIDEO_NOT_CONTIGUOUS = 0xC103001Au;
+constexpr uint32_t COMP_INVALID_VIDEO_ASSET = 0xC1030032u;
 
 // The video streams of a track's angles, offered in the angles' order with their continuity (0
 // contiguous, 1 no video, 2 with gaps, 3 not contiguous) and length, as both movie compiles take
@@ -116,6 +118,9 @@ public:
     // The first stream's length (0 before it).
     uint64_t mainLength() const { return m_mainLength; }
     bool mixed() const { return m_mixed; }
+    // A stream shorter than the first holds its angle's last picture until the first ends (a still
+    // expansion appended); throws CStdException with COMP_INVALID_VIDEO_ASSET when it cannot be.
+    void holdToMainLength(DVDVirtualVideoAsset& angle, uint64_t length) const;
 
 private:
     bool m_first = true;

@@ -372,12 +372,7 @@ uint32_t CHDCompileController::AttachMovieVideoToMuxer(CHDDVDMuxer* muxer, uint1
             if (StopRequested())
                 return COMP_BUILD_CANCELLED_LOG_MSG;
         }
-        // A shorter angle holds its last picture until the first angle ends.
-        if (streams.mainLength() > len) {
-            const uint64_t at = std::max(len, angle->getDuration());
-            if (angle->appendDVDVideoAsset(nullptr, 0, 0, at, streams.mainLength() - len) != 0)
-                HDMovieThrow(COMP_INVALID_VIDEO_ASSET);
-        }
+        streams.holdToMainLength(*angle, len);
         if (const int32_t attached = muxer->AttachVideoInput(angle, 0, 0, kHDMovieNoEnd, uint16_t(a)))
             HDMovieThrow(uint32_t(attached));
     }

@@ -3,7 +3,10 @@
 
 #include "Application/VEZIAppDelegate.h"
 #include "Commands/VEZIBuildCommands.h"
+#include "Commands/VEZIDocumentCommands.h"
 #include "DVDUI/HostAPI.h"
+#include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
@@ -11,9 +14,15 @@
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "InfoPanes/VEZIInfoPaneButtonModules.h"
+#include "InfoPanes/VEZIInfoPaneControllerModule.h"
+#include "InfoPanes/VEZIInfoPaneViewModules.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
 #include "OutlineView/QAVOutlineModule.h"
+#include "Palettes/VEZIThemePaletteController.h"
 #include "Runtime/UserDefaults.h"
+#include "SimulatorModule/SimulatorModule.h"
 #include "Templates/VEZIWorkspaceTemplate.h"
 #include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
@@ -22,10 +31,13 @@
 #include "VEZIShellComponents.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +45,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <thread>
 
 int ProgramTestPanels::runAlert(const VEZIAlert& alert)
 {
@@ -211,30 +225,41 @@ void ProgramWindowFixture::build(const QString& folder)
     ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
 }
 
-DVDOID ProgramWindowFixture::importMovie(int frames, bool pal)
+bool ProgramWindowFixture::writeMovie(const QString& path, int frames, bool pal, const QString& source)
 {
-    const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
+    const QString filter = source.isEmpty() ? QStringLiteral("testsrc") : source;
+    const QString shape = pal ? QStringLiteral("size=720x576:rate=25") : QStringLiteral("size=720x480:rate=30000/1001");
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  pal ? QStringLiteral("testsrc=size=720x576:rate=25") : QStringLiteral("testsrc=size=720x480:rate=30000/1001"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", filter + (filter.contains(u'=') ? u':' : u'=') + shape,
                   "-frames:v", QString::number(frames), "-c:v", "mpeg2video", "-g", pal ? "12" : "15", "-bf", "2", "-flags",
                   "+cgop", "-sc_threshold", "1000000000", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k", "-aspect",
-                  "4:3", movie});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+                  "4:3", path});
+    const bool made = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    EXPECT_TRUE(made) << ffmpeg.readAllStandardError().toStdString();
+    return made;
+}
+
+DVDOID ProgramWindowFixture::importMovie(int frames, bool pal, const QString& source)
+{
+    const QString movie = home.filePath(pal ? QStringLiteral("pal.m2v") : QStringLiteral("ntsc.m2v"));
+    writeMovie(movie, frames, pal, source);
     return importFile(movie);
 }
 
-DVDOID ProgramWindowFixture::movieTrack(int frames, bool pal)
+DVDOID ProgramWindowFixture::movieTrack(int frames, bool pal, const QString& source)
 {
     VEZIProject& project = *document->project();
     if (pal)
         MethodsFromInterfaceLayer(project).setSingleChoiceProperty(DVDDiskInterface(project).getDiskID(),
                                                                     QStringLiteral("VideoStandard"), 0);
-    const DVDOID asset = importMovie(frames, pal);
-    if (!isValidOID(asset))
-        return 0;
-    DVDTrackInterface tracks(project);
+    const DVDOID asset = importMovie(frames, pal, source);
+    return isValidOID(asset) ? populateFirstTrack(asset) : 0;
+}
+
+DVDOID ProgramWindowFixture::populateFirstTrack(DVDOID asset)
+{
+    DVDTrackInterface tracks(*document->project());
     const DVDOID track = tracks.getDiskTrackID(0);
     if (tracks.getNumTrackVideoStreams(track, false) == 0)
         tracks.createEmptyStreamsForTrack(track);
@@ -285,4 +310,134 @@ void ProgramWindowFixture::closeWithFileMenu()
     document = nullptr;
     workspace = nullptr;
     window = nullptr;
+}
+
+QLineEdit* ProgramWindowFixture::openNameField(const QAbstractItemView* view)
+{
+    for (QLineEdit* field : view->viewport()->findChildren<QLineEdit*>())
+        if (field->isVisible())
+            return field;
+    return nullptr;
+}
+
+VEZIInspectorMainCategoryViewModule* ProgramWindowFixture::showInspector()
+{
+    VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
+    if (!inspector.isVisible())
+        inspector.toggleWindow();
+    return programWaitFor([&] { return inspector.isVisible(); }) ? inspector.mainView() : nullptr;
+}
+
+VEZIButtonStylePIModule* ProgramWindowFixture::selectButtonStyleTab(VEZIInspectorMainCategoryViewModule* inspector)
+{
+    VEZIInspectorTabView* tabs = inspector->tabView();
+    for (int i = 0; i < tabs->numberOfTabViewItems(); ++i)
+        if (auto* style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())) {
+            tabs->selectTabViewItemAtIndex(i);
+            return style;
+        }
+    return nullptr;
+}
+
+VEZIMenuEditorModule* ProgramWindowFixture::openMenuEditor(DVDOID menu)
+{
+    auto* editor = dynamic_cast<VEZIMenuEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(menu));
+    EXPECT_NE(editor, nullptr);
+    if (editor)
+        EXPECT_TRUE(programWaitFor([&] {
+            return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu && editor->menuRenderer() &&
+                   editor->menuRenderer()->menuRenderer();
+        }));
+    return editor;
+}
+
+void ProgramWindowFixture::showThemes()
+{
+    VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
+    if (!palette.isWindowShown())
+        for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
+            if (item->text() == QLatin1String("Themes"))
+                item->trigger();
+    ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
+}
+
+void ProgramWindowFixture::clickTheme(const QString& name)
+{
+    ASSERT_NO_FATAL_FAILURE(showThemes());
+    QListWidget* themes = VEZIThemePaletteController::sharedThemePaletteController().themeList();
+    const QList<QListWidgetItem*> rows = themes->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1) << name.toStdString();
+    themes->scrollToItem(rows.front());
+    QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
+    programRunLoop(200);
+}
+
+std::vector<QImage> ProgramWindowFixture::exportedStills(DVDOID menu, uint8_t languages)
+{
+    std::vector<QImage> stills;
+    VEZIProject* project = document->project();
+    std::thread exporter([&] {
+        std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
+        if (!renderer)
+            return;
+        renderer->setMenu(menu, project);
+        for (uint8_t language = 0; language < languages; ++language) {
+            // The first picture of a new export context may come empty: the build asks twice too.
+            QImage still = renderer->exportStillImage(language, uint64_t(0));
+            if (still.isNull())
+                still = renderer->exportStillImage(language, uint64_t(0));
+            stills.push_back(still.convertToFormat(QImage::Format_RGB32));
+        }
+    });
+    exporter.join();
+    return stills;
+}
+
+QImage ProgramWindowFixture::simulatedMenu()
+{
+    QImage simulated, last;
+    int ticks = 0, alike = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        SimulatorModule* simulator = SimulatorModule::runningModule();
+        QWidget* frame = simulator ? simulator->menuViewBackground() : nullptr;
+        QWidget* view = frame ? frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!view || !view->isVisible() || ++ticks < 20)
+            return;
+        const QImage now = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bool flat = true;
+        for (int y = 0; flat && y < now.height(); ++y)
+            for (int x = 0; flat && x < now.width(); ++x)
+                flat = now.pixel(x, y) == now.pixel(0, 0);
+        alike = !flat && now == last ? alike + 1 : 0;
+        last = now;
+        if (ticks < 400 && alike < 2)
+            return;
+        simulated = now;
+        watch.stop();
+        QTimer::singleShot(0, QApplication::activeModalWidget(), [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+    });
+    watch.start(50);
+    VEZIDocumentCommands(*document, workspace).simulate();
+    EXPECT_TRUE(programWaitFor([&] { return !SimulatorModule::runningModule(); }));
+    watch.stop();
+    return simulated;
+}
+
+std::vector<QImage> ProgramWindowFixture::decodedMenus(const QString& disc)
+{
+    const QString out = home.filePath(QStringLiteral("decoded"));
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", disc + "/VIDEO_TS/VTS_01_0.VOB", "-map", "0:v",
+                                            out + "/menu%02d.png"});
+    EXPECT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    std::vector<QImage> pictures;
+    for (const QString& file : QDir(out).entryList({QStringLiteral("menu*.png")}, QDir::Files, QDir::Name))
+        pictures.push_back(QImage(QDir(out).filePath(file)).convertToFormat(QImage::Format_RGB32));
+    return pictures;
 }

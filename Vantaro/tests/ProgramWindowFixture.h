@@ -7,6 +7,7 @@
 #include "DataObjects/DVDObjectID.h"
 #include "VEZIShellPanels.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,13 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemView;
 class QAction;
+class QLineEdit;
 class QMainWindow;
+class VEZIButtonStylePIModule;
+class VEZIInspectorMainCategoryViewModule;
+class VEZIMenuEditorModule;
 class VEZIAppDelegate;
 class VEZIProjectDocument;
 class VEZIProjectWorkspaceModule;
@@ -90,11 +96,18 @@ protected:
     DVDOID importFile(const QString& path);
     // Disc > Build… into the folder (made first), which must succeed.
     void build(const QString& folder);
-    // A movie asset of the frames made now by ffmpeg and parsed: PAL 720x576 at 25 fps with GOPs of
-    // 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed GOPs, 4:3. Its id, 0 when it failed.
-    DVDOID importMovie(int frames, bool pal);
+    // The frames of ffmpeg's lavfi source (its name and options; testsrc when none) written to the
+    // file: PAL 720x576 at 25 fps with GOPs of 12, or NTSC 720x480 at 29.97 with GOPs of 15; closed
+    // GOPs, 4:3. False when ffmpeg failed.
+    static bool writeMovie(const QString& path, int frames, bool pal, const QString& source = {});
+    // A movie asset of such frames made now and parsed (pal.m2v or ntsc.m2v in home). Its id, 0 when
+    // it failed.
+    DVDOID importMovie(int frames, bool pal, const QString& source = {});
     // The first track holding such a movie; PAL also sets the disc's video standard.
-    DVDOID movieTrack(int frames, bool pal);
+    DVDOID movieTrack(int frames, bool pal, const QString& source = {});
+    // The disc's first track filled with the movie asset (its streams made first when it has none); the
+    // track's id.
+    DVDOID populateFirstTrack(DVDOID asset);
     // Clicks the object's line in the project outline of the window, as the mouse gives it: a click,
     // then (twice) the second press as a double click.
     void clickInOutline(DVDOID oid, bool twice);
@@ -105,6 +118,35 @@ protected:
     // File > Close, chosen from the window's menu: the project closes and no project is left open (the
     // fixture's document, workspace and window are none after it).
     void closeWithFileMenu();
+
+    // The name field open over a row of the view (a rename); none when none is.
+    static QLineEdit* openNameField(const QAbstractItemView* view);
+
+    // ---- The inspector ----
+    // Window > Inspector: its main view once the window shows; none when it does not show.
+    VEZIInspectorMainCategoryViewModule* showInspector();
+    // The inspector's button style tab, brought to the front; none when the inspector shows none.
+    static VEZIButtonStylePIModule* selectButtonStyleTab(VEZIInspectorMainCategoryViewModule* inspector);
+
+    // ---- Menus ----
+    // The menu opened in its editor, shown and drawn by the editor's renderer; the editor, none when it
+    // did not open.
+    VEZIMenuEditorModule* openMenuEditor(DVDOID menu);
+    // Window > Themes: the themes palette shown.
+    void showThemes();
+    // The theme's row clicked in the themes palette, as the user clicks it.
+    void clickTheme(const QString& name);
+    // The menu's picture in each of its first languages as the build's renderer draws it: by an export
+    // renderer on a thread of its own (its offscreen context is that thread's). None without one.
+    std::vector<QImage> exportedStills(DVDOID menu, uint8_t languages = 1);
+    // Project > Simulate: the menu's picture as the simulator draws it, taken once the view has shown for
+    // a second and its picture is no flat ground and holds still for three looks running (under load the
+    // first picture comes later than any fixed wait); after 20 seconds, whatever it shows. Null when the
+    // simulator showed no menu.
+    QImage simulatedMenu();
+    // Each language's menu picture of the first title set's menu VOB of the disc built into the folder,
+    // as ffmpeg decodes it.
+    std::vector<QImage> decodedMenus(const QString& disc);
 
     QTemporaryDir home;
     std::shared_ptr<ProgramTestPanels> panels = std::make_shared<ProgramTestPanels>();

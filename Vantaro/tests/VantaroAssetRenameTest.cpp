@@ -58,13 +58,7 @@ protected:
         programRunLoop(80);
     }
     // A name field open over the row.
-    bool renaming() const
-    {
-        for (QLineEdit* field : view->viewport()->findChildren<QLineEdit*>())
-            if (field->isVisible())
-                return true;
-        return false;
-    }
+    bool renaming() const { return openNameField(view) != nullptr; }
 
     VEZIProjectBinModule* bin = nullptr;
     VEZIBinOutlineView* view = nullptr;

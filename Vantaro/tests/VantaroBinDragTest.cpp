@@ -23,7 +23,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <thread>
@@ -32,12 +31,13 @@ namespace {
 
 class ProgramBinDrag : public ProgramWindowFixture {
 protected:
+    bool needsXdotool() const override { return true; }
     bool needsFfmpeg() const override { return false; }
     void SetUp() override
     {
-        ProgramWindowFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_NO_FATAL_FAILURE(ProgramWindowFixture::SetUp());
+        if (IsSkipped())
+            return;
         bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
         ASSERT_NE(bin, nullptr);
         VEZIProject& project = *document->project();
@@ -110,13 +110,7 @@ protected:
         });
     }
     DVDOID parentOf(DVDOID oid) const { return MethodsFromInterfaceLayer(*document->project()).getParentID(oid); }
-    bool renaming() const
-    {
-        for (QLineEdit* field : view->viewport()->findChildren<QLineEdit*>())
-            if (field->isVisible())
-                return true;
-        return false;
-    }
+    bool renaming() const { return openNameField(view) != nullptr; }
 
     VEZIProjectBinModule* bin = nullptr;
     VEZIBinOutlineView* view = nullptr;

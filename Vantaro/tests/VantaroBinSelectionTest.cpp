@@ -20,18 +20,18 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
 
 class ProgramInspectorAssets : public ProgramWindowFixture {
 protected:
+    bool needsXdotool() const override { return true; }
     void SetUp() override
     {
-        ProgramWindowFixture::SetUp();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is not installed";
+        ASSERT_NO_FATAL_FAILURE(ProgramWindowFixture::SetUp());
+        if (IsSkipped())
+            return;
         bin = dynamic_cast<VEZIProjectBinModule*>(workspace->moduleWithClass(QStringLiteral("VEZIProjectBinModule")));
         ASSERT_NE(bin, nullptr);
         QImage picture(320, 240, QImage::Format_RGB32);

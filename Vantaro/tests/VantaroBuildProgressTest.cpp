@@ -244,12 +244,7 @@ protected:
         ASSERT_NE(video, nullptr);
         video->doParse();
         programRunLoop(500);
-        DVDTrackInterface tracks(project);
-        const DVDOID track = tracks.getDiskTrackID(0);
-        if (tracks.getNumTrackVideoStreams(track, false) == 0)
-            tracks.createEmptyStreamsForTrack(track);
-        tracks.PopulateTrackWithVideoAsset(track, asset, true, false);
-        programRunLoop();
+        populateFirstTrack(asset);
         ASSERT_TRUE(isValidOID(dissolvingSlideshow(true)));
     }
 };

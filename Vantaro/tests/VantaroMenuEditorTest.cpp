@@ -165,14 +165,6 @@ double menuEditorPictureShare(const QImage& picture)
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         programRunLoop(300);
     }
-    // Window > Inspector.
-    VEZIInspectorMainCategoryViewModule* showInspector()
-    {
-        VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
-        if (!inspector.isVisible())
-            inspector.toggleWindow();
-        return programWaitFor([&] { return inspector.isVisible(); }) ? inspector.mainView() : nullptr;
-    }
     // The middle of the button's label as the canvas draws it.
     QPoint labelPoint(DVDOID button)
     {
@@ -907,11 +899,7 @@ TEST_F(ProgramMenuEditorTest, TextTypedInTheInspectorThenAClickOnTheSelectedButt
 
     clickOnCanvas(labelPoint(button));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == button; })) << "the inspector follows the click";
-    VEZIButtonStylePIModule* style = nullptr;
-    VEZIInspectorTabView* tabs = main->tabView();
-    for (int i = 0; i < tabs->numberOfTabViewItems() && !style; ++i)
-        if ((style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())))
-            tabs->selectTabViewItemAtIndex(i);
+    VEZIButtonStylePIModule* style = selectButtonStyleTab(main);
     ASSERT_NE(style, nullptr);
     QPlainTextEdit* field = style->buttonTextField();
     ASSERT_TRUE(programWaitFor([&] { return field->isVisible(); }));
@@ -1071,11 +1059,7 @@ TEST_F(ProgramMenuEditorTest, TheFontPanelFollowsWhereTheAuthorTypesInPlace)
     ASSERT_NE(main, nullptr);
     clickOnCanvas(labelPoint(button));
     ASSERT_TRUE(programWaitFor([&] { return main->oid() == button; }));
-    VEZIButtonStylePIModule* style = nullptr;
-    VEZIInspectorTabView* tabs = main->tabView();
-    for (int i = 0; i < tabs->numberOfTabViewItems() && !style; ++i)
-        if ((style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())))
-            tabs->selectTabViewItemAtIndex(i);
+    VEZIButtonStylePIModule* style = selectButtonStyleTab(main);
     ASSERT_NE(style, nullptr);
     ASSERT_TRUE(programWaitFor([&] { return style->fontButton()->isVisible(); }));
     QTest::mouseClick(style->fontButton(), Qt::LeftButton);

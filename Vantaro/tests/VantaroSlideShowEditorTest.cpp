@@ -6,9 +6,7 @@
 #include "ProgramWindowFixture.h"
 #include "ColourSlideshow.h"
 
-#include "Commands/VEZIBuildCommands.h"
 #include "DataObjects/Menus/DVDTransition.h"
-#include "DataObjects/OZRTextReporter.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUI/DVDChoiceListMenu.h"
@@ -854,12 +852,7 @@ TEST_F(ProgramSlideShowEditorTest, ABuildThatRendersTransitionsLeavesTheProjectA
     const double blackBefore = blackShare(onScreen());
 
     const QString target = home.filePath(QStringLiteral("Build"));
-    ASSERT_TRUE(QDir().mkpath(target));
-    panels->chosenFiles = {target};
-    panels->alerts.clear();
-    VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
-    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    ASSERT_NO_FATAL_FAILURE(build(target));
     ASSERT_TRUE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
     programRunLoop(1000);
 

@@ -6,10 +6,9 @@
 // added to the themed menu lands clear of the theme's buttons, and a double click on it opens the
 // submenu with the editor's header naming it.
 #include "ProgramWindowFixture.h"
+#include "MenuPictures.h"
 
 #include "Application/VEZIAppDelegate.h"
-#include "Commands/VEZIBuildCommands.h"
-#include "Commands/VEZIDocumentCommands.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/QAVXNSTextView.h"
@@ -17,7 +16,6 @@
 #include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererButton.h"
 #include "DVDUtils/MenuRenderer/VEZIMenuRendererEditorDrawings.h"
-#include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -27,8 +25,6 @@
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
-#include "Palettes/VEZIThemePaletteController.h"
-#include "SimulatorModule/SimulatorModule.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
@@ -37,35 +33,22 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
-#include <QListWidget>
 #include <QMainWindow>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Region = std::function<bool(int, int)>;
-
-// The region inside the rectangle of menu pixels, for a picture sx and sy times the menu's size.
-Region inside(const QRectF& r, double sx = 1, double sy = 1)
-{
-    const QRectF scaled(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
-    return [scaled](int x, int y) { return scaled.contains(x + 0.5, y + 0.5); };
-}
-
 // How many pixels of the region are of the Ember theme's caption colour (a pale cream, 255 238 216):
 // its background and embers are orange and red, far bluer-poor, so the cream pixels are the caption's.
-int captionPixels(const QImage& picture, const Region& keep)
+int captionPixels(const QImage& picture, const PictureRegion& keep)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     int count = 0;
@@ -78,76 +61,8 @@ int captionPixels(const QImage& picture, const Region& keep)
     return count;
 }
 
-double meanDifference(const QImage& a, const QImage& b, const Region& keep)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size())
-        return 255;
-    double sum = 0;
-    qint64 count = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            if (!keep(col, row))
-                continue;
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-            count += 3;
-        }
-    return count ? sum / double(count) : 255;
-}
-
-// The correlation of the two pictures' lumas over the region: near 1 where one shows the other's drawing.
-double lumaCorrelation(const QImage& a, const QImage& b, const Region& keep)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size())
-        return 0;
-    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            if (!keep(col, row))
-                continue;
-            const double u = qGray(x.pixel(col, row)), v = qGray(y.pixel(col, row));
-            n += 1;
-            sx += u;
-            sy += v;
-            sxx += u * u;
-            syy += v * v;
-            sxy += u * v;
-        }
-    const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
-    return n > 0 && vx > 0 && vy > 0 ? (sxy - sx * sy / n) / std::sqrt(vx * vy) : 0;
-}
-
 class ProgramThemedCaptions : public ProgramWindowFixture {
 protected:
-    VEZIMenuEditorModule* openMenu(DVDOID menu)
-    {
-        auto* editor = dynamic_cast<VEZIMenuEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(menu));
-        EXPECT_NE(editor, nullptr);
-        if (editor)
-            EXPECT_TRUE(programWaitFor([&] {
-                return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu && editor->menuRenderer() &&
-                       editor->menuRenderer()->menuRenderer();
-            }));
-        return editor;
-    }
-    // The theme's row clicked in Window > Themes, as the user clicks it.
-    void clickTheme(const QString& name)
-    {
-        VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
-        if (!palette.isWindowShown())
-            for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
-                if (item->text() == QLatin1String("Themes"))
-                    item->trigger();
-        ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
-        QListWidget* themes = palette.themeList();
-        const QList<QListWidgetItem*> rows = themes->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1);
-        themes->scrollToItem(rows.front());
-        QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
-        programRunLoop(200);
-    }
     // A new PAL disc whose only menu is dressed in the Ember theme and shown in the editor.
     void emberMenu()
     {
@@ -158,7 +73,7 @@ protected:
             ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
         menu = disc.newMenu(~0u);
         programRunLoop();
-        editor = openMenu(menu);
+        editor = openMenuEditor(menu);
         ASSERT_NE(editor, nullptr);
         ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Ember")));
         DVDMenuInterface menus(*document->project());
@@ -173,68 +88,6 @@ protected:
         for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(of); ++i)
             all.push_back(menus.getMenuDVDButtonID(of, i));
         return all;
-    }
-    // The menu's picture as the build's renderer draws it, on a thread of its own.
-    QImage exportedStill()
-    {
-        QImage picture;
-        std::thread exporter([&] {
-            std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
-            if (!renderer)
-                return;
-            renderer->setMenu(menu, document->project());
-            picture = renderer->exportStillImage(0, uint64_t(0));
-            if (picture.isNull())
-                picture = renderer->exportStillImage(0, uint64_t(0));
-        });
-        exporter.join();
-        return picture.convertToFormat(QImage::Format_RGB32);
-    }
-    // Project > Simulate: the menu's picture once it is no flat ground and holds still for three looks.
-    QImage simulatedMenu()
-    {
-        QImage simulated, last;
-        int ticks = 0, alike = 0;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            SimulatorModule* simulator = SimulatorModule::runningModule();
-            QWidget* frame = simulator ? simulator->menuViewBackground() : nullptr;
-            QWidget* view = frame ? frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-            if (!view || !view->isVisible() || ++ticks < 20)
-                return;
-            const QImage now = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            bool flat = true;
-            for (int y = 0; flat && y < now.height(); ++y)
-                for (int x = 0; flat && x < now.width(); ++x)
-                    flat = now.pixel(x, y) == now.pixel(0, 0);
-            alike = !flat && now == last ? alike + 1 : 0;
-            last = now;
-            if (ticks < 400 && alike < 2)
-                return;
-            simulated = now;
-            watch.stop();
-            QTimer::singleShot(0, QApplication::activeModalWidget(), [] {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-            });
-        });
-        watch.start(50);
-        VEZIDocumentCommands(*document, workspace).simulate();
-        EXPECT_TRUE(programWaitFor([&] { return !SimulatorModule::runningModule(); }));
-        watch.stop();
-        return simulated;
-    }
-    // The title set menu's first picture as ffmpeg decodes it from the built disc.
-    QImage decodedMenu(const QString& disc)
-    {
-        const QString out = home.filePath(QStringLiteral("decoded"));
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", disc + "/VIDEO_TS/VTS_01_0.VOB", "-map", "0:v",
-                                                "-frames:v", "1", out + "/menu.png"});
-        EXPECT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-        return QImage(out + QStringLiteral("/menu.png")).convertToFormat(QImage::Format_RGB32);
     }
     // The canvas point of a point of the 720 x 576 menu.
     QPoint canvasPoint(QPointF menuPoint) const
@@ -293,7 +146,9 @@ TEST_F(ProgramThemedCaptions, ThemedButtonsShowTheirNameOrTextAsCaptionInTheEdit
     const QImage canvas = editor->menuRenderer()->menuRenderer()->readFrameBuffer();
     ASSERT_FALSE(canvas.isNull());
     canvas.save(programTestOutputFolder() + QStringLiteral("/themed-captions-editor.png"));
-    const QImage still = exportedStill();
+    const std::vector<QImage> stills = exportedStills(menu);
+    ASSERT_EQ(stills.size(), 1u) << "no export renderer";
+    const QImage still = stills[0];
     ASSERT_EQ(still.size(), QSize(720, 576));
     still.save(programTestOutputFolder() + QStringLiteral("/themed-captions-still.png"));
     for (size_t i = 0; i < captions.size(); ++i) {
@@ -322,13 +177,10 @@ TEST_F(ProgramThemedCaptions, ThemedButtonsShowTheirNameOrTextAsCaptionInTheEdit
 
     // Disc > Build…: the menu's picture on the disc has the still's captions.
     const QString target = home.filePath(QStringLiteral("Build"));
-    ASSERT_TRUE(QDir().mkpath(target));
-    panels->chosenFiles = {target};
-    panels->alerts.clear();
-    VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
-    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
-    const QImage shown = decodedMenu(target);
+    ASSERT_NO_FATAL_FAILURE(build(target));
+    const std::vector<QImage> decoded = decodedMenus(target);
+    ASSERT_FALSE(decoded.empty()) << "ffmpeg decoded no menu picture";
+    const QImage shown = decoded.front();
     ASSERT_EQ(shown.size(), QSize(720, 576));
     shown.save(programTestOutputFolder() + QStringLiteral("/themed-captions-disc.png"));
     for (size_t i = 0; i < captions.size(); ++i) {

@@ -9,16 +9,13 @@
 // and text font in the model too.
 #include "ProgramWindowFixture.h"
 #include "ColourSlideshow.h"
+#include "MenuPictures.h"
 
 #include "Application/VEZIAppDelegate.h"
-#include "Commands/VEZIBuildCommands.h"
-#include "Commands/VEZIDocumentCommands.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
-#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
-#include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -27,8 +24,6 @@
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
-#include "Palettes/VEZIThemePaletteController.h"
-#include "SimulatorModule/SimulatorModule.h"
 #include "Utilities/VEZIMenuDropTargetManager.h"
 #include "Utilities/VEZIProjectItem.h"
 #include "VEZIProjectDocument.h"
@@ -41,125 +36,26 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
 namespace {
 
-// The mean absolute difference of the RGB components over the pixels the mask keeps (all when it is
-// null); the images are of one size.
-double meanDifference(const QImage& a, const QImage& b, const std::function<bool(int, int)>& keep = nullptr)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size())
-        return 255;
-    double sum = 0;
-    qint64 count = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            if (keep && !keep(col, row))
-                continue;
-            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
-                   std::abs(qBlue(p[col]) - qBlue(q[col]));
-            count += 3;
-        }
-    }
-    return count ? sum / double(count) : 255;
-}
-
-// The correlation of the two images' lumas over the pixels the mask keeps: near 1 where one shows the
-// other's picture, whatever their levels; 0 where either is flat.
-double lumaCorrelation(const QImage& a, const QImage& b, const std::function<bool(int, int)>& keep = nullptr)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    if (x.size() != y.size())
-        return 0;
-    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            if (keep && !keep(col, row))
-                continue;
-            const double u = qGray(x.pixel(col, row)), v = qGray(y.pixel(col, row));
-            n += 1;
-            sx += u;
-            sy += v;
-            sxx += u * u;
-            syy += v * v;
-            sxy += u * v;
-        }
-    const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n;
-    return n > 0 && vx > 0 && vy > 0 ? (sxy - sx * sy / n) / std::sqrt(vx * vy) : 0;
-}
-
-// The region inside the rectangle (scaled by s).
-std::function<bool(int, int)> inside(const QRectF& r, double s = 1)
-{
-    const QRectF scaled(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
-    return [scaled](int x, int y) { return scaled.contains(x + 0.5, y + 0.5); };
-}
-
 class ThemedMenuDisc : public ProgramWindowFixture {
 protected:
     bool resizesWindow() const override { return true; }
-
-    VEZIMenuEditorModule* openMenu(DVDOID menu)
-    {
-        auto* editor = dynamic_cast<VEZIMenuEditorModule*>(VEZIDocumentCommands(*document, workspace).editOID(menu));
-        EXPECT_NE(editor, nullptr);
-        if (editor)
-            EXPECT_TRUE(programWaitFor([&] { return editor->canvasWidget()->isVisible() && editor->currentMenu() == menu; }));
-        return editor;
-    }
-    // The theme's row clicked in Window > Themes, as the user clicks it.
-    void clickTheme(const QString& name)
-    {
-        VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
-        if (!palette.isWindowShown()) {
-            // Window > Themes.
-            for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
-                if (item->text() == QLatin1String("Themes"))
-                    item->trigger();
-        }
-        ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
-        QListWidget* themes = palette.themeList();
-        const QList<QListWidgetItem*> rows = themes->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1) << name.toStdString();
-        themes->scrollToItem(rows.front());
-        QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
-        programRunLoop(200);
-    }
-    // Each language's menu picture of the first title set's menu VOB as ffmpeg decodes it.
-    std::vector<QImage> decodedMenus(const QString& disc)
-    {
-        const QString out = home.filePath(QStringLiteral("decoded"));
-        QDir(out).removeRecursively();
-        QDir().mkpath(out);
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", disc + "/VIDEO_TS/VTS_01_0.VOB", "-map", "0:v",
-                                                out + "/menu%02d.png"});
-        EXPECT_TRUE(ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
-        std::vector<QImage> pictures;
-        for (const QString& file : QDir(out).entryList({QStringLiteral("menu*.png")}, QDir::Files, QDir::Name))
-            pictures.push_back(QImage(QDir(out).filePath(file)).convertToFormat(QImage::Format_RGB32));
-        return pictures;
-    }
 };
 
 } // namespace
@@ -203,7 +99,7 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
             ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
         const DVDOID menu = disc.newMenu(~0u);
         programRunLoop();
-        ASSERT_NE(openMenu(menu), nullptr);
+        ASSERT_NE(openMenuEditor(menu), nullptr);
         ASSERT_NO_FATAL_FAILURE(clickTheme(QString::fromLatin1(name)));
         ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
         const uint32_t count = menus.getNumMenuDVDButtons(menu);
@@ -224,67 +120,22 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
         const auto outsideButtons = [&](double s) {
             return [&rects, s](int x, int y) {
                 for (const QRectF& r : rects)
-                    if (inside(r, s)(x, y))
+                    if (inside(r, s, s)(x, y))
                         return false;
                 return true;
             };
         };
 
-        // The menu renderer's own still of the menu, in each language, drawn as the build draws it: by
-        // an export renderer on a thread of its own (its offscreen context is that thread's).
-        std::vector<QImage> stills;
-        std::thread exporter([&] {
-            std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
-            if (!renderer)
-                return;
-            renderer->setMenu(menu, &project);
-            for (uint8_t language = 0; language < 2; ++language) {
-                // The first picture of a new export context may come empty: the build asks twice too.
-                QImage still = renderer->exportStillImage(language, uint64_t(0));
-                if (still.isNull())
-                    still = renderer->exportStillImage(language, uint64_t(0));
-                stills.push_back(still.convertToFormat(QImage::Format_RGB32));
-            }
-        });
-        exporter.join();
+        // The menu renderer's own still of the menu, in each language, drawn as the build draws it.
+        const std::vector<QImage> stills = exportedStills(menu, 2);
         ASSERT_EQ(stills.size(), 2u) << "no export renderer";
         for (const QImage& still : stills) {
             ASSERT_EQ(still.size(), QSize(720, 480));
             EXPECT_LT(meanDifference(still, picture, outsideButtons(1)), 2.0) << "the renderer's still is the theme's picture";
         }
 
-        // Project > Simulate: the menu's frame as the simulator draws it, taken once the view has shown for
-        // a second and its picture is no flat ground and holds still for three looks running (under load
-        // the first picture comes later than any fixed wait); after 20 seconds, whatever it shows.
-        QImage simulated, last;
-        int ticks = 0, alike = 0;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            SimulatorModule* simulator = SimulatorModule::runningModule();
-            QWidget* frame = simulator ? simulator->menuViewBackground() : nullptr;
-            QWidget* view = frame ? frame->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-            if (!view || !view->isVisible() || ++ticks < 20)
-                return;
-            const QImage now = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            bool flat = true;
-            for (int y = 0; flat && y < now.height(); ++y)
-                for (int x = 0; flat && x < now.width(); ++x)
-                    flat = now.pixel(x, y) == now.pixel(0, 0);
-            alike = !flat && now == last ? alike + 1 : 0;
-            last = now;
-            if (ticks < 400 && alike < 2)
-                return;
-            simulated = now;
-            watch.stop();
-            QTimer::singleShot(0, QApplication::activeModalWidget(), [] {
-                if (QWidget* modal = QApplication::activeModalWidget())
-                    modal->close();
-            });
-        });
-        watch.start(50);
-        VEZIDocumentCommands(*document, workspace).simulate();
-        ASSERT_TRUE(programWaitFor([&] { return !SimulatorModule::runningModule(); }));
-        watch.stop();
+        // Project > Simulate: the menu's frame as the simulator draws it.
+        const QImage simulated = simulatedMenu();
         ASSERT_FALSE(simulated.isNull()) << "the simulator showed no menu";
         simulated.save(programTestOutputFolder() + QStringLiteral("/themed-menu-simulator-%1.png").arg(QLatin1String(name)));
         {
@@ -294,21 +145,16 @@ TEST_F(ThemedMenuDisc, EachFactoryThemeLooksTheSameInTheEditorTheSimulatorAndOnT
             EXPECT_GT(lumaCorrelation(simulated, expected, outsideButtons(s)), 0.9) << "the simulator's background";
             // The first button is selected: its highlight shows over the renderer's picture. The others
             // are as the renderer drew them.
-            EXPECT_GT(meanDifference(simulated, expected, inside(rects[0], s)), 2.0) << "the selected button's highlight";
+            EXPECT_GT(meanDifference(simulated, expected, inside(rects[0], s, s)), 2.0) << "the selected button's highlight";
             for (size_t i = 1; i < rects.size(); ++i) {
-                EXPECT_LT(meanDifference(simulated, expected, inside(rects[i], s)), 12.0) << "the simulator's button " << i + 1;
-                EXPECT_GT(lumaCorrelation(simulated, expected, inside(rects[i], s)), 0.7) << "the simulator's button " << i + 1;
+                EXPECT_LT(meanDifference(simulated, expected, inside(rects[i], s, s)), 12.0) << "the simulator's button " << i + 1;
+                EXPECT_GT(lumaCorrelation(simulated, expected, inside(rects[i], s, s)), 0.7) << "the simulator's button " << i + 1;
             }
         }
 
         // Disc > Build… into a fresh folder; each language's menu picture as ffmpeg decodes it.
         const QString target = home.filePath(QStringLiteral("Build-%1").arg(QLatin1String(name)));
-        ASSERT_TRUE(QDir().mkpath(target));
-        panels->chosenFiles = {target};
-        panels->alerts.clear();
-        VEZIBuildCommands(*document).build();
-        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
-        ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+        ASSERT_NO_FATAL_FAILURE(build(target));
         const std::vector<QImage> decoded = decodedMenus(target);
         ASSERT_EQ(decoded.size(), 2u) << "one still picture per language";
         // The still encoder takes the picture from gamma 1.8 to 2.2, which lifts the dark and middle
@@ -348,7 +194,7 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
         ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
     const DVDOID menu = disc.newMenu(~0u);
     programRunLoop();
-    VEZIMenuEditorModule* editor = openMenu(menu);
+    VEZIMenuEditorModule* editor = openMenuEditor(menu);
     ASSERT_NE(editor, nullptr);
     editor->addSubmenuWithMenuButton();
     programRunLoop();
@@ -370,20 +216,10 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
     disc.setDiskStartupAction(menu);
     programRunLoop();
 
-    // The menu's picture as the build's renderer draws it, on its own thread.
+    // The menu's picture as the build's renderer draws it.
     const auto still = [&] {
-        QImage picture;
-        std::thread exporter([&] {
-            std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
-            if (!renderer)
-                return;
-            renderer->setMenu(menu, &project);
-            picture = renderer->exportStillImage(0, uint64_t(0));
-            if (picture.isNull())
-                picture = renderer->exportStillImage(0, uint64_t(0));
-        });
-        exporter.join();
-        return picture.convertToFormat(QImage::Format_RGB32);
+        const std::vector<QImage> stills = exportedStills(menu);
+        return stills.empty() ? QImage() : stills.front();
     };
     const QImage bare = still();
     ASSERT_EQ(bare.size(), QSize(720, 576));
@@ -409,12 +245,7 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
 
     // Disc > Build…; the menu's picture as ffmpeg decodes it.
     const QString target = home.filePath(QStringLiteral("Build-PAL"));
-    ASSERT_TRUE(QDir().mkpath(target));
-    panels->chosenFiles = {target};
-    panels->alerts.clear();
-    VEZIBuildCommands(*document).build();
-    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
-    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    ASSERT_NO_FATAL_FAILURE(build(target));
     const std::vector<QImage> decoded = decodedMenus(target);
     // The track button shows the film, so the menu moves: its first picture is the still's time.
     ASSERT_FALSE(decoded.empty());
@@ -437,7 +268,7 @@ TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)
     const DVDOID track = DVDTrackInterface(*document->project()).getDiskTrackID(0);
     ASSERT_GT(disc.getNumDiskMenus(), 0u) << "a new project has a menu";
     DVDOID menu = disc.getDiskMenuID(0);
-    ASSERT_NE(openMenu(menu), nullptr);
+    ASSERT_NE(openMenuEditor(menu), nullptr);
     ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Meadow")));
     DVDMenuInterface menus(*document->project());
     ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; }));
@@ -461,7 +292,7 @@ TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)
     menu = DVDDiskInterface(*document->project()).getDiskMenuID(0);
     KorrelUndoManager* undo = document->project()->getUndoManager()->getKorrelUndoManager();
     const size_t steps = undo->undoCount();
-    VEZIMenuEditorModule* editor = openMenu(menu);
+    VEZIMenuEditorModule* editor = openMenuEditor(menu);
     ASSERT_NE(editor, nullptr);
     ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
     VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
@@ -495,7 +326,7 @@ TEST_F(ThemedMenuDisc, TheProgramShowingASavedThemedMenuQuitsWithNoLeakReported)
         GTEST_SKIP() << "xwininfo is not installed";
     ASSERT_TRUE(isValidOID(movieTrack(30, false)));
     const DVDOID menu = DVDDiskInterface(*document->project()).getDiskMenuID(0);
-    ASSERT_NE(openMenu(menu), nullptr);
+    ASSERT_NE(openMenuEditor(menu), nullptr);
     ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Meadow")));
     ASSERT_TRUE(programWaitFor([&] { return DVDMenuInterface(*document->project()).getNumMenuDVDButtons(menu) > 0; }));
     panels->savePath = home.filePath(QStringLiteral("Shown Again.qavproj"));

@@ -4,12 +4,15 @@
 // posted, and dropped onto each other; and a click on the ruler and a new marker of a movie with long
 // groups of pictures, which show before the viewer's still and the chapter's picture are decoded.
 #include "ProgramWindowFixture.h"
+#include "../../Kestrane/tests/MovieTestSupport.h"
 
 #include "Application/VEZIAppDelegate.h"
 #include "DVDUI/DVDTimecodeTextField.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/VEZIAssetRefreshCheck.h"
 #include "DataObjects/VEZIProject.h"
+#include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/DVDMarkerInterface.h"
@@ -26,6 +29,7 @@
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -54,11 +58,12 @@ protected:
         return dynamic_cast<VEZIProjectTimelineEditorModule*>(
             workspace->moduleWithClass(VEZIProjectTimelineEditorModuleClassName));
     }
-    // A PAL track of a 10 s movie with two subtitle clips on its first subtitle row (1 to 3 s and 5 to
-    // 7 s), opened in the track editor with its rows in sight and the window active.
-    void SetUpTrack()
+    // A PAL track of a 10 s movie (of the lavfi source, testsrc when none) with two subtitle clips on
+    // its first subtitle row (1 to 3 s and 5 to 7 s), opened in the track editor with its rows in
+    // sight and the window active.
+    void SetUpTrack(const QString& source = {})
     {
-        track = movieTrack(250, true);
+        track = movieTrack(250, true, source);
         ASSERT_TRUE(isValidOID(track));
         VEZIProject& project = *document->project();
         subtitles = DVDTrackInterface(project).getTrackSubtitleStreamID(track, 0);
@@ -238,6 +243,57 @@ TEST_F(ProgramTimelineEditsTest, EveryMoveOfAClipOrAMarkerShowsOnTheScreenAtOnce
         ASSERT_TRUE(programWaitFor(c.done)) << c.what;
         EXPECT_EQ(staleParts(), "") << c.what;
     }
+}
+
+// The movie behind the track replaced in place by one of another colour (the same name, a later
+// modification time) and refreshed as the program does when it becomes active again: the video row's
+// chapter thumbnail shows the new picture. The row kept the one it had made of the old file.
+TEST_F(ProgramTimelineEditsTest, AMovieChangedInPlaceAndRefreshedShowsItsNewPictureOnTheVideoRow)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpTrack(QStringLiteral("color=c=red")));
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    DVDMarkerInterface markers(project);
+    ASSERT_GT(tracks.getNumTrackMarkers(track), 0u);
+    const uint64_t chapter = markers.getMarkerPos(tracks.getTrackMarkerID(track, 0));
+    VEZIVideoStreamView* row = e->primaryRow();
+    const QSizeF size = row->thumbnailSize();
+    const QPoint middle(int(row->markerLocationForSCR(chapter) + 4 + size.width() / 2), int(4 + size.height() / 2));
+    // The row drawn afresh until its thumbnail (made after a paint) is of the colour.
+    const auto shows = [&](QColor wanted) {
+        return programWaitFor([&] {
+            const QColor seen = row->grab().toImage().pixelColor(middle);
+            return std::abs(seen.red() - wanted.red()) < 40 && std::abs(seen.green() - wanted.green()) < 40 &&
+                   std::abs(seen.blue() - wanted.blue()) < 40;
+        });
+    };
+    ASSERT_TRUE(shows(Qt::red)) << "the first movie's picture";
+
+    const QString file = home.filePath(QStringLiteral("pal.m2v"));
+    const QString other = home.filePath(QStringLiteral("other.m2v"));
+    ASSERT_TRUE(writeMovie(other, 250, true, QStringLiteral("color=c=blue")));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(other, file));
+    {
+        QFile moved(file);
+        ASSERT_TRUE(moved.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(moved.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    VEZIAssetRefreshCheck* check = project.getAssetRefreshCheck();
+    ASSERT_NE(check, nullptr);
+    const DVDOID asset = DVDClipInterface(project).getClipAssetID(
+        DVDStreamInterface(project).getStreamClipID(row->streamID(), 0));
+    uint32_t before = 0, after = 0;
+    DVDAssetInterface(project).assetObj(asset)->getSavedFileInfo(nullptr, &before);
+    check->applicationDidBecomeActiveHandler();
+    ASSERT_TRUE(programWaitFor([&] { return !check->isScheduled(); }));
+    check->waitForThread();
+    ASSERT_TRUE(programWaitFor([&] {
+        DVDAssetInterface(project).assetObj(asset)->getSavedFileInfo(nullptr, &after);
+        return after != before;
+    })) << "the asset refreshed";
+    MovieTestSupport::waitUntilParsed(*DVDAssetInterface(project).assetObj(asset));
+    EXPECT_TRUE(shows(Qt::blue)) << "the new movie's picture";
 }
 
 // Subtitle clips dragged onto each other (the dropped one takes the gap before its neighbour and is

@@ -276,13 +276,8 @@ TEST_F(ProgramInspectorWindow, NoTabOfAMenuWithLongNamesIsWiderThanTheScreen)
     // Window > Themes, the first theme on the menu in its editor.
     ASSERT_NE(VEZIDocumentCommands(*document, workspace).editOID(menu), nullptr);
     programRunLoop(300);
-    VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
-    if (!palette.isWindowShown())
-        for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
-            if (item->text() == QLatin1String("Themes"))
-                item->trigger();
-    ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
-    ASSERT_TRUE(palette.applyThemeAtRow(0));
+    ASSERT_NO_FATAL_FAILURE(showThemes());
+    ASSERT_TRUE(VEZIThemePaletteController::sharedThemePaletteController().applyThemeAtRow(0));
     ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
     DVDButtonInterface buttons(project);
     for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(menu); ++i)

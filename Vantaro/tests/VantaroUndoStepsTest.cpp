@@ -49,7 +49,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QApplication>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -182,14 +181,6 @@ protected:
             QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + by);
         programRunLoop();
     }
-    // Window > Inspector.
-    VEZIInspectorMainCategoryViewModule* showInspector()
-    {
-        VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
-        if (!inspector.isVisible())
-            inspector.toggleWindow();
-        return programWaitFor([&] { return inspector.isVisible(); }) ? inspector.mainView() : nullptr;
-    }
     void hideInspector()
     {
         VEZIInspectorControllerModule& inspector = VEZIInspectorControllerModule::sharedInstance();
@@ -197,22 +188,11 @@ protected:
             inspector.toggleWindow();
         programRunLoop();
     }
-    // The theme's row clicked in Window > Themes.
+    // The theme's row clicked in Window > Themes, the palette put away after.
     void clickTheme(const QString& name)
     {
-        VEZIThemePaletteController& palette = VEZIThemePaletteController::sharedThemePaletteController();
-        if (!palette.isWindowShown())
-            for (QAction* item : delegate->menuWithTag(kWindowMenuTag)->actions())
-                if (item->text() == QLatin1String("Themes"))
-                    item->trigger();
-        ASSERT_TRUE(programWaitFor([&] { return palette.window()->isVisible(); }));
-        QListWidget* themes = palette.themeList();
-        const QList<QListWidgetItem*> rows = themes->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1) << name.toStdString();
-        themes->scrollToItem(rows.front());
-        QTest::mouseClick(themes->viewport(), Qt::LeftButton, {}, themes->visualItemRect(rows.front()).center());
-        programRunLoop(200);
-        palette.window()->hide();
+        ASSERT_NO_FATAL_FAILURE(ProgramWindowFixture::clickTheme(name));
+        VEZIThemePaletteController::sharedThemePaletteController().window()->hide();
         programRunLoop();
     }
     // The item of the main menu with the tag, validated as when the menu opens.
@@ -288,11 +268,7 @@ TEST_F(ProgramUndoSteps, EachUndoTakesBackOneActionOfTheSession)
         {"a letter typed into the inspector's button text",
          [&] {
              ASSERT_TRUE(programWaitFor([&] { return inspector->oid() == play; })) << "the inspector shows the button";
-             VEZIButtonStylePIModule* style = nullptr;
-             VEZIInspectorTabView* tabs = inspector->tabView();
-             for (int i = 0; i < tabs->numberOfTabViewItems() && !style; ++i)
-                 if ((style = dynamic_cast<VEZIButtonStylePIModule*>(tabs->tabViewItemAtIndex(i).module())))
-                     tabs->selectTabViewItemAtIndex(i);
+             VEZIButtonStylePIModule* style = selectButtonStyleTab(inspector);
              ASSERT_NE(style, nullptr);
              QPlainTextEdit* field = style->buttonTextField();
              ASSERT_TRUE(programWaitFor([&] { return field->isVisible(); }));

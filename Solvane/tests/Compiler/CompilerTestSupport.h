@@ -117,6 +117,8 @@ protected:
 
     // The recorded log as one text, a line per message.
     QString buildLog() const { return log->texts().join(QLatin1Char('\n')); }
+    // The project built on this thread into the folder (doBuild), which must succeed.
+    void buildInto(DVDCompileProjectInMemory& project, const QString& folder);
 
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
 };
@@ -354,6 +356,12 @@ inline uint32_t doBuild(CCompileController& controller, uint8_t writeLayoutFile 
     if (status == 0)
         expectPlayableBuild(controller);
     return status;
+}
+
+inline void LogFixture::buildInto(DVDCompileProjectInMemory& project, const QString& folder)
+{
+    CCompileController controller(&project, folder, nullptr, 0, 1);
+    ASSERT_EQ(doBuild(controller), 0u) << buildLog().toStdString();
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"))

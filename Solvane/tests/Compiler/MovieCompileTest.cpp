@@ -62,25 +62,14 @@ TEST_F(MovieCompile, TrackAndEmptyTitleSetBuildIntoAVideoTSThatPlayersRead)
 
     QTemporaryDir dir;
     const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
-    {
-        CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(buildInto(project, dir.path()));
     const QStringList lines = log->texts();
     EXPECT_TRUE(lines.contains(messageText(0x4103000Du, 1, QStringLiteral("Movie")))) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(messageText(0x41030014u, QStringLiteral("VTS_01_1.VOB"))));
 
     // The title VOB decodes: all 60 pictures and the AC-3 stream.
-    int code = 0;
     const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
-    const QString frames = run(QStringLiteral("ffprobe"),
-                               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                                QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob},
-                               &code);
-    EXPECT_EQ(code, 0) << frames.toStdString();
-    // ffprobe ends the CSV row with a separator after the count.
-    EXPECT_EQ(frames.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("60"));
+    EXPECT_EQ(decodedPictureCount(vob), 60);
     const QString streams = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
                                                            QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name"),
                                                            QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
@@ -106,6 +95,7 @@ TEST_F(MovieCompile, TrackAndEmptyTitleSetBuildIntoAVideoTSThatPlayersRead)
     }
 #endif
     if (hasTool("lsdvd")) {
+        int code = 0;
         const QString listing = run(QStringLiteral("lsdvd"), {QStringLiteral("-x"), dir.path()}, &code);
         EXPECT_EQ(code, 0) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QLatin1String("Chapters: 02"))) << listing.toStdString();
@@ -140,21 +130,13 @@ TEST_F(MovieCompile, AStreamThatDeclaresNoPeakRateBuildsIntoATitlePlayersRead)
 
     QTemporaryDir dir;
     const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
-    {
-        CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    int code = 0;
+    ASSERT_NO_FATAL_FAILURE(buildInto(project, dir.path()));
     const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
-    const QString frames = run(QStringLiteral("ffprobe"),
-                               {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                "stream=nb_read_frames", "-of", "csv=p=0", vob},
-                               &code);
-    EXPECT_EQ(code, 0) << frames.toStdString();
-    EXPECT_EQ(frames.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("60"));
+    EXPECT_EQ(decodedPictureCount(vob), 60);
     const QString errors = run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", vob, "-f", "null", "-"});
     EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
     if (hasTool("lsdvd")) {
+        int code = 0;
         const QString listing = run(QStringLiteral("lsdvd"), {QStringLiteral("-x"), dir.path()}, &code);
         EXPECT_EQ(code, 0) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QLatin1String("Chapters: 02"))) << listing.toStdString();
@@ -170,10 +152,7 @@ TEST_F(MovieCompile, ASecondBuildReusesTheTitleVOBTheCacheVouchesFor)
     project.addTitleSet({addMediaTrack()});
     QTemporaryDir dir;
     const QString vob = dir.path() + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
-    {
-        CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(buildInto(project, dir.path()));
     // A second build keeps the title VOB the cache vouches for.
     const QDateTime before = QFileInfo(vob).lastModified();
     QFile first(vob);

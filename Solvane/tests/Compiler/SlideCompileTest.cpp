@@ -6,6 +6,7 @@
 #include "Compiler/CVobuTable.h"
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "CompilerTestSupport.h"
+#include "ToolProcess.h"
 #include "../Muxer/MuxerClipFixtures.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
 #include "Muxer/DVDMuxer.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr uint64_t kSecond = 27027000ull; // NTSC DVD time
 constexpr uint64_t kFrame = 900900ull;
-
-bool hasTool(const char* name) { return !DiscTest::FindTool(name).empty(); }
 
 // The program's standard output and error together, and its exit status.
 QString run(const std::vector<std::string>& arguments, int* exitCode = nullptr)
@@ -121,19 +120,11 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
 
     QTemporaryDir dir;
     const QString videoTS = dir.path() + QStringLiteral("/VIDEO_TS");
-    {
-        CCompileController controller(&project, dir.path(), nullptr, 0, 1);
-        ASSERT_EQ(doBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(buildInto(project, dir.path()));
 
     // One coded picture per slide; the stream decodes without a message.
-    int code = 0;
     const QString vob = videoTS + QStringLiteral("/VTS_01_1.VOB");
-    const QString frames = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                "stream=nb_read_frames", "-of", "csv=p=0", vob.toStdString()},
-                               &code);
-    EXPECT_EQ(code, 0) << frames.toStdString();
-    EXPECT_EQ(frames.trimmed().section(QLatin1Char(','), 0, 0), QStringLiteral("3")) << frames.toStdString();
+    EXPECT_EQ(decodedPictureCount(vob), 3);
     // The pictures are presented two seconds apart: the last one at 4 s.
     const QString times = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
                                "-of", "csv=p=0", vob.toStdString()});
@@ -157,6 +148,7 @@ TEST_F(SlideCompile, SlideshowOfThreePicturesBuildsIntoAPlayableTitle)
             << c << set.output.toStdString();
 #endif
     if (hasTool("lsdvd")) {
+        int code = 0;
         const QString listing = run({"lsdvd", "-x", dir.path().toStdString()}, &code);
         EXPECT_EQ(code, 0) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QLatin1String("Chapters: 03"))) << listing.toStdString();

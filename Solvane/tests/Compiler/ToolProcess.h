@@ -1,5 +1,5 @@
-// Outside tools for the compiler tests: whether one is installed, and a run of it with its standard
-// output and error merged.
+// Outside tools for the compiler tests: whether one is installed, a run of it with its standard
+// output and error merged, and the pictures ffprobe decodes of a file.
 #pragma once
 
 #include <QProcess>
@@ -25,6 +25,22 @@ inline QString runToolMerged(const QString& program, const QStringList& argument
     if (exitCode)
         *exitCode = process.exitCode();
     return QString::fromLocal8Bit(process.readAll());
+}
+
+// How many pictures ffprobe decodes of the file's first video stream; -1, with a failure recorded,
+// when ffprobe fails or gives no count.
+inline int decodedPictureCount(const QString& file)
+{
+    int code = 0;
+    const QString output = runToolMerged(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                          "stream=nb_read_frames", "-of", "csv=p=0", file},
+                                         &code);
+    // ffprobe ends the CSV row with a separator after the count.
+    bool counted = false;
+    const int count = output.trimmed().section(QLatin1Char(','), 0, 0).toInt(&counted);
+    EXPECT_TRUE(code == 0 && counted) << output.toStdString();
+    return code == 0 && counted ? count : -1;
 }
 
 } // namespace CompilerTest

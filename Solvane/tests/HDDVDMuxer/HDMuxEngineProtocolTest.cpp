@@ -5,6 +5,7 @@
 #include "CoreUtils/ToolSupport/CStdException.h"
 #include "HDDVDMuxer/DVDMultiplexer.h"
 #include "HDDVDMuxer/ThreadBase.h"
+#include "UncodedFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -210,27 +211,17 @@ TEST(HDMuxEngineProtocolTest, AThreadThatCannotBeMadeIsReportedThroughStatusFive
 
 TEST(HDMuxEngineProtocolTest, AFaultWithoutACodeOfItsOwnKeepsItsReason)
 {
-    const struct {
-        const char* name;
-        std::function<void()> fail;
-        int32_t code;
-        QString reason;
-    } cases[] = {
-        {"no allocation", [] { throw std::bad_alloc(); }, 8, "out of memory"},
-        {"no thread", [] { throw std::system_error(EAGAIN, std::generic_category()); }, MUXER_INTERNAL_ERROR,
-         "out of memory (no thread could be started: Resource temporarily unavailable)"},
-        {"another fault", [] { throw std::length_error("vector too long"); }, MUXER_INTERNAL_ERROR, "vector too long"},
-        // A code names its own cause: no reason is added to it.
-        {"a code", [] { throw CStdException(MUX_BITRATE_TOO_HIGH); }, MUX_BITRATE_TOO_HIGH, QString()},
-    };
+    std::vector<DiscTest::UncodedFault> cases = DiscTest::uncodedFaults(8, MUXER_INTERNAL_ERROR);
+    // A code names its own cause: no reason is added to it.
+    cases.push_back({"a code", [] { throw CStdException(MUX_BITRATE_TOO_HIGH); }, MUX_BITRATE_TOO_HIGH, ""});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedWorker w([&](ScriptedWorker&) { c.fail(); });
+        ScriptedWorker w([&](ScriptedWorker&) { c.raise(); });
         w.Run();
         ASSERT_TRUE(Eventually([&] { return w.IsThreadEnded(); }));
         EXPECT_EQ(w.GetStatus(), kModuleStatusFailed);
         EXPECT_EQ(w.GetLastError(), c.code);
-        EXPECT_EQ(w.GetFailureReason().toStdString(), c.reason.toStdString());
+        EXPECT_EQ(w.GetFailureReason().toStdString(), c.reason);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "MuxerFakeAssets.h"
 #include "MuxerHeldDisk.h"
 #include "MuxerTestSupport.h"
+#include "UncodedFaults.h"
 #include "Support/CDVDProgressManager.h"
 #include <QFileInfo>
 
@@ -541,29 +542,18 @@ TEST_F(DVDMuxerSession, AFailureWithoutACauseOfItsOwnKeepsItsReason)
             return FakeGOPVideo::read(buffer, numBytes, filePos, pBytesRead, raw);
         }
     };
-    const struct {
-        const char* name;
-        std::function<void()> fail;
-        int32_t code;
-        QString reason;
-    } cases[] = {
-        {"no allocation", [] { throw std::bad_alloc(); }, int32_t(0xC10C0002), "out of memory"},
-        {"no thread", [] { throw std::system_error(EAGAIN, std::generic_category()); }, int32_t(0xC10C0003),
-         "out of memory (no thread could be started: Resource temporarily unavailable)"},
-        {"another fault", [] { throw std::length_error("vector too long"); }, int32_t(0xC10C0003), "vector too long"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : DiscTest::uncodedFaults(int32_t(0xC10C0002), int32_t(0xC10C0003))) {
         SCOPED_TRACE(c.name);
         CDVDMuxer muxer;
         FailingVideo video;
-        video.fail = c.fail;
+        video.fail = c.raise;
         ASSERT_EQ(muxer.AttachVideoInput(&video, 0, 0, kToEnd, 0), 0);
         ASSERT_EQ(muxer.AttachOutputFile(out.get(), 0), 0);
         ASSERT_EQ(muxer.Mux(nullptr, 0, 1), 0);
         ASSERT_TRUE(waitForStatus(muxer, kModuleStatusFailed));
         EXPECT_TRUE(muxer.m_pThreadEndEvent->wait(10.0));
         EXPECT_EQ(muxer.m_nLastError, c.code);
-        EXPECT_EQ(muxer.GetFailureReason(), c.reason);
+        EXPECT_EQ(muxer.GetFailureReason().toStdString(), c.reason);
         EXPECT_EQ(muxer.WaitForFinishMux(0), 0);
     }
     // A session that fails with a code of its own has no reason of this kind.

@@ -83,17 +83,20 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   # long suite that mostly waits), so that the busy ones do not pile up on the cores.
   macro(vantaro_add_suites_test names filter cases cost processors)
     vantaro_add_test_entry("${vantaro_program_name}/${names}" "${filter}" ${cases} ${cost} ${processors}
-                           "ENVIRONMENT QT_QPA_PLATFORM=offscreen")
+                           "QT_QPA_PLATFORM=offscreen" "")
   endmacro()
-  macro(vantaro_add_test_entry name filter cases cost processors environment)
-    # A hang is what the time limit catches: the cases together, generously.
+  # environment: the test's variables, ";"-separated; more: further properties ("LABELS openbox").
+  macro(vantaro_add_test_entry name filter cases cost processors environment more)
+    # A hang is what the time limit catches: the cases together, generously. A minute before it, the
+    # window-test main prints the hung run's stacks (VANTARO_TEST_HANG_SECONDS).
     math(EXPR timeout "600 + 300 * (${cases} - 1)")
     if(timeout GREATER 3600)
       set(timeout 3600)
     endif()
+    math(EXPR hang "${timeout} - 60")
     string(APPEND vantaro_script
       "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${filter}]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES ${environment} "
+      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${environment};VANTARO_TEST_HANG_SECONDS=${hang}]==] ${more} "
       "TIMEOUT ${timeout} COST ${cost} PROCESSORS ${processors})\n")
   endmacro()
   # A suite's second run under openbox (VANTARO_TEST_WINDOW_MANAGER, read by the window-test main), costed
@@ -111,7 +114,7 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
       endif()
     endforeach()
     vantaro_add_test_entry("${vantaro_program_name}/Openbox/${suite}" "${suite}.*" ${cases} ${cost} ${processors}
-      "ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;VANTARO_TEST_WINDOW_MANAGER=openbox]==] LABELS openbox")
+      "QT_QPA_PLATFORM=offscreen;VANTARO_TEST_WINDOW_MANAGER=openbox" "LABELS openbox")
   endmacro()
   macro(vantaro_flush_group)
     if(vantaro_group_size GREATER 0)

@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/TestHangWatch.h"
+
 namespace {
 
 // True when DISPLAY names a local X server that accepts connections (Qt gives up the process when
@@ -206,6 +208,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        const TestHangWatch hangWatch;
         result = RUN_ALL_TESTS();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // windows given up at the end
     }

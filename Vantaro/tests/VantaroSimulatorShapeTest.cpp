@@ -90,21 +90,22 @@ void simulate(VEZIProjectDocument& document, DVDOID oid, bool video,
               const std::function<void(SimulatorModule&, QWidget& view)>& check)
 {
     bool checked = false;
-    QTimer::singleShot(0, qApp, [&] {
-        SimulatorModule* module = nullptr;
-        programWaitFor([&] {
-            module = SimulatorModule::runningModule();
-            QWidget* view = !module ? nullptr : video ? static_cast<QWidget*>(module->videoView()) : module->menuView();
-            return view && view->isVisible();
-        });
-        if (module) {
-            QWidget* view = video ? static_cast<QWidget*>(module->videoView()) : module->menuView();
-            check(*module, *view);
-            checked = true;
-            module->window()->close();
-        }
+    // Looked for from the simulator's own event loop, however long its start takes (a wait nested in an
+    // event its start handles would hold that start up).
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        SimulatorModule* module = SimulatorModule::runningModule();
+        QWidget* view = !module ? nullptr : video ? static_cast<QWidget*>(module->videoView()) : module->menuView();
+        if (!view || !view->isVisible())
+            return;
+        watch.stop();
+        check(*module, *view);
+        checked = true;
+        module->window()->close();
     });
+    watch.start(50);
     EXPECT_TRUE(SimulatorModule::simulateItemWithOID(oid, &document));
+    watch.stop();
     EXPECT_TRUE(checked) << "the simulator showed no view";
 }
 

@@ -102,11 +102,14 @@ TEST_F(ProgramSubmenus, TheFirstPlayPickersSubmenusOpenBesideTheirParentsWhereve
         SCOPED_TRACE(testing::Message() << "inspector's right edge at " << right);
         std::vector<QRect> places;
         bool opened = false;
-        // The picker's menu runs its own loop: the levels are opened and read from inside it.
-        QTimer::singleShot(0, window, [&] {
+        // The picker's menu runs its own loop: the levels are opened and read from inside it, once it
+        // shows (looked for from that loop: a wait nested in an event the click handles would hold it up).
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, window, [&] {
             QMenu* top = picker->menu();
-            if (!programWaitFor([&] { return top && top->isVisible(); }, 5000))
+            if (!top || !top->isVisible())
                 return;
+            reader.stop();
             std::vector<QMenu*> levels{top};
             QString title = tracksTitle;
             for (int level = 1; level < 3; ++level) {
@@ -131,6 +134,7 @@ TEST_F(ProgramSubmenus, TheFirstPlayPickersSubmenusOpenBesideTheirParentsWhereve
             for (auto it = levels.rbegin(); it != levels.rend(); ++it)
                 (*it)->close();
         });
+        reader.start(20);
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rect().center());
         programRunLoop(100);
         ASSERT_TRUE(opened) << "three levels opened";

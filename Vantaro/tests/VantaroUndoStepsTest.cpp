@@ -46,6 +46,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QTabBar>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QApplication>
@@ -618,14 +619,26 @@ TEST_F(ProgramUndoSteps, AReopenedProjectOnlyLookedAtStaysUnchanged)
          }},
         {"the menu simulated",
          [&] {
-             QTimer::singleShot(0, qApp, [] {
-                 SimulatorModule* module = nullptr;
-                 programWaitFor([&] { return (module = SimulatorModule::runningModule()) && module->window()->isVisible(); });
-                 programRunLoop(800);
-                 if (module)
+             // Looked for from the simulator's own event loop, however long its start takes (a wait
+             // nested in an event its start handles would hold that start up).
+             QTimer closer;
+             QElapsedTimer shown;
+             QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+                 SimulatorModule* module = SimulatorModule::runningModule();
+                 if (!module || !module->window()->isVisible()) {
+                     shown.invalidate();
+                     return;
+                 }
+                 if (!shown.isValid())
+                     shown.start();
+                 else if (shown.elapsed() >= 800) {
+                     closer.stop();
                      module->window()->close();
+                 }
              });
+             closer.start(50);
              EXPECT_TRUE(SimulatorModule::simulateItemWithOID(shownMenu, document));
+             closer.stop();
              programRunLoop();
          }},
     };

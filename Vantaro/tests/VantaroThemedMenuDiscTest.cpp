@@ -259,6 +259,95 @@ TEST_F(ThemedMenuDisc, APALMenusDefaultButtonsShowTheAuthorsTextsOnTheDisc)
     }
 }
 
+// An HD DVD project's menu keeps its HD size (a new one's, 1280 x 720) when a factory theme (drawn at
+// 720 x 480, naming no size of its own) is clicked in Window > Themes: the renderer draws the theme's
+// picture scaled to the whole menu and the build writes the menu at that size, as ffprobe reads it.
+TEST_F(ThemedMenuDisc, AnHDDVDMenuKeepsItsHDSizeUnderAFactoryTheme)
+{
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDMenuInterface menus(project);
+    DVDButtonInterface buttons(project);
+    ASSERT_TRUE(disc.setDVDStandardVersion(2));
+    programRunLoop();
+    ASSERT_TRUE(isValidOID(movieTrack(30, false)));
+    const DVDOID track = DVDTrackInterface(project).getDiskTrackID(0);
+    while (disc.getNumDiskMenus() > 0)
+        ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
+    const DVDOID menu = disc.newMenu(~0u);
+    programRunLoop();
+    const auto size = [&] {
+        const DVDResolutionSpecPtr spec = menus.getMenuResolutionSpec(menu);
+        return spec ? QSize(int(spec->width()), int(spec->height())) : QSize();
+    };
+    const QSize hd = size();
+    ASSERT_GT(hd.width(), 720) << "a new HD DVD menu";
+
+    ASSERT_NE(openMenu(menu), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Slate")));
+    ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
+    EXPECT_EQ(size(), hd) << "the theme left the menu's HD size";
+    std::vector<QRectF> rects;
+    for (uint32_t i = 0; i < menus.getNumMenuDVDButtons(menu); ++i) {
+        const DVDOID button = menus.getMenuDVDButtonID(menu, i);
+        buttons.setButtonText(button, QStringLiteral("Scene %1").arg(i + 1));
+        buttons.setButtonTarget(button, track);
+        rects.push_back(buttons.getButtonRect(button).adjusted(-12, -12, 12, 12));
+    }
+    disc.setDiskStartupAction(menu);
+    programRunLoop();
+    const auto outsideButtons = [&rects](int x, int y) {
+        for (const QRectF& r : rects)
+            if (inside(r)(x, y))
+                return false;
+        return true;
+    };
+    QImage theme;
+    {
+        QAVThemeManager& manager = QAVThemeManager::getSharedThemeManager();
+        for (uint32_t i = 0; i < manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, true); ++i)
+            if (const QAVThemePtr t = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationStock, i, true);
+                t->getUserName() == QLatin1String("Slate"))
+                theme = QImage(t->getBundlePath() + QStringLiteral("/Contents/Resources/Background.bmp"));
+    }
+    ASSERT_EQ(theme.size(), QSize(720, 480));
+    const QImage scaled = theme.scaled(hd, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+
+    // The build's renderer, on its own thread: the theme's picture over the whole HD menu.
+    QImage still;
+    std::thread exporter([&] {
+        std::unique_ptr<VEZIMenuRenderer> renderer = VEZIMenuRenderer::initWithForExport();
+        if (!renderer)
+            return;
+        renderer->setMenu(menu, &project);
+        still = renderer->exportStillImage(0, uint64_t(0));
+        if (still.isNull())
+            still = renderer->exportStillImage(0, uint64_t(0));
+    });
+    exporter.join();
+    ASSERT_EQ(still.size(), hd);
+    EXPECT_GT(lumaCorrelation(still, scaled, outsideButtons), 0.9) << "the theme's picture fills the menu";
+
+    // Disc > Build…: the menu's EVO is HD video.
+    const QString target = home.filePath(QStringLiteral("Build-HD"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    panels->alerts.clear();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007));
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "stream=codec_name,width,height", "-of", "csv=p=0",
+                                             target + "/HVDVD_TS/HV001M01.EVO"});
+    ASSERT_TRUE(ffprobe.waitForFinished(60000));
+    // ffprobe ends the line with a comma when the stream has side data.
+    const QString probed = QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(probed.startsWith(QStringLiteral("mpeg2video,%1,%2").arg(hd.width()).arg(hd.height())))
+        << probed.toStdString() << ffprobe.readAllStandardError().toStdString();
+}
+
 // A saved project with a themed menu, opened again: showing the menu in its editor changes nothing, so
 // there is nothing to save on quitting and no undo step.
 TEST_F(ThemedMenuDisc, ShowingASavedProjectsMenuLeavesTheProjectUnchanged)

@@ -11,6 +11,7 @@
 
 #include "DVDStandard/DVDResolutionNames.h"
 #include "DVDStandard/DVDStandard.h"
+#include "DataObjects/DVDDisk.h"
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDProperty.h"
@@ -149,6 +150,21 @@ void mergeNamedChildren(const QAVMenuStyle& style, const QAVStyleSetting& settin
             folder->removeChild(child);
 }
 
+// Whether the menu, on an HD DVD disc and bigger than a standard-definition picture, keeps its size
+// when a theme of the given (standard-definition) size is applied.
+bool keepsHDSizeUnderTheme(const DVDMenu& menu, const QString& themeResolution)
+{
+    const DVDProject* project = menu.getProject();
+    const DVDDisk* disk = project ? project->getDisk() : nullptr;
+    const DVDStandard* standard = disk ? disk->getDVDStandard() : nullptr;
+    if (!standard || disk->getDVDStandardVersion() != 2)
+        return false;
+    const DVDResolutionSpecPtr own = menu.getResolutionSpec();
+    const DVDResolutionSpecPtr theirs = standard->resolutionSpecWithResolution(themeResolution);
+    constexpr uint32_t kStandardDefinitionWidth = 720;
+    return own && own->width() > kStandardDefinitionWidth && (!theirs || theirs->width() <= kStandardDefinitionWidth);
+}
+
 } // namespace
 
 // ---- The menu's entry points ----
@@ -227,6 +243,11 @@ void QAVTheme::applyToMenu(DVDMenu* menu, int32_t matchPolicy, bool addNew, bool
     if (resolution.isNull() && mIsTheme)
         if (const DVDResolutionSpecPtr spec = menu->getResolutionSpec())
             resolution = spec->isNTSC() ? DVDResolution720x480at2997i : DVDResolution720x576at25i;
+    // A theme made at the standard-definition size (the factory ones name no size and are drawn at it)
+    // does not shrink an HD DVD menu: the menu keeps its HD size, the theme's places are taken in
+    // proportion to it and its pictures are scaled to fill it.
+    if (!resolution.isNull() && mIsTheme && keepsHDSizeUnderTheme(*menu, resolution))
+        resolution = QString();
     // A single style never changes the resolution; the menu may refuse the change and keeps its own.
     if (!resolution.isNull() && mIsTheme && resolution != menu->getResolution())
         menu->setResolution(resolution);

@@ -655,15 +655,14 @@ void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
     const int top = std::clamp(16 * mby + 4 * coarse.y - 2, 0, rows - 1);
     const int bottom = std::min(top + 20, rows - 1);
     const int left = std::clamp(16 * mbx + 4 * coarse.x - 2, 0, 16 * mb_width - 21);
-    for (int y = top; y <= bottom; ++y) {
-        const uint8_t* luma = reference_[y] + left;
-        __builtin_prefetch(luma);
-        __builtin_prefetch(luma + 20);
-        if (!(y & 1)) {
-            // The chroma line of this row pair lies between its two luma rows.
-            __builtin_prefetch(luma + reference_.pitch);
-            __builtin_prefetch(luma + reference_.pitch + 20);
-        }
+    // The layout's lines from the first row to the last are the block's luma rows and the chroma lines
+    // between them (after each even row); one walk down them, the chroma line after an even last row too.
+    const ptrdiff_t P = reference_.pitch;
+    const uint8_t* line = reference_[top] + left;
+    const uint8_t* const end = reference_[bottom] + left + ((bottom & 1) ? 0 : P);
+    for (; line <= end; line += P) {
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 20);
     }
 }
 

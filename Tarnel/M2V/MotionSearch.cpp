@@ -348,17 +348,14 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
     // The left neighbour's vector where it already matches the block to within one level a sample: the
     // exhaustive window would find about the same vector, which the refinement corrects anyway.
-    {
-        const int px = 4 * Lb + left.x, py = 4 * Ub + left.y;
-        if (px >= 0 && px < np && py >= 0 && py < nq) {
-            const int sad = coarseSad<4>(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + py) + x0 + px, ref.stride());
-            if (sad <= kCoarseKeepLeft) {
-                record.x = std::min(left.x, 4 * (cur.mb_width - 1 - c));
-                record.y = std::min(left.y, 4 * (cur.mb_height - 1 - r));
-                record.spare = sad;
-                record.cost = sad;
-                return;
-            }
+    if (ax >= 0 && ax < np && ay >= 0 && ay < nq) {
+        const int sad = coarseSad<4>(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + ay) + x0 + ax, ref.stride());
+        if (sad <= kCoarseKeepLeft) {
+            record.x = std::min(left.x, 4 * (cur.mb_width - 1 - c));
+            record.y = std::min(left.y, 4 * (cur.mb_height - 1 - r));
+            record.spare = sad;
+            record.cost = sad;
+            return;
         }
     }
     const CoarseBest b = coarseBest<4>(kernels().coarse_best_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,

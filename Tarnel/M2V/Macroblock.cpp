@@ -375,10 +375,21 @@ void Macroblock::reconstruct(int16_t levels[6][64], const Quantizer& quantizer, 
     const bool mpeg2 = !picture->isMpeg1;
     const Kernels& k = kernels();
     auto mismatch = [&](int16_t* coefficients) {
-        // Mismatch control as every MPEG-2 decoder applies it.
+        // Mismatch control as every MPEG-2 decoder applies it: the sum's parity is that of the low bits'
+        // exclusive or.
+#if defined(__SSE2__)
+        __m128i x = loadValues(coefficients);
+        for (int i = 8; i < 64; i += 8)
+            x = _mm_xor_si128(x, loadValues(coefficients + i));
+        x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
+        x = _mm_xor_si128(x, _mm_srli_si128(x, 4));
+        x = _mm_xor_si128(x, _mm_srli_si128(x, 2));
+        const int sum = _mm_cvtsi128_si32(x);
+#else
         int sum = 0;
         for (int i = 0; i < 64; ++i)
             sum += coefficients[i];
+#endif
         if (!(sum & 1))
             coefficients[63] ^= 1;
     };

@@ -190,7 +190,13 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
         // rate-distortion decision's own choices (goals sources, one-pass VBR): it skipped where the skip's
         // error stays within 0.9 of the chosen prediction's plus 24 bits' worth, and seldom where it is above
         // 300 bits' worth (a residual then pays for itself); 97 % of its choices agree.
-        const int64_t skipError = estimate_skip_distortion(context, source);
+        // Where the skip repeats the searched vectors its prediction is one of the three just priced.
+        const int dirs = context.prev_mb_type & (kMBForward | kMBBackward);
+        const bool sameFwd = skip_prediction_fwd == predictors[0], sameBwd = skip_prediction_bwd == predictors[1];
+        const int64_t skipError = dirs == (kMBForward | kMBBackward) && sameFwd && sameBwd ? biError
+                                  : dirs == kMBForward && sameFwd                         ? fwdError
+                                  : dirs == kMBBackward && sameBwd                        ? bwdError
+                                                                                          : estimate_skip_distortion(context, source);
         const Prediction pr = prediction();
         int64_t chosenError = frameError;
         if (mb_type != frameType && pr.b) {

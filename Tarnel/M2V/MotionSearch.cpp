@@ -23,6 +23,13 @@ namespace M2V {
 namespace {
 
 constexpr int kNoCost = 0x7fffffff;
+// A coarse block whose left neighbour's vector costs at most this SAD (16 samples of the reduced copy) takes
+// that vector without the exhaustive window: on the movie road's frames at a fixed quantiser 0.002 dB of
+// luma at the same size, for a quarter of the coarse search.
+constexpr int kCoarseKeepLeft = 16;
+// A frame vector from the candidate list whose SAD is at most this (half a level a sample) skips the
+// full-pel window and goes to the half-pel stage: 0.002 dB of luma at the same size, a sixth of the window.
+constexpr int kWindowSkip = 128;
 
 int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
@@ -339,6 +346,18 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int np = 4 * (Lb + Rb), nq = 4 * (Ub + Db);
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
+    // The left neighbour's vector where it already matches the block to within one level a sample: the
+    // exhaustive window would find about the same vector, which the refinement corrects anyway.
+    if (ax >= 0 && ax < np && ay >= 0 && ay < nq) {
+        const int sad = coarseSad<4>(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + ay) + x0 + ax, ref.stride());
+        if (sad <= kCoarseKeepLeft) {
+            record.x = std::min(left.x, 4 * (cur.mb_width - 1 - c));
+            record.y = std::min(left.y, 4 * (cur.mb_height - 1 - r));
+            record.spare = sad;
+            record.cost = sad;
+            return;
+        }
+    }
     const CoarseBest b = coarseBest<4>(kernels().coarse_best_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
                                        ref.stride(), np, nq, 1, ax, ay);
     const int bestP = b.p, bestQ = b.q, best = b.cost;
@@ -655,15 +674,14 @@ void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
     const int top = std::clamp(16 * mby + 4 * coarse.y - 2, 0, rows - 1);
     const int bottom = std::min(top + 20, rows - 1);
     const int left = std::clamp(16 * mbx + 4 * coarse.x - 2, 0, 16 * mb_width - 21);
-    for (int y = top; y <= bottom; ++y) {
-        const uint8_t* luma = reference_[y] + left;
-        __builtin_prefetch(luma);
-        __builtin_prefetch(luma + 20);
-        if (!(y & 1)) {
-            // The chroma line of this row pair lies between its two luma rows.
-            __builtin_prefetch(luma + reference_.pitch);
-            __builtin_prefetch(luma + reference_.pitch + 20);
-        }
+    // The layout's lines from the first row to the last are the block's luma rows and the chroma lines
+    // between them (after each even row); one walk down them, the chroma line after an even last row too.
+    const ptrdiff_t P = reference_.pitch;
+    const uint8_t* line = reference_[top] + left;
+    const uint8_t* const end = reference_[bottom] + left + ((bottom & 1) ? 0 : P);
+    for (; line <= end; line += P) {
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 20);
     }
 }
 
@@ -826,7 +844,8 @@ void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameM
                                   flags & kMERdopt ? lambda_me * count_mv_bits(x0 - pmv[0], y0 - pmv[1]) : 0);
     } else {
         search_mb_full_pel_in_list(mbx, mby, source, 0, record);
-        search_mb_full_pel_window(mbx, mby, source, record);
+        if (record->cost > kWindowSkip)
+            search_mb_full_pel_window(mbx, mby, source, record);
     }
     search_mb_half_pel(mbx, mby, source, record);
     above_left = column_memory[size_t(mbx)];

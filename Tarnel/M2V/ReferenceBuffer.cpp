@@ -152,9 +152,30 @@ inline int chromaLine(int k) { return 16 * (3 * k + 1); }
 void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
 {
     const int x = 16 * mbx + (mvx >> 1), y = 16 * mby + (mvy >> 1);
+    const int cvx = chromaVector(mvx), cvy = chromaVector(mvy);
+    const int cx = 8 * mbx + (cvx >> 1), cy = 8 * mby + (cvy >> 1);
+    if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1) && cx >= 0 && cx + 8 + (cvx & 1) <= 8 * mbWidth() && cy >= 0 &&
+        cy + 8 + (cvy & 1) <= 8 * mbHeight()) {
+        // Everything inside (nearly every macroblock): even and odd luma rows, each three lines apart in
+        // both layouts, the vertical partner of a row the next frame row; then the eight chroma rows of
+        // both planes, three lines apart, into lines 1, 4, ... of the buffer.
+        const Kernels& k = kernels();
+        const ptrdiff_t P = pitch(), next = (y & 1) ? P : 2 * P;
+        const uint8_t* ref = lumaAt(x, y);
+        k.interpolate_16(prediction, 48, ref, 3 * P, next, 8, mvx & 1, mvy & 1);
+        k.interpolate_16(prediction + 32, 48, ref + next, 3 * P, 3 * P - next, 8, mvx & 1, mvy & 1);
+        uint8_t* const chroma = prediction + chromaLine(0);
+        const uint8_t* const cref = chromaAt(0, cx, cy);
+        const ptrdiff_t step = 3 * P;
+        switch ((cvx & 1) | ((cvy & 1) << 1)) {
+        case 0: chromaRows<0, 0>(chroma, 48, cref, step, step, 8); break;
+        case 1: chromaRows<1, 0>(chroma, 48, cref, step, step, 8); break;
+        case 2: chromaRows<0, 1>(chroma, 48, cref, step, step, 8); break;
+        default: chromaRows<1, 1>(chroma, 48, cref, step, step, 8); break;
+        }
+        return;
+    }
     if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1)) {
-        // Even and odd rows, each three lines apart in both layouts; the vertical partner of a row is
-        // the next frame row.
         const Kernels& k = kernels();
         const ptrdiff_t P = pitch(), next = (y & 1) ? P : 2 * P;
         const uint8_t* ref = lumaAt(x, y);
@@ -165,8 +186,7 @@ void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby,
             predictBlock(prediction + lumaLine(row), 0, -1, 16 * mbx, 16 * mby + row, 16, 1, mvx, mvy, -1);
     }
     // The eight chroma rows (48 bytes apart in the buffer).
-    predictChroma(prediction + chromaLine(0), chromaLine(1) - chromaLine(0), 8 * mbx, 8 * mby, 8, chromaVector(mvx),
-                  chromaVector(mvy), -1);
+    predictChroma(prediction + chromaLine(0), chromaLine(1) - chromaLine(0), 8 * mbx, 8 * mby, 8, cvx, cvy, -1);
 }
 
 void ReferenceBuffer::predictChroma(uint8_t* dst, int dstLineStep, int x, int y, int rows, int mvx, int mvy,

@@ -136,6 +136,31 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         }
     }
 
+    // The tail of the block whose every level costs more than it saves even at its shortest code (the
+    // cheaper of its two choices, as in the bound above) is dropped without the search: leaving out a level
+    // after the last one kept changes no other level's run, so every path that keeps one of them costs
+    // more than the same path without it, and the search could only take such a path at a higher cost.
+    // (Their nodes would end nowhere: each scores above its predecessor, so they neither win at the end
+    // nor prune a survivor that could.) In the road's blocks that is 8 % of the levels the search saw.
+    uint64_t searched = acBits;
+    {
+        const uint8_t* shortest = lengths.shortest[table];
+        while (searched) {
+            const int i = 63 - std::countr_zero(searched);
+            const int pos = scan[i];
+            const int L0 = level[pos];
+            const int keepBits = !Intra && i == 0 ? columns[L0][0] - (L0 == 1) : shortest[L0];
+            int least = keepError[pos] + lambda * keepBits;
+            if (L0 > 1) {
+                const int lowerBits = !Intra && i == 0 ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
+                least = std::min(least, lowerError[pos] + lambda * lowerBits);
+            }
+            if (least <= 0)
+                break;
+            searched &= searched - 1;
+        }
+    }
+
     // Nodes are numbered by scan position + 1; node `start` is the block's start (no coefficient yet). The
     // survivors, the nodes a later run may start from, are kept in the order they were made: the newest
     // (`headNode`, `headScore`, `headPath`) in registers, the older ones (nearly always none) in the arrays.
@@ -232,7 +257,7 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
         headScore = bestScore;
         headPath = bestPath | uint64_t(1) << (63 - i);
     };
-    uint64_t bits = acBits;
+    uint64_t bits = searched;
     if (!Intra && (bits >> 63)) {
         price(0, std::true_type{});
         bits &= ~(uint64_t(1) << 63);

@@ -524,6 +524,116 @@ TEST(M2VQuantizer, TrellisFindsTheCheapestChoiceOfLevels)
     }
 }
 
+TEST(M2VQuantizer, TrellisDropsATailNotWorthItsCodesAsTheFullSearchWould)
+{
+    // Blocks of up to nine levels: a few among the first scan positions, then levels of 1 just past the
+    // dead zone further on (each costs more than it saves even at its shortest code), now and then a
+    // level worth its code after them (so that the weak ones before it may shorten its run), or one more
+    // weak level after that. The search drops a tail of weak levels without pricing it; whatever it
+    // chooses must cost what the cheapest of every choice of levels costs.
+    struct Case {
+        PictureCodingType type;
+        int intraVlc, q;
+        bool flat; // the flat non-intra weights (every weak level just past the dead zone costs more than it saves)
+    };
+    const Case cases[] = {{kPictureP, 0, 8, true}, {kPictureP, 0, 20, false}, {kPictureB, 0, 40, true},
+                          {kPictureI, 0, 10, false}, {kPictureI, 1, 24, false}};
+    std::mt19937 random(4242);
+    int tailsDropped = 0;
+    for (const Case& k : cases) {
+        VlcFixture fx(k.type);
+        fx.picture->intraVlcFormat = uint8_t(k.intraVlc);
+        const bool intra = k.type == kPictureI;
+        const Quantizer quantizer(false, nullptr, k.flat ? nullptr : Quantizer::alternate_non_intra_quantizer_matrix, 0, 0);
+        const uint8_t* scan = zig_zag_scan_table;
+        const int lambda = get_lambda(k.q);
+        alignas(16) int16_t c[64], plain[64], levels[6][64] = {}, rebuilt[64];
+        auto cost = [&](const int16_t* l) {
+            int64_t error = 0;
+            if (intra)
+                quantizer.iquant_intra(l, rebuilt, k.q);
+            else
+                quantizer.iquant_non_intra(l, rebuilt, k.q);
+            for (int i = intra ? 1 : 0; i < 64; ++i)
+                error += int64_t(rebuilt[i] - c[i]) * (rebuilt[i] - c[i]);
+            std::copy(l, l + 64, levels[0]);
+            BlockMask masks[6];
+            masks[0].setBits(quantizer.nonZeroInScanOrder(l));
+            int bits = 0;
+            VLC<CountBits> counter(bits, *fx.picture);
+            int32_t dc[3] = {0, 0, 0};
+            if (intra)
+                counter.put_intra_blocks(levels, 1, masks, dc);
+            else if (masks[0].bits())
+                counter.put_non_intra_blocks(levels, 1, masks, 0x20);
+            return error + int64_t(lambda) * bits;
+        };
+        // A magnitude whose plain level at `pos` is 1 and lies just past the dead zone.
+        auto weak = [&](int pos) {
+            const int W = intra ? quantizer.intraWeight(pos) : quantizer.nonIntraWeight(pos);
+            return intra ? (W * k.q * 3 + 31) / 32 : (W * k.q + 15) / 16;
+        };
+        for (int trial = 0; trial < 30; ++trial) {
+            std::fill(c, c + 64, int16_t(0));
+            c[0] = int16_t(int(random() % 2001) - 1000);
+            const int strong = 2 + int(random() % 3);
+            for (int n = 0; n < strong; ++n) {
+                const int pos = scan[1 + random() % 8];
+                const int magnitude = k.q * (1 + int(random() % 5)) + int(random() % k.q);
+                c[pos] = int16_t(random() % 2 ? -magnitude : magnitude);
+            }
+            int at = 10 + int(random() % 8);
+            const int weakCount = 2 + int(random() % 3);
+            for (int n = 0; n < weakCount && at < 60; ++n, at += 1 + int(random() % 9))
+                c[scan[at]] = int16_t(weak(scan[at]) * (random() % 2 ? -1 : 1));
+            if (trial % 3 == 1 && at < 63)
+                c[scan[at]] = int16_t(k.q * (4 + int(random() % 6))); // worth its code, after the weak ones
+            else if (trial % 3 == 2 && at < 63)
+                c[scan[at]] = int16_t(-weak(scan[at]));
+
+            BlockMask mask;
+            if (intra)
+                quantizer.quant_intra(c, plain, k.q, &mask);
+            else
+                quantizer.quant_non_intra(c, plain, k.q, &mask);
+            std::vector<int> coded;
+            for (int i = intra ? 1 : 0; i < 64; ++i)
+                if (plain[scan[i]] != 0)
+                    coded.push_back(scan[i]);
+            ASSERT_LE(coded.size(), 9u);
+
+            alignas(16) int16_t chosen[64];
+            BlockMask chosenMask;
+            if (intra)
+                quantizer.trellis_intra(c, chosen, k.q, &chosenMask, lambda, k.intraVlc);
+            else
+                quantizer.trellis_non_intra(c, chosen, k.q, &chosenMask, lambda);
+            ASSERT_EQ(chosenMask.bits(), quantizer.nonZeroInScanOrder(chosen));
+            tailsDropped += plain[coded.back()] != 0 && chosen[coded.back()] == 0;
+
+            int64_t best = INT64_MAX;
+            int total = 1;
+            for (size_t n = 0; n < coded.size(); ++n)
+                total *= 3;
+            alignas(16) int16_t candidate[64];
+            for (int choice = 0; choice < total; ++choice) {
+                std::copy(plain, plain + 64, candidate);
+                int rest = choice;
+                for (int pos : coded) {
+                    const int option = rest % 3;
+                    rest /= 3;
+                    const int L = plain[pos];
+                    candidate[pos] = int16_t(option == 0 ? L : option == 1 ? L - (L > 0 ? 1 : -1) : 0);
+                }
+                best = std::min(best, cost(candidate));
+            }
+            ASSERT_EQ(cost(chosen), best) << "type " << k.type << " table " << k.intraVlc << " q " << k.q << " trial " << trial;
+        }
+    }
+    // The blocks do have tails that go.
+    EXPECT_GE(tailsDropped, 30);
+}
+
 TEST(M2VSourceBuffer, StatisticsAndImports)
 {
     // 2vuy interlaced 32x32: grey picture, then horizontal stripes.

@@ -557,8 +557,9 @@ int predictedSample(const ReferenceBuffer& ref, int x, int y, int down, int hx, 
     return hx ? (a + b + 1) >> 1 : (a + c + 1) >> 1; // a + a when neither
 }
 
-// The motion search's frame and field SADs on the picture layout, and the luma of the predictions that
-// the reference picture fetches for coding, against predictions formed sample by sample.
+// The motion search's frame and field SADs on the picture layout, and the predictions that the reference
+// picture fetches for coding (luma, and the frame predictions' chroma), against predictions formed sample
+// by sample.
 TEST(M2VKernels, LayoutSadsAndFetchedPredictionsFollowTheSamples)
 {
     const int mbw = 4, mbh = 4;
@@ -601,6 +602,19 @@ TEST(M2VKernels, LayoutSadsAndFetchedPredictionsFollowTheSamples)
                     reference.get_frame_predictor(prediction, mbx, mby, vx, vy);
                     for (int row = 0; row < 16; ++row)
                         ASSERT_EQ(0, std::memcmp(luma(prediction, row), expect[row], 16)) << "frame row " << row;
+                    // Chroma with the halved vector (truncated toward zero), both planes interleaved on
+                    // lines 1, 4, ... of the buffer.
+                    const int cvx = vx / 2, cvy = vy / 2, cx = 8 * mbx + (cvx >> 1), cy = 8 * mby + (cvy >> 1);
+                    const int chx = cvx & 1, chy = cvy & 1;
+                    for (int plane = 0; plane < 2; ++plane)
+                        for (int j = 0; j < 8; ++j)
+                            for (int i = 0; i < 8; ++i) {
+                                auto at = [&](int dx, int dy) { return int(*reference.chromaAt(plane, cx + i + dx, cy + j + dy)); };
+                                const int a = at(0, 0), b = at(chx, 0), c = at(0, chy), d = at(chx, chy);
+                                const int want = chx && chy ? (a + b + c + d + 2) >> 2 : chx ? (a + b + 1) >> 1 : (a + c + 1) >> 1;
+                                ASSERT_EQ(prediction[16 * (3 * j + 1) + 2 * i + plane], want)
+                                    << "chroma plane " << plane << " row " << j << " column " << i;
+                            }
                 }
 
                 // Field predictions: both fields of the macroblock from either reference field, vertical

@@ -515,6 +515,55 @@ TEST(M2VMotion, ReducedCopies)
             }
 }
 
+// The coarse search keeps its left neighbour's vector where that already matches the block to within 16
+// (one level a sample of the reduced copy), and searches its window otherwise; a left vector outside the
+// block's window is never taken (nor read).
+TEST(M2VMotion, CoarseSearchKeepsAWellMatchingLeftVector)
+{
+    const int mbW = 6, mbH = 5;
+    L2Buffer reference(mbW, mbH), current(mbW, mbH);
+    std::mt19937 rng(11);
+    for (int y = 0; y < 4 * mbH; ++y)
+        for (int x = 0; x < 4 * mbW; ++x)
+            reference.row(y)[x] = uint8_t(rng() % 200 + 20);
+    // The current copy is the reference itself: every block matches exactly at the zero vector.
+    for (int y = 0; y < 4 * mbH; ++y)
+        std::copy(reference.row(y), reference.row(y) + 4 * mbW, current.row(y));
+    struct Case {
+        const char* name;
+        int c, r, leftX, leftY;
+        int leftSad; // the block copied this far from the left vector's place (-1: left as it is)
+        int x, y, cost;
+    } cases[] = {
+        // A tie at cost 16 with the zero vector (SAD 0, distance 4): the window would take the zero vector.
+        {"within the bound", 2, 2, -4, 0, 16, -4, 0, 16},
+        {"one above the bound", 2, 2, -4, 0, 17, 0, 0, 16},
+        {"the zero vector", 3, 1, 0, 0, -1, 0, 0, 0},
+        {"left of the picture", 0, 0, -4, 0, -1, 0, 0, 16},
+        {"above the picture", 1, 0, 0, -4, -1, 0, 0, 16},
+        {"right of the window", mbW - 1, 3, 4, 0, -1, 0, 0, 16},
+        {"below the window", 2, mbH - 1, 0, 4, -1, 0, 0, 16},
+    };
+    for (const Case& t : cases) {
+        L2Buffer ref(mbW, mbH);
+        for (int y = 0; y < 4 * (mbH + 1); ++y)
+            std::copy(reference.row(y), reference.row(y) + ref.stride(), ref.row(y));
+        if (t.leftSad >= 0)
+            // The block at the left vector's place: the current block plus 1 on leftSad of its samples (2 on
+            // the last ones beyond 16).
+            for (int k = 0; k < 16; ++k) {
+                const int j = k / 4, i = k % 4;
+                const int add = (k < t.leftSad ? 1 : 0) + (t.leftSad > 16 && k >= 32 - t.leftSad ? 1 : 0);
+                ref.row(4 * t.r + t.leftY + j)[4 * t.c + t.leftX + i] = uint8_t(current.row(4 * t.r + j)[4 * t.c + i] + add);
+            }
+        FrameMVInfo left{t.leftX, 0, t.leftY, 0}, record{};
+        L2Search::search_mb(t.c, t.r, 1, 1, current, ref, left, record);
+        EXPECT_EQ(record.x, t.x) << t.name;
+        EXPECT_EQ(record.y, t.y) << t.name;
+        EXPECT_EQ(record.cost, t.cost) << t.name;
+    }
+}
+
 TEST(M2VMotion, VectorBitCounts)
 {
     struct Case {

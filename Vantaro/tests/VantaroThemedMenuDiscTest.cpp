@@ -12,10 +12,13 @@
 #include "MenuPictures.h"
 
 #include "Application/VEZIAppDelegate.h"
+#include "Commands/VEZIBuildCommands.h"
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
+#include "DVDUtils/MenuRenderer/VEZIMenuRenderer.h"
 #include "DataObjects/DVDStyledTextProperty.h"
 #include "DataObjects/DVDUndoManager.h"
 #include "DataObjects/KorrelUndoManager.h"
+#include "DataObjects/OZRTextReporter.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -47,6 +50,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -283,7 +287,7 @@ TEST_F(ThemedMenuDisc, AnHDDVDMenuKeepsItsHDSizeUnderAFactoryTheme)
     const QSize hd = size();
     ASSERT_GT(hd.width(), 720) << "a new HD DVD menu";
 
-    ASSERT_NE(openMenu(menu), nullptr);
+    ASSERT_NE(openMenuEditor(menu), nullptr);
     ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Slate")));
     ASSERT_TRUE(programWaitFor([&] { return menus.getNumMenuDVDButtons(menu) > 0; })) << "the theme's buttons came";
     EXPECT_EQ(size(), hd) << "the theme left the menu's HD size";

@@ -694,8 +694,15 @@ void VEZIMenuRenderer::activate()
 
 void VEZIMenuRenderer::deactivate()
 {
-    if (mActive && mStackHandle)
+    if (mActive && mStackHandle) {
+        // The stop frees the layers' pictures in the drawing context. A motion menu's frame takes the
+        // drawing lock (and with it the context) before the engine's, so the stop takes them in that
+        // order too: a frame arriving during a stop would otherwise hold the context and wait for the
+        // engine, while the stop holds the engine and waits for the context.
+        lock();
         SXStack_PerformStop(mStackHandle->getStackHandle());
+        unlock();
+    }
     mActive = false;
 }
 

@@ -87,13 +87,13 @@ if(NOT EXISTS "${vantaro_listing}" OR "${vantaro_suite_program}" IS_NEWER_THAN "
   endmacro()
   # environment: the test's variables, ";"-separated; more: further properties ("LABELS openbox").
   macro(vantaro_add_test_entry name filter cases cost processors environment more)
-    # A hang is what the time limit catches: the cases together, generously. A minute before it, the
+    # A hang is what the time limit catches: the cases together, generously. Two minutes before it, the
     # window-test main prints the hung run's stacks (VANTARO_TEST_HANG_SECONDS).
     math(EXPR timeout "600 + 300 * (${cases} - 1)")
     if(timeout GREATER 3600)
       set(timeout 3600)
     endif()
-    math(EXPR hang "${timeout} - 60")
+    math(EXPR hang "${timeout} - 120")
     string(APPEND vantaro_script
       "add_test([==[${name}]==] [==[${vantaro_suite_program}]==] [==[--gtest_filter=${filter}]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${environment};VANTARO_TEST_HANG_SECONDS=${hang}]==] ${more} "

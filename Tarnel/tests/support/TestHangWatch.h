@@ -1,5 +1,5 @@
 // A test program that hangs is ended by ctest's time limit without a word about where it hung. With
-// VANTARO_TEST_HANG_SECONDS set (the test lists set it a minute under each test's limit), a run still
+// VANTARO_TEST_HANG_SECONDS set (the test lists set it two minutes under each test's limit), a run still
 // going by then names the case it is in, prints the stack of each of its threads and aborts.
 #pragma once
 
@@ -127,7 +127,7 @@ private:
                 if (::syscall(SYS_tgkill, long(::getpid()), tid, stackSignal()) != 0)
                     continue;
                 // A thread that cannot take the signal now (it blocks it) is passed by.
-                for (int i = 0; i < 300 && !stackPrinted(); ++i)
+                for (int i = 0; i < 100 && !stackPrinted(); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             ::closedir(tasks);

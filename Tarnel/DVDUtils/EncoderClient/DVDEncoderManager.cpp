@@ -277,6 +277,8 @@ void DVDEncoderManager::generate(const std::shared_ptr<MPEGThreadData>& item)
     releaseCurrTask();
     item->setError(status);
     item->setFinished(true);
+    // The encode counts as finished only now, after its outcome went to the main thread.
+    DVDAssetFolderInterface::encodeOutcomeArrived();
 }
 
 QByteArray DVDEncoderManager::packPortHandOff(const MPEGThreadData& item)

@@ -5,6 +5,7 @@
 #include "DataObjects/DVDProject.h"
 #include "Runtime/Bundle.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@ std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{250000};
 std::chrono::microseconds DVDAssetFolderInterface::parsePollInterval{100000};
 
 namespace {
+constexpr std::chrono::microseconds kEncodeEndingTurn{20000};
+
 struct EncodeOutcomes {
     std::mutex mutex;
     std::condition_variable arrived;
@@ -347,7 +350,10 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
             status = kCancelled;
         if (status != 0)
             break;
-        waitForTurnOrOutcome(encodePollInterval, outcomes);
+        // At 100 % the encode is ending: what makes it finished (its encoded stream's asset) can come
+        // a moment after the last outcome, so the turns are short then.
+        waitForTurnOrOutcome(progress == 1.f ? std::min(encodePollInterval, kEncodeEndingTurn) : encodePollInterval,
+                             outcomes);
     }
     if (callback)
         callback(kEncodingDone, progress * 100.f);

@@ -7,6 +7,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QString>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,6 +31,10 @@ struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+// A file just opened takes what the probe of its streams found when its description was read and
+// kept (the same file, unchanged): true then, and the probe is not needed; false otherwise.
+bool applyKeptProbe(const QString& path, AVFormatContext* context);
 
 // Whether the file was opened by FFmpeg's QuickTime/MPEG-4 demuxer (its stream tags are then the file's own).
 inline bool isMovFamily(const AVFormatContext* format)

@@ -16,10 +16,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +49,10 @@ int16_t statusForOpenError(int code)
     return kMovieInvalidMovie;
 }
 
-FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
+// soundStream >= 0: the caller reads only that stream. Every other stream the header lists is left
+// out of the probe too, which otherwise decodes the first frames of each (a movie's video costs thirty
+// times its sound there).
+FormatPtr openFormat(const QString& path, int16_t* status, QString* error, int soundStream = -1)
 {
     if (!QFileInfo::exists(path)) {
         *status = kMovieFileNotFound;
@@ -67,6 +73,9 @@ FormatPtr openFormat(const QString& path, int16_t* status, QString* error)
         return nullptr;
     }
     FormatPtr format(raw);
+    if (soundStream >= 0 && unsigned(soundStream) < raw->nb_streams)
+        for (unsigned i = 0; i < raw->nb_streams; ++i)
+            raw->streams[i]->discard = int(i) == soundStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     result = avformat_find_stream_info(raw, nullptr);
     if (result < 0) {
         *status = statusForOpenError(result);
@@ -110,9 +119,215 @@ struct StreamScan {
     bool offsets = false;
 };
 
+// Descriptions kept for this process. A movie is described by its import, its asset's parse, the
+// build's checks and each encoder, and every description is a probe of the streams and a pass over
+// all packets; a file whose identity, size and times are unchanged gives the one kept. A file changed
+// within kSettleTime of its description is never kept: a rewrite inside the file system's timestamp
+// granularity, keeping the size, would otherwise pass for the file described.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0; // nanoseconds
+    int64_t changed = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+};
+
+constexpr int64_t kSettleTime = 2'000'000'000; // nanoseconds
+constexpr size_t kKeptDescriptions = 8;
+
+bool stampOf(const QString& path, FileStamp* stamp)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    stamp->device = info.st_dev;
+    stamp->inode = info.st_ino;
+    stamp->size = info.st_size;
+    stamp->modified = int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp->changed = int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return true;
+}
+
+int64_t wallClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the probe of the streams found, for a reader of the same file to start from without probing again.
+struct KeptStream {
+    std::shared_ptr<AVCodecParameters> parameters;
+    AVRational timeBase{0, 1};
+    int64_t startTime = AV_NOPTS_VALUE;
+    int64_t duration = AV_NOPTS_VALUE;
+    AVRational averageRate{0, 1};
+    AVRational realRate{0, 1};
+    AVRational sampleAspect{0, 1};
+};
+
+struct KeptProbe {
+    std::vector<KeptStream> streams;
+    int64_t startTime = AV_NOPTS_VALUE;
+    int64_t duration = AV_NOPTS_VALUE;
+    int64_t bitRate = 0;
+};
+
+KeptProbe probeOf(const AVFormatContext* context)
+{
+    KeptProbe probe;
+    probe.startTime = context->start_time;
+    probe.duration = context->duration;
+    probe.bitRate = context->bit_rate;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        KeptStream kept;
+        kept.parameters.reset(avcodec_parameters_alloc(), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+        if (!kept.parameters || avcodec_parameters_copy(kept.parameters.get(), stream->codecpar) < 0)
+            return {};
+        kept.timeBase = stream->time_base;
+        kept.startTime = stream->start_time;
+        kept.duration = stream->duration;
+        kept.averageRate = stream->avg_frame_rate;
+        kept.realRate = stream->r_frame_rate;
+        kept.sampleAspect = stream->sample_aspect_ratio;
+        probe.streams.push_back(std::move(kept));
+    }
+    return probe;
+}
+
+struct KeptDescription {
+    FileStamp stamp;
+    MovieDescription description;
+    KeptProbe probe;
+    uint64_t used = 0;
+};
+
+struct DescriptionStore {
+    std::mutex mutex;
+    std::vector<KeptDescription> kept;
+    uint64_t turn = 0;
+};
+
+DescriptionStore& descriptionStore()
+{
+    static DescriptionStore store;
+    return store;
+}
+
+std::atomic<uint64_t> gDescriptionsRead{0};
+std::atomic<uint64_t> gProbesReused{0};
+
+int16_t readMovieDescription(const QString& path, MovieDescription& out, QString* error, KeptProbe* probe);
+
 } // namespace
 
+bool applyKeptProbe(const QString& path, AVFormatContext* context)
+{
+    FileStamp now;
+    if (!context || !stampOf(path, &now))
+        return false;
+    DescriptionStore& store = descriptionStore();
+    std::lock_guard lock(store.mutex);
+    for (KeptDescription& entry : store.kept) {
+        if (!(entry.stamp == now))
+            continue;
+        const KeptProbe& probe = entry.probe;
+        // The same demuxer gives the same streams in the same order before any probe; anything else
+        // is probed afresh.
+        if (probe.streams.empty() || probe.streams.size() != context->nb_streams)
+            return false;
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVStream* stream = context->streams[i];
+            const KeptStream& kept = probe.streams[i];
+            if (stream->codecpar->codec_type != kept.parameters->codec_type
+                || stream->codecpar->codec_id != kept.parameters->codec_id || av_cmp_q(stream->time_base, kept.timeBase) != 0)
+                return false;
+        }
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            AVStream* stream = context->streams[i];
+            const KeptStream& kept = probe.streams[i];
+            if (avcodec_parameters_copy(stream->codecpar, kept.parameters.get()) < 0)
+                return false;
+            stream->start_time = kept.startTime;
+            stream->duration = kept.duration;
+            stream->avg_frame_rate = kept.averageRate;
+            stream->r_frame_rate = kept.realRate;
+            stream->sample_aspect_ratio = kept.sampleAspect;
+        }
+        context->start_time = probe.startTime;
+        context->duration = probe.duration;
+        context->bit_rate = probe.bitRate;
+        entry.used = ++store.turn;
+        ++gProbesReused;
+        return true;
+    }
+    return false;
+}
+
+uint64_t movieDescriptionsRead()
+{
+    return gDescriptionsRead.load();
+}
+
+uint64_t movieProbesReused()
+{
+    return gProbesReused.load();
+}
+
+void forgetMovieDescriptions()
+{
+    DescriptionStore& store = descriptionStore();
+    std::lock_guard lock(store.mutex);
+    store.kept.clear();
+}
+
 int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error)
+{
+    FileStamp before;
+    const bool stamped = stampOf(path, &before);
+    DescriptionStore& store = descriptionStore();
+    if (stamped) {
+        std::lock_guard lock(store.mutex);
+        for (KeptDescription& entry : store.kept) {
+            if (entry.stamp == before) {
+                entry.used = ++store.turn;
+                out = entry.description;
+                out.path = path;
+                return kMovieNoErr;
+            }
+        }
+    }
+    const int64_t readAt = wallClockNanoseconds();
+    KeptProbe probe;
+    const int16_t status = readMovieDescription(path, out, error, &probe);
+    ++gDescriptionsRead;
+    // Kept only when the file was the same before and after the read, and settled before it.
+    FileStamp after;
+    if (status != kMovieNoErr || !stamped || !stampOf(path, &after) || !(after == before)
+        || readAt - std::max(before.modified, before.changed) < kSettleTime)
+        return status;
+    std::lock_guard lock(store.mutex);
+    auto same = std::find_if(store.kept.begin(), store.kept.end(),
+                             [&](const KeptDescription& entry) { return entry.stamp.device == before.device
+                                                                        && entry.stamp.inode == before.inode; });
+    if (same == store.kept.end()) {
+        if (store.kept.size() < kKeptDescriptions)
+            same = store.kept.insert(store.kept.end(), KeptDescription{});
+        else
+            same = std::min_element(store.kept.begin(), store.kept.end(),
+                                    [](const KeptDescription& a, const KeptDescription& b) { return a.used < b.used; });
+    }
+    same->stamp = before;
+    same->description = out;
+    same->probe = std::move(probe);
+    same->used = ++store.turn;
+    return status;
+}
+
+namespace {
+
+int16_t readMovieDescription(const QString& path, MovieDescription& out, QString* error, KeptProbe* probe)
 {
     out = MovieDescription();
     out.path = path;
@@ -121,6 +336,9 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
     if (!format)
         return status;
     AVFormatContext* context = format.get();
+    // Before the pass over the packets, which moves the streams' parsers on.
+    if (probe)
+        *probe = probeOf(context);
 
     std::vector<StreamScan> scans(context->nb_streams);
     AVPacket* packet = av_packet_alloc();
@@ -296,6 +514,8 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
     return kMovieNoErr;
 }
 
+} // namespace
+
 QByteArray aiffHeader(uint16_t channels, uint32_t frames, uint16_t bits, uint32_t sampleRate)
 {
     QByteArray header;
@@ -400,9 +620,13 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
     for (size_t t = 0; t < sound.size() && status == kMovieNoErr; ++t) {
         const MovieTrack& track = *sound[t];
         int16_t openStatus = kMovieNoErr;
-        FormatPtr format = openFormat(movie.path, &openStatus, error);
+        FormatPtr format = openFormat(movie.path, &openStatus, error, track.streamIndex);
         if (!format) {
             status = openStatus;
+            break;
+        }
+        if (track.streamIndex < 0 || unsigned(track.streamIndex) >= format->nb_streams) {
+            fail(kMovieInvalidMovie, QStringLiteral("the sound's stream is not in the file"));
             break;
         }
         AVStream* stream = format->streams[track.streamIndex];
@@ -417,15 +641,33 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
             format->streams[i]->discard = int(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        SwrContext* rawSwr = nullptr;
-        if (swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, &codec->ch_layout, codec->sample_fmt,
-                                codec->sample_rate, 0, nullptr) < 0 ||
-            swr_init(rawSwr) < 0) {
-            swr_free(&rawSwr);
-            fail(kMovieInvalidMovie, QStringLiteral("the sound cannot be converted"));
-            break;
-        }
-        std::unique_ptr<SwrContext, SwrFree> swr(rawSwr);
+        // The converter takes the decoded frames' own layout, format and rate: a header's can differ
+        // from what the decoder gives (parametric stereo, a core rate below the output's).
+        std::unique_ptr<SwrContext, SwrFree> swr;
+        AVChannelLayout swrLayout{};
+        int swrFormat = -1, swrRate = 0;
+        struct LayoutFree {
+            AVChannelLayout* layout;
+            ~LayoutFree() { av_channel_layout_uninit(layout); }
+        } layoutFree{&swrLayout};
+        auto converterFor = [&](const AVFrame* input) -> bool {
+            if (swr && swrFormat == input->format && swrRate == input->sample_rate
+                && av_channel_layout_compare(&swrLayout, &input->ch_layout) == 0)
+                return true;
+            SwrContext* rawSwr = nullptr;
+            if (swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_S16, kOutRate, const_cast<AVChannelLayout*>(&input->ch_layout),
+                                    AVSampleFormat(input->format), input->sample_rate, 0, nullptr) < 0
+                || swr_init(rawSwr) < 0) {
+                swr_free(&rawSwr);
+                return false;
+            }
+            swr.reset(rawSwr);
+            av_channel_layout_uninit(&swrLayout);
+            av_channel_layout_copy(&swrLayout, &input->ch_layout);
+            swrFormat = input->format;
+            swrRate = input->sample_rate;
+            return true;
+        };
         std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
         // Output frame position of the track's first sample, relative to the export start.
@@ -433,6 +675,8 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
         std::vector<int16_t> converted;
 
         auto place = [&](const uint8_t** input, int count) -> bool {
+            if (!swr)
+                return true; // nothing was decoded: nothing to flush
             const int capacity = swr_get_out_samples(swr.get(), count);
             if (capacity <= 0)
                 return true;
@@ -470,6 +714,11 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
                 av_packet_unref(packet.get());
             }
             while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+                if (!converterFor(frame.get())) {
+                    av_frame_unref(frame.get());
+                    fail(kMovieInvalidMovie, QStringLiteral("the sound cannot be converted"));
+                    break;
+                }
                 const bool placed = place(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                 av_frame_unref(frame.get());
                 if (!placed) {

@@ -82,8 +82,16 @@ struct MovieDescription {
 };
 
 // Reads the description of the file (one pass over its packets). Statuses: -43 no such file, -54 not
-// readable, -2048 not a movie, -108 out of memory, -2010 other failures; *error says why.
+// readable, -2048 not a movie, -108 out of memory, -2010 other failures; *error says why. A file
+// described before and unchanged since (the same file, size and modification and change times, and
+// settled two seconds before that description) gives the description kept then, under the path asked for.
 int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error = nullptr);
+
+// How many descriptions this process has read from files (not those it kept), and forgetting the kept ones.
+uint64_t movieDescriptionsRead();
+void forgetMovieDescriptions();
+// How many readers of this process started from a kept description's probe instead of probing.
+uint64_t movieProbesReused();
 
 // Progress of a sound export: the fraction done in 16.16 fixed point. A non-zero answer cancels.
 using MovieExportProgress = std::function<int16_t(int32_t fraction)>;

@@ -1,6 +1,7 @@
 #include "Media/VideoFrameReader.h"
 #include "Runtime/FileAccess.h"
 
+#include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
 
 #include <QFile>
@@ -183,7 +184,11 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
         reason = avErrorText(result);
         return nullptr;
     }
-    result = avformat_find_stream_info(d.format, nullptr);
+    // The description read the same file's streams a moment ago (the movie's import, the encoder's
+    // start): a second probe would decode its first frames again. Only for a stream named by its
+    // index: the choice of the best stream counts the frames a probe decoded.
+    const bool kept = streamIndex >= 0 && applyKeptProbe(path, d.format);
+    result = kept ? 0 : avformat_find_stream_info(d.format, nullptr);
     if (result < 0) {
         reason = avErrorText(result);
         return nullptr;

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
@@ -268,12 +269,16 @@ void DVDEncoderManager::generate(const std::shared_ptr<MPEGThreadData>& item)
                 return;
             // The outcome of a request that a later one replaced (stopped, then asked for again before
             // its answer came) is not the asset's: the later request's outcome is.
-            if (DVDAsset* asset = DVDEncodedRequest::assetAwaiting(project, id, serial))
+            if (DVDAsset* asset = DVDEncodedRequest::assetAwaiting(project, id, serial)) {
                 reportOutcome(*asset, status, stillWaiting, seconds);
+                DVDAssetFolderInterface::encodeOutcomeArrived();
+            }
         });
     releaseCurrTask();
     item->setError(status);
     item->setFinished(true);
+    // The encode counts as finished only now, after its outcome went to the main thread.
+    DVDAssetFolderInterface::encodeOutcomeArrived();
 }
 
 QByteArray DVDEncoderManager::packPortHandOff(const MPEGThreadData& item)

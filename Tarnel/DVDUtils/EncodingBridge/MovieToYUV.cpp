@@ -53,10 +53,18 @@ std::unique_ptr<MovieDrawWorld> MovieDrawWorld::Create(uint32_t pixelFormat, con
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
     const bool planar = pixelFormat == kQAVVimoY420PixelFormat;
-    const int32_t rowBytes = pixelFormat == kQAVVimo32ARGBPixelFormat ? width * 4 : planar ? width : (width + 1) / 2 * 4;
-    if (width > 0 && height > 0)
-        world->m_Memory.resize(planar ? PictureBytes(pixelFormat, width, height) : size_t(rowBytes) * size_t(height));
-    *status = QAVVimoNewGWorldFromPtr(&world->m_World, pixelFormat, bounds, world->m_Memory.data(), rowBytes,
+    // Planar rows start on 16-byte boundaries in all three planes (luma rows a multiple of 32 bytes):
+    // the scaler writes rows that start elsewhere with its slower code.
+    const int32_t rowBytes = pixelFormat == kQAVVimo32ARGBPixelFormat ? width * 4
+                             : planar                                 ? (width + 31) / 32 * 32
+                                                                      : (width + 1) / 2 * 4;
+    if (width > 0 && height > 0) {
+        world->m_Bytes = planar ? PictureBytes(pixelFormat, rowBytes, height) : size_t(rowBytes) * size_t(height);
+        world->m_Memory.resize(world->m_Bytes + kWorldAlignment);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(world->m_Memory.data());
+        world->m_Base = world->m_Memory.data() + ((kWorldAlignment - start % kWorldAlignment) % kWorldAlignment);
+    }
+    *status = QAVVimoNewGWorldFromPtr(&world->m_World, pixelFormat, bounds, world->m_Base, rowBytes,
                                       requestedGamma);
     if (*status != 0)
         return nullptr;
@@ -71,8 +79,8 @@ MovieDrawWorld::~MovieDrawWorld() { QAVVimoDisposeGWorld(m_World); }
 
 void MovieDrawWorld::Fill(uint32_t fill)
 {
-    for (size_t i = 0; i + 4 <= m_Memory.size(); i += 4)
-        std::memcpy(m_Memory.data() + i, &fill, 4);
+    for (size_t i = 0; i + 4 <= m_Bytes; i += 4)
+        std::memcpy(m_Base + i, &fill, 4);
 }
 
 void MovieDrawWorld::FillBlack()
@@ -81,7 +89,7 @@ void MovieDrawWorld::FillBlack()
         Fill(kOpaqueBlackARGB);
     } else if (m_PixelFormat == kQAVVimoY420PixelFormat) {
         const QAVVimoPixMap& map = PixMap();
-        FillBlackPicture(m_PixelFormat, m_Memory.data(), map.rowBytes, map.bounds.bottom);
+        FillBlackPicture(m_PixelFormat, m_Base, map.rowBytes, map.bounds.bottom);
     } else {
         Fill(black2vuyWord());
     }
@@ -427,8 +435,11 @@ int16_t CMovieToYUV::DrawAICFrame(uint8_t* destination)
 uint8_t* CMovieToYUV::SentinelWord(const QAVVimoPixMap& pixMap) const
 {
     if (m_MovieBox.top == m_WorldBounds.top && m_MovieBox.left == m_WorldBounds.left) {
-        // The box is the world: the word half-way along the middle row.
-        const int offset = std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
+        // The box is the world: the word half-way along the middle row ('2vuy'), the last four luma
+        // bytes of the picture's middle row (planar rows can be longer than the picture).
+        const int offset = pixMap.pixelFormat == kQAVVimoY420PixelFormat
+                               ? std::min<int>(m_MovieBox.right, pixMap.rowBytes) - 4
+                               : std::min<int>(m_MovieBox.right, pixMap.rowBytes - 4);
         return pixMap.baseAddress + std::ptrdiff_t(pixMap.rowBytes) * (m_MovieBox.bottom / 2) + offset;
     }
     const int row = (m_MovieBox.top + m_MovieBox.bottom) / 2;

@@ -59,8 +59,11 @@ public:
 
 private:
     MovieDrawWorld() = default;
+    static constexpr size_t kWorldAlignment = 64;
     uint32_t m_PixelFormat = 0;
-    std::vector<uint8_t> m_Memory;
+    std::vector<uint8_t> m_Memory; // the world's bytes start at m_Base, aligned inside it
+    uint8_t* m_Base = nullptr;
+    size_t m_Bytes = 0;
     QAVVimoGWorld m_World = nullptr;
 };
 

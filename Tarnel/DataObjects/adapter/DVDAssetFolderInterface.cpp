@@ -5,16 +5,48 @@
 #include "DataObjects/DVDProject.h"
 #include "Runtime/Bundle.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
 
-// Turns of a twentieth of a second: the build goes on soon after the encode ends; a turn only asks how
-// much is left.
-std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{50000};
+// Turns of a quarter of a second for the progress and a Cancel; an encode's outcome ends a turn at
+// once, so the build goes on as soon as the encode ends. Each turn's questions are read on the main
+// thread, which a shorter turn would keep waking for nothing.
+std::chrono::microseconds DVDAssetFolderInterface::encodePollInterval{250000};
 std::chrono::microseconds DVDAssetFolderInterface::parsePollInterval{100000};
 
 namespace {
+constexpr std::chrono::microseconds kEncodeEndingTurn{20000};
+
+struct EncodeOutcomes {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    uint64_t count = 0;
+};
+
+EncodeOutcomes& encodeOutcomes()
+{
+    static EncodeOutcomes outcomes;
+    return outcomes;
+}
+
+uint64_t encodeOutcomeCount()
+{
+    EncodeOutcomes& o = encodeOutcomes();
+    std::lock_guard lock(o.mutex);
+    return o.count;
+}
+
+// Sleeps for the turn, or until an outcome after the one counted `seen`.
+void waitForTurnOrOutcome(std::chrono::microseconds turn, uint64_t seen)
+{
+    EncodeOutcomes& o = encodeOutcomes();
+    std::unique_lock lock(o.mutex);
+    o.arrived.wait_for(lock, turn, [&] { return o.count != seen; });
+}
 bool folderValueIs(const DVDMessage* m, uint16_t index, int32_t type)
 {
     return m && m->getCountValues() > index && m->getValueType(index) == type;
@@ -268,6 +300,16 @@ bool DVDAssetFolderInterface::isUsedAssetParseFinished() const
     return m && m->getCountValues() == 2 && m->getValueType(0) == eDATATYPE_BOOLEAN && m->getBoolValue(0);
 }
 
+void DVDAssetFolderInterface::encodeOutcomeArrived()
+{
+    EncodeOutcomes& o = encodeOutcomes();
+    {
+        std::lock_guard lock(o.mutex);
+        ++o.count;
+    }
+    o.arrived.notify_all();
+}
+
 int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCallback& callback, QString* errorPath,
                                                               const ModelHop& hop) const
 {
@@ -277,8 +319,13 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
     ProgressTotal total;
     float progress = 0.f;
     int checks = 0;
+    uint64_t outcomes = encodeOutcomeCount();
     for (;;) {
         QString path;
+        // Counted before the question: an outcome arriving after it ends the next wait at once.
+        const uint64_t counted = encodeOutcomeCount();
+        const bool outcomeArrived = counted != outcomes;
+        outcomes = counted;
         const uint64_t left = onModel(hop, [&] { return getUsedAssetEncodeDataLeft(&status, &path); });
         // An encoder's error ends the wait as itself: a cancel asked after it must not hide it.
         if (status != 0) {
@@ -290,8 +337,9 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
             break;
         }
         progress = total.progress();
-        // Below 100 % the finished query is asked every tenth turn; stuck at 100 % every turn.
-        if (checks <= 9 && progress != 1.f) {
+        // Below 100 % the finished query is asked every tenth turn and after an outcome; stuck at 100 %
+        // every turn.
+        if (checks <= 9 && progress != 1.f && !outcomeArrived) {
             ++checks;
         } else if (onModel(hop, [&] { return isUsedAssetEncodeFinished(); })) {
             break;
@@ -302,7 +350,10 @@ int32_t DVDAssetFolderInterface::encodeUsedAssetsWithCallback(const ProgressCall
             status = kCancelled;
         if (status != 0)
             break;
-        std::this_thread::sleep_for(encodePollInterval);
+        // At 100 % the encode is ending: what makes it finished (its encoded stream's asset) can come
+        // a moment after the last outcome, so the turns are short then.
+        waitForTurnOrOutcome(progress == 1.f ? std::min(encodePollInterval, kEncodeEndingTurn) : encodePollInterval,
+                             outcomes);
     }
     if (callback)
         callback(kEncodingDone, progress * 100.f);

@@ -29,6 +29,9 @@ public:
     // The polling intervals of the long operations (tests shorten them).
     static std::chrono::microseconds encodePollInterval;
     static std::chrono::microseconds parsePollInterval;
+    // An encode's outcome has reached its asset (any thread): a build waiting for the encode asks at
+    // once rather than at the end of its turn.
+    static void encodeOutcomeArrived();
 
     DVDAssetArray* assetArrayObj(DVDOID oid) const;
     // The project-assets folder of the client's project; 0 / none without one.

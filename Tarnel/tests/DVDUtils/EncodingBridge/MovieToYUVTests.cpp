@@ -186,6 +186,15 @@ TEST_F(MovieToYUVTest, FourTwoZeroPlanesOnEveryWay)
         std::vector<uint8_t> frame(PictureBytes(kQAVVimoY420PixelFormat, c.width, c.height));
         ASSERT_EQ(converter.MovieToYUV(0, frame.data()), 0);
         EXPECT_EQ(converter.IsDirectYUV(), c.direct);
+        if (c.direct) {
+            // The scaler writes rows that start on 16-byte boundaries in every plane (720 pixels: rows
+            // longer than the picture), and the check that the world was drawn looks inside the picture.
+            const QAVVimoPixMap& world = *QAVVimoGetGWorldPixMap(converter.GetGWorld());
+            EXPECT_EQ(world.pixelFormat, kQAVVimoY420PixelFormat);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(world.baseAddress) % 16, 0u);
+            EXPECT_EQ(world.rowBytes % 32, 0);
+            EXPECT_GE(world.rowBytes, c.width);
+        }
         double lumaError = 0, chromaError = 0;
         for (size_t i = 0; i < frame.size(); ++i) {
             const double d = double(frame[i]) - uint8_t(reference[qsizetype(i)]);

@@ -38,7 +38,7 @@ struct FolderAdapterFixture : DiscFixture {
     ~FolderAdapterFixture()
     {
         top->getAssetScheduler()->stopAssetProcessing();
-        DVDAssetFolderInterface::encodePollInterval = 50ms;
+        DVDAssetFolderInterface::encodePollInterval = 250ms;
         DVDAssetFolderInterface::parsePollInterval = 100ms;
     }
     DVDAsset* asset(DVDOID id) const { return dynamic_cast<DVDAsset*>(project->getObjectByID(id)); }

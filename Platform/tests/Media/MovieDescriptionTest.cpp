@@ -1,0 +1,161 @@
+// Descriptions of movie files kept for the process: an unchanged file is read once, whatever path
+// names it; a changed one is read again, even when its size and modification time were put back; a
+// reader of a kept file starts from its probe and shows the frames a probing reader shows.
+#include "MediaFixtures.h"
+
+#include "Media/MovieFile.h"
+#include "Media/VideoFrameReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace TestFixtures;
+
+namespace {
+
+constexpr int64_t kDescribedFrame = 900900; // one frame at 29.97 in 27 MHz units
+
+// A mono 16-bit WAV tone without encoder tags: 1 s at 48 kHz and 2 s at 24 kHz are the same size.
+bool makeDescribedTone(const QString& path, int rate, int seconds)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=f=440:r=%1:d=%2").arg(rate).arg(seconds), "-c:a",
+                      "pcm_s16le", "-ac", "1", "-bitexact", "-fflags", "+bitexact", path});
+}
+
+struct timespec describedModifiedAt(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mtim;
+}
+
+int32_t describedSoundRate(const Platform::MovieDescription& d)
+{
+    for (const Platform::MovieTrack& t : d.tracks)
+        if (t.mediaType == Platform::fourCC("soun"))
+            return t.sampleRate;
+    return 0;
+}
+
+// The files are written once and left to settle: only a file unchanged for two seconds is kept.
+class MovieDescriptions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(haveFfmpeg());
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(makeDescribedTone(path("tone.wav"), 48000, 1));
+        ASSERT_TRUE(makeDescribedTone(path("other.wav"), 24000, 2));
+        ASSERT_TRUE(makeIndexMovie(path("idx.mp4")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override { Platform::forgetMovieDescriptions(); }
+    static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
+    static QTemporaryDir* dir;
+};
+
+QTemporaryDir* MovieDescriptions::dir = nullptr;
+
+} // namespace
+
+TEST_F(MovieDescriptions, AnUnchangedFileIsReadOnceAndAChangedOneAgain)
+{
+    const QString movie = path("tone.wav");
+    const QByteArray replacement = readFile(path("other.wav"));
+    ASSERT_EQ(QFileInfo(movie).size(), replacement.size());
+    ASSERT_NE(readFile(movie), replacement);
+
+    // Settled: read once, then kept, under any path naming the file.
+    Platform::MovieDescription first;
+    uint64_t reads = Platform::movieDescriptionsRead();
+    ASSERT_EQ(Platform::describeMovieFile(movie, first), 0);
+    EXPECT_EQ(Platform::movieDescriptionsRead(), reads + 1);
+    EXPECT_EQ(describedSoundRate(first), 48000);
+    reads = Platform::movieDescriptionsRead();
+    const QString link = path("link.wav");
+    ASSERT_TRUE(QFile::link(movie, link));
+    const QString spelled = dir->path() + "/./tone.wav";
+    for (const QString& name : {movie, link, spelled}) {
+        SCOPED_TRACE(name.toStdString());
+        Platform::MovieDescription again;
+        ASSERT_EQ(Platform::describeMovieFile(name, again), 0);
+        EXPECT_EQ(again.path, name);
+        EXPECT_EQ(again.duration, first.duration);
+        EXPECT_EQ(describedSoundRate(again), 48000);
+    }
+    EXPECT_EQ(Platform::movieDescriptionsRead(), reads);
+
+    // Rewritten in place with a file of the same size, its modification time put back (as a copy that
+    // keeps times makes it): the same inode, size and time, only its change time tells.
+    const struct timespec before = describedModifiedAt(movie);
+    ASSERT_TRUE(writeFile(movie, replacement));
+    const struct timespec times[2] = {before, before};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(movie).constData(), times, 0), 0);
+    ASSERT_EQ(QFileInfo(movie).size(), replacement.size());
+    Platform::MovieDescription changed;
+    ASSERT_EQ(Platform::describeMovieFile(link, changed), 0);
+    EXPECT_EQ(Platform::movieDescriptionsRead(), reads + 1);
+    EXPECT_EQ(describedSoundRate(changed), 24000);
+    EXPECT_EQ(changed.duration, 2 * changed.timeScale);
+
+    // Just written, it may change again within the timestamps' granularity: read every time.
+    ASSERT_EQ(Platform::describeMovieFile(movie, changed), 0);
+    EXPECT_EQ(Platform::movieDescriptionsRead(), reads + 2);
+    EXPECT_EQ(describedSoundRate(changed), 24000);
+
+    // A file that went is no movie, whatever was kept of it.
+    ASSERT_TRUE(QFile::remove(movie));
+    Platform::MovieDescription gone;
+    EXPECT_EQ(Platform::describeMovieFile(movie, gone), Platform::kMovieFileNotFound);
+}
+
+TEST_F(MovieDescriptions, AReaderOfAKeptFileStartsFromItsProbeAndShowsTheSameFrames)
+{
+    // The index movie has B frames and open GOPs: a reader that took the decoder's delay or the
+    // stream's times from anything but the probe would show frames out of their places.
+    const QString movie = path("idx.mp4");
+    auto planes = [](Platform::VideoFrameReader& reader, int64_t time) {
+        std::vector<uint8_t> bytes(64 * 48 * 3 / 2);
+        EXPECT_TRUE(reader.frameAt(uint64_t(time), Platform::VideoFrameReader::PixelLayout::Y420, bytes.data(), 64,
+                                   64, 48, false, nullptr));
+        return bytes;
+    };
+    const uint64_t reused = Platform::movieProbesReused();
+    auto probed = Platform::VideoFrameReader::open(movie, nullptr, 0);
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(Platform::movieProbesReused(), reused);
+
+    Platform::MovieDescription description;
+    ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
+    auto kept = Platform::VideoFrameReader::open(movie, nullptr, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Platform::movieProbesReused(), reused + 1);
+    EXPECT_EQ(kept->width(), probed->width());
+    EXPECT_EQ(kept->height(), probed->height());
+    EXPECT_EQ(kept->duration(), probed->duration());
+    EXPECT_EQ(kept->frameDuration(), probed->frameDuration());
+    EXPECT_EQ(kept->fieldOrder(), probed->fieldOrder());
+    EXPECT_EQ(kept->hasAlpha(), probed->hasAlpha());
+    for (const int frame : {0, 1, 2, 13, 11, 39, 24, 0}) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(planes(*kept, frame * kDescribedFrame), planes(*probed, frame * kDescribedFrame));
+    }
+
+    // A reader that asks for the best stream probes: the choice counts the frames a probe decoded.
+    auto best = Platform::VideoFrameReader::open(movie, nullptr);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(Platform::movieProbesReused(), reused + 1);
+}

@@ -166,6 +166,7 @@ public:
     void addSlideshowWithMenuButton();
     void addTrackWithMenuButton();
     void _broadcastSelectionChangeToButton(DVDOID button);
+    void _reportNewButtonRefused();
     static float _scaledSDHorizontalPixels(float pixels, const DVDResolutionSpec& resolution);
     static float _scaledSDVerticalPixels(float pixels, const DVDResolutionSpec& resolution);
     static QSize _thumbnailSizeForAspectRatio(int32_t aspect);

@@ -9,6 +9,7 @@
 #include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/MenuRenderer/QAVMenuRenderer.h"
+#include "DataObjects/DVDModelTexts.h"
 #include "DataObjects/Menus/DVDButton.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDButtonInterface.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -402,98 +404,139 @@ DVDOID VEZIMenuEditorModule::_createNewButton()
 QRectF VEZIMenuEditorModule::_freePlaceForNewButton(QRectF rect, QSizeF menuSize, QPointF step, QMarginsF caption)
 {
     // A new button never lands on a button the menu holds, but for the run of new buttons it cascades
-    // from (shown apart by the cascade's step): from its place it moves on down the cascade, else to
-    // the first free place in reading order on the cascade's steps, and a new run starts there. A
-    // full menu keeps the place.
+    // from (shown apart by the cascade's step), and it stays inside the menu, caption and all: from its
+    // place it moves on down the cascade, else to the first place in reading order on the cascade's
+    // steps that is clear of every button, the run's own included, and a new run starts there. On a
+    // menu with no such place left it takes the place that covers the fewest buttons, so that no two
+    // new buttons are piled on one spot.
     if (!m_Project || !isValidOID(m_CurrentMenu) || step.x() <= 0 || step.y() <= 0 || menuSize.isEmpty())
         return rect;
     DVDMenuInterface menus(*m_Project);
     DVDButtonInterface buttons(*m_Project);
-    std::vector<QRectF> taken;
+    std::vector<QRectF> taken, run;
     for (uint32_t i = 0, n = menus.getNumMenuButtons(m_CurrentMenu); i < n; ++i) {
         const DVDOID other = menus.getMenuButtonID(m_CurrentMenu, i);
-        if (isValidOID(other) && std::find(m_CascadeButtonOIDs.begin(), m_CascadeButtonOIDs.end(), other) ==
-                                     m_CascadeButtonOIDs.end())
-            taken.push_back(buttons.getButtonBounds(other));
+        if (!isValidOID(other))
+            continue;
+        const bool ofRun =
+            std::find(m_CascadeButtonOIDs.begin(), m_CascadeButtonOIDs.end(), other) != m_CascadeButtonOIDs.end();
+        (ofRun ? run : taken).push_back(buttons.getButtonBounds(other));
     }
-    // Shapes and captions alike: the others' bounds, the new button's shape with its caption's margins.
-    const auto clear = [&](const QRectF& at) {
-        const QRectF whole = at.marginsAdded(caption);
-        return std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(whole); });
-    };
-    if (clear(rect))
-        return rect;
     const QRectF menu(QPointF(0, 0), menuSize);
+    // Shapes and captions alike: the others' bounds, the new button's shape with its caption's margins.
+    const auto covered = [&](const QRectF& at, const std::vector<QRectF>& others) {
+        const QRectF whole = at.marginsAdded(caption);
+        return size_t(std::count_if(others.begin(), others.end(), [&](const QRectF& t) { return t.intersects(whole); }));
+    };
+    const auto inside = [&](const QRectF& at) { return menu.contains(at.marginsAdded(caption)); };
+    if (inside(rect) && covered(rect, taken) == 0)
+        return rect;
     const auto startRun = [this](const QRectF& at) {
         m_CascadeButtonOIDs.clear();
         return at;
     };
-    for (QRectF at = rect.translated(step); menu.contains(at); at.translate(step))
-        if (clear(at))
+    for (QRectF at = rect.translated(step); inside(at); at.translate(step))
+        if (covered(at, taken) == 0)
             return startRun(at);
+    // Leaving the run: its buttons are in the way like the others.
+    taken.insert(taken.end(), run.begin(), run.end());
+    std::optional<QRectF> best;
+    size_t fewest = 0;
     for (double y = caption.top(); y + rect.height() + caption.bottom() <= menuSize.height(); y += step.y())
-        for (double x = caption.left(); x + rect.width() + caption.right() <= menuSize.width(); x += step.x())
-            if (const QRectF at(QPointF(x, y), rect.size()); clear(at))
+        for (double x = caption.left(); x + rect.width() + caption.right() <= menuSize.width(); x += step.x()) {
+            const QRectF at(QPointF(x, y), rect.size());
+            const size_t n = covered(at, taken);
+            if (n == 0)
                 return startRun(at);
-    return rect;
+            if (!best || n < fewest) {
+                best = at;
+                fewest = n;
+            }
+        }
+    // A button larger than the menu keeps its place.
+    return best ? startRun(*best) : rect;
 }
 
+void VEZIMenuEditorModule::_reportNewButtonRefused()
+{
+    // The model recorded why (a full menu): the author is told, and nothing else is made.
+    DVDErrorContext& errors = DVDErrorContext::currentErrorContext();
+    const QString message = errors.currentError() ? errors.currentError()->message() : QString();
+    DVDDialogManagerInterface::sendShowErrorDialog(message, DVDErrorMessageText("Cannot Create ButtonKey"));
+    errors.clear();
+}
+
+// The button comes first: a menu that holds no more buttons gets no item without its button either.
 void VEZIMenuEditorModule::addSubmenuWithMenuButton()
 {
     if (!m_Project || !isValidOID(m_CurrentMenu))
         return;
     DVDMenuInterface menus(*m_Project);
-    const DVDOID menu = menus.createMenu();
-    if (!isValidOID(menu))
-        return;
     VEZIPreventSelectionChangeNotifier guard;
     guard.sendPreventSelectionChanges(true);
     const DVDOID button = _createNewButton();
+    if (!isValidOID(button)) {
+        guard.sendPreventSelectionChanges(false);
+        _reportNewButtonRefused();
+        return;
+    }
+    const DVDOID menu = menus.createMenu();
+    if (!isValidOID(menu)) {
+        menus.deleteMenuButton(button);
+        guard.sendPreventSelectionChanges(false);
+        return;
+    }
     const QAVThemePtr theme = QAVThemeManager::getSharedThemeManager().getThemeWithID(
         menus.getMenuLastAppliedThemeID(m_CurrentMenu), DVDDiskInterface(*m_Project).isNTSC());
     menus.addCreatedMenu(menu, ~0u);
     guard.sendPreventSelectionChanges(false);
     if (theme)
         DVDThemeInterface(*m_Project).applyTheme(menu, *theme);
-    if (isValidOID(button)) {
-        menus.addCreatedMenuButton(m_CurrentMenu, button, -1);
-        DVDButtonInterface(*m_Project).setButtonTarget(button, menu);
-        _broadcastSelectionChangeToButton(button);
-    }
+    menus.addCreatedMenuButton(m_CurrentMenu, button, -1);
+    DVDButtonInterface(*m_Project).setButtonTarget(button, menu);
+    _broadcastSelectionChangeToButton(button);
 }
 
 void VEZIMenuEditorModule::addSlideshowWithMenuButton()
 {
     if (!m_Project || !isValidOID(m_CurrentMenu))
         return;
+    const DVDOID button = _createNewButton();
+    if (!isValidOID(button)) {
+        _reportNewButtonRefused();
+        return;
+    }
     DVDTrackInterface tracks(*m_Project);
     const DVDOID slideshow = tracks.createSlideShow();
-    if (!isValidOID(slideshow))
+    if (!isValidOID(slideshow)) {
+        DVDMenuInterface(*m_Project).deleteMenuButton(button);
         return;
-    const DVDOID button = _createNewButton();
+    }
     tracks.createEmptyStreamsForTrack(slideshow);
     tracks.addCreatedSlideShow(slideshow, ~0u);
-    if (isValidOID(button)) {
-        DVDMenuInterface(*m_Project).addCreatedMenuButton(m_CurrentMenu, button, -1);
-        DVDButtonInterface(*m_Project).setButtonTarget(button, slideshow);
-        tracks.setTrackEndTarget(slideshow, button);
-    }
+    DVDMenuInterface(*m_Project).addCreatedMenuButton(m_CurrentMenu, button, -1);
+    DVDButtonInterface(*m_Project).setButtonTarget(button, slideshow);
+    tracks.setTrackEndTarget(slideshow, button);
 }
 
 void VEZIMenuEditorModule::addTrackWithMenuButton()
 {
     if (!m_Project || !isValidOID(m_CurrentMenu))
         return;
+    const DVDOID button = _createNewButton();
+    if (!isValidOID(button)) {
+        _reportNewButtonRefused();
+        return;
+    }
     DVDTrackInterface tracks(*m_Project);
     const DVDOID track = tracks.createTrack();
-    if (!isValidOID(track))
+    if (!isValidOID(track)) {
+        DVDMenuInterface(*m_Project).deleteMenuButton(button);
         return;
-    const DVDOID button = _createNewButton();
+    }
     tracks.createEmptyStreamsForTrack(track);
     tracks.addCreatedTrack(track, ~0u);
-    if (isValidOID(button)) {
-        DVDMenuInterface(*m_Project).addCreatedMenuButton(m_CurrentMenu, button, -1);
-        DVDButtonInterface(*m_Project).setButtonTarget(button, tracks.getTrackMarkerID(track, 0));
-        tracks.setTrackEndTarget(track, button);
-    }
+    DVDMenuInterface(*m_Project).addCreatedMenuButton(m_CurrentMenu, button, -1);
+    DVDButtonInterface(*m_Project).setButtonTarget(button, tracks.getTrackMarkerID(track, 0));
+    tracks.setTrackEndTarget(track, button);
 }

@@ -1,7 +1,8 @@
 // The disc's limits where the author passes them in the program's window: Project > Add Track, Add
 // Slideshow and Add Story on a disc that holds 99 titles already, the outline's Add Video Title Set
 // button on a disc of 99 title sets, and Project > Add Menu and Add Script on a DVD-Video disc whose
-// jumps reach no further menu or script, add nothing, and the window says which limit.
+// jumps reach no further menu or script, add nothing, and the window says which limit; so does
+// Project > Add to Selected Menu > Submenu with Button on a full menu, whose new buttons spread over it.
 #include "ProgramWindowFixture.h"
 
 #include "Application/VEZIAppDelegate.h"
@@ -12,11 +13,16 @@
 #include "DataObjects/Scripts/DVDScript.h"
 #include "Runtime/MainThread.h"
 #include "VEZIDocumentController.h"
+#include "DataObjects/adapter/DVDButtonInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
+#include "MenuEditor/VEZIMenuEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/DVDVideoTitleSetInterface.h"
 #include "VEZIProjectDocument.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,4 +173,67 @@ TEST_F(ProgramDiscLimitsTest, AScriptPastTheJumpsReachIsRefusedAndTheWindowSaysW
         QStringLiteral("A DVD-Video disc holds at most 2031 scripts: its jumps reach no script past them.")))
         << said.front().toStdString();
     EXPECT_EQ(disc.getNumDiskScripts(), 2031u);
+}
+
+// Project > Add to Selected Menu > Submenu with Button until the menu is full: the new buttons cascade
+// from the menu's centre, and where the cascade meets the menu's edge the next one starts a new run at
+// a free place, all inside the menu and never two on one spot; the button past the menu's limit is
+// refused with an alert that says why, and no submenu comes without it.
+TEST_F(ProgramDiscLimitsTest, SubmenuButtonsSpreadOverTheMenuAndTheOnePastTheLimitIsRefusedWithAReason)
+{
+    VEZIProject* project = document->project();
+    DVDDiskInterface disc(*project);
+    DVDMenuInterface menus(*project);
+    DVDButtonInterface buttons(*project);
+    ASSERT_GE(disc.getNumDiskMenus(), 1u);
+    const DVDOID menu = disc.getDiskMenuID(0);
+    ASSERT_NO_FATAL_FAILURE(doubleClickInOutline(menu));
+    programRunLoop();
+    QAction* add = nullptr;
+    for (QAction* item : delegate->allMenuItems())
+        if (NorvActionName(item) == QLatin1String("addSubmenuWithMenuButton:"))
+            add = item;
+    ASSERT_NE(add, nullptr);
+    const DVDMenuSpecPtr format = menus.getMenuSpec(menu);
+    ASSERT_TRUE(format);
+    const uint32_t limit = format->maxButtonCount();
+    ASSERT_GT(limit, 20u);
+    const uint32_t first = menus.getNumMenuDVDButtons(menu);
+    ASSERT_EQ(first, 0u);
+    const uint32_t menusBefore = disc.getNumDiskMenus();
+    for (uint32_t i = 0; i <= limit; ++i) {
+        ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
+        programRunLoop();
+        ASSERT_TRUE(add->isEnabled()) << "before button " << i + 1;
+        add->trigger();
+        programRunLoop();
+        if (i < limit)
+            ASSERT_EQ(menus.getNumMenuDVDButtons(menu), i + 1) << alertsShown().join(u'\n').toStdString();
+    }
+    const QStringList said = alertsShown();
+    EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("holds at most %1 buttons").arg(limit)))
+        << said.join(u'\n').toStdString();
+    EXPECT_EQ(menus.getNumMenuDVDButtons(menu), limit);
+    EXPECT_EQ(disc.getNumDiskMenus(), menusBefore + limit) << "no submenu without its button";
+
+    const QRectF whole(0, 0, format->width(), format->height());
+    const float dx = VEZIMenuEditorModule::_scaledSDHorizontalPixels(10, *format->resolutionSpec());
+    const float dy = VEZIMenuEditorModule::_scaledSDVerticalPixels(10, *format->resolutionSpec());
+    std::vector<QRectF> placed;
+    for (uint32_t i = 0; i < limit; ++i) {
+        const QRectF at = buttons.getButtonBounds(menus.getMenuDVDButtonID(menu, i));
+        const std::string where = QStringLiteral("button %1 at (%2, %3)").arg(i + 1).arg(at.x()).arg(at.y()).toStdString();
+        EXPECT_TRUE(whole.contains(at)) << where << " inside the menu";
+        // Either one cascade step on from an earlier button, or on a place none of the earlier ones covers.
+        const bool cascades = std::any_of(placed.begin(), placed.end(), [&](const QRectF& p) {
+            return std::abs(at.x() - p.x() - dx) < 0.5 && std::abs(at.y() - p.y() - dy) < 0.5;
+        });
+        const bool free = std::none_of(placed.begin(), placed.end(), [&](const QRectF& p) { return p.intersects(at); });
+        EXPECT_TRUE(cascades || free) << where;
+        for (size_t j = 0; j < placed.size(); ++j)
+            EXPECT_FALSE(std::abs(at.x() - placed[j].x()) < 0.5 && std::abs(at.y() - placed[j].y()) < 0.5)
+                << where << " on button " << j + 1;
+        placed.push_back(at);
+    }
 }

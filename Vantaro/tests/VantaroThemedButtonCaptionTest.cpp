@@ -4,7 +4,8 @@
 // menu editor's picture, the simulator's and the built disc's menu (decoded by ffmpeg) show the same
 // captions. A text edited on the canvas gets a field wide enough to show it whole. A submenu button
 // added to the themed menu lands clear of the theme's buttons, and a double click on it opens the
-// submenu with the editor's header naming it.
+// submenu with the editor's header naming it. A track dragged from the outline onto a button links that
+// button; a button showing a movie keeps its picture after its text field is left with Escape.
 #include "ProgramWindowFixture.h"
 #include "MenuPictures.h"
 
@@ -24,6 +25,9 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "InfoPanes/VEZIInfoPaneControllerModule.h"
 #include "MenuEditor/VEZIMenuEditorModule.h"
+#include "NorvSupport/NorvInterface/NorvExtendedOutlineView.h"
+#include "OutlineView/QAVOutlineModule.h"
+#include "VEZIProjectHierarchyModule.h"
 #include "NorvSupport/NorvInterface/NorvResponderChain.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
@@ -35,6 +39,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -101,6 +106,41 @@ protected:
             if (object->getOID() == button)
                 return object.get();
         return nullptr;
+    }
+
+    // The fixture's menu shown in the editor in the Slate theme, its three buttons come, the window active.
+    void slateMenuShown()
+    {
+        editor = openMenu(menu);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Slate")));
+        ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() >= 3; })) << "the theme's buttons came";
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        programRunLoop(300);
+    }
+    // The screen point of a point of the editor's menu.
+    QPoint onCanvas(QPointF menuPoint) const
+    {
+        QWidget* canvas = editor->canvasWidget();
+        const DVDMenuSpecPtr format = DVDMenuInterface(*document->project()).getMenuSpec(menu);
+        const double w = format ? format->width() : 720, h = format ? format->height() : 576;
+        return canvas->mapToGlobal(QPoint(int(menuPoint.x() * canvas->width() / w), int(menuPoint.y() * canvas->height() / h)));
+    }
+    // The screen point of the object's line in the project outline, shown.
+    QPoint outlineRow(DVDOID oid)
+    {
+        auto* outline = dynamic_cast<QAVOutlineModule*>(workspace->moduleWithClass(QStringLiteral("QAVOutlineModule")));
+        VEZIProjectHierarchyModule* hierarchy = outline ? outline->hierarchyModule() : nullptr;
+        if (!hierarchy)
+            return {};
+        NorvExtendedOutlineView* view = hierarchy->outlineView();
+        view->expandAll();
+        programRunLoop();
+        const QModelIndex row = hierarchy->outlineModel()->indexForOID(oid);
+        view->scrollTo(row);
+        programRunLoop();
+        return view->viewport()->mapToGlobal(view->visualRect(row).center());
     }
 
     DVDOID track = 0, menu = 0;
@@ -311,4 +351,102 @@ TEST_F(ProgramThemedCaptions, SubmenuButtonsLandClearOfTheThemesButtonsAndOpenTh
     EXPECT_EQ(editor->menuSelector()->currentData().toULongLong(), submenu);
     inspector.toggleWindow();
     programRunLoop();
+}
+
+// Tracks dragged from the project outline onto the buttons of a themed menu with the mouse, through the
+// window system's own drag: each drop links and names the button it lands on, and no other.
+TEST_F(ProgramThemedCaptions, ATrackDroppedFromTheOutlineLinksTheButtonItLandsOn)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDTrackInterface tracks(project);
+    DVDButtonInterface buttons(project);
+    MethodsFromInterfaceLayer ui(project);
+    while (disc.getNumDiskMenus() > 0)
+        ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
+    menu = disc.newMenu(~0u);
+    while (tracks.getNumDiskTracks() < 3) {
+        const DVDOID made = tracks.createTrack();
+        ASSERT_TRUE(isValidOID(made));
+        tracks.createEmptyStreamsForTrack(made);
+        tracks.addCreatedTrack(made, ~0u);
+    }
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(slateMenuShown());
+    const std::vector<DVDOID> themed = menuButtons(menu);
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "track " << i + 1 << " onto button " << i + 1);
+        const DVDOID dragged = tracks.getDiskTrackID(i);
+        ASSERT_TRUE(programXdotoolDrag(outlineRow(dragged), {onCanvas(buttons.getButtonRect(themed[i]).center())}, 12, 0.03));
+        ASSERT_TRUE(programWaitFor([&] { return buttons.getButtonTarget(themed[i]) != 0; }));
+        programRunLoop(300);
+        for (uint32_t j = 0; j < themed.size(); ++j) {
+            const uint64_t target = buttons.getButtonTarget(themed[j]);
+            if (j <= i) {
+                EXPECT_TRUE(target == tracks.getDiskTrackID(j) || target == tracks.getTrackMarkerID(tracks.getDiskTrackID(j), 0))
+                    << "button " << j + 1 << " leads to track " << j + 1;
+                EXPECT_EQ(buttons.getButtonName(themed[j]), ui.getPropertyName(tracks.getDiskTrackID(j))) << "button " << j + 1;
+            } else {
+                EXPECT_EQ(target, 0u) << "button " << j + 1 << " is left alone";
+            }
+        }
+    }
+}
+
+// A themed button showing a track's movie keeps its panel and picture on the canvas after its text
+// field, opened by a click, is left with Escape and another button is added: Escape closes the field
+// (a field left open stood over the button, whose picture it had taken down).
+TEST_F(ProgramThemedCaptions, AButtonShowingAMovieKeepsItsPictureAfterItsTextFieldIsLeftWithEscape)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    track = movieTrack(60, true);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject& project = *document->project();
+    DVDDiskInterface disc(project);
+    DVDButtonInterface buttons(project);
+    while (disc.getNumDiskMenus() > 0)
+        ASSERT_TRUE(disc.deleteMenu(disc.getDiskMenuID(0)));
+    menu = disc.newMenu(~0u);
+    programRunLoop();
+    ASSERT_NO_FATAL_FAILURE(slateMenuShown());
+    const DVDOID button = menuButtons(menu).front();
+    const QPoint centre = onCanvas(buttons.getButtonRect(button).center());
+    ASSERT_TRUE(programXdotoolDrag(outlineRow(track), {centre}, 12, 0.03));
+    ASSERT_TRUE(programWaitFor(
+        [&] { return buttons.getButtonTarget(button) != 0 && isValidOID(buttons.getButtonContentAsset(button)); }));
+    ASSERT_TRUE(isValidOID(buttons.getButtonShapeAsset(button)));
+    buttons.setButtonText(button, QStringLiteral("Movie One"));
+    programRunLoop(800);
+    QWidget* canvas = editor->canvasWidget();
+    const QRectF shape = buttons.getButtonRect(button);
+    const QRect area(canvas->mapFromGlobal(onCanvas(shape.topLeft())), canvas->mapFromGlobal(onCanvas(shape.bottomRight())));
+    const QImage before = canvas->grab(area).toImage();
+
+    // The first click selects the button, the next one (well apart from it) opens its text field.
+    VEZIMenuRenderer* renderer = editor->menuRenderer()->menuRenderer();
+    ASSERT_TRUE(programXdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    programRunLoop(1200);
+    if (!renderer->currentEditor())
+        ASSERT_TRUE(programXdotool({"click", "1"}));
+    ASSERT_TRUE(programWaitFor([&] { return renderer->currentEditor() != nullptr; })) << "the text field opened";
+    programRunLoop(300);
+    ASSERT_TRUE(programXdotool({"key", "Escape"}));
+    EXPECT_TRUE(programWaitFor([&] { return renderer->currentEditor() == nullptr; })) << "Escape closed the text field";
+    EXPECT_EQ(buttons.getButtonText(button).string(), QStringLiteral("Movie One"));
+
+    QAction* add = nullptr;
+    for (QAction* item : delegate->allMenuItems())
+        if (NorvActionName(item) == QLatin1String("addSlideshowWithMenuButton:"))
+            add = item;
+    ASSERT_NE(add, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickInOutline(menu, false));
+    add->trigger();
+    ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() >= 4; }));
+    programRunLoop(1500);
+    const QImage after = canvas->grab(area).toImage();
+    EXPECT_LT(meanDifference(before, after, [](int, int) { return true; }), 12) << "the button is drawn as it was";
+    EXPECT_EQ(renderer->currentEditor(), nullptr);
 }

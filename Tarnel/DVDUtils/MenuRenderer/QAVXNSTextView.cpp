@@ -52,6 +52,11 @@ void QAVXNSTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_delegate &&
+        m_delegate->handleEscapeKey()) {
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 

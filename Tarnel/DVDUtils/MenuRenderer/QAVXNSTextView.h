@@ -18,6 +18,8 @@ public:
     // The text changed; the notification is null for composed text.
     virtual void controlTextDidChange(QObject* notification) = 0;
     virtual void handleEnterKey() {}
+    // Whether the delegate took Escape (the field passes it on otherwise).
+    virtual bool handleEscapeKey() { return false; }
 };
 
 class QAVXNSTextView : public QTextEdit {

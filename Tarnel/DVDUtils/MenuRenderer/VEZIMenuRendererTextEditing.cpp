@@ -226,6 +226,13 @@ public:
         const VEZIMenuRenderer::EventScope inField(m_button->m_MenuRenderer);
         m_button->handleEnterKey();
     }
+    // Escape leaves the field as Enter does (what was typed is the button's already): a field left
+    // open went on standing over the button, whose picture it had taken down.
+    bool handleEscapeKey() override
+    {
+        handleEnterKey();
+        return true;
+    }
 
 private:
     VEZIMenuRendererButton* m_button;

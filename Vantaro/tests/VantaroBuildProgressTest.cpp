@@ -221,6 +221,45 @@ TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBu
                 qPrintable(panels->alerts.back().message));
 }
 
+// A title without video stops the build at its check, and the alert names it by its kind: a slideshow
+// without slides is not called a track, and an empty track still is.
+TEST_F(ProgramBuildProgress, AnEmptySlideshowStopsTheBuildAsASlideshowWithNoSlides)
+{
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    const DVDOID emptyTrack = tracks.getDiskTrackID(0);
+    const DVDOID slideshow = DVDDiskInterface(project).newTrack(~0u, true);
+    tracks.createEmptyStreamsForTrack(slideshow);
+    programRunLoop();
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    struct Case {
+        bool keepTrack;
+        QString expected;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("The track \"%1\" has no video.").arg(tracks.getTrackName(emptyTrack))},
+        {false, QStringLiteral("The slideshow \"%1\" has no slides.").arg(tracks.getTrackName(slideshow))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        if (!c.keepTrack) {
+            ASSERT_TRUE(DVDDiskInterface(project).deleteTrack(emptyTrack));
+            programRunLoop();
+        }
+        panels->chosenFiles = {target};
+        panels->alerts.clear();
+        VEZIBuildCommands(*document).build();
+        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 120000));
+        QStringList said;
+        for (const VEZIAlert& alert : panels->alerts)
+            said << alert.message;
+        EXPECT_TRUE(said.contains(c.expected)) << said.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    }
+}
+
 namespace {
 
 // A disc as an author makes one: a track whose movie the build encodes (the encoder servers run), the

@@ -54,23 +54,52 @@ QWidget* VEZIBuildFormatPrefsModule::makeView()
     row->addWidget(m_buildPathTextField, 1);
     row->addWidget(m_chooseButton);
     outer->addLayout(row);
+    auto* form = new QFormLayout;
+    auto* format = new QHBoxLayout;
+    m_discFormatMatrix = radioMatrix(view, format, QStringLiteral("m_discFormatMatrix"),
+                                     {{preferencesText("DVD-Video"), 0}, {preferencesText("HD DVD"), 1}});
+    format->addStretch(1);
+    form->addRow(preferencesText("New projects are:"), format);
+    auto* standard = new QHBoxLayout;
+    m_videoStandardMatrix = radioMatrix(view, standard, QStringLiteral("m_videoStandardMatrix"),
+                                        {{QStringLiteral("NTSC"), 0}, {QStringLiteral("PAL"), 1}});
+    standard->addStretch(1);
+    form->addRow(preferencesText("Video standard of new projects:"), standard);
+    outer->addLayout(form);
     outer->addStretch(1);
     QObject::connect(m_chooseButton, &QPushButton::clicked, view, [this] { setBuildPathAction(); });
+    QObject::connect(m_discFormatMatrix, &QButtonGroup::idClicked, view, [this] { didChange(); });
+    QObject::connect(m_videoStandardMatrix, &QButtonGroup::idClicked, view, [this] { didChange(); });
     return view;
 }
 
 void VEZIBuildFormatPrefsModule::initializeFromDefaults()
 {
-    const QString path = VEZIUserPreferences().getCompilerDirectory();
+    VEZIUserPreferences prefs;
+    const QString path = prefs.getCompilerDirectory();
     VEZIPreferencesPane::initializeFromDefaults();
     if (m_buildPathTextField)
         m_buildPathTextField->setText(path);
+    selectCellWithTag(m_discFormatMatrix, prefs.getDefaultDVDStandardVersion() == 2 ? 1 : 0);
+    selectCellWithTag(m_videoStandardMatrix, prefs.isNTSC() ? 0 : 1);
 }
 
 void VEZIBuildFormatPrefsModule::saveChanges()
 {
+    VEZIUserPreferences prefs;
     if (m_buildPathTextField)
-        VEZIUserPreferences().setCompilerDirectory(m_buildPathTextField->text());
+        prefs.setCompilerDirectory(m_buildPathTextField->text());
+    // Only a changed choice is stored, so that applying another pane's edits writes no new defaults.
+    if (m_discFormatMatrix && m_discFormatMatrix->checkedId() >= 0) {
+        const int32_t version = m_discFormatMatrix->checkedId() == 1 ? 2 : 1;
+        if (version != prefs.getDefaultDVDStandardVersion())
+            prefs.setDefaultDVDStandardVersion(version);
+    }
+    if (m_videoStandardMatrix && m_videoStandardMatrix->checkedId() >= 0) {
+        const bool ntsc = m_videoStandardMatrix->checkedId() == 0;
+        if (ntsc != prefs.isNTSC())
+            prefs.setNTSC(ntsc);
+    }
     VEZIPreferencesPane::saveChanges();
 }
 

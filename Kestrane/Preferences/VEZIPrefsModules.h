@@ -1,4 +1,5 @@
-// Three small preference panes: the folder builds are written to ("CompilerDirectory"), the
+// Three small preference panes: the folder builds are written to ("CompilerDirectory") with the
+// disc format and video standard of new projects, the
 // encoding mode ("EncodingMode": 0 encode in the background, 1 only when building) with the MPEG-2
 // encoder settings for standard definition and HD in two tabs, and the default slide length.
 #pragma once
@@ -32,6 +33,10 @@ public:
 
     QPushButton* chooseButton() const { return m_chooseButton; }
     QLineEdit* buildPathTextField() const { return m_buildPathTextField; }
+    // New projects: tag 0 DVD-Video, 1 HD DVD; tag 0 NTSC, 1 PAL. The first-launch dialog sets the
+    // same two defaults; here they can be changed later (an HD DVD project cannot become a DVD).
+    QButtonGroup* discFormatMatrix() const { return m_discFormatMatrix; }
+    QButtonGroup* videoStandardMatrix() const { return m_videoStandardMatrix; }
 
 protected:
     QWidget* makeView() override;
@@ -39,6 +44,8 @@ protected:
 private:
     QPushButton* m_chooseButton = nullptr;
     QLineEdit* m_buildPathTextField = nullptr;
+    QButtonGroup* m_discFormatMatrix = nullptr;
+    QButtonGroup* m_videoStandardMatrix = nullptr;
 };
 
 // Tab identifiers of the encoder settings.

@@ -303,7 +303,9 @@ uint32_t CCompileIntegrity::CheckTitleSetIntegrity()
         }
         mMessenger.SetSupplementalErrorString(mProject->getTrackName(track));
         if (mProject->getNumTrackVideoStreams(track, true) == 0)
-            return COMP_NO_VIDEO_ASSET_ERR;
+            // A slideshow without video has no slides: the author is told so under its own kind.
+            return mProject->getClassID(track) == DVDCompileProject::kSlideShowClassID ? COMP_NO_SLIDES_ERR
+                                                                                      : COMP_NO_VIDEO_ASSET_ERR;
         if (const uint32_t result = CheckMovieStreamLimits(track))
             return result;
         if (const uint32_t result = CheckMovieClipAssets(v))

@@ -38,6 +38,7 @@ public:
     static constexpr uint32_t COMP_INVALID_MARKER_POSITION = 0xC1030034u;
     static constexpr uint32_t COMP_INVALID_MIXANGLE_MARKER_POS = 0xC1030035u;
     static constexpr uint32_t COMP_NO_VIDEO_ASSET_ERR = 0xC1030027u;
+    static constexpr uint32_t COMP_NO_SLIDES_ERR = 0xC1030028u;
     static constexpr uint32_t COMP_EMPTY_VTS_LOG_MSG = 0x41030043u;
     static constexpr uint32_t COMP_TOO_MANY_ANGLES_ERR = 0xC103003Cu;
     static constexpr uint32_t COMP_TOO_MANY_AUDIO_STREAMS_ERR = 0xC103003Du;

@@ -221,6 +221,103 @@ TEST_F(ProgramBuildProgress, ReturnOnTheSheetCancelsNothingAndEscapeCancelsTheBu
                 qPrintable(panels->alerts.back().message));
 }
 
+// At every step of a build the sheet holds all of its contents, lies on the screen, and cannot be
+// resized (a window manager frames a resizable one with a handle along its bottom edge, which looked
+// like the sheet being cut there).
+TEST_F(ProgramBuildProgress, TheSheetFitsItsContentsAndTheScreenAtEveryStep)
+{
+    ASSERT_TRUE(isValidOID(dissolvingSlideshow()));
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    panels->chosenFiles = {target};
+    panels->alerts.clear();
+
+    QPointer<ModalProgressSheet> sheet;
+    std::map<QString, QString> faultsUnder; // the step's text, what did not fit
+    int looks = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sheet && window)
+            for (ModalProgressSheet* s : window->findChildren<ModalProgressSheet*>())
+                if (s->isVisible())
+                    sheet = s;
+        if (!sheet || !sheet->isVisible())
+            return;
+        ++looks;
+        QLabel* field = sheet->findChild<QLabel*>();
+        const QString step = field ? field->text() : QString();
+        QStringList faults;
+        if (sheet->minimumSize() != sheet->maximumSize())
+            faults << QStringLiteral("resizable from %1x%2 to %3x%4")
+                          .arg(sheet->minimumWidth()).arg(sheet->minimumHeight())
+                          .arg(sheet->maximumWidth()).arg(sheet->maximumHeight());
+        if (sheet->width() < sheet->minimumSizeHint().width() || sheet->height() < sheet->minimumSizeHint().height())
+            faults << QStringLiteral("%1x%2 for contents of %3x%4").arg(sheet->width()).arg(sheet->height())
+                          .arg(sheet->minimumSizeHint().width()).arg(sheet->minimumSizeHint().height());
+        for (QWidget* child : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !sheet->rect().contains(child->geometry()))
+                faults << QStringLiteral("%1 reaches outside").arg(QString::fromLatin1(child->metaObject()->className()));
+        const QRect screen = sheet->screen()->availableGeometry();
+        if (!screen.contains(sheet->frameGeometry()))
+            faults << QStringLiteral("frame %1,%2 %3x%4 off the screen %5x%6")
+                          .arg(sheet->frameGeometry().x()).arg(sheet->frameGeometry().y())
+                          .arg(sheet->frameGeometry().width()).arg(sheet->frameGeometry().height())
+                          .arg(screen.width()).arg(screen.height());
+        if (!faults.isEmpty())
+            faultsUnder[step] = faults.join(QStringLiteral("; "));
+    });
+    watch.start();
+    VEZIBuildCommands(*document).build();
+    ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 300000));
+    watch.stop();
+    ASSERT_EQ(panels->alerts.back().message, OZRTextReporter::mapErrCodeToNSString(0x41030007)) << "the build succeeded";
+    EXPECT_GT(looks, 0) << "the sheet was seen";
+    QString seen;
+    for (const auto& [step, faults] : faultsUnder)
+        seen += QStringLiteral("\"%1\": %2\n").arg(step, faults);
+    EXPECT_TRUE(faultsUnder.empty()) << seen.toStdString();
+}
+
+// A title without video stops the build at its check, and the alert names it by its kind: a slideshow
+// without slides is not called a track, and an empty track still is.
+TEST_F(ProgramBuildProgress, AnEmptySlideshowStopsTheBuildAsASlideshowWithNoSlides)
+{
+    VEZIProject& project = *document->project();
+    DVDTrackInterface tracks(project);
+    const DVDOID emptyTrack = tracks.getDiskTrackID(0);
+    const DVDOID slideshow = DVDDiskInterface(project).newTrack(~0u, true);
+    tracks.createEmptyStreamsForTrack(slideshow);
+    programRunLoop();
+    const QString target = home.filePath(QStringLiteral("Build"));
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    struct Case {
+        bool keepTrack;
+        QString expected;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("The track \"%1\" has no video.").arg(tracks.getTrackName(emptyTrack))},
+        {false, QStringLiteral("The slideshow \"%1\" has no slides.").arg(tracks.getTrackName(slideshow))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        if (!c.keepTrack) {
+            ASSERT_TRUE(DVDDiskInterface(project).deleteTrack(emptyTrack));
+            programRunLoop();
+        }
+        panels->chosenFiles = {target};
+        panels->alerts.clear();
+        VEZIBuildCommands(*document).build();
+        ASSERT_TRUE(programWaitFor([&] { return !panels->alerts.empty(); }, 120000));
+        QStringList said;
+        for (const VEZIAlert& alert : panels->alerts)
+            said << alert.message;
+        EXPECT_TRUE(said.contains(c.expected)) << said.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    }
+}
+
 namespace {
 
 // A disc as an author makes one: a track whose movie the build encodes (the encoder servers run), the

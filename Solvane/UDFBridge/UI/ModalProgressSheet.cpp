@@ -43,7 +43,15 @@ ModalProgressSheet::ModalProgressSheet(QWidget* parent) : QDialog(parent)
     layout->addWidget(mBar);
     layout->addWidget(mField2);
     layout->addLayout(buttons);
-    setMinimumWidth(420);
+    // The sheet is as large as its contents and cannot be resized: a window manager then frames it
+    // as a box (no resize handle along its bottom edge), and a text that changes never leaves part of
+    // it outside the window. The texts keep one width and wrap, so a long name makes the sheet taller,
+    // not wider than the project window.
+    for (QLabel* field : {mField1, mField2}) {
+        field->setWordWrap(true);
+        field->setFixedWidth(kTextWidth);
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(mCancel, &QPushButton::clicked, this, [this] { cancelProgress(); });
 }
 

@@ -29,6 +29,8 @@ public:
     static constexpr uint32_t kSuspendSelector = 0x73757370; // 'susp'
     static constexpr uint32_t kResumeSelector = 0x72657375;  // 'resu'
     static constexpr int kIdleIntervalMs = 500;
+    // Width of the two text fields (the sheet is that plus its margins).
+    static constexpr int kTextWidth = 400;
 
     explicit ModalProgressSheet(QWidget* parent = nullptr);
     ~ModalProgressSheet() override;

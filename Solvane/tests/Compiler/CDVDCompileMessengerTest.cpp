@@ -46,7 +46,7 @@ TEST_F(MessengerTest, CodesWithoutRowOrZeroLogNothingAndTypesGiveTheirFlags)
 {
     messenger.SendMessageCode(0);
     messenger.SendMessageCode(0x41030040); // sent by the menu compilers, has no row
-    messenger.SendMessageCode(0xC1030028);
+    messenger.SendMessageCode(0xC1030036); // past the last compiler error
     EXPECT_TRUE(log->lines().empty());
 
     messenger.SendMessageCode(kNeedsMovie, eCompilerWarningMessage);

@@ -13,7 +13,7 @@ namespace {
 TEST(ErrorTable, LayoutAndTerminator)
 {
     EXPECT_EQ(sizeof(ErrorTableEntry), 132u);
-    EXPECT_EQ(kErrorTableEntryCount, 877u);
+    EXPECT_EQ(kErrorTableEntryCount, 878u);
     const ErrorTableEntry& end = errorTable[kErrorTableEntryCount];
     EXPECT_EQ(end.code, 0u);
     EXPECT_EQ(end.name[0], '\0');

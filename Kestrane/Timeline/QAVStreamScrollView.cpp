@@ -64,6 +64,10 @@ void QAVStreamScrollView::setNumberOfStreams(unsigned count)
 {
     if (count == numberOfStreams())
         return;
+    // The labels step as the rows do, whatever their prototypes' heights.
+    if (QAVStreamColumn* content = streamColumn(); content && _controlColumn &&
+                                                   _controlColumn->streamHeight() != content->streamHeight())
+        _controlColumn->setStreamHeight(content->streamHeight());
     for (QAVStreamColumn* column : {_controlColumn, streamColumn()})
         if (column) {
             column->setNumberOfStreams(count);
@@ -80,10 +84,11 @@ unsigned QAVStreamScrollView::numberOfStreams() const
 
 void QAVStreamScrollView::setStreamHeight(float height)
 {
-    if (height == streamHeight())
-        return;
+    // Each column is asked on its own: the control column draws separators and so, left to its
+    // prototype, steps one point more a row than the content; a height equal to the content's own
+    // must still reach it, or its labels drift away from the rows and the last ones fall out of reach.
     for (QAVStreamColumn* column : {_controlColumn, streamColumn()})
-        if (column)
+        if (column && column->streamHeight() != height)
             column->setStreamHeight(height);
     if (verticalScrollBar()->singleStep() != int(height))
         verticalScrollBar()->setSingleStep(int(height));

@@ -60,6 +60,7 @@
 #include <QStyleOptionButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -1124,4 +1125,63 @@ TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
     const QRect firstClip = row->getMediaClipRect(streams.getStreamClipID(video, 0)).toRect();
     ASSERT_NO_FATAL_FAILURE(drag(second, row, QPoint(std::min(firstClip.right() + 30, row->width() - 10), row->height() / 2)));
     EXPECT_TRUE(programWaitFor([&] { return streams.getNumStreamClips(video) == 2u; }, 5000)) << "the movie dropped";
+}
+
+// The subtitle table scrolled anywhere from its top to its end: every label stands beside its own row
+// (the row under the middle of label Sn is row n), and at the end the last row, S32, is in sight.
+TEST_F(ProgramTrackEditorTest, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow)
+{
+    const DVDOID track = movieTrack(60, false);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* primary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &primary));
+    QAVStreamScrollView* table = e->streamTable(3);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->numberOfStreams(), unsigned(kMaxNumDVDSubtitleStreams));
+    QScrollBar* bar = table->verticalScrollBar();
+    ASSERT_TRUE(programWaitFor([&] { return table->isVisible() && bar->maximum() > 0; }))
+        << "the 32 rows are more than the table shows";
+    QWidget* clip = table->controlClipView();
+    QWidget* viewport = table->viewport();
+    const int last = kMaxNumDVDSubtitleStreams - 1;
+    for (const int value : {0, bar->maximum() / 3, bar->maximum() / 2 + 7, bar->maximum()}) {
+        bar->setValue(value);
+        programRunLoop(50);
+        int seen = 0;
+        for (int i = 0; i <= last; ++i) {
+            QWidget* label = table->controlViewAtIndex(unsigned(i));
+            ASSERT_NE(label, nullptr);
+            const QPoint middle = label->mapTo(clip, label->rect().center());
+            if (middle.y() < 0 || middle.y() >= clip->height())
+                continue;
+            ++seen;
+            // The same height of the screen in the rows' part of the table.
+            const QPoint inRows = viewport->mapFromGlobal(clip->mapToGlobal(QPoint(0, middle.y())));
+            int under = -1;
+            for (int j = 0; j <= last; ++j) {
+                QWidget* row = table->streamViewAtIndex(unsigned(j));
+                const QRect r(row->mapTo(viewport, QPoint(0, 0)), row->size());
+                if (inRows.y() >= r.top() && inRows.y() <= r.bottom())
+                    under = j;
+            }
+            EXPECT_EQ(under, i) << "label S" << i + 1 << " at scroll " << value;
+        }
+        EXPECT_GT(seen, 0) << value;
+    }
+    // At the end, S32's label and row are wholly in sight.
+    ASSERT_EQ(bar->value(), bar->maximum());
+    QWidget* lastLabel = table->controlViewAtIndex(unsigned(last));
+    const QRect labelRect(lastLabel->mapTo(clip, QPoint(0, 0)), lastLabel->size());
+    EXPECT_GE(labelRect.top(), 0);
+    EXPECT_LE(labelRect.bottom(), clip->height() - 1) << "S32's label is cut off at the end";
+    QWidget* lastRow = table->streamViewAtIndex(unsigned(last));
+    const QRect rowRect(lastRow->mapTo(viewport, QPoint(0, 0)), lastRow->size());
+    EXPECT_LE(rowRect.bottom(), viewport->height());
+    QLabel* name = nullptr;
+    for (QLabel* l : lastLabel->findChildren<QLabel*>())
+        if (l->text().startsWith(u'S'))
+            name = l;
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("S32"));
 }

@@ -2,9 +2,14 @@
 
 #include "Timeline/QAVStreamColumn.h"
 #include "Timeline/VEZIStreamView.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "Runtime/Bundle.h"
 #include "Utilities/KestraneTheme.h"
+#include "VEZIShellPanels.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -241,8 +246,40 @@ bool QAVStreamScrollView::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
+void QAVStreamScrollView::setRefusedDropReason(const QString& reason)
+{
+    m_refusedDropReason = reason;
+    viewport()->setAcceptDrops(!reason.isEmpty());
+}
+
 bool QAVStreamScrollView::viewportEvent(QEvent* event)
 {
+    // Only what no row takes reaches the viewport: the band below the last row. The drag is taken so
+    // that its drop comes here, where it is refused aloud; the source learns that nothing was done.
+    if (!m_refusedDropReason.isEmpty()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            VEZIShellPanels::shared().beep();
+            DVDDialogManagerInterface::showError(m_refusedDropReason,
+                                                 Platform::Bundle::named(QStringLiteral("Kestrane"))
+                                                     .localizedString(QStringLiteral("DragOperationError"), QString(),
+                                                                      QStringLiteral("Timeline")));
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     const bool handled = QScrollArea::viewportEvent(event);
     if (event->type() == QEvent::Resize)
         followContent();

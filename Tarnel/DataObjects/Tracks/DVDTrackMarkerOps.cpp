@@ -306,6 +306,20 @@ bool DVDTrack::refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const
     return true;
 }
 
+bool DVDTrack::refusesMarkerNearMovieEnd(uint64_t time, uint32_t typeBits)
+{
+    // The last chapter or cell plays to the movie's end, and the build makes none shorter than the
+    // least marker distance. A marker pushed on by its neighbours may come to stand past the end too.
+    const uint64_t end = getPrimaryStreamLength();
+    if (!(typeBits & (kChapterBit | kCellBit)) || end == 0 || time == 0)
+        return false;
+    const auto least = uint64_t(kLeastMarkerDistance * double(DVDDiskInterface(*this).getDVDTimePerSecond()));
+    if (time < end && end - time >= least)
+        return false;
+    DVDRecordModelError("MarkerNearMovieEnd");
+    return true;
+}
+
 DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
 {
     if ((typeBits & kChapterBit) && getNumChapters() >= kMaxChapters) {
@@ -326,6 +340,8 @@ DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
         video->getMarkerAdjustedSCRWithTime(&t, VEZIUserPreferences().getSnapDirection(), false);
         t = validate_Marker(nullptr, t);
     }
+    if (refusesMarkerNearMovieEnd(t, typeBits))
+        return nullptr;
     if (getMarkerIndexAtExactTime(t) >= 0)
         return nullptr;
     auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CHILD, getID(), folder->getID());

@@ -309,7 +309,8 @@ bool DVDTrack::refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const
 bool DVDTrack::refusesMarkerNearMovieEnd(uint64_t time, uint32_t typeBits)
 {
     // The last chapter or cell plays to the movie's end, and the build makes none shorter than the
-    // least marker distance. A marker pushed on by its neighbours may come to stand past the end too.
+    // least marker distance. (Where the snapping takes a time is the callers' to check: the row's M
+    // and the marker-list import do.)
     const uint64_t end = getPrimaryStreamLength();
     if (!(typeBits & (kChapterBit | kCellBit)) || end == 0 || time == 0)
         return false;
@@ -333,15 +334,13 @@ DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
     DVDMarkerArray* folder = getMarkers();
     if (!folder)
         return nullptr;
-    if (refusesMarkerPastMovieEnd(time, typeBits))
+    if (refusesMarkerPastMovieEnd(time, typeBits) || refusesMarkerNearMovieEnd(time, typeBits))
         return nullptr;
     uint64_t t = time;
     if (DVDStream* video = getFirstVideoStream(); video && t < getPrimaryStreamLength()) {
         video->getMarkerAdjustedSCRWithTime(&t, VEZIUserPreferences().getSnapDirection(), false);
         t = validate_Marker(nullptr, t);
     }
-    if (refusesMarkerNearMovieEnd(t, typeBits))
-        return nullptr;
     if (getMarkerIndexAtExactTime(t) >= 0)
         return nullptr;
     auto m = DVDMessage::createDVDMessage(eMESSAGE_ADD_CHILD, getID(), folder->getID());

@@ -2,9 +2,14 @@
 
 #include "Timeline/QAVStreamColumn.h"
 #include "Timeline/VEZIStreamView.h"
+#include "DataObjects/adapter/DVDDialogManagerInterface.h"
+#include "Runtime/Bundle.h"
 #include "Utilities/KestraneTheme.h"
+#include "VEZIShellPanels.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -64,6 +69,10 @@ void QAVStreamScrollView::setNumberOfStreams(unsigned count)
 {
     if (count == numberOfStreams())
         return;
+    // The labels step as the rows do, whatever their prototypes' heights.
+    if (QAVStreamColumn* content = streamColumn(); content && _controlColumn &&
+                                                   _controlColumn->streamHeight() != content->streamHeight())
+        _controlColumn->setStreamHeight(content->streamHeight());
     for (QAVStreamColumn* column : {_controlColumn, streamColumn()})
         if (column) {
             column->setNumberOfStreams(count);
@@ -80,10 +89,11 @@ unsigned QAVStreamScrollView::numberOfStreams() const
 
 void QAVStreamScrollView::setStreamHeight(float height)
 {
-    if (height == streamHeight())
-        return;
+    // Each column is asked on its own: the control column draws separators and so, left to its
+    // prototype, steps one point more a row than the content; a height equal to the content's own
+    // must still reach it, or its labels drift away from the rows and the last ones fall out of reach.
     for (QAVStreamColumn* column : {_controlColumn, streamColumn()})
-        if (column)
+        if (column && column->streamHeight() != height)
             column->setStreamHeight(height);
     if (verticalScrollBar()->singleStep() != int(height))
         verticalScrollBar()->setSingleStep(int(height));
@@ -236,8 +246,40 @@ bool QAVStreamScrollView::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
+void QAVStreamScrollView::setRefusedDropReason(const QString& reason)
+{
+    m_refusedDropReason = reason;
+    viewport()->setAcceptDrops(!reason.isEmpty());
+}
+
 bool QAVStreamScrollView::viewportEvent(QEvent* event)
 {
+    // Only what no row takes reaches the viewport: the band below the last row. The drag is taken so
+    // that its drop comes here, where it is refused aloud; the source learns that nothing was done.
+    if (!m_refusedDropReason.isEmpty()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            VEZIShellPanels::shared().beep();
+            DVDDialogManagerInterface::showError(m_refusedDropReason,
+                                                 Platform::Bundle::named(QStringLiteral("Kestrane"))
+                                                     .localizedString(QStringLiteral("DragOperationError"), QString(),
+                                                                      QStringLiteral("Timeline")));
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     const bool handled = QScrollArea::viewportEvent(event);
     if (event->type() == QEvent::Resize)
         followContent();

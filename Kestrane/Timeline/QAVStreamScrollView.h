@@ -32,6 +32,10 @@ public:
     void setDividerOverlap(float overlap);
     float dividerOverlap() const;
 
+    // Why a drop below the last row is refused (the table holds as many rows as the disc allows);
+    // with a reason set, such a drop beeps and says it instead of vanishing without a word.
+    void setRefusedDropReason(const QString& reason);
+
     // A band on top for the time ruler (null for none).
     void setHorizontalRuler(QWidget* ruler);
     QWidget* horizontalRuler() const { return m_ruler; }
@@ -61,6 +65,7 @@ private:
     QAVStreamColumn* _controlColumn = nullptr;
     QWidget* _controlClipView = nullptr;
     QWidget* m_ruler = nullptr;
+    QString m_refusedDropReason;
     QWidget* m_corners[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 

@@ -8,6 +8,8 @@
 #include "DVDUtils/ModalProgress/ModalProgressController.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMarkerInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "Runtime/Bundle.h"
 #include "Timeline/VEZIVideoStreamView.h"
@@ -64,6 +66,21 @@ int VEZIProjectTimelineEditorModule::importMarkersFromFile(const QString& path, 
             progress.setSubText(timelineImportText("ImportMarkerProgressMessage").arg(counts.total));
             progress.enableCancelButton();
             const QString status = timelineImportText("ImportMarkerProgressStatus");
+            // Each entry goes where the build can start a chapter: the nearest GOP start of a movie that
+            // is encoded already, the nearest frame of one the build encodes. An entry is left out, and
+            // counted, rather than pushed on when that place is taken by a neighbour's 0.4 s or lies
+            // too near the end; a track without video yet takes the times as they are.
+            const uint64_t end = tracks.getPrimaryStreamLength(m_TrackOID);
+            const uint64_t least = DVDDiskInterface(*proj).getDVDTimePerSecond() * 4 / 10;
+            const uint64_t frame = m_VideoStreamView ? std::max<uint64_t>(1, m_VideoStreamView->scrPerFrame()) : 1;
+            const DVDOID primary = tracks.getTrackVideoStreamID(m_TrackOID, 0);
+            DVDMarkerInterface markers(*proj);
+            const auto tooCloseToNeighbours = [&](uint64_t at) {
+                const DVDOID previous = tracks.previousMarkerForTrack(m_TrackOID, at);
+                const DVDOID next = tracks.nextMarkerForTrack(m_TrackOID, at);
+                return (isValidOID(previous) && at - markers.getMarkerPos(previous) < least) ||
+                       (isValidOID(next) && markers.getMarkerPos(next) - at < least);
+            };
             _isImportingMarkers = true;
             for (uint32_t i = 0; i < counts.total; ++i) {
                 ++processed;
@@ -71,14 +88,36 @@ int VEZIProjectTimelineEditorModule::importMarkersFromFile(const QString& path, 
                 const QString name = list->nameOfMarkerAtIndex(int(i));
                 if (t < offset) {
                     ++counts.skipped;
+                    ++counts.beforeStart;
                     continue;
                 }
-                const DVDOID marker = tracks.getTrackMarkerAtExactTime(m_TrackOID, t - offset, true);
+                uint64_t at = t - offset;
+                bool moved = false;
+                if (end > 0 && at < end) {
+                    DVDStreamInterface(*proj).getStreamMarkerAdjustedSCR(primary, &at, 0, false, false);
+                    moved = (at > t - offset ? at - (t - offset) : (t - offset) - at) >= frame;
+                }
+                const bool taken = isValidOID(tracks.getTrackMarkerAtExactTime(m_TrackOID, at, false));
+                if (end > 0 && !taken && at != 0 && (at >= end || end - at < least)) {
+                    ++counts.skipped;
+                    ++counts.nearEnd;
+                    failed = true;
+                    continue;
+                }
+                if (end > 0 && !taken && tooCloseToNeighbours(at)) {
+                    ++counts.skipped;
+                    ++counts.tooClose;
+                    failed = true;
+                    continue;
+                }
+                const DVDOID marker = tracks.getTrackMarkerAtExactTime(m_TrackOID, at, true);
                 if (!isValidOID(marker)) {
                     ++counts.skipped;
                     failed = true;
                     continue;
                 }
+                if (moved && !taken)
+                    ++counts.moved;
                 tracks.setPropertyName(marker, name);
                 progress.setSubText(status.arg(i).arg(counts.total).arg(name));
                 if (progress.isCanceled()) {
@@ -126,6 +165,10 @@ void VEZIProjectTimelineEditorModule::importMarkers()
             shown.added = timelineImportSaturated16(counts.added);
             shown.existing = timelineImportSaturated16(counts.existing);
             shown.omitted = timelineImportSaturated16(counts.skipped);
+            shown.beforeStart = timelineImportSaturated16(counts.beforeStart);
+            shown.tooClose = timelineImportSaturated16(counts.tooClose);
+            shown.nearEnd = timelineImportSaturated16(counts.nearEnd);
+            shown.moved = timelineImportSaturated16(counts.moved);
             m_VideoStreamView->displayFinishedImportMarkerListSheetForFilename(path, shown, result == -1, counts.lines);
         }
     }

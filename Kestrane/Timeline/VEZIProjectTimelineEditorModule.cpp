@@ -381,6 +381,10 @@ void VEZIProjectTimelineEditorModule::buildEditorView()
                           makeTable(_audioStreamColumn, _audioControlColumn, kMaxNumDVDAudioStreams, kTimelineAudioTable),
                           makeTable(_subtitleStreamColumn, _subtitleControlColumn, kMaxNumDVDSubtitleStreams,
                                     kTimelineSubtitleTable)};
+    _streamScrollViews[2]->setRefusedDropReason(
+        timelineEditorText(QStringLiteral("Timeline"), QStringLiteral("NoAudioRowBelowLast")).arg(kMaxNumDVDAudioStreams));
+    _streamScrollViews[3]->setRefusedDropReason(
+        timelineEditorText(QStringLiteral("Timeline"), QStringLiteral("NoSubtitleRowBelowLast")).arg(kMaxNumDVDSubtitleStreams));
     m_PrimaryVideoControlsMatrix = dynamic_cast<VEZIContainerView*>(_streamScrollViews[0]->controlViewAtIndex(0));
     m_VideoStreamView = dynamic_cast<VEZIVideoStreamView*>(_streamScrollViews[0]->streamViewAtIndex(0));
     _videoStreamColumn->setPhaseReferenceView(m_VideoStreamView);

@@ -79,13 +79,21 @@ inline const QString kTimelineSubtitleSplitterHeightKey = QStringLiteral("Subtit
 QString VEZITimelineExtPropName(const QString& key);
 
 // The counts of a marker-list import: entries in the file, markers added, entries that landed on
-// an existing marker (which takes the entry's name), entries skipped.
+// an existing marker (which takes the entry's name), entries skipped. Of the skipped ones, those
+// before the track's start, those that would have stood closer than 0.4 s to another marker, and
+// those at, past or within 0.4 s of the movie's end; the rest met the track's limits. Of the added
+// ones, those moved by a frame or more to where a chapter can begin (a GOP start of a movie that is
+// encoded already).
 struct VEZIMarkerImportCounts {
     uint32_t total = 0;
     uint32_t added = 0;
     uint32_t existing = 0;
     uint32_t skipped = 0;
     QStringList lines; // the list's lines that were skipped, or why it was refused
+    uint32_t beforeStart = 0;
+    uint32_t tooClose = 0;
+    uint32_t nearEnd = 0;
+    uint32_t moved = 0;
     bool operator==(const VEZIMarkerImportCounts&) const = default;
 };
 

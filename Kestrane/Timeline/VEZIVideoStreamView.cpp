@@ -12,6 +12,7 @@
 #include "ErrorManagement/SkippedLines.h"
 #include "DataObjects/DVDVimoH264VideoAsset.h"
 #include "DataObjects/DVDVirtualVideoAsset.h"
+#include "DataObjects/Tracks/DVDMarker.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetInterface.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
@@ -54,6 +55,7 @@ namespace {
 
 constexpr int32_t kVideoRowChildAdded = 206;
 constexpr int32_t kVideoRowChildDeleted = 209;
+constexpr uint32_t kMaxTrackCells = 255; // cells (markers) a track holds at most
 constexpr int32_t kVideoRowPropertyChanged = 4;
 constexpr float kVideoRowClipBorder = 2;
 constexpr float kVideoRowThumbnailBorder = 4;
@@ -938,8 +940,18 @@ DVDOID VEZIVideoStreamView::addMarkerOfType(uint8_t type, uint64_t time)
         return 0;
     DVDTrackInterface tracks(*project());
     DVDMarkerInterface markers(*project());
-    if (time <= primaryStreamEnd())
+    const uint64_t end = primaryStreamEnd();
+    const uint64_t asked = time;
+    if (time <= end)
         time = snapMarkerTime(time);
+    // The last chapter plays to the movie's end and cannot be shorter than the least marker distance;
+    // a time that snaps onto the end itself is refused for that reason too.
+    if (asked != 0 && asked < end && (time >= end || end - time < minimumChapterSpacing()) &&
+        tracks.getTrackMarkerIndexAtExactTime(ownerTrackID(), time) == -1) {
+        warnUserMarkerRefused(Platform::Bundle::named(QStringLiteral("Tarnel"))
+                                  .localizedString(QStringLiteral("MarkerNearMovieEnd"), QString(), QStringLiteral("ErrorMessages")));
+        return 0;
+    }
     if (tracks.getTrackMarkerIndexAtExactTime(ownerTrackID(), time) != -1) {
         warnUserMarkerAlreadyExistsAt(time);
         return 0;
@@ -951,8 +963,11 @@ DVDOID VEZIVideoStreamView::addMarkerOfType(uint8_t type, uint64_t time)
         // The track's limit says which one was reached (chapters or cells).
         const DVDErrorPtr refusal = errors.currentError();
         const QString reason = refusal && refusal != before ? refusal->message() : QString();
-        if (!reason.isEmpty() && time >= primaryStreamEnd())
-            warnUserMarkerRefused(reason); // past the movie's end, not a limit
+        // Past the movie's end or too near it, not a limit.
+        const bool atLimit = tracks.getTrackChapterMarkerArray(ownerTrackID()).size() >= DVDMarker::kMaxChapters ||
+                             tracks.getNumTrackCells(ownerTrackID()) >= kMaxTrackCells;
+        if (!reason.isEmpty() && !atLimit)
+            warnUserMarkerRefused(reason);
         else
             warnUserMaximumNumberOfMarkersAlreadyExists(reason);
         errors.clear();
@@ -1071,11 +1086,23 @@ QString VEZIVideoStreamView::finishedImportMarkerListMessage(const VEZIMarkerImp
     QString message = metrics.added == 0   ? videoRowText("ZeroMarkersImportedMessage").arg(metrics.added)
                       : metrics.added == 1 ? videoRowText("OneMarkerImportedMessage").arg(metrics.added)
                                            : videoRowText("PluralMarkerImportedMessage").arg(metrics.added);
-    if (metrics.omitted > 0) {
+    // Every entry that did not become a marker of its own is counted, with its reason.
+    const auto add = [&](uint16_t count, const char* one, const char* plural) {
+        if (count > 0)
+            message = QStringLiteral("%1\n%2").arg(message, videoRowText(count == 1 ? one : plural).arg(count));
+    };
+    add(metrics.moved, "OneMarkerMovedMessage", "PluralMarkersMovedMessage");
+    add(metrics.existing, "OneEntryExistingMessage", "PluralEntriesExistingMessage");
+    add(metrics.tooClose, "OneEntryTooCloseMessage", "PluralEntriesTooCloseMessage");
+    add(metrics.nearEnd, "OneEntryNearEndMessage", "PluralEntriesNearEndMessage");
+    add(metrics.beforeStart, "OneEntryBeforeStartMessage", "PluralEntriesBeforeStartMessage");
+    const int explained = int(metrics.tooClose) + int(metrics.nearEnd) + int(metrics.beforeStart);
+    const uint16_t rest = uint16_t(std::max(0, int(metrics.omitted) - explained));
+    if (rest > 0) {
         const QString reason = wasCanceled ? videoRowText("MarkedOmittedWasCanceled")
                                            : videoRowText("MarkedOmittedWasLimited").arg(99).arg(255);
-        const QString omitted = metrics.omitted == 1 ? videoRowText("OneMarkerOmittedMessage").arg(reason).arg(metrics.omitted)
-                                                     : videoRowText("PluralMarkerOmittedMessage").arg(reason).arg(metrics.omitted);
+        const QString omitted = rest == 1 ? videoRowText("OneMarkerOmittedMessage").arg(reason).arg(rest)
+                                          : videoRowText("PluralMarkerOmittedMessage").arg(reason).arg(rest);
         message = QStringLiteral("%1\n%2").arg(message, omitted);
     }
     return message;

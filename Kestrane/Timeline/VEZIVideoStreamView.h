@@ -29,12 +29,18 @@ inline const QString kDVDMarkerLocationChangedKey = QStringLiteral("DVDMarkerLoc
 inline const QString kDVDTrackingMarkerOIDKey = QStringLiteral("DVDTrackingMarkerOID");
 
 // Import metrics of embedded or listed chapter markers: found, added (new cells), met an existing
-// marker, omitted.
+// marker, omitted; of the omitted ones those before the track's start, too close to another marker
+// and too near the movie's end (the rest met the track's limits); of the added ones those moved to
+// where a chapter can begin.
 struct VEZIMarkerImportMetrics {
     uint16_t found = 0;
     uint16_t added = 0;
     uint16_t existing = 0;
     uint16_t omitted = 0;
+    uint16_t beforeStart = 0;
+    uint16_t tooClose = 0;
+    uint16_t nearEnd = 0;
+    uint16_t moved = 0;
 };
 
 class VEZIVideoStreamView : public VEZIStreamView {

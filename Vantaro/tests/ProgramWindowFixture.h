@@ -29,7 +29,8 @@ class VEZIProjectDocument;
 class VEZIProjectWorkspaceModule;
 
 // Alerts answered "Don't Save" where they offer it (else the first button), the save panel answered
-// with savePath and the file panel with chosenFiles (nothing chosen while it is empty); each is recorded.
+// with savePath and the file panel with chosenFiles (nothing chosen while it is empty); each is recorded,
+// and the beeps are counted.
 class ProgramTestPanels : public VEZIShellPanels {
 public:
     QString savePath;
@@ -39,6 +40,8 @@ public:
     int runAlert(const VEZIAlert& alert) override;
     QString runSavePanel(const QString&, const QString&) override { return savePath; }
     VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override;
+    int beeps = 0;
+    void beep() override { ++beeps; }
 };
 
 // Presses OK in the first-launch dialog with the basic layout chosen as soon as it shows; counts it.

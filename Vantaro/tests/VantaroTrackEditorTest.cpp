@@ -60,6 +60,7 @@
 #include <QStyleOptionButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -67,7 +68,9 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1124,4 +1127,283 @@ TEST_F(ProgramTrackEditorTest, TheFirstDragFromTheAssetsPaneAfterTheTrackMenusCh
     const QRect firstClip = row->getMediaClipRect(streams.getStreamClipID(video, 0)).toRect();
     ASSERT_NO_FATAL_FAILURE(drag(second, row, QPoint(std::min(firstClip.right() + 30, row->width() - 10), row->height() / 2)));
     EXPECT_TRUE(programWaitFor([&] { return streams.getNumStreamClips(video) == 2u; }, 5000)) << "the movie dropped";
+}
+
+// The subtitle table scrolled anywhere from its top to its end: every label stands beside its own row
+// (the row under the middle of label Sn is row n), and at the end the last row, S32, is in sight.
+TEST_F(ProgramTrackEditorTest, SubtitleLabelsStayBesideTheirRowsDownToTheLastRow)
+{
+    const DVDOID track = movieTrack(60, false);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* primary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &primary));
+    QAVStreamScrollView* table = e->streamTable(3);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->numberOfStreams(), unsigned(kMaxNumDVDSubtitleStreams));
+    QScrollBar* bar = table->verticalScrollBar();
+    ASSERT_TRUE(programWaitFor([&] { return table->isVisible() && bar->maximum() > 0; }))
+        << "the 32 rows are more than the table shows";
+    QWidget* clip = table->controlClipView();
+    QWidget* viewport = table->viewport();
+    const int last = kMaxNumDVDSubtitleStreams - 1;
+    for (const int value : {0, bar->maximum() / 3, bar->maximum() / 2 + 7, bar->maximum()}) {
+        bar->setValue(value);
+        programRunLoop(50);
+        int seen = 0;
+        for (int i = 0; i <= last; ++i) {
+            QWidget* label = table->controlViewAtIndex(unsigned(i));
+            ASSERT_NE(label, nullptr);
+            const QPoint middle = label->mapTo(clip, label->rect().center());
+            if (middle.y() < 0 || middle.y() >= clip->height())
+                continue;
+            ++seen;
+            // The same height of the screen in the rows' part of the table.
+            const QPoint inRows = viewport->mapFromGlobal(clip->mapToGlobal(QPoint(0, middle.y())));
+            int under = -1;
+            for (int j = 0; j <= last; ++j) {
+                QWidget* row = table->streamViewAtIndex(unsigned(j));
+                const QRect r(row->mapTo(viewport, QPoint(0, 0)), row->size());
+                if (inRows.y() >= r.top() && inRows.y() <= r.bottom())
+                    under = j;
+            }
+            EXPECT_EQ(under, i) << "label S" << i + 1 << " at scroll " << value;
+        }
+        EXPECT_GT(seen, 0) << value;
+    }
+    // At the end, S32's label and row are wholly in sight.
+    ASSERT_EQ(bar->value(), bar->maximum());
+    QWidget* lastLabel = table->controlViewAtIndex(unsigned(last));
+    const QRect labelRect(lastLabel->mapTo(clip, QPoint(0, 0)), lastLabel->size());
+    EXPECT_GE(labelRect.top(), 0);
+    EXPECT_LE(labelRect.bottom(), clip->height() - 1) << "S32's label is cut off at the end";
+    QWidget* lastRow = table->streamViewAtIndex(unsigned(last));
+    const QRect rowRect(lastRow->mapTo(viewport, QPoint(0, 0)), lastRow->size());
+    EXPECT_LE(rowRect.bottom(), viewport->height());
+    QLabel* name = nullptr;
+    for (QLabel* l : lastLabel->findChildren<QLabel*>())
+        if (l->text().startsWith(u'S'))
+            name = l;
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("S32"));
+}
+
+namespace {
+
+// The numbers that start the lines of a marker-import summary, by what the line says: "added",
+// "moved" (a part of the added ones) and the rest (entries that became no marker of their own).
+struct ImportSummary {
+    int added = -1;
+    int moved = 0;
+    int others = 0;
+    int tooClose = 0;
+    int nearEnd = 0;
+};
+
+ImportSummary readImportSummary(const QString& text)
+{
+    ImportSummary summary;
+    static const QRegularExpression leading(QStringLiteral("^(\\d+) "));
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        QString body = line;
+        // The track's limits are named before the count.
+        static const QRegularExpression limited(QStringLiteral("^A track holds at most \\d+ chapters and \\d+ markers: "));
+        body.remove(limited);
+        const QRegularExpressionMatch m = leading.match(body);
+        if (!m.hasMatch())
+            continue;
+        const int n = m.captured(1).toInt();
+        if (body.contains(QStringLiteral("were added")) || body.contains(QStringLiteral("was added")))
+            summary.added = n;
+        else if (body.contains(QStringLiteral("of them")))
+            summary.moved = n;
+        else {
+            summary.others += n;
+            if (body.contains(QStringLiteral("to another marker")))
+                summary.tooClose = n;
+            if (body.contains(QStringLiteral("end of the movie")))
+                summary.nearEnd = n;
+        }
+    }
+    return summary;
+}
+
+} // namespace
+
+// Track > Import Markers… of a list 5 frames apart (closer than a GOP and than 0.4 s), with entries at
+// the last frame and past the end, on a movie that is an MPEG-2 stream already: every marker stands
+// on a GOP start of the stream, 0.4 s or more from its neighbours and from the end; the summary counts
+// every entry of the list; the build takes the markers as they are, and lsdvd reads one chapter each.
+TEST_F(ProgramTrackEditorTest, ImportedMarkersOnAnEncodedMovieStandOnGOPStartsAndTheSummaryCountsEveryEntry)
+{
+    const DVDOID track = movieTrack(300, false);
+    ASSERT_TRUE(isValidOID(track));
+    VEZIProject* project = document->project();
+    DVDTrackInterface tracks(*project);
+    DVDMarkerInterface markers(*project);
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* primary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &primary));
+    const QString list = home.filePath(QStringLiteral("close.txt"));
+    int entries = 0;
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 40; ++i, ++entries)
+            file.write(QStringLiteral("00:00:%1:%2 Entry %3\n")
+                           .arg(1 + (i * 5) / 30, 2, 10, QChar(u'0'))
+                           .arg((i * 5) % 30, 2, 10, QChar(u'0'))
+                           .arg(i)
+                           .toUtf8());
+        file.write("00:00:09:29 Last frame\n00:00:12:00 Past the end\n");
+        entries += 2;
+    }
+    panels->chosenFiles = {list};
+    ASSERT_NO_FATAL_FAILURE(chooseMenuItem(delegate->menuWithTag(kTrackMenuTag), QStringLiteral("Import Markers")));
+    QMessageBox* said = nullptr;
+    ASSERT_TRUE(programWaitFor([&] {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                said = box;
+        return said != nullptr;
+    }));
+    const QString text = said->text();
+    said->accept();
+    programRunLoop();
+
+    const DVDOID video = tracks.getTrackVideoStreamID(track, 0);
+    const uint64_t end = tracks.getPrimaryStreamLength(track);
+    const uint64_t least = 27027000ull * 4 / 10;
+    const std::vector<DVDOID> cells = tracks.getTrackCellMarkerArray(track);
+    ASSERT_GT(cells.size(), 10u);
+    uint64_t previous = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const uint64_t at = markers.getMarkerPos(cells[i]);
+        uint64_t gop = at;
+        DVDStreamInterface(*project).getStreamGOPAdjustedSCR(video, &gop, 0, false, false);
+        EXPECT_EQ(gop, at) << markers.getMarkerName(cells[i]).toStdString() << " is on no GOP start";
+        if (i > 0)
+            EXPECT_GE(at - previous, least) << markers.getMarkerName(cells[i]).toStdString();
+        EXPECT_LE(at + least, end) << markers.getMarkerName(cells[i]).toStdString() << " is too near the end";
+        previous = at;
+    }
+
+    const ImportSummary summary = readImportSummary(text);
+    EXPECT_EQ(summary.added, int(cells.size()) - 1) << text.toStdString() << "\n(the track's start was there)";
+    EXPECT_EQ(summary.added + summary.others, entries) << text.toStdString();
+    EXPECT_EQ(summary.nearEnd, 2) << text.toStdString();
+    EXPECT_GT(summary.moved, 0) << text.toStdString();
+
+    // The build takes the markers without repairing them (it would stop at the first one it could not).
+    const QString target = home.filePath(QStringLiteral("Built"));
+    ASSERT_NO_FATAL_FAILURE(build(target));
+    if (QStandardPaths::findExecutable(QStringLiteral("lsdvd")).isEmpty())
+        GTEST_SKIP() << "lsdvd is not installed";
+    QProcess lsdvd;
+    lsdvd.start(QStringLiteral("lsdvd"), {target});
+    ASSERT_TRUE(lsdvd.waitForFinished(30000));
+    const QString listing = QString::fromUtf8(lsdvd.readAllStandardOutput());
+    const QRegularExpressionMatch chapters = QRegularExpression(QStringLiteral("Title: 01.*Chapters: (\\d+)")).match(listing);
+    ASSERT_TRUE(chapters.hasMatch()) << listing.toStdString();
+    EXPECT_EQ(chapters.captured(1).toInt(), int(tracks.getTrackChapterMarkerArray(track).size())) << listing.toStdString();
+}
+
+// A chapter asked for at the movie's last frame, or a few frames before its end, is refused where it
+// is asked for (M at the play cursor) with the reason; the track keeps the markers it had.
+TEST_F(ProgramTrackEditorTest, AChapterTooNearTheMoviesEndIsRefusedWhereItIsSet)
+{
+    const DVDOID track = movieTrack(300, false);
+    ASSERT_TRUE(isValidOID(track));
+    DVDTrackInterface tracks(*document->project());
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &row));
+    const uint64_t frame = 900900;
+    const uint64_t end = tracks.getPrimaryStreamLength(track);
+    ASSERT_EQ(end, 300 * frame);
+    // Wherever the snapping takes it, no chapter may come to stand 0.4 s or less before the end; one
+    // that is not made is refused with the reason.
+    for (const uint64_t before : {uint64_t(1), uint64_t(5)}) {
+        const uint32_t markersBefore = tracks.getNumTrackMarkers(track);
+        e->_acquireAndUpdateTimelineAndPreviewWithPlayCursorDVDTime(end - before * frame);
+        type(row, Qt::Key_M);
+        for (const DVDOID cell : tracks.getTrackCellMarkerArray(track))
+            EXPECT_LE(DVDMarkerInterface(*document->project()).getMarkerPos(cell) + 27027000 * 4 / 10, end)
+                << before << " frames before the end";
+        EXPECT_EQ(tracks.getNumTrackMarkers(track), markersBefore) << before << " frames before the end";
+        QMessageBox* said = nullptr;
+        ASSERT_TRUE(programWaitFor([&] {
+            for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    said = box;
+            return said != nullptr;
+        })) << before;
+        EXPECT_TRUE(said->text().contains(QStringLiteral("0.4 seconds before the end"))) << said->text().toStdString();
+        said->accept();
+        programRunLoop();
+    }
+}
+
+// A sound dropped on the band below A8 (the track's last audio row) is refused aloud: a beep and the
+// reason, and nothing is added to the track. (The subtitle table says the same below S32, where a
+// band shows only on a screen taller than its 32 rows.)
+TEST_F(ProgramTrackEditorTest, ADropBelowTheLastAudioOrSubtitleRowBeepsAndSaysWhy)
+{
+    const DVDOID track = movieTrack(60, false);
+    ASSERT_TRUE(isValidOID(track));
+    DVDTrackInterface tracks(*document->project());
+    VEZIProjectTimelineEditorModule* e = nullptr;
+    VEZIVideoStreamView* primary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTrack(track, &e, &primary));
+    const QString sound = home.filePath(QStringLiteral("a9.wav"));
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                                "-ar", "48000", sound});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    }
+    const struct {
+        int table;
+        const char* says;
+    } cases[] = {{2, "at most 8 audio streams"}};
+    for (const auto& c : cases) {
+        QAVStreamScrollView* table = e->streamTable(c.table);
+        ASSERT_NE(table, nullptr);
+        // The table taller than its rows, scrolled to its end: a band of it lies below the last row.
+        auto* splitter = qobject_cast<QSplitter*>(table->parentWidget());
+        ASSERT_NE(splitter, nullptr);
+        QList<int> sizes = splitter->sizes();
+        for (int& size : sizes)
+            size = 0;
+        sizes[splitter->indexOf(table)] = 2000;
+        splitter->setSizes(sizes);
+        window->resize(window->width(), 1000);
+        programRunLoop(100);
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        programRunLoop(50);
+        QWidget* viewport = table->viewport();
+        QWidget* last = table->streamViewAtIndex(table->numberOfStreams() - 1);
+        const int below = last->mapTo(viewport, QPoint(0, last->height())).y() + 4;
+        ASSERT_LT(below, viewport->height()) << "a band below the last row (table " << c.table << ")";
+        const QPoint at(viewport->width() / 2, below);
+        ASSERT_EQ(viewport->childAt(at), nullptr) << "no row there";
+
+        const uint32_t audioClips = tracks.getNumTrackAudioStreams(track, false);
+        const int beepsBefore = panels->beeps;
+        const size_t alertsBefore = panels->alerts.size();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(sound)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        ASSERT_TRUE(enter.isAccepted()) << "the band takes the drag, to answer its drop";
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        programRunLoop(100);
+        EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction) << "nothing was done with it";
+        EXPECT_EQ(panels->beeps, beepsBefore + 1) << c.says;
+        ASSERT_EQ(panels->alerts.size(), alertsBefore + 1) << c.says;
+        EXPECT_TRUE(panels->alerts.back().message.contains(QString::fromLatin1(c.says)))
+            << panels->alerts.back().message.toStdString();
+        EXPECT_EQ(tracks.getNumTrackAudioStreams(track, false), audioClips);
+    }
 }

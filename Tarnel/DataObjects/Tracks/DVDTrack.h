@@ -375,6 +375,9 @@ public:
     // True, with "MarkerPastMovieEnd" recorded, when a chapter or cell marker of these type bits
     // would stand at or past the end of the main video.
     bool refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const;
+    // The same for a new marker asked for at a time less than the least marker distance (0.4 s)
+    // before the end ("MarkerNearMovieEnd"); the track's start is always taken.
+    bool refusesMarkerNearMovieEnd(uint64_t time, uint32_t typeBits);
     DVDMarker* getMarkerAtExactTime(uint64_t time, bool createIfNeeded, uint32_t createType = 3);
     bool deleteMarker(const DVDMarker* marker);
     void deleteAllMarkersExceptMarker0(bool keepFirst);

@@ -306,6 +306,21 @@ bool DVDTrack::refusesMarkerPastMovieEnd(uint64_t time, uint32_t typeBits) const
     return true;
 }
 
+bool DVDTrack::refusesMarkerNearMovieEnd(uint64_t time, uint32_t typeBits)
+{
+    // The last chapter or cell plays to the movie's end, and the build makes none shorter than the
+    // least marker distance. (Where the snapping takes a time is the callers' to check: the row's M
+    // and the marker-list import do.)
+    const uint64_t end = getPrimaryStreamLength();
+    if (!(typeBits & (kChapterBit | kCellBit)) || end == 0 || time == 0)
+        return false;
+    const auto least = uint64_t(kLeastMarkerDistance * double(DVDDiskInterface(*this).getDVDTimePerSecond()));
+    if (time < end && end - time >= least)
+        return false;
+    DVDRecordModelError("MarkerNearMovieEnd");
+    return true;
+}
+
 DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
 {
     if ((typeBits & kChapterBit) && getNumChapters() >= kMaxChapters) {
@@ -319,7 +334,7 @@ DVDMarker* DVDTrack::newMarkerAtWithTime(uint64_t time, uint32_t typeBits)
     DVDMarkerArray* folder = getMarkers();
     if (!folder)
         return nullptr;
-    if (refusesMarkerPastMovieEnd(time, typeBits))
+    if (refusesMarkerPastMovieEnd(time, typeBits) || refusesMarkerNearMovieEnd(time, typeBits))
         return nullptr;
     uint64_t t = time;
     if (DVDStream* video = getFirstVideoStream(); video && t < getPrimaryStreamLength()) {

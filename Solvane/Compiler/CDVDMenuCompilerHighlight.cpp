@@ -41,10 +41,6 @@ uint32_t CDVDMenuCompiler::GetHLIStruct(HLI_STRUCT& hli)
     const QString name = mProject->getMenuName(mMenuID);
 
     const uint32_t groups = mNumAspectReps;
-    uint16_t mode = uint16_t((groups & 3) << 12);
-    for (uint32_t g = 0; g < groups && g < 3; ++g)
-        mode = uint16_t(mode | (uint16_t(mAspectReps[g] & 7) << (8 - 4 * g)));
-    Put16(h + kCDVDMenuCompilerHighlightBTN_MD, mode);
     const uint32_t perGroup = groups >= 1 && groups <= 3 ? kMaxButtonEntries / groups : 0;
     // The table holds perGroup buttons per group: the buttons after them are left out, never
     // written into the next group's entries.
@@ -54,10 +50,17 @@ uint32_t CDVDMenuCompiler::GetHLIStruct(HLI_STRUCT& hli)
         kept = perGroup;
     }
     if (n == 0) {
+        // No highlight at all, so the whole header stays zero: a button mode that counts button groups
+        // without a button in them is a highlight libdvdread's reader refuses.
         SendMessageCodeWithArgs(COMP_NO_BUTTONS_DEFINED_LOG_MSG, eCompilerWarningMessage, name);
         Put16(h + kHLI_SS, 0);
         return 0;
     }
+
+    uint16_t mode = uint16_t((groups & 3) << 12);
+    for (uint32_t g = 0; g < groups && g < 3; ++g)
+        mode = uint16_t(mode | (uint16_t(mAspectReps[g] & 7) << (8 - 4 * g)));
+    Put16(h + kCDVDMenuCompilerHighlightBTN_MD, mode);
 
     Put16(h + kHLI_SS, 1);
     Put32(h + kHLI_S_PTM, 0);

@@ -262,6 +262,8 @@ TEST(MenuHighlights, AMenuWithoutButtonsHasNoHighlight)
     HLI_STRUCT hli;
     ASSERT_EQ(compiler.GetHLIStruct(hli), 0u);
     EXPECT_EQ(hli.bytes[0] << 8 | hli.bytes[1], 0);
+    // No button group either: groups without buttons are a highlight readers refuse.
+    EXPECT_EQ(hli.bytes[14] << 8 | hli.bytes[15], 0);
     EXPECT_EQ(hli.bytes[17], 0);
     EXPECT_TRUE(compiler.reported(CDVDMenuCompiler::COMP_NO_BUTTONS_DEFINED_LOG_MSG));
 }
@@ -477,7 +479,8 @@ TEST_F(StillMenuBuild, ThreeButtonMenuDecodesAndCarriesItsHighlights)
     ASSERT_EQ(parts.size(), 4) << counts.toStdString();
     EXPECT_GE(parts[1].toInt(), 1);
     EXPECT_EQ(parts[3].toInt(), parts[1].toInt() - 1) << counts.toStdString();
-    EXPECT_FALSE(hli.output.contains(QStringLiteral("CHECK_VALUE"))) << hli.output.toStdString();
+    // libdvdread reports the fields it refuses on the standard error.
+    EXPECT_FALSE(runToolMerged(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {vob}).contains(QStringLiteral("CHECK_VALUE")));
 #endif
 
 #ifdef SOLVANE_VTSI_READ_CHECK
@@ -489,6 +492,25 @@ TEST_F(StillMenuBuild, ThreeButtonMenuDecodesAndCarriesItsHighlights)
         << ifo.output.toStdString();
     EXPECT_TRUE(ifo.output.contains(QRegularExpression(QStringLiteral("menu_pgc_subp \\d+ 0 80000000"))))
         << ifo.output.toStdString();
+#endif
+}
+
+// A menu without buttons (a new project's first menu) has no highlight at all in its navigation packs:
+// libdvdread refuses a highlight header that counts button groups without buttons.
+TEST_F(StillMenuBuild, AMenuWithoutButtonsCarriesNoHighlightLibdvdreadRefuses)
+{
+    if (!hasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    project.object(menu)->buttonIDs.clear();
+    ASSERT_EQ(build(), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+#ifdef SOLVANE_MENU_HLI_READ_CHECK
+    int exitCode = -1;
+    const QString hli = runToolMerged(QStringLiteral(SOLVANE_MENU_HLI_READ_CHECK), {videoTs(QStringLiteral("VTS_01_0.VOB"))}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << hli.toStdString();
+    EXPECT_FALSE(hli.contains(QStringLiteral("CHECK_VALUE"))) << hli.toStdString();
+    EXPECT_TRUE(hli.contains(QRegularExpression(QStringLiteral("^hli_ss 0 "), QRegularExpression::MultilineOption)))
+        << hli.toStdString();
+    EXPECT_TRUE(hli.contains(QStringLiteral("groups 0 types 0 0 0 ofn 0 btn_ns 0 nsl_btn_ns 0"))) << hli.toStdString();
 #endif
 }
 

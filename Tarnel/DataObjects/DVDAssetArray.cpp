@@ -434,6 +434,13 @@ DVDAsset* DVDAssetArray::findMatchingAudioAsset(const DVDAsset& video) const
     std::vector<DVDAsset*> audio = findAssetsWithRootName(root, directory, DVDAsset::eASSETTYPE_AUDIO, 0, false);
     if (audio.empty())
         audio = findAssetsWithRootName(root, directory, DVDAsset::eASSETTYPE_AUDIO, 0, true);
+    // The sound of another movie that shares the stem (movie.mp4 beside movie.m2v) belongs to that
+    // movie: only a sound file of the stem, or the video's own file, is its companion.
+    const DVDAssetArray* top = getSuperAssetArray();
+    std::erase_if(audio, [&](const DVDAsset* asset) {
+        const QString own = asset->getAssetFileName();
+        return own != file && (top ? top : this)->findAsset(own, DVDAsset::eASSETTYPE_VIDEO) != nullptr;
+    });
     if (audio.empty())
         return nullptr;
     for (DVDAsset* asset : audio)

@@ -300,6 +300,18 @@ TEST(DVDAssetArray, FindingByPathNameAndStem)
     // The audio of the same file wins over the first of the same stem.
     EXPECT_EQ(main->findMatchingAudioAsset(*video), audio.get());
     EXPECT_EQ(sub->findMatchingAudioAsset(*video), nullptr); // same stem, another directory
+
+    // A stream of the same stem takes no other movie's sound; a sound file of the stem it does take.
+    const QString m2v = dir.filePath("movie.m2v"), ac3 = dir.filePath("movie.ac3");
+    for (const QString& p : {m2v, ac3})
+        QFile(p).open(QIODevice::WriteOnly);
+    auto stream = addAsset(f.project.get(), main, 1, 3, "stream", m2v);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(main->findMatchingAudioAsset(*stream), nullptr) << "movie.mov's sound stays with movie.mov";
+    auto sound = addAsset(f.project.get(), main, 2, 12, "sound", ac3);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(main->findMatchingAudioAsset(*stream), sound.get());
+    EXPECT_EQ(main->findMatchingAudioAsset(*video), audio.get()) << "a movie keeps its own sound";
 }
 
 TEST(DVDAssetArray, ShortNamesForAssetPaths)

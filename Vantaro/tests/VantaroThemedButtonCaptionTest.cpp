@@ -111,7 +111,7 @@ protected:
     // The fixture's menu shown in the editor in the Slate theme, its three buttons come, the window active.
     void slateMenuShown()
     {
-        editor = openMenu(menu);
+        editor = openMenuEditor(menu);
         ASSERT_NE(editor, nullptr);
         ASSERT_NO_FATAL_FAILURE(clickTheme(QStringLiteral("Slate")));
         ASSERT_TRUE(programWaitFor([&] { return menuButtons(menu).size() >= 3; })) << "the theme's buttons came";

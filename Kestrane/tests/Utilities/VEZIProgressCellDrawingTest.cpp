@@ -6,6 +6,8 @@
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetScheduler.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
@@ -19,6 +21,8 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -79,6 +83,10 @@ protected:
 // the asset is ready; the bar leaves the view then.
 TEST_F(ProgressCellDrawingTest, ProgressFormWhileParsingThenTheStatusImage)
 {
+    // The parse is held until the cell has been drawn once: a quick parse must not end before it.
+    auto* assets = dynamic_cast<DVDAssetArray*>(project->getDVDAssetArray());
+    ASSERT_NE(assets, nullptr);
+    std::optional<DVDAssetScheduler::PauseScope> held(std::in_place, assets->getAssetScheduler());
     DVDAsset* asset = addStream();
     ASSERT_NE(asset, nullptr);
     ASSERT_TRUE(asset->ofTypeThatMustBeParsed());
@@ -95,17 +103,16 @@ TEST_F(ProgressCellDrawingTest, ProgressFormWhileParsingThenTheStatusImage)
     QWidget view;
     QImage canvas(180, 18, QImage::Format_ARGB32);
     canvas.fill(Qt::white);
-    const bool parsing = !asset->isReadyForUse();
+    ASSERT_FALSE(asset->isReadyForUse());
     {
         QPainter p(&canvas);
         cell->drawInteriorWithFrame(p, canvas.rect(), &view, *project);
     }
-    if (parsing) {
-        ASSERT_NE(cell->getProgressbar(), nullptr);
-        EXPECT_EQ(cell->getProgressbar()->parentWidget(), &view);
-        EXPECT_GT(cell->getProgressbar()->geometry().x(), 0) << "the bar follows the title";
-        EXPECT_EQ(cell->getProgressbar()->geometry().height(), 16);
-    }
+    ASSERT_NE(cell->getProgressbar(), nullptr);
+    EXPECT_EQ(cell->getProgressbar()->parentWidget(), &view);
+    EXPECT_GT(cell->getProgressbar()->geometry().x(), 0) << "the bar follows the title";
+    EXPECT_EQ(cell->getProgressbar()->geometry().height(), 16);
+    held.reset();
     MovieTestSupport::waitUntilParsed(*asset);
     ASSERT_TRUE(asset->isReadyForUse());
     canvas.fill(Qt::white);

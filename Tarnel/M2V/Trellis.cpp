@@ -92,48 +92,60 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     int32_t keepError[64], lowerError[64];
     uint8_t level[64];
     const uint8_t* const scan = scan_;
-    if (std::popcount(acBits) <= kTrellisFewLevels) {
-        for (uint64_t bits = acBits; bits;) {
-            const int i = std::countl_zero(bits);
-            bits &= ~(uint64_t(1) << (63 - i));
-            trellis_error_at(c, l, W, q, Intra, scan[i], keepError, lowerError, level);
-        }
-    } else {
-        kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
-    }
+    const uint8_t* const shortest = lengths.shortest[table];
+    const int levels = std::popcount(acBits);
+
+    // The cheaper of the two choices of the level at scan position i at its shortest code (that of a level
+    // of 1 as it is). At scan position 0 of a non-intra block the run is always 0, and a level of 1 there
+    // has the first coefficient's code, one bit shorter. (For a level of 1 the lower choice reads row 0 and
+    // an error that is not taken.)
+    auto leastAt = [&](int i, int pos) __attribute__((always_inline)) {
+        const int L0 = level[pos];
+        const bool atStart = !Intra && i == 0;
+        const int keepBits = atStart ? columns[L0][0] - (L0 == 1) : shortest[L0];
+        const int lowerBits = atStart ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
+        const int keep = keepError[pos] + lambda * keepBits;
+        const int lower = lowerError[pos] + lambda * lowerBits;
+        return L0 > 1 ? std::min(keep, lower) : keep;
+    };
 
     // A non-intra block left out costs nothing, and whatever else the search could choose costs at least
     // the end of block plus, for each level, the cheaper of its two choices at its shortest code, where
     // that is below nothing (a level dropped adds nothing). The search takes a path only where it costs
     // less than leaving the block out, so when that bound is not below nothing the block is left out
-    // without the search, as the search would leave it. At scan position 0 the run is always 0, and a
-    // level of 1 there has the first coefficient's code, one bit shorter. Most blocks of a few small
-    // levels end here; larger ones seldom do and go straight to the search.
-    if (!Intra && std::popcount(acBits) <= kTrellisBoundLevels) {
-        const uint8_t* shortest = lengths.shortest[table];
-        int bound = lambda * eob;
+    // without the search, as the search would leave it. Most blocks of a few small levels end here; larger
+    // ones seldom do and go straight to the search. The same pass marks the levels whose least is not
+    // above nothing (`worth`), which the tail below needs.
+    int bound = lambda * eob;
+    uint64_t worth = 0;
+    const bool bounded = levels <= kTrellisFewLevels || (!Intra && levels <= kTrellisBoundLevels);
+    auto boundAt = [&](int i, int pos) __attribute__((always_inline)) {
+        const int least = leastAt(i, pos);
+        bound += std::min(least, 0);
+        worth |= uint64_t(least <= 0) << (63 - i);
+    };
+    if (levels <= kTrellisFewLevels) {
         for (uint64_t bits = acBits; bits;) {
             const int i = std::countl_zero(bits);
             bits &= ~(uint64_t(1) << (63 - i));
             const int pos = scan[i];
-            const int L0 = level[pos];
-            const int keepBits = i == 0 ? columns[L0][0] - (L0 == 1) : shortest[L0];
-            int least = keepError[pos] + lambda * keepBits;
-            if (L0 > 1) {
-                const int lowerBits = i == 0 ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
-                least = std::min(least, lowerError[pos] + lambda * lowerBits);
-            }
-            bound += std::min(least, 0);
+            trellis_error_at(c, l, W, q, Intra, pos, keepError, lowerError, level);
+            boundAt(i, pos);
         }
-        if (bound >= 0) {
+    } else {
+        kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
+        if (bounded) {
             for (uint64_t bits = acBits; bits;) {
                 const int i = std::countl_zero(bits);
                 bits &= ~(uint64_t(1) << (63 - i));
-                l[scan[i]] = 0;
+                boundAt(i, scan[i]);
             }
-            mask->setBits(0);
-            return 0;
         }
+    }
+    if (!Intra && bounded && bound >= 0) {
+        std::fill(l, l + 64, int16_t(0)); // (a non-intra block's levels are all among its AC levels)
+        mask->setBits(0);
+        return 0;
     }
 
     // The tail of the block whose every level costs more than it saves even at its shortest code (the
@@ -142,20 +154,14 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
     // more than the same path without it, and the search could only take such a path at a higher cost.
     // (Their nodes would end nowhere: each scores above its predecessor, so they neither win at the end
     // nor prune a survivor that could.) In the road's blocks that is 8 % of the levels the search saw.
+    // Where the bound's pass ran, the tail is what lies after the last level it marked.
     uint64_t searched = acBits;
-    {
-        const uint8_t* shortest = lengths.shortest[table];
+    if (bounded) {
+        searched &= ~((worth & (0 - worth)) - 1);
+    } else {
         while (searched) {
             const int i = 63 - std::countr_zero(searched);
-            const int pos = scan[i];
-            const int L0 = level[pos];
-            const int keepBits = !Intra && i == 0 ? columns[L0][0] - (L0 == 1) : shortest[L0];
-            int least = keepError[pos] + lambda * keepBits;
-            if (L0 > 1) {
-                const int lowerBits = !Intra && i == 0 ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
-                least = std::min(least, lowerError[pos] + lambda * lowerBits);
-            }
-            if (least <= 0)
+            if (leastAt(i, scan[i]) <= 0)
                 break;
             searched &= searched - 1;
         }

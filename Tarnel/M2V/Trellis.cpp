@@ -196,13 +196,15 @@ __attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, i
             // predecessor, the level as it is or one less.
             const int run = i - headNode;
             bestScore = headScore + lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
-            if (L0 > 1) {
+            {
+                // Taken by a select: whether a level is 1 and whether one less is cheaper follow the source's
+                // noise, and as branches they were mispredicted often enough to cost more than pricing the
+                // lower choice every time (for a level of 1 it reads row 0 and an error it never takes).
                 const int lowerScore = headScore + lambda * keep[run - 64] + lowerError[pos] -
                                        (firstOfNonIntra && L0 == 2 ? lambda : 0);
-                if (lowerScore < bestScore) {
-                    bestScore = lowerScore;
-                    lowered |= uint64_t(1) << (63 - i);
-                }
+                const bool down = __builtin_unpredictable((L0 > 1) & (lowerScore < bestScore));
+                bestScore = down ? lowerScore : bestScore;
+                lowered |= uint64_t(down) << (63 - i);
             }
             // (The pruning below for one survivor.)
             if (headScore - bestScore < prune) {

@@ -2,10 +2,12 @@
 
 #include "M2V/BandRunner.h"
 #include "M2V/Encoder.h"
+#include "M2V/Kernels.h"
 #include "M2V/MotionSearch.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,45 +128,6 @@ void fillFromBlocks(MacroblockStats& s, const BlockMeasure b[4])
     s.activity = 64 + smallest;
 }
 
-#if defined(__SSE2__)
-// A whole macroblock of planar 4:2:0 rows into the layout (luma rows 2k and 2k + 1 at lines 3k and 3k + 2,
-// the chroma row k of both planes interleaved at line 3k + 1), with the frame blocks' measures of
-// measurePair taken from the luma rows on the way (when `frame` is given).
-void importPlanarMacroblock(uint8_t* mb, long P, const uint8_t* y, long yStride, const uint8_t* cb, const uint8_t* cr,
-                            long cStride, BlockMeasure* frame)
-{
-    const __m128i zero = _mm_setzero_si128();
-    for (int half = 0; half < 2; ++half) {
-        __m128i sums = zero, left = zero, right = zero;
-        for (int k = 4 * half; k < 4 * half + 4; ++k) {
-            uint8_t* line = mb + 3 * k * P;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * k * yStride));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + (2 * k + 1) * yStride));
-            const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + k * cStride));
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + k * cStride));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line), a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + P), _mm_unpacklo_epi8(u, v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 2 * P), b);
-            if (frame) {
-                const __m128i al = _mm_unpacklo_epi8(a, zero), ah = _mm_unpackhi_epi8(a, zero);
-                const __m128i bl = _mm_unpacklo_epi8(b, zero), bh = _mm_unpackhi_epi8(b, zero);
-                sums = _mm_add_epi64(sums, _mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)));
-                left = _mm_add_epi32(left, _mm_add_epi32(_mm_madd_epi16(al, al), _mm_madd_epi16(bl, bl)));
-                right = _mm_add_epi32(right, _mm_add_epi32(_mm_madd_epi16(ah, ah), _mm_madd_epi16(bh, bh)));
-            }
-        }
-        if (frame) {
-            __m128i q = _mm_add_epi32(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
-            q = _mm_add_epi32(q, _mm_srli_epi64(q, 32));
-            const int s0 = _mm_cvtsi128_si32(sums), s1 = _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-            const int q0 = _mm_cvtsi128_si32(q), q1 = _mm_cvtsi128_si32(_mm_srli_si128(q, 8));
-            frame[2 * half] = {s0, q0 - (s0 >> 3) * (s0 >> 3)};
-            frame[2 * half + 1] = {s1, q1 - (s1 >> 3) * (s1 >> 3)};
-        }
-    }
-}
-#endif
-
 inline uint8_t avg(uint8_t a, uint8_t b) { return uint8_t((a + b + 1) >> 1); }
 
 // Reads one source line of 16 pixels into luma and 8 Cb/Cr pairs (of the even pixels for 4:4:4 input).
@@ -272,6 +235,8 @@ struct SourceBuffer::BandSums {
 
 namespace {
 constexpr int kImportBands = 8;
+// Rows of one band whose reduced copy the row import makes (more rows take the copy's own pass).
+constexpr int kImportBandRows = 128;
 } // namespace
 
 void SourceBuffer::import(const SourceFrame& frame, int height, BandRunner* runner)
@@ -331,32 +296,41 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
     FrameStats& stats = sums.stats;
     LineReader reader{format};
 
+    const Kernels& k = kernels();
+    thread_local std::vector<int32_t> measures;
+    bool reducedDone[kImportBandRows] = {};
     for (int r = firstRow; r < endRow; ++r) {
         const int V = std::max(0, 16 - std::max(0, 16 * (r + 1) - height));
-        for (int c = 0; c < mbWidth(); ++c) {
-            uint8_t* mb = macroblock(c, r);
-#if defined(__SSE2__)
-            if (format == kPixelFormat_Y420 && V == 16) {
-                // A whole macroblock of the planes (nearly all of them): copied with its measures in one pass.
-                const uint8_t* cbPlane = base + height * rowBytes;
-                const uint8_t* crPlane = cbPlane + height * rowBytes / 4;
-                const size_t off = size_t(8 * r) * size_t(rowBytes / 2) + size_t(8 * c);
+        if (format == kPixelFormat_Y420 && V == 16) {
+            // A whole row of macroblocks of the planes (all but a partial last one): copied with the frame
+            // blocks' measures and the reduced frame copy in one pass.
+            const uint8_t* cbPlane = base + height * rowBytes;
+            const uint8_t* crPlane = cbPlane + height * rowBytes / 4;
+            const size_t off = size_t(8 * r) * size_t(rowBytes / 2);
+            measures.resize(size_t(8) * mbWidth());
+            k.import_planar_row(macroblock(0, r), P, base + size_t(16 * r) * size_t(rowBytes), rowBytes, cbPlane + off,
+                                crPlane + off, rowBytes / 2, mbWidth(), measures.data(), l2_frame->row(4 * r),
+                                l2_frame->stride());
+            if (r - firstRow < kImportBandRows)
+                reducedDone[r - firstRow] = true;
+            for (int c = 0; c < mbWidth(); ++c) {
                 MacroblockStats& s = mb_stats[size_t(r) * mbWidth() + c];
                 if (progressive) {
+                    const int32_t* m = measures.data() + 8 * c;
                     BlockMeasure frame[4];
-                    importPlanarMacroblock(mb, P, base + size_t(16 * r) * size_t(rowBytes) + 16 * c, rowBytes,
-                                           cbPlane + off, crPlane + off, rowBytes / 2, frame);
+                    for (int b = 0; b < 4; ++b)
+                        frame[b] = {m[2 * b], m[2 * b + 1] - (m[2 * b] >> 3) * (m[2 * b] >> 3)};
                     fillFromBlocks(s, frame);
                     s.field_dct = 0;
                 } else {
-                    importPlanarMacroblock(mb, P, base + size_t(16 * r) * size_t(rowBytes) + 16 * c, rowBytes,
-                                           cbPlane + off, crPlane + off, rowBytes / 2, nullptr);
-                    compute_mb_stats_interlaced(s, mb, P);
+                    compute_mb_stats_interlaced(s, macroblock(c, r), P);
                 }
                 addMacroblockSums(stats, sums.fieldBlocks, s, r * mbWidth() + c, G);
-                continue;
             }
-#endif
+            continue;
+        }
+        for (int c = 0; c < mbWidth(); ++c) {
+            uint8_t* mb = macroblock(c, r);
             auto lumaLine = [&](int y) { return mb + (3 * (y >> 1) + 2 * (y & 1)) * P; };
             auto chromaLine = [&](int k) { return mb + (3 * k + 1) * P; };
             if (format == kPixelFormat_Y420) {
@@ -437,7 +411,10 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
             addMacroblockSums(stats, sums.fieldBlocks, s, r * mbWidth() + c, G);
         }
     }
-    downsample_frame(*this, *l2_frame, firstRow, endRow);
+    // The rows the row import did not reduce.
+    for (int r = firstRow; r < endRow; ++r)
+        if (r - firstRow >= kImportBandRows || !reducedDone[r - firstRow])
+            downsample_frame(*this, *l2_frame, r, r + 1);
     if (l2_field)
         downsample_field(*this, *l2_field, firstRow, endRow);
 }

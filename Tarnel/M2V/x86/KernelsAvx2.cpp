@@ -9,6 +9,7 @@
 #include "M2V/x86/Sse2Rows.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <immintrin.h>
 #include <utility>
 
@@ -278,6 +279,131 @@ void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptr
         const __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(acc[dy]), _mm256_extracti128_si256(acc[dy], 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 5 * dy), _mm_cvtepu16_epi32(sum));
         out[5 * dy + 4] = _mm_extract_epi16(sum, 4);
+    }
+}
+
+// Prediction rows two a register, each row loaded once: pair j holds rows 2j (at ref + j refPair) and
+// 2j + 1 (refSecond bytes after it), and its rows' vertical partners are the high half of pair j and the low
+// half of pair j + 1 (its first row the row after the last); out pair j at dst + j dstPair, its second row
+// dstSecond bytes on; a sample's horizontal partner H bytes on.
+template <int HX, int HY, int H, int Pairs>
+inline void predictPairs(uint8_t* dst, ptrdiff_t dstPair, ptrdiff_t dstSecond, const uint8_t* ref, ptrdiff_t refPair,
+                         ptrdiff_t refSecond)
+{
+    __m256i p = loadPair(ref, ref + refSecond), p1 = HX ? loadPair(ref + H, ref + refSecond + H) : p;
+#pragma clang loop unroll(full)
+    for (int j = 0; j < Pairs; ++j) {
+        const uint8_t* n = ref + (j + 1) * refPair;
+        __m256i np = p, np1 = p1, v;
+        if constexpr (HY) {
+            if (j + 1 < Pairs) {
+                np = loadPair(n, n + refSecond);
+                if constexpr (HX)
+                    np1 = loadPair(n + H, n + refSecond + H);
+            } else {
+                np = _mm256_castsi128_si256(load16(n));
+                if constexpr (HX)
+                    np1 = _mm256_castsi128_si256(load16(n + H));
+            }
+            // Rows 2j + 1 and 2j + 2.
+            const __m256i q = _mm256_permute2x128_si256(p, np, 0x21);
+            if constexpr (HX)
+                v = average4(p, p1, q, _mm256_permute2x128_si256(p1, np1, 0x21));
+            else
+                v = _mm256_avg_epu8(p, q);
+        } else {
+            v = HX ? _mm256_avg_epu8(p, p1) : p;
+            if (j + 1 < Pairs) {
+                np = loadPair(n, n + refSecond);
+                if constexpr (HX)
+                    np1 = loadPair(n + H, n + refSecond + H);
+            }
+        }
+        store2x16(dst + j * dstPair, dstSecond, v);
+        p = np;
+        p1 = np1;
+    }
+}
+
+template <int HX, int HY>
+void predictLumaPairs(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, ptrdiff_t pitch)
+{
+    predictPairs<HX, HY, 1, 8>(dst, 48, 32, luma, 3 * pitch, next);
+}
+
+template <int HX, int HY>
+void predictChromaPairs(uint8_t* dst, const uint8_t* chroma, ptrdiff_t pitch)
+{
+    predictPairs<HX, HY, 2, 4>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
+}
+
+void predictFrameMbAvx2(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma, ptrdiff_t pitch,
+                        int lumaMode, int chromaMode)
+{
+    switch (lumaMode) {
+    case 0: predictLumaPairs<0, 0>(dst, luma, next, pitch); break;
+    case 1: predictLumaPairs<1, 0>(dst, luma, next, pitch); break;
+    case 2: predictLumaPairs<0, 1>(dst, luma, next, pitch); break;
+    default: predictLumaPairs<1, 1>(dst, luma, next, pitch); break;
+    }
+    switch (chromaMode) {
+    case 0: predictChromaPairs<0, 0>(dst, chroma, pitch); break;
+    case 1: predictChromaPairs<1, 0>(dst, chroma, pitch); break;
+    case 2: predictChromaPairs<0, 1>(dst, chroma, pitch); break;
+    default: predictChromaPairs<1, 1>(dst, chroma, pitch); break;
+    }
+}
+
+// The import with a row's 16 columns as 16-bit lanes: the low half the left block's eight, the high half the
+// right block's, so that each row's squares and the sums of four rows fall into their blocks' halves.
+void importPlanarRowAvx2(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride, const uint8_t* cb,
+                         const uint8_t* cr, ptrdiff_t cStride, int mbWidth, int32_t* measures, uint8_t* reduced,
+                         ptrdiff_t reducedStride)
+{
+    const __m256i ones = _mm256_set1_epi16(1), round = _mm256_set1_epi32(8);
+    for (int m = 0; m < mbWidth; ++m) {
+        uint8_t* mb = layout + 16 * m;
+        const uint8_t* luma = y + 16 * m;
+        for (int k = 0; k < 8; ++k) {
+            const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + k * cStride + 8 * m));
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + k * cStride + 8 * m));
+            store16(mb + (3 * k + 1) * pitch, _mm_unpacklo_epi8(u, v));
+        }
+        __m256i columns[4], squares[2];
+#pragma clang loop unroll(full)
+        for (int g = 0; g < 4; ++g) {
+            __m256i c = _mm256_setzero_si256(), sq = _mm256_setzero_si256();
+#pragma clang loop unroll(full)
+            for (int r = 4 * g; r < 4 * g + 4; ++r) {
+                const __m128i a = load16(luma + r * yStride);
+                store16(mb + (3 * (r >> 1) + 2 * (r & 1)) * pitch, a);
+                const __m256i w = _mm256_cvtepu8_epi16(a);
+                c = _mm256_add_epi16(c, w);
+                sq = _mm256_add_epi32(sq, _mm256_madd_epi16(w, w));
+            }
+            columns[g] = c;
+            squares[g >> 1] = (g & 1) ? _mm256_add_epi32(squares[g >> 1], sq) : sq;
+        }
+        // The reduced copy: pairs of columns, then pairs of pairs (each half its block's four samples), the
+        // rounded means of groups 0 and 1 in h01, 2 and 3 in h23.
+        const __m256i h01 = _mm256_hadd_epi32(_mm256_madd_epi16(columns[0], ones), _mm256_madd_epi16(columns[1], ones));
+        const __m256i h23 = _mm256_hadd_epi32(_mm256_madd_epi16(columns[2], ones), _mm256_madd_epi16(columns[3], ones));
+        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_add_epi32(h01, round), 4),
+                                                 _mm256_srli_epi32(_mm256_add_epi32(h23, round), 4));
+        // Low half: the left samples (0, 1) of groups 0..3 in turn; high half the right ones (2, 3).
+        const __m128i wl = _mm256_castsi256_si128(words), wh = _mm256_extracti128_si256(words, 1);
+        const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi32(wl, wh), _mm_unpackhi_epi32(wl, wh));
+        const int32_t four[4] = {_mm_cvtsi128_si32(bytes), _mm_extract_epi32(bytes, 1), _mm_extract_epi32(bytes, 2),
+                                 _mm_extract_epi32(bytes, 3)};
+        for (int g = 0; g < 4; ++g)
+            std::memcpy(reduced + g * reducedStride + 4 * m, &four[g], 4);
+        // The blocks' sums and squares: per half [sum top, squares top, sum bottom, squares bottom], then in
+        // the order top left, top right, bottom left, bottom right.
+        const __m256i sumTop = _mm256_madd_epi16(_mm256_add_epi16(columns[0], columns[1]), ones);
+        const __m256i sumBottom = _mm256_madd_epi16(_mm256_add_epi16(columns[2], columns[3]), ones);
+        const __m256i t = _mm256_hadd_epi32(sumTop, squares[0]), b = _mm256_hadd_epi32(sumBottom, squares[1]);
+        const __m256i all = _mm256_permute4x64_epi64(_mm256_hadd_epi32(t, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(measures + 8 * m), all);
     }
 }
 
@@ -648,7 +774,7 @@ const Kernels kAvx2 = {
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
-    sseMbBidirectional,
+    sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2,
 };
 
 } // namespace

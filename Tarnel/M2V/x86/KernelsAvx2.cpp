@@ -420,13 +420,52 @@ struct Avx2RowLanes {
     static int total(V acc) { return horizontalSadPair(acc); }
 };
 
+// sadHalfPel8Lanes with two rows a register, each pair of reference rows loaded once: the pair of rows
+// (r, r + 1) above a pair of block rows, the pair (r + 2, r + 3) below it, and the block's own pair
+// (r + 1, r + 2) formed from the high half of the one and the low half of the other, its horizontal means too.
+template <int Rows>
+void sadHalfPel8Shared(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
+{
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i acc[8];
+    for (auto& a : acc)
+        a = _mm256_setzero_si256();
+    // Rows r and r + 1 at the column and their means with the left and right neighbours.
+    auto pairAt = [&](int r, __m256i& c, __m256i& l, __m256i& rt) __attribute__((always_inline)) {
+        c = loadPair(ref[r] + col, ref[r + 1] + col);
+        l = _mm256_avg_epu8(loadPair(ref[r] + col - 1, ref[r + 1] + col - 1), c);
+        rt = _mm256_avg_epu8(c, loadPair(ref[r] + col + 1, ref[r + 1] + col + 1));
+    };
+    __m256i a, al, ar;
+    pairAt(0, a, al, ar);
+#pragma clang loop unroll(full)
+    for (int r = 0; r < Rows; r += 2) {
+        __m256i b, bl, br;
+        pairAt(r + 2, b, bl, br);
+        const __m256i f = _mm256_permute2x128_si256(a, b, 0x21), fl = _mm256_permute2x128_si256(al, bl, 0x21),
+                      fr = _mm256_permute2x128_si256(ar, br, 0x21);
+        const __m256i s = loadPair(src[r], src[r + 1]);
+        const __m256i p[8] = {_mm256_avg_epu8(_mm256_subs_epu8(al, one), fl), _mm256_avg_epu8(a, f),
+                              _mm256_avg_epu8(_mm256_subs_epu8(ar, one), fr), fl, fr,
+                              _mm256_avg_epu8(_mm256_subs_epu8(bl, one), fl), _mm256_avg_epu8(f, b),
+                              _mm256_avg_epu8(_mm256_subs_epu8(br, one), fr)};
+        for (int k = 0; k < 8; ++k)
+            acc[k] = _mm256_add_epi64(acc[k], _mm256_sad_epu8(s, p[k]));
+        a = b;
+        al = bl;
+        ar = br;
+    }
+    for (int k = 0; k < 8; ++k)
+        out[k] = horizontalSadPair(acc[k]);
+}
+
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
 void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
     if (rows == 16)
-        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, col, rows, out);
+        sadHalfPel8Shared<16>(src, ref, col, out);
     else if (rows == 8)
-        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, col, rows, out);
+        sadHalfPel8Shared<8>(src, ref, col, out);
     else if (rows & 1)
         sadHalfPel8(src, ref, col, rows, out);
     else

@@ -146,6 +146,67 @@ void interpolate16Ref(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* ref, ptr
     }
 }
 
+// One prediction row of 16 bytes from row a and the row below it, b: a sample's horizontal partner `h`
+// bytes on; mode bit 0 half x, bit 1 half y.
+inline void predictRowRef(uint8_t* out, const uint8_t* a, const uint8_t* b, int h, int mode)
+{
+    for (int i = 0; i < 16; ++i) {
+        switch (mode) {
+        case 0: out[i] = a[i]; break;
+        case 1: out[i] = uint8_t((a[i] + a[i + h] + 1) >> 1); break;
+        case 2: out[i] = uint8_t((a[i] + b[i] + 1) >> 1); break;
+        default: out[i] = uint8_t((a[i] + a[i + h] + b[i] + b[i + h] + 2) >> 2); break;
+        }
+    }
+}
+
+void predictFrameMbRef(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma, ptrdiff_t pitch,
+                       int lumaMode, int chromaMode)
+{
+    // Only the rows the modes read are formed as addresses.
+    auto lumaRow = [&](int y) { return luma + 3 * pitch * (y >> 1) + ((y & 1) ? next : 0); };
+    for (int y = 0; y < 16; ++y)
+        predictRowRef(dst + 16 * (3 * (y >> 1) + 2 * (y & 1)), lumaRow(y), lumaMode & 2 ? lumaRow(y + 1) : nullptr, 1,
+                      lumaMode);
+    for (int k = 0; k < 8; ++k)
+        predictRowRef(dst + 16 * (3 * k + 1), chroma + 3 * pitch * k,
+                      chromaMode & 2 ? chroma + 3 * pitch * (k + 1) : nullptr, 2, chromaMode);
+}
+
+void importPlanarRowRef(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride, const uint8_t* cb,
+                        const uint8_t* cr, ptrdiff_t cStride, int mbWidth, int32_t* measures, uint8_t* reduced,
+                        ptrdiff_t reducedStride)
+{
+    for (int m = 0; m < mbWidth; ++m) {
+        uint8_t* mb = layout + 16 * m;
+        const uint8_t* luma = y + 16 * m;
+        int32_t* out = measures + 8 * m;
+        std::fill(out, out + 8, 0);
+        for (int r = 0; r < 16; ++r) {
+            const uint8_t* row = luma + r * yStride;
+            std::memcpy(mb + (3 * (r >> 1) + 2 * (r & 1)) * pitch, row, 16);
+            for (int i = 0; i < 16; ++i) {
+                const int b = 2 * (r >> 3) + (i >> 3);
+                out[2 * b] += row[i];
+                out[2 * b + 1] += row[i] * row[i];
+            }
+        }
+        for (int k = 0; k < 8; ++k)
+            for (int i = 0; i < 8; ++i) {
+                mb[(3 * k + 1) * pitch + 2 * i] = cb[k * cStride + 8 * m + i];
+                mb[(3 * k + 1) * pitch + 2 * i + 1] = cr[k * cStride + 8 * m + i];
+            }
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                int sum = 8;
+                for (int r = 4 * j; r < 4 * j + 4; ++r)
+                    for (int c = 4 * i; c < 4 * i + 4; ++c)
+                        sum += luma[r * yStride + c];
+                reduced[j * reducedStride + 4 * m + i] = uint8_t(sum >> 4);
+            }
+    }
+}
+
 template <int HX, int HY>
 int sadInterpolated(const uint8_t* src, ptrdiff_t srcStride, const uint8_t* ref, ptrdiff_t refStride, ptrdiff_t below,
                     int rows)
@@ -298,7 +359,8 @@ const Kernels kPortable = {
     sweepRef<2>,    sadDiagonalRef, sadHalfPel8Ref, sadWindowRef<16, 5>, sadWindowRef<8, 3>, fdctPairRef,
     coarse_best_by_sweep<sweepRef<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
     quantNonIntraRef,
-    trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef,
+    trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef, predictFrameMbRef,
+    importPlanarRowRef,
 };
 
 const Kernels& chooseKernels()

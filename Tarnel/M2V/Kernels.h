@@ -122,6 +122,27 @@ struct Kernels {
     // source's 24 lines (line pitch `pitch`) against the average, a and b into errors[0], [1] and [2].
     void (*sse_mb_bidirectional)(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
                                  uint8_t* average, int* errors);
+    // A macroblock's frame prediction into a 384-byte buffer of the picture layout (lines of 16 bytes): its
+    // 16 luma rows from `luma`, row 2j at luma + 3 j pitch and row 2j + 1 `next` bytes after it (the layout
+    // of a block starting on an even or odd frame row), each formed as interpolate_16 forms it with the flags
+    // lumaMode (bit 0 half x, bit 1 half y; the vertical partner of row 15 is row 16, at luma + 24 pitch),
+    // into lines 3 (y >> 1) + 2 (y & 1); and the eight chroma rows of both planes from `chroma`, 3 pitch
+    // apart, Cb and Cr alternating (a sample's horizontal partner 2 bytes on), with chromaMode, into lines
+    // 3k + 1. Reads the 17th (luma) or 17th and 18th (chroma) byte of a row with half x and the row after
+    // the last with half y; nothing else.
+    void (*predict_frame_mb)(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma,
+                             ptrdiff_t pitch, int lumaMode, int chromaMode);
+    // One macroblock row of planar 4:2:0 samples into the picture layout, with what the visual masking and
+    // the coarse search take from its luma on the way. Macroblock m's luma rows r = 0..15 are the 16 bytes
+    // at y + r yStride + 16 m, its chroma rows k = 0..7 the 8 bytes at cb and cr + k cStride + 8 m; they go
+    // to layout + 16 m (lines `pitch` apart: luma row 2k at line 3k, row 2k + 1 at line 3k + 2, chroma row k
+    // at line 3k + 1 with Cb and Cr alternating). measures[8 m + 2 b] is the sum of the samples of its 8x8
+    // block b (0 top left, 1 top right, 2 bottom left, 3 bottom right), measures[8 m + 2 b + 1] the sum of
+    // their squares; reduced[j reducedStride + 4 m + i] (j, i = 0..3) the rounded mean (sum + 8) >> 4 of its
+    // 4x4 luma block at rows 4j.., columns 4i...
+    void (*import_planar_row)(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride,
+                              const uint8_t* cb, const uint8_t* cr, ptrdiff_t cStride, int mbWidth,
+                              int32_t* measures, uint8_t* reduced, ptrdiff_t reducedStride);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

@@ -82,8 +82,12 @@ void Macroblock::decide(const MacroblockContext& context, const uint8_t* source,
             // the quantiser's weight: the rate-distortion decision skipped where the zero vector's error stays
             // within the searched prediction's plus 16 bits' worth and below 100 bits' worth (97 % of its
             // choices on the goals sources agree; a fixed bound of 767 agreed on 88 %).
+            // The bound on the error alone first: the searched prediction's error is needed only within it
+            // (and is the skip's own where the searched vector is the zero vector).
             const int64_t lambda = p.lambda;
-            if (skipError <= k.sse_mb(source, P, predictors[0], 16) + 16 * lambda && skipError <= 100 * lambda) {
+            if (skipError <= 100 * lambda &&
+                skipError <= (fwd_frame_mv->x == 0 && fwd_frame_mv->y == 0 ? skipError : k.sse_mb(source, P, predictors[0], 16)) +
+                                 16 * lambda) {
                 mb_type = kMBSkipped;
                 return;
             }

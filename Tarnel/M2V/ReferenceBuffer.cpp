@@ -152,29 +152,25 @@ inline int chromaLine(int k) { return 16 * (3 * k + 1); }
 void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
 {
     const int x = 16 * mbx + (mvx >> 1), y = 16 * mby + (mvy >> 1);
-    const int cvx = chromaVector(mvx), cvy = chromaVector(mvy);
-    const int cx = 8 * mbx + (cvx >> 1), cy = 8 * mby + (cvy >> 1);
-    if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1) && cx >= 0 && cx + 8 + (cvx & 1) <= 8 * mbWidth() && cy >= 0 &&
-        cy + 8 + (cvy & 1) <= 8 * mbHeight()) {
-        // Everything inside (nearly every macroblock): even and odd luma rows, each three lines apart in
-        // both layouts, the vertical partner of a row the next frame row; then the eight chroma rows of
-        // both planes, three lines apart, into lines 1, 4, ... of the buffer.
-        const Kernels& k = kernels();
-        const ptrdiff_t P = pitch(), next = (y & 1) ? P : 2 * P;
-        const uint8_t* ref = lumaAt(x, y);
-        k.interpolate_16(prediction, 48, ref, 3 * P, next, 8, mvx & 1, mvy & 1);
-        k.interpolate_16(prediction + 32, 48, ref + next, 3 * P, 3 * P - next, 8, mvx & 1, mvy & 1);
-        uint8_t* const chroma = prediction + chromaLine(0);
-        const uint8_t* const cref = chromaAt(0, cx, cy);
-        const ptrdiff_t step = 3 * P;
-        switch ((cvx & 1) | ((cvy & 1) << 1)) {
-        case 0: chromaRows<0, 0>(chroma, 48, cref, step, step, 8); break;
-        case 1: chromaRows<1, 0>(chroma, 48, cref, step, step, 8); break;
-        case 2: chromaRows<0, 1>(chroma, 48, cref, step, step, 8); break;
-        default: chromaRows<1, 1>(chroma, 48, cref, step, step, 8); break;
-        }
+    // The chroma block of a 4:2:0 vector (halved toward zero) lies inside the picture wherever its luma block
+    // does: a luma displacement d within the picture keeps ceil(d / 2) and floor(d / 2) within it at half the size.
+    if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1)) {
+        // Everything inside (nearly every macroblock): the luma rows and the eight chroma rows of both planes
+        // in one pass, each reference row loaded once.
+        const int cvx = chromaVector(mvx), cvy = chromaVector(mvy);
+        const int cx = 8 * mbx + (cvx >> 1), cy = 8 * mby + (cvy >> 1);
+        const ptrdiff_t P = pitch();
+        kernels().predict_frame_mb(prediction, lumaAt(x, y), (y & 1) ? P : 2 * P, chromaAt(0, cx, cy), P,
+                                   (mvx & 1) | ((mvy & 1) << 1), (cvx & 1) | ((cvy & 1) << 1));
         return;
     }
+    predictFrameAtEdges(prediction, mbx, mby, mvx, mvy);
+}
+
+void ReferenceBuffer::predictFrameAtEdges(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
+{
+    const int x = 16 * mbx + (mvx >> 1), y = 16 * mby + (mvy >> 1);
+    const int cvx = chromaVector(mvx), cvy = chromaVector(mvy);
     if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1)) {
         const Kernels& k = kernels();
         const ptrdiff_t P = pitch(), next = (y & 1) ? P : 2 * P;

@@ -30,6 +30,9 @@ public:
     std::unique_ptr<L2Buffer> l2_frame, l2_field;
 
 private:
+    // get_frame_predictor where a row or a column of the prediction lies outside the picture (kept apart
+    // from the usual case, whose few instructions it would otherwise burden with its registers).
+    [[gnu::noinline]] void predictFrameAtEdges(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const;
     bool lumaInside(int x, int y, int rows, int halfX, int halfY, int rowStep) const;
     void predictBlock(uint8_t* dst, int dstLineStep, int plane, int x, int y, int w, int h,
                       int mvx, int mvy, int fieldParity) const;

@@ -2,10 +2,12 @@
 
 #include "M2V/BandRunner.h"
 #include "M2V/Encoder.h"
+#include "M2V/Kernels.h"
 #include "M2V/MotionSearch.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -164,6 +166,22 @@ struct LineReader {
     }
 };
 
+// A macroblock's share of the picture's sums (m its index, G the macroblocks of a region).
+inline void addMacroblockSums(FrameStats& stats, int& fieldBlocks, const MacroblockStats& s, int m, int G)
+{
+    stats.mean_luma += s.luma_sum8 >> 3;
+    stats.mean_activity += s.activity >> 4;
+    stats.mean_variance += s.variance_sum >> 6;
+    fieldBlocks += s.field_dct;
+    // The first group of macroblocks has no region of its own; its sums are left out.
+    const int group = G > 0 ? m / G : 0;
+    if (group >= 1 && group <= 16) {
+        stats.region_luma[group - 1] += s.luma_sum8 >> 3;
+        stats.region_activity[group - 1] += s.activity >> 4;
+        stats.region_variance[group - 1] += s.variance_sum >> 6;
+    }
+}
+
 } // namespace
 
 void compute_mb_stats_progressive(MacroblockStats& stats, const uint8_t* luma, long pitch)
@@ -217,6 +235,8 @@ struct SourceBuffer::BandSums {
 
 namespace {
 constexpr int kImportBands = 8;
+// Rows of one band whose reduced copy the row import makes (more rows take the copy's own pass).
+constexpr int kImportBandRows = 128;
 } // namespace
 
 void SourceBuffer::import(const SourceFrame& frame, int height, BandRunner* runner)
@@ -276,8 +296,39 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
     FrameStats& stats = sums.stats;
     LineReader reader{format};
 
+    const Kernels& k = kernels();
+    thread_local std::vector<int32_t> measures;
+    bool reducedDone[kImportBandRows] = {};
     for (int r = firstRow; r < endRow; ++r) {
         const int V = std::max(0, 16 - std::max(0, 16 * (r + 1) - height));
+        if (format == kPixelFormat_Y420 && V == 16) {
+            // A whole row of macroblocks of the planes (all but a partial last one): copied with the frame
+            // blocks' measures and the reduced frame copy in one pass.
+            const uint8_t* cbPlane = base + height * rowBytes;
+            const uint8_t* crPlane = cbPlane + height * rowBytes / 4;
+            const size_t off = size_t(8 * r) * size_t(rowBytes / 2);
+            measures.resize(size_t(8) * mbWidth());
+            k.import_planar_row(macroblock(0, r), P, base + size_t(16 * r) * size_t(rowBytes), rowBytes, cbPlane + off,
+                                crPlane + off, rowBytes / 2, mbWidth(), measures.data(), l2_frame->row(4 * r),
+                                l2_frame->stride());
+            if (r - firstRow < kImportBandRows)
+                reducedDone[r - firstRow] = true;
+            for (int c = 0; c < mbWidth(); ++c) {
+                MacroblockStats& s = mb_stats[size_t(r) * mbWidth() + c];
+                if (progressive) {
+                    const int32_t* m = measures.data() + 8 * c;
+                    BlockMeasure frame[4];
+                    for (int b = 0; b < 4; ++b)
+                        frame[b] = {m[2 * b], m[2 * b + 1] - (m[2 * b] >> 3) * (m[2 * b] >> 3)};
+                    fillFromBlocks(s, frame);
+                    s.field_dct = 0;
+                } else {
+                    compute_mb_stats_interlaced(s, macroblock(c, r), P);
+                }
+                addMacroblockSums(stats, sums.fieldBlocks, s, r * mbWidth() + c, G);
+            }
+            continue;
+        }
         for (int c = 0; c < mbWidth(); ++c) {
             uint8_t* mb = macroblock(c, r);
             auto lumaLine = [&](int y) { return mb + (3 * (y >> 1) + 2 * (y & 1)) * P; };
@@ -357,21 +408,13 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
                 compute_mb_stats_progressive(s, mb, P);
             else
                 compute_mb_stats_interlaced(s, mb, P);
-            stats.mean_luma += s.luma_sum8 >> 3;
-            stats.mean_activity += s.activity >> 4;
-            stats.mean_variance += s.variance_sum >> 6;
-            sums.fieldBlocks += s.field_dct;
-            const int m = r * mbWidth() + c;
-            // The first group of macroblocks has no region of its own; its sums are left out.
-            const int group = G > 0 ? m / G : 0;
-            if (group >= 1 && group <= 16) {
-                stats.region_luma[group - 1] += s.luma_sum8 >> 3;
-                stats.region_activity[group - 1] += s.activity >> 4;
-                stats.region_variance[group - 1] += s.variance_sum >> 6;
-            }
+            addMacroblockSums(stats, sums.fieldBlocks, s, r * mbWidth() + c, G);
         }
     }
-    downsample_frame(*this, *l2_frame, firstRow, endRow);
+    // The rows the row import did not reduce.
+    for (int r = firstRow; r < endRow; ++r)
+        if (r - firstRow >= kImportBandRows || !reducedDone[r - firstRow])
+            downsample_frame(*this, *l2_frame, r, r + 1);
     if (l2_field)
         downsample_field(*this, *l2_field, firstRow, endRow);
 }

@@ -6,6 +6,7 @@
 #include "M2V/EncoderParams.h"
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -862,17 +863,24 @@ int main(int argc, char** argv)
         params.setCustomRDOptMode(unsigned(o.rdFlags));
     int threads = 0;
     size_t ourBytes = 0;
+    // The encode's processor time besides its wall time: on a shared processor the wall time holds the waits.
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
     const auto t0 = std::chrono::steady_clock::now();
     if (!encodeOurs(o, params, frames, w, o.output, ourBytes, threads))
         return 1;
     const auto t1 = std::chrono::steady_clock::now();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
     const double ours = seconds(t0, t1);
+    const double oursProcessor = double(c1.tv_sec - c0.tv_sec) + 1e-9 * double(c1.tv_nsec - c0.tv_nsec);
     const bool decodedOurs = std::system(decodeTo(o.output, (tmp / "ours.yuv").string()).c_str()) == 0;
     const double oursPsnr = decodedOurs ? psnrOf(frames, (tmp / "ours.yuv").string()) : 0;
     const double oursLuma = decodedOurs ? lumaPsnr(frames, (tmp / "ours.yuv").string(), w, h) : 0;
-    std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB (luma %.2f dB)\n",
+    std::printf("m2v:    %zu frames %dx%d, %d threads: %.1f fps, %zu bytes (%.2f Mbit/s), PSNR %.2f dB (luma %.2f dB)\n"
+                "        encode %.3f s wall, %.3f s processor time\n",
                 frames.size(), w, h, threads, frames.size() / ours, ourBytes,
-                ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, oursPsnr, oursLuma);
+                ourBytes * 8.0 * M2V::frames_per_second(o.rate) / frames.size() / 1e6, oursPsnr, oursLuma, ours,
+                oursProcessor);
     if (o.rc != 0) {
         const BufferStats b = analyse(readAll(o.output), M2V::frames_per_second(o.rate));
         std::printf("        buffer %.0f..%.0f of %.0f bits, %d underflows, %d overflows, peak GOP %.2f Mbit/s\n",

@@ -9,6 +9,7 @@
 #include "M2V/x86/Sse2Rows.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <immintrin.h>
 #include <utility>
 
@@ -281,6 +282,131 @@ void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptr
     }
 }
 
+// Prediction rows two a register, each row loaded once: pair j holds rows 2j (at ref + j refPair) and
+// 2j + 1 (refSecond bytes after it), and its rows' vertical partners are the high half of pair j and the low
+// half of pair j + 1 (its first row the row after the last); out pair j at dst + j dstPair, its second row
+// dstSecond bytes on; a sample's horizontal partner H bytes on.
+template <int HX, int HY, int H, int Pairs>
+inline void predictPairs(uint8_t* dst, ptrdiff_t dstPair, ptrdiff_t dstSecond, const uint8_t* ref, ptrdiff_t refPair,
+                         ptrdiff_t refSecond)
+{
+    __m256i p = loadPair(ref, ref + refSecond), p1 = HX ? loadPair(ref + H, ref + refSecond + H) : p;
+#pragma clang loop unroll(full)
+    for (int j = 0; j < Pairs; ++j) {
+        const uint8_t* n = ref + (j + 1) * refPair;
+        __m256i np = p, np1 = p1, v;
+        if constexpr (HY) {
+            if (j + 1 < Pairs) {
+                np = loadPair(n, n + refSecond);
+                if constexpr (HX)
+                    np1 = loadPair(n + H, n + refSecond + H);
+            } else {
+                np = _mm256_castsi128_si256(load16(n));
+                if constexpr (HX)
+                    np1 = _mm256_castsi128_si256(load16(n + H));
+            }
+            // Rows 2j + 1 and 2j + 2.
+            const __m256i q = _mm256_permute2x128_si256(p, np, 0x21);
+            if constexpr (HX)
+                v = average4(p, p1, q, _mm256_permute2x128_si256(p1, np1, 0x21));
+            else
+                v = _mm256_avg_epu8(p, q);
+        } else {
+            v = HX ? _mm256_avg_epu8(p, p1) : p;
+            if (j + 1 < Pairs) {
+                np = loadPair(n, n + refSecond);
+                if constexpr (HX)
+                    np1 = loadPair(n + H, n + refSecond + H);
+            }
+        }
+        store2x16(dst + j * dstPair, dstSecond, v);
+        p = np;
+        p1 = np1;
+    }
+}
+
+template <int HX, int HY>
+void predictLumaPairs(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, ptrdiff_t pitch)
+{
+    predictPairs<HX, HY, 1, 8>(dst, 48, 32, luma, 3 * pitch, next);
+}
+
+template <int HX, int HY>
+void predictChromaPairs(uint8_t* dst, const uint8_t* chroma, ptrdiff_t pitch)
+{
+    predictPairs<HX, HY, 2, 4>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
+}
+
+void predictFrameMbAvx2(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma, ptrdiff_t pitch,
+                        int lumaMode, int chromaMode)
+{
+    switch (lumaMode) {
+    case 0: predictLumaPairs<0, 0>(dst, luma, next, pitch); break;
+    case 1: predictLumaPairs<1, 0>(dst, luma, next, pitch); break;
+    case 2: predictLumaPairs<0, 1>(dst, luma, next, pitch); break;
+    default: predictLumaPairs<1, 1>(dst, luma, next, pitch); break;
+    }
+    switch (chromaMode) {
+    case 0: predictChromaPairs<0, 0>(dst, chroma, pitch); break;
+    case 1: predictChromaPairs<1, 0>(dst, chroma, pitch); break;
+    case 2: predictChromaPairs<0, 1>(dst, chroma, pitch); break;
+    default: predictChromaPairs<1, 1>(dst, chroma, pitch); break;
+    }
+}
+
+// The import with a row's 16 columns as 16-bit lanes: the low half the left block's eight, the high half the
+// right block's, so that each row's squares and the sums of four rows fall into their blocks' halves.
+void importPlanarRowAvx2(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride, const uint8_t* cb,
+                         const uint8_t* cr, ptrdiff_t cStride, int mbWidth, int32_t* measures, uint8_t* reduced,
+                         ptrdiff_t reducedStride)
+{
+    const __m256i ones = _mm256_set1_epi16(1), round = _mm256_set1_epi32(8);
+    for (int m = 0; m < mbWidth; ++m) {
+        uint8_t* mb = layout + 16 * m;
+        const uint8_t* luma = y + 16 * m;
+        for (int k = 0; k < 8; ++k) {
+            const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + k * cStride + 8 * m));
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + k * cStride + 8 * m));
+            store16(mb + (3 * k + 1) * pitch, _mm_unpacklo_epi8(u, v));
+        }
+        __m256i columns[4], squares[2];
+#pragma clang loop unroll(full)
+        for (int g = 0; g < 4; ++g) {
+            __m256i c = _mm256_setzero_si256(), sq = _mm256_setzero_si256();
+#pragma clang loop unroll(full)
+            for (int r = 4 * g; r < 4 * g + 4; ++r) {
+                const __m128i a = load16(luma + r * yStride);
+                store16(mb + (3 * (r >> 1) + 2 * (r & 1)) * pitch, a);
+                const __m256i w = _mm256_cvtepu8_epi16(a);
+                c = _mm256_add_epi16(c, w);
+                sq = _mm256_add_epi32(sq, _mm256_madd_epi16(w, w));
+            }
+            columns[g] = c;
+            squares[g >> 1] = (g & 1) ? _mm256_add_epi32(squares[g >> 1], sq) : sq;
+        }
+        // The reduced copy: pairs of columns, then pairs of pairs (each half its block's four samples), the
+        // rounded means of groups 0 and 1 in h01, 2 and 3 in h23.
+        const __m256i h01 = _mm256_hadd_epi32(_mm256_madd_epi16(columns[0], ones), _mm256_madd_epi16(columns[1], ones));
+        const __m256i h23 = _mm256_hadd_epi32(_mm256_madd_epi16(columns[2], ones), _mm256_madd_epi16(columns[3], ones));
+        const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_add_epi32(h01, round), 4),
+                                                 _mm256_srli_epi32(_mm256_add_epi32(h23, round), 4));
+        // Low half: the left samples (0, 1) of groups 0..3 in turn; high half the right ones (2, 3).
+        const __m128i wl = _mm256_castsi256_si128(words), wh = _mm256_extracti128_si256(words, 1);
+        const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi32(wl, wh), _mm_unpackhi_epi32(wl, wh));
+        const int32_t four[4] = {_mm_cvtsi128_si32(bytes), _mm_extract_epi32(bytes, 1), _mm_extract_epi32(bytes, 2),
+                                 _mm_extract_epi32(bytes, 3)};
+        for (int g = 0; g < 4; ++g)
+            std::memcpy(reduced + g * reducedStride + 4 * m, &four[g], 4);
+        // The blocks' sums and squares: per half [sum top, squares top, sum bottom, squares bottom], then in
+        // the order top left, top right, bottom left, bottom right.
+        const __m256i sumTop = _mm256_madd_epi16(_mm256_add_epi16(columns[0], columns[1]), ones);
+        const __m256i sumBottom = _mm256_madd_epi16(_mm256_add_epi16(columns[2], columns[3]), ones);
+        const __m256i t = _mm256_hadd_epi32(sumTop, squares[0]), b = _mm256_hadd_epi32(sumBottom, squares[1]);
+        const __m256i all = _mm256_permute4x64_epi64(_mm256_hadd_epi32(t, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(measures + 8 * m), all);
+    }
+}
+
 // Two rows a register for the kernels written over row lanes (Sse2Rows.h).
 struct Avx2RowLanes {
     using V = __m256i;
@@ -294,13 +420,52 @@ struct Avx2RowLanes {
     static int total(V acc) { return horizontalSadPair(acc); }
 };
 
+// sadHalfPel8Lanes with two rows a register, each pair of reference rows loaded once: the pair of rows
+// (r, r + 1) above a pair of block rows, the pair (r + 2, r + 3) below it, and the block's own pair
+// (r + 1, r + 2) formed from the high half of the one and the low half of the other, its horizontal means too.
+template <int Rows>
+void sadHalfPel8Shared(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
+{
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i acc[8];
+    for (auto& a : acc)
+        a = _mm256_setzero_si256();
+    // Rows r and r + 1 at the column and their means with the left and right neighbours.
+    auto pairAt = [&](int r, __m256i& c, __m256i& l, __m256i& rt) __attribute__((always_inline)) {
+        c = loadPair(ref[r] + col, ref[r + 1] + col);
+        l = _mm256_avg_epu8(loadPair(ref[r] + col - 1, ref[r + 1] + col - 1), c);
+        rt = _mm256_avg_epu8(c, loadPair(ref[r] + col + 1, ref[r + 1] + col + 1));
+    };
+    __m256i a, al, ar;
+    pairAt(0, a, al, ar);
+#pragma clang loop unroll(full)
+    for (int r = 0; r < Rows; r += 2) {
+        __m256i b, bl, br;
+        pairAt(r + 2, b, bl, br);
+        const __m256i f = _mm256_permute2x128_si256(a, b, 0x21), fl = _mm256_permute2x128_si256(al, bl, 0x21),
+                      fr = _mm256_permute2x128_si256(ar, br, 0x21);
+        const __m256i s = loadPair(src[r], src[r + 1]);
+        const __m256i p[8] = {_mm256_avg_epu8(_mm256_subs_epu8(al, one), fl), _mm256_avg_epu8(a, f),
+                              _mm256_avg_epu8(_mm256_subs_epu8(ar, one), fr), fl, fr,
+                              _mm256_avg_epu8(_mm256_subs_epu8(bl, one), fl), _mm256_avg_epu8(f, b),
+                              _mm256_avg_epu8(_mm256_subs_epu8(br, one), fr)};
+        for (int k = 0; k < 8; ++k)
+            acc[k] = _mm256_add_epi64(acc[k], _mm256_sad_epu8(s, p[k]));
+        a = b;
+        al = bl;
+        ar = br;
+    }
+    for (int k = 0; k < 8; ++k)
+        out[k] = horizontalSadPair(acc[k]);
+}
+
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
 void sadHalfPel8Pairs(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int rows, int* out)
 {
     if (rows == 16)
-        sadHalfPel8Lanes<Avx2RowLanes, 16>(src, ref, col, rows, out);
+        sadHalfPel8Shared<16>(src, ref, col, out);
     else if (rows == 8)
-        sadHalfPel8Lanes<Avx2RowLanes, 8>(src, ref, col, rows, out);
+        sadHalfPel8Shared<8>(src, ref, col, out);
     else if (rows & 1)
         sadHalfPel8(src, ref, col, rows, out);
     else
@@ -648,7 +813,7 @@ const Kernels kAvx2 = {
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
-    sseMbBidirectional,
+    sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2,
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // SSE2 variant of the kernel table: one 16-byte row per step.
 #include "M2V/x86/X86Kernels.h"
 
+#include <cstring>
+
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
 #include "M2V/x86/QuantLanes.h"
@@ -153,6 +155,80 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     return _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
 }
 
+template <int HX, int HY>
+void predictLuma(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, ptrdiff_t pitch)
+{
+    predictRowsOnce<HX, HY, 1, 16>(dst, 48, 32, luma, 3 * pitch, next);
+}
+
+template <int HX, int HY>
+void predictChroma(uint8_t* dst, const uint8_t* chroma, ptrdiff_t pitch)
+{
+    predictRowsOnce<HX, HY, 2, 8>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
+}
+
+void predictFrameMb(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma, ptrdiff_t pitch,
+                    int lumaMode, int chromaMode)
+{
+    switch (lumaMode) {
+    case 0: predictLuma<0, 0>(dst, luma, next, pitch); break;
+    case 1: predictLuma<1, 0>(dst, luma, next, pitch); break;
+    case 2: predictLuma<0, 1>(dst, luma, next, pitch); break;
+    default: predictLuma<1, 1>(dst, luma, next, pitch); break;
+    }
+    switch (chromaMode) {
+    case 0: predictChroma<0, 0>(dst, chroma, pitch); break;
+    case 1: predictChroma<1, 0>(dst, chroma, pitch); break;
+    case 2: predictChroma<0, 1>(dst, chroma, pitch); break;
+    default: predictChroma<1, 1>(dst, chroma, pitch); break;
+    }
+}
+
+void importPlanarRow(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride, const uint8_t* cb,
+                     const uint8_t* cr, ptrdiff_t cStride, int mbWidth, int32_t* measures, uint8_t* reduced,
+                     ptrdiff_t reducedStride)
+{
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1), round = _mm_set1_epi32(8);
+    for (int m = 0; m < mbWidth; ++m) {
+        uint8_t* mb = layout + 16 * m;
+        const uint8_t* luma = y + 16 * m;
+        for (int k = 0; k < 8; ++k) {
+            const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + k * cStride + 8 * m));
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + k * cStride + 8 * m));
+            store16(mb + (3 * k + 1) * pitch, _mm_unpacklo_epi8(u, v));
+        }
+        for (int half = 0; half < 2; ++half) {
+            // Sums of the left and right blocks in the halves of `sums`, squares per block.
+            __m128i sums = zero, left = zero, right = zero;
+            for (int g = 2 * half; g < 2 * half + 2; ++g) {
+                // Four rows: their columns' sums in 16 bits give the reduced copy's four samples.
+                __m128i lo = zero, hi = zero;
+                for (int r = 4 * g; r < 4 * g + 4; ++r) {
+                    const __m128i a = load16(luma + r * yStride);
+                    store16(mb + (3 * (r >> 1) + 2 * (r & 1)) * pitch, a);
+                    const __m128i al = _mm_unpacklo_epi8(a, zero), ah = _mm_unpackhi_epi8(a, zero);
+                    sums = _mm_add_epi64(sums, _mm_sad_epu8(a, zero));
+                    left = _mm_add_epi32(left, _mm_madd_epi16(al, al));
+                    right = _mm_add_epi32(right, _mm_madd_epi16(ah, ah));
+                    lo = _mm_add_epi16(lo, al);
+                    hi = _mm_add_epi16(hi, ah);
+                }
+                const __m128i q = _mm_madd_epi16(_mm_packs_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones)), ones);
+                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(q, round), 4), zero), zero);
+                const int32_t four = _mm_cvtsi128_si32(bytes);
+                std::memcpy(reduced + g * reducedStride + 4 * m, &four, 4);
+            }
+            __m128i sq = _mm_add_epi32(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+            sq = _mm_add_epi32(sq, _mm_srli_epi64(sq, 32));
+            int32_t* out = measures + 8 * m + 4 * half;
+            out[0] = _mm_cvtsi128_si32(sums);
+            out[1] = _mm_cvtsi128_si32(sq);
+            out[2] = _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+            out[3] = _mm_cvtsi128_si32(_mm_srli_si128(sq, 8));
+        }
+    }
+}
+
 const Kernels kSse2 = {
     "sse2",       fdctSse2,        idct_vec,      sseMb,        sadMbLuma, sadBlock<16>, sadBlock<8>, sseBlock<16>,
     sseBlock<8>,  sumSq16x8,       interpolate16, sadHpel16,    sweep<4>,
@@ -160,7 +236,7 @@ const Kernels kSse2 = {
     coarse_best_by_sweep<sweep<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
     quantNonIntra,
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
-    sseMbBidirectional,
+    sseMbBidirectional, predictFrameMb, importPlanarRow,
 };
 
 } // namespace

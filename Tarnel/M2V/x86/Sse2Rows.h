@@ -149,5 +149,34 @@ inline __m128i predictRow(const uint8_t* a, ptrdiff_t below)
         return average4(load16(a), load16(a + 1), load16(a + below), load16(a + below + 1));
 }
 
+// `Rows` prediction rows, one a register, each row loaded once: row 2j at ref + j refPair and row 2j + 1
+// refSecond bytes after it (the row after the last one is the vertical partner of the last), out row 2j at
+// dst + j dstPair and row 2j + 1 dstSecond bytes after it; a sample's horizontal partner H bytes on.
+template <int HX, int HY, int H, int Rows>
+inline void predictRowsOnce(uint8_t* dst, ptrdiff_t dstPair, ptrdiff_t dstSecond, const uint8_t* ref, ptrdiff_t refPair,
+                            ptrdiff_t refSecond)
+{
+    __m128i a = load16(ref), a1 = HX ? load16(ref + H) : a;
+#pragma clang loop unroll(full)
+    for (int y = 0; y < Rows; ++y) {
+        const int n = y + 1;
+        const uint8_t* next = ref + (n >> 1) * refPair + ((n & 1) ? refSecond : 0);
+        uint8_t* out = dst + (y >> 1) * dstPair + ((y & 1) ? dstSecond : 0);
+        if constexpr (HY) {
+            const __m128i b = load16(next), b1 = HX ? load16(next + H) : b;
+            store16(out, HX ? average4(a, a1, b, b1) : _mm_avg_epu8(a, b));
+            a = b;
+            a1 = b1;
+        } else {
+            store16(out, HX ? _mm_avg_epu8(a, a1) : a);
+            if (n < Rows) {
+                a = load16(next);
+                if constexpr (HX)
+                    a1 = load16(next + H);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace M2V

@@ -5,6 +5,7 @@
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
 #include "M2V/Macroblock.h"
+#include "M2V/MotionSearch.h"
 #include "M2V/Picture.h"
 #include "M2V/Quantizer.h"
 #include "M2V/ScanTables.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 using namespace M2V;
@@ -680,6 +682,51 @@ TEST(M2VSourceBuffer, StatisticsAndImports)
     EXPECT_EQ(*small.lumaAt(4, 30), 16);
     EXPECT_EQ(*small.chromaAt(0, 4, 15), 128);
     EXPECT_FALSE(small.top_field_first) << "progressive buffers ignore the field order";
+}
+
+// Planar frames are imported a whole macroblock row at a time with their measures and reduced copy: the
+// layout must hold the planes' samples, each macroblock's measures those of its own imported samples, and
+// the reduced copy that of the imported luma, in full rows and in a partial last one, progressive and
+// interlaced, with rows wider than the picture.
+TEST(M2VSourceBuffer, PlanarRowsImportWithTheirMeasuresAndReducedCopy)
+{
+    std::mt19937 rng(20261231);
+    for (const bool progressive : {true, false})
+        for (const int height : {48, 40}) {
+            const int W = 5, H = (height + 15) / 16, width = 16 * W, rowBytes = width + 32;
+            std::vector<uint8_t> frame(size_t(rowBytes) * height * 3 / 2);
+            for (auto& v : frame)
+                v = uint8_t(rng() % 4 == 0 ? (rng() & 1) * 255 : rng());
+            SourceBuffer buffer(W, H, 384, progressive);
+            buffer.import(SourceFrame{frame.data(), rowBytes, kPixelFormat_Y420, true}, height);
+            const uint8_t* cb = frame.data() + size_t(height) * rowBytes;
+            const uint8_t* cr = cb + size_t(height) * rowBytes / 4;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(*buffer.lumaAt(x, y), frame[size_t(y) * rowBytes + x]) << x << "," << y;
+            for (int y = 0; y < height / 2; ++y)
+                for (int x = 0; x < width / 2; ++x) {
+                    ASSERT_EQ(*buffer.chromaAt(0, x, y), cb[size_t(y) * rowBytes / 2 + x]) << x << "," << y;
+                    ASSERT_EQ(*buffer.chromaAt(1, x, y), cr[size_t(y) * rowBytes / 2 + x]) << x << "," << y;
+                }
+            L2Buffer copy(W, H);
+            downsample_frame(buffer, copy);
+            for (int y = 0; y < 4 * H; ++y)
+                ASSERT_EQ(std::memcmp(copy.row(y), buffer.l2_frame->row(y), size_t(4 * W)), 0) << "reduced row " << y;
+            for (int r = 0; r < H; ++r)
+                for (int c = 0; c < W; ++c) {
+                    MacroblockStats expected;
+                    if (progressive)
+                        compute_mb_stats_progressive(expected, buffer.macroblock(c, r), buffer.pitch());
+                    else
+                        compute_mb_stats_interlaced(expected, buffer.macroblock(c, r), buffer.pitch());
+                    const MacroblockStats& got = buffer.mb_stats[size_t(r) * W + c];
+                    ASSERT_EQ(got.luma_sum8, expected.luma_sum8) << c << "," << r;
+                    ASSERT_EQ(got.activity, expected.activity) << c << "," << r;
+                    ASSERT_EQ(got.variance_sum, expected.variance_sum) << c << "," << r;
+                    ASSERT_EQ(got.field_dct, expected.field_dct) << c << "," << r;
+                }
+        }
 }
 
 TEST(M2VSourceBuffer, RegionsOf720x480)

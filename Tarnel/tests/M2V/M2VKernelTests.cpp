@@ -152,6 +152,57 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
                 ref.interpolate_16(d2.data() + dstStride + 4, dstStride, r.first, r.stride, below, rows, hx, hy);
                 ASSERT_EQ(d1, d2) << "hx " << hx << " hy " << hy << " rows " << rows;
             }
+            // A row of planar macroblocks into the layout with its measures and reduced copy: planes and
+            // layout holding exactly the bytes they are read and written at (the layout's other bytes and the
+            // reduced rows' beyond the row are canaries).
+            if (trial % 4 == 0) {
+                const int mbs = 1 + int(rng() % 4);
+                const ptrdiff_t yStride = 16 * mbs + ptrdiff_t(rng() % 24), cStride = 8 * mbs + ptrdiff_t(rng() % 12);
+                Block y(16, 16 * mbs, yStride, rng), u(8, 8 * mbs, cStride, rng), v(8, 8 * mbs, cStride, rng);
+                const ptrdiff_t pitch = 16 * mbs + 16, reducedStride = 4 * mbs + 4;
+                std::vector<uint8_t> l1(size_t(24 * pitch), 0x5a), l2 = l1, r1(size_t(4 * reducedStride), 0xa5), r2 = r1;
+                std::vector<int32_t> m1(size_t(8 * mbs), -1), m2(m1.size(), -2);
+                k.import_planar_row(l1.data(), pitch, y.first, yStride, u.first, v.first, cStride, mbs, m1.data(), r1.data(),
+                                    reducedStride);
+                ref.import_planar_row(l2.data(), pitch, y.first, yStride, u.first, v.first, cStride, mbs, m2.data(),
+                                      r2.data(), reducedStride);
+                ASSERT_EQ(l1, l2) << "layout, " << mbs << " macroblocks";
+                ASSERT_EQ(m1, m2) << "measures, " << mbs << " macroblocks";
+                ASSERT_EQ(r1, r2) << "reduced copy, " << mbs << " macroblocks";
+            }
+            // A macroblock's frame prediction, luma and chroma each at its own mode: the luma rows on lines
+            // of a layout whose odd rows lie one or two lines after the even ones, both references holding
+            // exactly the lines and bytes the modes may read, and the portable one against interpolate_16
+            // row by row.
+            {
+                const int lumaMode = int(rng() % 4), chromaMode = int(rng() % 4);
+                const int lhx = lumaMode & 1, lhy = lumaMode >> 1, chx = chromaMode & 1, chy = chromaMode >> 1;
+                const ptrdiff_t P = 18 + ptrdiff_t(rng() % 40);
+                const int nextLines = 1 + int(rng() % 2);
+                Block luma(lhy ? 25 : 22 + nextLines, 16 + lhx, P, rng);
+                Block chroma(chy ? 25 : 22, 16 + 2 * chx, P, rng);
+                std::vector<uint8_t> d1(384), d2(384), d3(384);
+                for (size_t i = 0; i < d1.size(); ++i)
+                    d1[i] = d2[i] = d3[i] = uint8_t(rng());
+                k.predict_frame_mb(d1.data(), luma.first, nextLines * P, chroma.first, P, lumaMode, chromaMode);
+                ref.predict_frame_mb(d2.data(), luma.first, nextLines * P, chroma.first, P, lumaMode, chromaMode);
+                ASSERT_EQ(d1, d2) << "luma mode " << lumaMode << " chroma mode " << chromaMode << " next " << nextLines;
+                if (trial < 200) {
+                    const ptrdiff_t next = nextLines * P;
+                    ref.interpolate_16(d3.data(), 48, luma.first, 3 * P, next, 8, lhx, lhy);
+                    ref.interpolate_16(d3.data() + 32, 48, luma.first + next, 3 * P, 3 * P - next, 8, lhx, lhy);
+                    for (int r = 0; r < 8; ++r)
+                        for (int i = 0; i < 16; ++i) {
+                            const uint8_t* a = chroma.first + 3 * P * r + i;
+                            const int v = chromaMode == 0   ? a[0]
+                                          : chromaMode == 1 ? (a[0] + a[2] + 1) >> 1
+                                          : chromaMode == 2 ? (a[0] + a[3 * P] + 1) >> 1
+                                                            : (a[0] + a[2] + a[3 * P] + a[3 * P + 2] + 2) >> 2;
+                            d3[size_t(16 + 48 * r + i)] = uint8_t(v);
+                        }
+                    ASSERT_EQ(d2, d3) << "portable, luma mode " << lumaMode << " chroma mode " << chromaMode;
+                }
+            }
             // Diagonal approximation: F rows and their G rows above or below, 17 bytes each.
             {
                 const int rows = 1 + int(rng() % 16);

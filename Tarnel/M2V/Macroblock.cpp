@@ -319,10 +319,19 @@ bool Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     }
     const unsigned key = unsigned(mb_type * 2) | (6u << 16) | unsigned(dct_type);
     if (key != residual_key) {
-        compute_residual(source, residual);
         const Kernels& k = kernels();
-        for (int b = 0; b < 6; b += 2)
-            k.fdct_pair(residual[b], residual[b + 1]);
+        if (k.residual_fdct) {
+            if (mb_type & kMBIntra) {
+                k.residual_fdct(residual, source, pitch(), kLevelShiftRow, nullptr, 0, dct_type);
+            } else {
+                const Prediction p = prediction();
+                k.residual_fdct(residual, source, pitch(), p.a, p.b, p.b ? 16 : p.pitch, dct_type);
+            }
+        } else {
+            compute_residual(source, residual);
+            for (int b = 0; b < 6; b += 2)
+                k.fdct_pair(residual[b], residual[b + 1]);
+        }
         residual_key = key;
     }
     alignas(16) int16_t levels[6][64];

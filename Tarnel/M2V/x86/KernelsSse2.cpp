@@ -160,7 +160,7 @@ const Kernels kSse2 = {
     coarse_best_by_sweep<sweep<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
     quantNonIntra,
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
-    sseMbBidirectional,
+    sseMbBidirectional, nullptr,
 };
 
 } // namespace

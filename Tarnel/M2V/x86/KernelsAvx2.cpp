@@ -549,14 +549,15 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     __m256i nonZero = _mm256_setzero_si256();
     for (int i = 0; i < 64; i += 16) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-        const __m256i sign = _mm256_srai_epi16(x, 15);
-        const __m256i a = _mm256_subs_epi16(_mm256_xor_si256(x, sign), sign); // -32768 gives 32767
+        // |x|, with -32768 (whose absolute value reads as 32768 unsigned) taken as 32767.
+        const __m256i a = _mm256_min_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(32767));
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
         const __m256i high = _mm256_min_epi16(_mm256_mulhi_epu16(a, t), _mm256_set1_epi16(64));
         __m256i L = _mm256_or_si256(_mm256_slli_epi16(high, 5), _mm256_srli_epi16(_mm256_mullo_epi16(a, t), 11));
         L = _mm256_min_epi16(L, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
         nonZero = _mm256_or_si256(nonZero, L);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sub_epi16(_mm256_xor_si256(L, sign), sign));
+        // x's sign on L (where x is 0, so is L).
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sign_epi16(L, x));
     }
     return !_mm256_testz_si256(nonZero, nonZero);
 }

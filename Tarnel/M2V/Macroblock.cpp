@@ -426,6 +426,15 @@ void Macroblock::reconstruct(int16_t levels[6][64], const BlockMask masks[6], co
         put_intra_mb(levels, destination, dct_type);
         return;
     }
+    if (cbp == 0) {
+        // Nothing coded: the prediction itself.
+        const Prediction p = prediction();
+        if (p.b)
+            copy_b_predictor(p.a, p.b, destination);
+        else
+            copy_prediction(p.a, p.pitch, destination);
+        return;
+    }
     const int dcWeight = quantizer.nonIntraWeight(0) * quant;
     for (int b = 0; b < 6; ++b) {
         if (cbp & (1 << (5 - b))) {

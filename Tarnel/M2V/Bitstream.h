@@ -1,4 +1,4 @@
-// The 32-bit big-endian bit writer every coding stage writes through.
+// The big-endian bit writer every coding stage writes through.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,47 @@ namespace M2V {
 
 struct WriteBits {};
 struct CountBits {};
+
+// The writer's state by value: a coder that appends many codes in a row (a macroblock's) takes it into
+// locals with Bitstream::cursor() and hands it back with Bitstream::update(), so that the pending bits
+// stay in registers (the buffer's byte stores could alias the writer's own members).
+//
+// The pending bits are the low `fill` bits of `pending` (fill < 32 between calls); the bits above them are
+// already stored or stale. A code is appended with one shift and or, and every 32 bits go to the buffer
+// as one big-endian word.
+struct BitCursor {
+    uint8_t* next = nullptr; // where the next word goes
+    uint8_t* end = nullptr;  // the end of the buffer's whole words
+    uint64_t pending = 0;
+    int fill = 0;
+    bool overflow = false;
+
+    // Appends `code` (below 2^length, length 0..32).
+    [[gnu::always_inline]] void append(uint32_t code, int length)
+    {
+        pending = pending << length | code;
+        fill += length;
+        if (fill >= 32) {
+            fill -= 32;
+            storeWord(uint32_t(pending >> fill));
+        }
+    }
+
+    // A bit count whose differences are the bits appended in between (its origin is arbitrary).
+    size_t bitPosition() const { return size_t(reinterpret_cast<uintptr_t>(next)) * 8 + size_t(fill); }
+
+    [[gnu::always_inline]] void storeWord(uint32_t w)
+    {
+        // Nothing is written past the buffer; an overflowing writer drops words and reports it.
+        if (end - next < 4) [[unlikely]] {
+            overflow = true;
+            return;
+        }
+        const uint32_t bigEndian = __builtin_bswap32(w);
+        std::memcpy(next, &bigEndian, 4);
+        next += 4;
+    }
+};
 
 template <typename Mode> class Bitstream;
 
@@ -26,9 +67,10 @@ public:
     }
     void reset()
     {
-        wordPointer_ = 0;
-        accumulator_ = 0;
-        bitsFree_ = 32;
+        c_.next = buffer_ ? buffer_.get() : &noBuffer_;
+        c_.end = c_.next + capacity_;
+        c_.pending = 0;
+        c_.fill = 0;
     }
 
     uint8_t* start() { return buffer_.get(); }
@@ -42,48 +84,41 @@ public:
             return;
         if (n < 32)
             value &= (uint32_t(1) << n) - 1;
-        if (n < bitsFree_) {
-            bitsFree_ -= n;
-            accumulator_ |= value << bitsFree_;
-            return;
-        }
-        int rest = n - bitsFree_;
-        accumulator_ |= rest ? (value >> rest) : value;
-        storeWord(accumulator_);
-        bitsFree_ = 32 - rest;
-        accumulator_ = rest ? value << bitsFree_ : 0;
+        c_.append(value, n);
     }
+
+    BitCursor cursor() const { return c_; }
+    void update(const BitCursor& c) { c_ = c; }
 
     void align()
     {
-        int pad = bitsFree_ & 7;
+        const int pad = -c_.fill & 7;
         if (pad)
             put(0, pad);
     }
     // Byte offset; a partly filled byte counts as a whole one.
-    size_t byteOffset() const { return wordPointer_ + size_t(39 - bitsFree_) / 8; }
-    size_t bitPosition() const { return wordPointer_ * 8 + size_t(32 - bitsFree_); }
+    size_t byteOffset() const { return wordPointer() + size_t(c_.fill + 7) / 8; }
+    size_t bitPosition() const { return wordPointer() * 8 + size_t(c_.fill); }
     // Stores the partial word without advancing.
     void flush()
     {
-        if (wordPointer_ + 4 <= capacity_) {
-            uint8_t* p = buffer_.get() + wordPointer_;
-            p[0] = uint8_t(accumulator_ >> 24); p[1] = uint8_t(accumulator_ >> 16);
-            p[2] = uint8_t(accumulator_ >> 8); p[3] = uint8_t(accumulator_);
+        if (c_.end - c_.next >= 4) {
+            const uint32_t bigEndian = __builtin_bswap32(uint32_t(c_.pending << (32 - c_.fill)));
+            std::memcpy(c_.next, &bigEndian, 4);
         }
     }
 
     struct Position {
         size_t wordPointer;
-        uint32_t accumulator;
-        int bitsFree;
+        uint64_t pending;
+        int fill;
     };
-    Position position() const { return {wordPointer_, accumulator_, bitsFree_}; }
+    Position position() const { return {wordPointer(), c_.pending, c_.fill}; }
     void restore(const Position& p)
     {
-        wordPointer_ = p.wordPointer;
-        accumulator_ = p.accumulator;
-        bitsFree_ = p.bitsFree;
+        c_.next = (buffer_ ? buffer_.get() : &noBuffer_) + p.wordPointer;
+        c_.pending = p.pending;
+        c_.fill = p.fill;
     }
 
     // Appends whole bytes (the writer must be byte aligned).
@@ -91,39 +126,28 @@ public:
     {
         size_t i = 0;
         // Up to a word boundary byte by byte, then whole words copied straight into the buffer while they fit.
-        for (; i < count && bitsFree_ != 32; ++i)
+        for (; i < count && c_.fill != 0; ++i)
             put(bytes[i], 8);
         const size_t words = (count - i) / 4;
-        if (bitsFree_ == 32 && words > 0 && wordPointer_ + 4 * words <= capacity_) {
-            std::memcpy(buffer_.get() + wordPointer_, bytes + i, 4 * words);
-            wordPointer_ += 4 * words;
+        if (c_.fill == 0 && words > 0 && size_t(c_.end - c_.next) >= 4 * words) {
+            std::memcpy(c_.next, bytes + i, 4 * words);
+            c_.next += 4 * words;
             i += 4 * words;
         }
         for (; i < count; ++i)
             put(bytes[i], 8);
     }
 
-    bool overflowed() const { return overflow_; }
+    bool overflowed() const { return c_.overflow; }
 
 private:
-    void storeWord(uint32_t w)
-    {
-        // Nothing is written past the buffer; an overflowing writer drops words and reports it.
-        if (wordPointer_ + 4 > capacity_) {
-            overflow_ = true;
-            return;
-        }
-        uint8_t* p = buffer_.get() + wordPointer_;
-        p[0] = uint8_t(w >> 24); p[1] = uint8_t(w >> 16); p[2] = uint8_t(w >> 8); p[3] = uint8_t(w);
-        wordPointer_ += 4;
-    }
+    size_t wordPointer() const { return buffer_ ? size_t(c_.next - buffer_.get()) : 0; }
 
     std::unique_ptr<uint8_t[]> buffer_;
     size_t capacity_ = 0;
-    size_t wordPointer_ = 0;
-    uint32_t accumulator_ = 0;
-    int bitsFree_ = 32;
-    bool overflow_ = false;
+    // Without a buffer every word overflows: the cursor points at this byte with no room.
+    static inline uint8_t noBuffer_ = 0;
+    BitCursor c_{&noBuffer_, &noBuffer_};
 };
 
 } // namespace M2V

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace M2V {
 
 namespace {
@@ -185,6 +189,50 @@ void idct_vec(int16_t* block)
         idctRow(block + 8 * r);
     for (int c = 0; c < 8; ++c)
         idctCol(block + c);
+}
+
+namespace {
+
+// The column pass's terms of a 1 at position 63: its row pass leaves row 7 as R = idctRow(0, .., 0, 1),
+// and column c of the column pass then adds W x R[c] (W by output row) to every output's W4 (DC + 32).
+struct LastOneTerms {
+    alignas(16) int32_t t[64];
+    LastOneTerms()
+    {
+        int16_t row[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+        idctRow(row);
+        const int w[8] = {W7, -W5, W3, -W1, W1, -W3, W5, -W7};
+        for (int k = 0; k < 8; ++k)
+            for (int c = 0; c < 8; ++c)
+                t[8 * k + c] = w[k] * row[c];
+    }
+};
+
+} // namespace
+
+void idct_dc(int16_t* block, int dc, bool lastOne)
+{
+    // The row pass keeps the DC row's 8 x DC to 16 bits; every column then starts from W4 (that + 32).
+    const int a = W4 * (int(int16_t(uint16_t(dc * 8))) + ((1 << (kColShift - 1)) / W4));
+    if (!lastOne) {
+        const int16_t v = int16_t(a >> kColShift);
+        for (int i = 0; i < 64; ++i)
+            block[i] = v;
+        return;
+    }
+    static const LastOneTerms terms;
+#if defined(__SSE2__)
+    const __m128i base = _mm_set1_epi32(a);
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i lo = _mm_add_epi32(base, _mm_load_si128(reinterpret_cast<const __m128i*>(terms.t + i)));
+        const __m128i hi = _mm_add_epi32(base, _mm_load_si128(reinterpret_cast<const __m128i*>(terms.t + i + 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + i),
+                         _mm_packs_epi32(_mm_srai_epi32(lo, kColShift), _mm_srai_epi32(hi, kColShift)));
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        block[i] = int16_t((a + terms.t[i]) >> kColShift);
+#endif
 }
 
 void fdct_reference(const double in[64], double out[64])

@@ -18,6 +18,10 @@ int fdct_row_group(int row);
 // shift), so that the encoder's reference pictures equal what such a decoder rebuilds, bit for bit. It
 // meets the IEEE 1180 accuracy limits. Output is not clamped.
 void idct_vec(int16_t* block);
+// idct_vec of a block whose only coefficients are `dc` at position 0 and, with lastOne, a 1 at position 63
+// (what the mismatch control leaves of a block with a DC level alone), into block: the same results
+// without the passes.
+void idct_dc(int16_t* block, int dc, bool lastOne);
 
 // Floating-point reference transforms (tests, accuracy checks).
 void fdct_reference(const double in[64], double out[64]);

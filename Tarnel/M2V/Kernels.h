@@ -143,6 +143,15 @@ struct Kernels {
     void (*import_planar_row)(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride,
                               const uint8_t* cb, const uint8_t* cr, ptrdiff_t cStride, int mbWidth,
                               int32_t* measures, uint8_t* reduced, ptrdiff_t reducedStride);
+    // A macroblock's six residual blocks and their forward transforms in one pass, or null where the
+    // variant has none (the coder then forms the residual and calls fdct_pair). Source line L (of the 24
+    // of the macroblock layout: luma lines 3k and 3k + 2, chroma lines 3k + 1, Cb and Cr interleaved) is
+    // at source + L x pitch, its prediction at a + L x predictionPitch (0: one row for every line), with b
+    // the rounded mean of that and b + L x predictionPitch. Luma rows go to blocks 0-3 as the DCT type
+    // lays them out (frame: halves of lines 0-7 and 8-15; field: of the even and the odd lines), Cb and
+    // Cr to blocks 4 and 5; the results equal fdct of those residuals.
+    void (*residual_fdct)(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
+                          int predictionPitch, int dctType);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

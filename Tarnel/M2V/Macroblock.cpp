@@ -1,11 +1,13 @@
 #include "M2V/Macroblock.h"
 
+#include "M2V/Dct.h"
 #include "M2V/Kernels.h"
 #include "M2V/Picture.h"
 #include "M2V/ReferenceBuffer.h"
 #include "M2V/VLC.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -317,10 +319,19 @@ bool Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     }
     const unsigned key = unsigned(mb_type * 2) | (6u << 16) | unsigned(dct_type);
     if (key != residual_key) {
-        compute_residual(source, residual);
         const Kernels& k = kernels();
-        for (int b = 0; b < 6; b += 2)
-            k.fdct_pair(residual[b], residual[b + 1]);
+        if (k.residual_fdct) {
+            if (mb_type & kMBIntra) {
+                k.residual_fdct(residual, source, pitch(), kLevelShiftRow, nullptr, 0, dct_type);
+            } else {
+                const Prediction p = prediction();
+                k.residual_fdct(residual, source, pitch(), p.a, p.b, p.b ? 16 : p.pitch, dct_type);
+            }
+        } else {
+            compute_residual(source, residual);
+            for (int b = 0; b < 6; b += 2)
+                k.fdct_pair(residual[b], residual[b + 1]);
+        }
         residual_key = key;
     }
     alignas(16) int16_t levels[6][64];
@@ -366,11 +377,12 @@ bool Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
     if (countedBits && *countedBits >= bitLimit)
         return false;
     if (reconstruction)
-        reconstruct(levels, quantizer, reconstruction);
+        reconstruct(levels, masks, quantizer, reconstruction);
     return true;
 }
 
-void Macroblock::reconstruct(int16_t levels[6][64], const Quantizer& quantizer, uint8_t* destination) const
+void Macroblock::reconstruct(int16_t levels[6][64], const BlockMask masks[6], const Quantizer& quantizer,
+                             uint8_t* destination) const
 {
     const bool mpeg2 = !picture->isMpeg1;
     const Kernels& k = kernels();
@@ -393,8 +405,18 @@ void Macroblock::reconstruct(int16_t levels[6][64], const Quantizer& quantizer, 
         if (!(sum & 1))
             coefficients[63] ^= 1;
     };
+    // A block with its DC level alone: the inverse quantiser's DC as Quantizer::iquant_* gives it, and the
+    // 1 the mismatch control puts at position 63 where that DC is even.
+    auto dcOnly = [&](int16_t* block, int16_t dc) {
+        idct_dc(block, dc, mpeg2 && !(dc & 1));
+    };
     if (mb_type & kMBIntra) {
+        const int dcShift = mpeg2 ? 3 - quantizer.intraDcPrecision() : 3;
         for (int b = 0; b < 6; ++b) {
+            if (!(masks[b].bits() << 1)) {
+                dcOnly(levels[b], int16_t(int16_t(levels[b][0] * (1 << dcShift)) + 1024));
+                continue;
+            }
             quantizer.iquant_intra(levels[b], levels[b], quant);
             levels[b][0] = int16_t(levels[b][0] + 1024);
             if (mpeg2)
@@ -404,8 +426,26 @@ void Macroblock::reconstruct(int16_t levels[6][64], const Quantizer& quantizer, 
         put_intra_mb(levels, destination, dct_type);
         return;
     }
+    if (cbp == 0) {
+        // Nothing coded: the prediction itself.
+        const Prediction p = prediction();
+        if (p.b)
+            copy_b_predictor(p.a, p.b, destination);
+        else
+            copy_prediction(p.a, p.pitch, destination);
+        return;
+    }
+    const int dcWeight = quantizer.nonIntraWeight(0) * quant;
     for (int b = 0; b < 6; ++b) {
         if (cbp & (1 << (5 - b))) {
+            if (masks[b].bits() == uint64_t(1) << 63) {
+                const int L = levels[b][0], m = std::abs(L);
+                int F = ((2 * m + 1) * dcWeight) >> 5;
+                if (!mpeg2 && F != 0 && !(F & 1))
+                    F -= 1; // MPEG-1 keeps reconstructed coefficients odd
+                dcOnly(levels[b], int16_t(L < 0 ? -std::min(F, 2048) : std::min(F, 2047)));
+                continue;
+            }
             quantizer.iquant_non_intra(levels[b], levels[b], quant);
             if (mpeg2)
                 mismatch(levels[b]);

@@ -75,7 +75,9 @@ public:
     // returns false.
     bool encode(const Quantizer& quantizer, MacroblockContext& context, const uint8_t* source, MacroblockWriter& writer,
                 uint8_t* reconstruction, const int* countedBits = nullptr, int bitLimit = 0);
-    void reconstruct(int16_t levels[6][64], const Quantizer& quantizer, uint8_t* destination) const;
+    // masks: the blocks' non-zero levels (BlockMask::bits()); blocks with a DC level alone skip the inverse
+    // quantiser and transform.
+    void reconstruct(int16_t levels[6][64], const BlockMask masks[6], const Quantizer& quantizer, uint8_t* destination) const;
     void reconstruct_skipped(const MacroblockContext& context, uint8_t* destination) const;
     bool check_for_skip(const MacroblockContext& context) const;
 

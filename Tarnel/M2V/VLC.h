@@ -39,15 +39,22 @@ public:
     int block_bits = 0;
 
 private:
-    void put(uint32_t code, int length);
-    void putMotion(int delta, int fCode);
-    int putCoefficients(const int16_t* block, uint64_t mask, int startPosition, bool intra);
-    size_t position() const;
+    template <typename Bits> int macroblockTo(Bits& out, MacroblockContext& context, const Macroblock& mb,
+                                              const int16_t levels[6][64], const BlockMask masks[6], int blockCount);
+    template <typename Bits> int intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount,
+                                               const BlockMask masks[6], int32_t dcPred[3]);
+    template <typename Bits> int nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount,
+                                                  const BlockMask masks[6], int cbp);
+    template <typename F> int withBits(F&& code);
 
     Output* output;
     const Picture* picture;
     bool mpeg1;
+    bool intraTable1;
     const RunTable* intra_run_tables;
+    const uint32_t* intra_codes;
+    const uint32_t* non_intra_codes;
+    const RunTable* non_intra_run_tables;
     const uint8_t* scan;
 };
 

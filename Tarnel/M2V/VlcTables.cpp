@@ -1,6 +1,7 @@
 #include "M2V/VlcTables.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace M2V {
@@ -153,6 +154,36 @@ const RunTable* dct_tab1_runtabs()
 {
     static const RunTables t(kTable1);
     return t.tables;
+}
+
+namespace {
+
+struct CombinedCodes {
+    uint32_t entries[64 * 64];
+    CombinedCodes(const RunTable* tables, bool mpeg1)
+    {
+        for (int run = 0; run < 64; ++run)
+            for (int level = -32; level < 32; ++level) {
+                const RunTable& t = tables[run];
+                uint32_t e;
+                if (level != 0 && std::abs(level) <= t.largestLevel)
+                    e = t.signedCodes[level];
+                else if (!mpeg1)
+                    e = (uint32_t(1) << 18 | uint32_t(run) << 12 | (uint32_t(level) & 0xFFF)) << 5 | 24;
+                else
+                    e = (uint32_t(1) << 14 | uint32_t(run) << 8 | (uint32_t(level) & 0xFF)) << 5 | 20;
+                entries[64 * run + 32 + level] = e;
+            }
+    }
+};
+
+} // namespace
+
+const uint32_t* coefficient_codes(bool table1, bool mpeg1)
+{
+    static const CombinedCodes codes[4] = {{dct_tab0_runtabs(), false}, {dct_tab1_runtabs(), false},
+                                           {dct_tab0_runtabs(), true}, {dct_tab1_runtabs(), true}};
+    return codes[2 * mpeg1 + table1].entries + 32;
 }
 
 const VlcCode& macroblockTypeCode(int codingType, int flags)

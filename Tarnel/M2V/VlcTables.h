@@ -31,4 +31,10 @@ extern const VlcCode dct_dc_size_chrominance_table[12];
 const RunTable* dct_tab0_runtabs();
 const RunTable* dct_tab1_runtabs();
 
+// Every run with the levels -32..31 in one table: entry [64 run + level] (from the returned pointer, run
+// 0..63) is the code shifted left by 5 or'ed with its length, the sign bit included; (run, level) without
+// a code has its escape (MPEG-2: 6 + 6 + 12 bits, MPEG-1: 6 + 6 + 8 bits). Level 0 has no meaning.
+// table1: the second coefficient table (MPEG-2 intra blocks only).
+const uint32_t* coefficient_codes(bool table1, bool mpeg1);
+
 } // namespace M2V

@@ -524,6 +524,55 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
     }
 }
 
+// The residual of a macroblock straight into the transform's registers: a luma line's 16 differences are
+// the rows of a left and a right block side by side, as fdctLanes<Avx2Lanes> takes a pair; a chroma line's
+// interleaved Cb and Cr differences are split into the two halves.
+// The macroblock layout's lines of the three pairs (blocks 0 and 1, 2 and 3, Cb and Cr), eight rows each,
+// for frame and field DCT: luma row y is line 3 (y / 2) + 2 (y % 2), chroma row k line 3k + 1.
+constexpr int8_t kResidualLines[2][24] = {
+    {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 1, 4, 7, 10, 13, 16, 19, 22},
+    {0, 3, 6, 9, 12, 15, 18, 21, 2, 5, 8, 11, 14, 17, 20, 23, 1, 4, 7, 10, 13, 16, 19, 22}};
+
+template <bool Average>
+void residualFdctOf(int16_t (*blocks)[64], const uint8_t* source, ptrdiff_t pitch, const uint8_t* a, const uint8_t* b,
+                    ptrdiff_t predictionPitch, const int8_t* lines)
+{
+    // Cb Cr pairs of each 128-bit half to Cb Cb Cb Cb Cr Cr Cr Cr; the halves' Cb quarters then go together.
+    const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
+                                           0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    for (int pair = 0; pair < 3; ++pair) {
+        __m256i x[8];
+        for (int r = 0; r < 8; ++r) {
+            const ptrdiff_t line = lines[8 * pair + r];
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + line * pitch));
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + line * predictionPitch));
+            if constexpr (Average)
+                p = _mm_avg_epu8(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + line * predictionPitch)));
+            x[r] = _mm256_sub_epi16(_mm256_cvtepu8_epi16(s), _mm256_cvtepu8_epi16(p));
+            if (pair == 2)
+                x[r] = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x[r], split), 0xD8);
+        }
+        fdctLanes<Avx2Lanes>(x);
+        for (int i = 0; i < 8; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks[2 * pair] + 8 * i), _mm256_castsi256_si128(x[i]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blocks[2 * pair + 1] + 8 * i), _mm256_extracti128_si256(x[i], 1));
+        }
+    }
+}
+
+// The residual of a macroblock straight into the transform's registers: a luma line's 16 differences are
+// the rows of a left and a right block side by side, as fdctLanes<Avx2Lanes> takes a pair; a chroma line's
+// interleaved Cb and Cr differences are split into the two halves.
+void residualFdctAvx2(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
+                      int predictionPitch, int dctType)
+{
+    const int8_t* lines = kResidualLines[dctType ? 1 : 0];
+    if (b)
+        residualFdctOf<true>(blocks, source, pitch, a, b, predictionPitch, lines);
+    else
+        residualFdctOf<false>(blocks, source, pitch, a, b, predictionPitch, lines);
+}
+
 // The coarse search's choice with the sweep's groups of 16 costed while they are in a register: saturating
 // sums of the SADs and the distance terms (32767 past the last displacement), each cost joined with its
 // candidate's place into a 32-bit key (cost in the upper half; then 31 - p and 255 - i), and the least
@@ -665,14 +714,15 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     __m256i nonZero = _mm256_setzero_si256();
     for (int i = 0; i < 64; i += 16) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-        const __m256i sign = _mm256_srai_epi16(x, 15);
-        const __m256i a = _mm256_subs_epi16(_mm256_xor_si256(x, sign), sign); // -32768 gives 32767
+        // |x|, with -32768 (whose absolute value reads as 32768 unsigned) taken as 32767.
+        const __m256i a = _mm256_min_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(32767));
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
         const __m256i high = _mm256_min_epi16(_mm256_mulhi_epu16(a, t), _mm256_set1_epi16(64));
         __m256i L = _mm256_or_si256(_mm256_slli_epi16(high, 5), _mm256_srli_epi16(_mm256_mullo_epi16(a, t), 11));
         L = _mm256_min_epi16(L, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
         nonZero = _mm256_or_si256(nonZero, L);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sub_epi16(_mm256_xor_si256(L, sign), sign));
+        // x's sign on L (where x is 0, so is L).
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sign_epi16(L, x));
     }
     return !_mm256_testz_si256(nonZero, nonZero);
 }
@@ -813,7 +863,7 @@ const Kernels kAvx2 = {
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
-    sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2,
+    sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2,
 };
 
 } // namespace

@@ -92,7 +92,7 @@ inline const FdctRowCoefficients& Sse2Lanes::rowCoefficients() { return fdctRowC
 
 // The transform of the rows in x (eight columns a lane group), in place.
 template <class L>
-inline void fdctLanes(typename L::V x[8])
+[[gnu::always_inline]] inline void fdctLanes(typename L::V x[8])
 {
     using V = typename L::V;
     const auto& rows = L::rowCoefficients(); // c[k][p][h]: registers of L's width

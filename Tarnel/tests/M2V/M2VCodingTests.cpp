@@ -2,6 +2,7 @@
 #include "M2VTestSupport.h"
 
 #include "M2V/Bitstream.h"
+#include "M2V/CoefficientCodes.h"
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
 #include "M2V/Macroblock.h"
@@ -13,6 +14,7 @@
 #include "M2V/SourceBuffer.h"
 #include "M2V/ThreadPool.h"
 #include "M2V/VLC.h"
+#include "M2V/VlcTables.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,23 @@ TEST(M2VDct, InverseMeetsIeee1180)
             EXPECT_LE(peak, 1);
             EXPECT_LE(overallSquare / (64.0 * blocks), 0.02) << range.low << " " << sign;
             EXPECT_LE(std::fabs(overallMean / (64.0 * blocks)), 0.0015);
+        }
+}
+
+// The inverse transform of a block with a DC alone, and of one with the 1 the mismatch control adds at
+// position 63, against the full transform for every DC a reconstruction can hold (and past it, where the
+// row pass's 16 bits wrap).
+TEST(M2VDct, DcBlocksEqualTheFullInverse)
+{
+    for (int dc = -6000; dc <= 6000; ++dc)
+        for (bool lastOne : {false, true}) {
+            int16_t full[64] = {}, shortcut[64];
+            full[0] = int16_t(dc);
+            full[63] = lastOne ? 1 : 0;
+            idct_vec(full);
+            std::fill(shortcut, shortcut + 64, int16_t(0x5555));
+            idct_dc(shortcut, dc, lastOne);
+            ASSERT_TRUE(std::equal(full, full + 64, shortcut)) << "dc " << dc << " last " << lastOne;
         }
 }
 
@@ -357,6 +376,131 @@ TEST(M2VVLC, AddressIncrementsAndBlockCodes)
         EXPECT_EQ(vlc.put_non_intra_blocks(levels, 1, masks, 0x20), 28 + 2);
         const std::string bits = bitsOf(bs);
         EXPECT_EQ(bits.substr(0, 28), "000001" "000001" "10000000" "00111000");
+    }
+}
+
+// The bit writer against a plain list of bits: codes of every length across word boundaries, whole bytes,
+// a position taken and restored, alignment, and a buffer too small (words past it are dropped, reported).
+TEST(M2VBitstream, WritesWhatAPlainBitListHolds)
+{
+    std::mt19937 rng(5);
+    for (size_t capacity : {size_t(4096), size_t(40)}) {
+        Bitstream<WriteBits> bs(capacity);
+        std::string expect;
+        auto put = [&](uint32_t value, int n) {
+            bs.put(value, n);
+            for (int i = n - 1; i >= 0; --i)
+                expect += (value >> i) & 1 ? '1' : '0';
+        };
+        Bitstream<WriteBits>::Position saved{};
+        std::string expectSaved;
+        for (int k = 0; k < 400; ++k) {
+            const int n = int(rng() % 33);
+            put(uint32_t(rng()) & (n == 32 ? ~0u : (1u << n) - 1), n);
+            if (k == 150) {
+                saved = bs.position();
+                expectSaved = expect;
+            }
+            if (k % 97 == 0) {
+                bs.align();
+                expect.resize((expect.size() + 7) / 8 * 8, '0');
+                const uint8_t bytes[7] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
+                const size_t count = 1 + rng() % 7;
+                bs.putBytes(bytes, count);
+                for (size_t i = 0; i < count; ++i)
+                    for (int b = 7; b >= 0; --b)
+                        expect += (bytes[i] >> b) & 1 ? '1' : '0';
+            }
+        }
+        if (capacity < expect.size() / 8) {
+            EXPECT_TRUE(bs.overflowed());
+            EXPECT_LE(bs.byteOffset(), capacity + 4);
+            continue;
+        }
+        EXPECT_FALSE(bs.overflowed());
+        EXPECT_EQ(bs.bitPosition(), expect.size());
+        EXPECT_EQ(bs.byteOffset(), (expect.size() + 7) / 8);
+        EXPECT_EQ(bitsOf(bs), expect);
+        bs.restore(saved);
+        expect = expectSaved;
+        put(0x2A, 6);
+        EXPECT_EQ(bitsOf(bs), expect);
+    }
+}
+
+// A coder of run/level codes written the long way (each run's own table, the escapes spelled out) against
+// the encoder's for blocks of every density, levels from 1 to 2047 and runs up to 63, both coefficient
+// tables, intra and non-intra, MPEG-1 and MPEG-2.
+TEST(M2VVLC, BlockCodesEqualACoderOfTheRunTables)
+{
+    auto reference = [](const int16_t* block, const uint8_t* scan, uint64_t mask, int start, const RunTable* tables,
+                        bool intra, bool table1, bool mpeg1) {
+        std::string bits;
+        auto put = [&](uint32_t code, int n) {
+            for (int i = n - 1; i >= 0; --i)
+                bits += (code >> i) & 1 ? '1' : '0';
+        };
+        int last = start - 1;
+        for (int pos = start; pos < 64; ++pos) {
+            if (!(mask >> (63 - pos) & 1))
+                continue;
+            const int run = pos - last - 1, level = block[scan[pos]], m = std::abs(level);
+            last = pos;
+            if (!intra && pos == start && run == 0 && m == 1) {
+                put(level < 0 ? 3 : 2, 2);
+            } else if (m <= tables[run].largestLevel) {
+                const VlcCode& c = tables[run].levels[m - 1];
+                put(c.code | (level < 0 ? 1 : 0), c.length);
+            } else if (!mpeg1) {
+                put(1, 6);
+                put(uint32_t(run), 6);
+                put(uint32_t(level) & 0xFFF, 12);
+            } else {
+                put(1, 6);
+                put(uint32_t(run), 6);
+                if (m <= 127) {
+                    put(uint32_t(level) & 0xFF, 8);
+                } else {
+                    put(level < 0 ? 0x80 : 0, 8);
+                    put(uint32_t(level) & 0xFF, 8);
+                }
+            }
+        }
+        if (intra && table1)
+            put(0x6, 4);
+        else
+            put(0x2, 2);
+        return bits;
+    };
+    std::mt19937 rng(9);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const bool mpeg1 = trial % 4 == 3, table1 = !mpeg1 && trial % 2 == 1, intra = trial % 3 == 0;
+        const RunTable* tables = table1 ? dct_tab1_runtabs() : dct_tab0_runtabs();
+        const int start = intra ? 1 : 0;
+        const int limit = mpeg1 ? 255 : 2047;
+        const int density = 1 + int(rng() % 64);
+        int16_t block[64] = {};
+        uint64_t mask = 0;
+        for (int pos = start; pos < 64; ++pos) {
+            if (int(rng() % 64) >= density)
+                continue;
+            // Mostly small levels, now and then one of every size up to the limit.
+            const int m = rng() % 4 ? 1 + int(rng() % 3) : rng() % 2 ? 1 + int(rng() % 45) : 1 + int(rng() % limit);
+            block[zig_zag_scan_table[pos]] = int16_t(rng() % 2 ? -m : m);
+            mask |= uint64_t(1) << (63 - pos);
+        }
+        std::string bits;
+        const int n = code_coefficients<true>(block, zig_zag_scan_table, mask, start, tables, intra, table1, mpeg1,
+                                              [&](uint32_t code, int length) {
+                                                  for (int i = length - 1; i >= 0; --i)
+                                                      bits += (code >> i) & 1 ? '1' : '0';
+                                              });
+        const std::string expect = reference(block, zig_zag_scan_table, mask, start, tables, intra, table1, mpeg1);
+        ASSERT_EQ(bits, expect) << "trial " << trial;
+        ASSERT_EQ(n, int(expect.size()));
+        EXPECT_EQ((code_coefficients<false>(block, zig_zag_scan_table, mask, start, tables, intra, table1, mpeg1,
+                                            [](uint32_t, int) {})),
+                  n);
     }
 }
 

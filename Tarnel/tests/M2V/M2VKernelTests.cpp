@@ -493,9 +493,14 @@ TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
         for (int trial = 0; trial < 3000; ++trial) {
             SCOPED_TRACE(describe(*variant, trial));
             // Transformed residuals and samples, as the coder's blocks are; sparse blocks of one to three
-            // coefficients anywhere (rows with and without AC terms side by side); a lone DC of any size.
+            // coefficients anywhere (rows with and without AC terms side by side); a lone DC of any size;
+            // every coefficient at -2048 or 2047 in random signs, whose passes leave 16 bits (the results
+            // are cut to 16 bits as the scalar stores cut them).
             alignas(16) int16_t block[64] = {};
-            const int kind = trial % 3;
+            const int kind = trial % 4;
+            if (kind == 3)
+                for (int16_t& v : block)
+                    v = rng() % 2 ? int16_t(-2048) : int16_t(2047);
             if (kind == 0) {
                 const int low = trial % 2 ? -255 : 0;
                 for (int16_t& v : block)
@@ -552,6 +557,57 @@ TEST(M2VKernels, ForwardDctOfEveryVariantEqualsPortable)
             std::memcpy(previousOut, a, sizeof a);
         }
     }
+}
+
+// The fused residual and transform of a macroblock against the residual formed sample by sample and the
+// portable transform: both DCT types; a prediction at its own line pitch, the mean of two, and the intra
+// level shift (one row for every line); samples at their extremes often.
+TEST(M2VKernels, ResidualTransformOfEveryVariantEqualsPortable)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(4711);
+    auto sample = [&] { const int pick = int(rng() % 6); return uint8_t(pick == 0 ? 0 : pick == 1 ? 255 : rng() % 256); };
+    const int pitch = 48, predictionPitch = 32;
+    std::vector<uint8_t> source(size_t(24 * pitch)), a(size_t(24 * predictionPitch)), b(a.size()), shift(16, 128);
+    int tested = 0;
+    for (const Kernels* variant : available_kernels()) {
+        if (!variant->residual_fdct)
+            continue;
+        for (int trial = 0; trial < 600; ++trial) {
+            for (auto* v : {&source, &a, &b})
+                for (auto& x : *v)
+                    x = sample();
+            const int dctType = trial % 2, kind = (trial / 2) % 3;
+            const uint8_t* pa = kind == 2 ? shift.data() : a.data();
+            const uint8_t* pb = kind == 1 ? b.data() : nullptr;
+            const int pp = kind == 2 ? 0 : predictionPitch;
+            auto predicted = [&](int line, int i) {
+                const int p = pa[line * pp + i];
+                return pb ? (p + pb[line * pp + i] + 1) >> 1 : p;
+            };
+            alignas(16) int16_t expected[6][64], got[6][64];
+            for (int y = 0; y < 16; ++y) {
+                const int line = 3 * (y >> 1) + 2 * (y & 1);
+                const int top = dctType ? (y & 1) : (y >> 3), r = dctType ? (y >> 1) : (y & 7);
+                for (int i = 0; i < 16; ++i)
+                    expected[2 * top + i / 8][8 * r + i % 8] = int16_t(source[size_t(line * pitch + i)] - predicted(line, i));
+            }
+            for (int k = 0; k < 8; ++k)
+                for (int i = 0; i < 16; ++i)
+                    expected[4 + i % 2][8 * k + i / 2] = int16_t(source[size_t((3 * k + 1) * pitch + i)] - predicted(3 * k + 1, i));
+            for (auto& block : expected)
+                ref.fdct(block);
+            variant->residual_fdct(got, source.data(), pitch, pa, pb, pp, dctType);
+            for (int blk = 0; blk < 6; ++blk)
+                ASSERT_EQ(std::memcmp(expected[blk], got[blk], sizeof got[blk]), 0)
+                    << variant->name << " trial " << trial << " block " << blk;
+        }
+        ++tested;
+    }
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        EXPECT_GT(tested, 0);
+#endif
 }
 
 TEST(M2VKernels, HalfPelRoundsAsMpegPrediction)

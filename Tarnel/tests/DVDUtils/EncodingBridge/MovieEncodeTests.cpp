@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 using namespace EncodingFixtures;
@@ -537,6 +538,52 @@ TEST_F(MovieEncode, ProgressStatusEndsTheEncode)
                   params, stream, 6, nullptr, [](uint32_t, YUVFrameWorld*, void*) -> int16_t { return -1; }, nullptr,
                   352, 240, 0, true),
               kBridgeNoPictureForWait);
+}
+
+// Every request of the encoder (its pictures, its progress) is served on the thread that asked for the
+// encode, and none after a request has failed.
+struct ServedRequests {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(352 * 2 * 240);
+    std::thread::id caller = std::this_thread::get_id();
+    int frames = 0, framesOffTheCaller = 0;
+};
+
+int16_t servedFrame(uint32_t frame, YUVFrameWorld* world, void* context)
+{
+    auto* served = static_cast<ServedRequests*>(context);
+    ++served->frames;
+    served->framesOffTheCaller += std::this_thread::get_id() != served->caller;
+    return grayFrame(frame, world, &served->pixels);
+}
+
+TEST_F(MovieEncode, RequestsAreServedOnTheCallersThreadAndNoneAfterAFailure)
+{
+    EncodingParams params = assetParams(true);
+    ServedRequests served;
+    int progressCalls = 0, progressOffTheCaller = 0, framesAtFailure = -1, callsAtFailure = -1;
+    const auto progress = [&](int32_t, int32_t done, int32_t) -> int16_t {
+        ++progressCalls;
+        progressOffTheCaller += std::this_thread::get_id() != served.caller;
+        if (done < 20)
+            return 0;
+        framesAtFailure = served.frames;
+        callsAtFailure = progressCalls;
+        return 7;
+    };
+    EXPECT_EQ(MPEGEncodeFramesWithSize(params, out("served.m2v"), 60, progress, servedFrame, &served, 352, 240, 0, true),
+              7);
+    EXPECT_EQ(served.framesOffTheCaller, 0);
+    EXPECT_EQ(progressOffTheCaller, 0);
+    ASSERT_GT(framesAtFailure, 20);
+    EXPECT_LT(framesAtFailure, 60);
+    EXPECT_EQ(served.frames, framesAtFailure);
+    EXPECT_EQ(progressCalls, callsAtFailure);
+
+    // The next encode on the same thread is served from its start.
+    ServedRequests again;
+    EXPECT_EQ(MPEGEncodeFramesWithSize(params, out("again.m2v"), 6, nullptr, servedFrame, &again, 352, 240, 0, true), 0);
+    EXPECT_EQ(again.frames, 6);
+    EXPECT_EQ(again.framesOffTheCaller, 0);
 }
 
 // Index words from the encoder: the footer it appends and the words it hands over per GOP make the same

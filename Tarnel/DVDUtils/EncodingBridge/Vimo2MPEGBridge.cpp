@@ -581,10 +581,14 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                     CYUVPictureBuffer buffer(&converter, Rate100(params.frameRate), start, int16_t(params.width),
                                              int16_t(params.height), n, 0);
                     // The encoder takes two GOPs before it codes one, then a GOP at a time: that many
-                    // frames read ahead keep decoding and scaling beside the coding (64 MB at most).
+                    // frames read ahead keep decoding and scaling beside the coding (64 MB at most). On
+                    // one processor nothing runs beside the coding: the frames are read on this thread
+                    // as the encoder asks for them, without a thread's hand-offs, and each is still in
+                    // the processor's cache when the encoder takes it in.
                     const size_t frameBytes = std::max<size_t>(buffer.GetYUVDataSize(), 1);
-                    buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
-                                                                size_t(std::max(params.gopSize, 1)) * 2));
+                    if (QThread::idealThreadCount() > 1)
+                        buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
+                                                                    size_t(std::max(params.gopSize, 1)) * 2));
                     status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
                                             objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
                                             params.isTwoPass != 0);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -321,16 +322,27 @@ void onProcessors(int count, Work&& work)
 TEST_F(MovieEncode, OneProcessorCodesOnOneThreadTheSameTitle)
 {
     // On one processor the encoder codes on one thread (not on a thread for each processor of the
-    // machine, which would only take turns); the title is the same byte for byte.
+    // machine, which would only take turns) and the frames are read on that thread too (no reading
+    // thread beside it); the title is the same byte for byte.
     EncodingParams params = assetParams(true);
     params.bitRate = 6000000;
     params.is4x3 = false;
+    // The most threads this process had while the encode went on, seen from its progress.
+    auto threads = [] { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); };
+    int most = 0;
     auto encode = [&](const QString& stream) {
+        most = 0;
         COutputFileWrapper wrapper(path("hd.mp4"), stream, QString(), &params);
         ASSERT_TRUE(wrapper.isValid());
-        ASSERT_EQ(wrapper.encodeMPEG(nullptr, nullptr, 0, true), 0);
+        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t, int32_t) -> int16_t {
+            most = std::max(most, threads());
+            return 0;
+        }, nullptr, 0, true), 0);
     };
+    const int before = threads();
     encode(out("all.m2v"));
+    if (QThread::idealThreadCount() > 1)
+        EXPECT_GT(most, before); // the reading thread and the coding threads
     onProcessors(1, [&] {
         M2V::EncoderParams settings;
         BuildEncoderParams(settings, params, true, kNtscFrames, true, nullptr, 0, 0);
@@ -338,7 +350,10 @@ TEST_F(MovieEncode, OneProcessorCodesOnOneThreadTheSameTitle)
         M2V::EncoderClient client;
         M2V::Encoder encoder(client, settings);
         EXPECT_EQ(encoder.impl().threadCount(), 1);
+        const int oneBefore = threads();
         encode(out("one.m2v"));
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, oneBefore);
     });
     const QByteArray all = TestFiles::fileBytes(out("all.m2v"));
     ASSERT_FALSE(all.isEmpty());

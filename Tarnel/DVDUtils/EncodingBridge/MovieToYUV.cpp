@@ -717,11 +717,21 @@ int16_t CYUVPictureBuffer::NewYUVPicture(uint32_t m)
     }
     uint8_t* buffer = m_Buffers[slot].data();
     auto picture = std::make_unique<CYUVPicture>(buffer, m);
-    if (m_Source && m_Source->GetPixelFormat() == kQAVVimoY420PixelFormat)
-        FillBlackPicture(kQAVVimoY420PixelFormat, buffer, m_Width, m_Height);
-    else
+    int16_t status = 0;
+    if (m_Callback) {
         fillBlack2vuy(buffer, m_FrameSize);
-    const int16_t status = m_Callback ? ReadFromCallback(m, buffer) : picture->ReadYUVData(m_Source, m_Rate100, m_TimeOffset);
+        status = ReadFromCallback(m, buffer);
+    } else {
+        // A movie's frame covers the whole picture (its conversion fills what the movie does not);
+        // a frame that could not be read is black, as a frame read ahead is.
+        status = picture->ReadYUVData(m_Source, m_Rate100, m_TimeOffset);
+        if (status != 0) {
+            if (m_Source && m_Source->GetPixelFormat() == kQAVVimoY420PixelFormat)
+                FillBlackPicture(kQAVVimoY420PixelFormat, buffer, m_Width, m_Height);
+            else
+                fillBlack2vuy(buffer, m_FrameSize);
+        }
+    }
     picture->SetValid(status == 0);
     m_Pictures[slot] = std::move(picture);
     return status;

@@ -11,11 +11,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,8 +57,6 @@ struct EncodingTaskParams {
     bool singleFrame = false;
     uint32_t singleFrameMaxBytes = 0;
     bool isTwoPass = false;
-    int16_t* result = nullptr;
-    std::atomic<bool>* done = nullptr;
 };
 
 void EncodePass(EncodingTaskParams* p, M2V::WhichPass pass)
@@ -96,8 +92,6 @@ int16_t MPEGEncodingTask(EncodingTaskParams* p)
     } catch (...) {
         result = kBridgeEncoderFailed;
     }
-    *p->result = result;
-    p->done->store(true, std::memory_order_release);
     return result;
 }
 
@@ -124,38 +118,18 @@ int16_t MakeEncoder(EncodeObjects& objects)
 
 } // namespace
 
-// ---- channels ----
-
-void BridgeChannel::post(const BridgeMessage& message)
-{
-    std::unique_lock lock(m_Mutex);
-    m_Changed.wait(lock, [this] { return !m_Full; });
-    m_Slot = message;
-    m_Full = true;
-    m_Changed.notify_all();
-}
-
-BridgeMessage BridgeChannel::wait()
-{
-    std::unique_lock lock(m_Mutex);
-    m_Changed.wait(lock, [this] { return m_Full; });
-    m_Full = false;
-    m_Changed.notify_all();
-    return m_Slot;
-}
-
 // ---- client ----
 
 int16_t Vimo2MPEGClient::Communicate(uint32_t code, intptr_t p1, intptr_t p2)
 {
-    m_Queues->toBridge.post(BridgeMessage{p1, p2, code});
-    return WaitRespond();
-}
-
-int16_t Vimo2MPEGClient::WaitRespond()
-{
-    const BridgeMessage reply = m_Queues->toTask.wait();
-    return reply.code == kMsgABRT ? int16_t(reply.p1 & 0xFFFF) : int16_t(0);
+    if (m_Queues->failure != 0)
+        return m_Queues->failure;
+    if (!m_Queues->serve)
+        return kBridgeNoBridgeChannel;
+    const int16_t status = m_Queues->serve(BridgeMessage{p1, p2, code});
+    if (status != 0)
+        m_Queues->failure = status;
+    return status;
 }
 
 void Vimo2MPEGClient::checked(int16_t status)
@@ -486,90 +460,52 @@ int16_t MPEncodingLoop(CYUVPictureBuffer* buffer, CommunicationQueuesRec* queues
 {
     if (int16_t status = progress->RestoreEncoderState(encoder); status != 0)
         return status;
-    int16_t taskResult = 0;
-    std::atomic<bool> done{false};
-    EncodingTaskParams task{frameCount, encoder, client, progress, singleFrame, singleFrameMaxBytes,
-                            isTwoPass,  &taskResult, &done};
-    std::thread worker;
-    try {
-        worker = std::thread([&task, queues] {
-            MPEGEncodingTask(&task);
-            queues->toBridge.post(BridgeMessage{0, 0, kMsgTERM});
-        });
-    } catch (const std::system_error&) {
-        return -108;
-    }
-
-    int16_t status = 0;
-    bool failed = false;
-    auto reply = [queues] { queues->toTask.post(BridgeMessage{0, 0, kMsgRESP}); };
-    while (!done.load(std::memory_order_acquire)) {
-        const BridgeMessage m = queues->toBridge.wait();
+    // Each request of the encoder is served here, on this thread, as it is made; a failure ends the
+    // encode with its status (the encoder's requests after it are answered with it unserved).
+    queues->failure = 0;
+    queues->serve = [&](const BridgeMessage& m) -> int16_t {
         switch (m.code) {
         case kMsgREQU: {
             const auto f = uint32_t(m.p1);
-            if (!buffer->PictureInStock(f) && !buffer->GetYUVPicture(f)) {
-                status = kBridgeNoPictureForRequest;
-                break;
-            }
-            reply();
+            if (!buffer->PictureInStock(f) && !buffer->GetYUVPicture(f))
+                return kBridgeNoPictureForRequest;
             buffer->ReadNewYUVPicture();
-            continue;
+            return 0;
         }
         case kMsgWAIT: {
             uint8_t* picture = buffer->GetYUVPicture(uint32_t(m.p1));
-            if (!picture) {
-                status = kBridgeNoPictureForWait;
-                break;
-            }
+            if (!picture)
+                return kBridgeNoPictureForWait;
             reinterpret_cast<M2V::SourceFrame*>(m.p2)->baseAddress = picture;
-            reply();
-            continue;
+            return 0;
         }
         case kMsgRELE:
             buffer->DeleteYUVPicture(uint32_t(m.p1));
-            reply();
-            continue;
+            return 0;
         case kMsgPROG:
-            status = progress->ProgressCallbackMPEG(int32_t(m.p1), int32_t(m.p2));
-            break;
+            return progress->ProgressCallbackMPEG(int32_t(m.p1), int32_t(m.p2));
         case kMsgWRIT: {
             const auto* data = reinterpret_cast<const M2V::EncodedData*>(m.p1);
-            status = progress->ProcessWrite(encoder, *data, data->startsAtMarker);
+            int16_t status = progress->ProcessWrite(encoder, *data, data->startsAtMarker);
             if (status == 0)
                 status = output->WriteToOutputFile(data->data, data->size);
             if (status == 0)
                 progress->PicturesWritten(data->pictureCount);
-            break;
+            return status;
         }
         case kMsgSEQI:
-            status = output->WriteToOutputFile(reinterpret_cast<const void*>(m.p2), int64_t(m.p1));
-            break;
+            return output->WriteToOutputFile(reinterpret_cast<const void*>(m.p2), int64_t(m.p1));
         case kMsgPARS:
-            status = progress->ProcessParse(reinterpret_cast<const uint8_t*>(m.p1), reinterpret_cast<const uint8_t*>(m.p2));
-            break;
+            return progress->ProcessParse(reinterpret_cast<const uint8_t*>(m.p1), reinterpret_cast<const uint8_t*>(m.p2));
         default:
-            continue; // the worker's end notice
+            return 0;
         }
-        if (status != 0) {
-            failed = true;
-            break;
-        }
-        reply();
-    }
-    if (failed) {
-        // The worker waits for this reply: it ends the encode, and the worker's end notice follows.
-        queues->toTask.post(BridgeMessage{status, 0, kMsgABRT});
-        for (;;) {
-            const BridgeMessage m = queues->toBridge.wait();
-            if (m.code == kMsgTERM)
-                break;
-            queues->toTask.post(BridgeMessage{status, 0, kMsgABRT});
-        }
-    } else {
-        status = taskResult;
-    }
-    worker.join();
+    };
+    EncodingTaskParams task{frameCount, encoder, client, progress, singleFrame, singleFrameMaxBytes, isTwoPass};
+    const int16_t taskResult = MPEGEncodingTask(&task);
+    queues->serve = nullptr;
+    // A request's failure is the encode's status; the encoder's own outcome otherwise.
+    const int16_t status = queues->failure != 0 ? queues->failure : taskResult;
     if ((status == 0 || status == -128) && !singleFrame)
         progress->SaveEncoderStateForRestore(encoder);
     return status;
@@ -645,10 +581,14 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                     CYUVPictureBuffer buffer(&converter, Rate100(params.frameRate), start, int16_t(params.width),
                                              int16_t(params.height), n, 0);
                     // The encoder takes two GOPs before it codes one, then a GOP at a time: that many
-                    // frames read ahead keep decoding and scaling beside the coding (64 MB at most).
+                    // frames read ahead keep decoding and scaling beside the coding (64 MB at most). On
+                    // one processor nothing runs beside the coding: the frames are read on this thread
+                    // as the encoder asks for them (a few at a time), without a thread's wake-ups and
+                    // hand-offs, and taken in by the encoder soon after their conversion.
                     const size_t frameBytes = std::max<size_t>(buffer.GetYUVDataSize(), 1);
-                    buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
-                                                                size_t(std::max(params.gopSize, 1)) * 2));
+                    if (QThread::idealThreadCount() > 1)
+                        buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
+                                                                    size_t(std::max(params.gopSize, 1)) * 2));
                     status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
                                             objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
                                             params.isTwoPass != 0);

@@ -1,8 +1,9 @@
 // From pictures to an MPEG-2 elementary stream: movies (resumable, `MPEGEncodeCont`) and frames that a
-// caller renders on demand (`MPEGEncodeFramesWithSize`). The encoder runs on a worker thread; every
-// request it makes (a picture, a write, index words, progress) travels to the caller's thread through
-// two blocking single-slot channels and is served there one at a time, so the picture cache, the output
-// file and the caller's callbacks are only ever touched by the caller's thread.
+// caller renders on demand (`MPEGEncodeFramesWithSize`). The encoder runs on the caller's thread; every
+// request it makes (a picture, a write, index words, progress) is a call served there at once, in the
+// order made, so the picture cache, the output file and the caller's callbacks are only ever touched by
+// the caller's thread. (A thread of the encoder's own with a hand-off of each request cost two switches
+// of the processor a request, about four a frame.)
 #pragma once
 
 #include "DVDUtils/EncodingBridge/MovieToYUV.h"
@@ -11,10 +12,8 @@
 
 #include <QString>
 #include <QVariantMap>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 class COutputFile;
 class MPEGParInfoCollector;
@@ -102,7 +101,7 @@ struct MovieMarkerEntry {
     QString name;
 };
 
-// Message codes of the encoding channels (the four characters read big-endian).
+// Message codes of the encoder's requests (the four characters read big-endian).
 enum : uint32_t {
     kMsgPROG = 0x50524F47,
     kMsgWAIT = 0x57414954,
@@ -111,9 +110,6 @@ enum : uint32_t {
     kMsgWRIT = 0x57524954,
     kMsgSEQI = 0x53455149,
     kMsgPARS = 0x50415253,
-    kMsgRESP = 0x52455350,
-    kMsgABRT = 0x41425254,
-    kMsgTERM = 0x5445524D, // the worker has ended
 };
 
 struct BridgeMessage {
@@ -122,22 +118,11 @@ struct BridgeMessage {
     uint32_t code = 0;
 };
 
-// One message at a time: post waits for the slot to be free, wait for it to be full.
-class BridgeChannel {
-public:
-    void post(const BridgeMessage& message);
-    BridgeMessage wait();
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    BridgeMessage m_Slot;
-    bool m_Full = false;
-};
-
+// Where the encoder's requests are served while an encode runs: the loop's handler, and the first
+// failure, after which every request is answered with it unserved (the encoder then ends).
 struct CommunicationQueuesRec {
-    BridgeChannel toBridge;
-    BridgeChannel toTask;
+    std::function<int16_t(const BridgeMessage&)> serve;
+    int16_t failure = 0;
 };
 
 class Vimo2MPEGClient : public M2V::EncoderClient {
@@ -158,7 +143,6 @@ public:
     virtual int releaseVideoYUV(uint32_t frame);
     virtual int getVideoYUV(uint32_t frame, M2V::SourceFrame* source);
     virtual int16_t Communicate(uint32_t code, intptr_t p1, intptr_t p2);
-    virtual int16_t WaitRespond();
 
 private:
     void checked(int16_t status);

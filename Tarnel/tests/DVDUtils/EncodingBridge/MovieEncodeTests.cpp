@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 using namespace EncodingFixtures;
@@ -320,16 +322,27 @@ void onProcessors(int count, Work&& work)
 TEST_F(MovieEncode, OneProcessorCodesOnOneThreadTheSameTitle)
 {
     // On one processor the encoder codes on one thread (not on a thread for each processor of the
-    // machine, which would only take turns); the title is the same byte for byte.
+    // machine, which would only take turns) and the frames are read on that thread too (no reading
+    // thread beside it); the title is the same byte for byte.
     EncodingParams params = assetParams(true);
     params.bitRate = 6000000;
     params.is4x3 = false;
+    // The most threads this process had while the encode went on, seen from its progress.
+    auto threads = [] { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); };
+    int most = 0;
     auto encode = [&](const QString& stream) {
+        most = 0;
         COutputFileWrapper wrapper(path("hd.mp4"), stream, QString(), &params);
         ASSERT_TRUE(wrapper.isValid());
-        ASSERT_EQ(wrapper.encodeMPEG(nullptr, nullptr, 0, true), 0);
+        ASSERT_EQ(wrapper.encodeMPEG([&](int32_t, int32_t, int32_t) -> int16_t {
+            most = std::max(most, threads());
+            return 0;
+        }, nullptr, 0, true), 0);
     };
+    const int before = threads();
     encode(out("all.m2v"));
+    if (QThread::idealThreadCount() > 1)
+        EXPECT_GT(most, before); // the reading thread and the coding threads
     onProcessors(1, [&] {
         M2V::EncoderParams settings;
         BuildEncoderParams(settings, params, true, kNtscFrames, true, nullptr, 0, 0);
@@ -337,7 +350,10 @@ TEST_F(MovieEncode, OneProcessorCodesOnOneThreadTheSameTitle)
         M2V::EncoderClient client;
         M2V::Encoder encoder(client, settings);
         EXPECT_EQ(encoder.impl().threadCount(), 1);
+        const int oneBefore = threads();
         encode(out("one.m2v"));
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, oneBefore);
     });
     const QByteArray all = TestFiles::fileBytes(out("all.m2v"));
     ASSERT_FALSE(all.isEmpty());
@@ -537,6 +553,52 @@ TEST_F(MovieEncode, ProgressStatusEndsTheEncode)
                   params, stream, 6, nullptr, [](uint32_t, YUVFrameWorld*, void*) -> int16_t { return -1; }, nullptr,
                   352, 240, 0, true),
               kBridgeNoPictureForWait);
+}
+
+// Every request of the encoder (its pictures, its progress) is served on the thread that asked for the
+// encode, and none after a request has failed.
+struct ServedRequests {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(352 * 2 * 240);
+    std::thread::id caller = std::this_thread::get_id();
+    int frames = 0, framesOffTheCaller = 0;
+};
+
+int16_t servedFrame(uint32_t frame, YUVFrameWorld* world, void* context)
+{
+    auto* served = static_cast<ServedRequests*>(context);
+    ++served->frames;
+    served->framesOffTheCaller += std::this_thread::get_id() != served->caller;
+    return grayFrame(frame, world, &served->pixels);
+}
+
+TEST_F(MovieEncode, RequestsAreServedOnTheCallersThreadAndNoneAfterAFailure)
+{
+    EncodingParams params = assetParams(true);
+    ServedRequests served;
+    int progressCalls = 0, progressOffTheCaller = 0, framesAtFailure = -1, callsAtFailure = -1;
+    const auto progress = [&](int32_t, int32_t done, int32_t) -> int16_t {
+        ++progressCalls;
+        progressOffTheCaller += std::this_thread::get_id() != served.caller;
+        if (done < 20)
+            return 0;
+        framesAtFailure = served.frames;
+        callsAtFailure = progressCalls;
+        return 7;
+    };
+    EXPECT_EQ(MPEGEncodeFramesWithSize(params, out("served.m2v"), 60, progress, servedFrame, &served, 352, 240, 0, true),
+              7);
+    EXPECT_EQ(served.framesOffTheCaller, 0);
+    EXPECT_EQ(progressOffTheCaller, 0);
+    ASSERT_GT(framesAtFailure, 20);
+    EXPECT_LT(framesAtFailure, 60);
+    EXPECT_EQ(served.frames, framesAtFailure);
+    EXPECT_EQ(progressCalls, callsAtFailure);
+
+    // The next encode on the same thread is served from its start.
+    ServedRequests again;
+    EXPECT_EQ(MPEGEncodeFramesWithSize(params, out("again.m2v"), 6, nullptr, servedFrame, &again, 352, 240, 0, true), 0);
+    EXPECT_EQ(again.frames, 6);
+    EXPECT_EQ(again.framesOffTheCaller, 0);
 }
 
 // Index words from the encoder: the footer it appends and the words it hands over per GOP make the same

@@ -325,33 +325,15 @@ inline void predictPairs(uint8_t* dst, ptrdiff_t dstPair, ptrdiff_t dstSecond, c
     }
 }
 
-template <int HX, int HY>
-void predictLumaPairs(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, ptrdiff_t pitch)
-{
-    predictPairs<HX, HY, 1, 8>(dst, 48, 32, luma, 3 * pitch, next);
-}
-
-template <int HX, int HY>
-void predictChromaPairs(uint8_t* dst, const uint8_t* chroma, ptrdiff_t pitch)
-{
-    predictPairs<HX, HY, 2, 4>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
-}
-
 void predictFrameMbAvx2(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma, ptrdiff_t pitch,
                         int lumaMode, int chromaMode)
 {
-    switch (lumaMode) {
-    case 0: predictLumaPairs<0, 0>(dst, luma, next, pitch); break;
-    case 1: predictLumaPairs<1, 0>(dst, luma, next, pitch); break;
-    case 2: predictLumaPairs<0, 1>(dst, luma, next, pitch); break;
-    default: predictLumaPairs<1, 1>(dst, luma, next, pitch); break;
-    }
-    switch (chromaMode) {
-    case 0: predictChromaPairs<0, 0>(dst, chroma, pitch); break;
-    case 1: predictChromaPairs<1, 0>(dst, chroma, pitch); break;
-    case 2: predictChromaPairs<0, 1>(dst, chroma, pitch); break;
-    default: predictChromaPairs<1, 1>(dst, chroma, pitch); break;
-    }
+    withHalfPelMode(lumaMode, [&]<int HX, int HY>() {
+        predictPairs<HX, HY, 1, 8>(dst, 48, 32, luma, 3 * pitch, next);
+    });
+    withHalfPelMode(chromaMode, [&]<int HX, int HY>() {
+        predictPairs<HX, HY, 2, 4>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
+    });
 }
 
 // The import with a row's 16 columns as 16-bit lanes: the low half the left block's eight, the high half the

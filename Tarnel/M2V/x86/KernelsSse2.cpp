@@ -155,33 +155,15 @@ int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16
     return _mm_movemask_epi8(_mm_cmpeq_epi16(nonZero, _mm_setzero_si128())) != 0xFFFF;
 }
 
-template <int HX, int HY>
-void predictLuma(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, ptrdiff_t pitch)
-{
-    predictRowsOnce<HX, HY, 1, 16>(dst, 48, 32, luma, 3 * pitch, next);
-}
-
-template <int HX, int HY>
-void predictChroma(uint8_t* dst, const uint8_t* chroma, ptrdiff_t pitch)
-{
-    predictRowsOnce<HX, HY, 2, 8>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
-}
-
 void predictFrameMb(uint8_t* dst, const uint8_t* luma, ptrdiff_t next, const uint8_t* chroma, ptrdiff_t pitch,
                     int lumaMode, int chromaMode)
 {
-    switch (lumaMode) {
-    case 0: predictLuma<0, 0>(dst, luma, next, pitch); break;
-    case 1: predictLuma<1, 0>(dst, luma, next, pitch); break;
-    case 2: predictLuma<0, 1>(dst, luma, next, pitch); break;
-    default: predictLuma<1, 1>(dst, luma, next, pitch); break;
-    }
-    switch (chromaMode) {
-    case 0: predictChroma<0, 0>(dst, chroma, pitch); break;
-    case 1: predictChroma<1, 0>(dst, chroma, pitch); break;
-    case 2: predictChroma<0, 1>(dst, chroma, pitch); break;
-    default: predictChroma<1, 1>(dst, chroma, pitch); break;
-    }
+    withHalfPelMode(lumaMode, [&]<int HX, int HY>() {
+        predictRowsOnce<HX, HY, 1, 16>(dst, 48, 32, luma, 3 * pitch, next);
+    });
+    withHalfPelMode(chromaMode, [&]<int HX, int HY>() {
+        predictRowsOnce<HX, HY, 2, 8>(dst + 16, 96, 48, chroma, 6 * pitch, 3 * pitch);
+    });
 }
 
 void importPlanarRow(uint8_t* layout, ptrdiff_t pitch, const uint8_t* y, ptrdiff_t yStride, const uint8_t* cb,

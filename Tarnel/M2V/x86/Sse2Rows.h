@@ -178,5 +178,18 @@ inline void predictRowsOnce(uint8_t* dst, ptrdiff_t dstPair, ptrdiff_t dstSecond
     }
 }
 
+// Calls fn.template operator()<HX, HY>() for a prediction's mode (bit 0 half x, bit 1 half y), so that each
+// mode runs its own instance of a kernel.
+template <typename F>
+inline void withHalfPelMode(int mode, F&& fn)
+{
+    switch (mode) {
+    case 0: fn.template operator()<0, 0>(); break;
+    case 1: fn.template operator()<1, 0>(); break;
+    case 2: fn.template operator()<0, 1>(); break;
+    default: fn.template operator()<1, 1>(); break;
+    }
+}
+
 } // namespace
 } // namespace M2V

@@ -25,7 +25,6 @@ using namespace CompilerTest;
 namespace {
 
 constexpr uint32_t kSourceCutTitleSetLine = 0x4103000D; // COMP_VTS_N_LOG_MSG: the title set's multiplexing begins
-constexpr uint32_t kSourceCutHDMuxingLine = 0x41030014; // the HD DVD title's multiplexing has begun
 
 
 class SourceCutBuild : public MediaBuildFixture {
@@ -85,14 +84,15 @@ protected:
         return status;
     }
 
-    // The same as an HD DVD disc: `cut` is cut once the title's multiplexing has begun.
+    // The same as an HD DVD disc: `cut` is cut as the title set begins, before the multiplexer starts
+    // (its readers run ahead of its log line, so a cut there could land seconds past the line's time).
     uint32_t buildHD(const std::shared_ptr<DVDProject>& project, const QString& target, const QString& cut,
                      double keep)
     {
-        const QString begun = messageText(kSourceCutHDMuxingLine, QStringLiteral("\x01")).section(QChar(1), 0, 0);
+        const QString line = messageText(kSourceCutTitleSetLine, 1, QStringLiteral("Movie"));
         bool didCut = false;
         cutLog->onLine = [&](const QString& text) {
-            if (didCut || !text.startsWith(begun))
+            if (didCut || text != line)
                 return;
             didCut = true;
             QFile source(cut);
@@ -198,7 +198,7 @@ TEST_F(SourceCutBuild, ACutSourceFailsTheHDDVDBuildNamingTheFileAndTheTime)
         const uint32_t status = buildHD(f.project, target.path(), file(name), 0.5);
         EXPECT_NE(status, 0u) << buildLog().toStdString();
         const double seconds = shortReadSeconds(file(name));
-        EXPECT_GE(seconds, 0.0) << buildLog().toStdString();
+        EXPECT_GE(seconds, 20 * 0.5 - 3) << buildLog().toStdString();
         EXPECT_LE(seconds, 20 * 0.5 + 1) << buildLog().toStdString();
         EXPECT_EQ(controllerSupplement, file(name));
         endTurn();

@@ -235,8 +235,6 @@ struct SourceBuffer::BandSums {
 
 namespace {
 constexpr int kImportBands = 8;
-// Rows of one band whose reduced copy the row import makes (more rows take the copy's own pass).
-constexpr int kImportBandRows = 128;
 } // namespace
 
 void SourceBuffer::import(const SourceFrame& frame, int height, BandRunner* runner)
@@ -298,7 +296,6 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
 
     const Kernels& k = kernels();
     thread_local std::vector<int32_t> measures;
-    bool reducedDone[kImportBandRows] = {};
     for (int r = firstRow; r < endRow; ++r) {
         const int V = std::max(0, 16 - std::max(0, 16 * (r + 1) - height));
         if (format == kPixelFormat_Y420 && V == 16) {
@@ -311,8 +308,6 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
             k.import_planar_row(macroblock(0, r), P, base + size_t(16 * r) * size_t(rowBytes), rowBytes, cbPlane + off,
                                 crPlane + off, rowBytes / 2, mbWidth(), measures.data(), l2_frame->row(4 * r),
                                 l2_frame->stride());
-            if (r - firstRow < kImportBandRows)
-                reducedDone[r - firstRow] = true;
             for (int c = 0; c < mbWidth(); ++c) {
                 MacroblockStats& s = mb_stats[size_t(r) * mbWidth() + c];
                 if (progressive) {
@@ -411,10 +406,10 @@ void SourceBuffer::import_rows(const SourceFrame& frame, int height, int firstRo
             addMacroblockSums(stats, sums.fieldBlocks, s, r * mbWidth() + c, G);
         }
     }
-    // The rows the row import did not reduce.
-    for (int r = firstRow; r < endRow; ++r)
-        if (r - firstRow >= kImportBandRows || !reducedDone[r - firstRow])
-            downsample_frame(*this, *l2_frame, r, r + 1);
+    // The rows the row import did not reduce: every row of other formats, the partial rows of the planes.
+    const int reducedFrom = format == kPixelFormat_Y420 ? std::max(firstRow, height / 16) : firstRow;
+    if (reducedFrom < endRow)
+        downsample_frame(*this, *l2_frame, reducedFrom, endRow);
     if (l2_field)
         downsample_field(*this, *l2_field, firstRow, endRow);
 }

@@ -304,12 +304,13 @@ struct CoarseRows {
     int first, last;
 };
 
+// centreSad, where not negative, is the SAD at (ax, ay) itself, which the caller found inside the window.
 template <int BlockRows>
 CoarseRows coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref, ptrdiff_t refStride, int np, int nRows,
-                      int qStep, int ax, int ay)
+                      int qStep, int ax, int ay, int centreSad = -1)
 {
     const int p0 = std::clamp(ax, 0, np - 1), i0 = std::clamp(ay / qStep, 0, nRows - 1);
-    const int bound = coarseSad<BlockRows>(cur, curStride, ref + i0 * refStride + p0, refStride) +
+    const int bound = (centreSad >= 0 ? centreSad : coarseSad<BlockRows>(cur, curStride, ref + i0 * refStride + p0, refStride)) +
                       4 * (std::abs(p0 - ax) + std::abs(qStep * i0 - ay));
     // Rows i with 4 |qStep i - ay| + 4 (distance of ax to the columns) <= bound: |qStep i - ay| <= reach.
     const int reach = (bound - 4 * std::abs(p0 - ax)) >> 2;
@@ -320,9 +321,9 @@ CoarseRows coarseRows(const uint8_t* cur, ptrdiff_t curStride, const uint8_t* re
 
 template <int BlockRows>
 CoarseBest coarseBest(CoarseBestFn bestFn, const uint8_t* cur, ptrdiff_t curStride, const uint8_t* ref,
-                      ptrdiff_t refStride, int np, int nRows, int qStep, int ax, int ay)
+                      ptrdiff_t refStride, int np, int nRows, int qStep, int ax, int ay, int centreSad = -1)
 {
-    const CoarseRows rows = coarseRows<BlockRows>(cur, curStride, ref, refStride, np, nRows, qStep, ax, ay);
+    const CoarseRows rows = coarseRows<BlockRows>(cur, curStride, ref, refStride, np, nRows, qStep, ax, ay, centreSad);
     const int lo = rows.first;
     CoarseBest b{0, 0, 0};
     int i = 0;
@@ -347,9 +348,12 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     const int x0 = 4 * (c - Lb), y0 = 4 * (r - Ub);
     const int ax = 4 * Lb + left.x, ay = 4 * Ub + left.y;
     // The left neighbour's vector where it already matches the block to within one level a sample: the
-    // exhaustive window would find about the same vector, which the refinement corrects anyway.
+    // exhaustive window would find about the same vector, which the refinement corrects anyway. Otherwise
+    // its SAD is the bound the window's rows are chosen by.
+    int centreSad = -1;
     if (ax >= 0 && ax < np && ay >= 0 && ay < nq) {
         const int sad = coarseSad<4>(cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0 + ay) + x0 + ax, ref.stride());
+        centreSad = sad;
         if (sad <= kCoarseKeepLeft) {
             record.x = std::min(left.x, 4 * (cur.mb_width - 1 - c));
             record.y = std::min(left.y, 4 * (cur.mb_height - 1 - r));
@@ -359,7 +363,7 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
         }
     }
     const CoarseBest b = coarseBest<4>(kernels().coarse_best_4x4, cur.row(4 * r) + 4 * c, cur.stride(), ref.row(y0) + x0,
-                                       ref.stride(), np, nq, 1, ax, ay);
+                                       ref.stride(), np, nq, 1, ax, ay, centreSad);
     const int bestP = b.p, bestQ = b.q, best = b.cost;
     const int bestSad = best - 4 * (std::abs(bestP - ax) + std::abs(bestQ - ay));
     record.x = std::min(bestP - 4 * Lb, 4 * (cur.mb_width - 1 - c));

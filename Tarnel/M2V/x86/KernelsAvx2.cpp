@@ -402,6 +402,23 @@ struct Avx2RowLanes {
     static int total(V acc) { return horizontalSadPair(acc); }
 };
 
+// out[k] = the sum of the four 64-bit lanes of the psadbw accumulator acc[k], k = 0..7, reduced together: each
+// lane's sum is below 2^16 (at most 16 rows x 16 bytes x 255), so two accumulators share one register (the
+// second shifted into the high 32 bits of each lane), the lanes are added pairwise across four such
+// registers, and the two halves of the last two meet in one 8-word store.
+inline void storeEightSads(const __m256i acc[8], int* out)
+{
+    __m256i t[4];
+    for (int k = 0; k < 4; ++k)
+        t[k] = _mm256_or_si256(acc[2 * k], _mm256_slli_epi64(acc[2 * k + 1], 32));
+    // Per half: the sums of its two lanes for k = 0..3 (low) and 4..7 (high).
+    const __m256i low = _mm256_add_epi32(_mm256_unpacklo_epi64(t[0], t[1]), _mm256_unpackhi_epi64(t[0], t[1]));
+    const __m256i high = _mm256_add_epi32(_mm256_unpacklo_epi64(t[2], t[3]), _mm256_unpackhi_epi64(t[2], t[3]));
+    const __m256i sums = _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20),
+                                          _mm256_permute2x128_si256(low, high, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sums);
+}
+
 // sadHalfPel8Lanes with two rows a register, each pair of reference rows loaded once: the pair of rows
 // (r, r + 1) above a pair of block rows, the pair (r + 2, r + 3) below it, and the block's own pair
 // (r + 1, r + 2) formed from the high half of the one and the low half of the other, its horizontal means too.
@@ -437,8 +454,7 @@ void sadHalfPel8Shared(const uint8_t* const* src, const uint8_t* const* ref, ptr
         al = bl;
         ar = br;
     }
-    for (int k = 0; k < 8; ++k)
-        out[k] = horizontalSadPair(acc[k]);
+    storeEightSads(acc, out);
 }
 
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).

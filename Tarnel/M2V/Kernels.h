@@ -152,6 +152,10 @@ struct Kernels {
     // Cr to blocks 4 and 5; the results equal fdct of those residuals.
     void (*residual_fdct)(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
                           int predictionPitch, int dctType);
+    // sad_window_5x5 with its choice made: returns 32 x the least of the 25 SADs + 5 (dx + 2) + dy + 2 of the
+    // first place that holds it, in the order column by column (dx), top to bottom (dy); *centre the SAD
+    // at displacement (0, 0).
+    int (*sad_window_5x5_least)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* centre);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block
@@ -200,6 +204,20 @@ int coarse_best_by_sweep(const uint8_t* cur, ptrdiff_t curStride, const uint8_t*
     *bestP = bp;
     *bestI = bi;
     return best;
+}
+
+// sad_window_5x5_least from a variant's sad_window_5x5 (the portable and SSE2 variants).
+template <void (*Window)(const uint8_t* const*, const uint8_t* const*, ptrdiff_t, int*)>
+int window_least_by(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* centre)
+{
+    int sads[25];
+    Window(src, ref, col, sads);
+    *centre = sads[12];
+    int key = 0x7fffffff;
+    for (int dx = 0; dx < 5; ++dx)
+        for (int dy = 0; dy < 5; ++dy)
+            key = std::min(key, 32 * sads[5 * dy + dx] + 5 * dx + dy);
+    return key;
 }
 
 // coarse_best_4x2_pair as two choices of one block.

@@ -760,12 +760,20 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
     if (whole_window(x, y)) {
-        // The whole window inside: its 25 SADs in one pass, then chosen in the scan's order.
-        int sads[25];
-        kernels().sad_window_5x5(rows, reference_.from(16 * mby + (y >> 1) - 2), 16 * mbx + (x >> 1), sads);
+        // The whole window inside: its 25 SADs in one pass, chosen in the scan's order by the kernel (the
+        // least SAD at its first place column by column, top to bottom; it replaces the record's vector
+        // only when strictly below the record's cost).
+        int centre = 0;
+        const int key =
+            kernels().sad_window_5x5_least(rows, reference_.from(16 * mby + (y >> 1) - 2), 16 * mbx + (x >> 1), &centre);
         if (centreTerm >= 0) // the centre is the list's only candidate: its cost as the list search gives it
-            work->cost = work->spare = sads[12] + centreTerm;
-        chooseInWindow<5>(sads, 2, work);
+            work->cost = work->spare = centre + centreTerm;
+        if ((key >> 5) < work->cost) {
+            const int place = key & 31;
+            work->x += 2 * (place / 5 - 2);
+            work->y += 2 * (place % 5 - 2);
+            work->cost = key >> 5;
+        }
         return;
     }
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);

@@ -250,15 +250,15 @@ inline int horizontalSadPair(__m256i acc)
 // Two instructions cover a row's four groups (groups 0 and 1 from the reference bytes -2..13, group 2 from
 // bytes 2..17, group 3 from bytes 10..17 shifted down); each reference row is prepared once and met by
 // every source row it pairs with. Sums stay in 16 bits: at most 16 rows x 16 bytes x 255 = 65280.
+// acc[dy] holds in its two halves the 16-bit partial sums of the SADs at dx = -2..2 (words 0..4).
 template <int Rows, int Heights>
-void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
+[[gnu::always_inline]] inline void sadWindowSums(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, __m256i* acc)
 {
     __m256i s[Rows];
     for (int r = 0; r < Rows; ++r)
         s[r] = _mm256_broadcastsi128_si256(load16(src[r]));
-    __m256i acc[Heights];
-    for (auto& a : acc)
-        a = _mm256_setzero_si256();
+    for (int dy = 0; dy < Heights; ++dy)
+        acc[dy] = _mm256_setzero_si256();
 #pragma clang loop unroll(full)
     for (int j = 0; j < Rows + Heights - 1; ++j) {
         const __m128i low = load16(ref[j] + col - 2), high = load16(ref[j] + col + 2);
@@ -275,11 +275,39 @@ void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptr
                                                                  _mm256_mpsadbw_epu8(y, s[r], 0x1E)));
         }
     }
+}
+
+template <int Rows, int Heights>
+void sadWindowMultiple(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
+{
+    __m256i acc[Heights];
+    sadWindowSums<Rows, Heights>(src, ref, col, acc);
     for (int dy = 0; dy < Heights; ++dy) {
         const __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(acc[dy]), _mm256_extracti128_si256(acc[dy], 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 5 * dy), _mm_cvtepu16_epi32(sum));
         out[5 * dy + 4] = _mm_extract_epi16(sum, 4);
     }
+}
+
+// The 5 x 5 window's choice while its sums are in registers: each SAD widened to 32 bits, shifted up by 5 and
+// joined with its place in the choice's order (5 dx + dy, dx and dy from 0), words 5..7 of each half made the
+// largest key; the least key over the rows and lanes is the answer.
+int sadWindowLeast(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* centre)
+{
+    __m256i acc[5];
+    sadWindowSums<16, 5>(src, ref, col, acc);
+    __m256i least = _mm256_set1_epi32(-1);
+    for (int dy = 0; dy < 5; ++dy) {
+        const __m128i sum = _mm_add_epi16(_mm256_castsi256_si128(acc[dy]), _mm256_extracti128_si256(acc[dy], 1));
+        if (dy == 2)
+            *centre = _mm_extract_epi16(sum, 2);
+        const __m256i place = _mm256_setr_epi32(dy, 5 + dy, 10 + dy, 15 + dy, 20 + dy, -1, -1, -1);
+        least = _mm256_min_epu32(least, _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu16_epi32(sum), 5), place));
+    }
+    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+    return _mm_cvtsi128_si32(m);
 }
 
 // Prediction rows two a register, each row loaded once: pair j holds rows 2j (at ref + j refPair) and
@@ -862,6 +890,7 @@ const Kernels kAvx2 = {
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
     sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2,
+    sadWindowLeast,
 };
 
 } // namespace

@@ -367,6 +367,66 @@ TEST(M2VKernels, EveryVariantEqualsPortable)
     }
 }
 
+// The 5 x 5 window's choice in the kernel: the least SAD at its first place column by column (dx), top to
+// bottom (dy), and the centre's SAD, for every variant against a choice made here from the portable SADs.
+// Windows full of ties (samples of two values, or one value everywhere) and windows holding the source
+// itself at two or three displacements, where only the order decides; rows allocated to the bytes the
+// window may read.
+TEST(M2VKernels, WindowChoiceOfEveryVariantIsTheFirstLeastInColumnOrder)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(52231);
+    struct Case {
+        const char* name;
+        int values;     // 0: any byte, else samples 0 .. values - 1
+        int plantCount; // displacements that hold the source exactly
+    };
+    const Case cases[] = {{"random", 0, 0}, {"two values", 2, 0}, {"one value", 1, 0},
+                          {"source at two places", 0, 2}, {"source at three places", 0, 3}};
+    for (const Kernels* k : available_kernels())
+        for (const Case& c : cases)
+            for (int trial = 0; trial < 40; ++trial) {
+                SCOPED_TRACE(std::string(k->name) + " " + c.name + " trial " + std::to_string(trial));
+                auto sample = [&] { return uint8_t(c.values ? int(rng() % unsigned(c.values)) : int(rng() & 255)); };
+                std::vector<std::unique_ptr<uint8_t[]>> storage;
+                std::vector<uint8_t*> src, rows;
+                for (int r = 0; r < 16; ++r) {
+                    storage.push_back(std::make_unique<uint8_t[]>(16));
+                    src.push_back(storage.back().get());
+                    std::generate_n(src.back(), 16, sample);
+                }
+                for (int r = 0; r < 20; ++r) {
+                    storage.push_back(std::make_unique<uint8_t[]>(20));
+                    rows.push_back(storage.back().get());
+                    std::generate_n(rows.back(), 20, sample);
+                }
+                for (int n = 0; n < c.plantCount; ++n) {
+                    const int dx = int(rng() % 5), dy = int(rng() % 5);
+                    for (int r = 0; r < 16; ++r)
+                        std::memcpy(rows[size_t(r + dy)] + dx, src[size_t(r)], 16);
+                }
+                const std::vector<const uint8_t*> s(src.begin(), src.end()), f(rows.begin(), rows.end());
+                int sads[25];
+                ref.sad_window_5x5(s.data(), f.data(), 2, sads);
+                int least = sads[0], place = 0;
+                for (int dx = 0; dx < 5; ++dx)
+                    for (int dy = 0; dy < 5; ++dy)
+                        if (sads[5 * dy + dx] < least) {
+                            least = sads[5 * dy + dx];
+                            place = 5 * dx + dy;
+                        }
+                if (c.plantCount)
+                    ASSERT_EQ(least, 0);
+                int centre = -1;
+                const int key = k->sad_window_5x5_least(s.data(), f.data(), 2, &centre);
+                EXPECT_EQ(key >> 5, least);
+                EXPECT_EQ(key & 31, place);
+                EXPECT_EQ(centre, sads[12]);
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+}
+
 TEST(M2VKernels, NonIntraQuantiserOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

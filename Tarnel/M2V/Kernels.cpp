@@ -360,7 +360,7 @@ const Kernels kPortable = {
     coarse_best_by_sweep<sweepRef<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
     quantNonIntraRef,
     trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef, predictFrameMbRef, importPlanarRowRef, nullptr,
-    window_least_by<sadWindowRef<16, 5>>,
+    window_least_by<sadWindowRef<16, 5>>, half_pel_least_by<sadHalfPel8Ref>,
 };
 
 const Kernels& chooseKernels()

@@ -156,6 +156,9 @@ struct Kernels {
     // first place that holds it, in the order column by column (dx), top to bottom (dy); *centre the SAD
     // at displacement (0, 0).
     int (*sad_window_5x5_least)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* centre);
+    // sad_half_pel_8 of a 16-row block with its choice made: returns 8 x the least of the eight SADs + the
+    // number k of the first neighbour that holds it.
+    int (*sad_half_pel_8_least)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block
@@ -217,6 +220,18 @@ int window_least_by(const uint8_t* const* src, const uint8_t* const* ref, ptrdif
     for (int dx = 0; dx < 5; ++dx)
         for (int dy = 0; dy < 5; ++dy)
             key = std::min(key, 32 * sads[5 * dy + dx] + 5 * dx + dy);
+    return key;
+}
+
+// sad_half_pel_8_least from a variant's sad_half_pel_8 (the portable and SSE2 variants).
+template <void (*HalfPel)(const uint8_t* const*, const uint8_t* const*, ptrdiff_t, int, int*)>
+int half_pel_least_by(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col)
+{
+    int sads[8];
+    HalfPel(src, ref, col, 16, sads);
+    int key = 0x7fffffff;
+    for (int k = 0; k < 8; ++k)
+        key = std::min(key, 8 * sads[k] + k);
     return key;
 }
 

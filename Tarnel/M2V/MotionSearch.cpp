@@ -797,15 +797,12 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     int best = kNoCost, bx = 0, by = 0;
     if (y > window_.low_y && y < window_.high_y && x > window_.low_x && x < window_.high_x) {
         // No neighbour excluded: all eight SADs in one pass (the rows above and below the block and the
-        // columns beside it are inside the picture), then chosen in their order.
-        int sads[8];
-        kernels().sad_half_pel_8(rows, reference_.from(base - 1), col, 16, sads);
-        for (int k = 0; k < 8; ++k)
-            if (sads[k] < best && sads[k] < work->cost) {
-                best = sads[k];
-                bx = x + kHalfPelSteps[k].x;
-                by = y + kHalfPelSteps[k].y;
-            }
+        // columns beside it are inside the picture), chosen in their order by the kernel (the least SAD
+        // at its first neighbour).
+        const int key = kernels().sad_half_pel_8_least(rows, reference_.from(base - 1), col);
+        best = key >> 3;
+        bx = x + kHalfPelSteps[key & 7].x;
+        by = y + kHalfPelSteps[key & 7].y;
     } else {
         for (const Vec& s : kHalfPelSteps) {
             if ((s.y < 0 && y <= window_.low_y) || (s.y > 0 && y >= window_.high_y) ||

@@ -430,11 +430,11 @@ struct Avx2RowLanes {
     static int total(V acc) { return horizontalSadPair(acc); }
 };
 
-// out[k] = the sum of the four 64-bit lanes of the psadbw accumulator acc[k], k = 0..7, reduced together: each
-// lane's sum is below 2^16 (at most 16 rows x 16 bytes x 255), so two accumulators share one register (the
-// second shifted into the high 32 bits of each lane), the lanes are added pairwise across four such
-// registers, and the two halves of the last two meet in one 8-word store.
-inline void storeEightSads(const __m256i acc[8], int* out)
+// The sums of the four 64-bit lanes of the psadbw accumulators acc[0..7] as eight 32-bit words, reduced
+// together: each lane's sum is below 2^16 (at most 16 rows x 16 bytes x 255), so two accumulators share one
+// register (the second shifted into the high 32 bits of each lane), the lanes are added pairwise across four
+// such registers, and the two halves of the last two meet in one register.
+inline __m256i eightSads(const __m256i acc[8])
 {
     __m256i t[4];
     for (int k = 0; k < 4; ++k)
@@ -442,16 +442,15 @@ inline void storeEightSads(const __m256i acc[8], int* out)
     // Per half: the sums of its two lanes for k = 0..3 (low) and 4..7 (high).
     const __m256i low = _mm256_add_epi32(_mm256_unpacklo_epi64(t[0], t[1]), _mm256_unpackhi_epi64(t[0], t[1]));
     const __m256i high = _mm256_add_epi32(_mm256_unpacklo_epi64(t[2], t[3]), _mm256_unpackhi_epi64(t[2], t[3]));
-    const __m256i sums = _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20),
-                                          _mm256_permute2x128_si256(low, high, 0x31));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sums);
+    return _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31));
 }
 
 // sadHalfPel8Lanes with two rows a register, each pair of reference rows loaded once: the pair of rows
 // (r, r + 1) above a pair of block rows, the pair (r + 2, r + 3) below it, and the block's own pair
 // (r + 1, r + 2) formed from the high half of the one and the low half of the other, its horizontal means too.
 template <int Rows>
-void sadHalfPel8Shared(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
+[[gnu::always_inline]] inline __m256i sadHalfPel8SharedSums(const uint8_t* const* src, const uint8_t* const* ref,
+                                                            ptrdiff_t col)
 {
     const __m256i one = _mm256_set1_epi8(1);
     __m256i acc[8];
@@ -482,7 +481,25 @@ void sadHalfPel8Shared(const uint8_t* const* src, const uint8_t* const* ref, ptr
         al = bl;
         ar = br;
     }
-    storeEightSads(acc, out);
+    return eightSads(acc);
+}
+
+template <int Rows>
+void sadHalfPel8Shared(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col, int* out)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), sadHalfPel8SharedSums<Rows>(src, ref, col));
+}
+
+// The frame block's choice among its eight half-pel neighbours: each sum keyed with its neighbour's number
+// (8 sum + k) and the least key kept by unsigned minimums.
+int sadHalfPel8Least(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col)
+{
+    const __m256i sums = sadHalfPel8SharedSums<16>(src, ref, col);
+    const __m256i keys = _mm256_or_si256(_mm256_slli_epi32(sums, 3), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m128i m = _mm_min_epu32(_mm256_castsi256_si128(keys), _mm256_extracti128_si256(keys, 1));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_min_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+    return _mm_cvtsi128_si32(m);
 }
 
 // The eight half-pel neighbours' SADs with two block rows per register (odd row counts a row at a time).
@@ -890,7 +907,7 @@ const Kernels kAvx2 = {
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
     sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2,
-    sadWindowLeast,
+    sadWindowLeast, sadHalfPel8Least,
 };
 
 } // namespace

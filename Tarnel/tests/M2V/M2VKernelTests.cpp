@@ -427,6 +427,38 @@ TEST(M2VKernels, WindowChoiceOfEveryVariantIsTheFirstLeastInColumnOrder)
             }
 }
 
+// The eight half-pel neighbours' choice in the kernel: the least SAD at its first neighbour, for every variant
+// against a choice made here from the portable SADs, on random blocks and on blocks of samples of two values
+// or of one (ties at many or all neighbours); rows allocated to the bytes the pass may read.
+TEST(M2VKernels, HalfPelChoiceOfEveryVariantIsTheFirstLeast)
+{
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(53231);
+    for (const Kernels* k : available_kernels())
+        for (const int values : {0, 2, 1})
+            for (int trial = 0; trial < 60; ++trial) {
+                SCOPED_TRACE(std::string(k->name) + " values " + std::to_string(values) + " trial " +
+                             std::to_string(trial));
+                auto sample = [&] { return uint8_t(values ? int(rng() % unsigned(values)) : int(rng() & 255)); };
+                std::vector<std::unique_ptr<uint8_t[]>> storage;
+                std::vector<const uint8_t*> src, rows;
+                for (int r = 0; r < 16 + 18; ++r) {
+                    const int width = r < 16 ? 16 : 18;
+                    storage.push_back(std::make_unique<uint8_t[]>(size_t(width)));
+                    std::generate_n(storage.back().get(), width, sample);
+                    (r < 16 ? src : rows).push_back(storage.back().get());
+                }
+                int sads[8];
+                ref.sad_half_pel_8(src.data(), rows.data(), 1, 16, sads);
+                const int first = int(std::min_element(sads, sads + 8) - sads);
+                const int key = k->sad_half_pel_8_least(src.data(), rows.data(), 1);
+                EXPECT_EQ(key >> 3, sads[first]);
+                EXPECT_EQ(key & 7, first);
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+}
+
 TEST(M2VKernels, NonIntraQuantiserOfEveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

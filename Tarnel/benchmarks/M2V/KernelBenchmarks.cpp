@@ -102,6 +102,53 @@ void coarseSweep(benchmark::State& state, const Kernels* k)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Row tables of a 16-row block and of its reference rows around a centre (the search passes the reference
+// rows of the picture as one table).
+struct WindowRows {
+    const uint8_t* src[16];
+    const uint8_t* ref[20];
+    WindowRows(const Plane& p, int i)
+    {
+        for (int r = 0; r < 16; ++r)
+            src[r] = p.at(i & 63) + r * kPitch;
+        const uint8_t* centre = p.at((i + 7) & 63) + 2;
+        for (int r = 0; r < 20; ++r)
+            ref[r] = centre + r * kPitch;
+    }
+};
+
+// The full-pel window with its choice (sad_window_5x5_least): the search's pass around a candidate.
+void windowLeast(benchmark::State& state, const Kernels* k)
+{
+    const Plane& p = plane();
+    std::vector<WindowRows> tables;
+    for (int i = 0; i < 64; ++i)
+        tables.emplace_back(p, i);
+    int i = 0, centre = 0;
+    for (auto _ : state) {
+        const WindowRows& t = tables[size_t(i & 63)];
+        benchmark::DoNotOptimize(k->sad_window_5x5_least(t.src, t.ref, 0, &centre));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The eight half-pel neighbours of a frame block with their choice (sad_half_pel_8_least).
+void halfPelLeast(benchmark::State& state, const Kernels* k)
+{
+    const Plane& p = plane();
+    std::vector<WindowRows> tables;
+    for (int i = 0; i < 64; ++i)
+        tables.emplace_back(p, i);
+    int i = 0;
+    for (auto _ : state) {
+        const WindowRows& t = tables[size_t(i & 63)];
+        benchmark::DoNotOptimize(k->sad_half_pel_8_least(t.src, t.ref, 0));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 [[maybe_unused]] const int registered = [] {
     for (const Kernels* k : M2V::available_kernels()) {
         const std::string v = std::string("/") + k->name;
@@ -111,6 +158,8 @@ void coarseSweep(benchmark::State& state, const Kernels* k)
         benchmark::RegisterBenchmark(("M2VKernels/SadHalfPelFrame" + v).c_str(), sadHalfPelFrame, k)->DenseRange(0, 3);
         benchmark::RegisterBenchmark(("M2VKernels/Interpolate16x16" + v).c_str(), interpolate16x16, k)->Arg(1)->Arg(3);
         benchmark::RegisterBenchmark(("M2VKernels/CoarseSweep" + v).c_str(), coarseSweep, k)->Arg(9)->Arg(25)->Arg(49);
+        benchmark::RegisterBenchmark(("M2VKernels/WindowLeast" + v).c_str(), windowLeast, k);
+        benchmark::RegisterBenchmark(("M2VKernels/HalfPelLeast" + v).c_str(), halfPelLeast, k);
     }
     return 0;
 }();

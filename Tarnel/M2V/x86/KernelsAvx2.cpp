@@ -71,13 +71,15 @@ int sadBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
     return horizontalSad256(acc);
 }
 
-// Squared differences of two rows each of a and b, as eight 32-bit partial sums.
-inline __m256i sseRows(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+// Squared differences of 32 pairs of bytes (a and b: two rows each) as eight 32-bit partial sums. The
+// bytes interleaved and multiplied by 1 and -1 give the differences in 16 bits (-255 .. 255, never
+// saturated): one shuffle for every 16 pairs instead of widening both sides.
+inline __m256i sseOf(__m256i a, __m256i b)
 {
-    const __m256i d0 = _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a)), _mm256_cvtepu8_epi16(load16(b)));
-    const __m256i d1 =
-        _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a + strideA)), _mm256_cvtepu8_epi16(load16(b + strideB)));
-    return _mm256_add_epi32(_mm256_madd_epi16(d0, d0), _mm256_madd_epi16(d1, d1));
+    const __m256i plusMinus = _mm256_set1_epi16(int16_t(0xFF01));
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), plusMinus);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), plusMinus);
+    return _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi));
 }
 
 template <int Rows>
@@ -85,28 +87,27 @@ int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
 {
     __m256i acc = _mm256_setzero_si256();
     for (int r = 0; r < Rows; r += 2)
-        acc = _mm256_add_epi32(acc, sseRows(a + r * strideA, strideA, b + r * strideB, strideB));
+        acc = _mm256_add_epi32(acc, sseOf(load2x16(a + r * strideA, strideA), load2x16(b + r * strideB, strideB)));
     return horizontalSum256(acc);
 }
 
 int sseMb(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB) { return sseBlock<24>(a, pitchA, b, pitchB); }
 
-// Each line once: the source and both predictions widened to 16 bits, their average formed in bytes.
+// Two lines at a time: the predictions' two lines are one 32-byte load each (lines of 16 bytes), their
+// average formed and stored in one register, the source's two lines differenced against all three.
 void sseMbBidirectional(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b, uint8_t* average,
                         int* errors)
 {
     __m256i toAverage = _mm256_setzero_si256(), toA = toAverage, toB = toAverage;
-    for (int line = 0; line < 24; ++line) {
-        const __m128i pa = load16(a + 16 * line), pb = load16(b + 16 * line);
-        const __m128i m = _mm_avg_epu8(pa, pb);
-        store16(average + 16 * line, m);
-        const __m256i s = _mm256_cvtepu8_epi16(load16(source + line * pitch));
-        const __m256i dm = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(m));
-        const __m256i da = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(pa));
-        const __m256i db = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(pb));
-        toAverage = _mm256_add_epi32(toAverage, _mm256_madd_epi16(dm, dm));
-        toA = _mm256_add_epi32(toA, _mm256_madd_epi16(da, da));
-        toB = _mm256_add_epi32(toB, _mm256_madd_epi16(db, db));
+    for (int line = 0; line < 24; line += 2) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * line));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * line));
+        const __m256i m = _mm256_avg_epu8(pa, pb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(average + 16 * line), m);
+        const __m256i s = load2x16(source + line * pitch, pitch);
+        toAverage = _mm256_add_epi32(toAverage, sseOf(s, m));
+        toA = _mm256_add_epi32(toA, sseOf(s, pa));
+        toB = _mm256_add_epi32(toB, sseOf(s, pb));
     }
     errors[0] = horizontalSum256(toAverage);
     errors[1] = horizontalSum256(toA);

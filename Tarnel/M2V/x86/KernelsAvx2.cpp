@@ -71,9 +71,9 @@ int sadBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
     return horizontalSad256(acc);
 }
 
-// Squared differences of 32 pairs of bytes (a and b: two rows each) as eight 32-bit partial sums. The
-// bytes interleaved and multiplied by 1 and -1 give the differences in 16 bits (-255 .. 255, never
-// saturated): one shuffle for every 16 pairs instead of widening both sides.
+// Squared differences of 32 pairs of bytes already in registers (a and b: two rows each) as eight 32-bit
+// partial sums. The bytes interleaved and multiplied by 1 and -1 give the differences in 16 bits
+// (-255 .. 255, never saturated): one shuffle for every 16 pairs instead of widening both sides.
 inline __m256i sseOf(__m256i a, __m256i b)
 {
     const __m256i plusMinus = _mm256_set1_epi16(int16_t(0xFF01));
@@ -82,12 +82,22 @@ inline __m256i sseOf(__m256i a, __m256i b)
     return _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi));
 }
 
+// Squared differences of two rows each of a and b, as eight 32-bit partial sums (both sides widened
+// straight from memory: fewer instructions than sseOf where the rows need loading in halves).
+inline __m256i sseRows(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
+{
+    const __m256i d0 = _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a)), _mm256_cvtepu8_epi16(load16(b)));
+    const __m256i d1 =
+        _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a + strideA)), _mm256_cvtepu8_epi16(load16(b + strideB)));
+    return _mm256_add_epi32(_mm256_madd_epi16(d0, d0), _mm256_madd_epi16(d1, d1));
+}
+
 template <int Rows>
 int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
 {
     __m256i acc = _mm256_setzero_si256();
     for (int r = 0; r < Rows; r += 2)
-        acc = _mm256_add_epi32(acc, sseOf(load2x16(a + r * strideA, strideA), load2x16(b + r * strideB, strideB)));
+        acc = _mm256_add_epi32(acc, sseRows(a + r * strideA, strideA, b + r * strideB, strideB));
     return horizontalSum256(acc);
 }
 

@@ -125,9 +125,14 @@ int VLC<Mode>::nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int bloc
     const RunTable* const tables = non_intra_run_tables;
     const bool isMpeg1 = mpeg1;
     const size_t start = local.bitPosition();
-    for (int i = 0; i < blockCount; ++i)
-        if (cbp & (1 << (5 - i)))
-            put_coefficients(local, &levels[i][0], scanOrder, masks[i].bits(), 0, codes, tables, false, false, isMpeg1);
+    // The blocks walked by pointer: the block's address then stays in one register through its codes
+    // (with an index it was formed again for every code).
+    const int16_t* block = levels[0];
+    const BlockMask* mask = masks;
+    for (unsigned pattern = unsigned(cbp) << 26, left = unsigned(blockCount); left != 0;
+         --left, pattern <<= 1, block += 64, ++mask)
+        if (pattern & 0x80000000u)
+            put_coefficients(local, block, scanOrder, mask->bits(), 0, codes, tables, false, false, isMpeg1);
     const int bits = int(local.bitPosition() - start);
     out = local;
     block_bits += bits;

@@ -360,6 +360,7 @@ const Kernels kPortable = {
     coarse_best_by_sweep<sweepRef<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweepRef<2>>>,
     quantNonIntraRef,
     trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef, predictFrameMbRef, importPlanarRowRef, nullptr,
+    nullptr,
 };
 
 const Kernels& chooseKernels()

@@ -152,6 +152,9 @@ struct Kernels {
     // Cr to blocks 4 and 5; the results equal fdct of those residuals.
     void (*residual_fdct)(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
                           int predictionPitch, int dctType);
+    // idct of two blocks in one pass, or null where the variant has none (the coder then calls idct for
+    // each); the results equal idct's.
+    void (*idct_pair)(int16_t* a, int16_t* b);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

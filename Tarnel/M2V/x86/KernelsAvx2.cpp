@@ -807,6 +807,100 @@ void idctAvx2(int16_t* block)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
 }
 
+// Two blocks' inverse transforms side by side: block a in the low and block b in the high half of every
+// register. The in-lane unpacks transpose both blocks at once, the multiply-adds take a block's lanes 0-3
+// and 4-7 from the low and high unpacks, and the saturating pack of the two cut results puts each half's
+// eight lanes back in order, so neither the interleave nor the cut crosses halves (idctAvx2's do).
+inline void transpose8x8Pair(const __m256i in[8], __m256i out[8])
+{
+    __m256i t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = _mm256_unpacklo_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = _mm256_unpackhi_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = _mm256_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = _mm256_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        out[2 * k] = _mm256_unpacklo_epi64(u[k], u[k + 4]);
+        out[2 * k + 1] = _mm256_unpackhi_epi64(u[k], u[k + 4]);
+    }
+}
+
+// idctPass's outputs for one set of four lanes a half (the low or the high unpack of the inputs), before
+// the shift and the cut.
+struct IdctHalf {
+    __m256i sum[4], dif[4]; // a_k + b_k and a_k - b_k
+};
+
+inline void idctHalf(__m256i p04, __m256i p26, __m256i p13, __m256i p57, __m256i r, IdctHalf& h)
+{
+    constexpr int W1 = 22725, W2 = 21407, W3 = 19266, W4 = 16383, W5 = 12873, W6 = 8867, W7 = 4520;
+    const __m256i sum04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, W4)), r);
+    const __m256i dif04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, -W4)), r);
+    const __m256i e26 = _mm256_madd_epi16(p26, weights(W2, W6)), o26 = _mm256_madd_epi16(p26, weights(W6, -W2));
+    const __m256i a[4] = {_mm256_add_epi32(sum04, e26), _mm256_add_epi32(dif04, o26), _mm256_sub_epi32(dif04, o26),
+                          _mm256_sub_epi32(sum04, e26)};
+    const __m256i b[4] = {
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W1, W3)), _mm256_madd_epi16(p57, weights(W5, W7))),
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W3, -W7)), _mm256_madd_epi16(p57, weights(-W1, -W5))),
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W5, -W1)), _mm256_madd_epi16(p57, weights(W7, W3))),
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W7, -W5)), _mm256_madd_epi16(p57, weights(W3, -W1)))};
+    for (int k = 0; k < 4; ++k) {
+        h.sum[k] = _mm256_add_epi32(a[k], b[k]);
+        h.dif[k] = _mm256_sub_epi32(a[k], b[k]);
+    }
+}
+
+// The low 16 bits of each 32-bit lane of lo (lanes 0-3 of a half) and hi (lanes 4-7), in order.
+template <int Shift> inline __m256i cut16Pair(__m256i lo, __m256i hi)
+{
+    lo = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(lo, Shift), 16), 16);
+    hi = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(hi, Shift), 16), 16);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+template <int Shift> inline void idctPassPair(const __m256i x[8], int rounding, __m256i out[8])
+{
+    const __m256i r = _mm256_set1_epi32(rounding);
+    IdctHalf lo, hi;
+    idctHalf(_mm256_unpacklo_epi16(x[0], x[4]), _mm256_unpacklo_epi16(x[2], x[6]), _mm256_unpacklo_epi16(x[1], x[3]),
+             _mm256_unpacklo_epi16(x[5], x[7]), r, lo);
+    idctHalf(_mm256_unpackhi_epi16(x[0], x[4]), _mm256_unpackhi_epi16(x[2], x[6]), _mm256_unpackhi_epi16(x[1], x[3]),
+             _mm256_unpackhi_epi16(x[5], x[7]), r, hi);
+    for (int k = 0; k < 4; ++k) {
+        out[k] = cut16Pair<Shift>(lo.sum[k], hi.sum[k]);
+        out[7 - k] = cut16Pair<Shift>(lo.dif[k], hi.dif[k]);
+    }
+}
+
+void idctPairAvx2(int16_t* a, int16_t* b)
+{
+    __m256i rows[8], x[8], y[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * k))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * k)), 1);
+    transpose8x8Pair(rows, x);
+    __m256i ac = x[1];
+    for (int k = 2; k < 8; ++k)
+        ac = _mm256_or_si256(ac, x[k]);
+    const __m256i dcOnly = _mm256_cmpeq_epi16(ac, _mm256_setzero_si256());
+    const __m256i dc = _mm256_slli_epi16(x[0], 3);
+    idctPassPair<11>(x, 1 << 10, y);
+    for (int k = 0; k < 8; ++k)
+        y[k] = _mm256_blendv_epi8(y[k], dc, dcOnly);
+    transpose8x8Pair(y, x);
+    idctPassPair<20>(x, 16383 * ((1 << 19) / 16383), y);
+    for (int k = 0; k < 8; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * k), _mm256_castsi256_si128(y[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 8 * k), _mm256_extracti128_si256(y[k], 1));
+    }
+}
+
 // The quantisers' lane operations sixteen values a register (QuantLanes.h).
 struct Avx2QuantLanes {
     using V = __m256i;
@@ -856,7 +950,7 @@ const Kernels kAvx2 = {
     sweep<2>,     sadDiagonal,  sadHalfPel8Pairs,  sadWindowMultiple<16, 5>, sadWindowMultiple<8, 3>, fdctPairAvx2,
     coarseBest<4>, coarseBestPair, quantNonIntra,
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
-    sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2,
+    sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2, idctPairAvx2,
 };
 
 } // namespace

@@ -218,7 +218,7 @@ const Kernels kSse2 = {
     coarse_best_by_sweep<sweep<4>>, coarse_best_pair_by<coarse_best_by_sweep<sweep<2>>>,
     quantNonIntra,
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
-    sseMbBidirectional, predictFrameMb, importPlanarRow, nullptr,
+    sseMbBidirectional, predictFrameMb, importPlanarRow, nullptr, nullptr,
 };
 
 } // namespace

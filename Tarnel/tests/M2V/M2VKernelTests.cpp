@@ -527,15 +527,19 @@ TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
             std::copy(block, block + 64, previous);
             std::copy(expected, expected + 64, previousOut);
         }
-        // Coefficients at the ends of the inverse quantiser's range, dense: the passes' sums then leave 16
-        // bits, which every variant cuts as the scalar stores do (a saturating cut differs here).
+        // Rows of coefficients at the ends of the inverse quantiser's range: the row pass's results then
+        // leave 16 bits, which every variant cuts as the scalar stores do (a saturating cut differs here).
+        // Two such rows at most (in a and one in b), so that the portable column pass's 32-bit sums hold.
         for (int trial = 0; trial < 200; ++trial) {
             SCOPED_TRACE(describe(*variant, trial) + " (extremes)");
-            int16_t a[64], b[64];
-            for (int i = 0; i < 64; ++i) {
-                const int pick = int(rng() % 4);
-                a[i] = pick == 0 ? int16_t(-2048) : pick == 1 ? int16_t(2047) : pick == 2 ? int16_t(0) : int16_t(int(rng() % 4095) - 2047);
-                b[i] = int16_t(rng() % 2 ? -2048 : 2047);
+            int16_t a[64] = {}, b[64] = {};
+            const int rowA = int(rng() % 8), rowA2 = int(rng() % 8), rowB = int(rng() % 8);
+            for (int i = 0; i < 8; ++i) {
+                for (int row : {rowA, rowA2}) {
+                    const int pick = int(rng() % 3);
+                    a[8 * row + i] = pick == 0 ? int16_t(-2048) : pick == 1 ? int16_t(2047) : int16_t(int(rng() % 4095) - 2047);
+                }
+                b[8 * rowB + i] = int16_t(rng() % 2 ? -2048 : 2047);
             }
             int16_t expectedA[64], expectedB[64], gotA[64], gotB[64];
             std::copy(a, a + 64, expectedA);

@@ -361,6 +361,7 @@ const Kernels kPortable = {
     quantNonIntraRef,
     trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef, predictFrameMbRef, importPlanarRowRef, nullptr,
     window_least_by<sadWindowRef<16, 5>>, half_pel_least_by<sadHalfPel8Ref>,
+    nullptr,
 };
 
 const Kernels& chooseKernels()

@@ -159,6 +159,9 @@ struct Kernels {
     // sad_half_pel_8 of a 16-row block with its choice made: returns 8 x the least of the eight SADs + the
     // number k of the first neighbour that holds it.
     int (*sad_half_pel_8_least)(const uint8_t* const* src, const uint8_t* const* ref, ptrdiff_t col);
+    // idct of two blocks in one pass, or null where the variant has none (the coder then calls idct for
+    // each); the results equal idct's.
+    void (*idct_pair)(int16_t* a, int16_t* b);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

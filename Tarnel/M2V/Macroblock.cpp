@@ -410,6 +410,17 @@ void Macroblock::reconstruct(int16_t levels[6][64], const BlockMask masks[6], co
     auto dcOnly = [&](int16_t* block, int16_t dc) {
         idct_dc(block, dc, mpeg2 && !(dc & 1));
     };
+    // The blocks that need the whole inverse transform, transformed two at a time where the kernels can.
+    int pending[6];
+    int pendingCount = 0;
+    auto transformPending = [&] {
+        int i = 0;
+        if (k.idct_pair)
+            for (; i + 1 < pendingCount; i += 2)
+                k.idct_pair(levels[pending[i]], levels[pending[i + 1]]);
+        for (; i < pendingCount; ++i)
+            k.idct(levels[pending[i]]);
+    };
     if (mb_type & kMBIntra) {
         const int dcShift = mpeg2 ? 3 - quantizer.intraDcPrecision() : 3;
         for (int b = 0; b < 6; ++b) {
@@ -421,8 +432,9 @@ void Macroblock::reconstruct(int16_t levels[6][64], const BlockMask masks[6], co
             levels[b][0] = int16_t(levels[b][0] + 1024);
             if (mpeg2)
                 mismatch(levels[b]);
-            k.idct(levels[b]);
+            pending[pendingCount++] = b;
         }
+        transformPending();
         put_intra_mb(levels, destination, dct_type);
         return;
     }
@@ -449,11 +461,12 @@ void Macroblock::reconstruct(int16_t levels[6][64], const BlockMask masks[6], co
             quantizer.iquant_non_intra(levels[b], levels[b], quant);
             if (mpeg2)
                 mismatch(levels[b]);
-            k.idct(levels[b]);
+            pending[pendingCount++] = b;
         } else {
             std::memset(levels[b], 0, sizeof(levels[b]));
         }
     }
+    transformPending();
     const Prediction p = prediction();
     if (p.b)
         add_b_predictor(levels, p.a, p.b, destination, dct_type);

@@ -79,25 +79,36 @@ template <typename Bits>
 int VLC<Mode>::intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount, const BlockMask masks[6],
                              int32_t dcPred[3])
 {
-    const size_t start = out.bitPosition();
+    // As in nonIntraBlocksTo: the writer, the tables and the DC predictions in locals for all the blocks.
+    Bits local = out;
+    const uint8_t* const scanOrder = scan;
+    const uint32_t* const codes = intra_codes;
+    const RunTable* const tables = intra_run_tables;
+    const bool table1 = intraTable1, isMpeg1 = mpeg1;
+    int32_t pred[3] = {dcPred[0], dcPred[1], dcPred[2]};
+    const size_t start = local.bitPosition();
     for (int i = 0; i < blockCount; ++i) {
         const int component = i < 4 ? 0 : 1 + ((i - 4) & 1);
         const int dc = levels[i][0];
-        const int diff = dc - dcPred[component];
-        dcPred[component] = dc;
+        const int diff = dc - pred[component];
+        pred[component] = dc;
         const VlcCode* sizes = component == 0 ? dct_dc_size_luminance_table : dct_dc_size_chrominance_table;
         if (diff == 0) {
-            putCode(out, sizes[0]);
+            putCode(local, sizes[0]);
         } else {
             const int size = std::bit_width(unsigned(std::abs(diff)));
-            out.append(uint32_t(sizes[size].code) << size | uint32_t(diff > 0 ? diff : diff + (1 << size) - 1),
-                       sizes[size].length + size);
+            local.append(uint32_t(sizes[size].code) << size | uint32_t(diff > 0 ? diff : diff + (1 << size) - 1),
+                         sizes[size].length + size);
         }
         // Scan position 0 is the DC level, coded above.
-        put_coefficients(out, levels[i], scan, masks[i].bits() & ~(uint64_t(1) << 63), 1, intra_codes,
-                         intra_run_tables, true, intraTable1, mpeg1);
+        put_coefficients(local, levels[i], scanOrder, masks[i].bits() & ~(uint64_t(1) << 63), 1, codes, tables, true,
+                         table1, isMpeg1);
     }
-    const int bits = int(out.bitPosition() - start);
+    const int bits = int(local.bitPosition() - start);
+    out = local;
+    dcPred[0] = pred[0];
+    dcPred[1] = pred[1];
+    dcPred[2] = pred[2];
     block_bits += bits;
     return bits;
 }
@@ -106,12 +117,24 @@ template <typename Mode>
 template <typename Bits>
 int VLC<Mode>::nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount, const BlockMask masks[6], int cbp)
 {
-    const size_t start = out.bitPosition();
-    for (int i = 0; i < blockCount; ++i)
-        if (cbp & (1 << (5 - i)))
-            put_coefficients(out, &levels[i][0], scan, masks[i].bits(), 0, non_intra_codes, non_intra_run_tables, false,
-                             false, mpeg1);
-    const int bits = int(out.bitPosition() - start);
+    // The writer's state and the tables in locals for all the blocks: the codes' stores could alias the
+    // caller's writer and this coder's members, which would be stored and loaded again at every block.
+    Bits local = out;
+    const uint8_t* const scanOrder = scan;
+    const uint32_t* const codes = non_intra_codes;
+    const RunTable* const tables = non_intra_run_tables;
+    const bool isMpeg1 = mpeg1;
+    const size_t start = local.bitPosition();
+    // The blocks walked by pointer: the block's address then stays in one register through its codes
+    // (with an index it was formed again for every code).
+    const int16_t* block = levels[0];
+    const BlockMask* mask = masks;
+    for (unsigned pattern = unsigned(cbp) << 26, left = unsigned(blockCount); left != 0;
+         --left, pattern <<= 1, block += 64, ++mask)
+        if (pattern & 0x80000000u)
+            put_coefficients(local, block, scanOrder, mask->bits(), 0, codes, tables, false, false, isMpeg1);
+    const int bits = int(local.bitPosition() - start);
+    out = local;
     block_bits += bits;
     return bits;
 }

@@ -71,7 +71,19 @@ int sadBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
     return horizontalSad256(acc);
 }
 
-// Squared differences of two rows each of a and b, as eight 32-bit partial sums.
+// Squared differences of 32 pairs of bytes already in registers (a and b: two rows each) as eight 32-bit
+// partial sums. The bytes interleaved and multiplied by 1 and -1 give the differences in 16 bits
+// (-255 .. 255, never saturated): one shuffle for every 16 pairs instead of widening both sides.
+inline __m256i sseOf(__m256i a, __m256i b)
+{
+    const __m256i plusMinus = _mm256_set1_epi16(int16_t(0xFF01));
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), plusMinus);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), plusMinus);
+    return _mm256_add_epi32(_mm256_madd_epi16(lo, lo), _mm256_madd_epi16(hi, hi));
+}
+
+// Squared differences of two rows each of a and b, as eight 32-bit partial sums (both sides widened
+// straight from memory: fewer instructions than sseOf where the rows need loading in halves).
 inline __m256i sseRows(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB)
 {
     const __m256i d0 = _mm256_sub_epi16(_mm256_cvtepu8_epi16(load16(a)), _mm256_cvtepu8_epi16(load16(b)));
@@ -91,22 +103,21 @@ int sseBlock(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t st
 
 int sseMb(const uint8_t* a, int pitchA, const uint8_t* b, int pitchB) { return sseBlock<24>(a, pitchA, b, pitchB); }
 
-// Each line once: the source and both predictions widened to 16 bits, their average formed in bytes.
+// Two lines at a time: the predictions' two lines are one 32-byte load each (lines of 16 bytes), their
+// average formed and stored in one register, the source's two lines differenced against all three.
 void sseMbBidirectional(const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b, uint8_t* average,
                         int* errors)
 {
     __m256i toAverage = _mm256_setzero_si256(), toA = toAverage, toB = toAverage;
-    for (int line = 0; line < 24; ++line) {
-        const __m128i pa = load16(a + 16 * line), pb = load16(b + 16 * line);
-        const __m128i m = _mm_avg_epu8(pa, pb);
-        store16(average + 16 * line, m);
-        const __m256i s = _mm256_cvtepu8_epi16(load16(source + line * pitch));
-        const __m256i dm = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(m));
-        const __m256i da = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(pa));
-        const __m256i db = _mm256_sub_epi16(s, _mm256_cvtepu8_epi16(pb));
-        toAverage = _mm256_add_epi32(toAverage, _mm256_madd_epi16(dm, dm));
-        toA = _mm256_add_epi32(toA, _mm256_madd_epi16(da, da));
-        toB = _mm256_add_epi32(toB, _mm256_madd_epi16(db, db));
+    for (int line = 0; line < 24; line += 2) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * line));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * line));
+        const __m256i m = _mm256_avg_epu8(pa, pb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(average + 16 * line), m);
+        const __m256i s = load2x16(source + line * pitch, pitch);
+        toAverage = _mm256_add_epi32(toAverage, sseOf(s, m));
+        toA = _mm256_add_epi32(toA, sseOf(s, pa));
+        toB = _mm256_add_epi32(toB, sseOf(s, pb));
     }
     errors[0] = horizontalSum256(toAverage);
     errors[1] = horizontalSum256(toA);
@@ -857,6 +868,100 @@ void idctAvx2(int16_t* block)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), y[k]);
 }
 
+// Two blocks' inverse transforms side by side: block a in the low and block b in the high half of every
+// register. The in-lane unpacks transpose both blocks at once, the multiply-adds take a block's lanes 0-3
+// and 4-7 from the low and high unpacks, and the saturating pack of the two cut results puts each half's
+// eight lanes back in order, so neither the interleave nor the cut crosses halves (idctAvx2's do).
+inline void transpose8x8Pair(const __m256i in[8], __m256i out[8])
+{
+    __m256i t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_epi16(in[2 * k], in[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_epi16(in[2 * k], in[2 * k + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = _mm256_unpacklo_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = _mm256_unpackhi_epi32(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = _mm256_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = _mm256_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        out[2 * k] = _mm256_unpacklo_epi64(u[k], u[k + 4]);
+        out[2 * k + 1] = _mm256_unpackhi_epi64(u[k], u[k + 4]);
+    }
+}
+
+// idctPass's outputs for one set of four lanes a half (the low or the high unpack of the inputs), before
+// the shift and the cut.
+struct IdctHalf {
+    __m256i sum[4], dif[4]; // a_k + b_k and a_k - b_k
+};
+
+inline void idctHalf(__m256i p04, __m256i p26, __m256i p13, __m256i p57, __m256i r, IdctHalf& h)
+{
+    constexpr int W1 = 22725, W2 = 21407, W3 = 19266, W4 = 16383, W5 = 12873, W6 = 8867, W7 = 4520;
+    const __m256i sum04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, W4)), r);
+    const __m256i dif04 = _mm256_add_epi32(_mm256_madd_epi16(p04, weights(W4, -W4)), r);
+    const __m256i e26 = _mm256_madd_epi16(p26, weights(W2, W6)), o26 = _mm256_madd_epi16(p26, weights(W6, -W2));
+    const __m256i a[4] = {_mm256_add_epi32(sum04, e26), _mm256_add_epi32(dif04, o26), _mm256_sub_epi32(dif04, o26),
+                          _mm256_sub_epi32(sum04, e26)};
+    const __m256i b[4] = {
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W1, W3)), _mm256_madd_epi16(p57, weights(W5, W7))),
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W3, -W7)), _mm256_madd_epi16(p57, weights(-W1, -W5))),
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W5, -W1)), _mm256_madd_epi16(p57, weights(W7, W3))),
+        _mm256_add_epi32(_mm256_madd_epi16(p13, weights(W7, -W5)), _mm256_madd_epi16(p57, weights(W3, -W1)))};
+    for (int k = 0; k < 4; ++k) {
+        h.sum[k] = _mm256_add_epi32(a[k], b[k]);
+        h.dif[k] = _mm256_sub_epi32(a[k], b[k]);
+    }
+}
+
+// The low 16 bits of each 32-bit lane of lo (lanes 0-3 of a half) and hi (lanes 4-7), in order.
+template <int Shift> inline __m256i cut16Pair(__m256i lo, __m256i hi)
+{
+    lo = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(lo, Shift), 16), 16);
+    hi = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_srai_epi32(hi, Shift), 16), 16);
+    return _mm256_packs_epi32(lo, hi);
+}
+
+template <int Shift> inline void idctPassPair(const __m256i x[8], int rounding, __m256i out[8])
+{
+    const __m256i r = _mm256_set1_epi32(rounding);
+    IdctHalf lo, hi;
+    idctHalf(_mm256_unpacklo_epi16(x[0], x[4]), _mm256_unpacklo_epi16(x[2], x[6]), _mm256_unpacklo_epi16(x[1], x[3]),
+             _mm256_unpacklo_epi16(x[5], x[7]), r, lo);
+    idctHalf(_mm256_unpackhi_epi16(x[0], x[4]), _mm256_unpackhi_epi16(x[2], x[6]), _mm256_unpackhi_epi16(x[1], x[3]),
+             _mm256_unpackhi_epi16(x[5], x[7]), r, hi);
+    for (int k = 0; k < 4; ++k) {
+        out[k] = cut16Pair<Shift>(lo.sum[k], hi.sum[k]);
+        out[7 - k] = cut16Pair<Shift>(lo.dif[k], hi.dif[k]);
+    }
+}
+
+void idctPairAvx2(int16_t* a, int16_t* b)
+{
+    __m256i rows[8], x[8], y[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * k))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * k)), 1);
+    transpose8x8Pair(rows, x);
+    __m256i ac = x[1];
+    for (int k = 2; k < 8; ++k)
+        ac = _mm256_or_si256(ac, x[k]);
+    const __m256i dcOnly = _mm256_cmpeq_epi16(ac, _mm256_setzero_si256());
+    const __m256i dc = _mm256_slli_epi16(x[0], 3);
+    idctPassPair<11>(x, 1 << 10, y);
+    for (int k = 0; k < 8; ++k)
+        y[k] = _mm256_blendv_epi8(y[k], dc, dcOnly);
+    transpose8x8Pair(y, x);
+    idctPassPair<20>(x, 16383 * ((1 << 19) / 16383), y);
+    for (int k = 0; k < 8; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * k), _mm256_castsi256_si128(y[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 8 * k), _mm256_extracti128_si256(y[k], 1));
+    }
+}
+
 // The quantisers' lane operations sixteen values a register (QuantLanes.h).
 struct Avx2QuantLanes {
     using V = __m256i;
@@ -908,6 +1013,7 @@ const Kernels kAvx2 = {
     trellisErrorsLanes<Avx2QuantLanes>, inverseQuantLanes<Avx2QuantLanes>, quantIntraLanes<Avx2QuantLanes>,
     sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2,
     sadWindowLeast, sadHalfPel8Least,
+    idctPairAvx2,
 };
 
 } // namespace

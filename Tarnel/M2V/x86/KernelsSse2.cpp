@@ -220,6 +220,7 @@ const Kernels kSse2 = {
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
     sseMbBidirectional, predictFrameMb, importPlanarRow, nullptr,
     window_least_by<sadWindow<16, 5>>, half_pel_least_by<sadHalfPel8>,
+    nullptr,
 };
 
 } // namespace

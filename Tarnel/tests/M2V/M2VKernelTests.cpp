@@ -582,6 +582,9 @@ TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
     for (const Kernels* variant : available_kernels()) {
         if (variant == &ref)
             continue;
+        // Each trial's block is also transformed in a pair with the previous trial's (of another kind:
+        // a block of all rows with AC terms beside one of DC-only rows, whose halves must not mix).
+        alignas(16) int16_t previous[64] = {}, previousOut[64] = {};
         for (int trial = 0; trial < 3000; ++trial) {
             SCOPED_TRACE(describe(*variant, trial));
             // Transformed residuals and samples, as the coder's blocks are; sparse blocks of one to three
@@ -602,9 +605,49 @@ TEST(M2VKernels, InverseDctOfEveryVariantEqualsPortable)
             int16_t expected[64], got[64];
             std::copy(block, block + 64, expected);
             std::copy(block, block + 64, got);
+            int16_t pairA[64], pairB[64];
+            std::copy(previous, previous + 64, pairA);
+            std::copy(block, block + 64, pairB);
             ref.idct(expected);
             variant->idct(got);
             ASSERT_TRUE(std::equal(got, got + 64, expected));
+            if (variant->idct_pair) {
+                variant->idct_pair(pairA, pairB);
+                ASSERT_TRUE(std::equal(pairA, pairA + 64, previousOut)) << "first of a pair";
+                ASSERT_TRUE(std::equal(pairB, pairB + 64, expected)) << "second of a pair";
+            }
+            std::copy(block, block + 64, previous);
+            std::copy(expected, expected + 64, previousOut);
+        }
+        // Rows of coefficients at the ends of the inverse quantiser's range: the row pass's results then
+        // leave 16 bits, which every variant cuts as the scalar stores do (a saturating cut differs here).
+        // Two such rows at most (in a and one in b), so that the portable column pass's 32-bit sums hold.
+        for (int trial = 0; trial < 200; ++trial) {
+            SCOPED_TRACE(describe(*variant, trial) + " (extremes)");
+            int16_t a[64] = {}, b[64] = {};
+            const int rowA = int(rng() % 8), rowA2 = int(rng() % 8), rowB = int(rng() % 8);
+            for (int i = 0; i < 8; ++i) {
+                for (int row : {rowA, rowA2}) {
+                    const int pick = int(rng() % 3);
+                    a[8 * row + i] = pick == 0 ? int16_t(-2048) : pick == 1 ? int16_t(2047) : int16_t(int(rng() % 4095) - 2047);
+                }
+                b[8 * rowB + i] = int16_t(rng() % 2 ? -2048 : 2047);
+            }
+            int16_t expectedA[64], expectedB[64], gotA[64], gotB[64];
+            std::copy(a, a + 64, expectedA);
+            std::copy(b, b + 64, expectedB);
+            ref.idct(expectedA);
+            ref.idct(expectedB);
+            std::copy(a, a + 64, gotA);
+            variant->idct(gotA);
+            ASSERT_TRUE(std::equal(gotA, gotA + 64, expectedA));
+            if (variant->idct_pair) {
+                std::copy(a, a + 64, gotA);
+                std::copy(b, b + 64, gotB);
+                variant->idct_pair(gotA, gotB);
+                ASSERT_TRUE(std::equal(gotA, gotA + 64, expectedA)) << "first of a pair";
+                ASSERT_TRUE(std::equal(gotB, gotB + 64, expectedB)) << "second of a pair";
+            }
         }
     }
 }

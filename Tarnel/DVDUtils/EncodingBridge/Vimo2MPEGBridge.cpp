@@ -561,9 +561,11 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                               params.is4x3 ? 4.0 / 3.0 : 16.0 / 9.0,
                               progressiveMovie ? kQAVVimoY420PixelFormat : kQAVVimo2vuyPixelFormat);
         const bool planar = converter.GetPixelFormat() == kQAVVimoY420PixelFormat;
+        // The encoder reads the planes in the rows the movie draws them in: no copy of each frame.
+        const int32_t rowBytes = planar ? converter.UseWorldRows() : params.width * 2;
         EncodeObjects objects;
         objects.client = std::make_unique<Vimo2MPEGClient>(
-            topFieldFirst, planar ? params.width : params.width * 2, params.isProgressive, &objects.queues,
+            topFieldFirst, rowBytes, params.isProgressive, &objects.queues,
             planar ? M2V::kPixelFormat_Y420 : M2V::kPixelFormat_2vuy);
         objects.encoderParams = std::make_unique<M2V::EncoderParams>();
         BuildEncoderParams(*objects.encoderParams, params, true, n, embedVersion, markers, markerCount, 0,

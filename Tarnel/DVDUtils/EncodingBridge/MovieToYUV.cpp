@@ -801,7 +801,7 @@ int16_t CYUVPictureBuffer::InitBuffer(uint32_t first)
     int16_t status = kYUVBuffersMissing;
     const uint64_t end = uint64_t(m_FrameCount) + m_FirstFrame;
     bool firstLoaded = false;
-    for (uint32_t i = 0; i < uint32_t(kSlots) && uint64_t(first) + i < end; ++i) {
+    for (uint32_t i = 0; i < uint32_t(m_ReadCount) && uint64_t(first) + i < end; ++i) {
         status = NewYUVPicture(first + i);
         if (status != 0)
             break;

@@ -286,6 +286,10 @@ public:
     // From now on the movie's frames after the last one read are read on a thread of their own, up to
     // depth ahead (the movie flavour only).
     void ReadAheadOnThread(size_t depth);
+    // From now on a frame asked for that is not in stock is read alone, not with the next ones: the
+    // encoder that takes each frame in as soon as it has it then reads planes the conversion has just
+    // written, still in the processor's caches (where nothing runs beside the encoder).
+    void ReadOneAtATime() { m_ReadCount = 1; }
 
 protected:
     virtual void InitStorage();
@@ -302,6 +306,8 @@ private:
     std::unique_ptr<CMoviePicturesAhead> m_Ahead;
     uint32_t m_FrameSize = 0;
     uint32_t m_LastFrameRead = 0;
+    // Frames read from the one asked for when it is not in stock.
+    int m_ReadCount = kSlots;
     bool m_Ready = false;
     CMovieToYUV* m_Source = nullptr;
     uint32_t m_Rate100 = 0;

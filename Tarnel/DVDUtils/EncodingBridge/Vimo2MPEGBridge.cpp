@@ -585,12 +585,14 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                     // The encoder takes two GOPs before it codes one, then a GOP at a time: that many
                     // frames read ahead keep decoding and scaling beside the coding (64 MB at most). On
                     // one processor nothing runs beside the coding: the frames are read on this thread
-                    // as the encoder asks for them (a few at a time), without a thread's wake-ups and
-                    // hand-offs, and taken in by the encoder soon after their conversion.
+                    // as the encoder asks for them (one at a time), without a thread's wake-ups and
+                    // hand-offs, and taken in by the encoder right after their conversion.
                     const size_t frameBytes = std::max<size_t>(buffer.GetYUVDataSize(), 1);
                     if (QThread::idealThreadCount() > 1)
                         buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
                                                                     size_t(std::max(params.gopSize, 1)) * 2));
+                    else
+                        buffer.ReadOneAtATime();
                     status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
                                             objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
                                             params.isTwoPass != 0);

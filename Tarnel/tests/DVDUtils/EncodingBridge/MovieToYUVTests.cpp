@@ -412,6 +412,7 @@ public:
         {
             std::lock_guard lock(m_Mutex);
             ++m_Reads[movieTime];
+            m_Order.push_back(movieTime);
         }
         return CMovieToYUV::MovieToYUV(movieTime, destination, unused);
     }
@@ -420,10 +421,17 @@ public:
         std::lock_guard lock(m_Mutex);
         return m_Reads;
     }
+    // The times converted, in the order converted.
+    std::vector<int64_t> order()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Order;
+    }
 
 private:
     std::mutex m_Mutex;
     std::map<int64_t, int> m_Reads;
+    std::vector<int64_t> m_Order;
 };
 
 TEST_F(MovieToYUVTest, FramesReadAheadInOrderAreEachConvertedOnce)
@@ -452,6 +460,36 @@ TEST_F(MovieToYUVTest, FramesReadAheadInOrderAreEachConvertedOnce)
     EXPECT_EQ(reads.size(), size_t(kFrames));
     for (const auto& [time, count] : reads)
         EXPECT_EQ(count, 1) << "frame at " << time;
+}
+
+TEST_F(MovieToYUVTest, FramesReadOneAtATimeAreTheLastConverted)
+{
+    // Read one at a time, the frame asked for is the one converted last when the encoder gets it (its
+    // planes just written), each converted once in order, and a step back or forward reads that frame
+    // alone; the cache's first five are read as before.
+    CountingConverter converter(path("idx.mp4"), 64, 48, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    constexpr uint32_t kFrames = 20;
+    CYUVPictureBuffer cache(&converter, 2997, 0, 64, 48, kFrames, 0);
+    ASSERT_TRUE(cache.IsReady());
+    cache.ReadOneAtATime();
+    EXPECT_EQ(converter.order().size(), size_t(CYUVPictureBuffer::kSlots));
+    const uint32_t asked[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3, 12, 17, 18, 19};
+    for (uint32_t n : asked) {
+        SCOPED_TRACE(n);
+        const size_t before = converter.order().size();
+        const uint8_t* picture = cache.GetYUVPicture(n);
+        ASSERT_TRUE(picture);
+        EXPECT_NEAR(picture[64 * 47 + 63], 16 + 3 * int(n), 2);
+        const std::vector<int64_t> order = converter.order();
+        if (n < uint32_t(CYUVPictureBuffer::kSlots) && before == size_t(CYUVPictureBuffer::kSlots)) {
+            EXPECT_EQ(order.size(), before) << "one of the first five, read with the cache";
+            continue;
+        }
+        ASSERT_EQ(order.size(), before + 1) << "the frame alone";
+        EXPECT_EQ(order.back(), int64_t(converter.GetMovieTimeScale()) * n * 100 / 2997);
+        EXPECT_EQ(cache.GetItemCount(), 1);
+        EXPECT_TRUE(cache.DeleteYUVPicture(n));
+    }
 }
 
 struct CallbackSource {

@@ -112,16 +112,19 @@ void FillBlackPicture(uint32_t pixelFormat, uint8_t* destination, int width, int
     }
 }
 
-void TwoVUYToY420(const uint8_t* source, uint8_t* destination, int width, int height)
+void TwoVUYToY420(const uint8_t* source, uint8_t* destination, int width, int height, int planeRowBytes)
 {
     const size_t rowBytes = size_t(width) * 2;
-    uint8_t* cb = destination + size_t(width) * height;
-    uint8_t* cr = cb + size_t(width / 2) * (height / 2);
+    const size_t plane = planeRowBytes > 0 ? size_t(planeRowBytes) : size_t(width);
+    uint8_t* const cbPlane = destination + plane * height;
+    uint8_t* const crPlane = cbPlane + (plane / 2) * (height / 2);
     for (int y = 0; y + 1 < height; y += 2) {
         const uint8_t* a = source + rowBytes * y;
         const uint8_t* b = a + rowBytes;
-        uint8_t* lumaA = destination + size_t(width) * y;
-        uint8_t* lumaB = lumaA + width;
+        uint8_t* lumaA = destination + plane * y;
+        uint8_t* lumaB = lumaA + plane;
+        uint8_t* cb = cbPlane + (plane / 2) * (y / 2);
+        uint8_t* cr = crPlane + (plane / 2) * (y / 2);
         for (int x = 0; x + 1 < width; x += 2) {
             const uint8_t* pa = a + 2 * x;
             const uint8_t* pb = b + 2 * x;
@@ -305,20 +308,36 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
         return status;
     if (!showsFrameAt(m_Movie, movieTime)) {
         // The movie draws nothing there: black, never the pixels of the frame drawn before.
-        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
+        FillBlackDelivered(destination);
         return 0;
     }
     if (m_IsAIC)
         return DeliverFromTwoVUY(DrawAICFrame(TwoVUYTarget(destination)), destination);
     while (m_DirectYUV) {
-        // A zero word in the middle row the drawing must overwrite.
-        std::memset(SentinelWord(m_GWorld->PixMap()), 0, 4);
-        status = QAVVimoMoviesTask(m_Movie, 0);
+        QAVVimoPixMap& world = m_GWorld->PixMap();
+        // Planes of the world's rows over the whole picture are drawn straight into the destination.
+        const bool inPlace = m_WorldRows != 0 && world.pixelFormat == kQAVVimoY420PixelFormat;
+        if (inPlace) {
+            uint8_t* const own = world.baseAddress;
+            world.baseAddress = destination;
+            std::memset(SentinelWord(world), 0, 4);
+            status = QAVVimoMoviesTask(m_Movie, 0);
+            const uint8_t* drawnWord = SentinelWord(world);
+            world.baseAddress = own;
+            // The world's own word says what the drawing did, for the test below.
+            std::memcpy(SentinelWord(world), drawnWord, 4);
+        } else {
+            // A zero word in the middle row the drawing must overwrite.
+            std::memset(SentinelWord(world), 0, 4);
+            status = QAVVimoMoviesTask(m_Movie, 0);
+        }
         if (status != 0 && status != kQAVVimoCannotDrawFormat) {
-            FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
+            FillBlackDelivered(destination);
             return status;
         }
         if (TestGWorldForValidYUV()) {
+            if (inPlace)
+                return 0;
             // The bottom rows, as the RGB way takes them, so both ways frame a taller source alike.
             const QAVVimoPixMap& drawn = m_GWorld->PixMap();
             const int firstRow = std::max(0, drawn.bounds.bottom - m_Height);
@@ -344,7 +363,7 @@ int16_t CMovieToYUV::MovieToYUV(int64_t movieTime, uint8_t* destination, bool)
     m_GWorld->Fill(kOpaqueBlackARGB);
     status = QAVVimoMoviesTask(m_Movie, 0);
     if (status != 0) {
-        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
+        FillBlackDelivered(destination);
         return status;
     }
     return DeliverFromTwoVUY(GetYUVFromPixMapTheTovarinWay(m_GWorld->PixMap(), TwoVUYTarget(destination), m_Height),
@@ -364,10 +383,43 @@ int16_t CMovieToYUV::DeliverFromTwoVUY(int16_t status, uint8_t* destination)
     if (m_PixelFormat != kQAVVimoY420PixelFormat)
         return status;
     if (status != 0)
-        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
+        FillBlackDelivered(destination);
     else
-        TwoVUYToY420(m_TwoVUY.data(), destination, m_Width, m_Height);
+        TwoVUYToY420(m_TwoVUY.data(), destination, m_Width, m_Height, GetRowBytes());
     return status;
+}
+
+int32_t CMovieToYUV::GetRowBytes() const
+{
+    if (m_PixelFormat != kQAVVimoY420PixelFormat)
+        return int32_t(m_Width) * 2;
+    return m_WorldRows != 0 ? m_WorldRows : m_Width;
+}
+
+int32_t CMovieToYUV::UseWorldRows()
+{
+    if (m_Valid && m_DirectYUV && !m_IsAIC && m_PixelFormat == kQAVVimoY420PixelFormat && m_GWorld) {
+        const QAVVimoPixMap& world = m_GWorld->PixMap();
+        // The whole picture from the world's first row: what a copy would take is the world itself.
+        if (world.pixelFormat == kQAVVimoY420PixelFormat && world.bounds.top == 0 && world.bounds.left == 0
+            && world.bounds.right == m_Width && world.bounds.bottom == m_Height && world.rowBytes >= m_Width)
+            m_WorldRows = world.rowBytes;
+    }
+    return GetRowBytes();
+}
+
+size_t CMovieToYUV::GetDeliveredBytes() const
+{
+    return m_PixelFormat == kQAVVimoY420PixelFormat ? PictureBytes(m_PixelFormat, GetRowBytes(), m_Height)
+                                                    : PictureBytes(m_PixelFormat, m_Width, m_Height);
+}
+
+void CMovieToYUV::FillBlackDelivered(uint8_t* destination) const
+{
+    if (m_PixelFormat == kQAVVimoY420PixelFormat)
+        FillBlackPicture(m_PixelFormat, destination, GetRowBytes(), m_Height);
+    else
+        FillBlackPicture(m_PixelFormat, destination, m_Width, m_Height);
 }
 
 void CMovieToYUV::CopyPlanes(const QAVVimoPixMap& drawn, int firstRow, int rows, uint8_t* destination) const
@@ -377,20 +429,21 @@ void CMovieToYUV::CopyPlanes(const QAVVimoPixMap& drawn, int firstRow, int rows,
     rows &= ~1;
     const int worldHeight = drawn.bounds.bottom;
     const size_t width = std::min<size_t>(size_t(m_Width), size_t(drawn.rowBytes));
+    const size_t out = size_t(GetRowBytes());
     // Black under what the world does not cover.
     if (rows < m_Height || width < size_t(m_Width))
-        FillBlackPicture(kQAVVimoY420PixelFormat, destination, m_Width, m_Height);
+        FillBlackDelivered(destination);
     const uint8_t* luma = drawn.baseAddress;
     const uint8_t* cb = luma + std::ptrdiff_t(drawn.rowBytes) * worldHeight;
     const uint8_t* cr = cb + std::ptrdiff_t(drawn.rowBytes / 2) * (worldHeight / 2);
-    uint8_t* outCb = destination + size_t(m_Width) * m_Height;
-    uint8_t* outCr = outCb + size_t(m_Width / 2) * (m_Height / 2);
+    uint8_t* outCb = destination + out * m_Height;
+    uint8_t* outCr = outCb + (out / 2) * (m_Height / 2);
     for (int y = 0; y < rows; ++y)
-        std::memcpy(destination + size_t(m_Width) * y, luma + std::ptrdiff_t(drawn.rowBytes) * (firstRow + y), width);
+        std::memcpy(destination + out * y, luma + std::ptrdiff_t(drawn.rowBytes) * (firstRow + y), width);
     for (int y = 0; y < rows / 2; ++y) {
         const std::ptrdiff_t in = std::ptrdiff_t(drawn.rowBytes / 2) * (firstRow / 2 + y);
-        std::memcpy(outCb + size_t(m_Width / 2) * y, cb + in, width / 2);
-        std::memcpy(outCr + size_t(m_Width / 2) * y, cr + in, width / 2);
+        std::memcpy(outCb + (out / 2) * y, cb + in, width / 2);
+        std::memcpy(outCr + (out / 2) * y, cr + in, width / 2);
     }
 }
 
@@ -589,9 +642,7 @@ void CMoviePicturesAhead::Run()
                                            read.bytes.data());
         if (read.status != 0) {
             // A frame that could not be read is black, never the bytes this buffer held before.
-            int16_t width = 0, height = 0;
-            m_Source->GetMovieRectSize(&width, &height);
-            FillBlackPicture(m_Source->GetPixelFormat(), read.bytes.data(), width, height);
+            m_Source->FillBlackDelivered(read.bytes.data());
         }
         lock.lock();
         m_Done.push_back(std::move(read));
@@ -599,7 +650,7 @@ void CMoviePicturesAhead::Run()
     }
 }
 
-int16_t CMoviePicturesAhead::Take(uint32_t m, std::vector<uint8_t>& buffer)
+int16_t CMoviePicturesAhead::Take(uint32_t m, FrameBytes& buffer)
 {
     if (buffer.size() != m_FrameBytes)
         return kYUVPictureWithoutBuffer;
@@ -660,6 +711,9 @@ void CYUVPictureBuffer::InitStorage()
 {
     const uint32_t pixels = uint32_t(std::max<int>(m_Width, 0)) * uint32_t(std::max<int>(m_Height, 0));
     m_FrameSize = pixels + (pixels / 2) * 2;
+    // Planes delivered in longer rows than the width need more.
+    if (m_Source)
+        m_FrameSize = std::max<uint32_t>(m_FrameSize, uint32_t(m_Source->GetDeliveredBytes()));
     for (auto& buffer : m_Buffers)
         buffer.assign(m_FrameSize, 0);
 }
@@ -727,7 +781,7 @@ int16_t CYUVPictureBuffer::NewYUVPicture(uint32_t m)
         status = picture->ReadYUVData(m_Source, m_Rate100, m_TimeOffset);
         if (status != 0) {
             if (m_Source && m_Source->GetPixelFormat() == kQAVVimoY420PixelFormat)
-                FillBlackPicture(kQAVVimoY420PixelFormat, buffer, m_Width, m_Height);
+                m_Source->FillBlackDelivered(buffer);
             else
                 fillBlack2vuy(buffer, m_FrameSize);
         }
@@ -747,7 +801,7 @@ int16_t CYUVPictureBuffer::InitBuffer(uint32_t first)
     int16_t status = kYUVBuffersMissing;
     const uint64_t end = uint64_t(m_FrameCount) + m_FirstFrame;
     bool firstLoaded = false;
-    for (uint32_t i = 0; i < uint32_t(kSlots) && uint64_t(first) + i < end; ++i) {
+    for (uint32_t i = 0; i < uint32_t(m_ReadCount) && uint64_t(first) + i < end; ++i) {
         status = NewYUVPicture(first + i);
         if (status != 0)
             break;

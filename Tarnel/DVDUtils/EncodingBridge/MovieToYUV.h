@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -67,17 +68,35 @@ private:
     QAVVimoGWorld m_World = nullptr;
 };
 
+// Memory of delivered frames on 64-byte boundaries, as the drawing worlds' (the scaler writes rows that
+// start there with its fastest code).
+template <class T>
+struct FrameAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    FrameAllocator() = default;
+    template <class U>
+    FrameAllocator(const FrameAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, size_t) noexcept { ::operator delete(p, kAlignment); }
+    template <class U>
+    bool operator==(const FrameAllocator<U>&) const noexcept { return true; }
+};
+using FrameBytes = std::vector<uint8_t, FrameAllocator<uint8_t>>;
+
 // Turns 'yuv2' data [Y0, Cb, Y1, Cr] (full-range luma, signed chroma) into '2vuy' [Cb, Y0, Cr, Y1]
 // (video range) in place, over whole 4-byte groups of `bytes`.
 void RepackYUV2To2vuy(uint8_t* data, size_t bytes);
 
 // Bytes of one picture of width × height in a delivery format ('2vuy' or 'y420').
 size_t PictureBytes(uint32_t pixelFormat, int width, int height);
-// Black in that format over a whole picture.
+// Black in that format over a whole picture ('y420': width the planes' row length, the rows' ends
+// included).
 void FillBlackPicture(uint32_t pixelFormat, uint8_t* destination, int width, int height);
 // '2vuy' rows (width × 2 bytes each) as progressive 4:2:0 planes: the luma as it is, each chroma row
-// the rounded average of a pair of lines. Width and height even.
-void TwoVUYToY420(const uint8_t* source, uint8_t* destination, int width, int height);
+// the rounded average of a pair of lines. Width and height even; the planes' luma rows planeRowBytes
+// long (the width when 0; the chroma rows half as long), their ends left as they are.
+void TwoVUYToY420(const uint8_t* source, uint8_t* destination, int width, int height, int planeRowBytes = 0);
 
 class CMovieToYUV {
 public:
@@ -105,8 +124,19 @@ public:
     virtual bool HasMovieVideoTrack(QAVVimoMovie movie) const;
     // The format frames are delivered in: '2vuy' or 'y420'.
     uint32_t GetPixelFormat() const { return m_PixelFormat; }
-    // Renders the frame at movieTime into destination (PictureBytes of the format: width × 2 × height
-    // for '2vuy'). A time outside the movie, or a frame that cannot be decoded, leaves black rows.
+    // The length of a delivered frame's rows: width × 2 for '2vuy'; for 'y420' the luma rows' (the
+    // chroma rows half as long), the width unless UseWorldRows made them the world's.
+    int32_t GetRowBytes() const;
+    // From now on 'y420' frames are delivered in rows of the planar world's length where the movie's
+    // planes cover the whole picture: each frame is then drawn straight into the destination (which
+    // should start on a 64-byte boundary), with no copy out of the world. The row length now used.
+    int32_t UseWorldRows();
+    // The bytes of a delivered frame, and black over all of them.
+    size_t GetDeliveredBytes() const;
+    void FillBlackDelivered(uint8_t* destination) const;
+    // Renders the frame at movieTime into destination (GetDeliveredBytes: PictureBytes of the format,
+    // width × 2 × height for '2vuy'). A time outside the movie, or a frame that cannot be decoded,
+    // leaves black rows.
     virtual int16_t MovieToYUV(int64_t movieTime, uint8_t* destination, bool unused = false);
     // Replaces the '2vuy' world by a black 32-bit one the movie draws into from now on.
     virtual int16_t SwitchGWorldToRGB();
@@ -156,6 +186,8 @@ private:
     void CopyPlanes(const QAVVimoPixMap& drawn, int firstRow, int rows, uint8_t* destination) const;
 
     uint32_t m_PixelFormat = kQAVVimo2vuyPixelFormat;
+    // 'y420' rows as delivered: 0 for the width, else the planar world's (frames drawn in place).
+    int32_t m_WorldRows = 0;
     std::vector<uint8_t> m_TwoVUY;
 
     // The requested-size image of the 'icod' path: this converter's own, so conversions on different
@@ -194,13 +226,13 @@ public:
 
     // Frame m (movie frame numbers, first frame included) in buffer: its bytes are exchanged with the
     // read frame's, so nothing is copied. The status of its read.
-    int16_t Take(uint32_t m, std::vector<uint8_t>& buffer);
+    int16_t Take(uint32_t m, FrameBytes& buffer);
 
 private:
     struct Read {
         uint32_t frame = 0;
         int16_t status = 0;
-        std::vector<uint8_t> bytes;
+        FrameBytes bytes;
     };
     void Run();
     void Start(uint32_t frame);
@@ -215,7 +247,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     std::deque<Read> m_Done;
-    std::vector<std::vector<uint8_t>> m_Free;
+    std::vector<FrameBytes> m_Free;
     // The next frame the thread reads, and the next one a Take in order gets.
     uint32_t m_Next = 0;
     uint32_t m_Expected = 0;
@@ -254,6 +286,10 @@ public:
     // From now on the movie's frames after the last one read are read on a thread of their own, up to
     // depth ahead (the movie flavour only).
     void ReadAheadOnThread(size_t depth);
+    // From now on a frame asked for that is not in stock is read alone, not with the next ones: the
+    // encoder that takes each frame in as soon as it has it then reads planes the conversion has just
+    // written, still in the processor's caches (where nothing runs beside the encoder).
+    void ReadOneAtATime() { m_ReadCount = 1; }
 
 protected:
     virtual void InitStorage();
@@ -265,11 +301,13 @@ private:
     int16_t ReadFromCallback(uint32_t m, uint8_t* destination);
 
     std::array<std::unique_ptr<CYUVPicture>, kSlots> m_Pictures;
-    std::array<std::vector<uint8_t>, kSlots> m_Buffers;
+    std::array<FrameBytes, kSlots> m_Buffers;
     // Destroyed before the buffers: its thread ends before they go.
     std::unique_ptr<CMoviePicturesAhead> m_Ahead;
     uint32_t m_FrameSize = 0;
     uint32_t m_LastFrameRead = 0;
+    // Frames read from the one asked for when it is not in stock.
+    int m_ReadCount = kSlots;
     bool m_Ready = false;
     CMovieToYUV* m_Source = nullptr;
     uint32_t m_Rate100 = 0;

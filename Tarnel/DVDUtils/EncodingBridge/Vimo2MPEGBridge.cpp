@@ -561,9 +561,11 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                               params.is4x3 ? 4.0 / 3.0 : 16.0 / 9.0,
                               progressiveMovie ? kQAVVimoY420PixelFormat : kQAVVimo2vuyPixelFormat);
         const bool planar = converter.GetPixelFormat() == kQAVVimoY420PixelFormat;
+        // The encoder reads the planes in the rows the movie draws them in: no copy of each frame.
+        const int32_t rowBytes = planar ? converter.UseWorldRows() : params.width * 2;
         EncodeObjects objects;
         objects.client = std::make_unique<Vimo2MPEGClient>(
-            topFieldFirst, planar ? params.width : params.width * 2, params.isProgressive, &objects.queues,
+            topFieldFirst, rowBytes, params.isProgressive, &objects.queues,
             planar ? M2V::kPixelFormat_Y420 : M2V::kPixelFormat_2vuy);
         objects.encoderParams = std::make_unique<M2V::EncoderParams>();
         BuildEncoderParams(*objects.encoderParams, params, true, n, embedVersion, markers, markerCount, 0,
@@ -583,12 +585,14 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                     // The encoder takes two GOPs before it codes one, then a GOP at a time: that many
                     // frames read ahead keep decoding and scaling beside the coding (64 MB at most). On
                     // one processor nothing runs beside the coding: the frames are read on this thread
-                    // as the encoder asks for them (a few at a time), without a thread's wake-ups and
-                    // hand-offs, and taken in by the encoder soon after their conversion.
+                    // as the encoder asks for them (one at a time), without a thread's wake-ups and
+                    // hand-offs, and taken in by the encoder right after their conversion.
                     const size_t frameBytes = std::max<size_t>(buffer.GetYUVDataSize(), 1);
                     if (QThread::idealThreadCount() > 1)
                         buffer.ReadAheadOnThread(std::clamp<size_t>((size_t(64) << 20) / frameBytes, 4,
                                                                     size_t(std::max(params.gopSize, 1)) * 2));
+                    else
+                        buffer.ReadOneAtATime();
                     status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
                                             objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
                                             params.isTwoPass != 0);

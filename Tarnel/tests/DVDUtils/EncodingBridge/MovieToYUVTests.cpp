@@ -215,6 +215,86 @@ TEST_F(MovieToYUVTest, FourTwoZeroPlanesOnEveryWay)
     EXPECT_EQ(odd.GetPixelFormat(), kQAVVimo2vuyPixelFormat);
 }
 
+TEST_F(MovieToYUVTest, PlanesInTheWorldsRowsAreThePlanesOfTheWidth)
+{
+    // Delivered in the world's rows, the planes are drawn straight into each destination: row by row
+    // they are the planes a converter of rows of the width gives, for frames drawn in place, a frame
+    // the world cannot take (the RGB way from then on) and a time outside the movie. A taller world
+    // (lines cut from the top) keeps the copy and rows of the width.
+    struct Case {
+        const char* file;
+        int width, height;
+        int rowBytes;
+        bool direct;
+    } const cases[] = {
+        {"idx.mp4", 720, 480, 736, true},    // scaled: the world is the picture, its rows longer
+        {"idx.mp4", 64, 48, 64, true},       // rows of the width already
+        {"argb.mov", 720, 480, 736, false},  // the RGB way, its planes laid out in the same rows
+        {"tall.mp4", 720, 480, 720, true},   // 486 lines drawn, 480 taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.width << "x" << c.height);
+        CMovieToYUV plain(path(c.file), int16_t(c.width), int16_t(c.height), kGamma22, 0.0, kQAVVimoY420PixelFormat);
+        CMovieToYUV rows(path(c.file), int16_t(c.width), int16_t(c.height), kGamma22, 0.0, kQAVVimoY420PixelFormat);
+        ASSERT_TRUE(plain.IsValid() && rows.IsValid());
+        EXPECT_EQ(plain.GetRowBytes(), c.width);
+        ASSERT_EQ(rows.UseWorldRows(), c.rowBytes);
+        EXPECT_EQ(rows.GetRowBytes(), c.rowBytes);
+        EXPECT_EQ(rows.GetDeliveredBytes(), PictureBytes(kQAVVimoY420PixelFormat, c.rowBytes, c.height));
+        const size_t W = size_t(c.width), H = size_t(c.height), R = size_t(c.rowBytes);
+        // Two destinations in turn, so that a frame drawn where the one before was shows.
+        std::vector<uint8_t> expected(PictureBytes(kQAVVimoY420PixelFormat, c.width, c.height));
+        FrameBytes delivered[2] = {FrameBytes(rows.GetDeliveredBytes(), 0x55), FrameBytes(rows.GetDeliveredBytes(), 0x55)};
+        const int frames[] = {3, 9, 4, -1, 20};
+        for (size_t i = 0; i < std::size(frames); ++i) {
+            SCOPED_TRACE(frames[i]);
+            const int64_t time = frames[i] < 0 ? plain.GetMovieDuration() + 10 : timeOfFrame(plain, frames[i]);
+            FrameBytes& frame = delivered[i % 2];
+            ASSERT_EQ(plain.MovieToYUV(time, expected.data()), 0);
+            ASSERT_EQ(rows.MovieToYUV(time, frame.data()), 0);
+            EXPECT_EQ(rows.IsDirectYUV(), c.direct);
+            size_t wrong = 0;
+            for (size_t y = 0; y < H; ++y)
+                wrong += !std::equal(expected.begin() + y * W, expected.begin() + (y + 1) * W, frame.begin() + y * R);
+            for (size_t plane = 0; plane < 2; ++plane) {
+                const auto in = expected.begin() + W * H + plane * (W / 2) * (H / 2);
+                const auto out = frame.begin() + R * H + plane * (R / 2) * (H / 2);
+                for (size_t y = 0; y < H / 2; ++y)
+                    wrong += !std::equal(in + y * (W / 2), in + (y + 1) * (W / 2), out + y * (R / 2));
+            }
+            EXPECT_EQ(wrong, 0u) << "rows unlike the plain converter's";
+        }
+    }
+}
+
+TEST_F(MovieToYUVTest, ThePictureCacheHoldsFramesInTheWorldsRows)
+{
+    // The cache's buffers hold the longer rows, start on 64-byte boundaries (as the world, for the
+    // scaler), and give each frame asked for, read on the encoder's thread or ahead on a thread.
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read on demand");
+        CMovieToYUV converter(path("idx.mp4"), 720, 480, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+        ASSERT_EQ(converter.UseWorldRows(), 736);
+        CYUVPictureBuffer cache(&converter, 2997, 0, 720, 480, 30, 5);
+        ASSERT_TRUE(cache.IsReady());
+        EXPECT_GE(cache.GetYUVDataSize(), converter.GetDeliveredBytes());
+        if (ahead)
+            cache.ReadAheadOnThread(3);
+        for (uint32_t n : {0u, 1u, 2u, 7u, 8u, 3u, 24u}) {
+            SCOPED_TRACE(n);
+            const uint8_t* picture = cache.GetYUVPicture(n);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(picture) % 64, 0u);
+            // The last luma row and chroma row of each plane, where a layout of 720-byte rows differs most.
+            EXPECT_NEAR(picture[736 * 479 + 719], 16 + 3 * (5 + int(n)), 2);
+            EXPECT_NEAR(picture[736 * 480 + 368 * 239 + 359], 128, 2);
+            EXPECT_NEAR(picture[736 * 480 + 368 * 240 + 368 * 239 + 359], 128, 2);
+            cache.ReadNewYUVPicture();
+            cache.DeleteYUVPicture(n);
+        }
+    }
+}
+
 TEST_F(MovieToYUVTest, AWorldAtAnotherGammaIsCorrectedOnTheRGBWay)
 {
     CMovieToYUV converter(path("idx.mp4"), 64, 48, kGamma22);
@@ -332,6 +412,7 @@ public:
         {
             std::lock_guard lock(m_Mutex);
             ++m_Reads[movieTime];
+            m_Order.push_back(movieTime);
         }
         return CMovieToYUV::MovieToYUV(movieTime, destination, unused);
     }
@@ -340,10 +421,17 @@ public:
         std::lock_guard lock(m_Mutex);
         return m_Reads;
     }
+    // The times converted, in the order converted.
+    std::vector<int64_t> order()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Order;
+    }
 
 private:
     std::mutex m_Mutex;
     std::map<int64_t, int> m_Reads;
+    std::vector<int64_t> m_Order;
 };
 
 TEST_F(MovieToYUVTest, FramesReadAheadInOrderAreEachConvertedOnce)
@@ -372,6 +460,36 @@ TEST_F(MovieToYUVTest, FramesReadAheadInOrderAreEachConvertedOnce)
     EXPECT_EQ(reads.size(), size_t(kFrames));
     for (const auto& [time, count] : reads)
         EXPECT_EQ(count, 1) << "frame at " << time;
+}
+
+TEST_F(MovieToYUVTest, FramesReadOneAtATimeAreTheLastConverted)
+{
+    // Read one at a time, the frame asked for is the one converted last when the encoder gets it (its
+    // planes just written), each converted once in order, and a step back or forward reads that frame
+    // alone; the cache's first five are read as before.
+    CountingConverter converter(path("idx.mp4"), 64, 48, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+    constexpr uint32_t kFrames = 20;
+    CYUVPictureBuffer cache(&converter, 2997, 0, 64, 48, kFrames, 0);
+    ASSERT_TRUE(cache.IsReady());
+    cache.ReadOneAtATime();
+    EXPECT_EQ(converter.order().size(), size_t(CYUVPictureBuffer::kSlots));
+    const uint32_t asked[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 3, 12, 17, 18, 19};
+    for (uint32_t n : asked) {
+        SCOPED_TRACE(n);
+        const size_t before = converter.order().size();
+        const uint8_t* picture = cache.GetYUVPicture(n);
+        ASSERT_TRUE(picture);
+        EXPECT_NEAR(picture[64 * 47 + 63], 16 + 3 * int(n), 2);
+        const std::vector<int64_t> order = converter.order();
+        if (n < uint32_t(CYUVPictureBuffer::kSlots) && before == size_t(CYUVPictureBuffer::kSlots)) {
+            EXPECT_EQ(order.size(), before) << "one of the first five, read with the cache";
+            continue;
+        }
+        ASSERT_EQ(order.size(), before + 1) << "the frame alone";
+        EXPECT_EQ(order.back(), int64_t(converter.GetMovieTimeScale()) * n * 100 / 2997);
+        EXPECT_EQ(cache.GetItemCount(), 1);
+        EXPECT_TRUE(cache.DeleteYUVPicture(n));
+    }
 }
 
 struct CallbackSource {

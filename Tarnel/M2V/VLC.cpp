@@ -87,9 +87,11 @@ int VLC<Mode>::intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCo
     const bool table1 = intraTable1, isMpeg1 = mpeg1;
     int32_t pred[3] = {dcPred[0], dcPred[1], dcPred[2]};
     const size_t start = local.bitPosition();
-    for (int i = 0; i < blockCount; ++i) {
+    // Walked by pointer, as the non-intra blocks are.
+    const int16_t* block = levels[0];
+    for (int i = 0; i < blockCount; ++i, block += 64) {
         const int component = i < 4 ? 0 : 1 + ((i - 4) & 1);
-        const int dc = levels[i][0];
+        const int dc = block[0];
         const int diff = dc - pred[component];
         pred[component] = dc;
         const VlcCode* sizes = component == 0 ? dct_dc_size_luminance_table : dct_dc_size_chrominance_table;
@@ -101,7 +103,7 @@ int VLC<Mode>::intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCo
                          sizes[size].length + size);
         }
         // Scan position 0 is the DC level, coded above.
-        put_coefficients(local, levels[i], scanOrder, masks[i].bits() & ~(uint64_t(1) << 63), 1, codes, tables, true,
+        put_coefficients(local, block, scanOrder, masks[i].bits() & ~(uint64_t(1) << 63), 1, codes, tables, true,
                          table1, isMpeg1);
     }
     const int bits = int(local.bitPosition() - start);

@@ -16,6 +16,9 @@
 
 namespace M2V {
 
+class Quantizer;
+struct BlockMask;
+
 struct Kernels {
     const char* name; // "portable", "sse2", "avx2"
 
@@ -152,6 +155,12 @@ struct Kernels {
     // Cr to blocks 4 and 5; the results equal fdct of those residuals.
     void (*residual_fdct)(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
                           int predictionPitch, int dctType);
+    // The rate-distortion quantiser's search (Quantizer::trellis_non_intra_search and the others), the same
+    // results in every variant; the AVX2 variant's build needs lzcnt and popcnt as well.
+    int (*trellis_non_intra)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
+                             bool intraVlc1);
+    int (*trellis_intra)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
+                         bool intraVlc1);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

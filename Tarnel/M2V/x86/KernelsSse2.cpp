@@ -5,6 +5,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/Quantizer.h"
 #include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
@@ -219,6 +220,7 @@ const Kernels kSse2 = {
     quantNonIntra,
     trellisErrorsLanes<Sse2QuantLanes>, inverseQuantLanes<Sse2QuantLanes>, quantIntraLanes<Sse2QuantLanes>,
     sseMbBidirectional, predictFrameMb, importPlanarRow, nullptr,
+    Quantizer::trellis_non_intra_search, Quantizer::trellis_intra_search,
 };
 
 } // namespace

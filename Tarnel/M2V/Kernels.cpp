@@ -1,8 +1,11 @@
 #include "M2V/Kernels.h"
 
 #include "M2V/Dct.h"
+#include "M2V/Quantizer.h"
 #ifdef M2V_X86_KERNELS
 #include "M2V/x86/X86Kernels.h"
+
+#include <cpuid.h>
 #endif
 
 #include <algorithm>
@@ -362,6 +365,7 @@ const Kernels kPortable = {
     trellisErrorsRef, inverseQuantRef, quantIntraRef, sseMbBidirectionalRef, predictFrameMbRef, importPlanarRowRef, nullptr,
     window_least_by<sadWindowRef<16, 5>>, half_pel_least_by<sadHalfPel8Ref>,
     nullptr,
+    Quantizer::trellis_non_intra_search, Quantizer::trellis_intra_search,
 };
 
 const Kernels& chooseKernels()
@@ -386,7 +390,11 @@ std::vector<const Kernels*> available_kernels()
     __builtin_cpu_init();
     if (__builtin_cpu_supports("sse2"))
         all.push_back(&sse2_kernels());
-    if (__builtin_cpu_supports("avx2"))
+    // The AVX2 variant's rate-distortion search is built for lzcnt and popcnt too (every processor with
+    // AVX2 has both; lzcnt is bit 5 of leaf 0x80000001's ECX).
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5));
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && lzcnt)
         all.push_back(&avx2_kernels());
 #endif
     return all;

@@ -16,6 +16,9 @@
 
 namespace M2V {
 
+class Quantizer;
+struct BlockMask;
+
 struct Kernels {
     const char* name; // "portable", "sse2", "avx2"
 
@@ -162,6 +165,12 @@ struct Kernels {
     // idct of two blocks in one pass, or null where the variant has none (the coder then calls idct for
     // each); the results equal idct's.
     void (*idct_pair)(int16_t* a, int16_t* b);
+    // The rate-distortion quantiser's search (Quantizer::trellis_non_intra_search and the others), the same
+    // results in every variant; the AVX2 variant's build needs lzcnt and popcnt as well.
+    int (*trellis_non_intra)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
+                             bool intraVlc1);
+    int (*trellis_intra)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
+                         bool intraVlc1);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

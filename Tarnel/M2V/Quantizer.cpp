@@ -105,6 +105,8 @@ Quantizer::Quantizer(bool mpeg1, const uint8_t* intraMatrix, const uint8_t* nonI
     }
     quantIntra_ = alternate_ ? quant_intra_altscan : quant_intra_zzscan;
     nonIntraLevels_ = kernels().quant_non_intra;
+    nonIntraSearch_ = kernels().trellis_non_intra;
+    intraSearch_ = kernels().trellis_intra;
     scan_ = alternate_ ? alternate_scan_table : zig_zag_scan_table;
     scanMask_ = alternate_ ? scanMasks().alternate : scanMasks().zigzag;
     set_intra_matrix(intraMatrix);

@@ -49,8 +49,20 @@ public:
             return 0;
         if (mpeg1_levels || lambda <= 0)
             return 1;
-        return trellis<false>(c, l, q, m, lambda, false);
+        return nonIntraSearch_(*this, c, l, q, m, lambda, false);
     }
+    // The search after the plain quantiser (the kernels' trellis_non_intra and trellis_intra): the block's
+    // levels and mask from quant_non_intra or quant_intra, a positive lambda, MPEG-2 levels. Results as
+    // trellis_non_intra / trellis_intra.
+    using TrellisFn = int (*)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
+                              bool intraVlc1);
+    static int trellis_non_intra_search(const Quantizer&, const int16_t*, int16_t*, int, BlockMask*, int, bool);
+    static int trellis_intra_search(const Quantizer&, const int16_t*, int16_t*, int, BlockMask*, int, bool);
+#if defined(__x86_64__) || defined(__i386__)
+    // The same built for processors with lzcnt and popcnt.
+    static int trellis_non_intra_search_lzcnt(const Quantizer&, const int16_t*, int16_t*, int, BlockMask*, int, bool);
+    static int trellis_intra_search_lzcnt(const Quantizer&, const int16_t*, int16_t*, int, BlockMask*, int, bool);
+#endif
 
     void iquant_intra(const int16_t* levels, int16_t* coefficients, int q) const;
     void iquant_non_intra(const int16_t* levels, int16_t* coefficients, int q) const;
@@ -78,6 +90,8 @@ private:
 
     QuantFn quantIntra_;
     int (*nonIntraLevels_)(const int16_t*, int16_t*, const int16_t*, const int16_t*);
+    TrellisFn nonIntraSearch_;
+    TrellisFn intraSearch_;
     struct Factors {
         uint16_t r, d;
     };

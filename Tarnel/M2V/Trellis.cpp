@@ -65,11 +65,11 @@ const TrellisCodeLengths& trellisCodeLengths()
 } // namespace
 
 // The search over the plain quantiser's levels in l (with their mask), which bound the candidates and keep
-// every reconstruction inside the range. Kept out of line: most non-intra blocks quantise to nothing and
-// never come here.
+// every reconstruction inside the range. Built twice (the entry points at the end): most non-intra blocks
+// quantise to nothing and never come here.
 template <bool Intra>
-__attribute__((noinline)) int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask, int lambda,
-                                                 bool intraVlc1) const
+__attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, int16_t* l, int q, BlockMask* mask,
+                                                             int lambda, bool intraVlc1) const
 {
     const TrellisCodeLengths& lengths = trellisCodeLengths();
     const int table = Intra && intraVlc1 ? 1 : 0;
@@ -318,9 +318,40 @@ int Quantizer::trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* mas
     quant_intra(c, l, q, mask);
     if (mpeg1_levels || lambda <= 0)
         return 1;
-    return trellis<true>(c, l, q, mask, lambda, intraVlc1);
+    return intraSearch_(*this, c, l, q, mask, lambda, intraVlc1);
 }
 
-template int Quantizer::trellis<false>(const int16_t*, int16_t*, int, BlockMask*, int, bool) const;
+// The search's entry points (Kernels::trellis_non_intra, trellis_intra): the portable build, and one for
+// processors with lzcnt and popcnt. The walks over a block's levels find each next level with a count of
+// leading zeros, which without lzcnt is bsr, several times slower than lzcnt on some processors (AMD's among
+// them), and the level count that chooses the block's path is a population count of a dozen instructions
+// without popcnt. The same source, so the same levels; on such a processor it takes about a tenth less time.
+__attribute__((noinline)) int Quantizer::trellis_non_intra_search(const Quantizer& Q, const int16_t* c, int16_t* l,
+                                                                  int q, BlockMask* m, int lambda, bool intraVlc1)
+{
+    return Q.trellis<false>(c, l, q, m, lambda, intraVlc1);
+}
+
+__attribute__((noinline)) int Quantizer::trellis_intra_search(const Quantizer& Q, const int16_t* c, int16_t* l, int q,
+                                                              BlockMask* m, int lambda, bool intraVlc1)
+{
+    return Q.trellis<true>(c, l, q, m, lambda, intraVlc1);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((noinline, target("lzcnt,popcnt"))) int
+Quantizer::trellis_non_intra_search_lzcnt(const Quantizer& Q, const int16_t* c, int16_t* l, int q, BlockMask* m,
+                                          int lambda, bool intraVlc1)
+{
+    return Q.trellis<false>(c, l, q, m, lambda, intraVlc1);
+}
+
+__attribute__((noinline, target("lzcnt,popcnt"))) int
+Quantizer::trellis_intra_search_lzcnt(const Quantizer& Q, const int16_t* c, int16_t* l, int q, BlockMask* m,
+                                      int lambda, bool intraVlc1)
+{
+    return Q.trellis<true>(c, l, q, m, lambda, intraVlc1);
+}
+#endif
 
 } // namespace M2V

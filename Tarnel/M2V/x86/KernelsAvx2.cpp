@@ -4,6 +4,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/Quantizer.h"
 #include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
@@ -1014,6 +1015,7 @@ const Kernels kAvx2 = {
     sseMbBidirectional, predictFrameMbAvx2, importPlanarRowAvx2, residualFdctAvx2,
     sadWindowLeast, sadHalfPel8Least,
     idctPairAvx2,
+    Quantizer::trellis_non_intra_search_lzcnt, Quantizer::trellis_intra_search_lzcnt,
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "M2V/Dct.h"
 #include "M2V/Kernels.h"
+#include "M2V/Quantizer.h"
 #include "M2V/x86/QuantLanes.h"
 #include "M2V/x86/Sse2Fdct.h"
 #include "M2V/x86/Sse2Rows.h"
@@ -221,6 +222,7 @@ const Kernels kSse2 = {
     sseMbBidirectional, predictFrameMb, importPlanarRow, nullptr,
     window_least_by<sadWindow<16, 5>>, half_pel_least_by<sadHalfPel8>,
     nullptr,
+    Quantizer::trellis_non_intra_search, Quantizer::trellis_intra_search,
 };
 
 } // namespace

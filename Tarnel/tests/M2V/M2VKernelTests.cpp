@@ -1,6 +1,7 @@
 // The kernel table: every variant this processor runs against the portable one, the half-pel rounding,
 // and the layout helpers of the motion search against the prediction fetch of the reference picture.
 #include "M2V/Kernels.h"
+#include "M2V/Quantizer.h"
 #include "M2V/ReferenceBuffer.h"
 
 #include <gtest/gtest.h>
@@ -520,6 +521,52 @@ TEST(M2VKernels, TrellisErrorsOfEveryVariantEqualPortable)
             ASSERT_EQ(lower1[i], lower2[i]) << i;
             ASSERT_EQ(level1[i], level2[i]) << i;
         }
+    });
+}
+
+TEST(M2VKernels, TrellisSearchOfEveryVariantEqualsPortable)
+{
+    // The search's builds on the plain quantiser's levels of each kind of block: either scan, the flat and
+    // the rising non-intra matrix, scales from fine to coarse with weights around the mode decision's
+    // q^2 / 3 (a tenth of it to three times). Blocks of one or two levels, of a few (the bound's and the
+    // few-level walks' paths), and of many with runs past 31 and levels past the table's 40 (escapes),
+    // their levels often just past the dead zone where the choices are closest.
+    const Quantizer zigzag(false, nullptr, nullptr, 0, 0);
+    const Quantizer alternate(false, nullptr, Quantizer::alternate_non_intra_quantizer_matrix, 1, 1);
+    forEachKernelVariant(30412, 4000, [&](const Kernels& variant, const Kernels& ref, std::mt19937& rng, int trial) {
+        const Quantizer& quantizer = trial % 2 ? alternate : zigzag;
+        const bool intra = trial % 5 == 0;
+        const bool intraVlc1 = trial % 3 == 0;
+        static constexpr int kScales[] = {2, 4, 8, 12, 24, 40, 62, 112};
+        const int q = kScales[rng() % 8];
+        static constexpr int kWeight[] = {1, 3, 10, 30}; // tenths of q^2 / 3
+        const int lambda = std::max(1, q * q * kWeight[rng() % 4] / 30);
+        const int shape = int(rng() % 4);
+        const int levels = shape == 0 ? 1 + int(rng() % 2) : shape == 1 ? 3 + int(rng() % 8) : 16 + int(rng() % 48);
+        alignas(16) int16_t c[64] = {};
+        const int step = 2 * q; // about one level's step at the flat weight
+        for (int n = 0; n < levels; ++n) {
+            const int pos = shape == 3 ? int(rng() % 64) : int(rng() % (n < 3 ? 10 : 64));
+            const int size = rng() % 6 == 0 ? step * (20 + int(rng() % 60)) : step + int(rng() % (3 * step));
+            c[pos] = int16_t(std::min(2047, size) * (rng() % 2 ? -1 : 1));
+        }
+        if (intra)
+            c[0] = int16_t(int(rng() % 2040));
+        alignas(16) int16_t plain[64], l1[64], l2[64];
+        BlockMask mask;
+        if (intra)
+            quantizer.quant_intra(c, plain, q, &mask);
+        else if (!quantizer.quant_non_intra(c, plain, q, &mask))
+            return;
+        std::copy(plain, plain + 64, l1);
+        std::copy(plain, plain + 64, l2);
+        BlockMask m1 = mask, m2 = mask;
+        const int any1 = (intra ? variant.trellis_intra : variant.trellis_non_intra)(quantizer, c, l1, q, &m1, lambda,
+                                                                                      intraVlc1);
+        const int any2 = (intra ? ref.trellis_intra : ref.trellis_non_intra)(quantizer, c, l2, q, &m2, lambda, intraVlc1);
+        ASSERT_EQ(any1, any2);
+        ASSERT_EQ(m1.bits(), m2.bits());
+        ASSERT_TRUE(std::equal(l1, l1 + 64, l2));
     });
 }
 

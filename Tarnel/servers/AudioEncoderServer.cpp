@@ -14,7 +14,6 @@ int16_t exportSound(const QByteArray& message)
     if (!request)
         return -50;
     gJob.assetID = request->assetID;
-    gJob.interrupt = EncoderServer::eRun;
     gJob.running = true;
     EncoderServer::ProgressReporter progress(request->assetID);
     CAiffFileWrapper wrapper(request->inPath, request->outPath);

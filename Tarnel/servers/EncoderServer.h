@@ -13,23 +13,78 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace EncoderServer {
 
 enum Interrupt { eRun = 0, eStop = 1, eCancel = 2 };
 
 // The running encode and what has been asked of it.
+//
+// A stop or cancel travels on a connection of its own, served on a thread of its own: it may be read
+// before the encode message it is meant for (the application stops an encode the moment it has sent
+// it) or, delayed, after that encode has ended and the asset's next one has begun. One that names its
+// encode by number therefore acts on that encode alone: on it while it runs, and on it as it begins
+// when it came first; never on another encode of the same asset.
 struct Job {
     std::mutex encodeLock; // one encode at a time
     std::atomic<uint64_t> assetID{0};
     std::atomic<int> interrupt{eRun};
     std::atomic<bool> running{false};
+
+    // An encode message numbered `number` begins to be served (0: it carries no number).
+    void begin(uint64_t number)
+    {
+        std::lock_guard lock(m_stateLock);
+        m_current = number;
+        int interruptNow = eRun;
+        const auto early = std::find_if(m_early.begin(), m_early.end(),
+                                        [number](const auto& e) { return number != 0 && e.first == number; });
+        if (early != m_early.end()) {
+            interruptNow = early->second;
+            m_early.erase(early);
+        }
+        interrupt = interruptNow;
+    }
+    void end()
+    {
+        std::lock_guard lock(m_stateLock);
+        m_current = 0;
+    }
+    // A stop or cancel (eStop, eCancel) for the asset's encode numbered `number`, or with 0 for its
+    // running encode.
+    void interruptEncode(uint64_t asset, uint64_t number, int how)
+    {
+        std::lock_guard lock(m_stateLock);
+        if (number == 0) {
+            if (running && assetID == asset)
+                interrupt = how;
+            return;
+        }
+        if (number == m_current) {
+            interrupt = how;
+            return;
+        }
+        // Not begun yet (or already over: numbers are never used again, so it then meets nothing).
+        // The last few are kept; an application has one encode in hand at a time.
+        if (m_early.size() >= kEarlyKept)
+            m_early.erase(m_early.begin());
+        m_early.emplace_back(number, how);
+    }
+
+private:
+    static constexpr size_t kEarlyKept = 16;
+    std::mutex m_stateLock;
+    uint64_t m_current = 0;
+    std::vector<std::pair<uint64_t, int>> m_early;
 };
 
 // Reports the fraction done at each new whole percent, and at least once a second while the encode
@@ -73,13 +128,16 @@ inline int run(int argc, char** argv, const QString& portName, Job& job,
         switch (messageID) {
         case eSERVER_ENCODE: {
             std::lock_guard one(job.encodeLock);
-            return ServerMessages::buildEncodeReply(encode(data));
+            const std::optional<ServerMessages::RequestHeader> header = ServerMessages::readHeader(data);
+            job.begin(header ? header->refNum : 0);
+            const int16_t status = encode(data);
+            job.end();
+            return ServerMessages::buildEncodeReply(status);
         }
         case eSERVER_STOP:
         case eSERVER_CANCEL: {
-            const std::optional<uint64_t> asset = ServerMessages::parseAssetCommandRequest(data);
-            if (asset && job.running && job.assetID == *asset)
-                job.interrupt = messageID == eSERVER_STOP ? eStop : eCancel;
+            if (const std::optional<ServerMessages::AssetCommand> command = ServerMessages::parseAssetCommand(data))
+                job.interruptEncode(command->assetID, command->encodeNumber, messageID == eSERVER_STOP ? eStop : eCancel);
             return QByteArray();
         }
         case eSERVER_QUIT:

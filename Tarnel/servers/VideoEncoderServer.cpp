@@ -9,6 +9,15 @@ namespace {
 
 EncoderServer::Job gJob;
 
+// A cancelled encode leaves nothing to continue; a stopped one leaves its output as it is.
+void removeIfCancelled(const QString& outPath)
+{
+    if (gJob.interrupt != EncoderServer::eCancel)
+        return;
+    QFile::remove(outPath);
+    QFile::remove(QAVVimoResourceSidePath(outPath));
+}
+
 int16_t encodeMovie(const QByteArray& message)
 {
     const std::optional<ServerMessages::MovieEncodeRequest> request = ServerMessages::parseMovieEncodeRequest(message);
@@ -37,11 +46,15 @@ int16_t encodeMovie(const QByteArray& message)
             markers.push_back(MovieMarkerEntry{m.time, m.name});
     if (!COutputFileWrapper::movieNeedsEncoding(request->inPath, request->outPath, &params))
         return 0;
+    // Stopped or cancelled before it began (the message that says so came first): nothing is coded.
+    if (gJob.interrupt != EncoderServer::eRun) {
+        removeIfCancelled(request->outPath);
+        return -128;
+    }
     COutputFileWrapper wrapper(request->inPath, request->outPath, request->parPath, request->plugInPath, &params);
     if (!wrapper.isValid())
         return -43;
     gJob.assetID = request->assetID;
-    gJob.interrupt = EncoderServer::eRun;
     gJob.running = true;
     EncoderServer::ProgressReporter progress(request->assetID);
     const int16_t status = wrapper.encodeMPEG(
@@ -52,11 +65,8 @@ int16_t encodeMovie(const QByteArray& message)
         },
         markers.data(), uint32_t(markers.size()), true);
     gJob.running = false;
-    if (status == -128 && gJob.interrupt == EncoderServer::eCancel) {
-        // A cancelled encode leaves nothing to continue.
-        QFile::remove(request->outPath);
-        QFile::remove(QAVVimoResourceSidePath(request->outPath));
-    }
+    if (status == -128)
+        removeIfCancelled(request->outPath);
     return status;
 }
 

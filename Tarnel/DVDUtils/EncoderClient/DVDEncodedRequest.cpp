@@ -71,14 +71,14 @@ void DVDEncodedRequest::logStalledServer(const QString& server, int64_t process,
     logToProject(Platform::stringWithFormat(format, QFileInfo(m_InPath).fileName(), server, int(process), seconds), 2);
 }
 
-int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName)
+int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName) const
 {
     const ServerManager::Timing& timing = ServerManager::Timing::current();
     QByteArray reply;
     bool answered = false;
     const int32_t result = ServerManager::sendDVDServerRequest(message, message.size(), portName, eSERVER_ENCODE,
                                                                timing.sendTimeout, timing.encodeReplyTimeout, &reply,
-                                                               &answered);
+                                                               &answered, m_EncodeNumber);
     if (result != 0)
         return int16_t(result);
     // Only a reply of the agreed form says how the encode ended.

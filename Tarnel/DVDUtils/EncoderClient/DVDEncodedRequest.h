@@ -39,6 +39,11 @@ public:
     // that waits again is the same request); 0 before.
     uint64_t getSerial() const { return m_Serial; }
     void setSerial(uint64_t serial) { m_Serial = serial; }
+    // The request number its encode message goes out with (ServerManager::newRequestNumber), given anew
+    // each time a manager hands the request to its server; the stops and cancels of that encode name it.
+    // 0 before.
+    uint64_t getEncodeNumber() const { return m_EncodeNumber; }
+    void setEncodeNumber(uint64_t number) { m_EncodeNumber = number; }
     // The number of the project in its objects' ids: requests name their project by it.
     uint16_t getProjectNumber() const { return m_ProjectNumber; }
     // The project while it is open, else none (main thread).
@@ -65,9 +70,10 @@ protected:
     // Runs fn with the request's asset on the main thread (without waiting), when the asset still exists
     // and waits for this request.
     void performWithAsset(std::function<void(DVDAsset&)> fn) const;
-    // Sends an encode message to the server's port and waits for its reply: the send's failure, the
-    // reply's result, or -4 for an answer that is not a 12-byte reply.
-    static int16_t sendEncodeRequest(QByteArray& message, const QString& portName);
+    // Sends an encode message (numbered by the encode number, when given) to the server's port and
+    // waits for its reply: the send's failure, the reply's result, or -4 for an answer that is not a
+    // 12-byte reply.
+    int16_t sendEncodeRequest(QByteArray& message, const QString& portName) const;
     // Writes a line to the project's log (log 1), on the main thread.
     void logToProject(const QString& text, int32_t flag) const;
 
@@ -76,6 +82,7 @@ protected:
     bool m_IsDone = false;
     DVDOID m_AssetId = 0;
     uint64_t m_Serial = 0;
+    uint64_t m_EncodeNumber = 0;
     uint16_t m_ProjectNumber = 0;
     int32_t m_Priority = 3;
 };

@@ -206,10 +206,10 @@ void DVDEncoderManager::handleCancelMessage(DVDMessage* message)
     if (!asset)
         return;
     const DVDOID assetID = *asset;
-    DVDOID running = 0;
-    getCurrTaskAssetID(&running, nullptr, nullptr);
-    if (running == assetID) {
-        sendAssetCommand(eSERVER_CANCEL, assetID, ServerManager::Timing::current().cancelReplyTimeout);
+    const std::shared_ptr<DVDEncodedRequest> running = getCurrTaskCopy();
+    if (running && running->getAssetId() == assetID) {
+        sendAssetCommand(eSERVER_CANCEL, assetID, ServerManager::Timing::current().cancelReplyTimeout,
+                         running->getEncodeNumber());
         return;
     }
     m_EncoderQ->findAndRemoveItemWithResultUInt64(assetID);
@@ -229,9 +229,10 @@ void DVDEncoderManager::handleTerminateMessage()
                                         ServerManager::Timing::current().quitReplyTimeout);
 }
 
-int32_t DVDEncoderManager::sendAssetCommand(int32_t messageID, DVDOID assetID, double replyTimeout)
+int32_t DVDEncoderManager::sendAssetCommand(int32_t messageID, DVDOID assetID, double replyTimeout,
+                                            uint64_t encodeNumber)
 {
-    QByteArray command = ServerMessages::buildAssetCommandRequest(assetID);
+    QByteArray command = ServerMessages::buildAssetCommandRequest(assetID, encodeNumber);
     return ServerManager::sendDVDServerRequest(command, command.size(), m_Kind.serverPortName, messageID,
                                                ServerManager::Timing::current().sendTimeout, replyTimeout);
 }
@@ -256,6 +257,10 @@ void DVDEncoderManager::generate(const std::shared_ptr<MPEGThreadData>& item)
     QElapsedTimer timer;
     timer.start();
     std::lock_guard encoding(m_EncoderLock);
+    // The encode's own number: a stop sent for it reaches its server on a connection of its own, maybe
+    // before the encode message, maybe after the encode ended, and the server stops only this encode
+    // with it (never a later one of the same asset).
+    request->setEncodeNumber(ServerManager::newRequestNumber());
     initCurrTask(request);
     SEncodedInfo info;
     const int16_t status = request->getEncodedInfo(&info);
@@ -398,7 +403,7 @@ std::shared_ptr<DVDEncodedRequest> DVDEncoderManager::stopCurrentEncoding(bool w
         return copy;
     const ServerManager::Timing& timing = ServerManager::Timing::current();
     sendAssetCommand(eSERVER_STOP, copy->getAssetId(),
-                     wait ? stopReplyTimeoutWaiting() : timing.stopReplyTimeoutNotWaiting);
+                     wait ? stopReplyTimeoutWaiting() : timing.stopReplyTimeoutNotWaiting, copy->getEncodeNumber());
     if (wait)
         waitForStoppedAsset(copy->getAssetId());
     return copy;

@@ -174,7 +174,8 @@ private:
     void handleStopMessage(DVDMessage* message);
     void handleCancelMessage(DVDMessage* message);
     void handleTerminateMessage();
-    int32_t sendAssetCommand(int32_t messageID, DVDOID assetID, double replyTimeout);
+    // A stop or cancel of the asset's encode numbered encodeNumber (0: of its running encode).
+    int32_t sendAssetCommand(int32_t messageID, DVDOID assetID, double replyTimeout, uint64_t encodeNumber);
 
     Kind m_Kind;
     std::shared_ptr<ThreadSafeQueue<MPEGThreadData>> m_EncoderQ;

@@ -164,8 +164,14 @@ uint64_t lastRequestNumber()
     return gMsgRefNum.load();
 }
 
+uint64_t newRequestNumber()
+{
+    return ++gMsgRefNum;
+}
+
 int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& portName, int32_t messageID,
-                             double sendTimeout, double replyTimeout, QByteArray* answer, bool* answered)
+                             double sendTimeout, double replyTimeout, QByteArray* answer, bool* answered,
+                             uint64_t requestNumber)
 {
     if (answer)
         answer->clear();
@@ -175,7 +181,7 @@ int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& po
         return -50;
     ServerMessages::RequestHeader header;
     header.pid = int32_t(::getpid());
-    header.refNum = ++gMsgRefNum;
+    header.refNum = requestNumber != 0 ? requestNumber : ++gMsgRefNum;
     header.noAnswer = replyTimeout == 0.0;
     ServerMessages::writeHeader(buffer, header);
     bool noSuchPort = false;

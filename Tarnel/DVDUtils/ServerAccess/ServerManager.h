@@ -47,14 +47,18 @@ struct Timing {
 
 // The request number of the last request this process sent (0 before the first).
 uint64_t lastRequestNumber();
+// A request number of its own for a request still to be sent (never 0, never given out again): an
+// encode sent with it can be named by a stop before it has even reached its server.
+uint64_t newRequestNumber();
 
 // Sends the first size bytes of buffer with messageID to the port called portName, after writing the
 // 20-byte request header into the buffer. -50 when size is below 20 or beyond the buffer; -1 when the
 // port does not exist; the port's status (time-outs, a receiver that went away) when the send fails;
-// else 0. When the receiver answered, *answered is set and *answer holds the answer's data.
+// else 0. When the receiver answered, *answered is set and *answer holds the answer's data. The header
+// carries requestNumber when one is given (newRequestNumber), else the next one.
 int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& portName, int32_t messageID,
                              double sendTimeout, double replyTimeout, QByteArray* answer = nullptr,
-                             bool* answered = nullptr);
+                             bool* answered = nullptr, uint64_t requestNumber = 0);
 // The same to the client port, for a server's progress reports.
 int32_t sendDVDClientRequest(QByteArray& buffer, int64_t size, int32_t messageID, double sendTimeout,
                              double replyTimeout, QByteArray* answer = nullptr, bool* answered = nullptr);

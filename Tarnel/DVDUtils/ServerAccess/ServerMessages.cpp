@@ -250,10 +250,12 @@ std::optional<int16_t> parseEncodeReply(const QByteArray& reply)
     return get<int16_t>(reply, 8);
 }
 
-QByteArray buildAssetCommandRequest(uint64_t assetID)
+QByteArray buildAssetCommandRequest(uint64_t assetID, uint64_t encodeNumber)
 {
-    QByteArray b(kAssetCommandRequestSize, '\0');
+    QByteArray b(encodeNumber != 0 ? kAssetCommandWithEncodeSize : kAssetCommandRequestSize, '\0');
     put<uint64_t>(b, 20, assetID);
+    if (encodeNumber != 0)
+        put<uint64_t>(b, 28, encodeNumber);
     return b;
 }
 
@@ -262,6 +264,17 @@ std::optional<uint64_t> parseAssetCommandRequest(const QByteArray& message)
     if (message.size() < kAssetCommandRequestSize)
         return std::nullopt;
     return get<uint64_t>(message, 20);
+}
+
+std::optional<AssetCommand> parseAssetCommand(const QByteArray& message)
+{
+    if (message.size() < kAssetCommandRequestSize)
+        return std::nullopt;
+    AssetCommand command;
+    command.assetID = get<uint64_t>(message, 20);
+    if (message.size() >= kAssetCommandWithEncodeSize)
+        command.encodeNumber = get<uint64_t>(message, 28);
+    return command;
 }
 
 QByteArray buildProgressMessage(uint64_t assetID, float fraction)

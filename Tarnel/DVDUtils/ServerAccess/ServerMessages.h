@@ -29,6 +29,8 @@ inline constexpr int kMovieEncodeRequestSize = 116; // without paths and markers
 inline constexpr int kAudioExportRequestSize = 44;
 inline constexpr int kEncodeReplySize = 12;
 inline constexpr int kAssetCommandRequestSize = 28;
+// A stop or cancel that names the encode it is meant for: the encode message's request number follows.
+inline constexpr int kAssetCommandWithEncodeSize = 36;
 inline constexpr int kProgressMessageSize = 32;
 inline constexpr int kMarkerRecordSize = 12;
 
@@ -96,8 +98,16 @@ QByteArray buildEncodeReply(int16_t result);
 // The result of a 12-byte reply; none for any other length.
 std::optional<int16_t> parseEncodeReply(const QByteArray& reply);
 
-QByteArray buildAssetCommandRequest(uint64_t assetID);
+// A stop or cancel of the asset's encode. With an encode number (the request number in the header of
+// the encode message it is meant for) it concerns that encode alone, also when it arrives before the
+// encode has begun; without one (0), whichever encode of the asset is running.
+QByteArray buildAssetCommandRequest(uint64_t assetID, uint64_t encodeNumber = 0);
 std::optional<uint64_t> parseAssetCommandRequest(const QByteArray& message);
+struct AssetCommand {
+    uint64_t assetID = 0;
+    uint64_t encodeNumber = 0; // 0: none named
+};
+std::optional<AssetCommand> parseAssetCommand(const QByteArray& message);
 
 struct ProgressMessage {
     uint64_t assetID = 0;

@@ -5,6 +5,7 @@
 #include "../EncodingBridge/EncodingFixtures.h"
 #include "../../DataObjects/DiscTestSupport.h"
 #include "EncoderTestSupport.h"
+#include "../../../servers/EncoderServer.h"
 
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/EncoderClient/AIFFEncoderManager.h"
@@ -16,6 +17,7 @@
 
 #include <QJsonArray>
 #include <csignal>
+#include <future>
 #include <unistd.h>
 
 using namespace EncodingFixtures;
@@ -149,6 +151,105 @@ TEST_F(EncoderServers, EncodeInTheBackgroundAndSurviveAKilledServer)
     EXPECT_TRUE(ServerManager::_terminateServers());
     EXPECT_FALSE(ServerManager::encoderManager());
     EXPECT_FALSE(Platform::LocalMessagePort::isNameHeld(ServerMessages::kClientPortName));
+}
+
+// A stop travels to the video server on a connection of its own and may be read before the encode
+// message it is meant for, or after that encode has ended and the asset's next one has begun. Naming
+// its encode by number, it acts on that encode alone, whenever it arrives.
+TEST_F(EncoderServers, AStopActsOnTheEncodeItNamesWhenItArrives)
+{
+    ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+    ASSERT_TRUE(pumpUntil([] { return Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName); }));
+    constexpr uint64_t kAsset = 0x10001000001BCull;
+    ServerMessages::MovieEncodeRequest request;
+    request.assetID = kAsset;
+    request.params = StandardMovieEncodingParams(true);
+    request.params.width = 352;
+    request.params.height = 240;
+    request.params.bitRate = 2000000;
+    request.inPath = path("long.mov");
+    const auto encode = [&](const QString& out, uint64_t number) {
+        request.outPath = QDir(sandbox.path()).filePath(out);
+        QByteArray message = ServerMessages::buildMovieEncodeRequest(request);
+        QByteArray reply;
+        bool answered = false;
+        const int32_t sent = ServerManager::sendDVDServerRequest(message, message.size(), ServerMessages::kEncoderServerPortName,
+                                                                 eSERVER_ENCODE, 30, 300, &reply, &answered, number);
+        const std::optional<int16_t> status = ServerMessages::parseEncodeReply(reply);
+        return sent == 0 && answered && status ? int32_t(*status) : int32_t(-100000 + sent);
+    };
+    const auto stop = [](uint64_t number) {
+        QByteArray command = ServerMessages::buildAssetCommandRequest(kAsset, number);
+        // Answered once the server has taken it in.
+        return ServerManager::sendDVDServerRequest(command, command.size(), ServerMessages::kEncoderServerPortName,
+                                                   eSERVER_STOP, 30, 30);
+    };
+    const auto started = [&](const QString& out) {
+        return pumpUntil([&] { return QFileInfo(QDir(sandbox.path()).filePath(out)).size() > 0; }, 240000);
+    };
+
+    // The stop comes first: the encode it names ends as it begins, and codes nothing.
+    const uint64_t first = ServerManager::newRequestNumber();
+    ASSERT_EQ(stop(first), 0);
+    EXPECT_EQ(encode("first.m2v", first), -128);
+    EXPECT_FALSE(QFileInfo::exists(QDir(sandbox.path()).filePath("first.m2v")));
+
+    // A stop of that encode, late, meets the asset's next encode running: that one goes on to its end.
+    const uint64_t second = ServerManager::newRequestNumber();
+    std::future<int32_t> running = std::async(std::launch::async, [&] { return encode("second.m2v", second); });
+    ASSERT_TRUE(started("second.m2v"));
+    EXPECT_EQ(stop(first), 0);
+    EXPECT_EQ(running.get(), 0);
+    EXPECT_EQ(probe(QDir(sandbox.path()).filePath("second.m2v"))["streams"].toArray()[0].toObject()["nb_read_packets"]
+                  .toString().toInt(), 180);
+
+    EXPECT_TRUE(ServerManager::_terminateServers());
+}
+
+// The server's record of its encode: a numbered stop or cancel reaches the encode it names while it
+// runs, or as it begins when it came first, and no other; one without a number reaches the asset's
+// running encode.
+TEST(EncoderServerJob, StopsReachTheEncodeTheyName)
+{
+    using namespace EncoderServer;
+    constexpr uint64_t kAsset = 7;
+    Job job;
+    job.begin(5);
+    job.assetID = kAsset;
+    job.running = true;
+    job.interruptEncode(kAsset, 4, eStop); // an encode that is over
+    EXPECT_EQ(job.interrupt, eRun);
+    job.interruptEncode(kAsset, 5, eCancel);
+    EXPECT_EQ(job.interrupt, eCancel);
+    job.running = false;
+    job.end();
+
+    job.interruptEncode(kAsset, 9, eStop); // before its encode
+    job.interruptEncode(kAsset, 8, eCancel);
+    job.begin(6);
+    EXPECT_EQ(job.interrupt, eRun);
+    job.end();
+    job.begin(9);
+    EXPECT_EQ(job.interrupt, eStop);
+    job.end();
+    job.begin(9); // taken once
+    EXPECT_EQ(job.interrupt, eRun);
+    job.end();
+    job.begin(8);
+    EXPECT_EQ(job.interrupt, eCancel);
+    job.end();
+
+    // Without a number: the asset's running encode, and nothing when none runs.
+    job.begin(0);
+    job.interruptEncode(kAsset, 0, eStop);
+    EXPECT_EQ(job.interrupt, eRun);
+    job.assetID = kAsset;
+    job.running = true;
+    job.interruptEncode(kAsset + 1, 0, eStop);
+    EXPECT_EQ(job.interrupt, eRun);
+    job.interruptEncode(kAsset, 0, eStop);
+    EXPECT_EQ(job.interrupt, eStop);
+    job.end();
 }
 
 // Termination waits a while for each server to end by itself and terminates the one that does not.

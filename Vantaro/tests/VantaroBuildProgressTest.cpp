@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QFileInfo>
@@ -107,8 +106,9 @@ TEST_F(ProgramBuildProgress, TheSheetsBarFollowsEachTransitionAsItRenders)
     std::map<QString, std::set<int>> valuesUnder;
     std::map<QString, int> turnsUnder;
     std::map<QString, std::set<QByteArray>> paintedUnder; // the bar's pixels on the screen
-    QElapsedTimer sinceGrab;
-    sinceGrab.start();
+    // The screen is looked at once for each value the bar has come to (not by the clock: a fast machine
+    // renders a transition in fewer tenths of a second than a slow one, but through the same values).
+    int grabbedValue = -1;
     const auto label = [&]() -> QString {
         QLabel* field = sheet ? sheet->findChild<QLabel*>() : nullptr;
         return field ? field->text() : QString();
@@ -134,8 +134,8 @@ TEST_F(ProgramBuildProgress, TheSheetsBarFollowsEachTransitionAsItRenders)
         if (const QString text = label(); text.contains(QStringLiteral("Transition"))) {
             ++turnsUnder[text];
             QProgressBar* bar = sheet->findChild<QProgressBar*>();
-            if (bar && bar->isVisible() && sinceGrab.elapsed() >= 100) {
-                sinceGrab.restart();
+            if (bar && bar->isVisible() && bar->value() != grabbedValue) {
+                grabbedValue = bar->value();
                 const QImage shown = bar->screen()->grabWindow(0, bar->mapToGlobal(QPoint()).x(), bar->mapToGlobal(QPoint()).y(),
                                                                bar->width(), bar->height()).toImage();
                 paintedUnder[text].insert(QByteArray(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes()));

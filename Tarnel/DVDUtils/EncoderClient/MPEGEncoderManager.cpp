@@ -148,6 +148,7 @@ void MPEGEncoderManager::checkEncoderServer()
             !ServerManager::_isEncoderServerRunning()) {
             // Child processes belong to the main thread; one relaunch at a time.
             relaunching->store(true);
+            ServerManager::_markEncoderServerRelaunching();
             Platform::performOnMainThread([relaunching] {
                 ServerManager::_launchEncoderServer();
                 relaunching->store(false);

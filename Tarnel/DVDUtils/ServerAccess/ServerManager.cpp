@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -84,6 +86,7 @@ struct State {
     std::unique_ptr<ServerTask> gAEncoderTask;
     bool encoderLaunched = false;
     bool terminating = false; // from _terminateServers on: no relaunch
+    bool encoderRelaunching = false; // the watcher asked the main thread to start the video server again
     std::atomic<pid_t> encoderPID{0};
     std::atomic<pid_t> audioPID{0};
     std::shared_ptr<MPEGEncoderManager> gEncoderMgr;
@@ -99,6 +102,24 @@ State& state()
 }
 
 std::atomic<uint64_t> gMsgRefNum{0};
+std::atomic<uint64_t> gPortWaits{0};
+
+// Whether the server that serves portName is on its way to opening it: a program this application
+// started that is running (it opens its port as it starts, or has it again after a relaunch), or the
+// video server while the watcher's relaunch is still to run on the main thread (never counted there:
+// the relaunch cannot run while the main thread waits for it).
+bool isServerStarting(const QString& portName)
+{
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.terminating)
+        return false;
+    if (portName == ServerMessages::kEncoderServerPortName)
+        return (s.gEncoderTask && s.gEncoderTask->isRunning()) || (s.encoderRelaunching && !Platform::isMainThread());
+    if (portName == ServerMessages::kAudioEncoderServerPortName)
+        return s.gAEncoderTask && s.gAEncoderTask->isRunning();
+    return false;
+}
 
 void setEncoderTask(std::unique_ptr<ServerTask> task)
 {
@@ -169,6 +190,11 @@ uint64_t newRequestNumber()
     return ++gMsgRefNum;
 }
 
+uint64_t portWaitCount()
+{
+    return gPortWaits.load();
+}
+
 int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& portName, int32_t messageID,
                              double sendTimeout, double replyTimeout, QByteArray* answer, bool* answered,
                              uint64_t requestNumber)
@@ -184,12 +210,29 @@ int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& po
     header.refNum = requestNumber != 0 ? requestNumber : ++gMsgRefNum;
     header.noAnswer = replyTimeout == 0.0;
     ServerMessages::writeHeader(buffer, header);
-    bool noSuchPort = false;
-    const int32_t status = Platform::LocalMessagePort::sendRequest(
-        portName, messageID, buffer.left(qsizetype(size)), sendTimeout, replyTimeout, answer, answered, &noSuchPort);
-    if (noSuchPort)
-        return -1;
-    return int16_t(status);
+    const QByteArray data = buffer.left(qsizetype(size));
+    // A server that is starting has no port yet: the request waits for it within its send time-out,
+    // trying again every 20 ms while the server is still on its way. No server at all: -1 at once.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(std::max(sendTimeout, 0.0)));
+    bool waited = false;
+    for (;;) {
+        bool noSuchPort = false;
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        const int32_t status = Platform::LocalMessagePort::sendRequest(portName, messageID, data,
+                                                                       waited ? std::max(left, 0.001) : sendTimeout,
+                                                                       replyTimeout, answer, answered, &noSuchPort);
+        if (!noSuchPort)
+            return int16_t(status);
+        if (left <= 0 || !isServerStarting(portName))
+            return -1;
+        if (!waited) {
+            waited = true;
+            ++gPortWaits;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int32_t sendDVDClientRequest(QByteArray& buffer, int64_t size, int32_t messageID, double sendTimeout,
@@ -311,8 +354,21 @@ LaunchStatus _launchServers()
     return eLaunchOK;
 }
 
+void _markEncoderServerRelaunching()
+{
+    std::lock_guard lock(state().mutex);
+    state().encoderRelaunching = true;
+}
+
 void _launchEncoderServer()
 {
+    struct Relaunched {
+        ~Relaunched()
+        {
+            std::lock_guard lock(state().mutex);
+            state().encoderRelaunching = false;
+        }
+    } relaunched;
     {
         // A relaunch the watcher asked for while the servers were being stopped does not happen.
         std::lock_guard lock(state().mutex);
@@ -398,6 +454,7 @@ bool _terminateServers()
         s.encoderPID = 0;
         s.audioPID = 0;
         s.encoderLaunched = false;
+        s.encoderRelaunching = false;
     }
     video.reset();
     audio.reset();

@@ -50,12 +50,17 @@ uint64_t lastRequestNumber();
 // A request number of its own for a request still to be sent (never 0, never given out again): an
 // encode sent with it can be named by a stop before it has even reached its server.
 uint64_t newRequestNumber();
+// How many requests found their server starting and waited for its port (the log's and tests' count).
+uint64_t portWaitCount();
 
 // Sends the first size bytes of buffer with messageID to the port called portName, after writing the
 // 20-byte request header into the buffer. -50 when size is below 20 or beyond the buffer; -1 when the
 // port does not exist; the port's status (time-outs, a receiver that went away) when the send fails;
-// else 0. When the receiver answered, *answered is set and *answer holds the answer's data. The header
-// carries requestNumber when one is given (newRequestNumber), else the next one.
+// else 0. A server port not open yet while its server is starting (a program started here and still
+// running, or the video server while the watcher starts it again) is waited for, within sendTimeout;
+// with no server on its way, -1 comes at once. When the receiver answered, *answered is set and
+// *answer holds the answer's data. The header carries requestNumber when one is given
+// (newRequestNumber), else the next one.
 int32_t sendDVDServerRequest(QByteArray& buffer, int64_t size, const QString& portName, int32_t messageID,
                              double sendTimeout, double replyTimeout, QByteArray* answer = nullptr,
                              bool* answered = nullptr, uint64_t requestNumber = 0);
@@ -72,6 +77,9 @@ enum LaunchStatus { eLaunchOK = 0, eLaunchNoManagers = 1, eLaunchClientPortTaken
 // Creates the managers, starts both servers and opens the client port (main thread). With the client
 // port's name held by another process the application must exit with status 2.
 LaunchStatus _launchServers();
+// The watcher has asked the main thread to start the video server again: until _launchEncoderServer
+// has run, the server counts as starting and requests wait for its port.
+void _markEncoderServerRelaunching();
 // Starts the video server again (the watcher's relaunch; performed on the main thread).
 void _launchEncoderServer();
 bool _isEncoderServerRunning();

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <csignal>
 #include <future>
+#include <vector>
 #include <unistd.h>
 
 using namespace EncodingFixtures;
@@ -204,6 +205,86 @@ TEST_F(EncoderServers, AStopActsOnTheEncodeItNamesWhenItArrives)
                   .toString().toInt(), 180);
 
     EXPECT_TRUE(ServerManager::_terminateServers());
+}
+
+// A request sent while its server is starting (started and not listening yet, or being started
+// again by the watcher) waits for the port within its send time-out; with no server on its way it
+// fails at once. Stand-ins start the real servers only once a gate file exists, so the port opens
+// when the test says and never before the request has found it missing.
+TEST_F(EncoderServers, ARequestWaitsForAServerThatIsStarting)
+{
+    ServerManager::Timing& t = ServerManager::Timing::current();
+    t.watcherPeriod = 3600; // the test plays the watcher's relaunch itself
+    QTemporaryDir programs;
+    const QString gate = QDir(programs.path()).filePath("open");
+    for (const QString& name : {ServerManager::gEncoderServerName, ServerManager::gAEncoderServerName}) {
+        const QString real = ServerManager::serverProgramPath(name);
+        QFile f(QDir(programs.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.02; done\nexec '" +
+                QFile::encodeName(real) + "' \"$@\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ServerManager::setServerProgramFolder(programs.path());
+    struct Restore {
+        ~Restore() { ServerManager::setServerProgramFolder(QString()); }
+    } restore;
+    const auto openGate = [&] {
+        QFile f(gate);
+        return f.open(QIODevice::WriteOnly);
+    };
+    // A stop without an encode to act on: answered as soon as the server reads it.
+    const auto stop = [](const QString& port) {
+        QByteArray command = ServerMessages::buildAssetCommandRequest(0x10001000001BCull);
+        return ServerManager::sendDVDServerRequest(command, command.size(), port, eSERVER_STOP, 300, 300);
+    };
+    const QString ports[] = {ServerMessages::kEncoderServerPortName, ServerMessages::kAudioEncoderServerPortName};
+
+    ASSERT_EQ(ServerManager::_launchServers(), ServerManager::eLaunchOK);
+    ASSERT_TRUE(ServerManager::_isEncoderServerRunning());
+    ASSERT_TRUE(ServerManager::_isAEncoderServerRunning());
+    uint64_t waits = ServerManager::portWaitCount();
+    std::vector<std::future<int32_t>> sent;
+    for (const QString& port : ports)
+        sent.push_back(std::async(std::launch::async, [&stop, port] { return stop(port); }));
+    // Both requests have found no port and wait for it.
+    ASSERT_TRUE(pumpUntil([&] { return ServerManager::portWaitCount() == waits + 2; }, 240000));
+    for (const QString& port : ports)
+        EXPECT_FALSE(Platform::LocalMessagePort::isNameHeld(port));
+    ASSERT_TRUE(openGate());
+    for (auto& f : sent)
+        EXPECT_EQ(f.get(), 0);
+
+    // The video server ends: with no relaunch asked for, a request fails at once without waiting.
+    ASSERT_TRUE(QFile::remove(gate));
+    const pid_t first = ServerManager::encoderServerPID();
+    ::kill(first, SIGKILL);
+    // Its threads may still hold the port a moment after the process counts as ended.
+    ASSERT_TRUE(pumpUntil([] {
+        return !ServerManager::_isEncoderServerRunning() &&
+               !Platform::LocalMessagePort::isNameHeld(ServerMessages::kEncoderServerPortName);
+    }, 240000));
+    waits = ServerManager::portWaitCount();
+    EXPECT_EQ(stop(ports[0]), -1);
+    EXPECT_EQ(ServerManager::portWaitCount(), waits);
+
+    // The watcher has asked for a relaunch: a request waits through it until the new server listens.
+    ServerManager::_markEncoderServerRelaunching();
+    std::future<int32_t> during = std::async(std::launch::async, [&stop, &ports] { return stop(ports[0]); });
+    ASSERT_TRUE(pumpUntil([&] { return ServerManager::portWaitCount() == waits + 1; }, 240000));
+    ServerManager::_launchEncoderServer();
+    EXPECT_NE(ServerManager::encoderServerPID(), first);
+    EXPECT_TRUE(ServerManager::_isEncoderServerRunning());
+    ASSERT_TRUE(openGate());
+    EXPECT_EQ(during.get(), 0);
+
+    // No server at all: at once, for both.
+    EXPECT_TRUE(ServerManager::_terminateServers());
+    waits = ServerManager::portWaitCount();
+    for (const QString& port : ports)
+        EXPECT_EQ(stop(port), -1) << port.toStdString();
+    EXPECT_EQ(ServerManager::portWaitCount(), waits);
 }
 
 // The server's record of its encode: a numbered stop or cancel reaches the encode it names while it

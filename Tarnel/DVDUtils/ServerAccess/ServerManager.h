@@ -50,7 +50,8 @@ uint64_t lastRequestNumber();
 // A request number of its own for a request still to be sent (never 0, never given out again): an
 // encode sent with it can be named by a stop before it has even reached its server.
 uint64_t newRequestNumber();
-// How many requests found their server starting and waited for its port (the log's and tests' count).
+// How many requests found their server starting and waited for its port (what tests read to know a
+// request really found the port missing).
 uint64_t portWaitCount();
 
 // Sends the first size bytes of buffer with messageID to the port called portName, after writing the

@@ -393,6 +393,79 @@ TEST(M2VDriver, GopCodedAgainKeepsTheVectorsOfItsFirstAttempt)
     EXPECT_EQ(M2VTest::parse(client.stream).pictures.size(), size_t(n));
 }
 
+// The highest attempt at each GOP of the coding pass, by the coded number of its first picture.
+class GopAttemptClient : public M2VTest::CapturingClient {
+public:
+    int sendProgress(int coded, int count) override
+    {
+        const Gop* gop = encoder ? encoder->impl().codingGop() : nullptr;
+        if (gop && !gop->pictures.empty() && encoder->impl().sequence().pass != kFirstPass) {
+            int& highest = attempts[gop->pictures.front()->codedNumber];
+            highest = std::max(highest, gop->attempt);
+        }
+        return CapturingClient::sendProgress(coded, count);
+    }
+    std::map<uint32_t, int> attempts;
+};
+
+TEST(M2VDriver, GopsCodedAgainDecodeCleanlyKeepTheMaximumAndAgreeAtEveryThreadCount)
+{
+    // The later attempts at a GOP code with the vectors of its first, against other reconstructions of the
+    // references and, in interlaced frames, with the field vectors too: every frame must still decode
+    // without a complaint, each GOP must come in under the maximum over its display time, and the slice
+    // threads must not change a byte.
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg not available";
+    M2VTest::TempDir dir;
+    const int w = 176, h = 144, n = 36;
+    const double fps = 30000.0 / 1001.0;
+    const auto frames = movingFrames(w, h, n, 18);
+    struct Case {
+        const char* name;
+        RateControlMode mode;
+        bool progressive;
+    };
+    const Case cases[] = {{"one-pass VBR, interlaced", kRC1PassVBR, false},
+                          {"one-pass VBR, progressive", kRC1PassVBR, true},
+                          {"two-pass VBR, interlaced", kRC2PassVBR, false}};
+    const long rate = 2900000, maxRate = 3200000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> streams[2];
+        for (int k = 0; k < 2; ++k) {
+            const int threads = k == 0 ? 1 : 4;
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            EncoderParamsInternal p;
+            p.setFrameDimensions(w, h);
+            p.setMultiprocessorUsage(threads);
+            p.setRateControlMode(c.mode);
+            p.setBitRate(rate, maxRate);
+            p.setProgressive(c.progressive);
+            p.setGopPattern(6, 3, kGopClosedIBB);
+            GopAttemptClient client;
+            if (c.mode == kRC2PassVBR)
+                M2VTest::encodeTwoPass(client, p, frames);
+            else
+                M2VTest::encodeFrames(client, p, frames, n);
+            int again = 0;
+            for (const auto& [first, attempt] : client.attempts) {
+                again += attempt > 0;
+                EXPECT_LT(attempt, 9) << "GOP at picture " << first << " kept only because the attempts ran out";
+            }
+            EXPECT_GE(again, 2) << "GOPs coded again";
+            const auto st = M2VTest::parse(client.stream);
+            ASSERT_EQ(st.pictures.size(), size_t(n));
+            EXPECT_LE(M2VTest::peakGopRate(st, fps), maxRate * 1.001);
+            std::string errors;
+            EXPECT_EQ(M2VTest::decode(dir, client.stream, w, h, "-err_detect explode", &errors).size(), size_t(n));
+            EXPECT_EQ(errors, "");
+            streams[k] = std::move(client.stream);
+        }
+        EXPECT_TRUE(streams[0] == streams[1]) << "one and four threads differ (" << streams[0].size() << " / "
+                                              << streams[1].size() << " bytes)";
+    }
+}
+
 // Counts what the encoder hands to its client.
 class CountingClient : public M2VTest::CapturingClient {
 public:

@@ -30,6 +30,10 @@ constexpr int kCoarseKeepLeft = 16;
 // A frame vector from the candidate list whose SAD is at most this (half a level a sample) skips the
 // full-pel window and goes to the half-pel stage: 0.002 dB of luma at the same size, a sixth of the window.
 constexpr int kWindowSkip = 128;
+// In B pictures the same holds for a neighbour's vector that beats the coarse one up to this SAD (one and a
+// half levels a sample): on the movie road's frames at a fixed quantiser 0.002 dB of luma at 0.04 % less
+// size, for a tenth of the window's work. Without a bound the neighbour's winners cost 0.3 % of size there.
+constexpr int kNeighbourWindowSkip = 384;
 
 int16_t saturate16(int v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
@@ -853,7 +857,10 @@ void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameM
                                   flags & kMERdopt ? lambda_me * count_mv_bits(x0 - pmv[0], y0 - pmv[1]) : 0);
     } else {
         search_mb_full_pel_in_list(mbx, mby, source, 0, record);
-        if (record->cost > kWindowSkip)
+        // A neighbour's vector that beat the coarse one already follows the motion around the macroblock:
+        // where asked, it needs the window only at a looser match.
+        const bool fromNeighbour = record->x != x0 || record->y != y0;
+        if (record->cost > (neighbour_window_skip && fromNeighbour ? kNeighbourWindowSkip : kWindowSkip))
             search_mb_full_pel_window(mbx, mby, source, record);
     }
     search_mb_half_pel(mbx, mby, source, record);

@@ -139,6 +139,9 @@ public:
     // at its coarse vector (`coarse` in copy pixels, as the coarse search leaves it) with the full-pel
     // window's margin, luma and the chroma lines between. A hint to the processor; it changes no result.
     void prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const;
+    // Whether a frame vector that a neighbour gave the candidate list and that wins it skips the full-pel
+    // window at a looser match than other vectors (B pictures; set after init_search).
+    bool neighbour_window_skip = false;
 
 private:
     struct Memory {

@@ -91,6 +91,7 @@ void SliceEncoder::runJob(Job* job)
             }
             refiner.init_search(job->firstRow, job->rowCount, *reconstruction, rangeX, rangeY, fCodeX, fCodeY,
                                 picture.lambda, flags);
+            refiner.neighbour_window_skip = picture.codingType == kPictureB;
             refiner.set_picture_records(frames.data(), frameCopy.empty() ? nullptr : frameCopy.data(), fields.data(),
                                         fieldCopy.empty() ? nullptr : fieldCopy.data());
         };

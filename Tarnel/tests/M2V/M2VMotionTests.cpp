@@ -564,6 +564,59 @@ TEST(M2VMotion, CoarseSearchKeepsAWellMatchingLeftVector)
     }
 }
 
+// The full-pel window around the candidate list's winner is left out where the winner matches to within
+// half a level a sample, and in B pictures also where a neighbour's vector beat the coarse one and matches
+// to within one and a half levels. The reference is flat but for a vertical bar `level` above it; the
+// macroblock is the reference 2 pixels to the right, which only the window reaches from the zero vector
+// (a SAD of 64 x level there: the bar's two edges, two columns each); the vector 8 pixels to the left costs
+// three times that. The left neighbour lies in the flat part and keeps its coarse vector.
+TEST(M2VMotion, FullPelWindowLeftOutAroundAWellMatchingWinner)
+{
+    const int mbW = 4, mbH = 3;
+    struct Case {
+        const char* name;
+        bool bPicture;
+        int level;
+        int neighbourX, coarseX; // coarse vectors of the left neighbour and of the macroblock, in copy pixels
+        bool window;
+    } cases[] = {
+        {"a neighbour's winner at 384, B picture", true, 6, 0, -2, false},
+        {"a neighbour's winner at 448, B picture", true, 7, 0, -2, true},
+        {"a neighbour's winner at 384, P picture", false, 6, 0, -2, true},
+        {"the coarse winner at 384, B picture", true, 6, -2, 0, true},
+        {"a neighbour's winner at 128, P picture", false, 2, 0, -2, false},
+        {"the coarse winner at 128, B picture", true, 2, -2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureBuffer reference(mbW, mbH, 384, true), current(mbW, mbH, 384, true);
+        for (int y = 0; y < 16 * mbH; ++y)
+            for (int x = 0; x < 16 * mbW; ++x)
+                *reference.lumaAt(x, y) = uint8_t(x >= 36 && x < 44 ? 100 + c.level : 100);
+        for (int y = 0; y < 16 * mbH; ++y)
+            for (int x = 0; x < 16 * mbW; ++x) {
+                const bool searched = x >= 32 && x < 48 && y >= 16 && y < 32; // macroblock (2, 1)
+                *current.lumaAt(x, y) = searched ? *reference.lumaAt(x + 2, y) : 100;
+            }
+        L0Refine refiner(mbW, mbH, true);
+        refiner.init_search(1, 1, reference, 16, 16, 2, 2, 0, kMEL2Orig | kMEL0MBLoop | kMESmoothing);
+        refiner.neighbour_window_skip = c.bPicture;
+        const int32_t pmv[4] = {0, 0, 0, 0};
+        FrameMVInfo left{c.neighbourX, 0, 0, 0}, record{c.coarseX, 0, 0, 0};
+        refiner.search_mb(1, 1, current.macroblock(1, 1), pmv, &left);
+        ASSERT_EQ(left.x, 8 * c.neighbourX);
+        ASSERT_EQ(left.cost, 0);
+        refiner.search_mb(2, 1, current.macroblock(2, 1), pmv, &record);
+        if (c.window) {
+            EXPECT_EQ(record.x, 4);
+            EXPECT_EQ(record.cost, 0);
+        } else {
+            EXPECT_NE(record.x, 4) << "the window ran";
+            EXPECT_GT(record.cost, 0);
+        }
+    }
+}
+
 TEST(M2VMotion, VectorBitCounts)
 {
     struct Case {

@@ -40,7 +40,20 @@ struct Row {
     const char* name;
     std::function<bool()> run;
     std::vector<double> seconds;
+    double bytes = 0; // read in one round
 };
+
+// Bytes this process has read so far (read and pread, from the page cache or the disc).
+double bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toDouble();
+    return 0;
+}
 
 double median(std::vector<double> values)
 {
@@ -127,17 +140,20 @@ int main(int argc, char** argv)
     // Rounds interleave the rows, so that a change of the machine's load reaches them all alike.
     for (int r = 0; r < rounds; ++r)
         for (Row& row : rows) {
+            const double read = bytesRead();
             const double start = processSeconds();
             if (!row.run()) {
                 std::fprintf(stderr, "%s failed\n", row.name);
                 return 1;
             }
             row.seconds.push_back(processSeconds() - start);
+            row.bytes = bytesRead() - read;
         }
     const double peer = median(rows.front().seconds);
-    std::printf("%d rounds, processor time (median / least), ratio to the peer's open and probe\n", rounds);
+    std::printf("%d rounds, processor time (median / least), ratio to the peer's open and probe, MB read\n", rounds);
     for (const Row& row : rows)
-        std::printf("  %-38s %8.2f ms %8.2f ms   x%.2f\n", row.name, median(row.seconds) * 1e3,
-                    *std::min_element(row.seconds.begin(), row.seconds.end()) * 1e3, median(row.seconds) / peer);
+        std::printf("  %-38s %8.2f ms %8.2f ms   x%.2f %8.1f MB\n", row.name, median(row.seconds) * 1e3,
+                    *std::min_element(row.seconds.begin(), row.seconds.end()) * 1e3, median(row.seconds) / peer,
+                    row.bytes / 1e6);
     return 0;
 }

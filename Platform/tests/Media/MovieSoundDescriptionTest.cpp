@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -51,6 +52,11 @@ std::vector<SoundCase> soundCases()
                      QStringList{"-f", "lavfi", "-i", kPicture, "-itsoffset", "0.5", "-f", "lavfi", "-i",
                                  "sine=f=300:r=48000:d=1.5"} +
                          h264 + QStringList{"-c:a", "aac", "-ac", "6", "-map", "0:v", "-map", "1:a"},
+                     true});
+    // The picture starting 0.4 s after the sound: ffmpeg holds its first frame that much longer.
+    cases.push_back({"held-h264-aac.mp4",
+                     QStringList{"-itsoffset", "0.4", "-f", "lavfi", "-i", kPicture, "-f", "lavfi", "-i", kTone} +
+                         h264 + QStringList{"-c:a", "aac", "-map", "0:v", "-map", "1:a"},
                      true});
     // QuickTime with big-endian PCM at 44.1 kHz and an intra-only picture.
     cases.push_back({"mjpeg-pcm.mov",
@@ -150,6 +156,9 @@ TEST_F(MovieSoundDescriptions, GiveTheFullDescriptionsTimesAndSoundAndTheSameExp
         Platform::MovieDescription full;
         ASSERT_EQ(Platform::describeMovieFile(movie, full), 0);
         EXPECT_EQ(full.facts, Platform::MovieFacts::All);
+        if (QString::fromLatin1(c.name).contains(QLatin1String("-late")))
+            EXPECT_TRUE(std::any_of(full.tracks.begin(), full.tracks.end(),
+                                    [](const Platform::MovieTrack& t) { return t.offset > 0; }));
         // The export as it was: the description forgotten, the export probes the sound itself.
         Platform::forgetMovieDescriptions();
         const QString fromFull = dir->filePath(QStringLiteral("full.aif"));

@@ -401,9 +401,14 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     // sound's start depend on the probe. In the sample table's files the others' do not.
     const bool soundOnly = facts == MovieFacts::Sound && soundDescribableUnprobed(context);
     auto isSound = [context](unsigned i) { return context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; };
+    // What the demuxer itself leaves out (a chapter track) stays so.
+    std::vector<AVDiscard> discards(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        discards[i] = context->streams[i]->discard;
     if (soundOnly)
         for (unsigned i = 0; i < context->nb_streams; ++i)
-            context->streams[i]->discard = isSound(i) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+            if (!isSound(i))
+                context->streams[i]->discard = AVDISCARD_ALL;
     if (!probeOpened(context, &status, error))
         return status;
     FormatPtr unprobed;
@@ -416,7 +421,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             return kMovieInvalidMovie;
         }
         for (unsigned i = 0; i < context->nb_streams; ++i)
-            unprobed->streams[i]->discard = isSound(i) ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+            if (isSound(i))
+                unprobed->streams[i]->discard = AVDISCARD_ALL;
         out.facts = MovieFacts::Sound;
     }
     // Before the pass over the packets, which moves the streams' parsers on.
@@ -430,9 +436,11 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     if (!packet)
         return kMovieOutOfMemory;
     for (AVFormatContext* packets : {context, unprobed.get()}) {
+        // Each stream's packets are counted on one open: the sound's where it was probed.
+        const bool sounds = packets == context;
         while (packets && av_read_frame(packets, packet) >= 0) {
             if (packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams
-                && packets->streams[packet->stream_index]->discard != AVDISCARD_ALL) {
+                && (!soundOnly || isSound(unsigned(packet->stream_index)) == sounds)) {
                 StreamScan& scan = scans[packet->stream_index];
                 ++scan.count;
                 scan.bytes += packet->size;
@@ -454,8 +462,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     }
     av_packet_free(&packet);
     if (soundOnly)
-        for (unsigned i = 0; i < context->nb_streams; ++i)
-            context->streams[i]->discard = AVDISCARD_DEFAULT;
+        for (unsigned i = 0; i < discards.size(); ++i)
+            context->streams[i]->discard = discards[i];
 
     const bool mov = isMovFamily(context);
     const int bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

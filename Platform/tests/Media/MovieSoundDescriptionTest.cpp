@@ -41,7 +41,11 @@ QStringList sources(const QString& picture, const QString& sound)
 const QString kPicture = QStringLiteral("testsrc2=s=160x120:r=30000/1001:d=2");
 const QString kTone = QStringLiteral("sine=f=440:r=48000:d=2");
 
-std::vector<SoundCase> soundCases()
+// ffmpeg's metadata file with two chapters, for a movie with a chapter track.
+const char kChapters[] = ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                         "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n";
+
+std::vector<SoundCase> soundCases(const QString& chapters)
 {
     const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "12"};
     std::vector<SoundCase> cases;
@@ -52,6 +56,12 @@ std::vector<SoundCase> soundCases()
                      QStringList{"-f", "lavfi", "-i", kPicture, "-itsoffset", "0.5", "-f", "lavfi", "-i",
                                  "sine=f=300:r=48000:d=1.5"} +
                          h264 + QStringList{"-c:a", "aac", "-ac", "6", "-map", "0:v", "-map", "1:a"},
+                     true});
+    // Chapters: the demuxer leaves their text track out itself.
+    cases.push_back({"chapters.mp4",
+                     sources(kPicture, kTone) + QStringList{"-i", chapters, "-map", "0:v", "-map", "1:a",
+                                                            "-map_chapters", "2"} +
+                         h264 + QStringList{"-c:a", "aac"},
                      true});
     // The picture starting 0.4 s after the sound: ffmpeg holds its first frame that much longer.
     cases.push_back({"held-h264-aac.mp4",
@@ -127,7 +137,8 @@ protected:
     {
         ASSERT_TRUE(haveFfmpeg());
         dir = new QTemporaryDir;
-        for (const SoundCase& c : soundCases())
+        ASSERT_TRUE(writeFile(path("chapters.txt"), QByteArray(kChapters)));
+        for (const SoundCase& c : soundCases(path("chapters.txt")))
             ASSERT_TRUE(runFfmpeg(c.arguments + QStringList{path(c.name)})) << c.name;
         ASSERT_TRUE(QFile::copy(path("h264-aac.mp4"), path("replaced.mp4")));
         // Only a file unchanged for two seconds is kept.
@@ -149,13 +160,16 @@ QTemporaryDir* MovieSoundDescriptions::dir = nullptr;
 
 TEST_F(MovieSoundDescriptions, GiveTheFullDescriptionsTimesAndSoundAndTheSameExport)
 {
-    for (const SoundCase& c : soundCases()) {
+    for (const SoundCase& c : soundCases(path("chapters.txt"))) {
         SCOPED_TRACE(c.name);
         const QString movie = path(c.name);
         Platform::forgetMovieDescriptions();
         Platform::MovieDescription full;
         ASSERT_EQ(Platform::describeMovieFile(movie, full), 0);
         EXPECT_EQ(full.facts, Platform::MovieFacts::All);
+        if (std::string(c.name) == "chapters.mp4")
+            EXPECT_TRUE(std::any_of(full.tracks.begin(), full.tracks.end(),
+                                    [](const Platform::MovieTrack& t) { return t.chapterTrack && t.sampleCount == 2; }));
         if (QString::fromLatin1(c.name).contains(QLatin1String("-late")))
             EXPECT_TRUE(std::any_of(full.tracks.begin(), full.tracks.end(),
                                     [](const Platform::MovieTrack& t) { return t.offset > 0; }));
@@ -255,7 +269,7 @@ TEST_F(MovieSoundDescriptions, ASoundReaderOfAKeptFileStartsFromItsProbeAndReads
         } while (got > 0);
         return all;
     };
-    for (const SoundCase& c : soundCases()) {
+    for (const SoundCase& c : soundCases(path("chapters.txt"))) {
         for (const Platform::MovieFacts facts : {Platform::MovieFacts::All, Platform::MovieFacts::Sound}) {
             SCOPED_TRACE(c.name + std::string(facts == Platform::MovieFacts::All ? " all" : " sound"));
             const QString movie = path(c.name);

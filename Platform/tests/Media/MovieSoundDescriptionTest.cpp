@@ -276,19 +276,21 @@ TEST_F(MovieSoundDescriptions, ASoundReaderOfAKeptFileStartsFromItsProbeAndReads
             Platform::forgetMovieDescriptions();
             Platform::MovieDescription description;
             ASSERT_EQ(Platform::describeMovieFile(movie, description, nullptr, facts), 0);
-            for (const Platform::MovieTrack& t : description.tracks) {
-                if (t.mediaType != Platform::fourCC("soun"))
-                    continue;
-                SCOPED_TRACE(t.streamIndex);
+            std::vector<int> sounds;
+            for (const Platform::MovieTrack& t : description.tracks)
+                if (t.mediaType == Platform::fourCC("soun"))
+                    sounds.push_back(t.streamIndex);
+            for (const int stream : sounds) {
+                SCOPED_TRACE(stream);
                 const uint64_t reused = Platform::movieProbesReused();
                 std::unique_ptr<Platform::SoundReader> kept;
-                ASSERT_EQ(Platform::SoundReader::open(movie, t.streamIndex, &kept), 0);
+                ASSERT_EQ(Platform::SoundReader::open(movie, stream, &kept), 0);
                 EXPECT_EQ(Platform::movieProbesReused(), reused + c.listedStreams);
                 const std::vector<int16_t> keptSamples = readAll(*kept);
 
                 Platform::forgetMovieDescriptions();
                 std::unique_ptr<Platform::SoundReader> probed;
-                ASSERT_EQ(Platform::SoundReader::open(movie, t.streamIndex, &probed), 0);
+                ASSERT_EQ(Platform::SoundReader::open(movie, stream, &probed), 0);
                 EXPECT_EQ(Platform::movieProbesReused(), reused + c.listedStreams);
                 EXPECT_EQ(kept->sampleRate(), probed->sampleRate());
                 EXPECT_EQ(kept->channels(), probed->channels());
@@ -297,6 +299,7 @@ TEST_F(MovieSoundDescriptions, ASoundReaderOfAKeptFileStartsFromItsProbeAndReads
                 const std::vector<int16_t> probedSamples = readAll(*probed);
                 EXPECT_GT(probedSamples.size(), 48000u);
                 EXPECT_TRUE(keptSamples == probedSamples);
+                // Kept again for the next track's reader.
                 ASSERT_EQ(Platform::describeMovieFile(movie, description, nullptr, facts), 0);
             }
         }

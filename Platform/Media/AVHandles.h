@@ -33,8 +33,12 @@ struct PacketFree {
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 // A file just opened takes what the probe of its streams found when its description was read and
-// kept (the same file, unchanged): true then, and the probe is not needed; false otherwise.
-bool applyKeptProbe(const QString& path, AVFormatContext* context);
+// kept (the same file, unchanged): true then, and the probe is not needed; false otherwise. readStream
+// is the stream the caller reads: a probe made for the sound alone serves only a reader of a sound stream.
+bool applyKeptProbe(const QString& path, AVFormatContext* context, int readStream);
+
+// avformat_find_stream_info, counted (movieStreamProbes()).
+int probeStreams(AVFormatContext* context);
 
 // Whether the file was opened by FFmpeg's QuickTime/MPEG-4 demuxer (its stream tags are then the file's own).
 inline bool isMovFamily(const AVFormatContext* format)

@@ -49,10 +49,10 @@ int16_t statusForOpenError(int code)
     return kMovieInvalidMovie;
 }
 
-// soundStream >= 0: the caller reads only that stream. Every other stream the header lists is left
-// out of the probe too, which otherwise decodes the first frames of each (a movie's video costs thirty
-// times its sound there).
-FormatPtr openFormat(const QString& path, int16_t* status, QString* error, int soundStream = -1)
+std::atomic<uint64_t> gStreamProbes{0};
+
+// The file opened, its header read, its streams not probed yet.
+FormatPtr openInput(const QString& path, int16_t* status, QString* error)
 {
     if (!QFileInfo::exists(path)) {
         *status = kMovieFileNotFound;
@@ -66,24 +66,66 @@ FormatPtr openFormat(const QString& path, int16_t* status, QString* error, int s
     }
     AVFormatContext* raw = nullptr;
     const QByteArray local = QFile::encodeName(path);
-    int result = avformat_open_input(&raw, local.constData(), nullptr, nullptr);
-    if (result < 0) {
-        *status = statusForOpenError(result);
-        setError(error, avErrorText(result));
-        return nullptr;
-    }
-    FormatPtr format(raw);
-    if (soundStream >= 0 && unsigned(soundStream) < raw->nb_streams)
-        for (unsigned i = 0; i < raw->nb_streams; ++i)
-            raw->streams[i]->discard = int(i) == soundStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    result = avformat_find_stream_info(raw, nullptr);
+    const int result = avformat_open_input(&raw, local.constData(), nullptr, nullptr);
     if (result < 0) {
         *status = statusForOpenError(result);
         setError(error, avErrorText(result));
         return nullptr;
     }
     *status = kMovieNoErr;
-    return format;
+    return FormatPtr(raw);
+}
+
+bool probeOpened(AVFormatContext* raw, int16_t* status, QString* error)
+{
+    const int result = probeStreams(raw);
+    if (result < 0) {
+        *status = statusForOpenError(result);
+        setError(error, avErrorText(result));
+        return false;
+    }
+    *status = kMovieNoErr;
+    return true;
+}
+
+// Leaves every stream but `kept` out of what is read: out of the probe, which otherwise decodes the
+// first frames of each (a movie's video costs thirty times its sound there), and out of the packets.
+void readOnly(AVFormatContext* raw, int kept)
+{
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        raw->streams[i]->discard = int(i) == kept ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+// Whether the movie's streams can be described for their sound without decoding the video: the
+// QuickTime family, whose sample table gives every sample's times, size and duration as they are
+// read, and no stream a parser splits or joins (the packets would then depend on what the probe found).
+bool soundDescribableUnprobed(const AVFormatContext* context)
+{
+    if (!isMovFamily(context))
+        return false;
+    bool sound = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* par = context->streams[i]->codecpar;
+        switch (par->codec_id) {
+        case AV_CODEC_ID_AC3:
+        case AV_CODEC_ID_EAC3:
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3:
+        case AV_CODEC_ID_DTS:
+        case AV_CODEC_ID_MPEG1VIDEO:
+        case AV_CODEC_ID_MPEG2VIDEO:
+        case AV_CODEC_ID_VC1:
+        case AV_CODEC_ID_VP8:
+        case AV_CODEC_ID_VP9:
+        case AV_CODEC_ID_NONE:
+            return false;
+        default:
+            break;
+        }
+        sound |= par->codec_type == AVMEDIA_TYPE_AUDIO;
+    }
+    return sound;
 }
 
 uint32_t codecTypeOf(const AVFormatContext* format, const AVStream* stream)
@@ -168,6 +210,7 @@ struct KeptStream {
 
 struct KeptProbe {
     std::vector<KeptStream> streams;
+    bool soundOnly = false; // the probe left every stream but the sound out
     int64_t startTime = AV_NOPTS_VALUE;
     int64_t duration = AV_NOPTS_VALUE;
     int64_t bitRate = 0;
@@ -218,11 +261,23 @@ DescriptionStore& descriptionStore()
 std::atomic<uint64_t> gDescriptionsRead{0};
 std::atomic<uint64_t> gProbesReused{0};
 
-int16_t readMovieDescription(const QString& path, MovieDescription& out, QString* error, KeptProbe* probe);
+int16_t readMovieDescription(const QString& path, MovieDescription& out, QString* error, KeptProbe* probe,
+                             MovieFacts facts);
 
 } // namespace
 
-bool applyKeptProbe(const QString& path, AVFormatContext* context)
+int probeStreams(AVFormatContext* context)
+{
+    ++gStreamProbes;
+    return avformat_find_stream_info(context, nullptr);
+}
+
+uint64_t movieStreamProbes()
+{
+    return gStreamProbes.load();
+}
+
+bool applyKeptProbe(const QString& path, AVFormatContext* context, int readStream)
 {
     FileStamp now;
     if (!context || !stampOf(path, &now))
@@ -236,6 +291,9 @@ bool applyKeptProbe(const QString& path, AVFormatContext* context)
         // The same demuxer gives the same streams in the same order before any probe; anything else
         // is probed afresh.
         if (probe.streams.empty() || probe.streams.size() != context->nb_streams)
+            return false;
+        if (probe.soundOnly && (readStream < 0 || unsigned(readStream) >= context->nb_streams
+                                || probe.streams[readStream].parameters->codec_type != AVMEDIA_TYPE_AUDIO))
             return false;
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             const AVStream* stream = context->streams[i];
@@ -282,7 +340,7 @@ void forgetMovieDescriptions()
     store.kept.clear();
 }
 
-int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error)
+int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error, MovieFacts facts)
 {
     FileStamp before;
     const bool stamped = stampOf(path, &before);
@@ -290,7 +348,7 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
     if (stamped) {
         std::lock_guard lock(store.mutex);
         for (KeptDescription& entry : store.kept) {
-            if (entry.stamp == before) {
+            if (entry.stamp == before && (entry.description.facts == MovieFacts::All || facts == MovieFacts::Sound)) {
                 entry.used = ++store.turn;
                 out = entry.description;
                 out.path = path;
@@ -300,7 +358,7 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
     }
     const int64_t readAt = wallClockNanoseconds();
     KeptProbe probe;
-    const int16_t status = readMovieDescription(path, out, error, &probe);
+    const int16_t status = readMovieDescription(path, out, error, &probe, facts);
     ++gDescriptionsRead;
     // Kept only when the file was the same before and after the read, and settled before it.
     FileStamp after;
@@ -327,44 +385,85 @@ int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* e
 
 namespace {
 
-int16_t readMovieDescription(const QString& path, MovieDescription& out, QString* error, KeptProbe* probe)
+int16_t readMovieDescription(const QString& path, MovieDescription& out, QString* error, KeptProbe* probe,
+                             MovieFacts facts)
 {
     out = MovieDescription();
     out.path = path;
     int16_t status = kMovieNoErr;
-    FormatPtr format = openFormat(path, &status, error);
+    FormatPtr format = openInput(path, &status, error);
     if (!format)
         return status;
     AVFormatContext* context = format.get();
+    // For the sound alone, the probe leaves the other streams out, and their packets are counted on a
+    // second open of the file that is never probed (the probe's reads skip the packets of the streams
+    // it leaves out); the sound's are counted where they were probed, as the packets' times at a
+    // sound's start depend on the probe. In the sample table's files the others' do not.
+    const bool soundOnly = facts == MovieFacts::Sound && soundDescribableUnprobed(context);
+    auto isSound = [context](unsigned i) { return context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; };
+    // What the demuxer itself leaves out (a chapter track) stays so.
+    std::vector<AVDiscard> discards(context->nb_streams);
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        discards[i] = context->streams[i]->discard;
+    if (soundOnly)
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (!isSound(i))
+                context->streams[i]->discard = AVDISCARD_ALL;
+    if (!probeOpened(context, &status, error))
+        return status;
+    FormatPtr unprobed;
+    if (soundOnly) {
+        unprobed = openInput(path, &status, error);
+        if (!unprobed)
+            return status;
+        if (unprobed->nb_streams != context->nb_streams) {
+            setError(error, QStringLiteral("the file changed while it was read"));
+            return kMovieInvalidMovie;
+        }
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (isSound(i))
+                unprobed->streams[i]->discard = AVDISCARD_ALL;
+        out.facts = MovieFacts::Sound;
+    }
     // Before the pass over the packets, which moves the streams' parsers on.
-    if (probe)
+    if (probe) {
         *probe = probeOf(context);
+        probe->soundOnly = soundOnly;
+    }
 
     std::vector<StreamScan> scans(context->nb_streams);
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return kMovieOutOfMemory;
-    while (av_read_frame(context, packet) >= 0) {
-        if (packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams) {
-            StreamScan& scan = scans[packet->stream_index];
-            ++scan.count;
-            scan.bytes += packet->size;
-            const int64_t duration = std::max<int64_t>(packet->duration, 0);
-            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-                scan.firstPts = std::min(scan.firstPts, packet->pts);
-                scan.endPts = std::max(scan.endPts, packet->pts + duration);
+    for (AVFormatContext* packets : {context, unprobed.get()}) {
+        // Each stream's packets are counted on one open: the sound's where it was probed.
+        const bool sounds = packets == context;
+        while (packets && av_read_frame(packets, packet) >= 0) {
+            if (packet->stream_index >= 0 && unsigned(packet->stream_index) < context->nb_streams
+                && (!soundOnly || isSound(unsigned(packet->stream_index)) == sounds)) {
+                StreamScan& scan = scans[packet->stream_index];
+                ++scan.count;
+                scan.bytes += packet->size;
+                const int64_t duration = std::max<int64_t>(packet->duration, 0);
+                if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                    scan.firstPts = std::min(scan.firstPts, packet->pts);
+                    scan.endPts = std::max(scan.endPts, packet->pts + duration);
+                }
+                if (packet->dts != AV_NOPTS_VALUE) {
+                    scan.firstDts = std::min(scan.firstDts, packet->dts);
+                    scan.lastDts = std::max(scan.lastDts, packet->dts);
+                    scan.lastDtsEnd = std::max(scan.lastDtsEnd, packet->dts + duration);
+                }
+                if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts != packet->dts)
+                    scan.offsets = true;
             }
-            if (packet->dts != AV_NOPTS_VALUE) {
-                scan.firstDts = std::min(scan.firstDts, packet->dts);
-                scan.lastDts = std::max(scan.lastDts, packet->dts);
-                scan.lastDtsEnd = std::max(scan.lastDtsEnd, packet->dts + duration);
-            }
-            if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts != packet->dts)
-                scan.offsets = true;
+            av_packet_unref(packet);
         }
-        av_packet_unref(packet);
     }
     av_packet_free(&packet);
+    if (soundOnly)
+        for (unsigned i = 0; i < discards.size(); ++i)
+            context->streams[i]->discard = discards[i];
 
     const bool mov = isMovFamily(context);
     const int bestVideo = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -620,8 +719,20 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
     for (size_t t = 0; t < sound.size() && status == kMovieNoErr; ++t) {
         const MovieTrack& track = *sound[t];
         int16_t openStatus = kMovieNoErr;
-        FormatPtr format = openFormat(movie.path, &openStatus, error, track.streamIndex);
+        FormatPtr format = openInput(movie.path, &openStatus, error);
         if (!format) {
+            status = openStatus;
+            break;
+        }
+        // The movie's description probed the same unchanged file a moment ago (the audio server's
+        // own, for the sound): its stream parameters stand for a probe of the sound alone. A file whose
+        // streams appear as they are read (a program stream) is probed whole.
+        bool probed = false;
+        if (track.streamIndex >= 0 && unsigned(track.streamIndex) < format->nb_streams) {
+            readOnly(format.get(), track.streamIndex);
+            probed = applyKeptProbe(movie.path, format.get(), track.streamIndex);
+        }
+        if (!probed && !probeOpened(format.get(), &openStatus, error)) {
             status = openStatus;
             break;
         }
@@ -637,8 +748,7 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
             fail(kMovieInvalidMovie, QStringLiteral("no decoder for the sound"));
             break;
         }
-        for (unsigned i = 0; i < format->nb_streams; ++i)
-            format->streams[i]->discard = int(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        readOnly(format.get(), track.streamIndex);
 
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         // The converter takes the decoded frames' own layout, format and rate: a header's can differ

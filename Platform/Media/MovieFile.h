@@ -72,8 +72,15 @@ struct MovieTrack {
     std::vector<MovieTextSample> textSamples;
 };
 
+// What a description is read for. Sound: the sound tracks' facts and every track's times, counts and
+// sizes, as All gives them; a video track's picture facts (depth, can2vuy, canY420, progressive, pixel
+// shape, which of several video tracks is enabled) may then be the header's alone, for the streams'
+// probe leaves the video's frames undecoded where the file's sample table gives all the rest.
+enum class MovieFacts { All, Sound };
+
 struct MovieDescription {
     QString path;
+    MovieFacts facts = MovieFacts::All;
     int32_t timeScale = 0;
     int64_t duration = 0; // movie units: the end of the longest track
     int32_t width = 0;
@@ -85,13 +92,17 @@ struct MovieDescription {
 // readable, -2048 not a movie, -108 out of memory, -2010 other failures; *error says why. A file
 // described before and unchanged since (the same file, size and modification and change times, and
 // settled two seconds before that description) gives the description kept then, under the path asked for.
-int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error = nullptr);
+// A description kept for the sound alone serves only a later one for the sound.
+int16_t describeMovieFile(const QString& path, MovieDescription& out, QString* error = nullptr,
+                          MovieFacts facts = MovieFacts::All);
 
 // How many descriptions this process has read from files (not those it kept), and forgetting the kept ones.
 uint64_t movieDescriptionsRead();
 void forgetMovieDescriptions();
 // How many readers of this process started from a kept description's probe instead of probing.
 uint64_t movieProbesReused();
+// How many probes of a file's streams (avformat_find_stream_info) this process has made.
+uint64_t movieStreamProbes();
 
 // Progress of a sound export: the fraction done in 16.16 fixed point. A non-zero answer cancels.
 using MovieExportProgress = std::function<int16_t(int32_t fraction)>;

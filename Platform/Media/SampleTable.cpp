@@ -37,7 +37,7 @@ int16_t openForScan(const QString& path, FormatPtr* out, QString* error)
     int result = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (result >= 0) {
         out->reset(raw);
-        result = avformat_find_stream_info(raw, nullptr);
+        result = probeStreams(raw);
     }
     if (result >= 0)
         return kMovieNoErr;

@@ -1,6 +1,7 @@
 #include "Media/SampleTimes.h"
 #include "Runtime/FileAccess.h"
 
+#include "Media/AVHandles.h"
 #include "Media/MovieFile.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t med
     const int opened = avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr);
     if (opened < 0)
         return opened == AVERROR(ENOENT) ? kMovieFileNotFound : opened == AVERROR(EACCES) ? kMoviePermission : kMovieBadFormat;
-    if (avformat_find_stream_info(format, nullptr) < 0 || streamIndex < 0 || streamIndex >= int(format->nb_streams)) {
+    if (probeStreams(format) < 0 || streamIndex < 0 || streamIndex >= int(format->nb_streams)) {
         avformat_close_input(&format);
         return kMovieInvalidMovie;
     }

@@ -120,11 +120,16 @@ int16_t SoundReader::open(const QString& path, int streamIndex, std::unique_ptr<
         return result == AVERROR(ENOENT) ? kMovieFileNotFound : result == AVERROR(EACCES) ? kMoviePermission : kMovieBadFormat;
     s.format.reset(raw);
     // Only the sound is read: the other streams the header lists stay out of the probe, which would
-    // decode their first frames (a movie's video costs thirty times its sound there).
-    if (streamIndex >= 0 && streamIndex < int(raw->nb_streams))
+    // decode their first frames (a movie's video costs thirty times its sound there). The movie's
+    // description probed the same unchanged file a moment ago (its import): its stream parameters
+    // stand for that probe.
+    bool probed = false;
+    if (streamIndex >= 0 && streamIndex < int(raw->nb_streams)) {
         for (unsigned i = 0; i < raw->nb_streams; ++i)
             raw->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    if (avformat_find_stream_info(raw, nullptr) < 0 || streamIndex < 0 || streamIndex >= int(raw->nb_streams) ||
+        probed = applyKeptProbe(path, raw, streamIndex);
+    }
+    if ((!probed && probeStreams(raw) < 0) || streamIndex < 0 || streamIndex >= int(raw->nb_streams) ||
         raw->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
         return kMovieInvalidMovie;
     for (unsigned i = 0; i < raw->nb_streams; ++i)

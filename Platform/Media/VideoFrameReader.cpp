@@ -187,8 +187,8 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
     // The description read the same file's streams a moment ago (the movie's import, the encoder's
     // start): a second probe would decode its first frames again. Only for a stream named by its
     // index: the choice of the best stream counts the frames a probe decoded.
-    const bool kept = streamIndex >= 0 && applyKeptProbe(path, d.format);
-    result = kept ? 0 : avformat_find_stream_info(d.format, nullptr);
+    const bool kept = streamIndex >= 0 && applyKeptProbe(path, d.format, streamIndex);
+    result = kept ? 0 : probeStreams(d.format);
     if (result < 0) {
         reason = avErrorText(result);
         return nullptr;

@@ -126,14 +126,16 @@ void QAVVimoUnlockGlobalMutex()
     globalMutex().unlock();
 }
 
-int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie)
+namespace {
+
+int16_t newMovieFromFile(const QString& path, QAVVimoMovie* movie, Platform::MovieFacts facts)
 {
     if (!movie)
         return -50;
     *movie = nullptr;
     auto record = std::make_unique<QAVVimoMovieRecord>();
     QString error;
-    const int16_t status = Platform::describeMovieFile(path, record->description, &error);
+    const int16_t status = Platform::describeMovieFile(path, record->description, &error, facts);
     if (status != 0) {
         Platform::mediaLog(QStringLiteral("%1: not opened as a movie (%2)").arg(path, error));
         return status;
@@ -144,6 +146,18 @@ int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie)
     *movie = record.release();
     registerTracks(*movie, true);
     return 0;
+}
+
+} // namespace
+
+int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie)
+{
+    return newMovieFromFile(path, movie, Platform::MovieFacts::All);
+}
+
+int16_t QAVVimoNewMovieFromFileForSound(const QString& path, QAVVimoMovie* movie)
+{
+    return newMovieFromFile(path, movie, Platform::MovieFacts::Sound);
 }
 
 void QAVVimoDisposeMovie(QAVVimoMovie movie)

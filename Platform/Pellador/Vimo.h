@@ -62,6 +62,9 @@ void QAVVimoLockGlobalMutex();
 void QAVVimoUnlockGlobalMutex();
 
 int16_t QAVVimoNewMovieFromFile(const QString& path, QAVVimoMovie* movie);
+// The same for a movie only its sound is taken from (its export): its tracks' times and the sound's
+// facts are those above, its video's picture facts may be the header's (Platform::MovieFacts::Sound).
+int16_t QAVVimoNewMovieFromFileForSound(const QString& path, QAVVimoMovie* movie);
 void QAVVimoDisposeMovie(QAVVimoMovie movie);
 // A new movie over the same file with the same tracks and track enables; changes to one do not reach
 // the other. Null without a movie.

@@ -555,8 +555,9 @@ int16_t CAiffFileWrapper::encodeAiff(const MovieProgressProc& progress)
         return 0;
     if (int16_t status = DeleteOldCreateNewFile(mOutPath, kCreatorZIDO, kTypeAIFF); status != 0)
         return status;
+    // Only the sound is taken from the movie: its video's frames need not be decoded to describe it.
     QAVVimoMovie movie = nullptr;
-    int16_t status = QAVVimoNewMovieFromFile(mInPath, &movie);
+    int16_t status = QAVVimoNewMovieFromFileForSound(mInPath, &movie);
     if (status == 0) {
         QString output = mOutPath;
         status = MPEGVimo2AIFF(output, movie, 0, QAVVimoGetMovieDuration(movie), false, progress, false);

@@ -782,6 +782,42 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
     }
     const int L = std::max(0, std::min(4, x - window_.low_x)), R = std::min(4, window_.high_x - x);
     const int U = std::max(0, std::min(4, y - window_.low_y)), D = std::min(4, window_.high_y - y);
+    if (!((x | y | L | R | U | D) & 1)) {
+        // The window cut by the picture's edges: the 25 SADs in one pass over rows and columns made
+        // readable (rows beyond the picture repeat its first or last, columns beyond it are copied in as
+        // zeros), then the least among the places inside in the same order. The places outside read what
+        // was made up and are never chosen.
+        const int top = 16 * mby + (y >> 1) - 2, lastRow = reference_.rows() - 1;
+        const ptrdiff_t centreColumn = 16 * mbx + (x >> 1);
+        const uint8_t* ref[20];
+        for (int r = 0; r < 20; ++r)
+            ref[r] = reference_[std::clamp(top + r, 0, lastRow)];
+        ptrdiff_t col = centreColumn;
+        alignas(16) uint8_t edge[20][24];
+        if (centreColumn < 2 || centreColumn + 18 > reference_.pitch) {
+            // Only the picture's columns from the window's first (centre - 2) to its last (centre + 17).
+            const ptrdiff_t from = std::max<ptrdiff_t>(0, centreColumn - 2);
+            const ptrdiff_t to = std::min<ptrdiff_t>(reference_.pitch, centreColumn + 18);
+            std::memset(edge, 0, sizeof(edge));
+            for (int r = 0; r < 20; ++r) {
+                std::memcpy(edge[r] + (from - centreColumn + 2), ref[r] + from, size_t(to - from));
+                ref[r] = edge[r];
+            }
+            col = 2;
+        }
+        int sads[25];
+        kernels().sad_window_5x5(rows, ref, col, sads);
+        for (int i = -L; i <= R; i += 2)
+            for (int j = -U; j <= D; j += 2) {
+                const int cost = sads[5 * (j / 2 + 2) + i / 2 + 2];
+                if (cost < work->cost) {
+                    work->x = x + i;
+                    work->y = y + j;
+                    work->cost = cost;
+                }
+            }
+        return;
+    }
     for (int i = -L; i <= R; i += 2)
         for (int j = -U; j <= D; j += 2) {
             const int cost = frameSad(rows, reference_, mbx, mby, x + i, y + j, work->cost);

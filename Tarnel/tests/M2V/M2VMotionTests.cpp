@@ -617,6 +617,66 @@ TEST(M2VMotion, FullPelWindowLeftOutAroundAWellMatchingWinner)
     }
 }
 
+// The full-pel window where the picture's edges cut it: the places inside are found as in the middle of
+// the picture, and a place outside is never chosen, even where the rows and columns made up beyond the edge
+// (the first or last row repeated, zeros beside the picture) would match exactly. The macroblock is a random
+// reference seen at one place of the window, made up in the same way where that place lies outside; the
+// search starts from the zero vector.
+TEST(M2VMotion, FullPelWindowAtThePictureEdges)
+{
+    const int mbW = 3, mbH = 3, W = 16 * mbW, H = 16 * mbH;
+    PictureBuffer reference(mbW, mbH, 384, true);
+    std::mt19937 random(7);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            *reference.lumaAt(x, y) = uint8_t(16 + random() % 220);
+    auto madeUp = [&](int x, int y) -> uint8_t {
+        return x < 0 || x >= W ? 0 : *reference.lumaAt(x, std::clamp(y, 0, H - 1));
+    };
+    struct Case {
+        const char* name;
+        int mbx, mby, dx, dy; // the place the macroblock copies, in pixels
+        bool inside;
+    } cases[] = {
+        {"left edge, inside", 0, 1, 2, -1, true},
+        {"right edge, inside", 2, 1, -2, 2, true},
+        {"top left corner, inside", 0, 0, 1, 2, true},
+        {"bottom right corner, inside", 2, 2, -1, -2, true},
+        {"top edge, inside", 1, 0, -2, 1, true},
+        {"left of the picture", 0, 1, -2, 0, false},
+        {"right of the picture", 2, 1, 2, 0, false},
+        {"above the picture", 1, 0, 0, -2, false},
+        {"below the picture", 1, 2, 1, 2, false},
+        {"left of and above the picture", 0, 0, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureBuffer current(mbW, mbH, 384, true);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                *current.lumaAt(x, y) = uint8_t(128);
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) {
+                const int x = 16 * c.mbx + i, y = 16 * c.mby + j;
+                *current.lumaAt(x, y) = madeUp(x + c.dx, y + c.dy);
+            }
+        L0Refine refiner(mbW, mbH, true);
+        refiner.init_search(0, mbH, reference, 16, 16, 2, 2, 0, kMEL2Orig | kMEL0MBLoop);
+        const int32_t pmv[4] = {0, 0, 0, 0};
+        FrameMVInfo record{0, 0, 0, 0};
+        refiner.search_mb(c.mbx, c.mby, current.macroblock(c.mbx, c.mby), pmv, &record);
+        const SearchWindow& w = refiner.window();
+        EXPECT_TRUE(w.inside(record.x, record.y)) << record.x << "," << record.y;
+        if (c.inside) {
+            EXPECT_EQ(record.x, 2 * c.dx);
+            EXPECT_EQ(record.y, 2 * c.dy);
+            EXPECT_EQ(record.cost, 0);
+        } else {
+            EXPECT_GT(record.cost, 0);
+        }
+    }
+}
+
 TEST(M2VMotion, VectorBitCounts)
 {
     struct Case {

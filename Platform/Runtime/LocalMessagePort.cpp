@@ -395,10 +395,12 @@ void LocalMessagePort::acceptLoop()
             ::close(fd);
             continue;
         }
-        std::lock_guard lock(m_mutex);
-        // A thread waiting for a message takes this one; without one a new thread serves it.
+        std::unique_lock lock(m_mutex);
+        // A thread waiting for a message takes this one; without one a new thread serves it. The
+        // notice goes out after the lock is let go, so the woken thread does not block on it at once.
         if (m_waiting > m_handedOver.size()) {
             m_handedOver.push_back(fd);
+            lock.unlock();
             m_handed.notify_one();
             continue;
         }

@@ -353,13 +353,23 @@ void LocalMessagePort::invalidate()
     struct stat st {};
     if (::stat(path.constData(), &st) == 0 && st.st_ino == m_socketInode)
         ::unlink(path.constData());
-    std::vector<Served> served;
+    std::vector<std::thread> servers;
     {
         std::lock_guard lock(m_mutex);
-        served.swap(m_served);
+        servers.swap(m_servers);
     }
-    for (Served& s : served)
-        s.thread.join();
+    // The waiting threads see the stop (set before the lock above was taken, so none can miss the
+    // notice); busy ones end after their message.
+    m_handed.notify_all();
+    for (std::thread& t : servers)
+        t.join();
+    {
+        std::lock_guard lock(m_mutex);
+        for (int fd : m_handedOver)
+            ::close(fd);
+        m_handedOver.clear();
+        m_waiting = 0;
+    }
     m_callback = nullptr;
 }
 
@@ -385,26 +395,49 @@ void LocalMessagePort::acceptLoop()
             ::close(fd);
             continue;
         }
-        std::lock_guard lock(m_mutex);
-        // Threads that have finished are joined here so that the list stays short.
-        std::erase_if(m_served, [](Served& s) {
-            if (!s.done->load())
-                return false;
-            s.thread.join();
-            return true;
-        });
+        std::unique_lock lock(m_mutex);
+        // A thread waiting for a message takes this one; without one a new thread serves it. The
+        // notice goes out after the lock is let go, so the woken thread does not block on it at once.
+        if (m_waiting > m_handedOver.size()) {
+            m_handedOver.push_back(fd);
+            lock.unlock();
+            m_handed.notify_one();
+            continue;
+        }
         // Each connection holds a thread until it has been served: past the cap a connection is
         // closed at once (its sender sees a receiver that went away) rather than given another one.
-        if (m_served.size() >= size_t(kMaxServedConnections)) {
+        if (m_servers.size() >= size_t(kMaxServedConnections)) {
             ::close(fd);
             continue;
         }
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        m_served.push_back(Served{std::thread([this, fd, done] {
-                                      serve(fd);
-                                      done->store(true);
-                                  }),
-                                  done});
+        m_servers.emplace_back([this, fd] { serveLoop(fd); });
+    }
+}
+
+size_t LocalMessagePort::servingThreads()
+{
+    std::lock_guard lock(m_mutex);
+    return m_servers.size();
+}
+
+size_t LocalMessagePort::waitingThreads()
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
+void LocalMessagePort::serveLoop(int fd)
+{
+    for (;;) {
+        serve(fd);
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_handed.wait(lock, [this] { return m_stopping || !m_handedOver.empty(); });
+        --m_waiting;
+        if (m_stopping)
+            return;
+        fd = m_handedOver.front();
+        m_handedOver.pop_front();
     }
 }
 

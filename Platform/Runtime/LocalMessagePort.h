@@ -4,13 +4,17 @@
 // every message arrives with its sender's process and user id as the kernel reports them.
 //
 // A receiver serves each incoming message on a thread of its own: a message that takes long to answer
-// (an encode) does not hold up the next one (a stop).
+// (an encode) does not hold up the next one (a stop). A thread that has served its message waits for
+// the next one rather than ending, so a stream of short messages (progress reports) reuses the same
+// few threads; a message that comes while every such thread is busy gets a new one.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,7 +66,7 @@ QString localPortPath(const QString& name);
 class LocalMessagePort {
 public:
     // Connections served at one time; each holds a thread until its message is answered, so more are
-    // closed at once.
+    // closed at once. The port keeps at most this many threads, busy or waiting for a message.
     static constexpr int kMaxServedConnections = 64;
 
     // (message id, data, sender) -> the answer, or none for no answer.
@@ -80,6 +84,9 @@ public:
     // Removes the name and waits for messages being served to finish.
     void invalidate();
     bool isValid() const { return m_listenFd >= 0; }
+    // The serving threads the port holds, and how many of them wait for a message (what tests read).
+    size_t servingThreads();
+    size_t waitingThreads();
     QString name() const { return m_name; }
 
     // Sends data with messageID to the port called name. With a reply time-out of 0 nothing is awaited.
@@ -94,6 +101,9 @@ public:
 
 private:
     void acceptLoop();
+    // A serving thread: serves fd, then each connection handed to it while it waits, until the port
+    // stops.
+    void serveLoop(int fd);
     void serve(int fd);
 
     QString m_name;
@@ -103,12 +113,11 @@ private:
     ino_t m_socketInode = 0; // of the socket file, so that a successor's file is never removed
     int m_wakeFd[2] = {-1, -1};
     std::thread m_acceptThread;
-    struct Served {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
     std::mutex m_mutex;
-    std::vector<Served> m_served;
+    std::condition_variable m_handed;
+    std::vector<std::thread> m_servers; // serving threads, busy or waiting
+    std::deque<int> m_handedOver;       // connections given to waiting threads, not yet taken
+    size_t m_waiting = 0;               // serving threads waiting for a connection
     std::atomic<bool> m_stopping{false};
 };
 

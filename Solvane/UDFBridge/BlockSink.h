@@ -10,6 +10,9 @@ public:
     virtual void getAndWaitForSpace(void*& pointer, unsigned long& granted, unsigned long requested) = 0;
     // Hands `bytes` bytes of the last granted space over to the reader.
     virtual void forwardWritePtr(unsigned long bytes) = 0;
+    // The largest request the sink can always grant; files copied from disk go in pieces up to this
+    // size (whole sectors, at least one).
+    virtual unsigned long largestPiece() const { return 16384; }
 };
 
 class CBlockSource {

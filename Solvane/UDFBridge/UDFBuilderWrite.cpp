@@ -352,10 +352,13 @@ void CUDFBuilder::CopyFork(CFileNode* node, bool resourceFork, uint64_t length)
         else
             node->CloseDataFork();
     };
+    // Read straight into the output, in pieces as large as the sink takes: one read and one hand-over
+    // a piece.
+    const unsigned long piece = std::max(kSector, (mOutput ? mOutput->largestPiece() : kPiece) / kSector * kSector);
     try {
         uint64_t remaining = length;
         while (remaining >= kSector) {
-            unsigned long wanted = (unsigned long)std::min<uint64_t>(remaining / kSector * kSector, kPiece);
+            unsigned long wanted = (unsigned long)std::min<uint64_t>(remaining / kSector * kSector, piece);
             void* pointer = nullptr;
             unsigned long granted = reserveWriteBuffer(pointer, wanted);
             uint32_t count = uint32_t(granted);

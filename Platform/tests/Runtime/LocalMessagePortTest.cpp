@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -275,6 +277,68 @@ TEST_F(Ports, IdleConnectionsPastTheCapAreClosedWithoutAThread)
     }
     EXPECT_TRUE(answered);
     EXPECT_EQ(reply, "again");
+}
+
+namespace {
+// Waits (up to 10 s) until the port has `count` serving threads waiting for a message.
+bool waitUntilWaiting(LocalMessagePort& port, size_t count)
+{
+    for (int i = 0; i < 2000 && port.waitingThreads() != count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return port.waitingThreads() == count;
+}
+} // namespace
+
+// A thread that has served its message serves the next rather than ending: a stream of short
+// messages (a server's progress reports) is served by one thread. A message that comes while that
+// thread is still busy with a long one gets a thread of its own, and is answered at once.
+TEST_F(Ports, ServingThreadsAreReusedAndABusyOneHoldsUpNoMessage)
+{
+    std::mutex seenMutex;
+    std::set<std::thread::id> servedOn;
+    std::atomic<bool> release{false};
+    LocalMessagePort port;
+    ASSERT_TRUE(port.create("Reused", [&](int32_t id, const QByteArray& data, const Platform::PortPeer&)
+                                -> std::optional<QByteArray> {
+        {
+            std::lock_guard lock(seenMutex);
+            servedOn.insert(std::this_thread::get_id());
+        }
+        while (id == 2 && !release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return data;
+    }));
+    const int before = threadCount();
+    for (int i = 0; i < 30; ++i) {
+        QByteArray reply;
+        bool answered = false;
+        const QByteArray text = QByteArray::number(i);
+        ASSERT_EQ(LocalMessagePort::sendRequest("Reused", 1, text, 1, 5, &reply, &answered), 0) << i;
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(reply, text);
+        ASSERT_TRUE(waitUntilWaiting(port, 1)) << i;
+    }
+    EXPECT_EQ(port.servingThreads(), 1u);
+    EXPECT_EQ(servedOn.size(), 1u) << "every message was served on the same thread";
+    EXPECT_LE(threadCount(), before + 1);
+
+    // The one thread is held by a long message: the next is served beside it.
+    std::thread held([] { LocalMessagePort::sendRequest("Reused", 2, "long", 1, 10); });
+    for (int i = 0; i < 2000 && port.waitingThreads() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(port.waitingThreads(), 0u);
+    QByteArray reply;
+    bool answered = false;
+    EXPECT_EQ(LocalMessagePort::sendRequest("Reused", 1, "beside", 1, 5, &reply, &answered), 0);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(reply, "beside");
+    EXPECT_EQ(port.servingThreads(), 2u);
+    release = true;
+    held.join();
+    EXPECT_TRUE(waitUntilWaiting(port, 2));
+    // Stopping the port ends the waiting threads.
+    port.invalidate();
+    EXPECT_EQ(port.servingThreads(), 0u) << "both serving threads have ended";
 }
 
 // Without a runtime folder the ports go below the home, never to a name in the shared temporary folder

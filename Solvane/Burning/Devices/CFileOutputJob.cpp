@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kChunkSize = 32768;
+// The image is written in chunks of up to this size (one write each), at most a quarter of the ring.
+constexpr uint32_t kChunkSize = 1u << 20;
 constexpr uint32_t kBlockSize = 2048;
 constexpr uint32_t kCreatorCode = 0x6464736B; // 'ddsk'
 constexpr uint32_t kTypeCode = 0x64657669;    // 'devi'
@@ -173,9 +174,14 @@ long CFileOutputJobThread::Run()
         }
         file->OpenDataFork(fsWrPerm);
 
+        // A chunk the ring could not fill would be waited for for ever.
+        const CRingBufferTM* ring = mJob->GetRingBuffer();
+        const uint32_t chunk =
+            ring ? std::clamp<uint32_t>(ring->capacity() / 4 / kBlockSize * kBlockSize, kBlockSize, kChunkSize)
+                 : kChunkSize;
         for (;;) {
             uint32_t length = 0;
-            uint8_t* data = NextChunk(kChunkSize, length);
+            uint8_t* data = NextChunk(chunk, length);
             if (!data) {
                 reachedEnd = true;
                 break;

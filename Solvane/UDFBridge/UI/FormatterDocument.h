@@ -226,8 +226,15 @@ public:
     bool hvdvdTSFolderPresent() const { return mHVDVD_TSFolderPresent; }
 
     // ---- Destinations ----
+    // The destination list is made when it is first asked for, not with the document: a document
+    // that only writes the layout file looks for no drive, and one that writes an image file lists
+    // the file destinations alone. The drives are scanned for once anything asks about a drive (the
+    // window's destination menu, a recorder destination). With a source set, the source makes the
+    // whole list at once.
     static void setDeviceListSource(DeviceListSource source);
     void initDestination();
+    // How many times this document has scanned for drives (0 or 1).
+    int driveScanCount() const { return mDriveScans; }
     void deallocDestination();
     void awakeFromNibDestination() {}
     size_t getDeviceListSize() const;
@@ -359,7 +366,12 @@ private:
     bool mHVDVD_TSFolderPresent = false;
     bool mDataFolderPresent = false;
     QVariantMap _transientParameters;
-    std::vector<CFormatterDevice*> mDeviceList; // owned
+    // Made on demand (listDestinations): nothing listed yet, the file destinations, or everything.
+    enum class Listed { Nothing, Files, All };
+    void listDestinations(Listed wanted) const;
+    mutable std::vector<CFormatterDevice*> mDeviceList; // owned
+    mutable Listed mListed = Listed::Nothing;
+    mutable int mDriveScans = 0;
     FormatterPopUp mDestinationPopUp;
     FormatterPopUp mOutputFormatPopUp;
     bool mSimulationEnabled = false;

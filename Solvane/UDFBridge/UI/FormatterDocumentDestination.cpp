@@ -90,18 +90,37 @@ void FormatterDocument::setDeviceListSource(DeviceListSource source)
 void FormatterDocument::initDestination()
 {
     // The framework's string lists live in the "formatting" table, which the bundle opens on its
-    // first use; nothing else needs opening here.
+    // first use; nothing else needs opening here. The list itself is made when first asked for.
     COutputJob::mUseLegacyBurningAPI =
         Platform::UserDefaults::standard().boolForKey(QStringLiteral("UseLegacyBurningAPI"));
+}
+
+void FormatterDocument::listDestinations(Listed wanted) const
+{
+    if (mListed == Listed::All || mListed == wanted)
+        return;
     DeviceListSource source;
     {
         std::lock_guard lock(gSourceMutex);
         source = deviceListSource();
     }
-    if (source)
-        source(mDeviceList);
-    else
-        CFormatterDevice::GetDeviceList(mDeviceList);
+    if (source) {
+        // A source makes the whole list (the caller's drives and files) in one go.
+        if (mListed == Listed::Nothing)
+            source(mDeviceList);
+        mListed = Listed::All;
+        return;
+    }
+    // The file destinations come first, the drives after them: the order of the whole list.
+    if (mListed == Listed::Nothing) {
+        CFormatterDevice::GetFileDeviceList(mDeviceList);
+        mListed = Listed::Files;
+    }
+    if (wanted == Listed::All) {
+        CFormatterDevice::GetHardwareDeviceList(mDeviceList);
+        ++mDriveScans;
+        mListed = Listed::All;
+    }
 }
 
 void FormatterDocument::deallocDestination()
@@ -115,10 +134,12 @@ void FormatterDocument::deallocDestination()
     for (CFormatterDevice* device : mDeviceList)
         delete device;
     mDeviceList.clear();
+    mListed = Listed::Nothing;
 }
 
 size_t FormatterDocument::getDeviceListSize() const
 {
+    listDestinations(Listed::All);
     size_t drives = 0;
     for (CFormatterDevice* device : mDeviceList)
         if (!isHardDiskType(device->GetDeviceType()))
@@ -128,6 +149,7 @@ size_t FormatterDocument::getDeviceListSize() const
 
 CFormatterDevice* FormatterDocument::getDeviceAt(size_t index) const
 {
+    listDestinations(Listed::All);
     for (CFormatterDevice* device : mDeviceList) {
         if (isHardDiskType(device->GetDeviceType()))
             continue;
@@ -140,6 +162,7 @@ CFormatterDevice* FormatterDocument::getDeviceAt(size_t index) const
 
 CFormatterDevice* FormatterDocument::getImageFileDevice() const
 {
+    listDestinations(Listed::Files);
     for (CFormatterDevice* device : mDeviceList)
         if (device->GetDeviceType() == kDeviceTypeImageFile)
             return device;
@@ -148,6 +171,7 @@ CFormatterDevice* FormatterDocument::getImageFileDevice() const
 
 CFormatterDevice* FormatterDocument::getImageTapeDevice() const
 {
+    listDestinations(Listed::All);
     for (CFormatterDevice* device : mDeviceList)
         if (device->GetDeviceType() == kDeviceTypeTapeFiles)
             return device;
@@ -156,6 +180,7 @@ CFormatterDevice* FormatterDocument::getImageTapeDevice() const
 
 CFormatterDevice* FormatterDocument::getFirstDVD_RDevice() const
 {
+    listDestinations(Listed::All);
     for (CFormatterDevice* device : mDeviceList) {
         const int type = device->GetDeviceType();
         if (type == 4 || type == 5 || type == 8 || type == 9)
@@ -185,6 +210,7 @@ CFormatterDevice* FormatterDocument::hardDiskDeviceForFormat(int formatTag) cons
 
 CFormatterDevice* FormatterDocument::getWhereToRecord(const FormatterPopUp::Item* item) const
 {
+    listDestinations(Listed::All);
     if (mDeviceList.empty() || !item)
         return nullptr;
     if (item->tag >= 0 && size_t(item->tag) < getDeviceListSize())

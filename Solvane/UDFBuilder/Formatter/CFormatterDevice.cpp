@@ -1,5 +1,6 @@
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 
+#include "Burning/Devices/CFileOutputJob.h"
 #include "Burning/Devices/COutputJob.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/Format.h"
@@ -115,6 +116,20 @@ void CFormatterDevice::GetDeviceList(std::vector<CFormatterDevice*>& list)
 {
     std::vector<COutputDevice*> devices;
     COutputJob::GetAllDevices(devices);
+    appendFormatterDevices(devices, list, false);
+}
+
+void CFormatterDevice::GetFileDeviceList(std::vector<CFormatterDevice*>& list)
+{
+    std::vector<COutputDevice*> devices;
+    CFileOutputJob::GetDevices(devices);
+    appendFormatterDevices(devices, list, false);
+}
+
+void CFormatterDevice::GetHardwareDeviceList(std::vector<CFormatterDevice*>& list)
+{
+    std::vector<COutputDevice*> devices;
+    COutputJob::GetHardwareDevices(devices);
     appendFormatterDevices(devices, list, false);
 }
 

@@ -80,8 +80,12 @@ public:
     COutputJob* GetOutputJob() const { return mOutputJob; }
     uint32_t GetMinCapacity() const { return mMinCapacity; }
 
-    // One formatter device per destination (the caller owns them).
+    // One formatter device per destination (the caller owns them): the file destinations, then the
+    // recorders and tape drives. GetFileDeviceList and GetHardwareDeviceList, called in that order,
+    // make the same list in two steps; only the second scans for drives.
     static void GetDeviceList(std::vector<CFormatterDevice*>& list);
+    static void GetFileDeviceList(std::vector<CFormatterDevice*>& list);
+    static void GetHardwareDeviceList(std::vector<CFormatterDevice*>& list);
     static void GetTapeDeviceList(std::vector<CFormatterDevice*>& list);
 
     // The user interface's panels; none by default.

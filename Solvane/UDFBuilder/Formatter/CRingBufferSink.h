@@ -4,6 +4,8 @@
 #include "UDFBridge/BlockSink.h"
 #include "UDFBuilder/Formatter/CRingBufferTM.h"
 
+#include <algorithm>
+
 class CRingBufferSink : public CBlockSink, public CBlockSource {
 public:
     explicit CRingBufferSink(CRingBufferTM* ring) : mRing(ring) {}
@@ -17,6 +19,9 @@ public:
         granted = length;
     }
     void forwardWritePtr(unsigned long bytes) override { mRing->forwardWritePtr(uint32_t(bytes)); }
+    // A request runs on into the spare area behind the ring's end, and the reader must still find
+    // room for its own requests: a quarter of the spare area (1 MiB of the formatter's 16 MiB ring).
+    unsigned long largestPiece() const override { return std::max<unsigned long>(2048, mRing->spareSize() / 4); }
     int getAndWaitForData(unsigned char*& pointer, unsigned long& granted, unsigned long requested) override
     {
         uint32_t length = 0;

@@ -25,6 +25,7 @@ class MemorySink : public CBlockSink {
 public:
     // Keeps the first `keep` bytes of the image and counts the rest.
     explicit MemorySink(size_t keep = SIZE_MAX) : keep(keep) {}
+    unsigned long largestPiece() const override { return piece ? piece : CBlockSink::largestPiece(); }
     void getAndWaitForSpace(void*& pointer, unsigned long& granted, unsigned long requested) override
     {
         pending.assign(requested, 0xEE);
@@ -44,6 +45,7 @@ public:
     std::vector<unsigned long> handOvers;
     size_t keep;
     size_t total = 0;
+    unsigned long piece = 0; // the largest piece it takes; 0: the sink's default
 };
 
 class RecordingHost : public CUDFBuilderHost {
@@ -436,6 +438,53 @@ TEST(CUDFBuilderWriting, FileChangedOnDiskIsAnError)
 #include "Support/FileCache.h"
 
 namespace {
+
+// A file copied from disk goes to the sink in pieces as large as the sink takes (whole sectors), its
+// last sector padded with zeros: the same bytes whatever the piece.
+TEST(CUDFBuilderWriting, FilesAreCopiedInTheSinksLargestPieces)
+{
+    TempDir dir;
+    constexpr size_t kSize = 3 * (1u << 20) + 5000; // three whole pieces of 1 MiB and an odd tail
+    DiscTest::WriteFileOfSize(dir / "src/VIDEO_TS/VTS_01_1.VOB", kSize, 7);
+    const auto original = DiscTest::ReadFile(dir / "src/VIDEO_TS/VTS_01_1.VOB");
+    const struct {
+        unsigned long piece;
+        unsigned long expected; // the largest hand-over seen
+    } cases[] = {
+        {0, 16384},                 // the default of a sink that says nothing
+        {1u << 20, 1u << 20},       // the formatter ring's quarter of its spare area
+        {5000, 4096},               // cut to whole sectors
+        {100, 2048},                // never below one sector
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        sink.piece = c.piece;
+        CUDFBuilder builder(&sink);
+        builder.AddContentOfFSRef(FSRef{dir / "src"}, true, false, false);
+        builder.CreateDirectoryStructures();
+        ASSERT_TRUE(builder.WriteImage()) << c.piece;
+        CFileNode* folder = Find(builder.GetUDFRootDir(), "VIDEO_TS");
+        ASSERT_NE(folder, nullptr);
+        CFileNode* vob = Find(static_cast<CDirNode*>(folder), "VTS_01_1.VOB");
+        ASSERT_NE(vob, nullptr);
+        // The hand-overs that carry the file's sectors.
+        const size_t start = size_t(CUDFBuilder::Record(vob)->dataStartAbsolute) * 2048;
+        const size_t end = start + (kSize + 2047) / 2048 * 2048;
+        size_t at = 0, largest = 0, covered = 0;
+        for (unsigned long bytes : sink.handOvers) {
+            if (at >= start && at < end) {
+                largest = std::max<size_t>(largest, bytes);
+                covered += bytes;
+            }
+            at += bytes;
+        }
+        EXPECT_EQ(largest, c.expected) << c.piece;
+        EXPECT_EQ(covered, end - start) << c.piece;
+        const uint8_t* data = sink.Sector(CUDFBuilder::Record(vob)->dataStartAbsolute);
+        EXPECT_EQ(std::memcmp(data, original.data(), kSize), 0) << c.piece;
+        EXPECT_TRUE(IsZero(data + kSize, 2048 - kSize % 2048)) << c.piece;
+    }
+}
 
 TEST(CUDFBuilderWriting, CachedSmallFilesGiveTheSameImage)
 {

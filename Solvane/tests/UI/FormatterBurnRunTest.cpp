@@ -1,12 +1,13 @@
 // The formatter document's windowless burn run: a scripted "Hard Drive" request writes the disc
 // image at the path it names, a request without parameters burns into the first recorder (a
 // "stdio:" pseudo-drive here), a build-and-burn request without a recorder fails before touching a
-// device, refused image paths, and an image too big for its medium. The images are compared with
-// the image-file job's own image and read by isoinfo and lsdvd.
+// device, refused image paths, an image too big for its medium, and which destinations scan for
+// drives. The images are compared with the image-file job's own image and read by isoinfo and lsdvd.
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBridge/UI/QAVFormatterShim.h"
 
 #include "Burning/Devices/COutputDevice.h"
+#include "DiscRecording/DiscRecording.h"
 #include "Runtime/UserDefaults.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CFormatterRecord.h"
@@ -24,6 +25,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,4 +383,89 @@ TEST_F(FormatterBurnRunTest, AnHDFolderWithoutALayoutFileIsImagedAsHDWithItsMana
         EXPECT_EQ(int(uint8_t(imaged[35])), 0) << name << ": the region byte is the built one";
         EXPECT_TRUE(imaged == manager) << name << " differs from the built file";
     }
+}
+
+namespace {
+
+// The disc-recording service's drives as a script, counting how often it is asked for them.
+struct CountedDrives : Platform::DiscRecording::DriveSource {
+    std::vector<Platform::DiscRecording::DriveInfo> drives() override
+    {
+        ++scans;
+        return list;
+    }
+    Platform::DiscRecording::DriveStatus status(const std::string&) override { return {}; }
+    std::vector<Platform::DiscRecording::DriveInfo> list;
+    int scans = 0;
+};
+
+} // namespace
+
+// Without a scripted device list the document lists the real destinations, and it scans for drives
+// only when a drive may be the destination: never for an image file or a document that only writes
+// its layout file; once for a recorder request or the window's destination menu, however often the
+// list is then read.
+TEST_F(FormatterBurnRunTest, OnlyADriveDestinationScansForDrives)
+{
+    if (toolsMissing())
+        GTEST_SKIP() << "dvdauthor, ffmpeg or isoinfo is not installed";
+    const std::string folder = useFixture();
+    ASSERT_FALSE(folder.empty());
+    FormatterDocument::setDeviceListSource(nullptr);
+    auto drives = std::make_shared<CountedDrives>();
+    Platform::DiscRecording::DriveInfo recorder;
+    recorder.address = "/dev/sr7";
+    recorder.vendor = "ACME";
+    recorder.product = "DVD-R 16x";
+    recorder.interconnect = "ATAPI";
+    recorder.canWrite = recorder.canWriteDVD = true;
+    drives->list = {recorder};
+    Platform::DiscRecording::setDriveSource(drives);
+
+    const std::string image = dir / "unscanned.img";
+    const struct {
+        const char* what;
+        std::function<void(FormatterDocument&)> use;
+        int scans;
+    } cases[] = {
+        {"a document made and closed (the compiler's layout file)", [](FormatterDocument&) {}, 0},
+        {"an image-file request",
+         [&](FormatterDocument& doc) {
+             doc.setTransientParameters(imageRequest(image));
+             doc.doBurn(nullptr);
+             EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+             EXPECT_TRUE(fs::exists(image));
+             EXPECT_NE(doc.getImageFileDevice(), nullptr);
+         },
+         0},
+        {"the window's destination menu, read twice",
+         [](FormatterDocument& doc) {
+             doc.generateDeviceMenu();
+             doc.generateDeviceMenu();
+             const auto& items = doc.destinationPopUp().items;
+             ASSERT_GE(items.size(), 2u) << "the recorder first, the hard disk last";
+             EXPECT_TRUE(items[0].title.contains(QLatin1String("ACME"))) << items[0].title.toStdString();
+             EXPECT_GE(doc.getDeviceListSize(), 1u);
+             EXPECT_NE(doc.getImageFileDevice(), nullptr) << "the file destinations are still listed";
+         },
+         1},
+        {"an image file's device, then the drives",
+         [](FormatterDocument& doc) {
+             CFormatterDevice* file = doc.getImageFileDevice();
+             ASSERT_NE(file, nullptr);
+             EXPECT_NE(doc.getFirstDVD_RDevice(), nullptr);
+             EXPECT_EQ(doc.getImageFileDevice(), file) << "the file destination is kept, not listed again";
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        drives->scans = 0;
+        {
+            FormatterDocument doc;
+            setUp(doc, folder);
+            c.use(doc);
+        }
+        EXPECT_EQ(drives->scans, c.scans) << c.what;
+    }
+    Platform::DiscRecording::setDriveSource(nullptr);
 }

@@ -40,6 +40,14 @@ bool applyKeptProbe(const QString& path, AVFormatContext* context, int readStrea
 // avformat_find_stream_info, counted (movieStreamProbes()).
 int probeStreams(AVFormatContext* context);
 
+// Leaves every stream but `kept` out of what is read: out of a probe, which otherwise decodes the first
+// frames of each (a movie's video costs thirty times its sound there), and out of the packets.
+inline void readOnlyStream(AVFormatContext* context, int kept)
+{
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        context->streams[i]->discard = int(i) == kept ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
 // Whether the file was opened by FFmpeg's QuickTime/MPEG-4 demuxer (its stream tags are then the file's own).
 inline bool isMovFamily(const AVFormatContext* format)
 {

@@ -88,14 +88,6 @@ bool probeOpened(AVFormatContext* raw, int16_t* status, QString* error)
     return true;
 }
 
-// Leaves every stream but `kept` out of what is read: out of the probe, which otherwise decodes the
-// first frames of each (a movie's video costs thirty times its sound there), and out of the packets.
-void readOnly(AVFormatContext* raw, int kept)
-{
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-        raw->streams[i]->discard = int(i) == kept ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-}
-
 // Whether the movie's streams can be described for their sound without decoding the video: the
 // QuickTime family, whose sample table gives every sample's times, size and duration as they are
 // read, and no stream a parser splits or joins (the packets would then depend on what the probe found).
@@ -729,7 +721,7 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
         // streams appear as they are read (a program stream) is probed whole.
         bool probed = false;
         if (track.streamIndex >= 0 && unsigned(track.streamIndex) < format->nb_streams) {
-            readOnly(format.get(), track.streamIndex);
+            readOnlyStream(format.get(), track.streamIndex);
             probed = applyKeptProbe(movie.path, format.get(), track.streamIndex);
         }
         if (!probed && !probeOpened(format.get(), &openStatus, error)) {
@@ -748,7 +740,7 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
             fail(kMovieInvalidMovie, QStringLiteral("no decoder for the sound"));
             break;
         }
-        readOnly(format.get(), track.streamIndex);
+        readOnlyStream(format.get(), track.streamIndex);
 
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         // The converter takes the decoded frames' own layout, format and rate: a header's can differ

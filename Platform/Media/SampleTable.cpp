@@ -304,8 +304,7 @@ int16_t MediaSampleTable::readSample(int64_t index, uint8_t* dst, int64_t capaci
         if (!cursor->packet || openForScan(path, &cursor->format, nullptr) != kMovieNoErr ||
             streamIndex >= int(cursor->format->nb_streams))
             return kMovieInvalidMovie;
-        for (unsigned i = 0; i < cursor->format->nb_streams; ++i)
-            cursor->format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        readOnlyStream(cursor->format.get(), streamIndex);
         m_cursor = std::move(cursor);
     }
     Cursor& c = *m_cursor;

@@ -32,8 +32,7 @@ int16_t readSampleDisplayTimes(const QString& path, int streamIndex, int32_t med
         avformat_close_input(&format);
         return kMovieInvalidMovie;
     }
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    readOnlyStream(format, streamIndex);
     const AVRational base = format->streams[streamIndex]->time_base;
     std::vector<int64_t> pts;
     AVPacket* packet = av_packet_alloc();

@@ -125,15 +125,13 @@ int16_t SoundReader::open(const QString& path, int streamIndex, std::unique_ptr<
     // stand for that probe.
     bool probed = false;
     if (streamIndex >= 0 && streamIndex < int(raw->nb_streams)) {
-        for (unsigned i = 0; i < raw->nb_streams; ++i)
-            raw->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        readOnlyStream(raw, streamIndex);
         probed = applyKeptProbe(path, raw, streamIndex);
     }
     if ((!probed && probeStreams(raw) < 0) || streamIndex < 0 || streamIndex >= int(raw->nb_streams) ||
         raw->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
         return kMovieInvalidMovie;
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-        raw->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    readOnlyStream(raw, streamIndex);
     AVStream* stream = raw->streams[streamIndex];
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     s.codec.reset(decoder ? avcodec_alloc_context3(decoder) : nullptr);

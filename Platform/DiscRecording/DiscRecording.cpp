@@ -8,10 +8,12 @@ using namespace burn;
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace Platform::DiscRecording {
 
@@ -151,8 +153,9 @@ public:
         burn_drive_info* infos = nullptr;
         unsigned int count = 0;
         int done;
+        // The scan runs on libburn's own thread; asking again at once would take the processor from it.
         while ((done = burn_drive_scan(&infos, &count)) == 0)
-            ;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (done > 0) {
             for (unsigned int i = 0; i < count; ++i) {
                 DriveInfo info;

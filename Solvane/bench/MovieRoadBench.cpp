@@ -1,4 +1,5 @@
-// An ordinary movie file made into a DVD-Video image two ways, in turn, on the same source:
+// An ordinary movie file made into a DVD-Video image two ways, in turn (every other pair ours first), on the
+// same source:
 //   peer: `ffmpeg -target ntsc-dvd`, `dvdauthor` (one title with its chapters), `genisoimage -dvd-video`;
 //   ours: the movie imported as an asset (its sound the asset beside it) on a track of its own, chapters,
 //         the Build command's compiler entry (which has the encoder servers encode the movie and its sound),
@@ -45,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -476,23 +478,49 @@ int main(int argc, char** argv)
     alerts.start(50);
 
     int result = 0;
+    // Each pair's two roads run one after the other; every other pair runs ours first, so that a machine
+    // that speeds up or slows down over a run favours neither road. The summary gives the pairs' paces by
+    // wall and by processor time (the peer's time over ours), their mean and median.
+    std::vector<double> wallPaces, cpuPaces;
     for (int pair = 1; pair <= pairs; ++pair) {
-        std::printf("pair %d\n", pair);
-        const Road peer = peerRoad(source, work / "peer", rate, seconds, chapterSeconds, reference);
-        if (!peer.ok) {
+        const bool oursFirst = pair % 2 == 0;
+        std::printf("pair %d (%s first)\n", pair, oursFirst ? "ours" : "the peer's");
+        Road peer, ours;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) != oursFirst) {
+                peer = peerRoad(source, work / "peer", rate, seconds, chapterSeconds, reference);
+                if (!peer.ok)
+                    break;
+                printRoad("peer", peer, "ffmpeg -target ntsc-dvd", "dvdauthor", "genisoimage");
+            } else {
+                ours = ourRoad(source, work / "ours", rate, seconds, chapterSeconds, reference, *log);
+                if (!ours.ok)
+                    break;
+                printRoad("ours", ours, "build: movie encode", "build: the rest", "image");
+            }
+        }
+        if (!peer.ok || !ours.ok) {
             result = 1;
             break;
         }
-        printRoad("peer", peer, "ffmpeg -target ntsc-dvd", "dvdauthor", "genisoimage");
-        const Road ours = ourRoad(source, work / "ours", rate, seconds, chapterSeconds, reference, *log);
-        if (!ours.ok) {
-            result = 1;
-            break;
-        }
-        printRoad("ours", ours, "build: movie encode", "build: the rest", "image");
-        std::printf("  pace x%.2f of the peer's (whole road), x%.2f (encode)\n", peer.whole.seconds / ours.whole.seconds,
-                    peer.encode.seconds / ours.encode.seconds);
+        wallPaces.push_back(peer.whole.seconds / ours.whole.seconds);
+        cpuPaces.push_back(ours.whole.cpu > 0 ? peer.whole.cpu / ours.whole.cpu : 0);
+        std::printf("  pace x%.2f of the peer's (whole road), x%.2f (encode), x%.2f (processor time)\n",
+                    wallPaces.back(), peer.encode.seconds / ours.encode.seconds, cpuPaces.back());
         std::fflush(stdout);
+    }
+    if (!wallPaces.empty()) {
+        const auto summary = [](std::vector<double> v) {
+            const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+            return std::pair{mean, median};
+        };
+        const auto [wallMean, wallMedian] = summary(wallPaces);
+        const auto [cpuMean, cpuMedian] = summary(cpuPaces);
+        std::printf("%zu pairs: pace by wall time mean x%.3f, median x%.3f; by processor time mean x%.3f, median x%.3f\n",
+                    wallPaces.size(), wallMean, wallMedian, cpuMean, cpuMedian);
     }
     HostAPI::hostWillTerminate();
     OZR::stop();

@@ -662,6 +662,51 @@ bool mixInto(int fd, off_t dataStart, int64_t at, const int16_t* samples, int64_
     return pwrite(fd, buffer.data(), buffer.size(), position) == ssize_t(buffer.size());
 }
 
+// Where the converted samples of one track go. The first track is the only sound anywhere in the new,
+// zero-filled file: adding it to what is there is writing it, so its samples are gathered into pieces of
+// up to 256 KiB and written without reading the file first (an AAC frame alone is 4 KiB). A later track
+// is added to the samples already written.
+class SampleSink {
+public:
+    SampleSink(int fd, off_t dataStart, bool first) : mFD(fd), mDataStart(dataStart), mFirst(first) {}
+
+    bool put(int64_t at, const int16_t* samples, int64_t frames)
+    {
+        if (!mFirst)
+            return mixInto(mFD, mDataStart, at, samples, frames);
+        if (!mPending.empty() && at != mPendingAt + int64_t(mPending.size() / kFrameBytes) && !flush())
+            return false;
+        if (mPending.empty())
+            mPendingAt = at;
+        const size_t from = mPending.size();
+        mPending.resize(from + size_t(frames) * kFrameBytes);
+        uint8_t* out = mPending.data() + from;
+        for (int64_t i = 0; i < frames * 2; ++i) {
+            out[i * 2] = uint8_t(uint16_t(samples[i]) >> 8);
+            out[i * 2 + 1] = uint8_t(uint16_t(samples[i]) & 0xFF);
+        }
+        return mPending.size() < kPiece || flush();
+    }
+
+    bool flush()
+    {
+        if (mPending.empty())
+            return true;
+        const off_t position = mDataStart + off_t(mPendingAt) * kFrameBytes;
+        const bool written = pwrite(mFD, mPending.data(), mPending.size(), position) == ssize_t(mPending.size());
+        mPending.clear();
+        return written;
+    }
+
+private:
+    static constexpr size_t kPiece = 256 * 1024;
+    int mFD;
+    off_t mDataStart;
+    bool mFirst;
+    std::vector<uint8_t> mPending;
+    int64_t mPendingAt = 0;
+};
+
 } // namespace
 
 int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int64_t duration, const QString& outPath,
@@ -775,6 +820,7 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
         // Output frame position of the track's first sample, relative to the export start.
         int64_t position = av_rescale(track.offset - start, kOutRate, movie.timeScale);
         std::vector<int16_t> converted;
+        SampleSink sink(fd, dataStart, t == 0);
 
         auto place = [&](const uint8_t** input, int count) -> bool {
             if (!swr)
@@ -794,7 +840,7 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
             const int64_t at = position + from;
             const int64_t room = totalFrames - at;
             const int64_t usable = std::min(frames - from, std::max<int64_t>(room, 0));
-            if (usable > 0 && !mixInto(fd, dataStart, at, converted.data() + from * 2, usable))
+            if (usable > 0 && !sink.put(at, converted.data() + from * 2, usable))
                 return false;
             position += made;
             if (usable > 0)
@@ -836,6 +882,9 @@ int16_t exportMovieSoundToAiff(const MovieDescription& movie, int64_t start, int
                     fail(kMovieUserCancelled, QStringLiteral("cancelled"));
             }
         }
+        // The next track is added to this one's samples: they are in the file first.
+        if (status == kMovieNoErr && !sink.flush())
+            fail(kMovieDiskFull, QStringLiteral("the sound could not be written"));
     }
     if (status == kMovieNoErr && progress && progress(65536) != 0)
         fail(kMovieUserCancelled, QStringLiteral("cancelled"));

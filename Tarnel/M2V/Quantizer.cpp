@@ -184,6 +184,28 @@ uint64_t Quantizer::maskOf(const int16_t* levels) const
     return mask;
 }
 
+int Quantizer::non_intra_pattern(const int16_t (*c)[64], int16_t (*l)[64], int q, BlockMask* m, int lambda,
+                                 int count) const
+{
+    const int16_t* const step = nonIntraStep_[q];
+    const int16_t* const limit = nonIntraLimit_[q];
+    const auto levelsOf = nonIntraLevels_;
+    const TrellisFn search = mpeg1_levels || lambda <= 0 ? nullptr : nonIntraSearch_;
+    int pattern = 0;
+    for (int b = 0; b < count; ++b) {
+        int coded = levelsOf(c[b], l[b], step, limit);
+        if (coded) {
+            m[b].setBits(maskOf(l[b]));
+            if (search)
+                coded = search(*this, c[b], l[b], q, &m[b], lambda, false);
+        } else {
+            m[b].setBits(0);
+        }
+        pattern = pattern * 2 | coded;
+    }
+    return pattern;
+}
+
 template <bool Alt>
 int Quantizer::quantIntra(const int16_t* c, int16_t* l, int q, BlockMask* mask, const Quantizer& Q)
 {

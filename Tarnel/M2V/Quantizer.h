@@ -51,6 +51,10 @@ public:
             return 1;
         return nonIntraSearch_(*this, c, l, q, m, lambda, false);
     }
+    // trellis_non_intra (lambda > 0) or quant_non_intra (lambda 0) of `count` consecutive blocks: bit
+    // count - 1 - b of the result is block b's. One call for a macroblock's blocks keeps the quantiser's
+    // step and limit rows, the kernels and the scan masks in registers from block to block.
+    int non_intra_pattern(const int16_t (*c)[64], int16_t (*l)[64], int q, BlockMask* m, int lambda, int count) const;
     // The search after the plain quantiser (the kernels' trellis_non_intra and trellis_intra): the block's
     // levels and mask from quant_non_intra or quant_intra, a positive lambda, MPEG-2 levels. Results as
     // trellis_non_intra / trellis_intra.

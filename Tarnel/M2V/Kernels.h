@@ -261,10 +261,21 @@ void coarse_best_pair_by(const uint8_t* curA, const uint8_t* curB, ptrdiff_t cur
 // environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it. Inline, as
 // the motion search and the coder ask for it at every block; choose_kernels makes the choice (once).
 const Kernels& choose_kernels();
+namespace detail {
+// The chosen table once kernels() has first been asked (null before).
+[[gnu::visibility("hidden")]] extern const Kernels* chosen_kernels;
+// Chooses (once, whichever thread asks first) and sets chosen_kernels. Its callers keep their general
+// registers across the call, so that the hot loops that ask spill nothing for it.
+#if defined(__clang__) && defined(__x86_64__)
+[[clang::preserve_most]]
+#endif
+[[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] const Kernels& first_kernels();
+} // namespace detail
 inline const Kernels& kernels()
 {
-    static const Kernels& k = choose_kernels();
-    return k;
+    if (const Kernels* k = __atomic_load_n(&detail::chosen_kernels, __ATOMIC_ACQUIRE)) [[likely]]
+        return *k;
+    return detail::first_kernels();
 }
 
 // The portable variant: the reference every other variant must equal.

@@ -366,6 +366,7 @@ const Kernels kPortable = {
     window_least_by<sadWindowRef<16, 5>>, half_pel_least_by<sadHalfPel8Ref>,
     nullptr,
     Quantizer::trellis_non_intra_search, Quantizer::trellis_intra_search,
+    nullptr,
 };
 
 const Kernels& chooseKernels()

@@ -171,6 +171,11 @@ struct Kernels {
                              bool intraVlc1);
     int (*trellis_intra)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
                          bool intraVlc1);
+    // quant_non_intra's levels with their non-zero positions in scan order (BlockMask::bits(): zero where
+    // every level is), from the scan's row tables (Quantizer::scan_row_masks), or null where the variant
+    // has none (the quantiser then forms the positions from the levels).
+    uint64_t (*quant_non_intra_scan)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit,
+                                     const uint64_t (*rowMasks)[256]);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block

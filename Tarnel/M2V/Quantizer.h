@@ -79,6 +79,9 @@ public:
     static const uint8_t alternate_non_intra_quantizer_matrix[64];
 
     const uint8_t* scan() const { return scan_; }
+    // The scan positions of each row's non-zero coefficients, by the row's zero columns (bit c set where
+    // column c is zero), laid out as BlockMask::bits(); zig-zag or alternate scan.
+    static const uint64_t (*scan_row_masks(bool alternate))[256];
     // Non-zero levels of a block (raster order) as scan positions, laid out as BlockMask::bits().
     uint64_t nonZeroInScanOrder(const int16_t* levels) const { return maskOf(levels); }
     bool mpeg1Levels() const { return mpeg1_levels; }
@@ -94,6 +97,7 @@ private:
 
     QuantFn quantIntra_;
     int (*nonIntraLevels_)(const int16_t*, int16_t*, const int16_t*, const int16_t*);
+    uint64_t (*nonIntraScan_)(const int16_t*, int16_t*, const int16_t*, const int16_t*, const uint64_t (*)[256]);
     TrellisFn nonIntraSearch_;
     TrellisFn intraSearch_;
     struct Factors {

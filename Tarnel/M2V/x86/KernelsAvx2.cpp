@@ -588,13 +588,16 @@ constexpr int8_t kResidualLines[2][24] = {
     {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 1, 4, 7, 10, 13, 16, 19, 22},
     {0, 3, 6, 9, 12, 15, 18, 21, 2, 5, 8, 11, 14, 17, 20, 23, 1, 4, 7, 10, 13, 16, 19, 22}};
 
-template <bool Average>
+template <bool Average, int DctType>
 void residualFdctOf(int16_t (*blocks)[64], const uint8_t* source, ptrdiff_t pitch, const uint8_t* a, const uint8_t* b,
-                    ptrdiff_t predictionPitch, const int8_t* lines)
+                    ptrdiff_t predictionPitch)
 {
+    constexpr const int8_t* lines = kResidualLines[DctType];
     // Cb Cr pairs of each 128-bit half to Cb Cb Cb Cb Cr Cr Cr Cr; the halves' Cb quarters then go together.
     const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    // Unrolled, so that every line's offset is a constant multiple of the pitches.
+#pragma clang loop unroll(full)
     for (int pair = 0; pair < 3; ++pair) {
         __m256i x[8];
         for (int r = 0; r < 8; ++r) {
@@ -621,11 +624,12 @@ void residualFdctOf(int16_t (*blocks)[64], const uint8_t* source, ptrdiff_t pitc
 void residualFdctAvx2(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
                       int predictionPitch, int dctType)
 {
-    const int8_t* lines = kResidualLines[dctType ? 1 : 0];
     if (b)
-        residualFdctOf<true>(blocks, source, pitch, a, b, predictionPitch, lines);
+        dctType ? residualFdctOf<true, 1>(blocks, source, pitch, a, b, predictionPitch)
+                : residualFdctOf<true, 0>(blocks, source, pitch, a, b, predictionPitch);
     else
-        residualFdctOf<false>(blocks, source, pitch, a, b, predictionPitch, lines);
+        dctType ? residualFdctOf<false, 1>(blocks, source, pitch, a, b, predictionPitch)
+                : residualFdctOf<false, 0>(blocks, source, pitch, a, b, predictionPitch);
 }
 
 // The coarse search's choice with the sweep's groups of 16 costed while they are in a register: saturating

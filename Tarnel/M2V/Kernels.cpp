@@ -366,6 +366,7 @@ const Kernels kPortable = {
     window_least_by<sadWindowRef<16, 5>>, half_pel_least_by<sadHalfPel8Ref>,
     nullptr,
     Quantizer::trellis_non_intra_search, Quantizer::trellis_intra_search,
+    nullptr,
 };
 
 const Kernels& chooseKernels()
@@ -401,5 +402,16 @@ std::vector<const Kernels*> available_kernels()
 }
 
 const Kernels& choose_kernels() { return chooseKernels(); }
+
+namespace detail {
+const Kernels* chosen_kernels = nullptr;
+
+const Kernels& first_kernels()
+{
+    static const Kernels& k = choose_kernels();
+    __atomic_store_n(&chosen_kernels, &k, __ATOMIC_RELEASE);
+    return k;
+}
+} // namespace detail
 
 } // namespace M2V

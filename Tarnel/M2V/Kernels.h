@@ -171,6 +171,11 @@ struct Kernels {
                              bool intraVlc1);
     int (*trellis_intra)(const Quantizer& quantizer, const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda,
                          bool intraVlc1);
+    // quant_non_intra's levels with their non-zero positions in scan order (BlockMask::bits(): zero where
+    // every level is), from the scan's row tables (Quantizer::scan_row_masks), or null where the variant
+    // has none (the quantiser then forms the positions from the levels).
+    uint64_t (*quant_non_intra_scan)(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit,
+                                     const uint64_t (*rowMasks)[256]);
 };
 
 // One position of trellis_errors, the portable arithmetic (the rate-distortion quantiser computes a block
@@ -261,10 +266,21 @@ void coarse_best_pair_by(const uint8_t* curA, const uint8_t* curB, ptrdiff_t cur
 // environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it. Inline, as
 // the motion search and the coder ask for it at every block; choose_kernels makes the choice (once).
 const Kernels& choose_kernels();
+namespace detail {
+// The chosen table once kernels() has first been asked (null before).
+[[gnu::visibility("hidden")]] extern const Kernels* chosen_kernels;
+// Chooses (once, whichever thread asks first) and sets chosen_kernels. Its callers keep their general
+// registers across the call, so that the hot loops that ask spill nothing for it.
+#if defined(__clang__) && defined(__x86_64__)
+[[clang::preserve_most]]
+#endif
+[[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] const Kernels& first_kernels();
+} // namespace detail
 inline const Kernels& kernels()
 {
-    static const Kernels& k = choose_kernels();
-    return k;
+    if (const Kernels* k = __atomic_load_n(&detail::chosen_kernels, __ATOMIC_ACQUIRE)) [[likely]]
+        return *k;
+    return detail::first_kernels();
 }
 
 // The portable variant: the reference every other variant must equal.

@@ -346,10 +346,7 @@ bool Macroblock::encode(const Quantizer& quantizer, MacroblockContext& ctx, cons
         }
         cbp = 63;
     } else {
-        cbp = 0;
-        for (int b = 0; b < 6; ++b)
-            cbp = cbp * 2 | (trellisLambda ? quantizer.trellis_non_intra(residual[b], levels[b], quant, &masks[b], trellisLambda)
-                                           : quantizer.quant_non_intra(residual[b], levels[b], quant, &masks[b]));
+        cbp = quantizer.non_intra_pattern(residual, levels, quant, masks, trellisLambda, 6);
         if (cbp != 0) {
             mb_type |= kMBPattern;
         } else if (skip_available && check_for_skip(ctx)) {

@@ -78,6 +78,11 @@ inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast
 
 } // namespace
 
+const uint64_t (*Quantizer::scan_row_masks(bool alternate))[256]
+{
+    return alternate ? scanMasks().alternate : scanMasks().zigzag;
+}
+
 int quantizer_scale_code(int nonLinear, int q)
 {
     if (nonLinear)
@@ -105,6 +110,7 @@ Quantizer::Quantizer(bool mpeg1, const uint8_t* intraMatrix, const uint8_t* nonI
     }
     quantIntra_ = alternate_ ? quant_intra_altscan : quant_intra_zzscan;
     nonIntraLevels_ = kernels().quant_non_intra;
+    nonIntraScan_ = kernels().quant_non_intra_scan;
     nonIntraSearch_ = kernels().trellis_non_intra;
     intraSearch_ = kernels().trellis_intra;
     scan_ = alternate_ ? alternate_scan_table : zig_zag_scan_table;
@@ -182,6 +188,30 @@ uint64_t Quantizer::maskOf(const int16_t* levels) const
     }
 #endif
     return mask;
+}
+
+int Quantizer::non_intra_pattern(const int16_t (*c)[64], int16_t (*l)[64], int q, BlockMask* m, int lambda,
+                                 int count) const
+{
+    const int16_t* const step = nonIntraStep_[q];
+    const int16_t* const limit = nonIntraLimit_[q];
+    const auto levelsOf = nonIntraLevels_;
+    const auto scanLevelsOf = nonIntraScan_;
+    const uint64_t (*const rowMasks)[256] = scanMask_;
+    const TrellisFn search = mpeg1_levels || lambda <= 0 ? nullptr : nonIntraSearch_;
+    int pattern = 0;
+    for (int b = 0; b < count; ++b) {
+        // The positions with the levels where the kernels give them (none where every level is zero).
+        const uint64_t mask = scanLevelsOf ? scanLevelsOf(c[b], l[b], step, limit, rowMasks)
+                              : levelsOf(c[b], l[b], step, limit) ? maskOf(l[b])
+                                                                  : 0;
+        m[b].setBits(mask);
+        int coded = mask != 0;
+        if (coded && search)
+            coded = search(*this, c[b], l[b], q, &m[b], lambda, false);
+        pattern = pattern * 2 | coded;
+    }
+    return pattern;
 }
 
 template <bool Alt>

@@ -51,6 +51,10 @@ public:
             return 1;
         return nonIntraSearch_(*this, c, l, q, m, lambda, false);
     }
+    // trellis_non_intra (lambda > 0) or quant_non_intra (lambda 0) of `count` consecutive blocks: bit
+    // count - 1 - b of the result is block b's. One call for a macroblock's blocks keeps the quantiser's
+    // step and limit rows, the kernels and the scan masks in registers from block to block.
+    int non_intra_pattern(const int16_t (*c)[64], int16_t (*l)[64], int q, BlockMask* m, int lambda, int count) const;
     // The search after the plain quantiser (the kernels' trellis_non_intra and trellis_intra): the block's
     // levels and mask from quant_non_intra or quant_intra, a positive lambda, MPEG-2 levels. Results as
     // trellis_non_intra / trellis_intra.
@@ -75,6 +79,9 @@ public:
     static const uint8_t alternate_non_intra_quantizer_matrix[64];
 
     const uint8_t* scan() const { return scan_; }
+    // The scan positions of each row's non-zero coefficients, by the row's zero columns (bit c set where
+    // column c is zero), laid out as BlockMask::bits(); zig-zag or alternate scan.
+    static const uint64_t (*scan_row_masks(bool alternate))[256];
     // Non-zero levels of a block (raster order) as scan positions, laid out as BlockMask::bits().
     uint64_t nonZeroInScanOrder(const int16_t* levels) const { return maskOf(levels); }
     bool mpeg1Levels() const { return mpeg1_levels; }
@@ -90,6 +97,7 @@ private:
 
     QuantFn quantIntra_;
     int (*nonIntraLevels_)(const int16_t*, int16_t*, const int16_t*, const int16_t*);
+    uint64_t (*nonIntraScan_)(const int16_t*, int16_t*, const int16_t*, const int16_t*, const uint64_t (*)[256]);
     TrellisFn nonIntraSearch_;
     TrellisFn intraSearch_;
     struct Factors {

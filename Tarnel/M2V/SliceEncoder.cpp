@@ -63,6 +63,13 @@ void SliceEncoder::runJob(Job* job)
     const ReferenceBuffer* bwdRef = picture.backwardReference ? picture.backwardReference->reconstruction.get() : nullptr;
     const bool nonLinear = picture.qScaleType != 0;
     MacroblockContext ctx;
+    // Read once for the whole job: after every call below the compiler would load them again.
+    const int mbWidth = picture.mbWidth, mbHeight = picture.mbHeight;
+    const int codingType = picture.codingType;
+    FrameMVInfo* const forwardFrameMV = picture.forwardFrameMV.data();
+    FrameMVInfo* const backwardFrameMV = picture.backwardFrameMV.data();
+    FieldMVInfo* const forwardFieldMV = picture.forwardFieldMV.data();
+    FieldMVInfo* const backwardFieldMV = picture.backwardFieldMV.data();
 
     // Field motion is considered in interlaced frames unless the flags switch it off for the picture type.
     const bool fieldMotion = field_vectors_in_use(picture);
@@ -104,8 +111,9 @@ void SliceEncoder::runJob(Job* job)
     }
 
     for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
-        for (int c = 0; c < picture.mbWidth; ++c) {
-            const int m = r * picture.mbWidth + c;
+        for (int c = 0; c < mbWidth; ++c) {
+            const int m = r * mbWidth + c;
+            const uint8_t* const src = source.macroblock(c, r);
             const MacroblockStats& stats = source.mb_stats[size_t(m)];
             const int q = job->rateControl->begin_macroblock(picture, m, source.stats.mean_activity, stats.activity);
             if (c == 0) {
@@ -124,30 +132,30 @@ void SliceEncoder::runJob(Job* job)
             mb.cbp = 0;
             mb.picture = &picture;
             mb.residual_key = ~0u;
-            mb.fwd_frame_mv = &picture.forwardFrameMV[size_t(m)];
-            mb.bwd_frame_mv = &picture.backwardFrameMV[size_t(m)];
-            mb.fwd_field_mv = &picture.forwardFieldMV[size_t(m)];
-            mb.bwd_field_mv = &picture.backwardFieldMV[size_t(m)];
+            mb.fwd_frame_mv = forwardFrameMV + m;
+            mb.bwd_frame_mv = backwardFrameMV + m;
+            mb.fwd_field_mv = forwardFieldMV + m;
+            mb.bwd_field_mv = backwardFieldMV + m;
             mb.skip_available = false;
             mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
             // The next macroblock's reference blocks start loading while this one is searched and coded.
-            if (search && c + 1 < picture.mbWidth) {
+            if (search && c + 1 < mbWidth) {
                 if (fwdRef)
-                    s.forward.prefetch_frame(c + 1, r, picture.forwardFrameMV[size_t(m + 1)]);
+                    s.forward.prefetch_frame(c + 1, r, forwardFrameMV[m + 1]);
                 if (bwdRef)
-                    s.backward.prefetch_frame(c + 1, r, picture.backwardFrameMV[size_t(m + 1)]);
+                    s.backward.prefetch_frame(c + 1, r, backwardFrameMV[m + 1]);
             }
             if (search && fwdRef) {
                 if (fieldMotion)
-                    s.forward.search_mb(c, r, source.macroblock(c, r), ctx.pmv, mb.fwd_frame_mv, mb.fwd_field_mv);
+                    s.forward.search_mb(c, r, src, ctx.pmv, mb.fwd_frame_mv, mb.fwd_field_mv);
                 else
-                    s.forward.search_mb(c, r, source.macroblock(c, r), ctx.pmv, mb.fwd_frame_mv);
+                    s.forward.search_mb(c, r, src, ctx.pmv, mb.fwd_frame_mv);
             }
             if (search && bwdRef) {
                 if (fieldMotion)
-                    s.backward.search_mb(c, r, source.macroblock(c, r), ctx.pmv + 4, mb.bwd_frame_mv, mb.bwd_field_mv);
+                    s.backward.search_mb(c, r, src, ctx.pmv + 4, mb.bwd_frame_mv, mb.bwd_field_mv);
                 else
-                    s.backward.search_mb(c, r, source.macroblock(c, r), ctx.pmv + 4, mb.bwd_frame_mv);
+                    s.backward.search_mb(c, r, src, ctx.pmv + 4, mb.bwd_frame_mv);
             }
             if (fwdRef) {
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
@@ -164,15 +172,15 @@ void SliceEncoder::runJob(Job* job)
                 }
             }
 
-            if (c > 0 && c < picture.mbWidth - 1) {
-                if (picture.codingType == kPictureP && fwdRef) {
+            if (c > 0 && c < mbWidth - 1) {
+                if (codingType == kPictureP && fwdRef) {
                     mb.skip_prediction_fwd = fwdRef->macroblock(c, r);
                     mb.skip_available = true;
-                } else if (picture.codingType == kPictureB) {
+                } else if (codingType == kPictureB) {
                     const int dirs = ctx.prev_mb_type & (kMBForward | kMBBackward);
                     auto inside = [&](int x, int y) {
-                        const int maxY = 32 * (picture.mbHeight - 1) + (picture.progressiveFrame ? 0 : 2);
-                        return 32 * c + x >= 0 && 32 * c + x <= 32 * (picture.mbWidth - 1) && 32 * r + y >= 0 &&
+                        const int maxY = 32 * (mbHeight - 1) + (picture.progressiveFrame ? 0 : 2);
+                        return 32 * c + x >= 0 && 32 * c + x <= 32 * (mbWidth - 1) && 32 * r + y >= 0 &&
                                32 * r + y <= maxY;
                     };
                     bool ok = dirs != 0 && !(ctx.prev_mb_type & (kMBIntra | kMBFieldMotion));
@@ -199,10 +207,9 @@ void SliceEncoder::runJob(Job* job)
                     }
                 }
             }
-            if (picture.codingType == kPictureP && !mb.skip_prediction_fwd && fwdRef)
+            if (codingType == kPictureP && !mb.skip_prediction_fwd && fwdRef)
                 mb.skip_prediction_fwd = fwdRef->macroblock(c, r); // prediction of "no motion compensation"
 
-            const uint8_t* src = source.macroblock(c, r);
             mb.decide(ctx, src, stats, s.average, fieldMotion);
             if (Macroblock::wantsRdopt(picture.rdFlags) || mb.alt_type >= 0)
                 mb.rdopt(*job->quantizer, ctx, src, s.rdReconstruction.data(),
@@ -210,12 +217,12 @@ void SliceEncoder::runJob(Job* job)
             uint8_t* recon = picture.reconstruction ? picture.reconstruction->macroblock(c, r) : nullptr;
             mb.encode(*job->quantizer, ctx, src, writer, recon);
 
-            if (picture.codingType != kPictureI) {
+            if (codingType != kPictureI) {
                 const bool skipped = mb.mb_type & kMBSkipped;
                 if (!(mb.mb_type & kMBIntra) || skipped)
                     ctx.dc_pred[0] = ctx.dc_pred[1] = ctx.dc_pred[2] = 0;
                 if ((mb.mb_type & kMBIntra) ||
-                    (picture.codingType == kPictureP && (!(mb.mb_type & kMBForward) || skipped)))
+                    (codingType == kPictureP && (!(mb.mb_type & kMBForward) || skipped)))
                     std::fill(std::begin(ctx.pmv), std::end(ctx.pmv), 0);
                 if (skipped) {
                     ++ctx.address_increment;

@@ -588,13 +588,16 @@ constexpr int8_t kResidualLines[2][24] = {
     {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 1, 4, 7, 10, 13, 16, 19, 22},
     {0, 3, 6, 9, 12, 15, 18, 21, 2, 5, 8, 11, 14, 17, 20, 23, 1, 4, 7, 10, 13, 16, 19, 22}};
 
-template <bool Average>
+template <bool Average, int DctType>
 void residualFdctOf(int16_t (*blocks)[64], const uint8_t* source, ptrdiff_t pitch, const uint8_t* a, const uint8_t* b,
-                    ptrdiff_t predictionPitch, const int8_t* lines)
+                    ptrdiff_t predictionPitch)
 {
+    constexpr const int8_t* lines = kResidualLines[DctType];
     // Cb Cr pairs of each 128-bit half to Cb Cb Cb Cb Cr Cr Cr Cr; the halves' Cb quarters then go together.
     const __m256i split = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,
                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    // Unrolled, so that every line's offset is a constant multiple of the pitches.
+#pragma clang loop unroll(full)
     for (int pair = 0; pair < 3; ++pair) {
         __m256i x[8];
         for (int r = 0; r < 8; ++r) {
@@ -621,11 +624,12 @@ void residualFdctOf(int16_t (*blocks)[64], const uint8_t* source, ptrdiff_t pitc
 void residualFdctAvx2(int16_t (*blocks)[64], const uint8_t* source, int pitch, const uint8_t* a, const uint8_t* b,
                       int predictionPitch, int dctType)
 {
-    const int8_t* lines = kResidualLines[dctType ? 1 : 0];
     if (b)
-        residualFdctOf<true>(blocks, source, pitch, a, b, predictionPitch, lines);
+        dctType ? residualFdctOf<true, 1>(blocks, source, pitch, a, b, predictionPitch)
+                : residualFdctOf<true, 0>(blocks, source, pitch, a, b, predictionPitch);
     else
-        residualFdctOf<false>(blocks, source, pitch, a, b, predictionPitch, lines);
+        dctType ? residualFdctOf<false, 1>(blocks, source, pitch, a, b, predictionPitch)
+                : residualFdctOf<false, 0>(blocks, source, pitch, a, b, predictionPitch);
 }
 
 // The coarse search's choice with the sweep's groups of 16 costed while they are in a register: saturating
@@ -763,23 +767,48 @@ void coarseBestPair(const uint8_t* curA, const uint8_t* curB, ptrdiff_t curStrid
     coarseBestFused<2, 2>(cur, curStride, ref, refStride, count, rows, qStep, ax, ay, cost, bestP, bestI);
 }
 
-// The SSE2 variant's arithmetic sixteen coefficients at a time.
+// The SSE2 variant's arithmetic sixteen coefficients at a time: stores the levels of coefficients i .. i + 15
+// and returns their magnitudes.
+[[gnu::always_inline]] inline __m256i quantNonIntra16(const int16_t* c, int16_t* l, const int16_t* step,
+                                                      const int16_t* limit, int i)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
+    // |x|, with -32768 (whose absolute value reads as 32768 unsigned) taken as 32767.
+    const __m256i a = _mm256_min_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(32767));
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
+    const __m256i high = _mm256_min_epi16(_mm256_mulhi_epu16(a, t), _mm256_set1_epi16(64));
+    __m256i L = _mm256_or_si256(_mm256_slli_epi16(high, 5), _mm256_srli_epi16(_mm256_mullo_epi16(a, t), 11));
+    L = _mm256_min_epi16(L, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
+    // x's sign on L (where x is 0, so is L).
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sign_epi16(L, x));
+    return L;
+}
+
 int quantNonIntra(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit)
 {
     __m256i nonZero = _mm256_setzero_si256();
-    for (int i = 0; i < 64; i += 16) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i));
-        // |x|, with -32768 (whose absolute value reads as 32768 unsigned) taken as 32767.
-        const __m256i a = _mm256_min_epu16(_mm256_abs_epi16(x), _mm256_set1_epi16(32767));
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(step + i));
-        const __m256i high = _mm256_min_epi16(_mm256_mulhi_epu16(a, t), _mm256_set1_epi16(64));
-        __m256i L = _mm256_or_si256(_mm256_slli_epi16(high, 5), _mm256_srli_epi16(_mm256_mullo_epi16(a, t), 11));
-        L = _mm256_min_epi16(L, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limit + i)));
-        nonZero = _mm256_or_si256(nonZero, L);
-        // x's sign on L (where x is 0, so is L).
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + i), _mm256_sign_epi16(L, x));
-    }
+    for (int i = 0; i < 64; i += 16)
+        nonZero = _mm256_or_si256(nonZero, quantNonIntra16(c, l, step, limit, i));
     return !_mm256_testz_si256(nonZero, nonZero);
+}
+
+// The zero levels of each row from the magnitudes in registers (one bit a column, as the row tables take
+// them), then the rows' scan positions.
+uint64_t quantNonIntraScan(const int16_t* c, int16_t* l, const int16_t* step, const int16_t* limit,
+                           const uint64_t (*rowMasks)[256])
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // Magnitudes stay within 0 .. 2047, so the saturating pack keeps every non-zero one non-zero. The pack
+    // takes the registers' halves in turn: the bytes of rows 0, 2, 1, 3 (and 4, 6, 5, 7).
+    const __m256i top = _mm256_packs_epi16(quantNonIntra16(c, l, step, limit, 0), quantNonIntra16(c, l, step, limit, 16));
+    const __m256i bottom =
+        _mm256_packs_epi16(quantNonIntra16(c, l, step, limit, 32), quantNonIntra16(c, l, step, limit, 48));
+    const uint32_t t = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(top, zero)));
+    const uint32_t b = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bottom, zero)));
+    if ((t & b) == 0xFFFFFFFFu)
+        return 0;
+    return rowMasks[0][t & 255] | rowMasks[2][(t >> 8) & 255] | rowMasks[1][(t >> 16) & 255] | rowMasks[3][t >> 24] |
+           rowMasks[4][b & 255] | rowMasks[6][(b >> 8) & 255] | rowMasks[5][(b >> 16) & 255] | rowMasks[7][b >> 24];
 }
 
 // The inverse transform of idct_vec (the same integer arithmetic, so the same results for every input),
@@ -1016,6 +1045,7 @@ const Kernels kAvx2 = {
     sadWindowLeast, sadHalfPel8Least,
     idctPairAvx2,
     Quantizer::trellis_non_intra_search_lzcnt, Quantizer::trellis_intra_search_lzcnt,
+    quantNonIntraScan,
 };
 
 } // namespace

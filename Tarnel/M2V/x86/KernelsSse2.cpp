@@ -223,6 +223,7 @@ const Kernels kSse2 = {
     window_least_by<sadWindow<16, 5>>, half_pel_least_by<sadHalfPel8>,
     nullptr,
     Quantizer::trellis_non_intra_search, Quantizer::trellis_intra_search,
+    nullptr,
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -485,6 +486,45 @@ TEST(M2VKernels, NonIntraQuantiserOfEveryVariantEqualsPortable)
             const int any2 = ref.quant_non_intra(c, l2, step, limit);
             ASSERT_EQ(any1, any2);
             ASSERT_TRUE(std::equal(l1, l1 + 64, l2));
+        }
+    }
+}
+
+TEST(M2VKernels, NonIntraQuantiserWithScanPositionsEqualsLevelsAndTheirMask)
+{
+    // The variants that give the scan positions with the levels: the portable levels, and the positions the
+    // quantiser forms from them, for both scans. Blocks with one level at each position in turn (a row's
+    // tables taken for another row's fail them), dense blocks, blocks quantised to nothing and sparse ones.
+    const Kernels& ref = reference_kernels();
+    std::mt19937 rng(50412);
+    for (const Kernels* variant : available_kernels()) {
+        if (!variant->quant_non_intra_scan)
+            continue;
+        for (const bool alternate : {false, true}) {
+            const Quantizer quantizer(false, nullptr, nullptr, 0, alternate ? 1 : 0);
+            for (int trial = 0; trial < 1600; ++trial) {
+                SCOPED_TRACE(describe(*variant, trial) + (alternate ? " alternate" : " zig-zag"));
+                alignas(32) int16_t c[64], step[64], limit[64], l1[64], l2[64];
+                const int kind = trial < 128 ? 0 : trial % 3 + 1;
+                for (int i = 0; i < 64; ++i) {
+                    step[i] = int16_t(rng() % 4096);
+                    limit[i] = int16_t(1 + rng() % 2047);
+                    const int16_t any = int16_t(int(rng() % 4096) - 2048);
+                    c[i] = kind == 0   ? int16_t(i == trial % 64 ? (trial < 64 ? 2047 : -32768) : 0)
+                           : kind == 1 ? any
+                           : kind == 2 ? int16_t(int(rng() % 7) - 3)
+                                       : (rng() % 10 == 0 ? any : int16_t(0));
+                }
+                if (kind == 0)
+                    step[trial % 64] = 4095;
+                const uint64_t mask = variant->quant_non_intra_scan(c, l1, step, limit,
+                                                                   Quantizer::scan_row_masks(alternate));
+                const int any = ref.quant_non_intra(c, l2, step, limit);
+                ASSERT_TRUE(std::equal(l1, l1 + 64, l2));
+                ASSERT_EQ(mask, any ? quantizer.nonZeroInScanOrder(l2) : 0);
+                if (kind == 0)
+                    ASSERT_EQ(std::popcount(mask), 1);
+            }
         }
     }
 }

@@ -402,4 +402,10 @@ std::vector<const Kernels*> available_kernels()
 
 const Kernels& choose_kernels() { return chooseKernels(); }
 
+const Kernels* chosen_kernels = &kPortable;
+
+namespace {
+[[gnu::constructor]] void chooseKernelsAtLoad() { chosen_kernels = &chooseKernels(); }
+} // namespace
+
 } // namespace M2V

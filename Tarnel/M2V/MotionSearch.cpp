@@ -687,6 +687,18 @@ void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
     const ptrdiff_t P = reference_.pitch;
     const uint8_t* line = reference_[top] + left;
     const uint8_t* const end = reference_[bottom] + left + ((bottom & 1) ? 0 : P);
+    // Four lines a step (the walk's own counting was most of its instructions), then the last few.
+    const ptrdiff_t P2 = 2 * P, P3 = 3 * P, P4 = 4 * P;
+    for (const uint8_t* const lastFour = end - P3; line <= lastFour; line += P4) {
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 20);
+        __builtin_prefetch(line + P);
+        __builtin_prefetch(line + P + 20);
+        __builtin_prefetch(line + P2);
+        __builtin_prefetch(line + P2 + 20);
+        __builtin_prefetch(line + P3);
+        __builtin_prefetch(line + P3 + 20);
+    }
     for (; line <= end; line += P) {
         __builtin_prefetch(line);
         __builtin_prefetch(line + 20);

@@ -27,10 +27,12 @@ public:
     uint8_t* macroblock(int mbx, int mby) { return origin_ + size_t(mby) * rowPitch() + size_t(16) * mbx; }
     const uint8_t* macroblock(int mbx, int mby) const { return origin_ + size_t(mby) * rowPitch() + size_t(16) * mbx; }
 
-    // Luma sample (x, y) and chroma sample (x, y) of plane 0 (Cb) or 1 (Cr), in picture coordinates.
-    uint8_t* lumaAt(int x, int y) { return origin_ + size_t(y >> 4) * rowPitch() + size_t(3 * ((y & 15) >> 1) + 2 * (y & 1)) * pitch() + x; }
+    // Luma sample (x, y) and chroma sample (x, y) of plane 0 (Cb) or 1 (Cr), in picture coordinates. The
+    // lines run on from one macroblock row to the next, so luma row y is line 3 (y / 2) + 2 (y % 2) and
+    // chroma row y line 3 y + 1 of the whole picture.
+    uint8_t* lumaAt(int x, int y) { return origin_ + ptrdiff_t(3 * (y >> 1) + 2 * (y & 1)) * pitch() + x; }
     const uint8_t* lumaAt(int x, int y) const { return const_cast<PictureBuffer*>(this)->lumaAt(x, y); }
-    uint8_t* chromaAt(int plane, int x, int y) { return origin_ + size_t(y >> 3) * rowPitch() + size_t(3 * (y & 7) + 1) * pitch() + 2 * x + plane; }
+    uint8_t* chromaAt(int plane, int x, int y) { return origin_ + ptrdiff_t(3 * y + 1) * pitch() + 2 * x + plane; }
     const uint8_t* chromaAt(int plane, int x, int y) const { return const_cast<PictureBuffer*>(this)->chromaAt(plane, x, y); }
 
     // Planar I420 export/import of the top-left width x height samples (tools, tests).

@@ -339,8 +339,11 @@ CoarseBest coarseBest(CoarseBestFn bestFn, const uint8_t* cur, ptrdiff_t curStri
 
 } // namespace
 
-void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
-                         const FrameMVInfo& left, FrameMVInfo& record)
+namespace {
+
+// L2Search::search_mb of a frame block, inline in the search of a row.
+[[gnu::always_inline]] inline void coarseFrameMb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                                                 const FrameMVInfo& left, FrameMVInfo& record)
 {
     if (Wx <= 0 || Wy <= 0) {
         record = FrameMVInfo{}; // no window: the zero vector
@@ -374,6 +377,14 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     record.y = std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r));
     record.spare = bestSad;
     record.cost = best;
+}
+
+} // namespace
+
+void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                         const FrameMVInfo& left, FrameMVInfo& record)
+{
+    coarseFrameMb(c, r, Wx, Wy, cur, ref, left, record);
 }
 
 void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
@@ -424,8 +435,11 @@ void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int 
 {
     const FrameMVInfo zero{};
     FrameMVInfo* rec = records + size_t(row) * size_t(cur.mb_width);
-    for (int c = 0; c < cur.mb_width; ++c)
-        search_mb(c, row, rangeX >> 4, rangeY >> 4, cur, ref, c == 0 ? zero : rec[c - 1], rec[c]);
+    if (cur.mb_width <= 0)
+        return;
+    coarseFrameMb(0, row, rangeX >> 4, rangeY >> 4, cur, ref, zero, rec[0]);
+    for (int c = 1; c < cur.mb_width; ++c)
+        coarseFrameMb(c, row, rangeX >> 4, rangeY >> 4, cur, ref, rec[c - 1], rec[c]);
 }
 
 void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int rangeY, FieldMVInfo* records, int row)

@@ -761,7 +761,7 @@ const uint8_t* const* L0Refine::sourceRows(const uint8_t* source)
     return sourceRows_;
 }
 
-void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
+[[gnu::always_inline]] inline void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
 {
     const uint8_t* const* rows = sourceRows(source);
     const bool rd = flags & kMERdopt;
@@ -785,7 +785,7 @@ bool L0Refine::whole_window(int x, int y) const
            !(x & 1) && !(y & 1);
 }
 
-void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm)
+[[gnu::always_inline]] inline void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm)
 {
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
@@ -855,7 +855,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
         }
 }
 
-void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
+[[gnu::always_inline]] inline void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
 {
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x & ~1, y = work->y & ~1;
@@ -890,7 +890,7 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     }
 }
 
-void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
+[[gnu::always_inline]] inline void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
 {
     // Candidate 0: the coarse vector at full resolution (the coarse window keeps it inside; the clamp only
     // guards stale records).

@@ -403,15 +403,10 @@ std::vector<const Kernels*> available_kernels()
 
 const Kernels& choose_kernels() { return chooseKernels(); }
 
-namespace detail {
-const Kernels* chosen_kernels = nullptr;
+const Kernels* chosen_kernels = &kPortable;
 
-const Kernels& first_kernels()
-{
-    static const Kernels& k = choose_kernels();
-    __atomic_store_n(&chosen_kernels, &k, __ATOMIC_RELEASE);
-    return k;
-}
-} // namespace detail
+namespace {
+[[gnu::constructor]] void chooseKernelsAtLoad() { chosen_kernels = &chooseKernels(); }
+} // namespace
 
 } // namespace M2V

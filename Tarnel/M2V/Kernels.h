@@ -263,25 +263,15 @@ void coarse_best_pair_by(const uint8_t* curA, const uint8_t* curB, ptrdiff_t cur
 }
 
 // The table the encoder uses: the fastest variant this processor runs, or the one named by the
-// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it. Inline, as
-// the motion search and the coder ask for it at every block; choose_kernels makes the choice (once).
+// environment variable M2V_KERNELS ("portable", "sse2", "avx2") when this processor runs it.
+// choose_kernels makes the choice; the library makes it once as it is loaded and keeps it in a plain
+// pointer, so that the motion search and the coder, which ask for the table at every block, read it
+// without a guard (a function's own static made each caller test its guard and keep its values out of
+// registers around the call the guard might make). Before that the pointer holds the portable table,
+// whose results every variant equals.
 const Kernels& choose_kernels();
-namespace detail {
-// The chosen table once kernels() has first been asked (null before).
-[[gnu::visibility("hidden")]] extern const Kernels* chosen_kernels;
-// Chooses (once, whichever thread asks first) and sets chosen_kernels. Its callers keep their general
-// registers across the call, so that the hot loops that ask spill nothing for it.
-#if defined(__clang__) && defined(__x86_64__)
-[[clang::preserve_most]]
-#endif
-[[gnu::visibility("hidden"), gnu::noinline, gnu::cold]] const Kernels& first_kernels();
-} // namespace detail
-inline const Kernels& kernels()
-{
-    if (const Kernels* k = __atomic_load_n(&detail::chosen_kernels, __ATOMIC_ACQUIRE)) [[likely]]
-        return *k;
-    return detail::first_kernels();
-}
+extern const Kernels* chosen_kernels;
+inline const Kernels& kernels() { return *chosen_kernels; }
 
 // The portable variant: the reference every other variant must equal.
 const Kernels& reference_kernels();

@@ -339,8 +339,11 @@ CoarseBest coarseBest(CoarseBestFn bestFn, const uint8_t* cur, ptrdiff_t curStri
 
 } // namespace
 
-void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
-                         const FrameMVInfo& left, FrameMVInfo& record)
+namespace {
+
+// L2Search::search_mb of a frame block, inline in the search of a row.
+[[gnu::always_inline]] inline void coarseFrameMb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                                                 const FrameMVInfo& left, FrameMVInfo& record)
 {
     if (Wx <= 0 || Wy <= 0) {
         record = FrameMVInfo{}; // no window: the zero vector
@@ -374,6 +377,14 @@ void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, cons
     record.y = std::min(bestQ - 4 * Ub, 4 * (cur.mb_height - 1 - r));
     record.spare = bestSad;
     record.cost = best;
+}
+
+} // namespace
+
+void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
+                         const FrameMVInfo& left, FrameMVInfo& record)
+{
+    coarseFrameMb(c, r, Wx, Wy, cur, ref, left, record);
 }
 
 void L2Search::search_mb(int c, int r, int Wx, int Wy, const L2Buffer& cur, const L2Buffer& ref,
@@ -424,8 +435,11 @@ void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int 
 {
     const FrameMVInfo zero{};
     FrameMVInfo* rec = records + size_t(row) * size_t(cur.mb_width);
-    for (int c = 0; c < cur.mb_width; ++c)
-        search_mb(c, row, rangeX >> 4, rangeY >> 4, cur, ref, c == 0 ? zero : rec[c - 1], rec[c]);
+    if (cur.mb_width <= 0)
+        return;
+    coarseFrameMb(0, row, rangeX >> 4, rangeY >> 4, cur, ref, zero, rec[0]);
+    for (int c = 1; c < cur.mb_width; ++c)
+        coarseFrameMb(c, row, rangeX >> 4, rangeY >> 4, cur, ref, rec[c - 1], rec[c]);
 }
 
 void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int rangeY, FieldMVInfo* records, int row)
@@ -687,6 +701,18 @@ void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
     const ptrdiff_t P = reference_.pitch;
     const uint8_t* line = reference_[top] + left;
     const uint8_t* const end = reference_[bottom] + left + ((bottom & 1) ? 0 : P);
+    // Four lines a step (the walk's own counting was most of its instructions), then the last few.
+    const ptrdiff_t P2 = 2 * P, P3 = 3 * P, P4 = 4 * P;
+    for (const uint8_t* const lastFour = end - P3; line <= lastFour; line += P4) {
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 20);
+        __builtin_prefetch(line + P);
+        __builtin_prefetch(line + P + 20);
+        __builtin_prefetch(line + P2);
+        __builtin_prefetch(line + P2 + 20);
+        __builtin_prefetch(line + P3);
+        __builtin_prefetch(line + P3 + 20);
+    }
     for (; line <= end; line += P) {
         __builtin_prefetch(line);
         __builtin_prefetch(line + 20);
@@ -735,7 +761,7 @@ const uint8_t* const* L0Refine::sourceRows(const uint8_t* source)
     return sourceRows_;
 }
 
-void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
+[[gnu::always_inline]] inline void L0Refine::search_mb_full_pel_in_list(int mbx, int mby, const uint8_t* source, int first, FrameMVInfo* work)
 {
     const uint8_t* const* rows = sourceRows(source);
     const bool rd = flags & kMERdopt;
@@ -759,7 +785,7 @@ bool L0Refine::whole_window(int x, int y) const
            !(x & 1) && !(y & 1);
 }
 
-void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm)
+[[gnu::always_inline]] inline void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source, FrameMVInfo* work, int centreTerm)
 {
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x, y = work->y;
@@ -829,7 +855,7 @@ void L0Refine::search_mb_full_pel_window(int mbx, int mby, const uint8_t* source
         }
 }
 
-void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
+[[gnu::always_inline]] inline void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, FrameMVInfo* work)
 {
     const uint8_t* const* rows = sourceRows(source);
     const int x = work->x & ~1, y = work->y & ~1;
@@ -864,7 +890,7 @@ void L0Refine::search_mb_half_pel(int mbx, int mby, const uint8_t* source, Frame
     }
 }
 
-void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
+[[gnu::always_inline]] inline void L0Refine::search_mb_from_l2(int mbx, int mby, const uint8_t* source, FrameMVInfo* record)
 {
     // Candidate 0: the coarse vector at full resolution (the coarse window keeps it inside; the clamp only
     // guards stale records).

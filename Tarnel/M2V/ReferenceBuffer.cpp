@@ -87,14 +87,6 @@ void ReferenceBuffer::predictBlock(uint8_t* dst, int dstLineStep, int plane, int
     }
 }
 
-// Whether `rows` luma rows from frame row y, `rowStep` frame rows apart, plus the column and the row that
-// half-pel interpolation adds, lie inside the picture.
-bool ReferenceBuffer::lumaInside(int x, int y, int rows, int halfX, int halfY, int rowStep) const
-{
-    return x >= 0 && x + 16 + halfX <= 16 * mbWidth() && y >= 0 &&
-           y + (rows - 1 + halfY) * rowStep < 16 * mbHeight();
-}
-
 namespace {
 // `rows` rows of both chroma planes at once: a row is 16 bytes, Cb and Cr alternating, so a sample's
 // horizontal partner is 2 bytes on and its vertical partner `below` bytes on.
@@ -148,24 +140,6 @@ inline int chromaVector(int v) { return v / 2; }
 inline int lumaLine(int y) { return 16 * (3 * (y >> 1) + 2 * (y & 1)); }
 inline int chromaLine(int k) { return 16 * (3 * k + 1); }
 } // namespace
-
-void ReferenceBuffer::get_frame_predictor(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
-{
-    const int x = 16 * mbx + (mvx >> 1), y = 16 * mby + (mvy >> 1);
-    // The chroma block of a 4:2:0 vector (halved toward zero) lies inside the picture wherever its luma block
-    // does: a luma displacement d within the picture keeps ceil(d / 2) and floor(d / 2) within it at half the size.
-    if (lumaInside(x, y, 16, mvx & 1, mvy & 1, 1)) {
-        // Everything inside (nearly every macroblock): the luma rows and the eight chroma rows of both planes
-        // in one pass, each reference row loaded once.
-        const int cvx = chromaVector(mvx), cvy = chromaVector(mvy);
-        const int cx = 8 * mbx + (cvx >> 1), cy = 8 * mby + (cvy >> 1);
-        const ptrdiff_t P = pitch();
-        kernels().predict_frame_mb(prediction, lumaAt(x, y), (y & 1) ? P : 2 * P, chromaAt(0, cx, cy), P,
-                                   (mvx & 1) | ((mvy & 1) << 1), (cvx & 1) | ((cvy & 1) << 1));
-        return;
-    }
-    predictFrameAtEdges(prediction, mbx, mby, mvx, mvy);
-}
 
 void ReferenceBuffer::predictFrameAtEdges(uint8_t* prediction, int mbx, int mby, int mvx, int mvy) const
 {

@@ -84,6 +84,19 @@ template <typename Check> void forEachKernelVariant(unsigned seed, int trials, C
 
 } // namespace
 
+// The encoder's table is chosen as the library loads: by then it must be the choice itself (the fastest
+// variant, or the one M2V_KERNELS names), not the portable table the pointer starts with.
+TEST(M2VKernels, TableInUseIsTheChosenOne)
+{
+    const Kernels& chosen = choose_kernels();
+    EXPECT_EQ(&kernels(), &chosen) << "in use: " << kernels().name << ", chosen: " << chosen.name;
+    const char* wanted = std::getenv("M2V_KERNELS");
+    const std::vector<const Kernels*> variants = available_kernels();
+    const bool named = wanted && std::any_of(variants.begin(), variants.end(),
+                                             [&](const Kernels* k) { return std::strcmp(k->name, wanted) == 0; });
+    EXPECT_STREQ(chosen.name, named ? wanted : variants.back()->name);
+}
+
 TEST(M2VKernels, EveryVariantEqualsPortable)
 {
     const Kernels& ref = reference_kernels();

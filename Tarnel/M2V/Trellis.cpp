@@ -98,7 +98,8 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // The cheaper of the two choices of the level at scan position i at its shortest code (that of a level
     // of 1 as it is). At scan position 0 of a non-intra block the run is always 0, and a level of 1 there
     // has the first coefficient's code, one bit shorter. (For a level of 1 the lower choice reads row 0 and
-    // an error that is not taken.)
+    // the errors' 2^26, which no keep reaches: its squared error is below 2^23 and lambda x 24 bits below
+    // 2^18, so the lesser is the level as it is.)
     auto leastAt = [&](int i, int pos) __attribute__((always_inline)) {
         const int L0 = level[pos];
         const bool atStart = !Intra && i == 0;
@@ -106,7 +107,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
         const int lowerBits = atStart ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
         const int keep = keepError[pos] + lambda * keepBits;
         const int lower = lowerError[pos] + lambda * lowerBits;
-        return L0 > 1 ? std::min(keep, lower) : keep;
+        return std::min(keep, lower);
     };
 
     // A non-intra block left out costs nothing, and whatever else the search could choose costs at least
@@ -197,12 +198,12 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
             const int run = i - headNode;
             bestScore = headScore + lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
             {
-                // Taken by a select: whether a level is 1 and whether one less is cheaper follow the source's
-                // noise, and as branches they were mispredicted often enough to cost more than pricing the
-                // lower choice every time (for a level of 1 it reads row 0 and an error it never takes).
+                // Taken by a select: whether one less is cheaper follows the source's noise, and as a branch
+                // it was mispredicted often enough to cost more than pricing the lower choice every time (for
+                // a level of 1 it reads row 0 and the errors' 2^26, never below the level as it is).
                 const int lowerScore = headScore + lambda * keep[run - 64] + lowerError[pos] -
                                        (firstOfNonIntra && L0 == 2 ? lambda : 0);
-                const bool down = __builtin_unpredictable((L0 > 1) & (lowerScore < bestScore));
+                const bool down = __builtin_unpredictable(lowerScore < bestScore);
                 bestScore = down ? lowerScore : bestScore;
                 lowered |= uint64_t(down) << (63 - i);
             }

@@ -25,13 +25,13 @@ static_assert(kTrellisTableLevels + 2 == 42, "trellis_error_at caps a level at t
 
 // Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 and 42 for
 // every larger level: the escape, twice so that the row before a level's is always that of the level one
-// less) and run, and how many bits a shorter run can cost more than a longer one for the same level (the
-// slack of the pruning below; 0 for both tables). A level's lengths lie together, so the search reads one
-// row per level it tries. `shortest` is each level's shortest code at any run (the bound below).
+// less) and run. A level's lengths lie together, so the search reads one row per level it tries. `shortest`
+// is each level's shortest code at any run (the bound below). In both tables no code of a level is longer
+// at a shorter run than at a longer one, which the search's pruning relies on (test
+// M2VQuantizer.TrellisCodesAreNoLongerAtShorterRuns).
 struct TrellisCodeLengths {
     uint8_t bits[2][kTrellisTableLevels + 3][64];
     uint8_t shortest[2][kTrellisTableLevels + 3];
-    int slack[2];
     TrellisCodeLengths()
     {
         for (int t = 0; t < 2; ++t) {
@@ -46,12 +46,6 @@ struct TrellisCodeLengths {
             shortest[t][0] = 0;
             for (int level = 1; level <= kTrellisTableLevels + 2; ++level)
                 shortest[t][level] = *std::min_element(bits[t][level], bits[t][level] + 64);
-            int most = 0;
-            for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
-                for (int shorter = 0; shorter < 64; ++shorter)
-                    for (int longer = shorter + 1; longer < 64; ++longer)
-                        most = std::max(most, bits[t][level][shorter] - bits[t][level][longer]);
-            slack[t] = most;
         }
     }
 };
@@ -76,8 +70,6 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     const int eob = table ? 4 : 2;
     // Scores fit 32 bits: magnitudes are taken below 2^12, so a block's squared error stays below 2^30, and
     // lambda x bits (lambda below 2^13, at most 64 codes of 24 bits) below 2^24.
-    const int slack = lambda * lengths.slack[table];
-    const int prune = slack + (slack > 0);
     const uint8_t(*columns)[64] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
@@ -208,7 +200,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                 lowered |= uint64_t(down) << (63 - i);
             }
             // (The pruning below for one survivor.)
-            if (headScore - bestScore < prune) {
+            if (headScore < bestScore) {
                 survivors[0] = int8_t(headNode);
                 survivorScore[0] = headScore;
                 survivorPath[0] = headPath;
@@ -255,10 +247,11 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                 }
                 bestScore += keepError[pos] - (firstOfNonIntra ? lambda : 0);
             }
-            // A node whose score exceeds the new one by more than the slack can never be a cheaper start
-            // for a later coefficient or the end of the block (with no slack, neither can one of equal
-            // score). The survivors' scores rise in their order, so the dominated ones are the last.
-            while (count > 0 && survivorScore[count - 1] - bestScore >= prune)
+            // A node whose score is not below the new one's can never be a cheaper start for a later
+            // coefficient or the end of the block: no code is longer at a shorter run, so whatever follows
+            // the older node costs at least as much after the new one (and a tie keeps the newer). The
+            // survivors' scores rise in their order, so the dominated ones are the last.
+            while (count > 0 && survivorScore[count - 1] >= bestScore)
                 --count;
             older = count;
         }

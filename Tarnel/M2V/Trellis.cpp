@@ -74,7 +74,11 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
 
-    const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
+    // Scan position i is the mask's bit scan0 >> i: one shift of a constant by the count of leading zeros
+    // that found it, where 1 << (63 - i) takes a subtraction and a register more. The walks below take each
+    // level's bit once and use it for the walk, the marks and the paths.
+    constexpr uint64_t scan0 = uint64_t(1) << 63;
+    const uint64_t acBits = Intra ? mask->bits() & ~scan0 : mask->bits(); // DC is coded apart
 
     // The squared error of every position's level as it is and of one less, each against that of a zero,
     // and its magnitude (at most 42: the code rows). That error is the same whichever node precedes the
@@ -112,26 +116,28 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     int bound = lambda * eob;
     uint64_t worth = 0;
     const bool bounded = levels <= kTrellisFewLevels || (!Intra && levels <= kTrellisBoundLevels);
-    auto boundAt = [&](int i, int pos) __attribute__((always_inline)) {
+    auto boundAt = [&](int i, uint64_t bit, int pos) __attribute__((always_inline)) {
         const int least = leastAt(i, pos);
         bound += std::min(least, 0);
-        worth |= uint64_t(least <= 0) << (63 - i);
+        worth |= least <= 0 ? bit : 0;
     };
     if (levels <= kTrellisFewLevels) {
         for (uint64_t bits = acBits; bits;) {
             const int i = std::countl_zero(bits);
-            bits &= ~(uint64_t(1) << (63 - i));
+            const uint64_t bit = scan0 >> i;
+            bits ^= bit;
             const int pos = scan[i];
             trellis_error_at(c, l, W, q, Intra, pos, keepError, lowerError, level);
-            boundAt(i, pos);
+            boundAt(i, bit, pos);
         }
     } else {
         kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
         if (bounded) {
             for (uint64_t bits = acBits; bits;) {
                 const int i = std::countl_zero(bits);
-                bits &= ~(uint64_t(1) << (63 - i));
-                boundAt(i, scan[i]);
+                const uint64_t bit = scan0 >> i;
+                bits ^= bit;
+                boundAt(i, bit, scan[i]);
             }
         }
     }
@@ -175,7 +181,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
 
     // The coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
     // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there).
-    auto price = [&](int i, auto first) __attribute__((always_inline)) {
+    auto price = [&](int i, uint64_t bit, auto first) __attribute__((always_inline)) {
         constexpr bool firstOfNonIntra = decltype(first)::value;
         const int pos = scan[i];
         const int L0 = level[pos];
@@ -197,7 +203,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                                        (firstOfNonIntra && L0 == 2 ? lambda : 0);
                 const bool down = __builtin_unpredictable(lowerScore < bestScore);
                 bestScore = down ? lowerScore : bestScore;
-                lowered |= uint64_t(down) << (63 - i);
+                lowered |= down ? bit : 0;
             }
             // (The pruning below for one survivor.)
             if (headScore < bestScore) {
@@ -235,7 +241,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
                     bestPath = lowerPath;
-                    lowered |= uint64_t(1) << (63 - i);
+                    lowered |= bit;
                 }
             } else {
                 for (int s = 0; s < count; ++s) {
@@ -257,17 +263,18 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
         }
         headNode = node;
         headScore = bestScore;
-        headPath = bestPath | uint64_t(1) << (63 - i);
+        headPath = bestPath | bit;
     };
     uint64_t bits = searched;
-    if (!Intra && (bits >> 63)) {
-        price(0, std::true_type{});
-        bits &= ~(uint64_t(1) << 63);
+    if (!Intra && (bits & scan0)) {
+        bits ^= scan0;
+        price(0, scan0, std::true_type{});
     }
     while (bits) {
         const int i = std::countl_zero(bits);
-        bits &= ~(uint64_t(1) << (63 - i));
-        price(i, std::false_type{});
+        const uint64_t bit = scan0 >> i;
+        bits ^= bit;
+        price(i, bit, std::false_type{});
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
@@ -290,17 +297,17 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // Lower the levels the chosen path lowers and clear the ones it leaves out.
     for (uint64_t lower = kept & lowered; lower;) {
         const int i = std::countl_zero(lower);
-        lower &= ~(uint64_t(1) << (63 - i));
+        lower ^= scan0 >> i;
         const int pos = scan_[i];
         l[pos] = int16_t(l[pos] < 0 ? l[pos] + 1 : l[pos] - 1);
     }
     for (uint64_t dropped = acBits & ~kept; dropped;) {
         const int i = std::countl_zero(dropped);
-        dropped &= ~(uint64_t(1) << (63 - i));
+        dropped ^= scan0 >> i;
         l[scan_[i]] = 0;
     }
     if (Intra && l[0] != 0)
-        kept |= uint64_t(1) << 63;
+        kept |= scan0;
     mask->setBits(kept);
     if (Intra)
         return 1;

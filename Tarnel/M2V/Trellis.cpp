@@ -96,14 +96,17 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // has the first coefficient's code, one bit shorter. (For a level of 1 the lower choice reads row 0 and
     // the errors' 2^26, which no keep reaches: its squared error is below 2^23 and lambda x 24 bits below
     // 2^18, so the lesser is the level as it is.)
-    auto leastAt = [&](int i, int pos) __attribute__((always_inline)) {
+    auto leastOf = [&](int pos, auto start) __attribute__((always_inline)) {
+        constexpr bool atStart = !Intra && decltype(start)::value;
         const int L0 = level[pos];
-        const bool atStart = !Intra && i == 0;
         const int keepBits = atStart ? columns[L0][0] - (L0 == 1) : shortest[L0];
         const int lowerBits = atStart ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
         const int keep = keepError[pos] + lambda * keepBits;
         const int lower = lowerError[pos] + lambda * lowerBits;
         return std::min(keep, lower);
+    };
+    auto leastAt = [&](int i, int pos) __attribute__((always_inline)) {
+        return !Intra && i == 0 ? leastOf(pos, std::true_type{}) : leastOf(pos, std::false_type{});
     };
 
     // A non-intra block left out costs nothing, and whatever else the search could choose costs at least
@@ -116,28 +119,42 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     int bound = lambda * eob;
     uint64_t worth = 0;
     const bool bounded = levels <= kTrellisFewLevels || (!Intra && levels <= kTrellisBoundLevels);
-    auto boundAt = [&](int i, uint64_t bit, int pos) __attribute__((always_inline)) {
-        const int least = leastAt(i, pos);
+    // (Scan position 0 of a non-intra block, the only one with the first coefficient's codes, is taken
+    // before each walk.)
+    auto boundAt = [&](uint64_t bit, int pos, auto start) __attribute__((always_inline)) {
+        const int least = leastOf(pos, start);
         bound += std::min(least, 0);
         worth |= least <= 0 ? bit : 0;
     };
+    const bool atScan0 = !Intra && (acBits & scan0);
     if (levels <= kTrellisFewLevels) {
-        for (uint64_t bits = acBits; bits;) {
+        uint64_t bits = acBits;
+        if (atScan0) {
+            bits ^= scan0;
+            trellis_error_at(c, l, W, q, Intra, scan[0], keepError, lowerError, level);
+            boundAt(scan0, scan[0], std::true_type{});
+        }
+        while (bits) {
             const int i = std::countl_zero(bits);
             const uint64_t bit = scan0 >> i;
             bits ^= bit;
             const int pos = scan[i];
             trellis_error_at(c, l, W, q, Intra, pos, keepError, lowerError, level);
-            boundAt(i, bit, pos);
+            boundAt(bit, pos, std::false_type{});
         }
     } else {
         kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
         if (bounded) {
-            for (uint64_t bits = acBits; bits;) {
+            uint64_t bits = acBits;
+            if (atScan0) {
+                bits ^= scan0;
+                boundAt(scan0, scan[0], std::true_type{});
+            }
+            while (bits) {
                 const int i = std::countl_zero(bits);
                 const uint64_t bit = scan0 >> i;
                 bits ^= bit;
-                boundAt(i, bit, scan[i]);
+                boundAt(bit, scan[i], std::false_type{});
             }
         }
     }

@@ -75,8 +75,8 @@ template <class L> inline typename L::V magnitudeOf(typename L::V x)
 // The rate-distortion quantiser's errors (Kernels::trellis_errors): the reconstruction's product stays in
 // 16 bits (unsigned) for levels within the limits, r (r - 2a) from the halves of the signed product. A level
 // of 1 has no lower choice: its lower error is 2^26 (the high half 2^10, the low one 0), more than any choice
-// at any code costs, so that the search never prefers it. Registers of zero levels are left out (their entries are not
-// read), their level bytes zero.
+// at any code costs, so that the search never prefers it. Registers of zero levels are left out (their
+// entries are not read), their level bytes zero.
 template <class L, bool Intra>
 void trellisErrorsOf(const int16_t* c, const int16_t* l, const int16_t* W, int q, int, int32_t* keep, int32_t* lower,
                      uint8_t* levels)

@@ -683,7 +683,8 @@ TEST(M2VQuantizer, TrellisCodesAreNoLongerAtShorterRuns)
         };
         for (int level = 1; level <= 41; ++level)
             for (int run = 1; run < 64; ++run)
-                ASSERT_LE(length(run - 1, level), length(run, level)) << "table " << table << " level " << level << " run " << run;
+                ASSERT_LE(length(run - 1, level), length(run, level))
+                    << "table " << table << " level " << level << " run " << run;
     }
 }
 

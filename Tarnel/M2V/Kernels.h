@@ -106,8 +106,9 @@ struct Kernels {
     // 2047 + rounding: L W q <= 32767 intra, (2L + 1) W q <= 65535 non-intra), the squared errors of L and of
     // L - 1 against that of a zero, r (r - 2a) with a = min(|c[i]|, 4095) (|-32768| as 32767) and r the
     // reconstruction (L W q) >> 4 (intra) or ((2L + 1) W q) >> 5 (non-intra), into keep[i] and lower[i],
-    // and min(L, 42) into levels[i]. Weights 1 .. 255, scales 1 .. 112. Other positions' entries (zero
-    // levels, the intra DC) are unspecified.
+    // and min(L, 42) into levels[i]; a level of 1 has no lower choice, and lower[i] is 2^26 there (above
+    // what any choice of a block can cost, so the search never takes it). Weights 1 .. 255, scales
+    // 1 .. 112. Other positions' entries (zero levels, the intra DC) are unspecified.
     void (*trellis_errors)(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
                            int32_t* lower, uint8_t* levels);
     // MPEG-2 inverse quantisation of 64 levels (-2047..2047, weights 1..255, scale 1..112): m = |L|, intra
@@ -191,7 +192,7 @@ inline void trellis_error_at(const int16_t* c, const int16_t* l, const int16_t* 
     const int r = p >> shift;
     const int rLower = (p - (intra ? wq : 2 * wq)) >> shift;
     keep[i] = r * (r - a2);
-    lower[i] = rLower * (rLower - a2);
+    lower[i] = L == 1 ? 1 << 26 : rLower * (rLower - a2);
     levels[i] = uint8_t(std::min(L, 42));
 }
 

@@ -25,13 +25,13 @@ static_assert(kTrellisTableLevels + 2 == 42, "trellis_error_at caps a level at t
 
 // Code lengths by table (0: the non-intra table, 1: the other intra table), level (1..40, and 41 and 42 for
 // every larger level: the escape, twice so that the row before a level's is always that of the level one
-// less) and run, and how many bits a shorter run can cost more than a longer one for the same level (the
-// slack of the pruning below; 0 for both tables). A level's lengths lie together, so the search reads one
-// row per level it tries. `shortest` is each level's shortest code at any run (the bound below).
+// less) and run. A level's lengths lie together, so the search reads one row per level it tries. `shortest`
+// is each level's shortest code at any run (the bound below). In both tables no code of a level is longer
+// at a shorter run than at a longer one, which the search's pruning relies on (test
+// M2VQuantizer.TrellisCodesAreNoLongerAtShorterRuns).
 struct TrellisCodeLengths {
     uint8_t bits[2][kTrellisTableLevels + 3][64];
     uint8_t shortest[2][kTrellisTableLevels + 3];
-    int slack[2];
     TrellisCodeLengths()
     {
         for (int t = 0; t < 2; ++t) {
@@ -46,12 +46,6 @@ struct TrellisCodeLengths {
             shortest[t][0] = 0;
             for (int level = 1; level <= kTrellisTableLevels + 2; ++level)
                 shortest[t][level] = *std::min_element(bits[t][level], bits[t][level] + 64);
-            int most = 0;
-            for (int level = 1; level <= kTrellisTableLevels + 1; ++level)
-                for (int shorter = 0; shorter < 64; ++shorter)
-                    for (int longer = shorter + 1; longer < 64; ++longer)
-                        most = std::max(most, bits[t][level][shorter] - bits[t][level][longer]);
-            slack[t] = most;
         }
     }
 };
@@ -76,13 +70,15 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     const int eob = table ? 4 : 2;
     // Scores fit 32 bits: magnitudes are taken below 2^12, so a block's squared error stays below 2^30, and
     // lambda x bits (lambda below 2^13, at most 64 codes of 24 bits) below 2^24.
-    const int slack = lambda * lengths.slack[table];
-    const int prune = slack + (slack > 0);
     const uint8_t(*columns)[64] = lengths.bits[table];
     const int16_t* W = Intra ? intra_matrix : non_intra_matrix;
     const int start = Intra ? 1 : 0;
 
-    const uint64_t acBits = Intra ? mask->bits() & ~(uint64_t(1) << 63) : mask->bits(); // DC is coded apart
+    // Scan position i is the mask's bit scan0 >> i: one shift of a constant by the count of leading zeros
+    // that found it, where 1 << (63 - i) takes a subtraction and a register more. The walks below take each
+    // level's bit once and use it for the walk, the marks and the paths.
+    constexpr uint64_t scan0 = uint64_t(1) << 63;
+    const uint64_t acBits = Intra ? mask->bits() & ~scan0 : mask->bits(); // DC is coded apart
 
     // The squared error of every position's level as it is and of one less, each against that of a zero,
     // and its magnitude (at most 42: the code rows). That error is the same whichever node precedes the
@@ -98,15 +94,19 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // The cheaper of the two choices of the level at scan position i at its shortest code (that of a level
     // of 1 as it is). At scan position 0 of a non-intra block the run is always 0, and a level of 1 there
     // has the first coefficient's code, one bit shorter. (For a level of 1 the lower choice reads row 0 and
-    // an error that is not taken.)
-    auto leastAt = [&](int i, int pos) __attribute__((always_inline)) {
+    // the errors' 2^26, which no keep reaches: its squared error is below 2^23 and lambda x 24 bits below
+    // 2^18, so the lesser is the level as it is.)
+    auto leastOf = [&](int pos, auto start) __attribute__((always_inline)) {
+        constexpr bool atStart = !Intra && decltype(start)::value;
         const int L0 = level[pos];
-        const bool atStart = !Intra && i == 0;
         const int keepBits = atStart ? columns[L0][0] - (L0 == 1) : shortest[L0];
         const int lowerBits = atStart ? columns[L0 - 1][0] - (L0 == 2) : shortest[L0 - 1];
         const int keep = keepError[pos] + lambda * keepBits;
         const int lower = lowerError[pos] + lambda * lowerBits;
-        return L0 > 1 ? std::min(keep, lower) : keep;
+        return std::min(keep, lower);
+    };
+    auto leastAt = [&](int i, int pos) __attribute__((always_inline)) {
+        return !Intra && i == 0 ? leastOf(pos, std::true_type{}) : leastOf(pos, std::false_type{});
     };
 
     // A non-intra block left out costs nothing, and whatever else the search could choose costs at least
@@ -119,26 +119,42 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     int bound = lambda * eob;
     uint64_t worth = 0;
     const bool bounded = levels <= kTrellisFewLevels || (!Intra && levels <= kTrellisBoundLevels);
-    auto boundAt = [&](int i, int pos) __attribute__((always_inline)) {
-        const int least = leastAt(i, pos);
+    // (Scan position 0 of a non-intra block, the only one with the first coefficient's codes, is taken
+    // before each walk.)
+    auto boundAt = [&](uint64_t bit, int pos, auto start) __attribute__((always_inline)) {
+        const int least = leastOf(pos, start);
         bound += std::min(least, 0);
-        worth |= uint64_t(least <= 0) << (63 - i);
+        worth |= least <= 0 ? bit : 0;
     };
+    const bool atScan0 = !Intra && (acBits & scan0);
     if (levels <= kTrellisFewLevels) {
-        for (uint64_t bits = acBits; bits;) {
+        uint64_t bits = acBits;
+        if (atScan0) {
+            bits ^= scan0;
+            trellis_error_at(c, l, W, q, Intra, scan[0], keepError, lowerError, level);
+            boundAt(scan0, scan[0], std::true_type{});
+        }
+        while (bits) {
             const int i = std::countl_zero(bits);
-            bits &= ~(uint64_t(1) << (63 - i));
+            const uint64_t bit = scan0 >> i;
+            bits ^= bit;
             const int pos = scan[i];
             trellis_error_at(c, l, W, q, Intra, pos, keepError, lowerError, level);
-            boundAt(i, pos);
+            boundAt(bit, pos, std::false_type{});
         }
     } else {
         kernels().trellis_errors(c, l, W, q, Intra, keepError, lowerError, level);
         if (bounded) {
-            for (uint64_t bits = acBits; bits;) {
+            uint64_t bits = acBits;
+            if (atScan0) {
+                bits ^= scan0;
+                boundAt(scan0, scan[0], std::true_type{});
+            }
+            while (bits) {
                 const int i = std::countl_zero(bits);
-                bits &= ~(uint64_t(1) << (63 - i));
-                boundAt(i, scan[i]);
+                const uint64_t bit = scan0 >> i;
+                bits ^= bit;
+                boundAt(bit, scan[i], std::false_type{});
             }
         }
     }
@@ -182,7 +198,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
 
     // The coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
     // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there).
-    auto price = [&](int i, auto first) __attribute__((always_inline)) {
+    auto price = [&](int i, uint64_t bit, auto first) __attribute__((always_inline)) {
         constexpr bool firstOfNonIntra = decltype(first)::value;
         const int pos = scan[i];
         const int L0 = level[pos];
@@ -197,17 +213,17 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
             const int run = i - headNode;
             bestScore = headScore + lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
             {
-                // Taken by a select: whether a level is 1 and whether one less is cheaper follow the source's
-                // noise, and as branches they were mispredicted often enough to cost more than pricing the
-                // lower choice every time (for a level of 1 it reads row 0 and an error it never takes).
+                // Taken by a select: whether one less is cheaper follows the source's noise, and as a branch
+                // it was mispredicted often enough to cost more than pricing the lower choice every time (for
+                // a level of 1 it reads row 0 and the errors' 2^26, never below the level as it is).
                 const int lowerScore = headScore + lambda * keep[run - 64] + lowerError[pos] -
                                        (firstOfNonIntra && L0 == 2 ? lambda : 0);
-                const bool down = __builtin_unpredictable((L0 > 1) & (lowerScore < bestScore));
+                const bool down = __builtin_unpredictable(lowerScore < bestScore);
                 bestScore = down ? lowerScore : bestScore;
-                lowered |= uint64_t(down) << (63 - i);
+                lowered |= down ? bit : 0;
             }
             // (The pruning below for one survivor.)
-            if (headScore - bestScore < prune) {
+            if (headScore < bestScore) {
                 survivors[0] = int8_t(headNode);
                 survivorScore[0] = headScore;
                 survivorPath[0] = headPath;
@@ -242,7 +258,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                 if (lowerScore < bestScore) {
                     bestScore = lowerScore;
                     bestPath = lowerPath;
-                    lowered |= uint64_t(1) << (63 - i);
+                    lowered |= bit;
                 }
             } else {
                 for (int s = 0; s < count; ++s) {
@@ -254,26 +270,28 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                 }
                 bestScore += keepError[pos] - (firstOfNonIntra ? lambda : 0);
             }
-            // A node whose score exceeds the new one by more than the slack can never be a cheaper start
-            // for a later coefficient or the end of the block (with no slack, neither can one of equal
-            // score). The survivors' scores rise in their order, so the dominated ones are the last.
-            while (count > 0 && survivorScore[count - 1] - bestScore >= prune)
+            // A node whose score is not below the new one's can never be a cheaper start for a later
+            // coefficient or the end of the block: no code is longer at a shorter run, so whatever follows
+            // the older node costs at least as much after the new one (and a tie keeps the newer). The
+            // survivors' scores rise in their order, so the dominated ones are the last.
+            while (count > 0 && survivorScore[count - 1] >= bestScore)
                 --count;
             older = count;
         }
         headNode = node;
         headScore = bestScore;
-        headPath = bestPath | uint64_t(1) << (63 - i);
+        headPath = bestPath | bit;
     };
     uint64_t bits = searched;
-    if (!Intra && (bits >> 63)) {
-        price(0, std::true_type{});
-        bits &= ~(uint64_t(1) << 63);
+    if (!Intra && (bits & scan0)) {
+        bits ^= scan0;
+        price(0, scan0, std::true_type{});
     }
     while (bits) {
         const int i = std::countl_zero(bits);
-        bits &= ~(uint64_t(1) << (63 - i));
-        price(i, std::false_type{});
+        const uint64_t bit = scan0 >> i;
+        bits ^= bit;
+        price(i, bit, std::false_type{});
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
@@ -296,17 +314,17 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // Lower the levels the chosen path lowers and clear the ones it leaves out.
     for (uint64_t lower = kept & lowered; lower;) {
         const int i = std::countl_zero(lower);
-        lower &= ~(uint64_t(1) << (63 - i));
+        lower ^= scan0 >> i;
         const int pos = scan_[i];
         l[pos] = int16_t(l[pos] < 0 ? l[pos] + 1 : l[pos] - 1);
     }
     for (uint64_t dropped = acBits & ~kept; dropped;) {
         const int i = std::countl_zero(dropped);
-        dropped &= ~(uint64_t(1) << (63 - i));
+        dropped ^= scan0 >> i;
         l[scan_[i]] = 0;
     }
     if (Intra && l[0] != 0)
-        kept |= uint64_t(1) << 63;
+        kept |= scan0;
     mask->setBits(kept);
     if (Intra)
         return 1;

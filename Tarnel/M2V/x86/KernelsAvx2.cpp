@@ -1008,6 +1008,7 @@ struct Avx2QuantLanes {
     static V mulhiu(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V min(V a, V b) { return _mm256_min_epi16(a, b); }
     static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    static V bitAnd(V a, V b) { return _mm256_and_si256(a, b); }
     static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V andNot(V a, V b) { return _mm256_andnot_si256(a, b); }
     static V cmpeq(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
@@ -1023,6 +1024,7 @@ struct Avx2QuantLanes {
     static V lo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V hi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static bool any(V a) { return !_mm256_testz_si256(a, a); }
+    static bool allZero(V a) { return _mm256_testz_si256(a, a); }
     static void storeProducts(int32_t* out, V lo, V hi)
     {
         const V a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi); // 0-3 8-11 / 4-7 12-15

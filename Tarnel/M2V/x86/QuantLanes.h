@@ -29,6 +29,7 @@ struct Sse2QuantLanes {
     static V mulhiu(V a, V b) { return _mm_mulhi_epu16(a, b); }
     static V min(V a, V b) { return _mm_min_epi16(a, b); }
     static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+    static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
     static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
     static V andNot(V a, V b) { return _mm_andnot_si128(a, b); }
     static V cmpeq(V a, V b) { return _mm_cmpeq_epi16(a, b); }
@@ -48,7 +49,9 @@ struct Sse2QuantLanes {
     static V packs32(V a, V b) { return _mm_packs_epi32(a, b); }
     static V lo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V hi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    // Whether a comparison's mask has any lane set; whether every lane of a is zero.
     static bool any(V a) { return _mm_movemask_epi8(a) != 0; }
+    static bool allZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xffff; }
     // The 32-bit values of the halves lo, hi (lo16 / hi16 of them) into out, in order.
     static void storeProducts(int32_t* out, V lo, V hi)
     {
@@ -70,32 +73,50 @@ template <class L> inline typename L::V magnitudeOf(typename L::V x)
 }
 
 // The rate-distortion quantiser's errors (Kernels::trellis_errors): the reconstruction's product stays in
-// 16 bits (unsigned) for levels within the limits, r (r - 2a) from the halves of the signed product.
+// 16 bits (unsigned) for levels within the limits, r (r - 2a) from the halves of the signed product. A level
+// of 1 has no lower choice: its lower error is 2^26 (the high half 2^10, the low one 0), more than any choice
+// at any code costs, so that the search never prefers it. Registers of zero levels are left out (their
+// entries are not read), their level bytes zero.
+template <class L, bool Intra>
+void trellisErrorsOf(const int16_t* c, const int16_t* l, const int16_t* W, int q, int, int32_t* keep, int32_t* lower,
+                     uint8_t* levels)
+{
+    using V = typename L::V;
+    const V qq = L::set1(q), one = L::set1(1), most = L::set1(4095), top = L::set1(42), never = L::set1(1 << 10);
+    const __m128i shift = _mm_cvtsi32_si128(Intra ? 4 : 5);
+    V packed[2];
+    for (int i = 0; i < 64; i += L::width) {
+        const int k = (i / L::width) & 1;
+        const V level = L::abs(L::load(l + i));
+        packed[k] = L::min(level, top);
+        if (!L::allZero(level)) {
+            const V a = L::min(magnitudeOf<L>(L::load(c + i)), most);
+            const V a2 = L::add(a, a);
+            const V wq = L::mullo(L::load(W + i), qq);
+            const V step = Intra ? wq : L::add(wq, wq);
+            const V p = L::mullo(Intra ? level : L::add(L::add(level, level), one), wq);
+            const V r = L::srl(p, shift);
+            const V rLower = L::srl(L::sub(p, step), shift);
+            const V dr = L::sub(r, a2), dl = L::sub(rLower, a2);
+            const V single = L::cmpeq(level, one);
+            const V lowerHigh = L::bitOr(L::andNot(single, L::mulhi(rLower, dl)), L::bitAnd(single, never));
+            L::storeProducts(keep + i, L::mullo(r, dr), L::mulhi(r, dr));
+            L::storeProducts(lower + i, L::andNot(single, L::mullo(rLower, dl)), lowerHigh);
+        }
+        if (k)
+            L::storeBytes(levels + i - L::width, packed[0], packed[1]);
+    }
+}
+
 template <class L>
 void trellisErrorsLanes(const int16_t* c, const int16_t* l, const int16_t* W, int q, int intra, int32_t* keep,
                         int32_t* lower, uint8_t* levels)
 {
-    using V = typename L::V;
-    const V qq = L::set1(q), one = L::set1(intra ? 0 : 1), most = L::set1(4095), top = L::set1(42);
-    const __m128i shift = _mm_cvtsi32_si128(intra ? 4 : 5);
-    V packed[2];
-    for (int i = 0; i < 64; i += L::width) {
-        const V a = L::min(magnitudeOf<L>(L::load(c + i)), most);
-        const V a2 = L::add(a, a);
-        const V level = L::abs(L::load(l + i));
-        const V wq = L::mullo(L::load(W + i), qq);
-        const V step = intra ? wq : L::add(wq, wq);
-        const V p = L::mullo(intra ? level : L::add(L::add(level, level), one), wq);
-        const V r = L::srl(p, shift);
-        const V rLower = L::srl(L::sub(p, step), shift);
-        const V dr = L::sub(r, a2), dl = L::sub(rLower, a2);
-        L::storeProducts(keep + i, L::mullo(r, dr), L::mulhi(r, dr));
-        L::storeProducts(lower + i, L::mullo(rLower, dl), L::mulhi(rLower, dl));
-        const int k = (i / L::width) & 1;
-        packed[k] = L::min(level, top);
-        if (k)
-            L::storeBytes(levels + i - L::width, packed[0], packed[1]);
-    }
+    // (The same arguments, so that either is a jump.)
+    if (intra)
+        trellisErrorsOf<L, true>(c, l, W, q, intra, keep, lower, levels);
+    else
+        trellisErrorsOf<L, false>(c, l, W, q, intra, keep, lower, levels);
 }
 
 // Inverse quantisation (Kernels::inverse_quant) in 32 bits from the 16-bit halves of the product (W q stays

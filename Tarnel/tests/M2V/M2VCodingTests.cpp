@@ -670,6 +670,24 @@ TEST(M2VQuantizer, TrellisFindsTheCheapestChoiceOfLevels)
     }
 }
 
+TEST(M2VQuantizer, TrellisCodesAreNoLongerAtShorterRuns)
+{
+    // The rate-distortion quantiser drops every older node whose score is not below the newest one's: a
+    // later coefficient's run from the newer node is shorter, and that holds only while no level's code is
+    // longer at a shorter run. Both coefficient tables, runs 0 .. 63 and levels 1 .. 41, as the search
+    // prices them: a run past 31 or a level past the run's largest takes the 24-bit escape.
+    for (int table = 0; table < 2; ++table) {
+        const RunTable* runs = table ? dct_tab1_runtabs() : dct_tab0_runtabs();
+        auto length = [&](int run, int level) {
+            return run < 32 && level <= runs[run].largestLevel ? int(runs[run].levels[level - 1].length) : 24;
+        };
+        for (int level = 1; level <= 41; ++level)
+            for (int run = 1; run < 64; ++run)
+                ASSERT_LE(length(run - 1, level), length(run, level))
+                    << "table " << table << " level " << level << " run " << run;
+    }
+}
+
 TEST(M2VQuantizer, TrellisDropsATailNotWorthItsCodesAsTheFullSearchWould)
 {
     // Blocks of up to nine levels: a few among the first scan positions, then levels of 1 just past the

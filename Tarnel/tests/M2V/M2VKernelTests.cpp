@@ -548,6 +548,8 @@ TEST(M2VKernels, TrellisErrorsOfEveryVariantEqualPortable)
         // Both kinds of block at scales 1 .. 112 (the ends often) and weights 1 .. 255; coefficients
         // of every size with the extremes; levels up to the quantiser's limit for their weight and
         // scale (the limit itself often: the reconstruction's product at its largest), a third zero.
+        // Every third block is sparse as the search's usually are: a few levels of 1 to 3 and the rest
+        // zero, so that whole registers of zero levels sit beside registers of small ones.
         // Each array in an allocation of exactly its size.
         const bool intra = trial % 2;
         const int pickQ = int(rng() % 4);
@@ -559,7 +561,11 @@ TEST(M2VKernels, TrellisErrorsOfEveryVariantEqualPortable)
             c[i] = pick == 0 ? int16_t(-32768) : pick == 1 ? int16_t(32767) : int16_t(int(rng() % 8192) - 4096);
             const int wq = W[i] * q;
             const int limit = intra ? std::min(2047, (2047 * 16 + 15) / wq) : std::min(2047, ((2047 * 32 + 31) / wq - 1) / 2);
-            const int L = limit == 0 || rng() % 3 == 0 ? 0 : rng() % 4 == 0 ? limit : 1 + int(rng() % limit);
+            int L = 0;
+            if (limit > 0 && trial % 3 == 2)
+                L = rng() % 6 == 0 ? std::min(limit, 1 + int(rng() % 3)) : 0;
+            else if (limit > 0 && rng() % 3 != 0)
+                L = rng() % 4 == 0 ? limit : 1 + int(rng() % limit);
             l[i] = int16_t(rng() % 2 ? -L : L);
         }
         std::unique_ptr<int32_t[]> keep1(new int32_t[64]), lower1(new int32_t[64]), keep2(new int32_t[64]),

@@ -1,7 +1,7 @@
 // Descriptions of movie files kept for the process: an unchanged file is read once, whatever path
 // names it; a changed one is read again, even when its size and modification time were put back; a
 // reader of a kept file starts from its probe and shows the frames a probing reader shows.
-#include "MediaFixtures.h"
+#include "MediaFolderSuite.h"
 
 #include "Media/MovieFile.h"
 #include "Media/VideoFrameReader.h"
@@ -45,29 +45,19 @@ int32_t describedSoundRate(const Platform::MovieDescription& d)
     return 0;
 }
 
-// The files are written once and left to settle: only a file unchanged for two seconds is kept.
-class MovieDescriptions : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+// The files are written once and left to settle.
+class MovieDescriptions : public MediaFolderSuite<MovieDescriptions, true> {
+public:
+    static void makeFiles()
     {
-        ASSERT_TRUE(haveFfmpeg());
-        dir = new QTemporaryDir;
         ASSERT_TRUE(makeDescribedTone(path("tone.wav"), 48000, 1));
         ASSERT_TRUE(makeDescribedTone(path("other.wav"), 24000, 2));
         ASSERT_TRUE(makeIndexMovie(path("idx.mp4")));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { Platform::forgetMovieDescriptions(); }
-    static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
-    static QTemporaryDir* dir;
-};
 
-QTemporaryDir* MovieDescriptions::dir = nullptr;
+protected:
+    void SetUp() override { Platform::forgetMovieDescriptions(); }
+};
 
 } // namespace
 

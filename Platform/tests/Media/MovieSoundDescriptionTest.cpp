@@ -2,7 +2,7 @@
 // track's times, counts and sizes, the movie's scale and length) are those of a full description, the
 // exported sound is the same bytes, and the export starts from the description's probe. Only the
 // QuickTime family is read without decoding the video; every other kind is probed as before.
-#include "MediaFixtures.h"
+#include "MediaFolderSuite.h"
 
 #include "Media/MovieFile.h"
 #include "Media/SoundConversion.h"
@@ -131,30 +131,19 @@ void expectSameTimesAndSound(const Platform::MovieDescription& sound, const Plat
     }
 }
 
-class MovieSoundDescriptions : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class MovieSoundDescriptions : public MediaFolderSuite<MovieSoundDescriptions, true> {
+public:
+    static void makeFiles()
     {
-        ASSERT_TRUE(haveFfmpeg());
-        dir = new QTemporaryDir;
         ASSERT_TRUE(writeFile(path("chapters.txt"), QByteArray(kChapters)));
         for (const SoundCase& c : soundCases(path("chapters.txt")))
             ASSERT_TRUE(runFfmpeg(c.arguments + QStringList{path(c.name)})) << c.name;
         ASSERT_TRUE(QFile::copy(path("h264-aac.mp4"), path("replaced.mp4")));
-        // Only a file unchanged for two seconds is kept.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { Platform::forgetMovieDescriptions(); }
-    static QString path(const char* name) { return dir->filePath(QString::fromLatin1(name)); }
-    static QTemporaryDir* dir;
-};
 
-QTemporaryDir* MovieSoundDescriptions::dir = nullptr;
+protected:
+    void SetUp() override { Platform::forgetMovieDescriptions(); }
+};
 
 } // namespace
 

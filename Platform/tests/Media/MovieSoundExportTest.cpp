@@ -2,7 +2,7 @@
 // its samples at its place in the file (silence before a late start), and every enabled track is added,
 // saturating, into the one AIFF. The tracks are 16-bit 48 kHz stereo PCM, so the export converts nothing
 // and the bytes must match exactly.
-#include "MediaFixtures.h"
+#include "MediaFolderSuite.h"
 
 #include "Media/MovieFile.h"
 
@@ -62,24 +62,14 @@ std::vector<int16_t> decodedSamples(const QString& movie, int index, const QStri
     return samples;
 }
 
-class MovieSoundExport : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+class MovieSoundExport : public MediaFolderSuite<MovieSoundExport, false> {
+public:
+    static void makeFiles()
     {
-        ASSERT_TRUE(haveFfmpeg());
-        dir = new QTemporaryDir;
         for (const ExportCase& c : exportCases())
-            ASSERT_TRUE(runFfmpeg(c.arguments + QStringList{dir->filePath(QString::fromLatin1(c.name))})) << c.name;
+            ASSERT_TRUE(runFfmpeg(c.arguments + QStringList{path(c.name)})) << c.name;
     }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    static QTemporaryDir* dir;
 };
-
-QTemporaryDir* MovieSoundExport::dir = nullptr;
 
 } // namespace
 

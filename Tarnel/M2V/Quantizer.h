@@ -26,11 +26,10 @@ public:
 
     int quant_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const { return quantIntra_(c, l, q, m, *this); }
     // (a x T) >> 11 for the per-scale steps T, equal to (16 a x T) >> 15; the levels by the kernel table.
+    // One block, as non_intra_pattern codes a macroblock's.
     int quant_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m) const
     {
-        const int any = nonIntraLevels_(c, l, nonIntraStep_[q], nonIntraLimit_[q]);
-        m->setBits(any ? maskOf(l) : 0);
-        return any;
+        return non_intra_pattern(asBlock(c), asBlock(l), q, m, 0, 1);
     }
     // Intra quantisation that returns the estimated squared error; levels are magnitudes (DC signed).
     int quant_intra_est_distortion(const int16_t* c, int16_t* l, int q, BlockMask* m) const;
@@ -44,12 +43,7 @@ public:
     int trellis_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda, bool intraVlc1) const;
     int trellis_non_intra(const int16_t* c, int16_t* l, int q, BlockMask* m, int lambda) const
     {
-        // Inline: most non-intra blocks quantise to nothing and end here.
-        if (!quant_non_intra(c, l, q, m))
-            return 0;
-        if (mpeg1_levels || lambda <= 0)
-            return 1;
-        return nonIntraSearch_(*this, c, l, q, m, lambda, false);
+        return non_intra_pattern(asBlock(c), asBlock(l), q, m, lambda, 1);
     }
     // trellis_non_intra (lambda > 0) or quant_non_intra (lambda 0) of `count` consecutive blocks: bit
     // count - 1 - b of the result is block b's. One call for a macroblock's blocks keeps the quantiser's
@@ -90,6 +84,9 @@ public:
     int nonIntraWeight(int i) const { return non_intra_matrix[i]; }
 
 private:
+    // A block's 64 coefficients or levels as the macroblock's rows non_intra_pattern takes.
+    static const int16_t (*asBlock(const int16_t* p))[64] { return reinterpret_cast<const int16_t(*)[64]>(p); }
+    static int16_t (*asBlock(int16_t* p))[64] { return reinterpret_cast<int16_t(*)[64]>(p); }
     template <bool Alt> static int quantIntra(const int16_t*, int16_t*, int, BlockMask*, const Quantizer&);
     template <bool Intra> int trellis(const int16_t*, int16_t*, int, BlockMask*, int, bool) const;
     uint64_t maskOf(const int16_t* levels) const;

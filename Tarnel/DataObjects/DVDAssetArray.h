@@ -97,7 +97,9 @@ public:
     DVDAssetGenerator* getAssetGenerator() const;
     DVDAsset* getCurrentAssetProcessedByScheduler() const;
     void startAssetProcessing() override;
-    // The super folder stops its parse worker before the tree is taken apart.
+    // The super folder stops its parse worker before the tree is taken apart: the worker reads the
+    // properties of the asset it parses, which the deletion frees.
+    void deleteRecursive() override;
     void unRegister() override;
     // Re-sorts the scheduler's list by the assets' parse priorities.
     void updateSchedulerPriority();

@@ -152,6 +152,13 @@ void DVDAssetArray::startAssetProcessing()
         top->m_assetScheduler->startAssetProcessing();
 }
 
+void DVDAssetArray::deleteRecursive()
+{
+    if (m_isSuperArray && m_assetScheduler)
+        m_assetScheduler->stopAssetProcessing();
+    TarnelobjectArray::deleteRecursive();
+}
+
 void DVDAssetArray::unRegister()
 {
     if (m_isSuperArray && m_assetScheduler)

@@ -420,6 +420,63 @@ TEST(DVDAssetScheduler, FileAccessFailuresAreToldFromContentFailures)
     }
 }
 
+namespace {
+// A parse that reads its asset's file name over and over until it is asked to pause, noting
+// whether the name ever went missing under it, and whether it was still there when the parse was
+// asked to end.
+class ParseReadingItsName : public DVDAsset {
+public:
+    std::atomic<bool> entered{false};
+    std::atomic<bool> lostItsName{false};
+    std::atomic<bool> hadItsNameAtTheEnd{false};
+
+protected:
+    int32_t parseCurrentLevel() override
+    {
+        entered = true;
+        while (!getPauseCondition()) {
+            if (getAssetFileName().isEmpty())
+                lostItsName = true;
+            std::this_thread::yield();
+        }
+        hadItsNameAtTheEnd = !getAssetFileName().isEmpty();
+        return kAssetParseRunEnded;
+    }
+};
+} // namespace
+
+// Closing a project or deleting its disc while an asset is being parsed ends the parse before the
+// asset's properties go: the worker read a file name that was being freed.
+TEST(DVDAssetScheduler, TakingTheDiscApartEndsTheParseFirst)
+{
+    for (const bool closeTheProject : {false, true}) {
+        SCOPED_TRACE(closeTheProject ? "the project closed" : "the disc deleted");
+        SchedulerFixture f;
+        const QString path = f.dir.path() + "/reading.m2v";
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, '\0'));
+        }
+        auto made = std::make_shared<ParseReadingItsName>();
+        ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(path).canonicalFilePath(), "MPEG-2",
+                               DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
+        f.main->addCreatedChild(made);
+        const std::weak_ptr<ParseReadingItsName> asset = made;
+        f.top->startAssetProcessing();
+        ASSERT_TRUE(f.waitFor([&] { return made->entered.load(); }));
+        f.scheduler = nullptr; // goes with the disc
+        if (closeTheProject)
+            f.project.reset();
+        else
+            f.project->getDVDDisk()->deleteRecursive();
+        EXPECT_TRUE(made->hadItsNameAtTheEnd.load());
+        EXPECT_FALSE(made->lostItsName.load());
+        made.reset();
+        EXPECT_TRUE(asset.expired());
+    }
+}
+
 TEST(DVDAssetScheduler, OpeningAProjectParsesItsAssetsInTheBackground)
 {
     REQUIRE_FFMPEG();

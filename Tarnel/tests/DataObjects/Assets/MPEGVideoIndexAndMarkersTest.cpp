@@ -6,6 +6,7 @@
 #include "../PlistutilSupport.h"
 #include "DataObjects/AssetInfoRecord.h"
 #include "DataObjects/DVDAssetArray.h"
+#include "DataObjects/DVDAssetScheduler.h"
 #include "DataObjects/DVDMPEGVideoAsset.h"
 #include "DataObjects/QAVAssetPerformanceRecorder.h"
 #include "DataObjects/DVDNumericProperty.h"
@@ -407,6 +408,10 @@ TEST(DVDMPEGVideoAsset, SavedProjectReopensTheAssetWithItsRecord)
     const uint64_t deserializedBefore = deserialized();
     ASSERT_TRUE(store->loadProjectData(bundle, *data));
     EXPECT_EQ(deserialized(), deserializedBefore + 1) << "the asset's making while loading is timed";
+    // The opened project's background parse would check the same record on its own thread meanwhile.
+    auto* assets = dynamic_cast<DVDAssetArray*>(again.project->getDVDAssetArray());
+    ASSERT_TRUE(assets && assets->getAssetScheduler());
+    ASSERT_TRUE(assets->getAssetScheduler()->stopAssetProcessing());
     DVDAssetArray* main = mainFolder(*again.project);
     ASSERT_TRUE(main && main->getNumChildren() == 1);
     auto* asset = dynamic_cast<DVDMPEG2VideoAsset*>(main->getChildObj(0));

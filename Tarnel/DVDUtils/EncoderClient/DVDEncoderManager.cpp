@@ -161,8 +161,15 @@ void DVDEncoderManager::queueRequest(std::shared_ptr<DVDEncodedRequest> request)
     if (running != kDVDInvalidChildOID && MPEGThreadData::comparePriority1(priority, runningPriority) < 0) {
         // The stopped encode waits again behind everything as urgent or more; it names the same
         // files, so it continues its partial output when its turn comes. It is queued before the stop
-        // goes out, so that the worker, told of the stop, sees it waiting and keeps its mark.
-        if (std::shared_ptr<DVDEncodedRequest> stopped = getCurrTaskCopy()) {
+        // goes out, so that the worker, told of the stop, sees it waiting and keeps its mark. One its
+        // asset stopped is ending for good: it is not put back.
+        std::shared_ptr<DVDEncodedRequest> stopped;
+        {
+            std::lock_guard lock(m_CurrTaskLock);
+            if (!m_CurrTaskStoppedByAsset)
+                stopped = getCurrTaskCopy();
+        }
+        if (stopped) {
             m_EncoderQ->insertItemByPriority(std::make_shared<MPEGThreadData>(std::move(stopped)));
             stopCurrentEncoding(false);
         }
@@ -192,12 +199,19 @@ void DVDEncoderManager::handleStopMessage(DVDMessage* message)
     if (!asset)
         return;
     const DVDOID assetID = *asset;
-    DVDOID running = 0;
-    getCurrTaskAssetID(&running, nullptr, nullptr);
-    if (running == assetID)
+    // The asset wants no encode any more: every request of it goes, the running one and any waiting
+    // (a running encode stopped for a more urgent one waits again under the same asset).
+    while (m_EncoderQ->findAndRemoveItemWithResultUInt64(assetID)) {
+    }
+    bool running = false;
+    {
+        std::lock_guard lock(m_CurrTaskLock);
+        running = m_CurrTask && m_CurrTask->getAssetId() == assetID;
+        if (running)
+            m_CurrTaskStoppedByAsset = true;
+    }
+    if (running)
         stopCurrentEncoding(false);
-    else
-        m_EncoderQ->findAndRemoveItemWithResultUInt64(assetID);
 }
 
 void DVDEncoderManager::handleCancelMessage(DVDMessage* message)
@@ -387,6 +401,7 @@ int DVDEncoderManager::initCurrTask(const std::shared_ptr<DVDEncodedRequest>& re
     m_StallReported.store(false);
     releaseCurrTask();
     m_CurrTask = request ? request->copyRequest() : nullptr;
+    m_CurrTaskStoppedByAsset = false;
     return m_CurrTask ? 0 : -1;
 }
 

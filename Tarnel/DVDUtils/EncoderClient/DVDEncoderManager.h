@@ -181,6 +181,8 @@ private:
     std::shared_ptr<ThreadSafeQueue<MPEGThreadData>> m_EncoderQ;
     mutable std::recursive_mutex m_CurrTaskLock;
     std::shared_ptr<DVDEncodedRequest> m_CurrTask;
+    // The running request's asset asked for its stop: the request ends for good.
+    bool m_CurrTaskStoppedByAsset = false;
     std::timed_mutex m_EncoderLock;
     std::atomic<uint32_t> m_BlockNewRequestsCounter{0};
     int32_t m_PreviousEncodingMode = 1;

@@ -202,10 +202,14 @@ TEST_F(EncoderManagers, StopAndCancelActOnTheRunningOrTheWaitingRequest)
     ASSERT_TRUE(requestEncode(*other));
     ASSERT_EQ(waiting(*manager), (std::vector<uint64_t>{waitingAsset->getID(), waitingAsset->getID(), other->getID()}));
 
-    // Stopping a waiting asset removes only its first request.
+    // Stopping a waiting asset removes every request of it.
     EXPECT_TRUE(send(eMESSAGE_MPEGSERVER_STOPENCODING, {{eDATATYPE_UINT64, waitingAsset->getID()}}));
-    EXPECT_EQ(waiting(*manager), (std::vector<uint64_t>{waitingAsset->getID(), other->getID()}));
+    EXPECT_EQ(waiting(*manager), std::vector<uint64_t>{other->getID()});
     EXPECT_EQ(server.count(eSERVER_STOP), 0);
+    // Asked for again, as the asset does once it is no longer in progress.
+    waitingAsset->setIsAssetEncodingInProgress(false);
+    ASSERT_TRUE(requestEncode(*waitingAsset));
+    ASSERT_EQ(waiting(*manager), (std::vector<uint64_t>{waitingAsset->getID(), other->getID()}));
     // An all-ones id is ignored.
     EXPECT_TRUE(send(eMESSAGE_MPEGSERVER_STOPENCODING, {{eDATATYPE_UINT64, ~0ull}}));
     EXPECT_EQ(manager->queue().count(), 2u);
@@ -236,6 +240,47 @@ TEST_F(EncoderManagers, StopAndCancelActOnTheRunningOrTheWaitingRequest)
     EXPECT_FALSE(waitingAsset->getAssetIsEncoded());
     // Another asset (or none) running: waitForStoppedAsset does not wait.
     EXPECT_FALSE(manager->waitForStoppedAsset(running->getID()));
+}
+
+// A stop of the asset whose encode runs ends all of its encoding: a request of it waiting again (put
+// back when a more urgent one stopped it) goes too, and a more urgent request arriving before the
+// stopped encode has ended does not put it back. Nothing of the asset is encoded after its stop.
+TEST_F(EncoderManagers, AStoppedAssetIsNotEncodedAgainByARequestPutBack)
+{
+    DiscFixture disc;
+    FakeServer server(ServerMessages::kEncoderServerPortName);
+    auto manager = startManager();
+    auto stopped = movie(disc, 2), urgent = movie(disc, 0), later = movie(disc, 0);
+    ASSERT_TRUE(stopped && urgent && later);
+    ASSERT_TRUE(requestEncode(*stopped));
+    ASSERT_TRUE(pumpUntil([&] { return server.waitingInEncode(); }));
+    // Its request waits again too, as a stop for a more urgent request leaves it.
+    manager->queueRequest(std::make_shared<DVDEncodedMaterial>(stopped->getAssetFileName(), stopped->getAssetEncodedPath(),
+                                                               stopped->getID(), disc.project.get(), 2));
+    ASSERT_EQ(waiting(*manager), std::vector<uint64_t>{stopped->getID()});
+
+    // The server takes its time to stop the encode.
+    server.heedInterrupts(false);
+    EXPECT_TRUE(send(eMESSAGE_MPEGSERVER_STOPENCODING, {{eDATATYPE_UINT64, stopped->getID()}}));
+    EXPECT_TRUE(waiting(*manager).empty());
+    EXPECT_TRUE(pumpUntil([&] { return server.count(eSERVER_STOP) == 1; }));
+    // A more urgent request meanwhile: the stopped encode is neither put back nor stopped again.
+    ASSERT_TRUE(requestEncode(*urgent));
+    EXPECT_EQ(waiting(*manager), std::vector<uint64_t>{urgent->getID()});
+    EXPECT_EQ(server.count(eSERVER_STOP), 1);
+
+    server.setReply(ServerMessages::buildEncodeReply(-128));
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return server.count(eSERVER_ENCODE) == 2 && server.waitingInEncode(); }));
+    server.setReply(ServerMessages::buildEncodeReply(0));
+    server.heedInterrupts(true);
+    // Each new request takes the next turn; the last one's end shows the queue has run dry.
+    ASSERT_TRUE(requestEncode(*later));
+    server.answerAtOnce(true);
+    ASSERT_TRUE(pumpUntil([&] { return urgent->getAssetIsEncoded() && later->getAssetIsEncoded(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !manager->getCurrTaskCopy() && manager->queue().count() == 0; }));
+    EXPECT_EQ(server.encodedAssets(), (std::vector<uint64_t>{stopped->getID(), urgent->getID(), later->getID()}));
+    EXPECT_FALSE(stopped->getAssetIsEncoded());
 }
 
 // An encode that ended (stopped as the background encoding was switched off, or failed) while its

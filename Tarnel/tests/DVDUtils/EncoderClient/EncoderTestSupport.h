@@ -115,6 +115,13 @@ public:
         ++m_releases;
         m_cv.notify_all();
     }
+    // Stops and cancels are recorded but end no encode, as a server still on its way to the point
+    // where its encode looks at them.
+    void heedInterrupts(bool on)
+    {
+        std::lock_guard lock(m_mutex);
+        m_heedInterrupts = on;
+    }
     void answerAtOnce(bool on)
     {
         std::lock_guard lock(m_mutex);
@@ -156,7 +163,7 @@ private:
         std::unique_lock lock(m_mutex);
         m_received.push_back({id, data});
         if (id == eSERVER_STOP || id == eSERVER_CANCEL) {
-            m_interrupted = true;
+            m_interrupted = m_heedInterrupts;
             m_cv.notify_all();
             return QByteArray();
         }
@@ -182,6 +189,7 @@ private:
     int m_releases = 0;
     bool m_atOnce = false;
     bool m_interrupted = false;
+    bool m_heedInterrupts = true;
     bool m_inEncode = false;
     bool m_closing = false;
 };

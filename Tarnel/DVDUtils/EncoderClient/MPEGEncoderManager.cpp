@@ -141,19 +141,12 @@ void MPEGEncoderManager::stopWatcher()
 
 void MPEGEncoderManager::checkEncoderServer()
 {
-    auto relaunching = std::make_shared<std::atomic<bool>>(false);
     std::unique_lock lock(m_ServerCheckLock);
     while (m_UseBackgroundEncoder && !m_WatcherStop) {
-        if (!relaunching->load() && ServerManager::_wasEncoderServerLaunched() &&
-            !ServerManager::_isEncoderServerRunning()) {
-            // Child processes belong to the main thread; one relaunch at a time.
-            relaunching->store(true);
-            ServerManager::_markEncoderServerRelaunching();
-            Platform::performOnMainThread([relaunching] {
-                ServerManager::_launchEncoderServer();
-                relaunching->store(false);
-            });
-        }
+        // Child processes belong to the main thread; one relaunch at a time.
+        if (ServerManager::_wasEncoderServerLaunched() && !ServerManager::_isEncoderServerRunning() &&
+            ServerManager::_markEncoderServerRelaunching())
+            Platform::performOnMainThread([] { ServerManager::_launchEncoderServer(); });
         const auto period = std::chrono::duration<double>(ServerManager::Timing::current().watcherPeriod);
         m_WatcherWake.wait_for(lock, period, [this] { return m_WatcherStop || !m_UseBackgroundEncoder; });
     }

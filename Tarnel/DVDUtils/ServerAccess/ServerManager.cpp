@@ -21,6 +21,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace ServerManager {
@@ -354,10 +355,10 @@ LaunchStatus _launchServers()
     return eLaunchOK;
 }
 
-void _markEncoderServerRelaunching()
+bool _markEncoderServerRelaunching()
 {
     std::lock_guard lock(state().mutex);
-    state().encoderRelaunching = true;
+    return !std::exchange(state().encoderRelaunching, true);
 }
 
 void _launchEncoderServer()

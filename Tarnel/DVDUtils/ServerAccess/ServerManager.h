@@ -78,9 +78,10 @@ enum LaunchStatus { eLaunchOK = 0, eLaunchNoManagers = 1, eLaunchClientPortTaken
 // Creates the managers, starts both servers and opens the client port (main thread). With the client
 // port's name held by another process the application must exit with status 2.
 LaunchStatus _launchServers();
-// The watcher has asked the main thread to start the video server again: until _launchEncoderServer
-// has run, the server counts as starting and requests wait for its port.
-void _markEncoderServerRelaunching();
+// The watcher asks the main thread to start the video server again: until _launchEncoderServer has
+// run, the server counts as starting and requests wait for its port. False when a relaunch is already
+// on its way (one at a time).
+bool _markEncoderServerRelaunching();
 // Starts the video server again (the watcher's relaunch; performed on the main thread).
 void _launchEncoderServer();
 bool _isEncoderServerRunning();

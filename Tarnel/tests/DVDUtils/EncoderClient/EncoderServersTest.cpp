@@ -270,7 +270,8 @@ TEST_F(EncoderServers, ARequestWaitsForAServerThatIsStarting)
     EXPECT_EQ(ServerManager::portWaitCount(), waits);
 
     // The watcher has asked for a relaunch: a request waits through it until the new server listens.
-    ServerManager::_markEncoderServerRelaunching();
+    ASSERT_TRUE(ServerManager::_markEncoderServerRelaunching());
+    EXPECT_FALSE(ServerManager::_markEncoderServerRelaunching()) << "one relaunch at a time";
     std::future<int32_t> during = std::async(std::launch::async, [&stop, &ports] { return stop(ports[0]); });
     ASSERT_TRUE(pumpUntil([&] { return ServerManager::portWaitCount() == waits + 1; }, 240000));
     ServerManager::_launchEncoderServer();

@@ -171,7 +171,10 @@ TEST_F(ProgramViewerTransitionTest, ADissolveInTheMiddleMixesBothSlides)
 {
     const DVDOID slideshow = redThenGreen(QStringLiteral("Dissolve"));
     ASSERT_TRUE(isValidOID(slideshow));
-    const QImage picture = pictureInTheMiddleOfTheTransition(slideshow, "dissolve", 3, 7);
+    const auto mixes = [this](const QImage& picture) {
+        return colourShares(picture, videoArea(view, picture)).mixed > 0.9;
+    };
+    const QImage picture = pictureInTheMiddleOfTheTransition(slideshow, "dissolve", 3, 7, mixes);
     ASSERT_FALSE(picture.isNull());
     const ColourShares shares = colourShares(picture, videoArea(view, picture));
     EXPECT_GT(shares.mixed, 0.9) << "red " << shares.red << " green " << shares.green << " black " << shares.black;

@@ -85,6 +85,22 @@ struct SchedulerFixture : DiscFixture {
         main->addCreatedChild(asset);
         return asset.get();
     }
+    // An asset of class Asset over a new file of 4096 bytes, put into the project-assets folder as an
+    // MPEG-2 video (null when it cannot be made).
+    template <class Asset>
+    std::shared_ptr<Asset> addMade(const QString& name, char byte)
+    {
+        QFile file(dir.path() + "/" + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, byte)) != 4096)
+            return nullptr;
+        file.close();
+        auto made = std::make_shared<Asset>();
+        if (!made->init(project.get(), QString(), main, true, QFileInfo(file.fileName()).canonicalFilePath(), "MPEG-2",
+                        DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2))
+            return nullptr;
+        main->addCreatedChild(made);
+        return made;
+    }
     // Records each finished parse (state 2) and every stage, in the worker's order. With a gate, the
     // worker waits after its first stage until the gate opens.
     void observe(std::shared_future<void> gate = {})
@@ -312,16 +328,8 @@ public:
 TEST(DVDAssetScheduler, ASynchronousParseEndsWhenTheWorkersStageFails)
 {
     SchedulerFixture f;
-    const QString corruptPath = f.dir.path() + "/corrupt.m2v";
-    {
-        QFile file(corruptPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, '\x5a'));
-    }
-    auto made = std::make_shared<CorruptStreamToWaitFor>();
-    ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(corruptPath).canonicalFilePath(),
-                           "MPEG-2", DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
-    f.main->addCreatedChild(made);
+    auto made = f.addMade<CorruptStreamToWaitFor>("corrupt.m2v", '\x5a');
+    ASSERT_TRUE(made);
     DVDAsset* asset = made.get();
     made.reset();
     const DVDOID id = asset->getID();
@@ -345,16 +353,8 @@ TEST(DVDAssetScheduler, FailedParseRemovesOnlyThroughUndoAndKeepsUnreadableFiles
 {
     REQUIRE_FFMPEG();
     SchedulerFixture f;
-    const QString corruptPath = f.dir.path() + "/corrupt.m2v";
-    {
-        QFile file(corruptPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, '\x5a'));
-    }
-    auto made = std::make_shared<CorruptStreamAsset>();
-    ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(corruptPath).canonicalFilePath(),
-                           "MPEG-2", DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
-    f.main->addCreatedChild(made);
+    auto made = f.addMade<CorruptStreamAsset>("corrupt.m2v", '\x5a');
+    ASSERT_TRUE(made);
     DVDAsset* corrupt = made.get();
     made.reset();
     const DVDOID corruptID = corrupt->getID();
@@ -452,16 +452,8 @@ TEST(DVDAssetScheduler, TakingTheDiscApartEndsTheParseFirst)
     for (const bool closeTheProject : {false, true}) {
         SCOPED_TRACE(closeTheProject ? "the project closed" : "the disc deleted");
         SchedulerFixture f;
-        const QString path = f.dir.path() + "/reading.m2v";
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, '\0'));
-        }
-        auto made = std::make_shared<ParseReadingItsName>();
-        ASSERT_TRUE(made->init(f.project.get(), QString(), f.main, true, QFileInfo(path).canonicalFilePath(), "MPEG-2",
-                               DVDAsset::eASSETTYPE_VIDEO, DVDAsset::eASSETFORMAT_VIDEO_MPEG2));
-        f.main->addCreatedChild(made);
+        auto made = f.addMade<ParseReadingItsName>("reading.m2v", '\0');
+        ASSERT_TRUE(made);
         const std::weak_ptr<ParseReadingItsName> asset = made;
         f.top->startAssetProcessing();
         ASSERT_TRUE(f.waitFor([&] { return made->entered.load(); }));

@@ -48,7 +48,6 @@ template <typename Bits> [[gnu::always_inline]] inline void putMotion(Bits& out,
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-#define M2V_BIT_INSTRUCTIONS 1
 // The codes' loops count leading zeros and shift by a register at every code: with lzcnt and BMI2's
 // shifts (shlx, shrx) that is one instruction each, where bsr needs an exclusive or and a shift by cl a
 // move. Every processor the AVX2 kernels run on has lzcnt, and those this encoder meets have BMI2; the

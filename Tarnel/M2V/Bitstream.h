@@ -15,29 +15,32 @@ struct CountBits {};
 // locals with Bitstream::cursor() and hands it back with Bitstream::update(), so that the pending bits
 // stay in registers (the buffer's byte stores could alias the writer's own members).
 //
-// The pending bits are the low `fill` bits of `pending` (fill < 32 between calls); the bits above them are
+// The pending bits are the low fill() bits of `pending` (fill() < 32 between calls); the bits above them are
 // already stored or stale. A code is appended with one shift and or, and every 32 bits go to the buffer
-// as one big-endian word.
+// as one big-endian word. The cursor keeps the count less 32, so that the addition of a code's length
+// itself tells whether a word is full (its sign), with no comparison.
 struct BitCursor {
     uint8_t* next = nullptr; // where the next word goes
     uint8_t* end = nullptr;  // the end of the buffer's whole words
     uint64_t pending = 0;
-    int fill = 0;
+    int room = -32; // fill() - 32
     bool overflow = false;
+
+    int fill() const { return room + 32; }
 
     // Appends `code` (below 2^length, length 0..32).
     [[gnu::always_inline]] void append(uint32_t code, int length)
     {
         pending = pending << length | code;
-        fill += length;
-        if (fill >= 32) {
-            fill -= 32;
-            storeWord(uint32_t(pending >> fill));
+        room += length;
+        if (room >= 0) {
+            storeWord(uint32_t(pending >> room));
+            room -= 32;
         }
     }
 
     // A bit count whose differences are the bits appended in between (its origin is arbitrary).
-    size_t bitPosition() const { return size_t(reinterpret_cast<uintptr_t>(next)) * 8 + size_t(fill); }
+    size_t bitPosition() const { return size_t(reinterpret_cast<uintptr_t>(next)) * 8 + size_t(fill()); }
 
     [[gnu::always_inline]] void storeWord(uint32_t w)
     {
@@ -70,7 +73,7 @@ public:
         c_.next = buffer_ ? buffer_.get() : &noBuffer_;
         c_.end = c_.next + capacity_;
         c_.pending = 0;
-        c_.fill = 0;
+        c_.room = -32;
     }
 
     uint8_t* start() { return buffer_.get(); }
@@ -92,18 +95,18 @@ public:
 
     void align()
     {
-        const int pad = -c_.fill & 7;
+        const int pad = -c_.fill() & 7;
         if (pad)
             put(0, pad);
     }
     // Byte offset; a partly filled byte counts as a whole one.
-    size_t byteOffset() const { return wordPointer() + size_t(c_.fill + 7) / 8; }
-    size_t bitPosition() const { return wordPointer() * 8 + size_t(c_.fill); }
+    size_t byteOffset() const { return wordPointer() + size_t(c_.fill() + 7) / 8; }
+    size_t bitPosition() const { return wordPointer() * 8 + size_t(c_.fill()); }
     // Stores the partial word without advancing.
     void flush()
     {
         if (c_.end - c_.next >= 4) {
-            const uint32_t bigEndian = __builtin_bswap32(uint32_t(c_.pending << (32 - c_.fill)));
+            const uint32_t bigEndian = __builtin_bswap32(uint32_t(c_.pending << (32 - c_.fill())));
             std::memcpy(c_.next, &bigEndian, 4);
         }
     }
@@ -113,12 +116,12 @@ public:
         uint64_t pending;
         int fill;
     };
-    Position position() const { return {wordPointer(), c_.pending, c_.fill}; }
+    Position position() const { return {wordPointer(), c_.pending, c_.fill()}; }
     void restore(const Position& p)
     {
         c_.next = (buffer_ ? buffer_.get() : &noBuffer_) + p.wordPointer;
         c_.pending = p.pending;
-        c_.fill = p.fill;
+        c_.room = p.fill - 32;
     }
 
     // Appends whole bytes (the writer must be byte aligned).
@@ -126,10 +129,10 @@ public:
     {
         size_t i = 0;
         // Up to a word boundary byte by byte, then whole words copied straight into the buffer while they fit.
-        for (; i < count && c_.fill != 0; ++i)
+        for (; i < count && c_.fill() != 0; ++i)
             put(bytes[i], 8);
         const size_t words = (count - i) / 4;
-        if (c_.fill == 0 && words > 0 && size_t(c_.end - c_.next) >= 4 * words) {
+        if (c_.fill() == 0 && words > 0 && size_t(c_.end - c_.next) >= 4 * words) {
             std::memcpy(c_.next, bytes + i, 4 * words);
             c_.next += 4 * words;
             i += 4 * words;

@@ -196,8 +196,6 @@ int masked_trellis_lambda(RateControlMode mode, unsigned featureFlags, int pictu
     return mode == kRC2PassVBR || mode == kRCCBR ? pictureLambda : 0;
 }
 
-int Macroblock::pitch() const { return 16 * picture->mbWidth; }
-
 void Macroblock::get_intra_mb(const uint8_t* source, int16_t blocks[6][64], int dctType) const
 {
     toBlocks(dctType, blocks, source, pitch(), [](int) { return kLevelShiftRow; });

@@ -3,6 +3,7 @@
 
 #include "M2V/EncoderParams.h"
 #include "M2V/MotionVectors.h"
+#include "M2V/Picture.h"
 #include "M2V/Quantizer.h"
 
 #include <cstdint>
@@ -110,7 +111,7 @@ public:
     };
     Prediction prediction() const;
 
-    int pitch() const;
+    int pitch() const { return 16 * picture->mbWidth; }
 };
 
 } // namespace M2V

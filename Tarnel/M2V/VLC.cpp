@@ -1,6 +1,7 @@
 #include "M2V/VLC.h"
 
 #include "M2V/CoefficientCodes.h"
+#include "M2V/Kernels.h"
 #include "M2V/Macroblock.h"
 #include "M2V/Picture.h"
 #include "M2V/ScanTables.h"
@@ -8,6 +9,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 namespace M2V {
@@ -27,7 +29,7 @@ template <typename Bits> [[gnu::always_inline]] inline void putCode(Bits& out, c
     out.append(c.code, c.length);
 }
 
-template <typename Bits> inline void putMotion(Bits& out, int delta, int fCode)
+template <typename Bits> [[gnu::always_inline]] inline void putMotion(Bits& out, int delta, int fCode)
 {
     const int r = fCode - 1;
     const int f = 1 << r;
@@ -45,6 +47,20 @@ template <typename Bits> inline void putMotion(Bits& out, int delta, int fCode)
     out.append((uint32_t(c.code) << 1 | sign) << r | uint32_t(t & (f - 1)), c.length + 1 + r);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The codes' loops count leading zeros and shift by a register at every code: with lzcnt and BMI2's
+// shifts (shlx, shrx) that is one instruction each, where bsr needs an exclusive or and a shift by cl a
+// move. Every processor the AVX2 kernels run on has lzcnt, and those this encoder meets have BMI2; the
+// portable and SSE2 tables (M2V_KERNELS) keep the plain build, so their runs test it.
+bool bitInstructionsInUse()
+{
+    static const bool inUse = std::strcmp(kernels().name, "avx2") == 0 && __builtin_cpu_supports("bmi2");
+    return inUse;
+}
+#else
+bool bitInstructionsInUse() { return false; }
+#endif
+
 } // namespace
 
 template <typename Mode>
@@ -53,7 +69,7 @@ VLC<Mode>::VLC(Output& out, const Picture& p)
       intra_run_tables(p.intraVlcFormat ? dct_tab1_runtabs() : dct_tab0_runtabs()),
       intra_codes(coefficient_codes(p.intraVlcFormat != 0, p.isMpeg1)), non_intra_codes(coefficient_codes(false, p.isMpeg1)),
       non_intra_run_tables(dct_tab0_runtabs()),
-      scan(p.alternateScan ? alternate_scan_table : zig_zag_scan_table)
+      scan(p.alternateScan ? alternate_scan_table : zig_zag_scan_table), bitInstructions(bitInstructionsInUse())
 {
 }
 
@@ -76,7 +92,7 @@ template <typename Mode> template <typename F> int VLC<Mode>::withBits(F&& code)
 
 template <typename Mode>
 template <typename Bits>
-int VLC<Mode>::intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount, const BlockMask masks[6],
+[[gnu::always_inline]] inline int VLC<Mode>::intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount, const BlockMask masks[6],
                              int32_t dcPred[3])
 {
     // As in nonIntraBlocksTo: the writer, the tables and the DC predictions in locals for all the blocks.
@@ -117,7 +133,7 @@ int VLC<Mode>::intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCo
 
 template <typename Mode>
 template <typename Bits>
-int VLC<Mode>::nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount, const BlockMask masks[6], int cbp)
+[[gnu::always_inline]] inline int VLC<Mode>::nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount, const BlockMask masks[6], int cbp)
 {
     // The writer's state and the tables in locals for all the blocks: the codes' stores could alias the
     // caller's writer and this coder's members, which would be stored and loaded again at every block.
@@ -157,12 +173,32 @@ template <typename Mode>
 int VLC<Mode>::put_macroblock(MacroblockContext& ctx, const Macroblock& mb, const int16_t levels[6][64],
                               const BlockMask masks[6], int blockCount)
 {
+    if (bitInstructions)
+        return putMacroblockWithBitInstructions(ctx, mb, levels, masks, blockCount);
     return withBits([&](auto& out) { return macroblockTo(out, ctx, mb, levels, masks, blockCount); });
+}
+
+// The same as put_macroblock's own path; no lambda here (it would be built without the target's instructions).
+template <typename Mode>
+int VLC<Mode>::putMacroblockWithBitInstructions(MacroblockContext& ctx, const Macroblock& mb,
+                                                const int16_t levels[6][64], const BlockMask masks[6], int blockCount)
+{
+    if constexpr (std::is_same_v<Mode, WriteBits>) {
+        BitCursor c = output->cursor();
+        const int bits = macroblockTo(c, ctx, mb, levels, masks, blockCount);
+        output->update(c);
+        return bits;
+    } else {
+        BitCount c;
+        const int bits = macroblockTo(c, ctx, mb, levels, masks, blockCount);
+        *output += int(c.bits);
+        return bits;
+    }
 }
 
 template <typename Mode>
 template <typename Bits>
-int VLC<Mode>::macroblockTo(Bits& out, MacroblockContext& ctx, const Macroblock& mb, const int16_t levels[6][64],
+[[gnu::always_inline]] inline int VLC<Mode>::macroblockTo(Bits& out, MacroblockContext& ctx, const Macroblock& mb, const int16_t levels[6][64],
                             const BlockMask masks[6], int blockCount)
 {
     int increment = ctx.address_increment;

@@ -39,13 +39,19 @@ public:
     int block_bits = 0;
 
 private:
-    template <typename Bits> int macroblockTo(Bits& out, MacroblockContext& context, const Macroblock& mb,
+    template <typename Bits> [[gnu::always_inline]] int macroblockTo(Bits& out, MacroblockContext& context, const Macroblock& mb,
                                               const int16_t levels[6][64], const BlockMask masks[6], int blockCount);
-    template <typename Bits> int intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount,
+    template <typename Bits> [[gnu::always_inline]] int intraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount,
                                                const BlockMask masks[6], int32_t dcPred[3]);
-    template <typename Bits> int nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount,
+    template <typename Bits> [[gnu::always_inline]] int nonIntraBlocksTo(Bits& out, const int16_t levels[6][64], int blockCount,
                                                   const BlockMask masks[6], int cbp);
     template <typename F> int withBits(F&& code);
+    // put_macroblock built for processors with lzcnt and BMI2 (the same codes).
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("lzcnt,bmi,bmi2")))
+#endif
+    int putMacroblockWithBitInstructions(MacroblockContext& context, const Macroblock& mb, const int16_t levels[6][64],
+                                         const BlockMask masks[6], int blockCount);
 
     Output* output;
     const Picture* picture;
@@ -56,6 +62,7 @@ private:
     const uint32_t* non_intra_codes;
     const RunTable* non_intra_run_tables;
     const uint8_t* scan;
+    bool bitInstructions;
 };
 
 extern template class VLC<WriteBits>;

@@ -504,6 +504,79 @@ TEST(M2VVLC, BlockCodesEqualACoderOfTheRunTables)
     }
 }
 
+// A whole macroblock's block codes (put_macroblock, which runs the build for lzcnt and BMI2 where the AVX2
+// kernels are chosen) against the plain block coder, block by block: intra and non-intra macroblocks,
+// every density, short and escaped levels, runs up to 63, any coded block pattern.
+TEST(M2VVLC, MacroblockBlockCodesEqualThePlainBlockCoder)
+{
+    std::mt19937 rng(21);
+    for (const PictureCodingType type : {kPictureI, kPictureP}) {
+        VlcFixture fx(type);
+        const Picture& picture = *fx.picture;
+        const uint8_t* scan = picture.alternateScan ? alternate_scan_table : zig_zag_scan_table;
+        const bool table1 = picture.intraVlcFormat != 0;
+        for (int trial = 0; trial < 400; ++trial) {
+            const bool intra = type == kPictureI;
+            alignas(16) int16_t levels[6][64] = {};
+            BlockMask masks[6];
+            const int density = 1 + int(rng() % 64);
+            for (int b = 0; b < 6; ++b) {
+                uint64_t mask = 0;
+                for (int pos = 0; pos < 64; ++pos) {
+                    if (int(rng() % 64) >= density && !(intra && pos == 0))
+                        continue;
+                    const int m = rng() % 4 ? 1 + int(rng() % 3) : rng() % 2 ? 1 + int(rng() % 45) : 1 + int(rng() % 2047);
+                    levels[b][scan[pos]] = int16_t(rng() % 2 ? -m : m);
+                    mask |= uint64_t(1) << (63 - pos);
+                }
+                if (intra)
+                    levels[b][0] = int16_t(rng() % 256);
+                masks[b].setBits(mask);
+            }
+            Macroblock mb;
+            mb.picture = fx.picture.get();
+            FrameMVInfo mv;
+            mb.fwd_frame_mv = &mv;
+            mb.mb_type = intra ? kMBIntra : kMBForward | kMBPattern;
+            mb.cbp = intra ? 63 : 1 + int(rng() % 63);
+            MacroblockContext ctx;
+            int32_t pred[3] = {ctx.dc_pred[0], ctx.dc_pred[1], ctx.dc_pred[2]};
+            Bitstream<WriteBits> out(8192);
+            VLC<WriteBits> writer(out, picture);
+            const int blockBits = writer.put_macroblock(ctx, mb, levels, masks, 6);
+            std::string expect;
+            auto put = [&](uint32_t code, int length) {
+                for (int i = length - 1; i >= 0; --i)
+                    expect += (code >> i) & 1 ? '1' : '0';
+            };
+            for (int b = 0; b < 6; ++b) {
+                if (!(mb.cbp & (1 << (5 - b))))
+                    continue;
+                if (intra) {
+                    const int component = b < 4 ? 0 : b - 3;
+                    const int diff = levels[b][0] - pred[component];
+                    pred[component] = levels[b][0];
+                    const VlcCode* sizes = component == 0 ? dct_dc_size_luminance_table : dct_dc_size_chrominance_table;
+                    int size = 0;
+                    while ((1 << size) <= std::abs(diff))
+                        ++size;
+                    put(sizes[size].code, sizes[size].length);
+                    if (size)
+                        put(uint32_t(diff > 0 ? diff : diff + (1 << size) - 1), size);
+                }
+                const uint64_t mask = masks[b].bits() & (intra ? ~(uint64_t(1) << 63) : ~uint64_t(0));
+                code_coefficients<true>(levels[b], scan, mask, intra ? 1 : 0,
+                                        intra && table1 ? dct_tab1_runtabs() : dct_tab0_runtabs(), intra,
+                                        intra && table1, false, put);
+            }
+            const std::string bits = bitsOf(out);
+            ASSERT_EQ(blockBits, int(expect.size())) << type << " trial " << trial;
+            ASSERT_GE(bits.size(), expect.size());
+            ASSERT_EQ(bits.substr(bits.size() - expect.size()), expect) << type << " trial " << trial;
+        }
+    }
+}
+
 TEST(M2VVLC, IntraDcAndCountingMatchesWriting)
 {
     VlcFixture fx(kPictureI);

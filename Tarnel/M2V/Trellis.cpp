@@ -210,20 +210,22 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
         if (older == 0) {
             // The usual case (a coefficient worth its code leaves only itself as a start): one
             // predecessor, the level as it is or one less.
+            // The step from the head is priced on its own and added to the head's score once.
             const int run = i - headNode;
-            bestScore = headScore + lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
+            int step = lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
             {
                 // Taken by a select: whether one less is cheaper follows the source's noise, and as a branch
                 // it was mispredicted often enough to cost more than pricing the lower choice every time (for
                 // a level of 1 it reads row 0 and the errors' 2^26, never below the level as it is).
-                const int lowerScore = headScore + lambda * keep[run - 64] + lowerError[pos] -
-                                       (firstOfNonIntra && L0 == 2 ? lambda : 0);
-                const bool down = __builtin_unpredictable(lowerScore < bestScore);
-                bestScore = down ? lowerScore : bestScore;
+                const int lowerStep =
+                    lambda * keep[run - 64] + lowerError[pos] - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                const bool down = __builtin_unpredictable(lowerStep < step);
+                step = down ? lowerStep : step;
                 lowered |= down ? bit : 0;
             }
-            // (The pruning below for one survivor.)
-            if (headScore < bestScore) {
+            bestScore = headScore + step;
+            // (The pruning below for one survivor: the head is not dominated where the step costs.)
+            if (step > 0) {
                 survivors[0] = int8_t(headNode);
                 survivorScore[0] = headScore;
                 survivorPath[0] = headPath;

@@ -190,7 +190,10 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // (scan positions as the mask's bits).
     uint64_t lowered = 0; // scan positions whose level is the plain one less one
     int8_t survivors[65];
-    int survivorScore[65];
+    // (Behind the first survivor's score lies one below any score, so that the pruning needs no count test.)
+    int survivorScoreAt[66];
+    survivorScoreAt[0] = INT_MIN;
+    int* const survivorScore = survivorScoreAt + 1;
     uint64_t survivorPath[65];
     int older = 0;
     int headNode = start, headScore = 0;
@@ -276,7 +279,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
             // coefficient or the end of the block: no code is longer at a shorter run, so whatever follows
             // the older node costs at least as much after the new one (and a tie keeps the newer). The
             // survivors' scores rise in their order, so the dominated ones are the last.
-            while (count > 0 && survivorScore[count - 1] >= bestScore)
+            while (survivorScore[count - 1] >= bestScore)
                 --count;
             older = count;
         }

@@ -189,6 +189,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // A node's path is the set of its coefficients and those before it on its cheapest way from the start
     // (scan positions as the mask's bits).
     uint64_t lowered = 0; // scan positions whose level is the plain one less one
+    // (Each survivor's node is kept negated: the code row of the scan position reads the run from it.)
     int8_t survivors[65];
     // (Behind the first survivor's score lies one below any score, so that the pruning needs no count test.)
     int survivorScoreAt[66];
@@ -229,26 +230,26 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
             bestScore = headScore + step;
             // (The pruning below for one survivor: the head is not dominated where the step costs.)
             if (step > 0) {
-                survivors[0] = int8_t(headNode);
+                survivors[0] = int8_t(-headNode);
                 survivorScore[0] = headScore;
                 survivorPath[0] = headPath;
                 older = 1;
             }
         } else {
             int count = older;
-            survivors[count] = int8_t(headNode);
+            survivors[count] = int8_t(-headNode);
             survivorPath[count] = headPath;
             survivorScore[count++] = headScore;
             bestScore = INT_MAX;
             if (L0 > 1) {
                 // The level as it is and one less, priced against every survivor in one pass.
-                const uint8_t* lower = keep - 64;
+                const uint8_t* const keepAt = keep + i;
+                const uint8_t* const lowerAt = keepAt - 64;
                 uint64_t lowerPath = 0;
                 int lowerScore = INT_MAX;
                 for (int s = 0; s < count; ++s) {
-                    const int run = i - survivors[s];
-                    const int kept = survivorScore[s] + lambda * keep[run];
-                    const int down = survivorScore[s] + lambda * lower[run];
+                    const int kept = survivorScore[s] + lambda * keepAt[survivors[s]];
+                    const int down = survivorScore[s] + lambda * lowerAt[survivors[s]];
                     if (kept < bestScore) {
                         bestScore = kept;
                         bestPath = survivorPath[s];
@@ -266,8 +267,9 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                     lowered |= bit;
                 }
             } else {
+                const uint8_t* const keepAt = keep + i;
                 for (int s = 0; s < count; ++s) {
-                    const int kept = survivorScore[s] + lambda * keep[i - survivors[s]];
+                    const int kept = survivorScore[s] + lambda * keepAt[survivors[s]];
                     if (kept < bestScore) {
                         bestScore = kept;
                         bestPath = survivorPath[s];
@@ -303,11 +305,11 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // its zero levels' error being the baseline).
     int bestEnd = Intra ? lambda * eob : 0;
     uint64_t kept = 0; // the path of the best end (the start's is empty)
-    survivors[older] = int8_t(headNode);
+    survivors[older] = int8_t(-headNode);
     survivorScore[older] = headScore;
     survivorPath[older] = headPath;
     for (int s = 0; s <= older; ++s) {
-        if (survivors[s] == start)
+        if (survivors[s] == -start)
             continue;
         const int cost = survivorScore[s] + lambda * eob;
         if (cost < bestEnd) {

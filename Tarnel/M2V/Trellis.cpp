@@ -308,15 +308,11 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     survivors[older] = int8_t(-headNode);
     survivorScore[older] = headScore;
     survivorPath[older] = headPath;
-    for (int s = 0; s <= older; ++s) {
-        if (survivors[s] == -start)
-            continue;
-        const int cost = survivorScore[s] + lambda * eob;
-        if (cost < bestEnd) {
-            bestEnd = cost;
-            kept = survivorPath[s];
-        }
-    }
+    // The survivors' scores rise strictly in their order (the head's too), so the cheapest end follows the
+    // oldest of them other than the start.
+    const int oldest = survivors[0] == -start ? 1 : 0;
+    if (oldest <= older && survivorScore[oldest] + lambda * eob < bestEnd)
+        kept = survivorPath[oldest];
 
     // Lower the levels the chosen path lowers and clear the ones it leaves out.
     for (uint64_t lower = kept & lowered; lower;) {

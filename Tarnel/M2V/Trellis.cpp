@@ -201,8 +201,9 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     uint64_t headPath = 0;
 
     // The coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
-    // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there).
-    auto price = [&](int i, uint64_t bit, auto first) __attribute__((always_inline)) {
+    // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there), `withOlder`
+    // whether there are older survivors (never for the first coefficient).
+    auto price = [&](int i, uint64_t bit, auto first, auto withOlder) __attribute__((always_inline)) {
         constexpr bool firstOfNonIntra = decltype(first)::value;
         const int pos = scan[i];
         const int L0 = level[pos];
@@ -211,7 +212,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
         const int node = i + 1;
         int bestScore;
         uint64_t bestPath = headPath;
-        if (older == 0) {
+        if constexpr (!decltype(withOlder)::value) {
             // The usual case (a coefficient worth its code leaves only itself as a start): one
             // predecessor, the level as it is or one less.
             // The step from the head is priced on its own and added to the head's score once.
@@ -292,13 +293,26 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     uint64_t bits = searched;
     if (!Intra && (bits & scan0)) {
         bits ^= scan0;
-        price(0, scan0, std::true_type{});
+        price(0, scan0, std::true_type{}, std::false_type{});
     }
+    // Runs of levels priced in the usual way and runs priced against older survivors, each in its own loop
+    // (the form of the next level is then known where the last one ends).
     while (bits) {
-        const int i = std::countl_zero(bits);
-        const uint64_t bit = scan0 >> i;
-        bits ^= bit;
-        price(i, bit, std::false_type{});
+        if (older == 0) {
+            do {
+                const int i = std::countl_zero(bits);
+                const uint64_t bit = scan0 >> i;
+                bits ^= bit;
+                price(i, bit, std::false_type{}, std::false_type{});
+            } while (bits && older == 0);
+        } else {
+            do {
+                const int i = std::countl_zero(bits);
+                const uint64_t bit = scan0 >> i;
+                bits ^= bit;
+                price(i, bit, std::false_type{}, std::true_type{});
+            } while (bits && older != 0);
+        }
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,

@@ -184,7 +184,7 @@ struct Kernels {
 inline void trellis_error_at(const int16_t* c, const int16_t* l, const int16_t* W, int q, bool intra, int i,
                              int32_t* keep, int32_t* lower, uint8_t* levels)
 {
-    const int a2 = 2 * std::min(c[i] == -32768 ? 32767 : std::abs(int(c[i])), 4095);
+    const int a2 = 2 * std::min(std::abs(int(c[i])), 4095); // (-32768 too is taken as 4095)
     const int L = std::abs(int(l[i]));
     const int wq = W[i] * q;
     const int shift = intra ? 4 : 5;

@@ -189,16 +189,21 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // A node's path is the set of its coefficients and those before it on its cheapest way from the start
     // (scan positions as the mask's bits).
     uint64_t lowered = 0; // scan positions whose level is the plain one less one
+    // (Each survivor's node is kept negated: the code row of the scan position reads the run from it.)
     int8_t survivors[65];
-    int survivorScore[65];
+    // (Behind the first survivor's score lies one below any score, so that the pruning needs no count test.)
+    int survivorScoreAt[66];
+    survivorScoreAt[0] = INT_MIN;
+    int* const survivorScore = survivorScoreAt + 1;
     uint64_t survivorPath[65];
     int older = 0;
     int headNode = start, headScore = 0;
     uint64_t headPath = 0;
 
     // The coefficient at scan position i; `first` is whether it is the first coefficient of a non-intra
-    // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there).
-    auto price = [&](int i, uint64_t bit, auto first) __attribute__((always_inline)) {
+    // block (position 0, which only the start precedes: run 0, level 1 is one bit shorter there), `withOlder`
+    // whether there are older survivors (never for the first coefficient).
+    auto price = [&](int i, uint64_t bit, auto first, auto withOlder) __attribute__((always_inline)) {
         constexpr bool firstOfNonIntra = decltype(first)::value;
         const int pos = scan[i];
         const int L0 = level[pos];
@@ -207,43 +212,45 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
         const int node = i + 1;
         int bestScore;
         uint64_t bestPath = headPath;
-        if (older == 0) {
+        if constexpr (!decltype(withOlder)::value) {
             // The usual case (a coefficient worth its code leaves only itself as a start): one
             // predecessor, the level as it is or one less.
+            // The step from the head is priced on its own and added to the head's score once.
             const int run = i - headNode;
-            bestScore = headScore + lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
+            int step = lambda * keep[run] + keepError[pos] - (firstOfNonIntra && L0 == 1 ? lambda : 0);
             {
                 // Taken by a select: whether one less is cheaper follows the source's noise, and as a branch
                 // it was mispredicted often enough to cost more than pricing the lower choice every time (for
                 // a level of 1 it reads row 0 and the errors' 2^26, never below the level as it is).
-                const int lowerScore = headScore + lambda * keep[run - 64] + lowerError[pos] -
-                                       (firstOfNonIntra && L0 == 2 ? lambda : 0);
-                const bool down = __builtin_unpredictable(lowerScore < bestScore);
-                bestScore = down ? lowerScore : bestScore;
+                const int lowerStep =
+                    lambda * keep[run - 64] + lowerError[pos] - (firstOfNonIntra && L0 == 2 ? lambda : 0);
+                const bool down = __builtin_unpredictable(lowerStep < step);
+                step = down ? lowerStep : step;
                 lowered |= down ? bit : 0;
             }
-            // (The pruning below for one survivor.)
-            if (headScore < bestScore) {
-                survivors[0] = int8_t(headNode);
+            bestScore = headScore + step;
+            // (The pruning below for one survivor: the head is not dominated where the step costs.)
+            if (step > 0) {
+                survivors[0] = int8_t(-headNode);
                 survivorScore[0] = headScore;
                 survivorPath[0] = headPath;
                 older = 1;
             }
         } else {
             int count = older;
-            survivors[count] = int8_t(headNode);
+            survivors[count] = int8_t(-headNode);
             survivorPath[count] = headPath;
             survivorScore[count++] = headScore;
             bestScore = INT_MAX;
             if (L0 > 1) {
                 // The level as it is and one less, priced against every survivor in one pass.
-                const uint8_t* lower = keep - 64;
+                const uint8_t* const keepAt = keep + i;
+                const uint8_t* const lowerAt = keepAt - 64;
                 uint64_t lowerPath = 0;
                 int lowerScore = INT_MAX;
                 for (int s = 0; s < count; ++s) {
-                    const int run = i - survivors[s];
-                    const int kept = survivorScore[s] + lambda * keep[run];
-                    const int down = survivorScore[s] + lambda * lower[run];
+                    const int kept = survivorScore[s] + lambda * keepAt[survivors[s]];
+                    const int down = survivorScore[s] + lambda * lowerAt[survivors[s]];
                     if (kept < bestScore) {
                         bestScore = kept;
                         bestPath = survivorPath[s];
@@ -261,8 +268,9 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
                     lowered |= bit;
                 }
             } else {
+                const uint8_t* const keepAt = keep + i;
                 for (int s = 0; s < count; ++s) {
-                    const int kept = survivorScore[s] + lambda * keep[i - survivors[s]];
+                    const int kept = survivorScore[s] + lambda * keepAt[survivors[s]];
                     if (kept < bestScore) {
                         bestScore = kept;
                         bestPath = survivorPath[s];
@@ -274,7 +282,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
             // coefficient or the end of the block: no code is longer at a shorter run, so whatever follows
             // the older node costs at least as much after the new one (and a tie keeps the newer). The
             // survivors' scores rise in their order, so the dominated ones are the last.
-            while (count > 0 && survivorScore[count - 1] >= bestScore)
+            while (survivorScore[count - 1] >= bestScore)
                 --count;
             older = count;
         }
@@ -285,31 +293,40 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     uint64_t bits = searched;
     if (!Intra && (bits & scan0)) {
         bits ^= scan0;
-        price(0, scan0, std::true_type{});
+        price(0, scan0, std::true_type{}, std::false_type{});
     }
+    // Runs of levels priced in the usual way and runs priced against older survivors, each in its own loop
+    // (the form of the next level is then known where the last one ends).
     while (bits) {
-        const int i = std::countl_zero(bits);
-        const uint64_t bit = scan0 >> i;
-        bits ^= bit;
-        price(i, bit, std::false_type{});
+        if (older == 0) {
+            do {
+                const int i = std::countl_zero(bits);
+                const uint64_t bit = scan0 >> i;
+                bits ^= bit;
+                price(i, bit, std::false_type{}, std::false_type{});
+            } while (bits && older == 0);
+        } else {
+            do {
+                const int i = std::countl_zero(bits);
+                const uint64_t bit = scan0 >> i;
+                bits ^= bit;
+                price(i, bit, std::false_type{}, std::true_type{});
+            } while (bits && older != 0);
+        }
     }
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
     // its zero levels' error being the baseline).
     int bestEnd = Intra ? lambda * eob : 0;
     uint64_t kept = 0; // the path of the best end (the start's is empty)
-    survivors[older] = int8_t(headNode);
+    survivors[older] = int8_t(-headNode);
     survivorScore[older] = headScore;
     survivorPath[older] = headPath;
-    for (int s = 0; s <= older; ++s) {
-        if (survivors[s] == start)
-            continue;
-        const int cost = survivorScore[s] + lambda * eob;
-        if (cost < bestEnd) {
-            bestEnd = cost;
-            kept = survivorPath[s];
-        }
-    }
+    // The survivors' scores rise strictly in their order (the head's too), so the cheapest end follows the
+    // oldest of them other than the start.
+    const int oldest = survivors[0] == -start ? 1 : 0;
+    if (oldest <= older && survivorScore[oldest] + lambda * eob < bestEnd)
+        kept = survivorPath[oldest];
 
     // Lower the levels the chosen path lowers and clear the ones it leaves out.
     for (uint64_t lower = kept & lowered; lower;) {

@@ -95,8 +95,19 @@ void chooseInWindow(const int* sads, int yStep, FrameMVInfo* work)
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
 void frameRows(const uint8_t* source, int pitch, const uint8_t* rows[16])
 {
+    // Rows 2j and 2j + 1 are lines 3j and 3j + 2: a pair of pointers a register, stepped by three lines.
+#if defined(__SSE2__) && defined(__x86_64__)
+    const ptrdiff_t P = pitch;
+    __m128i pair = _mm_add_epi64(_mm_set1_epi64x(int64_t(reinterpret_cast<intptr_t>(source))), _mm_set_epi64x(2 * P, 0));
+    const __m128i step = _mm_set1_epi64x(3 * P);
+    for (int j = 0; j < 8; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + 2 * j), pair);
+        pair = _mm_add_epi64(pair, step);
+    }
+#else
     for (int k = 0; k < 16; ++k)
         rows[k] = source + (3 * (k >> 1) + 2 * (k & 1)) * pitch;
+#endif
 }
 
 void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[8])

@@ -466,9 +466,19 @@ void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int 
 
 void SearchWindow::set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2, int rangeY2)
 {
+    setColumns(mbx, mbWidth, rangeX2);
+    setRows(mby, mbHeight, rangeY2);
+}
+
+void SearchWindow::setColumns(int mbx, int mbWidth, int rangeX2)
+{
     // A range of 0 leaves only the zero vector (and, for fields, the other reference field).
     low_x = std::max(-32 * mbx, -rangeX2);
     high_x = std::min(rangeX2 > 0 ? rangeX2 - 1 : 0, 32 * (mbWidth - 1 - mbx));
+}
+
+void SearchWindow::setRows(int mby, int mbHeight, int rangeY2)
+{
     low_y = std::max(-32 * mby, -rangeY2);
     high_y = std::min(rangeY2 > 0 ? rangeY2 - 1 : 0, 32 * (mbHeight - 1 - mby));
     high_y_field = std::min(rangeY2 > 0 ? rangeY2 - 1 : 2, 32 * (mbHeight - 1 - mby) + 2);
@@ -614,6 +624,18 @@ L0Refine::L0Refine(int mbWidth, int mbHeight, bool progressive)
     : mb_width(mbWidth), mb_height(mbHeight), column_memory(size_t(mbWidth)),
       column_memory_field(progressive ? 0 : size_t(2 * mbWidth)), candidates_(25)
 {
+    set_column_windows();
+}
+
+void L0Refine::set_column_windows()
+{
+    column_windows_.resize(size_t(std::max(mb_width, 0)));
+    for (int c = 0; c < mb_width; ++c) {
+        SearchWindow w;
+        w.setColumns(c, mb_width, range_x2);
+        column_windows_[size_t(c)] = {w.low_x, w.high_x};
+    }
+    window_row_ = -1;
 }
 
 void L0Refine::init_search(int firstRow, int rowCount, const PictureBuffer& reference, int rangeX, int rangeY,
@@ -622,8 +644,12 @@ void L0Refine::init_search(int firstRow, int rowCount, const PictureBuffer& refe
     reference_.set(reference);
     first_row = firstRow;
     row_count = rowCount;
-    range_x2 = 2 * rangeX;
+    if (2 * rangeX != range_x2) {
+        range_x2 = 2 * rangeX;
+        set_column_windows();
+    }
     range_y2 = 2 * rangeY;
+    window_row_ = -1;
     // MPEG-1 pictures code 15 for an unused direction; a used one never has it.
     f_code_x = std::clamp(fCodeX, 1, 9);
     f_code_y = std::clamp(fCodeY, 1, 9);

@@ -741,14 +741,18 @@ void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
     // Four lines a step (the walk's own counting was most of its instructions), then the last few.
     const ptrdiff_t P2 = 2 * P, P3 = 3 * P, P4 = 4 * P;
     for (const uint8_t* const lastFour = end - P3; line <= lastFour; line += P4) {
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + 20);
-        __builtin_prefetch(line + P);
-        __builtin_prefetch(line + P + 20);
-        __builtin_prefetch(line + P2);
-        __builtin_prefetch(line + P2 + 20);
-        __builtin_prefetch(line + P3);
-        __builtin_prefetch(line + P3 + 20);
+        // The step's four lines addressed from its first (an empty asm hides where it came from): left to
+        // itself the compiler walked a pointer down the four with an addition between each two.
+        const uint8_t* l = line;
+        asm("" : "+r"(l));
+        __builtin_prefetch(l);
+        __builtin_prefetch(l + 20);
+        __builtin_prefetch(l + P);
+        __builtin_prefetch(l + P + 20);
+        __builtin_prefetch(l + P2);
+        __builtin_prefetch(l + P2 + 20);
+        __builtin_prefetch(l + P3);
+        __builtin_prefetch(l + P3 + 20);
     }
     for (; line <= end; line += P) {
         __builtin_prefetch(line);

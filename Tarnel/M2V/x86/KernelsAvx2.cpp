@@ -110,7 +110,6 @@ void sseMbBidirectional(const uint8_t* source, int pitch, const uint8_t* a, cons
                         int* errors)
 {
     __m256i toAverage = _mm256_setzero_si256(), toA = toAverage, toB = toAverage;
-#pragma clang loop unroll(full)
     for (int line = 0; line < 24; line += 2) {
         const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * line));
         const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * line));

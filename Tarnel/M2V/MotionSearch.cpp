@@ -95,8 +95,19 @@ void chooseInWindow(const int* sads, int yStep, FrameMVInfo* work)
 // Row pointers of a macroblock (16 rows) or of one of its fields (8 rows).
 void frameRows(const uint8_t* source, int pitch, const uint8_t* rows[16])
 {
+    // Rows 2j and 2j + 1 are lines 3j and 3j + 2: a pair of pointers a register, stepped by three lines.
+#if defined(__SSE2__) && defined(__x86_64__)
+    const ptrdiff_t P = pitch;
+    __m128i pair = _mm_add_epi64(_mm_set1_epi64x(int64_t(reinterpret_cast<intptr_t>(source))), _mm_set_epi64x(2 * P, 0));
+    const __m128i step = _mm_set1_epi64x(3 * P);
+    for (int j = 0; j < 8; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + 2 * j), pair);
+        pair = _mm_add_epi64(pair, step);
+    }
+#else
     for (int k = 0; k < 16; ++k)
         rows[k] = source + (3 * (k >> 1) + 2 * (k & 1)) * pitch;
+#endif
 }
 
 void fieldRows(const uint8_t* source, int pitch, int field, const uint8_t* rows[8])
@@ -455,9 +466,19 @@ void L2Search::search(const L2Buffer& cur, const L2Buffer& ref, int rangeX, int 
 
 void SearchWindow::set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2, int rangeY2)
 {
+    setColumns(mbx, mbWidth, rangeX2);
+    setRows(mby, mbHeight, rangeY2);
+}
+
+void SearchWindow::setColumns(int mbx, int mbWidth, int rangeX2)
+{
     // A range of 0 leaves only the zero vector (and, for fields, the other reference field).
     low_x = std::max(-32 * mbx, -rangeX2);
     high_x = std::min(rangeX2 > 0 ? rangeX2 - 1 : 0, 32 * (mbWidth - 1 - mbx));
+}
+
+void SearchWindow::setRows(int mby, int mbHeight, int rangeY2)
+{
     low_y = std::max(-32 * mby, -rangeY2);
     high_y = std::min(rangeY2 > 0 ? rangeY2 - 1 : 0, 32 * (mbHeight - 1 - mby));
     high_y_field = std::min(rangeY2 > 0 ? rangeY2 - 1 : 2, 32 * (mbHeight - 1 - mby) + 2);
@@ -603,6 +624,18 @@ L0Refine::L0Refine(int mbWidth, int mbHeight, bool progressive)
     : mb_width(mbWidth), mb_height(mbHeight), column_memory(size_t(mbWidth)),
       column_memory_field(progressive ? 0 : size_t(2 * mbWidth)), candidates_(25)
 {
+    set_column_windows();
+}
+
+void L0Refine::set_column_windows()
+{
+    column_windows_.resize(size_t(std::max(mb_width, 0)));
+    for (int c = 0; c < mb_width; ++c) {
+        SearchWindow w;
+        w.setColumns(c, mb_width, range_x2);
+        column_windows_[size_t(c)] = {w.low_x, w.high_x};
+    }
+    window_row_ = -1;
 }
 
 void L0Refine::init_search(int firstRow, int rowCount, const PictureBuffer& reference, int rangeX, int rangeY,
@@ -611,8 +644,12 @@ void L0Refine::init_search(int firstRow, int rowCount, const PictureBuffer& refe
     reference_.set(reference);
     first_row = firstRow;
     row_count = rowCount;
-    range_x2 = 2 * rangeX;
+    if (2 * rangeX != range_x2) {
+        range_x2 = 2 * rangeX;
+        set_column_windows();
+    }
     range_y2 = 2 * rangeY;
+    window_row_ = -1;
     // MPEG-1 pictures code 15 for an unused direction; a used one never has it.
     f_code_x = std::clamp(fCodeX, 1, 9);
     f_code_y = std::clamp(fCodeY, 1, 9);
@@ -704,14 +741,18 @@ void L0Refine::prefetch_frame(int mbx, int mby, const FrameMVInfo& coarse) const
     // Four lines a step (the walk's own counting was most of its instructions), then the last few.
     const ptrdiff_t P2 = 2 * P, P3 = 3 * P, P4 = 4 * P;
     for (const uint8_t* const lastFour = end - P3; line <= lastFour; line += P4) {
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + 20);
-        __builtin_prefetch(line + P);
-        __builtin_prefetch(line + P + 20);
-        __builtin_prefetch(line + P2);
-        __builtin_prefetch(line + P2 + 20);
-        __builtin_prefetch(line + P3);
-        __builtin_prefetch(line + P3 + 20);
+        // The step's four lines addressed from its first (an empty asm hides where it came from): left to
+        // itself the compiler walked a pointer down the four with an addition between each two.
+        const uint8_t* l = line;
+        asm("" : "+r"(l));
+        __builtin_prefetch(l);
+        __builtin_prefetch(l + 20);
+        __builtin_prefetch(l + P);
+        __builtin_prefetch(l + P + 20);
+        __builtin_prefetch(l + P2);
+        __builtin_prefetch(l + P2 + 20);
+        __builtin_prefetch(l + P3);
+        __builtin_prefetch(l + P3 + 20);
     }
     for (; line <= end; line += P) {
         __builtin_prefetch(line);

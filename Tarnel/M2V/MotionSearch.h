@@ -69,6 +69,9 @@ public:
 struct SearchWindow {
     int low_x = 0, high_x = 0, low_y = 0, high_y = 0, high_y_field = 0;
     void set(int mbx, int mby, int mbWidth, int mbHeight, int rangeX2, int rangeY2);
+    // set's horizontal and vertical halves.
+    void setColumns(int mbx, int mbWidth, int rangeX2);
+    void setRows(int mby, int mbHeight, int rangeY2);
     bool inside(int x, int y) const { return x >= low_x && x <= high_x && y >= low_y && y <= high_y; }
     bool insideField(int x, int y) const { return x >= low_x && x <= high_x && y >= low_y && y <= high_y_field; }
 };
@@ -134,7 +137,17 @@ public:
     int candidate_count() const { return count_; }
     const FrameMVInfo& candidate(int i) const { return candidates_[size_t(i)]; }
     const SearchWindow& window() const { return window_; }
-    void set_window(int mbx, int mby) { window_.set(mbx, mby, mb_width, mb_height, range_x2, range_y2); }
+    void set_window(int mbx, int mby)
+    {
+        // The vertical limits follow from the row (kept while the row's macroblocks are searched), the
+        // horizontal ones from the column's entry.
+        if (mby != window_row_) {
+            window_.setRows(mby, mb_height, range_y2);
+            window_row_ = mby;
+        }
+        window_.low_x = column_windows_[size_t(mbx)].low;
+        window_.high_x = column_windows_[size_t(mbx)].high;
+    }
     // Starts loading what the frame search of macroblock (mbx, mby) reads first from the reference: the block
     // at its coarse vector (`coarse` in copy pixels, as the coarse search leaves it) with the full-pel
     // window's margin, luma and the chroma lines between. A hint to the processor; it changes no result.
@@ -173,6 +186,13 @@ private:
     int lambda_me = 0;
     int pmv[4] = {0, 0, 0, 0};
     SearchWindow window_;
+    struct ColumnWindow {
+        int low, high;
+    };
+    // The window's horizontal limits of every column for range_x2, and the row the vertical ones are of.
+    std::vector<ColumnWindow> column_windows_;
+    int window_row_ = -1;
+    void set_column_windows();
     unsigned flags = 0;
     int first_row = 0, row_count = 0;
     Memory above_left;

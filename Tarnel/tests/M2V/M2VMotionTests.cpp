@@ -735,6 +735,47 @@ TEST(M2VMotion, NeighbourCandidateSpacing)
     EXPECT_FALSE(refiner.add_predictor_to_list(0, 2, 0, false));
 }
 
+// The refinement keeps its window's vertical limits while a row's macroblocks are searched and takes the
+// horizontal ones from a table of the job's range: every macroblock's window must equal the one formed from
+// scratch, also after another job of other ranges, rows and a macroblock visited out of order.
+TEST(M2VMotion, RefinerWindowEqualsTheWindowFormedForEachMacroblock)
+{
+    const int mbW = 7, mbH = 5;
+    PictureBuffer reference(mbW, mbH, 384, true);
+    L0Refine refiner(mbW, mbH, false);
+    struct Case {
+        int rangeX, rangeY, firstRow, rows;
+    } cases[] = {
+        // Each job after the first starts in the row the one before ended in (its window formed last).
+        {16, 16, 0, 5}, // a macroblock's range
+        {64, 32, 4, 1}, // wider than the picture on one side
+        {0, 0, 1, 4},   // only the zero vector
+        {8, 64, 4, 1},  // under a macroblock across, taller than the picture
+        {64, 32, 0, 5}, // the range again after other ones
+        {64, 8, 4, 1},  // the same horizontal range, another vertical one
+    };
+    auto expectSame = [&](const Case& c, int mbx, int mby) {
+        SearchWindow want;
+        want.set(mbx, mby, mbW, mbH, 2 * c.rangeX, 2 * c.rangeY);
+        refiner.set_window(mbx, mby);
+        const SearchWindow& got = refiner.window();
+        EXPECT_EQ(got.low_x, want.low_x) << mbx << "," << mby << " range " << c.rangeX;
+        EXPECT_EQ(got.high_x, want.high_x) << mbx << "," << mby << " range " << c.rangeX;
+        EXPECT_EQ(got.low_y, want.low_y) << mbx << "," << mby << " range " << c.rangeY;
+        EXPECT_EQ(got.high_y, want.high_y) << mbx << "," << mby << " range " << c.rangeY;
+        EXPECT_EQ(got.high_y_field, want.high_y_field) << mbx << "," << mby << " range " << c.rangeY;
+    };
+    for (const Case& c : cases) {
+        refiner.init_search(c.firstRow, c.rows, reference, c.rangeX, c.rangeY, 3, 3, 0, kMEL2Orig | kMEL0MBLoop);
+        expectSame(c, mbW - 1, c.firstRow);
+        for (int r = c.firstRow; r < c.firstRow + c.rows; ++r)
+            for (int m = 0; m < mbW; ++m)
+                expectSame(c, m, r);
+        expectSame(c, 0, c.firstRow); // back to an earlier row
+        expectSame(c, mbW / 2, c.firstRow + c.rows - 1);
+    }
+}
+
 namespace {
 
 // Interlaced pictures made from one texture: the reference is the texture itself; in the current picture

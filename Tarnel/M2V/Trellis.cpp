@@ -317,7 +317,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
 
     // The end of block after the best node; a non-intra block may instead be left out altogether (cost 0,
     // its zero levels' error being the baseline).
-    int bestEnd = Intra ? lambda * eob : 0;
+    const int emptyEnd = Intra ? lambda * eob : 0;
     uint64_t kept = 0; // the path of the best end (the start's is empty)
     survivors[older] = int8_t(-headNode);
     survivorScore[older] = headScore;
@@ -325,7 +325,7 @@ __attribute__((always_inline)) inline int Quantizer::trellis(const int16_t* c, i
     // The survivors' scores rise strictly in their order (the head's too), so the cheapest end follows the
     // oldest of them other than the start.
     const int oldest = survivors[0] == -start ? 1 : 0;
-    if (oldest <= older && survivorScore[oldest] + lambda * eob < bestEnd)
+    if (oldest <= older && survivorScore[oldest] + lambda * eob < emptyEnd)
         kept = survivorPath[oldest];
 
     // Lower the levels the chosen path lowers and clear the ones it leaves out.

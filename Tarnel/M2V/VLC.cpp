@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace M2V {
 
@@ -22,6 +21,12 @@ struct BitCount {
     void append(uint32_t, int length) { bits += size_t(length); }
     size_t bitPosition() const { return bits; }
 };
+
+// The codes' writer in locals, the output's cursor (or a count when only counting), and handed back.
+[[gnu::always_inline]] inline BitCursor openBits(Bitstream<WriteBits>& output) { return output.cursor(); }
+[[gnu::always_inline]] inline BitCount openBits(int&) { return {}; }
+[[gnu::always_inline]] inline void closeBits(Bitstream<WriteBits>& output, const BitCursor& c) { output.update(c); }
+[[gnu::always_inline]] inline void closeBits(int& output, const BitCount& c) { output += int(c.bits); }
 
 // Every code below is within its length, so it is appended as it is.
 template <typename Bits> [[gnu::always_inline]] inline void putCode(Bits& out, const VlcCode& c)
@@ -77,17 +82,10 @@ VLC<Mode>::VLC(Output& out, const Picture& p)
 // what it returns.
 template <typename Mode> template <typename F> int VLC<Mode>::withBits(F&& code)
 {
-    if constexpr (std::is_same_v<Mode, WriteBits>) {
-        BitCursor c = output->cursor();
-        const int bits = code(c);
-        output->update(c);
-        return bits;
-    } else {
-        BitCount c;
-        const int bits = code(c);
-        *output += int(c.bits);
-        return bits;
-    }
+    auto c = openBits(*output);
+    const int bits = code(c);
+    closeBits(*output, c);
+    return bits;
 }
 
 template <typename Mode>
@@ -183,17 +181,10 @@ template <typename Mode>
 int VLC<Mode>::putMacroblockWithBitInstructions(MacroblockContext& ctx, const Macroblock& mb,
                                                 const int16_t levels[6][64], const BlockMask masks[6], int blockCount)
 {
-    if constexpr (std::is_same_v<Mode, WriteBits>) {
-        BitCursor c = output->cursor();
-        const int bits = macroblockTo(c, ctx, mb, levels, masks, blockCount);
-        output->update(c);
-        return bits;
-    } else {
-        BitCount c;
-        const int bits = macroblockTo(c, ctx, mb, levels, masks, blockCount);
-        *output += int(c.bits);
-        return bits;
-    }
+    auto c = openBits(*output);
+    const int bits = macroblockTo(c, ctx, mb, levels, masks, blockCount);
+    closeBits(*output, c);
+    return bits;
 }
 
 template <typename Mode>

@@ -3,6 +3,7 @@
 
 #include "Media/AVHandles.h"
 #include "Media/MediaLog.h"
+#include "Media/Yuv420Scaler.h"
 
 #include <QFile>
 
@@ -13,7 +14,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace Platform {
 
@@ -32,6 +35,10 @@ struct VideoFrameReader::Impl {
     AVFrame* next = nullptr;    // a frame already decoded beyond the last target
     AVFrame* scratch = nullptr;
     SwsContext* scaler = nullptr;
+    // 4:2:0 pictures scaled to 4:2:0 pictures by a scaler of our own (null where it cannot be made for
+    // the sizes last asked, which are kept so that it is not tried again for every frame).
+    std::unique_ptr<Yuv420Scaler> yuvScaler;
+    int yuvScalerSizes[4] = {};
     bool haveCurrent = false;
     bool haveNext = false;
     bool draining = false;
@@ -49,6 +56,16 @@ struct VideoFrameReader::Impl {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+    }
+
+    Yuv420Scaler* yuvScalerFor(int sourceWidth, int sourceHeight, int width, int height)
+    {
+        const int sizes[4] = {sourceWidth, sourceHeight, width, height};
+        if (!std::equal(sizes, sizes + 4, yuvScalerSizes)) {
+            std::copy(sizes, sizes + 4, yuvScalerSizes);
+            yuvScaler = Yuv420Scaler::make(sourceWidth, sourceHeight, width, height);
+        }
+        return yuvScaler.get();
     }
 
     int64_t ptsOf(const AVFrame* frame, int64_t previous) const
@@ -349,6 +366,25 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         }
         sourceHeight = frame->height / 2;
     }
+    uint8_t* destination[4] = {pixels, nullptr, nullptr, nullptr};
+    int destinationStrides[4] = {rowBytes, 0, 0, 0};
+    if (layout == PixelLayout::Y420) {
+        destination[1] = pixels + std::ptrdiff_t(rowBytes) * height;
+        destination[2] = destination[1] + std::ptrdiff_t(rowBytes / 2) * (height / 2);
+        destinationStrides[1] = destinationStrides[2] = rowBytes / 2;
+        // Video-range 8-bit 4:2:0 to another size: no conversion, only the scaling, which our scaler does
+        // as libswscale would, at about half its cost.
+        if (format == AV_PIX_FMT_YUV420P && frame->color_range != AVCOL_RANGE_JPEG
+            && (frame->width != width || sourceHeight != height)
+            && (sourceHeight == frame->height || frame->height % 4 == 0)) { // fields of whole chroma lines
+            if (Yuv420Scaler* scaler = d->yuvScalerFor(frame->width, sourceHeight, width, height)) {
+                const std::ptrdiff_t from[3] = {strides[0], strides[1], strides[2]};
+                const std::ptrdiff_t to[3] = {destinationStrides[0], destinationStrides[1], destinationStrides[2]};
+                scaler->scale(planes, from, destination, to);
+                return true;
+            }
+        }
+    }
     AVPixelFormat output = AV_PIX_FMT_RGB32;
     switch (layout) {
     case PixelLayout::ARGB32: output = AV_PIX_FMT_RGB32; break;
@@ -387,13 +423,6 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         const int* coefficients = sws_getCoefficients(space);
         sws_setColorspaceDetails(d->scaler, coefficients, fullRange ? 1 : 0, coefficients, outputIsRGB ? 1 : 0, 0,
                                  1 << 16, 1 << 16);
-    }
-    uint8_t* destination[4] = {pixels, nullptr, nullptr, nullptr};
-    int destinationStrides[4] = {rowBytes, 0, 0, 0};
-    if (layout == PixelLayout::Y420) {
-        destination[1] = pixels + std::ptrdiff_t(rowBytes) * height;
-        destination[2] = destination[1] + std::ptrdiff_t(rowBytes / 2) * (height / 2);
-        destinationStrides[1] = destinationStrides[2] = rowBytes / 2;
     }
     sws_scale(d->scaler, planes, strides, 0, sourceHeight, destination, destinationStrides);
     if (layout == PixelLayout::ARGB32 && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) {

@@ -1,8 +1,12 @@
 #include "Media/VideoFrameReader.h"
 #include "MediaFixtures.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace TestFixtures;
 
@@ -123,6 +127,57 @@ TEST_F(VideoFrameReaderTest, SingleFieldTakesTheFieldShownFirst)
         ASSERT_TRUE(reader->frameAt(0, target, false, nullptr));
         EXPECT_NEAR(qGreen(target.pixel(10, 0)), 40, 3);
         EXPECT_NEAR(qGreen(target.pixel(10, 1)), 200, 3);
+    }
+}
+
+TEST_F(VideoFrameReaderTest, FourTwoZeroPlanesOfAnotherSizeAreFfmpegsScale)
+{
+    // A movie's frames (and the first field of an interlaced one) scaled into a disc's 4:2:0 planes, in
+    // rows longer than the picture: what ffmpeg's scale filter makes of the same frames, sample for sample.
+    struct Case {
+        const char* file;
+        QStringList make;
+        int width, height;
+        bool field;
+        const char* filters;
+    } const cases[] = {
+        {"hd.mp4",
+         {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30000/1001,noise=alls=12:allf=t", "-frames:v", "2", "-pix_fmt",
+          "yuv420p", "-c:v", "libx264", "-qp", "0"},
+         720, 480, false, "scale=720:480"},
+        {"field.mp4",
+         {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30000/1001", "-frames:v", "2", "-pix_fmt", "yuv420p", "-c:v",
+          "libx264", "-qp", "0", "-flags", "+ildct+ilme", "-top", "1"},
+         720, 240, true, "field=top,scale=720:240"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(runFfmpeg(c.make + QStringList{path(c.file)}));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-loglevel", "error", "-i", path(c.file), "-frames:v",
+                                                "1", "-vf", c.filters, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        const QByteArray reference = ffmpeg.readAllStandardOutput();
+        ASSERT_EQ(reference.size(), c.width * c.height * 3 / 2);
+
+        auto reader = Platform::VideoFrameReader::open(path(c.file), nullptr);
+        ASSERT_TRUE(reader);
+        const int rowBytes = 736;
+        std::vector<uint8_t> planes(std::size_t(rowBytes) * std::size_t(c.height) * 3 / 2, 0);
+        QString error;
+        ASSERT_TRUE(reader->frameAt(0, Platform::VideoFrameReader::PixelLayout::Y420, planes.data(), rowBytes,
+                                    c.width, c.height, c.field, &error))
+            << error.toStdString();
+        const uint8_t* expected = reinterpret_cast<const uint8_t*>(reference.constData());
+        const uint8_t* row = planes.data();
+        int differing = 0;
+        for (int y = 0; y < c.height * 3 / 2; ++y) {
+            const int width = y < c.height ? c.width : c.width / 2;
+            differing += !std::equal(row, row + width, expected);
+            expected += width;
+            row += y < c.height ? rowBytes : rowBytes / 2;
+        }
+        EXPECT_EQ(differing, 0) << "rows differ from ffmpeg's";
     }
 }
 

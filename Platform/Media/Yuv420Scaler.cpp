@@ -275,13 +275,14 @@ __attribute__((target("avx2"))) void acrossAvx2(const uint8_t* row, int16_t* out
     const uint8_t* record = plan.records.data();
     // Pairs two at a time into one 32-byte store, while they are side by side.
     const int together = plan.lastFirst == 8 * (plan.pairs - 1) ? plan.pairs : plan.pairs - 1;
-    int p = 0;
-    for (; p + 2 <= together; p += 2, record += 2 * bytes, out += 16) {
+    const int doubled = together / 2 * 2;
+    for (const uint8_t* const end = record + bytes * std::size_t(doubled); record != end;
+         record += 2 * bytes, out += 16) {
         const __m256i a = acrossPair<Chunks>(row, record, chunks, head);
         const __m256i b = acrossPair<Chunks>(row, record + bytes, chunks, head);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8));
     }
-    for (; p < plan.pairs; ++p, record += bytes) {
+    for (int p = doubled; p < plan.pairs; ++p, record += bytes) {
         const __m256i a = acrossPair<Chunks>(row, record, chunks, head);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, a), 0x08);
         const int first = std::min(8 * p, plan.lastFirst);

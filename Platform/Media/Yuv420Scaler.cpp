@@ -178,63 +178,74 @@ void downExact(const int16_t* const* rows, const int16_t* c, int taps, uint8_t* 
     }
 }
 
-// The vector form across. Outputs go in quads, four that share one 16-byte window of the row for every
-// eight coefficients, and two quads fill a register, one in each half. A shuffle puts two neighbouring
-// samples of each of the quad's outputs side by side as 16-bit values and a multiply-add takes them by
-// their two coefficients, so that each 32-bit lane sums one output: four such steps do eight
-// coefficients. The last pair overlaps the one before where the outputs do not fill whole pairs.
+// The vector form across. Eight outputs make a record, and a register holds its outputs in two halves.
+// Where neighbouring outputs' windows overlap enough, four of them share one 16-byte window of the row for
+// every eight coefficients (a quad in each half of one register); where they do not (a plane shrunk to
+// under about a third), two do (a pair of outputs in each half of two registers, "duos"). A shuffle lays
+// samples of the window side by side as 16-bit values and a multiply-add takes them by their coefficients,
+// so that each 32-bit lane sums one output (quads) or half of one (duos, whose halves one horizontal add
+// joins). The last record overlaps the one before where the outputs do not fill whole records.
 struct AcrossPlan {
     int chunks = 0;          // eight coefficients each
-    int pairs = 0;           // pairs of quads, eight outputs each
-    int lastFirst = 0;       // the last pair's first output (the others' is eight times their index)
+    int group = 4;           // outputs sharing a window: 4 (quads) or 2 (duos)
+    int records = 0;         // eight outputs each
+    int lastFirst = 0;       // the last record's first output (the others' is eight times their index)
     std::size_t headBytes = 0, recordBytes = 0;
-    // A record a pair: a head with each chunk's two windows (the first sample of each quad's 16 bytes),
-    // then for each chunk four 32-byte shuffles and four rows of 16 coefficients, one of each for every
-    // pair of coefficients.
-    std::vector<uint8_t, AlignedAllocator<uint8_t>> records;
-    bool complete = false;   // every output is in a pair
+    // A record: a head with each chunk's windows (the first sample of each half's 16 bytes, two for quads,
+    // four for duos), then for each chunk 256 bytes of 32-byte shuffles and rows of 16 coefficients: quads
+    // four shuffles then four rows; duos, for each of their two registers, two shuffles then two rows.
+    std::vector<uint8_t, AlignedAllocator<uint8_t>> bytes;
+    bool complete = false;   // every output is in a record
 };
 
-AcrossPlan makeAcrossPlan(const Axis& axis, int source)
+AcrossPlan makeAcrossPlan(const Axis& axis, int source, int group)
 {
     AcrossPlan plan;
+    plan.group = group;
     plan.chunks = (axis.taps + 7) / 8;
-    plan.headBytes = (std::size_t(plan.chunks) * 2 * sizeof(int) + 31) / 32 * 32;
+    const int registers = 4 / group;   // per record
+    const int steps = group;           // multiply-adds per register and chunk
+    const int lanesPerOutput = 4 / group;
+    plan.headBytes = (std::size_t(plan.chunks) * std::size_t(registers) * 2 * sizeof(int) + 31) / 32 * 32;
     plan.recordBytes = plan.headBytes + std::size_t(plan.chunks) * 256;
     const int outputs = int(axis.start.size());
     if (outputs < 8 || source < 16)
         return plan;
-    plan.pairs = (outputs + 7) / 8;
+    plan.records = (outputs + 7) / 8;
     plan.lastFirst = outputs - 8;
-    plan.records.assign(plan.recordBytes * std::size_t(plan.pairs), 0);
-    for (int p = 0; p < plan.pairs; ++p) {
-        const int first = std::min(8 * p, plan.lastFirst);
-        uint8_t* record = plan.records.data() + plan.recordBytes * std::size_t(p);
+    plan.bytes.assign(plan.recordBytes * std::size_t(plan.records), 0);
+    for (int r = 0; r < plan.records; ++r) {
+        const int first = std::min(8 * r, plan.lastFirst);
+        uint8_t* record = plan.bytes.data() + plan.recordBytes * std::size_t(r);
         auto* windows = reinterpret_cast<int*>(record);
         for (int chunk = 0; chunk < plan.chunks; ++chunk) {
             // The chunk's samples of each output: its real coefficients' (the rest are zero).
             const int reach = std::min(7, axis.taps - 1 - 8 * chunk);
-            uint8_t* shuffles = record + plan.headBytes + 256 * std::size_t(chunk);
-            auto* coefficients = reinterpret_cast<int16_t*>(shuffles + 128);
-            for (int half = 0; half < 2; ++half) {
-                const int quad = first + 4 * half;
-                // The window starts at the quad's first sample, or ends at the row's end.
-                const int window = std::min(axis.start[std::size_t(quad)] + 8 * chunk, source - 16);
-                windows[2 * chunk + half] = window;
-                for (int k = 0; k < 4; ++k) {
-                    const int output = quad + k;
-                    const int offset = axis.start[std::size_t(output)] + 8 * chunk - window;
-                    if (offset < 0 || offset + reach > 15)
-                        return plan;
-                    const int16_t* c = axis.of(output);
-                    for (int m = 0; m < 4; ++m) {
-                        for (int b = 0; b < 2; ++b) {
-                            const int tap = 8 * chunk + 2 * m + b;
-                            const bool real = tap < axis.taps;
-                            const int lane = 32 * m + 16 * half + 4 * k + 2 * b;
-                            shuffles[lane] = real ? uint8_t(offset + 2 * m + b) : uint8_t(0x80);
-                            shuffles[lane + 1] = 0x80;
-                            coefficients[lane / 2] = real ? c[tap] : int16_t(0);
+            for (int reg = 0; reg < registers; ++reg) {
+                uint8_t* shuffles = record + plan.headBytes + 256 * std::size_t(chunk) + 128 * std::size_t(reg);
+                auto* coefficients = reinterpret_cast<int16_t*>(shuffles + 32 * steps);
+                for (int half = 0; half < 2; ++half) {
+                    // Quads: the half's four outputs; duos: the register's two of the half's four.
+                    const int base = first + 4 * half + group * reg;
+                    // The window starts at the group's first sample, or ends at the row's end.
+                    const int window = std::min(axis.start[std::size_t(base)] + 8 * chunk, source - 16);
+                    windows[(chunk * registers + reg) * 2 + half] = window;
+                    for (int lane = 0; lane < 4; ++lane) {
+                        const int output = base + lane / lanesPerOutput;
+                        const int offset = axis.start[std::size_t(output)] + 8 * chunk - window;
+                        if (offset < 0 || offset + reach > 15)
+                            return plan;
+                        const int16_t* c = axis.of(output);
+                        for (int m = 0; m < steps; ++m) {
+                            const int pair = m * lanesPerOutput + lane % lanesPerOutput;
+                            for (int b = 0; b < 2; ++b) {
+                                const int tap = 8 * chunk + 2 * pair + b;
+                                const bool real = tap < axis.taps;
+                                const int at = 32 * m + 16 * half + 4 * lane + 2 * b;
+                                shuffles[at] = real ? uint8_t(offset + 2 * pair + b) : uint8_t(0x80);
+                                shuffles[at + 1] = 0x80;
+                                coefficients[at / 2] = real ? c[tap] : int16_t(0);
+                            }
                         }
                     }
                 }
@@ -245,60 +256,85 @@ AcrossPlan makeAcrossPlan(const Axis& axis, int source)
     return plan;
 }
 
-// One pair's eight sums (in order), cut to 7 fractional bits.
-template <int Chunks>
-__attribute__((target("avx2"))) inline __m256i acrossPair(const uint8_t* row, const uint8_t* record, int chunks,
-                                                         std::size_t headBytes)
+__attribute__((target("avx2"))) inline __m256i windows(const uint8_t* row, const int* window)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
+}
+
+// One record's eight sums (in order), cut to 7 fractional bits.
+template <int Chunks, int Group>
+__attribute__((target("avx2"))) inline __m256i acrossRecord(const uint8_t* row, const uint8_t* record, int chunks,
+                                                           std::size_t headBytes)
 {
     const int* window = reinterpret_cast<const int*>(record);
     const __m256i* v = reinterpret_cast<const __m256i*>(record + headBytes);
-    __m256i sum = _mm256_setzero_si256();
-    for (int chunk = 0; chunk < (Chunks ? Chunks : chunks); ++chunk, window += 2, v += 8) {
-        const __m256i w = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
-        const __m256i p0 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[0]), v[4]);
-        const __m256i p1 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[1]), v[5]);
-        const __m256i p2 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[2]), v[6]);
-        const __m256i p3 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[3]), v[7]);
-        sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
+    if constexpr (Group == 4) {
+        __m256i sum = _mm256_setzero_si256();
+        for (int chunk = 0; chunk < (Chunks ? Chunks : chunks); ++chunk, window += 2, v += 8) {
+            const __m256i w = windows(row, window);
+            const __m256i p0 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[0]), v[4]);
+            const __m256i p1 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[1]), v[5]);
+            const __m256i p2 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[2]), v[6]);
+            const __m256i p3 = _mm256_madd_epi16(_mm256_shuffle_epi8(w, v[3]), v[7]);
+            sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_add_epi32(p0, p1), _mm256_add_epi32(p2, p3)));
+        }
+        return _mm256_srai_epi32(sum, 7);
+    } else {
+        __m256i x = _mm256_setzero_si256(), y = _mm256_setzero_si256();
+        for (int chunk = 0; chunk < (Chunks ? Chunks : chunks); ++chunk, window += 4, v += 8) {
+            const __m256i wx = windows(row, window), wy = windows(row, window + 2);
+            x = _mm256_add_epi32(x, _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(wx, v[0]), v[2]),
+                                                     _mm256_madd_epi16(_mm256_shuffle_epi8(wx, v[1]), v[3])));
+            y = _mm256_add_epi32(y, _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(wy, v[4]), v[6]),
+                                                     _mm256_madd_epi16(_mm256_shuffle_epi8(wy, v[5]), v[7])));
+        }
+        // Each lane pair holds one output's two halves: x the first two of each half's four, y the others.
+        return _mm256_srai_epi32(_mm256_hadd_epi32(x, y), 7);
     }
-    return _mm256_srai_epi32(sum, 7);
 }
 
-template <int Chunks>
+template <int Chunks, int Group>
 __attribute__((target("avx2"))) void acrossAvx2(const uint8_t* row, int16_t* out, const AcrossPlan& plan)
 {
     const int chunks = plan.chunks;
     const std::size_t head = plan.headBytes;
     const std::size_t bytes = plan.recordBytes;
-    const uint8_t* record = plan.records.data();
-    // Pairs two at a time into one 32-byte store, while they are side by side.
-    const int together = plan.lastFirst == 8 * (plan.pairs - 1) ? plan.pairs : plan.pairs - 1;
+    const uint8_t* record = plan.bytes.data();
+    // Records two at a time into one 32-byte store, while they are side by side.
+    const int together = plan.lastFirst == 8 * (plan.records - 1) ? plan.records : plan.records - 1;
     const int doubled = together / 2 * 2;
     for (const uint8_t* const end = record + bytes * std::size_t(doubled); record != end;
          record += 2 * bytes, out += 16) {
-        const __m256i a = acrossPair<Chunks>(row, record, chunks, head);
-        const __m256i b = acrossPair<Chunks>(row, record + bytes, chunks, head);
+        const __m256i a = acrossRecord<Chunks, Group>(row, record, chunks, head);
+        const __m256i b = acrossRecord<Chunks, Group>(row, record + bytes, chunks, head);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8));
     }
-    for (int p = doubled; p < plan.pairs; ++p, record += bytes) {
-        const __m256i a = acrossPair<Chunks>(row, record, chunks, head);
+    for (int r = doubled; r < plan.records; ++r, record += bytes) {
+        const __m256i a = acrossRecord<Chunks, Group>(row, record, chunks, head);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, a), 0x08);
-        const int first = std::min(8 * p, plan.lastFirst);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (first - 8 * p)), _mm256_castsi256_si128(packed));
+        const int first = std::min(8 * r, plan.lastFirst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (first - 8 * r)), _mm256_castsi256_si128(packed));
         out += 8;
     }
 }
 
 using AcrossKernel = void (*)(const uint8_t*, int16_t*, const AcrossPlan&);
 
-AcrossKernel acrossKernel(int chunks)
+AcrossKernel acrossKernel(int chunks, int group)
 {
+    if (group == 4)
+        switch (chunks) {
+        case 1: return acrossAvx2<1, 4>;
+        case 2: return acrossAvx2<2, 4>;
+        default: return acrossAvx2<0, 4>;
+        }
     switch (chunks) {
-    case 1: return acrossAvx2<1>;
-    case 2: return acrossAvx2<2>;
-    default: return acrossAvx2<0>;
+    case 1: return acrossAvx2<1, 2>;
+    case 2: return acrossAvx2<2, 2>;
+    case 3: return acrossAvx2<3, 2>;
+    default: return acrossAvx2<0, 2>;
     }
 }
 
@@ -395,10 +431,12 @@ struct PlaneScaling {
         exactLines = std::min(lastLines, h);
         if (width < 32 || down.taps > kWidest)
             return false;
-        plan = makeAcrossPlan(across, sourceWidth);
+        plan = makeAcrossPlan(across, sourceWidth, 4);
+        if (!plan.complete)
+            plan = makeAcrossPlan(across, sourceWidth, 2);
         if (!plan.complete)
             return false;
-        acrossVectors = acrossKernel(plan.chunks);
+        acrossVectors = acrossKernel(plan.chunks, plan.group);
         downVectors = downKernel(down.taps);
         rowStride = (std::ptrdiff_t(width) + 15) / 16 * 16;
         const std::size_t bytes = std::size_t(rowStride) * sizeof(int16_t) * std::size_t(down.taps);

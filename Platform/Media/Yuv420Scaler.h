@@ -18,7 +18,7 @@ namespace Platform {
 class Yuv420Scaler {
 public:
     // Null where the processor lacks the vector instructions, the sizes are beyond the kernels (a plane
-    // shrunk to less than about a third across, an output narrower than 64 samples) or the probe differs.
+    // shrunk to less than about a tenth, an output narrower than 64 samples) or the probe differs.
     static std::unique_ptr<Yuv420Scaler> make(int sourceWidth, int sourceHeight, int width, int height);
     ~Yuv420Scaler();
     Yuv420Scaler(const Yuv420Scaler&) = delete;

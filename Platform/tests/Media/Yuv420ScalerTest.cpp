@@ -82,8 +82,9 @@ TEST(Yuv420Scaler, PicturesAreFfmpegsBicubicScaleSampleForSample)
     QTemporaryDir dir;
     // The movie sizes discs are made from, shrunk and enlarged to the discs' sizes, odd sources among them.
     const Size sizes[] = {
-        {1280, 720, 720, 480}, {1920, 1080, 720, 480}, {1440, 1080, 720, 576}, {352, 240, 720, 480},
-        {720, 480, 720, 576},  {1280, 720, 704, 480},  {1279, 717, 720, 480},  {1920, 1080, 720, 576},
+        {1280, 720, 720, 480},  {1920, 1080, 720, 480}, {1440, 1080, 720, 576}, {352, 240, 720, 480},
+        {720, 480, 720, 576},   {1280, 720, 704, 480},  {1279, 717, 720, 480},  {1920, 1080, 720, 576},
+        {1920, 1080, 704, 480}, {3840, 2160, 720, 480}, {2560, 1440, 720, 576},
     };
     for (const Size& s : sizes) {
         SCOPED_TRACE(testing::Message() << s);
@@ -127,8 +128,8 @@ TEST(Yuv420Scaler, PicturesAreFfmpegsBicubicScaleSampleForSample)
 
 TEST(Yuv420Scaler, SizesBeyondTheKernelsAreLeftToLibswscale)
 {
-    // Shrunk to under about a third across, too narrow, odd: none (the caller uses libswscale).
-    const Size sizes[] = {{3840, 2160, 720, 480}, {1280, 720, 32, 24}, {1280, 720, 721, 480}, {1280, 720, 720, 3},
+    // Shrunk to under about a tenth across, too narrow, odd: none (the caller uses libswscale).
+    const Size sizes[] = {{7680, 4320, 720, 480}, {1280, 720, 32, 24}, {1280, 720, 721, 480}, {1280, 720, 720, 3},
                           {8, 8, 720, 480}};
     for (const Size& s : sizes)
         EXPECT_FALSE(Yuv420Scaler::make(s.sourceWidth, s.sourceHeight, s.width, s.height)) << s;

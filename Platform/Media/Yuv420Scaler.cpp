@@ -401,7 +401,7 @@ bool haveAvx2()
 
 // One plane's scaling.
 struct PlaneScaling {
-    int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+    int width = 0, height = 0;
     Axis across, down;
     AcrossPlan plan;
     AcrossKernel acrossVectors = nullptr;
@@ -420,10 +420,8 @@ struct PlaneScaling {
     PlaneScaling& operator=(const PlaneScaling&) = delete;
     ~PlaneScaling() { std::free(rows); }
 
-    bool prepare(int sw, int sh, int w, int h, Axis a, Axis b, int lastLines)
+    bool prepare(int sourceWidth, int w, int h, Axis a, Axis b, int lastLines)
     {
-        sourceWidth = sw;
-        sourceHeight = sh;
         width = w;
         height = h;
         across = std::move(a);
@@ -480,7 +478,7 @@ struct PlaneScaling {
 bool haveAvx2() { return false; }
 
 struct PlaneScaling {
-    bool prepare(int, int, int, int, Axis, Axis, int) { return false; }
+    bool prepare(int, int, int, Axis, Axis, int) { return false; }
     void scale(const uint8_t*, std::ptrdiff_t, uint8_t*, std::ptrdiff_t) {}
     int16_t start = 0;
     Axis down;
@@ -499,17 +497,11 @@ bool samePlanes(const uint8_t* a, const uint8_t* b, std::ptrdiff_t stride, int w
 } // namespace
 
 struct Yuv420Scaler::Impl {
-    int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
-    PlaneScaling luma, chroma[2];
+    PlaneScaling luma, chroma; // the chroma's for both its planes
 };
 
 Yuv420Scaler::Yuv420Scaler(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 Yuv420Scaler::~Yuv420Scaler() = default;
-
-int Yuv420Scaler::sourceWidth() const { return d->sourceWidth; }
-int Yuv420Scaler::sourceHeight() const { return d->sourceHeight; }
-int Yuv420Scaler::width() const { return d->width; }
-int Yuv420Scaler::height() const { return d->height; }
 
 std::unique_ptr<Yuv420Scaler> Yuv420Scaler::make(int sourceWidth, int sourceHeight, int width, int height)
 {
@@ -520,17 +512,11 @@ std::unique_ptr<Yuv420Scaler> Yuv420Scaler::make(int sourceWidth, int sourceHeig
         || !readFilters(false, sourceWidth, sourceHeight, width, height, down))
         return nullptr;
     auto d = std::make_unique<Impl>();
-    d->sourceWidth = sourceWidth;
-    d->sourceHeight = sourceHeight;
-    d->width = width;
-    d->height = height;
     const int chromaWidth = (sourceWidth + 1) / 2, chromaHeight = (sourceHeight + 1) / 2;
     // libswscale sums its last two output lines exactly, and the chroma line made with the first of them.
-    if (!d->luma.prepare(sourceWidth, sourceHeight, width, height, across[0], down[0], 2))
+    if (!d->luma.prepare(sourceWidth, width, height, std::move(across[0]), std::move(down[0]), 2)
+        || !d->chroma.prepare(chromaWidth, width / 2, height / 2, std::move(across[1]), std::move(down[1]), 1))
         return nullptr;
-    for (PlaneScaling& plane : d->chroma)
-        if (!plane.prepare(chromaWidth, chromaHeight, width / 2, height / 2, across[1], down[1], 1))
-            return nullptr;
 
     // The probe: noise, which leaves no sum unexercised, scaled both ways.
     std::vector<uint8_t> picture(std::size_t(sourceWidth) * std::size_t(sourceHeight)
@@ -558,23 +544,21 @@ std::unique_ptr<Yuv420Scaler> Yuv420Scaler::make(int sourceWidth, int sourceHeig
             return nullptr;
     }
     // The sums' start down: the half and libswscale's allowance for the cut products, found by the probe
-    // (the form it takes is tried first).
-    PlaneScaling* planes[3] = {&d->luma, &d->chroma[0], &d->chroma[1]};
-    for (int p = 0; p < 3; ++p) {
-        PlaneScaling& plane = *planes[p];
+    // (the form it takes is tried first); the chroma's must give both its planes.
+    auto matches = [&](PlaneScaling& plane, int p) {
         uint8_t* out = ours.data() + (expected[p] - reference.data());
-        std::vector<int> tries{(64 + 8 * (plane.down.taps - 1)) >> 4};
-        for (int start = 0; start < 32; ++start)
-            if (start != tries.front())
-                tries.push_back(start);
+        plane.scale(source[p], sourceStrides[p], out, strides[p]);
+        return samePlanes(out, expected[p], strides[p], p ? width / 2 : width, p ? height / 2 : height);
+    };
+    for (PlaneScaling* plane : {&d->luma, &d->chroma}) {
+        const bool chroma = plane == &d->chroma;
+        const int formula = (64 + 8 * (plane->down.taps - 1)) >> 4;
         bool found = false;
-        for (int start : tries) {
-            plane.start = int16_t(start);
-            plane.scale(source[p], sourceStrides[p], out, strides[p]);
-            if (samePlanes(out, expected[p], strides[p], p ? width / 2 : width, p ? height / 2 : height)) {
-                found = true;
-                break;
-            }
+        for (int i = -1; i < 32 && !found; ++i) {
+            if (i == formula)
+                continue;
+            plane->start = int16_t(i < 0 ? formula : i);
+            found = chroma ? matches(*plane, 1) && matches(*plane, 2) : matches(*plane, 0);
         }
         if (!found)
             return nullptr;
@@ -586,8 +570,8 @@ void Yuv420Scaler::scale(const uint8_t* const source[3], const std::ptrdiff_t so
                          uint8_t* const destination[3], const std::ptrdiff_t destinationStrides[3])
 {
     d->luma.scale(source[0], sourceStrides[0], destination[0], destinationStrides[0]);
-    d->chroma[0].scale(source[1], sourceStrides[1], destination[1], destinationStrides[1]);
-    d->chroma[1].scale(source[2], sourceStrides[2], destination[2], destinationStrides[2]);
+    d->chroma.scale(source[1], sourceStrides[1], destination[1], destinationStrides[1]);
+    d->chroma.scale(source[2], sourceStrides[2], destination[2], destinationStrides[2]);
 }
 
 } // namespace Platform

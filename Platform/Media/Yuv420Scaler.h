@@ -24,11 +24,6 @@ public:
     Yuv420Scaler(const Yuv420Scaler&) = delete;
     Yuv420Scaler& operator=(const Yuv420Scaler&) = delete;
 
-    int sourceWidth() const;
-    int sourceHeight() const;
-    int width() const;
-    int height() const;
-
     // Planes Y, Cb, Cr of the source ((width + 1) / 2 by (height + 1) / 2 for the chroma) into those of
     // the destination (width / 2 by height / 2 for the chroma).
     void scale(const uint8_t* const source[3], const std::ptrdiff_t sourceStrides[3], uint8_t* const destination[3],

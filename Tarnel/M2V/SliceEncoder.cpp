@@ -110,10 +110,58 @@ void SliceEncoder::runJob(Job* job)
                 picture.backwardFrameMVStart, picture.backwardFieldMVStart);
     }
 
+    // Every fourth macroblock the source's lines of the macroblocks four columns on start loading: a cache
+    // line holds four macroblocks' columns of a line, and a row's 24 lines are more streams than the
+    // processor's own prefetching follows (the picture was imported a GOP or two ago and left the cache).
+    const int sourcePitch = source.pitch();
+    auto prefetchSource = [&](int c, int r) {
+        if (c % 4 == 0 && c + 4 < mbWidth) {
+            const uint8_t* line = source.macroblock(c + 4, r);
+            for (int k = 0; k < 24; ++k, line += sourcePitch)
+                __builtin_prefetch(line);
+        }
+    };
+    // A macroblock's search: the next macroblock's reference blocks start loading while this one is searched.
+    auto searchMacroblock = [&](int c, int r) {
+        const int m = r * mbWidth + c;
+        const uint8_t* const src = source.macroblock(c, r);
+        if (c + 1 < mbWidth) {
+            if (fwdRef)
+                s.forward.prefetch_frame(c + 1, r, forwardFrameMV[m + 1]);
+            if (bwdRef)
+                s.backward.prefetch_frame(c + 1, r, backwardFrameMV[m + 1]);
+        }
+        if (fwdRef) {
+            if (fieldMotion)
+                s.forward.search_mb(c, r, src, ctx.pmv, forwardFrameMV + m, forwardFieldMV + m);
+            else
+                s.forward.search_mb(c, r, src, ctx.pmv, forwardFrameMV + m);
+        }
+        if (bwdRef) {
+            if (fieldMotion)
+                s.backward.search_mb(c, r, src, ctx.pmv + 4, backwardFrameMV + m, backwardFieldMV + m);
+            else
+                s.backward.search_mb(c, r, src, ctx.pmv + 4, backwardFrameMV + m);
+        }
+    };
+    // In B pictures a row is searched before it is coded. Their coding never changes a searched vector (a P
+    // picture's may: a macroblock left without motion or coefficients is coded with a zero vector, and its
+    // right neighbour's search starts from that), and where the search does not price vectors against the
+    // coded neighbours' (kMERdopt) the row's vectors are the same either way. Searching and coding each
+    // keep their own kernels in the instruction cache for a whole row instead of taking turns every
+    // macroblock.
+    const bool searchRowFirst = search && codingType == kPictureB && !(flags & kMERdopt);
+
     for (int r = job->firstRow; r < job->firstRow + job->rowCount; ++r) {
+        if (searchRowFirst)
+            for (int c = 0; c < mbWidth; ++c) {
+                prefetchSource(c, r);
+                searchMacroblock(c, r);
+            }
         for (int c = 0; c < mbWidth; ++c) {
             const int m = r * mbWidth + c;
             const uint8_t* const src = source.macroblock(c, r);
+            prefetchSource(c, r);
             const MacroblockStats& stats = source.mb_stats[size_t(m)];
             const int q = job->rateControl->begin_macroblock(picture, m, source.stats.mean_activity, stats.activity);
             if (c == 0) {
@@ -138,25 +186,8 @@ void SliceEncoder::runJob(Job* job)
             mb.bwd_field_mv = backwardFieldMV + m;
             mb.skip_available = false;
             mb.skip_prediction_fwd = mb.skip_prediction_bwd = nullptr;
-            // The next macroblock's reference blocks start loading while this one is searched and coded.
-            if (search && c + 1 < mbWidth) {
-                if (fwdRef)
-                    s.forward.prefetch_frame(c + 1, r, forwardFrameMV[m + 1]);
-                if (bwdRef)
-                    s.backward.prefetch_frame(c + 1, r, backwardFrameMV[m + 1]);
-            }
-            if (search && fwdRef) {
-                if (fieldMotion)
-                    s.forward.search_mb(c, r, src, ctx.pmv, mb.fwd_frame_mv, mb.fwd_field_mv);
-                else
-                    s.forward.search_mb(c, r, src, ctx.pmv, mb.fwd_frame_mv);
-            }
-            if (search && bwdRef) {
-                if (fieldMotion)
-                    s.backward.search_mb(c, r, src, ctx.pmv + 4, mb.bwd_frame_mv, mb.bwd_field_mv);
-                else
-                    s.backward.search_mb(c, r, src, ctx.pmv + 4, mb.bwd_frame_mv);
-            }
+            if (search && !searchRowFirst)
+                searchMacroblock(c, r);
             if (fwdRef) {
                 fwdRef->get_frame_predictor(mb.predictors[0], c, r, mb.fwd_frame_mv->x, mb.fwd_frame_mv->y);
                 if (fieldMotion && !(mb.fwd_field_mv->top_cost == 32767 && mb.fwd_field_mv->bottom_cost == 32767)) {

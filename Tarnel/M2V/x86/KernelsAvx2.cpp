@@ -566,17 +566,26 @@ struct Avx2Lanes {
     }
 };
 
+// A pair's transform from registers into its two blocks. One copy serves the pair kernel and every form of
+// the residual below: the macroblock's coding runs through many kernels a macroblock, and a transform inlined
+// into each form and each pair made the residual's kernel the largest of them and pushed the others out of
+// the instruction cache.
+[[gnu::noinline]] void fdctPairInto(__m256i x[8], int16_t* left, int16_t* right)
+{
+    fdctLanes<Avx2Lanes>(x);
+    for (int i = 0; i < 8; ++i) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8 * i), _mm256_castsi256_si128(x[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8 * i), _mm256_extracti128_si256(x[i], 1));
+    }
+}
+
 void fdctPairAvx2(int16_t* a, int16_t* b)
 {
     __m256i x[8];
     for (int i = 0; i < 8; ++i)
         x[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8 * i))),
                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i)), 1);
-    fdctLanes<Avx2Lanes>(x);
-    for (int i = 0; i < 8; ++i) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * i), _mm256_castsi256_si128(x[i]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 8 * i), _mm256_extracti128_si256(x[i], 1));
-    }
+    fdctPairInto(x, a, b);
 }
 
 // The residual of a macroblock straight into the transform's registers: a luma line's 16 differences are
@@ -587,18 +596,6 @@ void fdctPairAvx2(int16_t* a, int16_t* b)
 constexpr int8_t kResidualLines[2][24] = {
     {0, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 23, 1, 4, 7, 10, 13, 16, 19, 22},
     {0, 3, 6, 9, 12, 15, 18, 21, 2, 5, 8, 11, 14, 17, 20, 23, 1, 4, 7, 10, 13, 16, 19, 22}};
-
-// A pair's transform from registers into its two blocks. One copy serves every form of the residual below:
-// the macroblock's coding runs through many kernels a macroblock, and a transform inlined into each form
-// and each pair made this the largest of them and pushed the others out of the instruction cache.
-[[gnu::noinline]] void fdctPairInto(__m256i x[8], int16_t* left, int16_t* right)
-{
-    fdctLanes<Avx2Lanes>(x);
-    for (int i = 0; i < 8; ++i) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8 * i), _mm256_castsi256_si128(x[i]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8 * i), _mm256_extracti128_si256(x[i], 1));
-    }
-}
 
 template <bool Average, int DctType>
 void residualFdctOf(int16_t (*blocks)[64], const uint8_t* source, ptrdiff_t pitch, const uint8_t* a, const uint8_t* b,

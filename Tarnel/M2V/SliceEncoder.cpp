@@ -161,7 +161,8 @@ void SliceEncoder::runJob(Job* job)
         for (int c = 0; c < mbWidth; ++c) {
             const int m = r * mbWidth + c;
             const uint8_t* const src = source.macroblock(c, r);
-            prefetchSource(c, r);
+            if (!searchRowFirst) // else the row's search loaded them
+                prefetchSource(c, r);
             const MacroblockStats& stats = source.mb_stats[size_t(m)];
             const int q = job->rateControl->begin_macroblock(picture, m, source.stats.mean_activity, stats.activity);
             if (c == 0) {

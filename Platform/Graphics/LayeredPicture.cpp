@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace Platform {
 
@@ -13,6 +14,14 @@ namespace {
 constexpr int kMaxDimension = 30000;
 constexpr qint64 kMaxPixels = qint64(256) * 1024 * 1024 / 4; // same budget as Qt's image readers
 constexpr qint64 kMaxFileSize = qint64(2) * 1024 * 1024 * 1024;
+// The whole file's budget: the merged image and every layer together. Each decoded pixel is held as
+// four bytes, so the file's pixels take at most 512 MB (plus one layer's channel planes while it is
+// read), however many layers it declares.
+constexpr qint64 kMaxFilePixels = 2 * kMaxPixels;
+// PackBits turns at best two bytes into 128 of one channel, and every row costs its count word besides:
+// a file decodes fewer than 64 pixels for each of its bytes unless its layers leave out their channels.
+// Pixels past twice that are declared, not stored, and are refused before anything is allocated.
+constexpr qint64 kMaxPixelsPerFileByte = 128;
 
 // Big-endian reads that never run past the end: a short read marks the cursor failed and yields 0.
 class Cursor {
@@ -87,6 +96,7 @@ private:
 };
 
 // PackBits: a count n in 0..127 copies n + 1 bytes, −1..−127 repeats the next byte 1 − n times, −128 is a no-op.
+// A null out walks the row without writing it.
 bool unpackBitsRow(Cursor& in, uint8_t* out, size_t width)
 {
     size_t x = 0;
@@ -98,7 +108,8 @@ bool unpackBitsRow(Cursor& in, uint8_t* out, size_t width)
             const size_t count = size_t(n) + 1;
             if (count > width - x || !in.need(count))
                 return false;
-            std::copy_n(in.here(), count, out + x);
+            if (out)
+                std::copy_n(in.here(), count, out + x);
             in.skip(count);
             x += count;
         } else if (n != -128) {
@@ -106,14 +117,16 @@ bool unpackBitsRow(Cursor& in, uint8_t* out, size_t width)
             const uint8_t value = in.u8();
             if (!in.ok() || count > width - x)
                 return false;
-            std::fill_n(out + x, count, value);
+            if (out)
+                std::fill_n(out + x, count, value);
             x += count;
         }
     }
     return true;
 }
 
-// One channel of width × height from a raw or PackBits block whose row byte counts come first.
+// One channel of width × height from a raw or PackBits block whose row byte counts come first. A null
+// plane checks the block without decoding it.
 bool readPlane(Cursor& in, uint16_t compression, size_t width, size_t height, uint8_t* plane, const uint16_t* rowCounts,
                QString* error)
 {
@@ -122,14 +135,15 @@ bool readPlane(Cursor& in, uint16_t compression, size_t width, size_t height, ui
             *error = QStringLiteral("truncated channel data");
             return false;
         }
-        std::copy_n(in.here(), width * height, plane);
+        if (plane)
+            std::copy_n(in.here(), width * height, plane);
         in.skip(width * height);
         return true;
     }
     if (compression == 1) {
         for (size_t y = 0; y < height; ++y) {
             Cursor row = in.sub(rowCounts[y]);
-            if (!in.ok() || !unpackBitsRow(row, plane + y * width, width)) {
+            if (!in.ok() || !unpackBitsRow(row, plane ? plane + y * width : nullptr, width)) {
                 *error = QStringLiteral("damaged compressed row");
                 return false;
             }
@@ -187,37 +201,91 @@ bool LayeredPicture::hasSignature(const QByteArray& head)
     return head.startsWith("8BPS");
 }
 
+namespace {
+
+bool readWholeFile(const QString& path, QByteArray* data, QString* error)
+{
+    QFile file(path);
+    if (!Platform::openRegularFileForReading(file)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.size() > kMaxFileSize) {
+        *error = QStringLiteral("file too large");
+        return false;
+    }
+    *data = file.readAll();
+    if (data->size() != file.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString outOfMemory()
+{
+    return QStringLiteral("not enough memory to read the picture");
+}
+
+} // namespace
+
 std::unique_ptr<LayeredPicture> LayeredPicture::read(const QString& path, QString* error)
 {
     QString dummy;
     QString& reason = error ? *error : dummy;
-    QFile file(path);
-    if (!Platform::openRegularFileForReading(file)) {
-        reason = file.errorString();
+    try {
+        QByteArray data;
+        if (!readWholeFile(path, &data, &reason))
+            return nullptr;
+        return fromData(data, &reason);
+    } catch (const std::bad_alloc&) {
+        reason = outOfMemory();
         return nullptr;
     }
-    if (file.size() > kMaxFileSize) {
-        reason = QStringLiteral("file too large");
-        return nullptr;
-    }
-    const QByteArray data = file.readAll();
-    if (data.size() != file.size()) {
-        reason = file.errorString();
-        return nullptr;
-    }
-    return fromData(data, &reason);
 }
 
 std::unique_ptr<LayeredPicture> LayeredPicture::fromData(const QByteArray& data, QString* error)
 {
     QString dummy;
-    std::unique_ptr<LayeredPicture> picture(new LayeredPicture);
-    if (!picture->parse(data, error ? error : &dummy))
+    QString& reason = error ? *error : dummy;
+    try {
+        std::unique_ptr<LayeredPicture> picture(new LayeredPicture);
+        if (!picture->parse(data, &reason, true))
+            return nullptr;
+        return picture;
+    } catch (const std::bad_alloc&) {
+        reason = outOfMemory();
         return nullptr;
-    return picture;
+    }
 }
 
-bool LayeredPicture::parse(const QByteArray& data, QString* error)
+bool LayeredPicture::check(const QString& path, QString* error)
+{
+    QString dummy;
+    QString& reason = error ? *error : dummy;
+    try {
+        QByteArray data;
+        return readWholeFile(path, &data, &reason) && checkData(data, &reason);
+    } catch (const std::bad_alloc&) {
+        reason = outOfMemory();
+        return false;
+    }
+}
+
+bool LayeredPicture::checkData(const QByteArray& data, QString* error)
+{
+    QString dummy;
+    QString& reason = error ? *error : dummy;
+    try {
+        LayeredPicture picture;
+        return picture.parse(data, &reason, false);
+    } catch (const std::bad_alloc&) {
+        reason = outOfMemory();
+        return false;
+    }
+}
+
+bool LayeredPicture::parse(const QByteArray& data, QString* error, bool decode)
 {
     Cursor in(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     auto fail = [&](const QString& reason) {
@@ -331,15 +399,20 @@ bool LayeredPicture::parse(const QByteArray& data, QString* error)
             }
             if (!info.ok())
                 return fail(QStringLiteral("damaged layer records"));
+            if (!withinBudget(data.size(), error))
+                return false;
 
             // Channel image data, layer by layer in record order.
             for (size_t i = 0; i < m_layers.size(); ++i) {
                 PictureLayer& layer = m_layers[i];
                 const size_t w = size_t(layer.bounds.width()), h = size_t(layer.bounds.height());
-                layer.pixels = makeImage(int(w), int(h), error);
-                if (layer.pixels.isNull() && w && h)
-                    return false;
-                std::vector<std::vector<uint8_t>> planes(size_t(colourChannels), std::vector<uint8_t>(w * h, 0));
+                std::vector<std::vector<uint8_t>> planes;
+                if (decode) {
+                    layer.pixels = makeImage(int(w), int(h), error);
+                    if (layer.pixels.isNull() && w && h)
+                        return false;
+                    planes.assign(size_t(colourChannels), std::vector<uint8_t>(w * h, 0));
+                }
                 std::vector<uint8_t> alpha;
                 for (const Channel& channel : channels[i]) {
                     Cursor block = info.sub(channel.length);
@@ -347,15 +420,16 @@ bool LayeredPicture::parse(const QByteArray& data, QString* error)
                         return fail(QStringLiteral("truncated layer channel data"));
                     if (channel.length < 2)
                         continue;
+                    const bool used = (channel.id >= 0 && channel.id < colourChannels) || channel.id == -1;
+                    if (!used || w == 0 || h == 0)
+                        continue; // masks and extra channels are not used
                     uint8_t* plane = nullptr;
-                    if (channel.id >= 0 && channel.id < colourChannels) {
-                        plane = planes[size_t(channel.id)].data();
-                    } else if (channel.id == -1) {
+                    if (decode && channel.id == -1) {
                         alpha.assign(w * h, 0);
                         plane = alpha.data();
+                    } else if (decode) {
+                        plane = planes[size_t(channel.id)].data();
                     }
-                    if (!plane || w == 0 || h == 0)
-                        continue; // masks and extra channels are not used
                     const uint16_t compression = block.u16();
                     std::vector<uint16_t> rowCounts(h);
                     if (compression == 1)
@@ -364,7 +438,7 @@ bool LayeredPicture::parse(const QByteArray& data, QString* error)
                     if (!block.ok() || !readPlane(block, compression, w, h, plane, rowCounts.data(), error))
                         return fail(QStringLiteral("layer %1: %2").arg(i).arg(block.ok() ? *error : QStringLiteral("truncated channel")));
                 }
-                if (w && h) {
+                if (decode && w && h) {
                     std::vector<const uint8_t*> colour;
                     for (const auto& p : planes)
                         colour.push_back(p.data());
@@ -374,6 +448,10 @@ bool LayeredPicture::parse(const QByteArray& data, QString* error)
         }
     }
 
+    // A file without layer records is held to the budget by its merged image alone.
+    if (m_layers.empty() && !withinBudget(data.size(), error))
+        return false;
+
     // The merged image: all channels, planar, one compression for all.
     const uint16_t compression = in.u16();
     if (!in.ok())
@@ -382,11 +460,20 @@ bool LayeredPicture::parse(const QByteArray& data, QString* error)
     const int used = std::min(m_channels, colourChannels + 1);
     std::vector<uint16_t> rowCounts;
     if (compression == 1) {
+        if (!in.need(2 * h * size_t(m_channels)))
+            return fail(QStringLiteral("truncated merged image"));
         rowCounts.resize(h * size_t(m_channels));
         for (auto& count : rowCounts)
             count = in.u16();
         if (!in.ok())
             return fail(QStringLiteral("truncated merged image"));
+    }
+    if (!decode) {
+        for (int c = 0; c < used; ++c)
+            if (!readPlane(in, compression, w, h, nullptr, rowCounts.empty() ? nullptr : rowCounts.data() + size_t(c) * h,
+                           error))
+                return fail(QStringLiteral("merged image: %1").arg(*error));
+        return true;
     }
     m_merged = makeImage(m_width, m_height, error);
     if (m_merged.isNull())
@@ -404,7 +491,45 @@ bool LayeredPicture::parse(const QByteArray& data, QString* error)
     return true;
 }
 
+bool LayeredPicture::withinBudget(qint64 fileSize, QString* error) const
+{
+    qint64 pixels = qint64(m_width) * m_height;
+    for (const PictureLayer& layer : m_layers) {
+        const qint64 area = qint64(layer.bounds.width()) * layer.bounds.height();
+        if (area > kMaxPixels) {
+            *error = QStringLiteral("a layer of %1 x %2 pixels is too large").arg(layer.bounds.width()).arg(layer.bounds.height());
+            return false;
+        }
+        pixels += area; // at most 32768 layers of kMaxPixels: no overflow
+    }
+    const QString layers = m_layers.size() == 1 ? QStringLiteral("1 layer") : QStringLiteral("%1 layers").arg(m_layers.size());
+    if (pixels > kMaxFilePixels) {
+        *error = QStringLiteral("its %1 and merged image come to %2 pixels, more than the %3 a layered picture may hold")
+                     .arg(layers)
+                     .arg(pixels)
+                     .arg(kMaxFilePixels);
+        return false;
+    }
+    if (pixels > kMaxPixelsPerFileByte * fileSize) {
+        *error = QStringLiteral("its %1 and merged image come to %2 pixels, more than a file of %3 bytes can hold")
+                     .arg(layers)
+                     .arg(pixels)
+                     .arg(fileSize);
+        return false;
+    }
+    return true;
+}
+
 QImage LayeredPicture::composite(const std::vector<bool>& include) const
+{
+    try {
+        return compositeLayers(include);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
+}
+
+QImage LayeredPicture::compositeLayers(const std::vector<bool>& include) const
 {
     QImage canvas(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull())

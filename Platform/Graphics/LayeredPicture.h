@@ -30,9 +30,16 @@ public:
     static bool hasSignature(const QByteArray& head);
 
     // Null, with a readable reason in *error, for a file that is not a complete picture of a kind
-    // this reader handles. Every length and count in the file is checked against the data.
+    // this reader handles. Every length and count in the file is checked against the data, and the
+    // whole file against one budget of decoded pixels (the merged image and every layer together, and
+    // no more than the file's own size can hold), before any pixel is allocated. A failed allocation
+    // is a refusal too ("not enough memory"), never an exception.
     static std::unique_ptr<LayeredPicture> read(const QString& path, QString* error);
     static std::unique_ptr<LayeredPicture> fromData(const QByteArray& data, QString* error);
+    // Whether read would accept the file, checked without decoding a pixel (the same checks,
+    // compressed rows walked but not written): what an import asks before it takes the file.
+    static bool check(const QString& path, QString* error);
+    static bool checkData(const QByteArray& data, QString* error);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -45,12 +52,15 @@ public:
     // The file's own merged image (Format_ARGB32_Premultiplied, width × height).
     const QImage& mergedImage() const { return m_merged; }
     // The layers whose entry in include is true (missing entries count as false), composited bottom
-    // to top onto a transparent picture.
+    // to top onto a transparent picture; null when memory runs out.
     QImage composite(const std::vector<bool>& include) const;
 
 private:
     LayeredPicture() = default;
-    bool parse(const QByteArray& data, QString* error);
+    // decode false: every check, no pixel allocated or written.
+    bool parse(const QByteArray& data, QString* error, bool decode);
+    bool withinBudget(qint64 fileSize, QString* error) const;
+    QImage compositeLayers(const std::vector<bool>& include) const;
 
     int m_width = 0;
     int m_height = 0;

@@ -154,6 +154,26 @@ bool flatPictureDecodes(const QString& path)
     return true;
 }
 
+// A layered picture is checked whole before the image layer decodes it: its structure, its compressed
+// rows and the budget of pixels its layers may decode, without allocating a pixel. A refusal names the
+// file and gives the reader's reason (a hostile file that declares gigabytes of layers in a few bytes
+// is turned away here rather than by running out of memory).
+bool layeredPictureReads(const QString& path)
+{
+    {
+        QFile f(path);
+        if (!Platform::openRegularFileForReading(f) || !Platform::LayeredPicture::hasSignature(f.peek(32)))
+            return true;
+    }
+    QString reason;
+    if (Platform::LayeredPicture::check(path, &reason))
+        return true;
+    // The reason is text, not part of the format.
+    recordRefusal(path, QStringLiteral("The layered picture \"%@\" cannot be used: %1.")
+                            .arg(reason.replace(QLatin1Char('%'), QStringLiteral("%%"))));
+    return false;
+}
+
 template <class P>
 P* propertyNr(const Tarnelobject& object, int32_t nr)
 {
@@ -224,7 +244,7 @@ int32_t DVDPictureAsset::getPictureAttributesFromFile(const QString& path, _Pict
     // Other media files are turned away before the image layer tries (and logs) them.
     if (!hasPictureContent(file))
         return kPictureAssetUnreadable;
-    if (!flatPictureDecodes(file))
+    if (!flatPictureDecodes(file) || !layeredPictureReads(file))
         return kPictureAssetUnreadable;
     auto picture = QAVImageRep::imageRepWithPictureFile(file);
     if (!picture)

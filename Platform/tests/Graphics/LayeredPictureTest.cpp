@@ -134,14 +134,73 @@ TEST(LayeredPicture, DamagedFilesGiveAReasonNeverACrash)
         {"cut in the merged image", good.left(good.size() - 10)},
     };
     for (const Case& c : cases) {
-        QString error;
+        QString error, checked;
         EXPECT_FALSE(Platform::LayeredPicture::fromData(c.data, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_FALSE(Platform::LayeredPicture::checkData(c.data, &checked)) << c.what;
+        EXPECT_EQ(checked, error) << c.what;
     }
     // Every truncation and every single damaged length byte is refused or read, never overrun
-    // (the sanitizer build checks the reads).
+    // (the sanitizer build checks the reads); the check without decoding says the same.
     for (qsizetype n = 0; n < good.size(); n += 7)
-        Platform::LayeredPicture::fromData(good.left(n), nullptr);
+        EXPECT_EQ(bool(Platform::LayeredPicture::fromData(good.left(n), nullptr)),
+                  Platform::LayeredPicture::checkData(good.left(n), nullptr)) << n;
     for (qsizetype i = 26; i < 200 && i < good.size(); ++i)
-        Platform::LayeredPicture::fromData(withByte(int(i), char(0xFF)), nullptr);
+        EXPECT_EQ(bool(Platform::LayeredPicture::fromData(withByte(int(i), char(0xFF)), nullptr)),
+                  Platform::LayeredPicture::checkData(withByte(int(i), char(0xFF)), nullptr)) << i;
+    EXPECT_TRUE(Platform::LayeredPicture::checkData(good, nullptr));
+}
+
+// A few hundred bytes may declare thousands of layers of 64 M pixels each: the file as a whole is held
+// to one budget of pixels, and to what its own size can hold, before a pixel is allocated (the
+// sanitizer build would otherwise take gigabytes and abort on the last cases).
+TEST(LayeredPicture, TheWholeFileIsHeldToOnePixelBudget)
+{
+    struct Case {
+        const char* what;
+        QByteArray data;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"848 bytes, 2 layers of 8192 x 8192", declaredLayersPicture(2, 8192, 848), "more than the 134217728"},
+        {"1018 bytes, 7 layers of 8000 x 8000", declaredLayersPicture(7, 8000, 1018), "more than the 134217728"},
+        {"4214 bytes, 100 layers of 8192 x 8192", declaredLayersPicture(100, 8192, 4214), "its 100 layers"},
+        {"32767 layers of 8192 x 8192", declaredLayersPicture(32767, 8192, 0), "its 32767 layers"},
+        {"1 KB, one layer of 4000 x 4000", declaredLayersPicture(1, 4000, 1024), "more than a file of 1024 bytes"},
+        {"1 MB, 3 layers of 7000 x 7000", declaredLayersPicture(3, 7000, 1 << 20), "more than the 134217728"},
+        {"one layer of 9000 x 9000", declaredLayersPicture(1, 9000, 1 << 20), "a layer of 9000 x 9000 pixels"},
+    };
+    ASSERT_EQ(refused[0].data.size(), 848);
+    ASSERT_EQ(refused[1].data.size(), 1018);
+    ASSERT_EQ(refused[2].data.size(), 4214);
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        QString error, checked;
+        EXPECT_FALSE(Platform::LayeredPicture::fromData(c.data, &error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+        EXPECT_FALSE(Platform::LayeredPicture::checkData(c.data, &checked));
+        EXPECT_EQ(checked, error);
+    }
+
+    // Within the budget: a layer that lists no channels (opaque black, no alpha channel), and real PackBits pictures of
+    // one colour, which compress about as far as the format goes, greyscale and RGB.
+    QString error;
+    auto empty = Platform::LayeredPicture::fromData(declaredLayersPicture(1, 100, 1024), &error);
+    ASSERT_TRUE(empty) << error.toStdString();
+    ASSERT_EQ(empty->layers().size(), 1u);
+    EXPECT_EQ(empty->layers()[0].pixels.size(), QSize(100, 100));
+    EXPECT_EQ(empty->layers()[0].pixels.pixel(50, 50), qRgba(0, 0, 0, 255));
+    for (const bool grey : {true, false}) {
+        SCOPED_TRACE(grey ? "grey" : "RGB");
+        std::vector<TestLayer> layers(1);
+        layers[0] = {QStringLiteral("Solid"), QRect(0, 0, 2000, 500), solid(2000, 500, qRgba(200, 200, 200, 255))};
+        layers[0].packBits = true;
+        const QByteArray data = writeLayeredPicture(2000, 500, layers, solid(2000, 500, qRgba(200, 200, 200, 255)), true, grey);
+        EXPECT_GT(2 * 2000 * 500 / data.size(), grey ? 20 : 10) << "pixels per byte of the file";
+        EXPECT_TRUE(Platform::LayeredPicture::checkData(data, &error)) << error.toStdString();
+        auto picture = Platform::LayeredPicture::fromData(data, &error);
+        ASSERT_TRUE(picture) << error.toStdString();
+        EXPECT_EQ(picture->layers()[0].pixels.pixel(1999, 499), qRgba(200, 200, 200, 255));
+        EXPECT_EQ(picture->mergedImage().pixel(1000, 250), qRgba(200, 200, 200, 255));
+    }
 }

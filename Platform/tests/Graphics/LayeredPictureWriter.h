@@ -220,4 +220,42 @@ inline QByteArray standardLayeredPicture()
     return writeLayeredPicture(100, 100, layers, solid(100, 100, qRgba(0, 0, 255, 255)));
 }
 
+// A hostile layered picture: an RGB file with a 1 x 1 merged image and `layers` layer records of
+// side x side pixels that list no channels, the image resources padded so that the file is `size`
+// bytes (at least 49 + 34 × layers). Each record costs 34 bytes of the file however many pixels it
+// declares.
+inline QByteArray declaredLayersPicture(int layers, int side, int size)
+{
+    QByteArray out("8BPS");
+    putBE16(out, 1);
+    out.append(QByteArray(6, '\0'));
+    putBE16(out, 3);
+    putBE32(out, 1); // height
+    putBE32(out, 1); // width
+    putBE16(out, 8);
+    putBE16(out, 3);
+    putBE32(out, 0); // colour mode data
+    const int padding = size - 49 - 34 * layers;
+    putBE32(out, padding > 0 ? padding : 0); // image resources: filler
+    out.append(QByteArray(padding > 0 ? padding : 0, '\0'));
+    QByteArray info;
+    putBE16(info, layers);
+    for (int i = 0; i < layers; ++i) {
+        putBE32(info, 0);
+        putBE32(info, 0);
+        putBE32(info, side);
+        putBE32(info, side);
+        putBE16(info, 0); // no channels
+        info.append("8BIMnorm");
+        info.append("\xff\0\0\0", 4);
+        putBE32(info, 0); // no extra data
+    }
+    putBE32(out, 4 + info.size());
+    putBE32(out, info.size());
+    out.append(info);
+    putBE16(out, 0); // raw merged image: one pixel, three channels
+    out.append("\x10\x20\x30", 3);
+    return out;
+}
+
 } // namespace TestFixtures

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 using namespace TestFixtures;
 
 namespace {
@@ -328,6 +330,75 @@ TEST(DVDPictureAsset, DamagedAndOversizedPicturesAreRefusedAtImport)
     // The whole pictures still import.
     EXPECT_TRUE(importPicture(f, whole));
     EXPECT_TRUE(importPicture(f, noisePath));
+}
+
+// A layered picture of a few hundred bytes that declares gigabytes of layers (recognised by its
+// content, also under a ".jpg" name) is refused at import with its name and the reason, before a
+// pixel is allocated: the process's peak memory stays where it was. The thumbnail path refuses it too,
+// and a real layered picture still imports and looks right afterwards.
+TEST(DVDPictureAsset, LayeredPicturesPastTheFilesPixelBudgetAreRefusedAtImport)
+{
+    QTemporaryDir dir;
+    DiscFixture f;
+    // Warm up: what one ordinary import costs is not counted.
+    ASSERT_TRUE(importPicture(f, writeBytes(dir, "warm.psd", threeLayers())));
+    const auto peakKB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_maxrss);
+    };
+    const qint64 before = peakKB();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"layers848.psd", declaredLayersPicture(2, 8192, 848)},
+        {"layers1018.jpg", declaredLayersPicture(7, 8000, 1018)},
+        {"layers4214.psd", declaredLayersPicture(100, 8192, 4214)},
+        {"onelayer.jpg", declaredLayersPicture(1, 4000, 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DVDErrorContext::currentErrorContext().clear();
+        const QString path = writeBytes(dir, QString::fromLatin1(c.name), c.bytes);
+        _PictureAttributes a;
+        EXPECT_EQ(DVDPictureAsset::getPictureAttributesFromFile(path, &a), int32_t(kPictureAssetUnreadable));
+        EXPECT_EQ(importPicture(f, path), nullptr);
+        auto error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().contains(QString::fromLatin1(c.name)) && error->message().contains("pixels"))
+            << error->message().toStdString();
+        // Through the folder, as a drop or the Import command imports it.
+        DVDErrorContext::currentErrorContext().clear();
+        DVDOID first = 0, second = 0;
+        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(path, &first, &second, 0, 0, false);
+        EXPECT_FALSE(isValidOID(first));
+        error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().contains(QString::fromLatin1(c.name)) && error->message().contains("pixels"))
+            << error->message().toStdString();
+        // A thumbnail or a menu's background asks the image layer directly: no picture (the image
+        // layer's log names the file and the reason).
+        const auto thumbnail = QAVImageRepExtensions::imageWithQAVImageRepForFile(path, QSizeF(80, 60));
+        EXPECT_TRUE(!thumbnail || !QAVImageRepExtensions::qavImageRep(*thumbnail));
+    }
+    DVDErrorContext::currentErrorContext().clear();
+    // The smallest of the cases declares 512 MB of pixels; none of it was allocated.
+    EXPECT_LT(peakKB() - before, 64 * 1024) << "peak memory grew by " << (peakKB() - before) / 1024 << " MB";
+
+    // A real layered picture, under a ".jpg" name too, imports with its layers and their pixels.
+    for (const char* name : {"after.psd", "after.jpg"}) {
+        SCOPED_TRACE(name);
+        auto asset = importPicture(f, writeBytes(dir, QString::fromLatin1(name), threeLayers()));
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->getAssetFormat(), DVDAsset::eASSETFORMAT_PICTURE_PSD);
+        EXPECT_EQ(asset->getNumLayers(), 3u);
+        auto composite = asset->imageFromCompositedLayers(0b110);
+        ASSERT_TRUE(composite);
+        EXPECT_EQ(pixelAt(*composite, 15, 8) & 0x00FFFFFF, 0xFF0000u);
+        EXPECT_EQ(pixelAt(*composite, 40, 30) & 0x00FFFFFF, 0x0000FFu);
+        EXPECT_EQ(pixelAt(*composite, 2, 2) >> 24, 0u);
+    }
 }
 
 TEST(DVDPictureAsset, EncodingIsCurrentWhileTheStampMatches)

@@ -25,7 +25,8 @@ TEST(LayeredPictureFuzz, RunsBrieflyWithoutFindings)
     }
     QTemporaryDir corpus;
     // Seeds: RGB layers raw and PackBits with a Unicode name, greyscale with a raw merged image, a flat
-    // file, layers that list no channels.
+    // file, layers that list no channels, and a layer of far more pixels than its file holds (refused:
+    // read, it would fail the fuzzer's own budget check at once).
     std::vector<TestLayer> layers(2);
     layers[0] = {QStringLiteral("Back"), QRect(0, 0, 12, 9), solid(12, 9, qRgba(200, 10, 10, 255))};
     layers[0].packBits = true;
@@ -37,6 +38,7 @@ TEST(LayeredPictureFuzz, RunsBrieflyWithoutFindings)
         writeLayeredPicture(7, 5, {layers[0]}, solid(7, 5, qRgba(90, 90, 90, 255)), false, true),
         writeLayeredPicture(9, 4, {}, solid(9, 4, qRgba(9, 8, 7, 6))),
         declaredLayersPicture(3, 16, 400),
+        declaredLayersPicture(1, 1000, 0),
     };
     int n = 0;
     for (const QByteArray& seed : seeds) {

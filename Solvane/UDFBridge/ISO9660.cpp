@@ -360,6 +360,20 @@ C9660Directory::C9660Directory(uint32_t size, uint32_t sector) : mSector(sector)
 
 namespace {
 
+// A file of more than 4 GiB - 1 bytes is recorded in file sections of 4 GiB - 2048 bytes, the last with
+// the rest, one directory record each; all but the last record carry the multi-extent flag. The file's
+// data lies in one run, so each section starts where the one before it ends.
+constexpr uint64_t kLongestSingleExtent = 0xFFFFFFFFull;
+constexpr uint32_t kSectionBytes = 0xFFFFF800u;
+constexpr uint8_t kMultiExtentFlag = 0x80;
+
+uint32_t FileSections(uint64_t length)
+{
+    if (length <= kLongestSingleExtent)
+        return 1;
+    return uint32_t((length + kSectionBytes - 1) / kSectionBytes);
+}
+
 uint32_t DirectorySectors(CDirNode* dir, bool joliet)
 {
     if (!dir->GetFirstChild())
@@ -374,11 +388,14 @@ uint32_t DirectorySectors(CDirNode* dir, bool joliet)
             uint32_t nameEven = uint32_t(ISONameBytes(child).size()) & ~1u;
             size = (child->IsDir() ? 40 : 42) + nameEven;
         }
-        if (used + size > 2048) {
-            ++sectors;
-            used = size;
-        } else {
-            used += size;
+        const uint32_t records = child->IsDir() ? 1 : FileSections(child->GetFileLength());
+        for (uint32_t i = 0; i < records; ++i) {
+            if (used + size > 2048) {
+                ++sectors;
+                used = size;
+            } else {
+                used += size;
+            }
         }
     }
     return sectors + (used ? 1 : 0);
@@ -391,7 +408,8 @@ uint32_t C9660Directory::calcJolietDirectoryRecordSize(CDirNode* dir) { return D
 
 void C9660Directory::PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
                                uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                               const CopyrightManagementInformation& cmi, bool isDirectory, bool versionSuffix)
+                               const CopyrightManagementInformation& cmi, bool isDirectory, bool versionSuffix,
+                               uint8_t moreFlags)
 {
     uint32_t lenFI = uint32_t(nameLength) + (versionSuffix ? 2 : 0);
     uint32_t lenDR = 33 + lenFI + ((lenFI % 2 == 0) ? 1 : 0) + 6;
@@ -406,7 +424,7 @@ void C9660Directory::PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataL
     PutBoth32(r + 2, extent);
     PutBoth32(r + 10, dataLength);
     PutRecordDate(r + 18, date, gmtOffset);
-    r[25] = isDirectory ? 2 : 0;
+    r[25] = uint8_t((isDirectory ? 2 : 0) | moreFlags);
     r[26] = 0;
     r[27] = 0;
     PutBoth16(r + 28, 1);
@@ -422,17 +440,19 @@ void C9660Directory::PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataL
 
 void C9660Directory::SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
                                         uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                                        const CopyrightManagementInformation& cmi, bool isDirectory)
+                                        const CopyrightManagementInformation& cmi, bool isDirectory,
+                                        uint8_t moreFlags)
 {
-    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, cmi, isDirectory, !isDirectory);
+    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, cmi, isDirectory, !isDirectory,
+              moreFlags);
 }
 
 void C9660JolietDirectory::SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength,
                                               const timestamp& date, uint8_t gmtOffset, uint8_t nameLength,
                                               const uint8_t* name, const CopyrightManagementInformation& cmi,
-                                              bool isDirectory)
+                                              bool isDirectory, uint8_t moreFlags)
 {
-    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, cmi, isDirectory, false);
+    PutRecord(cursor, extent, dataLength, date, gmtOffset, nameLength, name, cmi, isDirectory, false, moreFlags);
 }
 
 void C9660Directory::FillRecords(CUDFParameter& parameter, CDirNode* dir, bool joliet)
@@ -468,8 +488,17 @@ void C9660Directory::FillRecords(CUDFParameter& parameter, CDirNode* dir, bool j
         } else {
             TFileLayoutRecord* r = CUDFBuilder::Record(child);
             const CopyrightManagementInformation& cmi = CarriesCopyrightInformation(child) ? volumeCMI : none;
-            SetDirectoryRecord(cursor, r ? r->dataStartAbsolute : 0, uint32_t(child->GetFileLength()),
-                               child->GetCreationTime(), offset, length, bytes, cmi, false);
+            const uint64_t fileLength = child->GetFileLength();
+            const uint32_t sections = FileSections(fileLength);
+            const uint32_t first = r ? r->dataStartAbsolute : 0;
+            const timestamp date = child->GetCreationTime();
+            for (uint32_t i = 0; i < sections; ++i) {
+                const bool last = i + 1 == sections;
+                const uint64_t done = uint64_t(i) * kSectionBytes;
+                const uint32_t bytes32 = last ? uint32_t(fileLength - done) : kSectionBytes;
+                SetDirectoryRecord(cursor, first + uint32_t(done / 2048), bytes32, date, offset, length, bytes, cmi,
+                                   false, last ? 0 : kMultiExtentFlag);
+            }
         }
     }
 }

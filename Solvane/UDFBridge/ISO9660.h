@@ -85,10 +85,13 @@ class C9660Directory : public CUDFObject {
 public:
     C9660Directory(uint32_t size, uint32_t sector);
     virtual void SetValuesFromFiles(uint32_t sector, CUDFParameter& parameter, CDirNode* dir);
+    // moreFlags are ORed into the file flags (the multi-extent flag of a file section but the last).
     virtual void SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
                                     uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                                    const CopyrightManagementInformation& cmi, bool isDirectory);
-    // Sectors of the directory's records.
+                                    const CopyrightManagementInformation& cmi, bool isDirectory,
+                                    uint8_t moreFlags = 0);
+    // Sectors of the directory's records (a file of more than 4 GiB - 1 bytes has a record for each of
+    // its sections of 4 GiB - 2048 bytes).
     static uint32_t calcDirectoryRecordSize(CDirNode* dir);
     static uint32_t calcJolietDirectoryRecordSize(CDirNode* dir);
 
@@ -107,7 +110,7 @@ protected:
     void FillRecords(CUDFParameter& parameter, CDirNode* dir, bool joliet);
     void PutRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date, uint8_t gmtOffset,
                    uint8_t nameLength, const uint8_t* name, const CopyrightManagementInformation& cmi,
-                   bool isDirectory, bool versionSuffix);
+                   bool isDirectory, bool versionSuffix, uint8_t moreFlags);
 
     uint32_t mSector;
     std::vector<uint8_t> mRecords;
@@ -120,7 +123,8 @@ public:
     void SetValuesFromFiles(uint32_t sector, CUDFParameter& parameter, CDirNode* dir) override;
     void SetDirectoryRecord(uint32_t& cursor, uint32_t extent, uint32_t dataLength, const timestamp& date,
                             uint8_t gmtOffset, uint8_t nameLength, const uint8_t* name,
-                            const CopyrightManagementInformation& cmi, bool isDirectory) override;
+                            const CopyrightManagementInformation& cmi, bool isDirectory,
+                            uint8_t moreFlags = 0) override;
 };
 
 // The Joliet form of a display name: cleaned, composed, big-endian UCS-2, at most 128 bytes.

@@ -179,6 +179,8 @@ long CFileOutputJobThread::Run()
         const uint32_t chunk =
             ring ? std::clamp<uint32_t>(ring->capacity() / 4 / kBlockSize * kBlockSize, kBlockSize, kChunkSize)
                  : kChunkSize;
+        uint64_t written = 0;
+        bool endsInHole = false;
         for (;;) {
             uint32_t length = 0;
             uint8_t* data = NextChunk(chunk, length);
@@ -194,9 +196,21 @@ long CFileOutputJobThread::Run()
                 mJob->IncBlocksWritten(1);
                 mJob->SetCurrentSector(sector + 1);
             }
-            file->WriteSomeData(data, length);
+            // A chunk of zeros (the padding between the image's parts, the zeros of a DVD-ROM file) is
+            // left as a hole: the file reads the same and takes no space for it.
+            if (length != 0 && data[0] == 0 && std::memcmp(data, data + 1, length - 1) == 0) {
+                written += length;
+                file->SetDataMark(int64_t(written));
+                endsInHole = true;
+            } else {
+                file->WriteSomeData(data, length);
+                written += length;
+                endsInHole = false;
+            }
             Consumed(length);
         }
+        if (endsInHole)
+            file->SetDataLength(int64_t(written));
         file->Flush();
         file->CloseDataFork();
     } catch (const LException& e) {

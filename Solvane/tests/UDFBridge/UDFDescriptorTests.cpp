@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace DiscBytes;
 
@@ -422,6 +425,98 @@ TEST(ISO9660, DirectoryRecords)
         ++records;
     EXPECT_EQ(records, 48);
     EXPECT_EQ(C9660Directory::calcDirectoryRecordSize(video), 1u);
+}
+
+// A file of more than 4 GiB - 1 bytes gets one record a file section of 4 GiB - 2048 bytes (the last
+// with the rest), consecutive, the multi-extent flag on all but the last, each section's extent where
+// the one before ends; the directory's size counts every record. Up to 4 GiB - 1 a file keeps one.
+TEST(ISO9660, FilesOver4GiBAreRecordedInSections)
+{
+    constexpr uint64_t kGiB = uint64_t(1) << 30;
+    constexpr uint64_t kSection = 0xFFFFF800ull;
+    struct Case {
+        uint64_t length;
+        std::vector<uint64_t> sections;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFull, {0xFFFFFFFFull}},
+        {0x100000000ull, {kSection, 0x800}},
+        {4 * kGiB + kGiB / 2 + 1234, {kSection, 4 * kGiB + kGiB / 2 + 1234 - kSection}},
+        {9 * kGiB, {kSection, kSection, 9 * kGiB - 2 * kSection}},
+    };
+    CUDFParameter p;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        for (const bool joliet : {false, true}) {
+            SCOPED_TRACE(joliet ? "Joliet" : "ISO 9660");
+            PlacedTree tree;
+            tree.root->CreateDataArea(sizeof(TFileLayoutRecord));
+            tree.Add<CFileNode>(tree.root, u"a.txt", 0);
+            auto* big = new CFileNode(kFileSystemFileInfo);
+            FSCatalogInfo info;
+            info.dataLogicalSize = c.length;
+            big->IFileNode(FSRef{}, u"big.bin", info, false);
+            tree.root->AddChild(big);
+            big->CreateDataArea(sizeof(TFileLayoutRecord));
+            CUDFBuilder::Record(big)->dataStartAbsolute = 1000;
+            tree.Add<CFileNode>(tree.root, u"z.txt", 0);
+
+            const uint32_t sectors = joliet ? C9660Directory::calcJolietDirectoryRecordSize(tree.root)
+                                            : C9660Directory::calcDirectoryRecordSize(tree.root);
+            EXPECT_EQ(sectors, 1u);
+            std::unique_ptr<C9660Directory> dir(joliet ? new C9660JolietDirectory(sectors * 2048, 20)
+                                                       : new C9660Directory(sectors * 2048, 20));
+            dir->SetValuesFromFiles(20, p, tree.root);
+            std::vector<const uint8_t*> records;
+            for (const uint8_t* r = dir->GetFirstDirectoryRecord(); r; r = dir->GetNextDirectoryRecord(r))
+                records.push_back(r);
+            ASSERT_EQ(records.size(), 2 + 2 + c.sections.size()); // ".", "..", a, big's sections, z
+            uint64_t total = 0;
+            uint32_t expectedExtent = 1000;
+            for (size_t i = 0; i < c.sections.size(); ++i) {
+                const uint8_t* r = records[3 + i];
+                const std::string name(reinterpret_cast<const char*>(r + 33), r[32]);
+                EXPECT_EQ(name, joliet ? std::string("\0b\0i\0g\0.\0b\0i\0n", 14) : std::string("BIG.BIN;1"));
+                EXPECT_EQ(GetLE32(r + 2), expectedExtent);
+                EXPECT_EQ(GetBE32(r + 6), expectedExtent);
+                EXPECT_EQ(GetLE32(r + 10), c.sections[i]);
+                EXPECT_EQ(GetBE32(r + 14), c.sections[i]);
+                const bool last = i + 1 == c.sections.size();
+                EXPECT_EQ(r[25], last ? 0 : 0x80) << i;
+                total += GetLE32(r + 10);
+                expectedExtent += uint32_t(c.sections[i] / 2048);
+            }
+            EXPECT_EQ(total, c.length);
+            const uint8_t* after = records.back();
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(after + 33), after[32]),
+                      joliet ? std::string("\0z\0.\0t\0x\0t", 10) : std::string("Z.TXT;1"));
+        }
+    }
+
+    // The records of a sectioned file take their room in the directory's size: 43 files of one
+    // section and one more fit a sector, the same one of three sections needs a second.
+    for (const uint64_t length : {uint64_t(0xFFFFFFFF), 9 * kGiB}) {
+        SCOPED_TRACE(length);
+        PlacedTree many;
+        many.root->CreateDataArea(sizeof(TFileLayoutRecord));
+        for (int i = 0; i < 43; ++i)
+            many.Add<CFileNode>(many.root,
+                                std::u16string(1, char16_t('A' + i % 26)) + std::u16string(1, char16_t('A' + i / 26)), 0);
+        auto* big = new CFileNode(kFileSystemFileInfo);
+        FSCatalogInfo info;
+        info.dataLogicalSize = length;
+        big->IFileNode(FSRef{}, u"ZZ", info, false);
+        many.root->AddChild(big);
+        big->CreateDataArea(sizeof(TFileLayoutRecord));
+        const uint32_t sectors = length > 0xFFFFFFFFull ? 2 : 1;
+        EXPECT_EQ(C9660Directory::calcDirectoryRecordSize(many.root), sectors);
+        C9660Directory dir(sectors * 2048, 400);
+        dir.SetValuesFromFiles(400, p, many.root);
+        int records = 0;
+        for (const uint8_t* it = dir.GetFirstDirectoryRecord(); it; it = dir.GetNextDirectoryRecord(it))
+            ++records;
+        EXPECT_EQ(records, 2 + 43 + int(sectors == 2 ? 3 : 1));
+    }
 }
 
 TEST(ISO9660, JolietDescriptorAndZeroDates)

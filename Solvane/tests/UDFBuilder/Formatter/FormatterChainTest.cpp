@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,7 @@ enum class Interrupt { None, AbortAfterStart };
 
 // Formats folder into image through the formatter, its threads and the file job.
 RunResult Format(const std::string& folder, const std::string& image, Interrupt interrupt = Interrupt::None,
-                 LineLog* log = nullptr, uint32_t rma = 0)
+                 LineLog* log = nullptr, uint32_t rma = 0, const std::string& dvdROM = {})
 {
     NimbrelError_Reset();
     RunResult r;
@@ -65,6 +66,8 @@ RunResult Format(const std::string& folder, const std::string& image, Interrupt 
     formatter.GetRecord()->SetRMA(rma);
     formatter.ClearDirectoryStructure();
     formatter.AddContentOfFSRef(folder, true, false, false);
+    if (!dvdROM.empty())
+        formatter.AddContentOfFSRef(dvdROM, false, true, false);
     formatter.Prepare();
     formatter.SetDevice(&device);
     if (formatter.InsertMedia(1) && formatter.Start()) {
@@ -172,6 +175,116 @@ TEST(FormatterChain, ImageReadByLsdvdAndIsoinfoExactlyAsTheFolder)
         std::string content;
         RunTool({"isoinfo", "-J", "-i", image, "-x", path}, &content);
         EXPECT_TRUE(content == ReadAll(folder + path)) << path << " differs";
+    }
+}
+
+// A DVD-ROM file of more than 4 GiB (sparse: the formatter reads its zeros, the image file keeps them
+// as holes) keeps its whole size in the ISO 9660 and Joliet directories, as two file sections that
+// xorriso joins and whose bytes lie where it says, and in the UDF directory as 7-Zip reads it.
+TEST(FormatterChain, ADataFileOver4GiBKeepsItsSizeInEveryDirectory)
+{
+    REQUIRE_TOOL("xorriso");
+    REQUIRE_TOOL("isoinfo");
+    REQUIRE_TOOL("dvdauthor");
+    REQUIRE_TOOL("ffmpeg");
+    std::string folder = Fixture();
+    ASSERT_FALSE(folder.empty());
+    DiscTest::TempDir dir;
+    const std::string data = dir / "data";
+    fs::create_directories(data);
+    constexpr uint64_t kSection = 0xFFFFF800ull;
+    constexpr uint64_t kLength = (uint64_t(1) << 32) + (uint64_t(300) << 20) + 1234;
+    const std::string big = data + "/Big Data.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const auto mark = [&out](uint64_t at, const char* text) {
+            out.seekp(std::streamoff(at));
+            out.write(text, 4);
+        };
+        mark(0, "HEAD");
+        mark(kSection - 4, "END1");
+        mark(kSection, "SEC2");
+        mark(kLength - 4, "TAIL");
+        ASSERT_TRUE(out.good());
+    }
+    DiscTest::WriteFile(data + "/small.txt", "small");
+    ASSERT_EQ(fs::file_size(big), kLength);
+
+    const std::string image = dir / "Big.img";
+    RunResult r = Format(folder, image, Interrupt::None, nullptr, 0, data);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_TRUE(fs::exists(image));
+    EXPECT_GT(fs::file_size(image), kLength);
+    fs::remove(big);
+
+    const auto readAt = [&image](uint64_t at) {
+        std::ifstream in(image, std::ios::binary);
+        in.seekg(std::streamoff(at));
+        char text[4] = {};
+        in.read(text, 4);
+        return std::string(text, 4);
+    };
+    // xorriso, on the ISO 9660 tree and on the Joliet tree: "File data lba: section, first sector,
+    // sectors, file size, path".
+    for (const bool joliet : {false, true}) {
+        SCOPED_TRACE(joliet ? "Joliet" : "ISO 9660");
+        std::string out;
+        std::vector<std::string> args = {"xorriso", "-abort_on", "FAILURE", "-read_fs", joliet ? "norock" : "ecma119"};
+        for (const char* a : {"-indev", image.c_str(), "-find", "/", "-exec", "report_lba", "--"})
+            args.push_back(a);
+        ASSERT_EQ(RunTool(args, &out, true), 0) << out;
+        std::regex lineForm(R"(File data lba:\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*(\d+)\s*,\s*'(.*)')");
+        std::vector<std::array<uint64_t, 4>> sections;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (std::regex_search(line, m, lineForm) &&
+                m[5] == (joliet ? std::string("/Big Data.bin") : std::string("/BIGDATA.BIN")))
+                sections.push_back({std::stoull(m[1]), std::stoull(m[2]), std::stoull(m[3]), std::stoull(m[4])});
+        }
+        ASSERT_EQ(sections.size(), 2u) << out;
+        for (const auto& section : sections)
+            EXPECT_EQ(section[3], kLength) << "the file's size is the sum of its sections";
+        EXPECT_EQ(sections[0][2] * 2048, kSection);
+        EXPECT_EQ(sections[1][1], sections[0][1] + sections[0][2]) << "the second section follows the first";
+        EXPECT_EQ(sections[1][2], (kLength - kSection + 2047) / 2048);
+        EXPECT_EQ(readAt(sections[0][1] * 2048), "HEAD");
+        EXPECT_EQ(readAt(sections[0][1] * 2048 + kSection - 4), "END1");
+        EXPECT_EQ(readAt(sections[1][1] * 2048), "SEC2");
+        EXPECT_EQ(readAt(sections[1][1] * 2048 + (kLength - kSection) - 4), "TAIL");
+    }
+    // isoinfo lists the two records of the file's sections; their sizes add up to the file's.
+    for (const bool joliet : {false, true}) {
+        SCOPED_TRACE(joliet ? "isoinfo -J" : "isoinfo");
+        std::string out;
+        std::vector<std::string> args = {"isoinfo", "-l", "-i", image};
+        if (joliet)
+            args.push_back("-J");
+        RunTool(args, &out);
+        // isoinfo prints a multi-extent record's flags as "FFFF" without the closing bracket.
+        std::regex fileLine(R"(^-\S+\s+\d+\s+\d+\s+\d+\s+(\d+)\s+.*\[\s*\d+\s+[0-9A-F]+\]?\s+(.+?)\s*$)");
+        uint64_t total = 0;
+        int records = 0;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (std::regex_match(line, m, fileLine) &&
+                m[2] == (joliet ? std::string("Big Data.bin") : std::string("BIGDATA.BIN;1"))) {
+                total += std::stoull(m[1]);
+                ++records;
+            }
+        }
+        EXPECT_EQ(records, 2) << out;
+        EXPECT_EQ(total, kLength) << out;
+    }
+    // The UDF side, as 7-Zip lists it.
+    if (!FindTool("7z").empty()) {
+        std::string out;
+        RunTool({"7z", "l", "-tudf", image}, &out);
+        EXPECT_TRUE(std::regex_search(out, std::regex(" " + std::to_string(kLength) + R"(\s+\d*\s*Big Data\.bin)")))
+            << out;
     }
 }
 

@@ -12,13 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,19 @@ void MakeSparseFile(const std::string& path, uint64_t size)
     ASSERT_GE(fd, 0) << std::strerror(errno);
     ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
     ::close(fd);
+}
+
+// A file of that size with no block of zeros (the image file keeps zeros as holes, which take no room).
+void MakeFilledFile(const std::string& path, uint64_t size)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> block(1u << 20);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7 + 1);
+    for (uint64_t done = 0; done < size; done += block.size())
+        out.write(block.data(), std::streamsize(std::min<uint64_t>(block.size(), size - done)));
+    ASSERT_TRUE(out.good());
 }
 
 // Formats folder (as DVD-ROM data, or as a built DVD folder) into image and polls only, as the
@@ -115,7 +131,7 @@ TEST(FormatterFailure, FullDiskBehindAFullRingEndsTheRunWithTheDiskError)
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.why() << ")";
     // 40 MiB of data: the 4 MiB disk fills while more than the ring's 16 MiB are still to come.
-    MakeSparseFile(dir / "DATA/BIG.BIN", 40u << 20);
+    MakeFilledFile(dir / "DATA/BIG.BIN", 40u << 20);
     std::string image = dir / "disk/DVD.img";
     Outcome o = formatOutcome(dir / "DATA", image);
     EXPECT_TRUE(o.finished) << "the run never ended";

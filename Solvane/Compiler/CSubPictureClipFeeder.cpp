@@ -1,5 +1,6 @@
 #include "Compiler/CSubPictureClipFeeder.h"
 
+#include "Compiler/CompileAssetPhase.h"
 #include "DVDUtils/Compositing/ImageConverters.h"
 #include "DataObjects/DVDModelAssert.h"
 
@@ -322,8 +323,10 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
                     fadeOut = 0;
                 const bool noStop = still || cut || contiguous;
                 rest -= piece;
-                if (const int32_t err = BuildUnit(prop, cur, FramesOf(piece), next, uint32_t(k), fadeIn, fadeOut, noStop))
+                if (const int32_t err = BuildUnit(prop, cur, FramesOf(piece), next, uint32_t(k), fadeIn, fadeOut, noStop)) {
+                    ReportUnitFailure(err, prop, uint32_t(k), cur);
                     return err;
+                }
                 cur += piece;
                 firstPiece = false;
             } while (cur < length && rest > 0);
@@ -331,6 +334,18 @@ int32_t CSubPictureClipFeeder::FeedAtSPIndex(unsigned long k)
     }
     mNextClip[k] = c + 1;
     return 0;
+}
+
+void CSubPictureClipFeeder::ReportUnitFailure(int32_t status, DVDOID prop, uint32_t index, uint64_t time) const
+{
+    // The unit's own refusals and the coder's; a model question that failed is logged where it failed.
+    if (!mProject || (status != int32_t(SPUnit::kSubPicErr) && status != kInvalidPtrErr))
+        return;
+    int32_t x = 0, y = 0;
+    const std::shared_ptr<Platform::Image> image = mProject->getSubPropImage(prop, x, y);
+    const bool noLinesLeft = image && uint32_t(image->size().height()) <= mProject->getSubPropScanStart(prop);
+    CompileAssetPhase::ReportUnmadeSubPicture(*mProject, mProject->getTrackName(mTrack), index + 1, time,
+                                              mProject->getSubPropPictureFileName(prop), noLinesLeft);
 }
 
 const std::vector<CSubPictureClipFeeder::CellFacts>& CSubPictureClipFeeder::Cells() const

@@ -124,6 +124,9 @@ protected:
     static CodedPicture CodeSource(const SubtitlePictureSource& source, uint32_t frameHeight);
     // The imported picture coded for a display at (x, y).
     static CodedPicture Coded(CSubPicRLEncoder& coder, uint32_t firstRow, uint32_t x, uint32_t y);
+    // The build log's line naming the subtitle (its title, stream, time and picture file) whose unit
+    // failed with a unit's or coder's status; nothing for other failures.
+    void ReportUnitFailure(int32_t status, DVDOID prop, uint32_t index, uint64_t time) const;
     // Logs a coded picture's failure as CodePicture does and answers its status.
     int32_t PictureFault(const CodedPicture& picture) const;
 

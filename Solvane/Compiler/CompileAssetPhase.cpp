@@ -199,6 +199,24 @@ void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& mess
     DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Subtitle_Late"), &args, eCompilerErrorMessage);
 }
 
+void ReportUnmadeSubPicture(const DVDCompileProject& project, const QString& title, uint32_t stream,
+                            uint64_t time, const QString& file, bool noLinesLeft)
+{
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Solvane"));
+    const auto text = [&](const char* name) {
+        return bundle.localizedString(QString::fromLatin1(name), QStringLiteral(""),
+                                      QStringLiteral("CompilerNonLegacyErrors"));
+    };
+    const QString what = file.isEmpty() ? text("Subtitle_Not_Made_Text")
+                                        : Platform::stringWithFormat(text("Subtitle_Not_Made_Picture"), file);
+    const Platform::FormatArgList args{Platform::FormatArg(title), Platform::FormatArg(QString::number(stream)),
+                                       Platform::FormatArg(damageTime(time)), Platform::FormatArg(what),
+                                       Platform::FormatArg(text(noLinesLeft ? "Subtitle_Not_Made_No_Lines"
+                                                                            : "Subtitle_Not_Made_Unit"))};
+    DVDInterThreadMessenger::SendMessageStringForProject(&project, text("Subtitle_Not_Made"), &args,
+                                                         eCompilerErrorMessage);
+}
+
 void WarnOfAudioDamage(DVDCompileProject& project, DVDOID stream)
 {
     // A stream often places one asset many times (a loop, a tone): its frames are read once.

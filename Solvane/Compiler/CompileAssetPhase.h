@@ -89,6 +89,13 @@ void ReportMuxerFailure(DVDCompileProject& project, const QString& what, const Q
 void ReportLateSubPicture(DVDCompileProject& project, CDVDCompileMessenger& messenger, const QString& title,
                           uint32_t stream, uint64_t time90, uint32_t cause);
 
+// The build log's line for a subtitle whose subpicture unit could not be made: the title, the
+// subtitle stream (1-32), the time (27 MHz from the title's start), the picture file (empty for a
+// text subtitle) and whether no line of its picture was left to code (its first lines at the top of
+// the frame are passed over).
+void ReportUnmadeSubPicture(const DVDCompileProject& project, const QString& title, uint32_t stream,
+                            uint64_t time, const QString& file, bool noLinesLeft);
+
 // What a title's information file states of its pictures.
 struct StatedPictures {
     int32_t width = 0;

@@ -318,6 +318,8 @@ public:
     virtual bool getSubPropIsChromaConversion(DVDOID /*prop*/) const { return false; }
     virtual uint32_t getSubPropScanStart(DVDOID /*prop*/) const { return 0; }
     virtual uint32_t getSubPropColorInfo(DVDOID /*prop*/) const { return 0; }
+    // The picture file a graphic subtitle shows, empty for a text (for the build's messages).
+    virtual QString getSubPropPictureFileName(DVDOID /*prop*/) const { return {}; }
     // The sources of the clips of several ranges in one read, range after range, one for each clip
     // of a range. The open project reads them all in one turn of the main thread and draws the
     // pictures later from copies of what they are drawn from; this one asks the questions above

@@ -204,6 +204,7 @@ public:
     bool getSubPropIsChromaConversion(DVDOID prop) const override;
     uint32_t getSubPropScanStart(DVDOID prop) const override;
     uint32_t getSubPropColorInfo(DVDOID prop) const override;
+    QString getSubPropPictureFileName(DVDOID prop) const override;
     std::vector<SubtitlePictureSource> getSubtitlePictureSources(const std::vector<SubtitleClipRange>& ranges) const override;
     uint64_t getMarkerStillTime(DVDOID marker) const override;
     int32_t getTrackMarkerIndexAtTime(DVDOID track, uint64_t time, int32_t searchAttrib) const override;

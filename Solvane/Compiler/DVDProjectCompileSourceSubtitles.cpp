@@ -96,6 +96,14 @@ uint32_t DVDProjectCompileSource::getSubPropScanStart(DVDOID prop) const
     return ask<DVDSubtitlePropInterface>(&DVDSubtitlePropInterface::getSubPropScanStart, prop);
 }
 
+QString DVDProjectCompileSource::getSubPropPictureFileName(DVDOID prop) const
+{
+    return onMainThread([prop](DVDProject& project) {
+        DVDSubtitlePropInterface subtitles(project);
+        return subtitles.getSubPropIsBitmap(prop) ? subtitles.getSubPropBitmapFileName(prop) : QString();
+    });
+}
+
 uint32_t DVDProjectCompileSource::getSubPropColorInfo(DVDOID prop) const
 {
     return onMainThread([prop](DVDProject& project) {

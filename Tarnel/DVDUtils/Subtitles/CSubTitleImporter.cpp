@@ -514,6 +514,15 @@ QString CSubTitleImporter::ResolvePicturePath(const QString& name, QString* why)
             *why = QStringLiteral("picture \"%1\" cannot be read: %2").arg(trimmed, reader.errorString());
         return {};
     }
+    if (picture.height() < kMinPictureHeight) {
+        if (why)
+            *why = QStringLiteral("picture \"%1\" is %2 %3 tall; a subtitle picture needs at least %4 lines")
+                       .arg(trimmed)
+                       .arg(picture.height())
+                       .arg(picture.height() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                       .arg(kMinPictureHeight);
+        return {};
+    }
     return info.absoluteFilePath();
 }
 

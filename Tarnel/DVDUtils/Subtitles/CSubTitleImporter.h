@@ -59,6 +59,9 @@ public:
     // The largest subtitle picture: an HD frame.
     static constexpr int kMaxPictureWidth = 1920;
     static constexpr int kMaxPictureHeight = 1080;
+    // The fewest lines a subtitle picture has: a picture at the frame's top has its first two lines
+    // passed over when it is coded for the disc, and one of 1 or 2 lines would leave nothing to show.
+    static constexpr int kMinPictureHeight = 3;
 
     CSubTitleImporter(DVDMessageClient* client, uint64_t scrOffset);
     virtual ~CSubTitleImporter();
@@ -119,7 +122,8 @@ public:
 
     // A picture name of a subtitle line as a path inside the script folder; empty for an absolute
     // name, one that climbs out of the folder (".."), one whose file does not exist, and one that
-    // does not decode as a picture of at most kMaxPictureWidth x kMaxPictureHeight.
+    // does not decode as a picture of at most kMaxPictureWidth x kMaxPictureHeight and at least
+    // kMinPictureHeight lines.
     QString ResolvePicturePath(const QString& name, QString* why) const;
 
 private:

@@ -83,6 +83,8 @@ private:
     PGC* VmgmPGC(uint32_t pgc) { return mVmgm ? mVmgm->GetPGCI(0, uint16_t(pgc)) : nullptr; }
     VtsmUnits* Vtsm(uint32_t vts) { return vts < mVtsm.size() ? mVtsm[vts] : nullptr; }
     void Report(uint32_t code, int severity, const QString& text = {});
+    // The build log's warning when the first play runs into scripts that nothing leaves.
+    void WarnOfEndlessFirstPlay();
 
     const Mapper& mMapper;
     const DVDCompileProject* mProject;

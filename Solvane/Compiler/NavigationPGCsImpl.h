@@ -6,7 +6,10 @@
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/CDVDMapper.h"
 #include "Compiler/DVDCompileProject.h"
+#include "Compiler/DVDInterThreadMessenger.h"
+#include "Compiler/FirstPlayLoopCheck.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/Bundle.h"
 
 #include <algorithm>
 
@@ -66,6 +69,7 @@ uint32_t TNavigationPGCs<Kind>::CompileFirstPlay(bool ntsc, uint32_t numLanguage
         Report(COMP_NO_FIRST_PLAY, eCompilerWarningMessage);
         return 0;
     }
+    WarnOfEndlessFirstPlay();
     if (!streams) {
         InstallVMGMJumpCmd(mFirstPlay, kind, number, element, 1);
         return 0;
@@ -83,6 +87,25 @@ uint32_t TNavigationPGCs<Kind>::CompileFirstPlay(bool ntsc, uint32_t numLanguage
         setup->InstallSystemSetupPGC(k, n, e, streams.bits(), relay);
     }
     return 0;
+}
+
+template <class Kind>
+void TNavigationPGCs<Kind>::WarnOfEndlessFirstPlay()
+{
+    if (!mProject)
+        return;
+    const QStringList loop = FirstPlayLoopCheck::ScriptsOfEndlessLoop(
+        *mProject, [this](DVDOID item) { return mMapper.PreScriptMapper().FindPreScript(item); });
+    if (loop.isEmpty())
+        return;
+    QStringList quoted;
+    for (const QString& name : loop)
+        quoted << QStringLiteral("\"%1\"").arg(name);
+    const QString format = Platform::Bundle::named(QStringLiteral("Solvane"))
+                               .localizedString(QStringLiteral("First_Play_Endless_Loop"), QStringLiteral(""),
+                                                QStringLiteral("CompilerNonLegacyErrors"));
+    const Platform::FormatArgList args{Platform::FormatArg(quoted.join(QStringLiteral(", ")))};
+    DVDInterThreadMessenger::SendMessageStringForProject(mProject, format, &args, eCompilerWarningMessage);
 }
 
 template <class Kind>

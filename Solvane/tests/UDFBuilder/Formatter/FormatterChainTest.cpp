@@ -22,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -193,7 +194,7 @@ TEST(FormatterChain, ADataFileOver4GiBKeepsItsSizeInEveryDirectory)
     const std::string data = dir / "data";
     fs::create_directories(data);
     constexpr uint64_t kSection = 0xFFFFF800ull;
-    constexpr uint64_t kLength = (uint64_t(1) << 32) + (uint64_t(300) << 20) + 1234;
+    constexpr uint64_t kLength = (uint64_t(1) << 32) + (uint64_t(20) << 20) + 1234;
     const std::string big = data + "/Big Data.bin";
     {
         std::ofstream out(big, std::ios::binary);
@@ -209,12 +210,20 @@ TEST(FormatterChain, ADataFileOver4GiBKeepsItsSizeInEveryDirectory)
     }
     DiscTest::WriteFile(data + "/small.txt", "small");
     ASSERT_EQ(fs::file_size(big), kLength);
+    // Where the folder's file system keeps holes, the image's zeros are holes too.
+    const auto allocated = [](const std::string& path) {
+        struct stat st = {};
+        return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_blocks) * 512 : ~uint64_t(0);
+    };
+    const bool holes = allocated(big) < kLength / 2;
 
     const std::string image = dir / "Big.img";
     RunResult r = Format(folder, image, Interrupt::None, nullptr, 0, data);
     ASSERT_EQ(r.status, 0) << r.message;
     ASSERT_TRUE(fs::exists(image));
     EXPECT_GT(fs::file_size(image), kLength);
+    if (holes)
+        EXPECT_LT(allocated(image), uint64_t(64) << 20) << "the image keeps the file's zeros as holes";
     fs::remove(big);
 
     const auto readAt = [&image](uint64_t at) {

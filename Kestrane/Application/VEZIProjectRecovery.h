@@ -6,6 +6,14 @@
 // that is still there at the next launch was left by a program that did not end normally, and the
 // author is offered to open it. The opened copy is an edited, unsaved project under the original
 // project's name: the author's file changes only when they save it.
+//
+// The folder is the program's own or it is not used (a log line says why): $XDG_CACHE_HOME/Vantaro and
+// its Recovery folder must be real folders, not links, of the effective user; Recovery is made 0700 on
+// the opened folder, never through a link. Only entries under the names the program gives ("<pid>-<n>"
+// with ".plist", ".qavproj", ".new.qavproj", ".old.qavproj") are read or removed: descriptions that are
+// regular files and bundles that are folders of the user's, removed without following any link inside;
+// a link under one of those names is removed as a name, never followed, and a description is written
+// over such a link, not through it.
 #pragma once
 
 #include <QObject>
@@ -48,8 +56,12 @@ private:
     };
     bool writeCopy(VEZIProjectDocument* document, Entry& entry);
     void removeEntry(const QString& name);
+    // Whether the recovery folder is the program's own (see the top of this file), made first when
+    // asked; the first refusal for a reason is logged.
+    bool useFolder(bool make);
 
     QTimer m_timer;
     std::map<const VEZIProjectDocument*, Entry> m_entries;
     int m_serial = 0;
+    QString m_refused; // why the folder was last refused
 };

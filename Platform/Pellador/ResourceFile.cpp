@@ -114,7 +114,9 @@ int16_t writeSide(const QString& path, const SideFile& side)
 
 QString QAVVimoResourceSidePath(const QString& path)
 {
-    return path + QStringLiteral(".rsrc");
+    // Beside a file whose name is as long as the file system takes, the side file's name is shortened
+    // (Runtime/FileAccess.h), the same way each time.
+    return Platform::derivedFilePath(path, QStringLiteral(".rsrc"));
 }
 
 int16_t QAVVimoGet1Resource(const QString& path, uint32_t type, QByteArray* data)

@@ -1,5 +1,6 @@
 #include "Runtime/FileAccess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -200,6 +201,51 @@ bool isSpecialFile(const QString& path)
            !S_ISDIR(st.st_mode);
 }
 
+// ---- Derived names ----
+
+qsizetype fileNameLimit(const QString& folder)
+{
+    const long limit = folder.isEmpty() ? -1 : ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < 255 ? qsizetype(limit) : 255;
+}
+
+QString fittedFileName(const QString& base, const QString& addition, qsizetype limit)
+{
+    const qsizetype baseBytes = QFile::encodeName(base).size();
+    const qsizetype additionBytes = QFile::encodeName(addition).size();
+    if (baseBytes + additionBytes <= limit)
+        return base + addition;
+    const QString tag = QLatin1Char('~') +
+                        QString::fromLatin1(
+                            QCryptographicHash::hash(QFile::encodeName(base), QCryptographicHash::Sha1).toHex().left(16));
+    const qsizetype keep = std::max<qsizetype>(0, limit - additionBytes - tag.size());
+    // Whole characters only: a name never ends in half of one.
+    QString prefix;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < base.size();) {
+        const qsizetype width = base.at(i).isHighSurrogate() && i + 1 < base.size() ? 2 : 1;
+        const QString character = base.mid(i, width);
+        const qsizetype size = QFile::encodeName(character).size();
+        if (bytes + size > keep)
+            break;
+        prefix += character;
+        bytes += size;
+        i += width;
+    }
+    return prefix + tag + addition;
+}
+
+QString derivedFilePath(const QString& path, const QString& addition)
+{
+    const QFileInfo named(path);
+    const QString name = named.fileName();
+    if (name.isEmpty())
+        return path + addition;
+    const QString folder = named.path();
+    const QString fitted = fittedFileName(name, addition, fileNameLimit(folder));
+    return fitted == name + addition ? path + addition : QDir(folder).filePath(fitted);
+}
+
 // ---- Writing ----
 
 bool isDiskFullError(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -237,9 +283,21 @@ WriteFailure failure(int number, const QString& text = QString())
 QString notRegularText() { return QStringLiteral("not a regular file (a device, FIFO or socket is never written over)"); }
 QString folderText() { return QStringLiteral("a folder has that name"); }
 
+// The part of a temporary's name that stands for the final name: the name itself, or, where
+// ".<name>.XXXXXXXX.tmp" would pass the folder's limit, the name shortened to fit (fittedFileName).
+QByteArray temporaryStem(int folder, const QByteArray& name)
+{
+    constexpr qsizetype kAdded = 1 + 1 + 8 + 4;
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    const qsizetype room = (limit > 0 && limit < 255 ? qsizetype(limit) : 255) - kAdded;
+    if (name.size() <= room)
+        return name;
+    return QFile::encodeName(fittedFileName(QFile::decodeName(name), QString(), room));
+}
+
 bool isTemporaryOf(const QByteArray& entry, const QByteArray& name)
 {
-    // ".<name>.XXXXXXXX.tmp", the eight characters lower-case hexadecimal.
+    // ".<name>.XXXXXXXX.tmp" (name the temporary's stem), the eight characters lower-case hexadecimal.
     const qsizetype fixed = 1 + name.size() + 1 + 8 + 4;
     if (entry.size() != fixed || !entry.startsWith('.') || !entry.endsWith(".tmp") ||
         entry.mid(1, name.size()) != name || entry.at(1 + name.size()) != '.')
@@ -263,8 +321,9 @@ void removeStaleTemporaries(int folder, const QByteArray& name)
         return;
     }
     std::vector<QByteArray> found;
+    const QByteArray stem = temporaryStem(folder, name);
     while (const dirent* entry = ::readdir(dir))
-        if (isTemporaryOf(QByteArray(entry->d_name), name))
+        if (isTemporaryOf(QByteArray(entry->d_name), stem))
             found.emplace_back(entry->d_name);
     ::closedir(dir);
     for (const QByteArray& entry : found) {
@@ -303,8 +362,9 @@ std::optional<WriteFailure> writeIntoFolder(int folder, const QByteArray& name, 
 
     Descriptor file;
     QByteArray temporary;
+    const QByteArray stem = temporaryStem(folder, name);
     for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
-        temporary = '.' + name + '.' +
+        temporary = '.' + stem + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') + ".tmp";
         file.fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file.fd < 0 && errno != EEXIST)

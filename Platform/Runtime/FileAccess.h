@@ -64,6 +64,21 @@ bool isSameFile(const QString& a, const QString& b);
 // device (links followed). Does not open it.
 bool isSpecialFile(const QString& path);
 
+// Names derived from other names. A file the program makes beside another (a side file, an encode, a
+// temporary) is named by adding to that file's name, which may already be as long as the file system
+// takes (NAME_MAX, 255 bytes on the usual ones). A derived name that would be too long is shortened
+// the same way every time, so that it is found again: as much of the base name's beginning (whole
+// characters) as fits, "~", the first 16 hexadecimal digits of the SHA-1 of the whole base name's
+// bytes, then the addition. A derived name that fits is the plain concatenation.
+//
+// The longest name in bytes that folder's file system takes (255 where it does not say).
+qsizetype fileNameLimit(const QString& folder);
+// base + addition when it fits limit bytes (in the file-name encoding), else shortened as above.
+QString fittedFileName(const QString& base, const QString& addition, qsizetype limit);
+// path with addition appended to its file name, shortened as above to fit its folder's file system
+// ("…/clip.m2v" + ".rsrc").
+QString derivedFilePath(const QString& path, const QString& addition);
+
 // The text for a failed write's errno: diskFullText() for ENOSPC and EDQUOT, the system's
 // text otherwise.
 QString writeErrorText(int error);
@@ -78,8 +93,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 // Writes data atomically to the file `relative` ("Contents/Resources/ObjectDataB") inside root, which
 // itself may be reached through links; missing folders on the way are made. See above for what is
 // followed (nothing below root). After the write, temporaries of the same name that an earlier write
-// left behind (".<name>.XXXXXXXX.tmp", XXXXXXXX eight hexadecimal digits) are removed, except those a
-// running write holds: each write holds its temporary locked (flock) until the rename.
+// left behind (".<name>.XXXXXXXX.tmp", XXXXXXXX eight hexadecimal digits; <name> shortened as
+// fittedFileName does where the whole would pass the folder's name limit, so that any name the file
+// system takes can be written) are removed, except those a running write holds: each write holds its
+// temporary locked (flock) until the rename.
 //
 // What the write waits for: every kind replaces the file by a rename, so that a reader finds the old
 // file or the new one whole; they differ in what is on the disk when the call returns.

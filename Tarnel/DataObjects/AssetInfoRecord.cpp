@@ -2,6 +2,7 @@
 
 #include "CoreUtils/ToolSupport/QAVFileManager.h"
 #include "DataObjects/ParseInfoBytes.h"
+#include "Runtime/FileAccess.h"
 #include "Pellador/ResourceFile.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Pellador/Vimo.h"
@@ -272,7 +273,7 @@ std::shared_ptr<VideoInfoRecord> VideoInfoRecord::createWithPath(const QString& 
 
 std::shared_ptr<VideoInfoRecord> VideoInfoRecord::createForAsset(const QString& mediaPath)
 {
-    return mediaPath.isEmpty() ? nullptr : createWithPath(mediaPath + QStringLiteral(".par"));
+    return mediaPath.isEmpty() ? nullptr : createWithPath(Platform::derivedFilePath(mediaPath, QStringLiteral(".par")));
 }
 
 std::shared_ptr<VideoInfoRecord> VideoInfoRecord::createFromResourceFork(const QString& mediaPath)

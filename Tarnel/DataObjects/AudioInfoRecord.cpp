@@ -1,6 +1,7 @@
 #include "DataObjects/AudioInfoRecord.h"
 
 #include "DataObjects/ParseInfoBytes.h"
+#include "Runtime/FileAccess.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
 using namespace ParseInfoBytes;
@@ -112,7 +113,7 @@ std::shared_ptr<AudioInfoRecord> AudioInfoRecord::createWithPath(const QString& 
 
 std::shared_ptr<AudioInfoRecord> AudioInfoRecord::createForAsset(const QString& mediaPath)
 {
-    return mediaPath.isEmpty() ? nullptr : createWithPath(mediaPath + QStringLiteral(".par"));
+    return mediaPath.isEmpty() ? nullptr : createWithPath(Platform::derivedFilePath(mediaPath, QStringLiteral(".par")));
 }
 
 int32_t AudioInfoRecord::writeAudioInfoHeader(const _AudioParamHeader& header, uint64_t offset)

@@ -2,7 +2,7 @@
 #include "Runtime/FileAccess.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -116,12 +116,10 @@ bool pictureRecordMatches(const QByteArray& data, const DVDSourceCatalogInfo& in
 
 bool writeSideFile(const QString& encodedPath, const QByteArray& record)
 {
-    QSaveFile file(sideFilePath(encodedPath));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(record) != record.size())
-        return false;
-    return file.commit();
+    // The program's own file beside its encode: written whole through a temporary whose name fits
+    // whatever the side file's name, and a link under the name is replaced, never written through.
+    const QFileInfo side(sideFilePath(encodedPath));
+    return Platform::writeFileInsideFolder(side.path(), side.fileName(), record);
 }
 
 QByteArray readSideFile(const QString& encodedPath, int count)

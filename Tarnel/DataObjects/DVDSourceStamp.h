@@ -8,6 +8,8 @@
 // field of a side file is in the machine's byte order. Layouts in docs/formats.md.
 #pragma once
 
+#include "Runtime/FileAccess.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -37,8 +39,9 @@ constexpr int kPictureRecordSize = 40;
 
 // None when the file cannot be examined (missing, unreadable).
 std::optional<DVDSourceCatalogInfo> readCatalogInfo(const QString& path);
-// The side file's path for an encoded file.
-inline QString sideFilePath(const QString& encodedPath) { return encodedPath + QStringLiteral("Info"); }
+// The side file's path for an encoded file ("Info" added to its name, shortened where the name is
+// too long for it: Runtime/FileAccess.h).
+inline QString sideFilePath(const QString& encodedPath) { return Platform::derivedFilePath(encodedPath, QStringLiteral("Info")); }
 
 // The 28-byte record of an encoded audio file: signature, the two dates, the data size.
 QByteArray audioRecord(const DVDSourceCatalogInfo& info);

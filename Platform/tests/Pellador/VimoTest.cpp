@@ -4,6 +4,9 @@
 
 #include "Pellador/ResourceFile.h"
 #include "Pellador/Vimo.h"
+#include "Runtime/FileAccess.h"
+
+#include <QDir>
 
 #include <QDataStream>
 #include <QFileInfo>
@@ -162,6 +165,73 @@ TEST(PelladorResources, SideFileFollowsTheFileItBelongsTo)
     if (after.inode == before.inode && (after.born == 0 || after.born == before.born))
         GTEST_SKIP() << "this filesystem keeps no birth times: a reused inode cannot be told from the old file";
     EXPECT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), nullptr), kResFileNotOpen);
+}
+
+// A file whose name is as long as the file system takes, or nearly, gets its side file: the side file's
+// name and the temporary it is written through fit the limit, a long one shortened the same way each
+// time; a name with room keeps the plain ".rsrc".
+TEST(PelladorResources, FilesOfEveryNameLengthGetTheirSideFiles)
+{
+    QTemporaryDir dir;
+    const qsizetype limit = Platform::fileNameLimit(dir.path());
+    ASSERT_GE(limit, 64);
+    const auto nameOf = [](qsizetype bytes, const QString& unit) {
+        QString name;
+        while (QFile::encodeName(name + unit).size() <= bytes)
+            name += unit;
+        while (QFile::encodeName(name).size() < bytes)
+            name += u'x';
+        return name;
+    };
+    struct Case {
+        const char* what;
+        qsizetype bytes;
+        QString unit;
+    };
+    const Case cases[] = {
+        {"room for the addition", limit - 5, QStringLiteral("a")},
+        {"room for the addition, not for the temporary", limit - 14, QStringLiteral("a")},
+        {"no room", limit - 4, QStringLiteral("a")},
+        {"the longest name", limit, QStringLiteral("a")},
+        {"the longest name, wide characters", limit, QStringLiteral("\u00e9\u6620")},
+    };
+    QStringList sides;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = nameOf(c.bytes, c.unit);
+        ASSERT_EQ(QFile::encodeName(name).size(), c.bytes);
+        const QString file = dir.filePath(name);
+        ASSERT_TRUE(TestFixtures::writeFile(file, "data"));
+        const QString side = QAVVimoResourceSidePath(file);
+        EXPECT_EQ(QAVVimoResourceSidePath(file), side);
+        const QString sideName = QFileInfo(side).fileName();
+        EXPECT_LE(QFile::encodeName(sideName).size(), limit);
+        EXPECT_EQ(QFileInfo(side).path(), QFileInfo(file).path());
+        if (c.bytes + 5 <= limit)
+            EXPECT_EQ(sideName, name + QStringLiteral(".rsrc"));
+        else
+            EXPECT_TRUE(sideName.endsWith(QStringLiteral(".rsrc")) && sideName.contains(u'~')) << sideName.toStdString();
+        // Whole characters: the shortened name reads back as it was made.
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(sideName)), sideName);
+        // A temporary an interrupted write left under the side file's name goes with the next write.
+        const QString stale = dir.filePath(u'.' + Platform::fittedFileName(sideName, QString(), limit - 14) +
+                                           QStringLiteral(".0123abcd.tmp"));
+        ASSERT_TRUE(TestFixtures::writeFile(stale, "stale"));
+        ASSERT_EQ(QAVVimoAddResource(file, fourCC("AnER"), c.what, fourCC("ZIDO"), fourCC("AIFF")), 0);
+        QByteArray data;
+        ASSERT_EQ(QAVVimoGet1Resource(file, fourCC("AnER"), &data), 0);
+        EXPECT_EQ(data, QByteArray(c.what));
+        EXPECT_FALSE(QFileInfo::exists(stale));
+        QStringList expected{name, sideName}, listed = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        expected.sort();
+        listed.sort();
+        EXPECT_EQ(listed, expected) << "no temporary is left";
+        sides << sideName;
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::remove(side));
+    }
+    sides.removeDuplicates();
+    EXPECT_EQ(sides.size(), std::size(cases));
 }
 
 // Side files written before birth times were recorded are still read by device and inode.

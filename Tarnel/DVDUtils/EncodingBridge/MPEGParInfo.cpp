@@ -422,7 +422,7 @@ int16_t MPEGParInfoWriter::PrepareParFile()
     const QString folder = stream.absoluteDir().filePath(QStringLiteral("PAR"));
     if (!QDir().mkpath(folder))
         return -36;
-    const QString path = QDir(folder).filePath(stream.fileName() + QStringLiteral(".par"));
+    const QString path = Platform::derivedFilePath(QDir(folder).filePath(stream.fileName()), QStringLiteral(".par"));
     // An existing record is reused: OpenDataFork rewrites it. Only a file made here is taken away
     // again when the record cannot be opened; an older record stays as it was.
     bool created = true;

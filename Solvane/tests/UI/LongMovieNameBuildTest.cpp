@@ -1,7 +1,8 @@
 // A movie whose file name is as long as the file system takes (255 bytes, and 223, where the names the
 // program derives from it first ran past the limit) builds through the Build command's compiler entry
-// with the encoder servers running: its encoded stream, the stream's side files and every temporary
-// name fit, the disc reads with lsdvd and ffprobe, and a reopened project finds the encode again.
+// with the encoder servers running, with a WAVE sound named as long on a second audio row: the encoded
+// stream and sound, their side files and every temporary name fit, the disc reads with lsdvd and ffprobe,
+// and a reopened project finds the encode again.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
@@ -13,6 +14,7 @@
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/DVDVimoVideoAsset.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 
@@ -127,8 +129,22 @@ TEST_F(LongMovieNameBuild, AMovieNamedUpToTheLongestNameBuildsAndAReopenedProjec
         const PlacedMovie placed = placeMovieOnNewTrack(p, movie);
         ASSERT_NE(dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video)), nullptr)
             << "the movie is not one the project's encoder encodes";
+        // A second sound, a WAVE file with a name of the same length, on the track's second audio row.
+        const QString wave = media.filePath(name.left(name.size() - 4) + QStringLiteral(".wav"));
+        const ToolRun sound = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                                   "sine=frequency=660:sample_rate=48000:duration=1",
+                                                                   "-ac", "2", "-c:a", "pcm_s16le", wave});
+        ASSERT_EQ(sound.exitCode, 0) << sound.output.toStdString();
+        const DVDOID waveAsset = importAsset(p, wave);
+        DVDTrackInterface placedTracks(p);
+        DVDStreamInterface(p).newStreamClipAt(placedTracks.getTrackAudioStreamID(placed.track, 1), waveAsset, 0);
+        endTurn();
         QTemporaryDir target;
         ASSERT_EQ(build(f.project, target.path()), 0u) << buildLog().toStdString();
+        const ToolRun streams = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
+                                                                       "-of", "csv=p=0",
+                                                                       target.filePath(QStringLiteral("VIDEO_TS/VTS_01_1.VOB"))});
+        EXPECT_EQ(streams.output.count(QStringLiteral("audio")), 2) << streams.output.toStdString();
 
         // The disc, as libdvdread and ffmpeg read it: one title of about a second, NTSC MPEG-2 video.
         const ToolRun listed = runMerged(QStringLiteral("lsdvd"), {"-v", target.path()});
@@ -177,5 +193,6 @@ TEST_F(LongMovieNameBuild, AMovieNamedUpToTheLongestNameBuildsAndAReopenedProjec
         QDir(media.filePath(QStringLiteral("PAR"))).removeRecursively();
         QDir(bundle).removeRecursively();
         QFile::remove(movie);
+        QFile::remove(wave);
     }
 }

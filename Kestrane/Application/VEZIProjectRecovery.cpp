@@ -26,6 +26,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +54,9 @@ QString infoPath(const QString& name)
 
 bool processIsRunning(qint64 pid)
 {
-    if (pid <= 0)
+    // A number no process id can be is no running program's (cut to a pid_t it would name this
+    // program's group, or every process).
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }

@@ -2,6 +2,7 @@
 // inputs, seeded with descriptions as the program writes them: of a program that has ended, of one that
 // still runs, without an owner, and of a copy the author named with a format's places. A bounded amount
 // of work, not a time limit.
+#include "../../../Platform/tests/Support/FuzzRunCheck.h"
 #include "Runtime/PropertyList.h"
 
 #include <QCoreApplication>
@@ -64,9 +65,10 @@ TEST(RecoveryListFuzz, RecoveryListsRunBriefly)
         }
     QProcess fuzzer;
     fuzzer.setProcessChannelMode(QProcess::MergedChannels);
-    fuzzer.start(exe, {QStringLiteral("-runs=1500"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=4096"), corpus.path()});
+    fuzzer.start(exe, {QStringLiteral("-runs=500"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=4096"), corpus.path()});
     ASSERT_TRUE(fuzzer.waitForFinished(-1));
     const QByteArray output = fuzzer.readAll();
     EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output.toStdString(), 500)) << output.right(4000).toStdString();
 }

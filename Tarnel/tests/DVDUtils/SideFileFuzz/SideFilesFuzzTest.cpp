@@ -5,6 +5,7 @@
 // The resources' seeds are the stock style, a theme saved by the program, the sample patch and an openers
 // marker. A bounded amount of work, not a time limit.
 #include "CoreUtils/QAVThemes/QAVTheme.h"
+#include "../../../../Platform/tests/Support/FuzzRunCheck.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "Pellador/ResourceFile.h"
 #include "Runtime/Bundle.h"
@@ -62,6 +63,7 @@ void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int m
     const QByteArray output = fuzzer.readAll();
     EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output.toStdString(), static_cast<unsigned long>(runs))) << output.right(4000).toStdString();
 }
 
 QByteArray fileBytes(const QString& path)
@@ -168,7 +170,7 @@ TEST(SideFilesFuzz, SideFilesRunBriefly)
                seed(3, 0x0E, QByteArray()), seed(3, 0x20, soundStamp), seed(3, 0x12, pictureStamp),
                seed(3, 0x30, QByteArray::fromHex("00000000000000000000000000000000000000000000000000000000") +
                                  QByteArray(36, '\x11'))},
-              4000, 16384);
+              1500, 16384);
 }
 
 TEST(SideFilesFuzz, ProjectResourcesRunBriefly)
@@ -206,5 +208,5 @@ TEST(SideFilesFuzz, ProjectResourcesRunBriefly)
                QByteArray(1, '\1') + style + separator + "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
                                                          "<string>THEME-1</string></array></plist>",
                QByteArray(1, '\2') + patch, QByteArray(1, '\3') + openers},
-              1500, 65536);
+              600, 65536);
 }

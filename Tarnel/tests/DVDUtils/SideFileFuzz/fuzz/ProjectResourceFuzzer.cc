@@ -173,10 +173,10 @@ void Patch(const QList<QByteArray>& parts)
 void Openers(const QList<QByteArray>& parts)
 {
     const QString bundle = Folder() + QStringLiteral("/Openers.qavproj");
-    QDir(bundle).removeRecursively();
-    if (!DVDProjectBundle::completeBundle(bundle))
+    if (!DVDProjectBundle::isCompleteBundle(bundle) && !DVDProjectBundle::completeBundle(bundle))
         std::abort();
-    auto project = FuzzProject::newProject();
+    // One project for every input: making one costs more than the whole read.
+    static const std::shared_ptr<DVDProject> project = FuzzProject::newProject();
     {
         DVDProjectStore store(*project);
         if (!store.setPath(bundle, false, false))
@@ -201,7 +201,6 @@ void Openers(const QList<QByteArray>& parts)
         store.bundleMarker()->timerFired();
         observers.clear();
     }
-    FuzzProject::close(*project);
 }
 
 } // namespace

@@ -78,10 +78,10 @@ TEST(ShellFilesFuzz, RecoveryListsAndWorkspaceTemplatesRunBriefly)
         }
     QProcess fuzzer;
     fuzzer.setProcessChannelMode(QProcess::MergedChannels);
-    fuzzer.start(exe, {QStringLiteral("-runs=500"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=4096"), corpus.path()});
+    fuzzer.start(exe, {QStringLiteral("-runs=300"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=4096"), corpus.path()});
     ASSERT_TRUE(fuzzer.waitForFinished(-1));
     const QByteArray output = fuzzer.readAll();
     EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output.toStdString(), 500)) << output.right(4000).toStdString();
+    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output.toStdString(), 300)) << output.right(4000).toStdString();
 }

@@ -1,5 +1,5 @@
 // libFuzzer target: the side files the program reads back from bundles and media folders, the first
-// input byte choosing the reader (modulo 4) and the rest giving the file:
+// input byte choosing the reader (modulo 4), the second its variant and the rest giving the file:
 //   0  a resource side file ("<file>.rsrc"), read, added to, and removed from;
 //   1  a parse-info record (".par"), as a file beside its stream or as the stream's "parI" resource,
 //      of each kind (MPEG video, audio, H.264), validated and read unit by unit;
@@ -7,11 +7,13 @@
 //      parse-info record the way an encoded movie's is, and the index read as the asset reads it;
 //   3  the stamps an encoded file keeps of its source: the "Info" side file of pictures and sounds,
 //      the AIFF's "AnER" record and the MPEG file's "inWo", "inRe" and "tiCo" resources.
-// A side file's header names the file it belongs to (device, inode, birth time); the second byte says
-// whether the fuzzer writes a header that names the real file in front of the bytes (odd) or leaves
-// the bytes as they are, so that both the header checks and what lies behind them are reached.
-// Any outcome but a crash, a hang or a sanitizer report is fine, with these exceptions: a resource
-// that was added reads back as it was added; a record the index made passes the record's own check.
+// A side file's header names the file it belongs to (device, inode, birth time): for the first reader
+// the second byte says whether the fuzzer writes a header that names the real file in front of the bytes
+// (odd) or leaves the bytes as they are, so that both the header checks and what lies behind them are
+// reached; the other readers' resources always come in a side file of the program's own making.
+// Any outcome but a crash, a hang or a sanitizer report is fine, with these exceptions: a resource that
+// was added reads back as it was added; a record the index made passes the record's own check; a stamp
+// made from the source as it is matches it.
 #include "DVDUtils/EncodingBridge/EncoderParInfoWrapper.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"

@@ -1,6 +1,6 @@
 // Runs the H.264 movie fuzzer and the unit fuzzer for a fixed number of inputs each, seeded with libx264 streams made by ffmpeg
 // (progressive with B-frames at 240 lines, interlaced with picture-timing SEI at 480, one without
-// B-frames), one with the decoder configuration record of ffmpeg's own movie in front, and copies of
+// B-frames and with an HRD), one with the decoder configuration record of ffmpeg's own movie in front, and copies of
 // them cut and with flipped bits.
 #include "../MediaFuzzRun.h"
 
@@ -40,7 +40,9 @@ TEST(H264MovieFuzz, BothRunBrieflyOverX264StreamsCutAndFlipped)
         {0x16, "testsrc2=size=352x240:rate=30000/1001", "-profile:v main -bf 2 -x264-params keyint=3:scenecut=0"},
         {0x1E, "testsrc2=size=720x480:rate=30000/1001",
          "-profile:v high -bf 1 -flags +ildct+ilme -top 1 -x264-params keyint=2:scenecut=0:tff=1:pic-struct=1"},
-        {0x16, "testsrc2=size=352x240:rate=30000/1001", "-bf 0 -x264-params keyint=2:scenecut=0"},
+        // With an HRD: buffering-period SEI of the source's own.
+        {0x16, "testsrc2=size=352x240:rate=30000/1001",
+         "-bf 0 -b:v 200k -maxrate 200k -bufsize 400k -x264-params keyint=2:scenecut=0:nal-hrd=vbr"},
     };
     std::vector<std::vector<uint8_t>> seeds;
     uint32_t random = 11;

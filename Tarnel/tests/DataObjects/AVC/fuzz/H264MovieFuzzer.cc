@@ -9,7 +9,8 @@
 // The first input byte chooses: bit 0, the bytes before the first start code are the 'avcC' record
 // itself (else it is built from the stream's SPS and PPS units); bits 1-2, the length prefix's size
 // (1 to 4 bytes, a unit longer than it can say written with its low bits); bits 3-4, the picture size
-// the sample description states.
+// the sample description states; bit 5, the parameter sets stay in the samples too (else they are only
+// in the record, as libx264 writes a movie).
 #include "DataObjects/AVC/AVCVideoInfoRecord.h"
 #include "DataObjects/AVC/VimoH264FileReadStream.h"
 #include "Media/SampleTable.h"
@@ -141,7 +142,11 @@ Bytes movie(const uint8_t* data, size_t size)
         sampleStart = mdat.size();
         sync = sawSlice = false;
     };
+    const bool parameterSetsInSamples = flags & 0x20;
     for (const Unit& u : units) {
+        const int type = u.data[0] & 0x1F;
+        if ((type == 7 || type == 8) && !parameterSetsInSamples)
+            continue;
         if (isSlice(u) && sawSlice)
             closeSample();
         for (int s = int(prefix - 1) * 8; s >= 0; s -= 8)

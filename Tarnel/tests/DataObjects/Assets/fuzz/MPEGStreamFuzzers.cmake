@@ -10,12 +10,14 @@ list(FILTER mpeg_fuzz_gui_includes EXCLUDE REGEX "^/usr/include/?$")
 set(mpeg_fuzz_link -L${CMAKE_BINARY_DIR}/lib -lTarnel -lPlatformRuntime $<TARGET_LINKER_FILE:Qt6::Gui>
     $<TARGET_LINKER_FILE:Qt6::Core> -Wl,-rpath,${CMAKE_BINARY_DIR}/lib)
 vantaro_add_fuzzer(MPEGAudioParserFuzzer
-  SOURCES ${mpeg_fuzz_data}/MPEGAudioParser.cpp ${CMAKE_CURRENT_LIST_DIR}/MPEGAudioParserFuzzer.cc
+  SOURCES ${mpeg_fuzz_data}/MPEGAudioParser.cpp ${mpeg_fuzz_data}/DVDMPEG1L2AudioAsset.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/MPEGAudioParserFuzzer.cc
   INCLUDES ${mpeg_fuzz_gui_includes}
   LINK_ARGS ${mpeg_fuzz_link}
   TEST_SOURCE ${mpeg_fuzz_test})
 vantaro_add_fuzzer(MPEGVideoImportFuzzer
-  SOURCES ${mpeg_fuzz_data}/MPEGVideoParser.cpp ${CMAKE_CURRENT_LIST_DIR}/MPEGVideoImportFuzzer.cc
+  SOURCES ${mpeg_fuzz_data}/MPEGVideoParser.cpp ${mpeg_fuzz_data}/DVDMPEGVideoAsset.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/MPEGVideoImportFuzzer.cc
   INCLUDES ${mpeg_fuzz_gui_includes}
   LINK_ARGS ${mpeg_fuzz_link}
   TEST_SOURCE ${mpeg_fuzz_test})

@@ -9,6 +9,7 @@
 #include "DataObjects/MPEGVideoParser.h"
 #include "DataObjects/Tools/BitStream.h"
 #include "DataObjects/Tools/FileReadStream.h"
+#include "ErrorManagement/DVDErrorContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The refusals the attribute reader records belong to one import; each input is another.
+    DVDErrorContext::currentErrorContext().clear();
     const QString path = FuzzInputFile::write(kFuzzer, "in.m2v", data, size);
     for (int32_t version : {1, 2}) {
         _VideoAttributes mpeg2, mpeg1;

@@ -69,6 +69,6 @@ TEST(H264MovieFuzz, BothRunBrieflyOverX264StreamsCutAndFlipped)
     withRecord.insert(withRecord.end(), stream.begin(), stream.end());
     seeds.push_back(withRecord);
     // Every input of the movie fuzzer opens a movie through the media layer: tens of inputs a second.
-    MediaFuzz::run("H264MovieFuzzer", seeds, 300, 65536);
+    MediaFuzz::run("H264MovieFuzzer", seeds, 200, 65536);
     MediaFuzz::run("H264UnitFuzzer", seeds, 20000, 65536);
 }

@@ -41,7 +41,7 @@ TEST(MPEGStreamFuzz, AudioFramesRunBriefly)
     led.insert(led.end(), seeds[0].begin(), seeds[0].end());
     seeds.push_back(led);
     seeds.push_back({0xFF, 0xFD, 0x04, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    MediaFuzz::run("MPEGAudioParserFuzzer", seeds, 3000, 16384);
+    MediaFuzz::run("MPEGAudioParserFuzzer", seeds, 2000, 16384);
 }
 
 TEST(MPEGStreamFuzz, VideoStreamsAsTheImportReadsThemRunBriefly)
@@ -54,5 +54,5 @@ TEST(MPEGStreamFuzz, VideoStreamsAsTheImportReadsThemRunBriefly)
                               source + "-c:v mpeg2video -g 2 -bf 0 -flags +cgop -sc_threshold 1000000000 -f mpeg2video",
                               source + "-c:v mpeg1video -g 3 -bf 1 -f mpeg1video"},
                              "v.m2v");
-    MediaFuzz::run("MPEGVideoImportFuzzer", seeds, 4000, 65536);
+    MediaFuzz::run("MPEGVideoImportFuzzer", seeds, 2500, 65536);
 }

@@ -209,8 +209,9 @@ Bytes movie(const uint8_t* data, size_t size)
 }
 
 constexpr const char* kFuzzer = "H264MovieFuzzer";
-// The stream's window: smaller than the import's (it grows for a larger sample), for more inputs a second.
-constexpr int32_t kBufferSize = 1 << 16;
+// The stream's window: far smaller than the import's, so that it grows for many samples (and more
+// inputs run a second).
+constexpr int32_t kBufferSize = 8192;
 
 } // namespace
 

@@ -36,6 +36,7 @@ TEST(MPEGStreamFuzz, AudioFramesRunBriefly)
                               "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=0.1 -ac 1 -c:a mp2 -b:a 64k -f mp2",
                               "-f lavfi -i sine=sample_rate=44100:duration=0.1 -c:a mp2 -f mp2"},
                              "a.mp2");
+    ASSERT_FALSE(seeds.empty());
     // Leading bytes before the first frame, and a free-format header.
     std::vector<uint8_t> led(37, 0x5A);
     led.insert(led.end(), seeds[0].begin(), seeds[0].end());
@@ -54,5 +55,6 @@ TEST(MPEGStreamFuzz, VideoStreamsAsTheImportReadsThemRunBriefly)
                               source + "-c:v mpeg2video -g 2 -bf 0 -flags +cgop -sc_threshold 1000000000 -f mpeg2video",
                               source + "-c:v mpeg1video -g 3 -bf 1 -f mpeg1video"},
                              "v.m2v");
+    ASSERT_FALSE(seeds.empty());
     MediaFuzz::run("MPEGVideoImportFuzzer", seeds, 2500, 65536);
 }

@@ -30,7 +30,8 @@ TEST_F(RecoveryListOwnerTest, AnOwnerNoProcessCanBeIsNoRunningProgram)
     for (const qint64 owner : {qint64(1) << 32, (qint64(1) << 32) - 1, qint64(1) << 40, qint64(1) << 31}) {
         SCOPED_TRACE(owner);
         ASSERT_TRUE(QDir().mkpath(VEZIProjectRecovery::folder()));
-        const QString name = VEZIProjectRecovery::folder() + QStringLiteral("/left");
+        // A name of the program's own making (only those are read): a program long gone.
+        const QString name = VEZIProjectRecovery::folder() + QStringLiteral("/999999999-1");
         ASSERT_TRUE(DVDProjectBundle::completeBundle(name + QStringLiteral(".qavproj")));
         ASSERT_TRUE(Platform::writePropertyListFile(QVariantMap{{"Owner", owner}, {"Name", "Gone"}},
                                                     name + QStringLiteral(".plist"), Platform::PropertyListFormat::XML));

@@ -2,6 +2,7 @@
 #include "Runtime/FileAccess.h"
 
 #include "Media/AVHandles.h"
+#include "Media/DecodeDamage.h"
 #include "Media/MediaLog.h"
 #include "Media/Yuv420Scaler.h"
 
@@ -46,6 +47,11 @@ struct VideoFrameReader::Impl {
     int64_t nextPts = 0;
     int64_t startPts = 0;
     int64_t framePts = 0; // stream time base units per frame (0 when unknown)
+    // Damage seen by the decoder, told to a watch on the file (DecodeDamageWatch).
+    QString damageKey;
+    bool packetRefused = false; // a packet the decoder refused since the last frame
+    bool tainted = false;       // a damaged frame since the last key frame
+    int64_t lastDecodedPts = 0;
 
     ~Impl()
     {
@@ -77,11 +83,29 @@ struct VideoFrameReader::Impl {
         return previous + framePts;
     }
 
+    // Tells the watch on the file (if any) of a decoded frame and whether it is damaged: the decoder
+    // found an error in it (and hid it) or refused a packet before it, or it predicts from a damaged
+    // frame since the last key frame.
+    void noteFrame(const AVFrame* frame)
+    {
+        const bool damaged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
+        if (frame->key_frame)
+            tainted = damaged;
+        else
+            tainted = tainted || damaged || packetRefused;
+        packetRefused = false;
+        lastDecodedPts = ptsOf(frame, lastDecodedPts);
+        DecodeDamageWatch::frameDecoded(damageKey, av_rescale_q(lastDecodedPts - startPts, stream->time_base, kTimeBase27MHz),
+                                        tainted);
+    }
+
     // The next frame in display order: 0, AVERROR_EOF at the end, or another error.
     int decodeOne(AVFrame* out)
     {
         for (;;) {
             int result = avcodec_receive_frame(codec, out);
+            if (result == 0)
+                noteFrame(out);
             if (result != AVERROR(EAGAIN))
                 return result;
             if (draining)
@@ -96,8 +120,10 @@ struct VideoFrameReader::Impl {
             if (packet->stream_index == stream->index) {
                 result = avcodec_send_packet(codec, packet);
                 // A damaged packet is skipped; the frames around it may still decode.
-                if (result < 0 && result != AVERROR(EAGAIN))
+                if (result < 0 && result != AVERROR(EAGAIN)) {
                     mediaLog(QStringLiteral("VideoFrameReader: packet skipped: %1").arg(avErrorText(result)));
+                    packetRefused = true;
+                }
             }
             av_packet_unref(packet);
         }
@@ -110,6 +136,7 @@ struct VideoFrameReader::Impl {
             result = avformat_seek_file(format, stream->index, std::numeric_limits<int64_t>::min(), pts, pts, 0);
         avcodec_flush_buffers(codec);
         haveCurrent = haveNext = draining = false;
+        packetRefused = tainted = false;
         return result >= 0;
     }
 
@@ -248,6 +275,8 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
         return nullptr;
     }
     d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
+    d.lastDecodedPts = d.startPts;
+    d.damageKey = DecodeDamageWatch::keyFor(path);
     AVRational rate = d.stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = d.stream->r_frame_rate;

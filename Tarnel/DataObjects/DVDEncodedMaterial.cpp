@@ -2,6 +2,7 @@
 
 #include "DVDStandard/DVDContentProfiles.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/EncoderClient/DVDMovieEncodingSource.h"
 #include "DVDUtils/MarkerSupport/MPEGMarkers.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
@@ -246,7 +247,10 @@ int16_t DVDEncodedMaterial::getEncodedInfo(SEncodedInfo* info)
     performWithAsset([](DVDAsset& asset) { asset.setDVDAssetError(0); });
     QByteArray message = buildServerRequest();
     logToProject(encoderLogLine(QStringLiteral("EncodingFile"), m_InPath), 0);
-    const int16_t status = sendEncodeRequest(message, ServerMessages::kEncoderServerPortName);
+    Platform::DecodeDamage damage;
+    const int16_t status = sendEncodeRequest(message, ServerMessages::kEncoderServerPortName, &damage);
+    if (status == 0 || status == kSourceVideoTooDamaged)
+        logDecodeDamage(damage, status != 0);
     if (status == 0) {
         m_IsDone = true;
         if (info)

@@ -39,6 +39,9 @@ struct Job {
     std::atomic<uint64_t> assetID{0};
     std::atomic<int> interrupt{eRun};
     std::atomic<bool> running{false};
+    // What the running encode saw of its source's damage, for its reply (set and read on the encode's
+    // own thread).
+    Platform::DecodeDamage damage;
 
     // An encode message numbered `number` begins to be served (0: it carries no number).
     void begin(uint64_t number)
@@ -130,9 +133,10 @@ inline int run(int argc, char** argv, const QString& portName, Job& job,
             std::lock_guard one(job.encodeLock);
             const std::optional<ServerMessages::RequestHeader> header = ServerMessages::readHeader(data);
             job.begin(header ? header->refNum : 0);
+            job.damage = {};
             const int16_t status = encode(data);
             job.end();
-            return ServerMessages::buildEncodeReply(status);
+            return ServerMessages::buildEncodeReply(status, job.damage);
         }
         case eSERVER_STOP:
         case eSERVER_CANCEL: {

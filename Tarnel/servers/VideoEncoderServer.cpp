@@ -65,6 +65,7 @@ int16_t encodeMovie(const QByteArray& message)
         },
         markers.data(), uint32_t(markers.size()), true);
     gJob.running = false;
+    gJob.damage = wrapper.decodeDamage();
     if (status == -128)
         removeIfCancelled(request->outPath);
     return status;

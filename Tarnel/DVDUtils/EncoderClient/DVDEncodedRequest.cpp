@@ -1,5 +1,6 @@
 #include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
 
+#include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
 #include "DVDUtils/ServerAccess/ServerMessages.h"
 #include "DataObjects/DVDAsset.h"
@@ -10,6 +11,9 @@
 #include "Runtime/MainThread.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 DVDEncodedRequest::DVDEncodedRequest(const QString& inPath, const QString& outPath, DVDOID assetID,
                                      DVDProject* project, int32_t priority)
@@ -71,7 +75,8 @@ void DVDEncodedRequest::logStalledServer(const QString& server, int64_t process,
     logToProject(Platform::stringWithFormat(format, QFileInfo(m_InPath).fileName(), server, int(process), seconds), 2);
 }
 
-int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName) const
+int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString& portName,
+                                             Platform::DecodeDamage* damage) const
 {
     const ServerManager::Timing& timing = ServerManager::Timing::current();
     QByteArray reply;
@@ -83,7 +88,41 @@ int16_t DVDEncodedRequest::sendEncodeRequest(QByteArray& message, const QString&
         return int16_t(result);
     // Only a reply of the agreed form says how the encode ended.
     const std::optional<int16_t> error = ServerMessages::parseEncodeReply(reply);
+    if (answered && error && damage)
+        *damage = ServerMessages::parseEncodeReplyDamage(reply);
     return answered && error ? *error : ServerMessages::kBadServerReply;
+}
+
+void DVDEncodedRequest::logDecodeDamage(const Platform::DecodeDamage& damage, bool failed) const
+{
+    if (damage.empty())
+        return;
+    constexpr size_t kPlacesNamed = 8;
+    QStringList places;
+    for (size_t i = 0; i < damage.spans.size() && i < kPlacesNamed; ++i) {
+        const auto& [first, last] = damage.spans[i];
+        places << (first == last ? encoderLogTime(first)
+                                 : encoderLogTime(first) + QStringLiteral("-") + encoderLogTime(last));
+    }
+    const Platform::Bundle& bundle = Platform::Bundle::named(QStringLiteral("Tarnel"));
+    QString where = places.join(QStringLiteral(", "));
+    if (damage.spans.size() > kPlacesNamed || uint64_t(damage.spans.size()) > uint64_t(damage.framesDamaged))
+        where += bundle.localizedString(QStringLiteral("SourceDamagedElsewhere"), QStringLiteral(""),
+                                        QStringLiteral("EncoderLog"));
+    const QString format = bundle.localizedString(failed ? QStringLiteral("SourceTooDamaged")
+                                                         : QStringLiteral("SourceDamaged"),
+                                                  QStringLiteral(""), QStringLiteral("EncoderLog"));
+    logToProject(Platform::stringWithFormat(format, m_InPath, int(damage.framesDamaged), int(damage.framesSeen), where,
+                                            int(kDamagedFramesAllowedPercent)),
+                 failed ? 2 : 1);
+}
+
+QString encoderLogTime(int64_t ticks)
+{
+    const int64_t ms = std::max<int64_t>(ticks, 0) / 27000;
+    return QString::asprintf("%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+                             static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                             static_cast<long long>(ms % 1000));
 }
 
 QString encoderLogLine(const QString& key, const QString& inPath, const int32_t* result)

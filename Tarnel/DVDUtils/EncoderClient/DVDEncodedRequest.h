@@ -5,6 +5,8 @@
 // in the model is handed back to the main thread.
 #pragma once
 
+#include "Media/DecodeDamage.h"
+
 #include "DataObjects/DVDObjectID.h"
 
 #include <QByteArray>
@@ -73,7 +75,12 @@ protected:
     // Sends an encode message (numbered by the encode number, when given) to the server's port and
     // waits for its reply: the send's failure, the reply's result, or -4 for an answer that is not a
     // 12-byte reply.
-    int16_t sendEncodeRequest(QByteArray& message, const QString& portName) const;
+    // The encode's result; *damage (when given) receives what the encoder saw of the source's damage.
+    int16_t sendEncodeRequest(QByteArray& message, const QString& portName,
+                              Platform::DecodeDamage* damage = nullptr) const;
+    // The project log's warning (or, for a failed encode, error) about the source's damaged frames:
+    // the file, how many of its frames, and where.
+    void logDecodeDamage(const Platform::DecodeDamage& damage, bool failed) const;
     // Writes a line to the project's log (log 1), on the main thread.
     void logToProject(const QString& text, int32_t flag) const;
 
@@ -88,4 +95,6 @@ protected:
 };
 
 // The "EncoderLog" text of key formatted with the source's file name (and a result, when given).
+// "h:mm:ss.mmm" of a time in 27 MHz units.
+QString encoderLogTime(int64_t ticks);
 QString encoderLogLine(const QString& key, const QString& inPath, const int32_t* result = nullptr);

@@ -321,12 +321,27 @@ int16_t COutputFileWrapper::encodeMPEG(const MPEGProgressProc& progress, const M
     }
 
     QAVVimoMovie movie = nullptr;
+    mDamage = {};
+    // Every reader of the source in this process (the encoder's own movie among them) reports the
+    // frames it decodes to the watch.
+    const Platform::DecodeDamageWatch watch(mInPath);
     int16_t status = QAVVimoNewMovieFromFile(mInPath, &movie);
     int64_t duration = 0;
     if (status == 0 && movie) {
         duration = QAVVimoGetMovieDuration(movie);
         status = MPEGEncodeCont(*mEncodingParams, mOutPath, movie, 0, duration, progress, mContinueEncoding, &record,
                                 &state, mVEOPath, markers, markerCount, embedVersion);
+        mDamage = watch.damage();
+        // A source too damaged to stand for its movie is no stream to build with; what is seen of it
+        // stays for the caller's report.
+        if (status == 0 && mDamage.exceeds(kDamagedFramesAllowedPercent)) {
+            Platform::systemLog(QStringLiteral("The encode of %1: %2 of %3 frames damaged; refused.")
+                                    .arg(mInPath)
+                                    .arg(mDamage.framesDamaged)
+                                    .arg(mDamage.framesSeen));
+            record.completed = 0;
+            status = kSourceVideoTooDamaged;
+        }
         encodingClosed(record, state);
     } else if (status == 0) {
         status = -2010;

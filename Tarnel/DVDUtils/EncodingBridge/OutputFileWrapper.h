@@ -6,6 +6,7 @@
 
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
+#include "Media/DecodeDamage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,12 @@ inline constexpr uint32_t kResTypeTiCo = 0x7469436F; // 'tiCo'
 inline constexpr uint32_t kResTypeInRe = 0x696E5265; // 'inRe'
 inline constexpr int kEncodeInformationSize = 64;
 inline constexpr int kOldEncodeInformationSize = 46;
+
+// An encode whose source decoded with more than kDamagedFramesAllowedPercent per cent of its frames
+// damaged fails with kSourceVideoTooDamaged (and leaves no output); below that it succeeds, and the
+// damage it saw is the caller's to report (decodeDamage). See docs/media-pipeline.md.
+inline constexpr int kDamagedFramesAllowedPercent = 5;
+inline constexpr int16_t kSourceVideoTooDamaged = -2020;
 
 struct DVDSourceCatalogInfo;
 
@@ -43,10 +50,14 @@ public:
     bool isValid() const { return mIsValid; }
     bool continuesEncoding() const { return mContinueEncoding; }
     // Encodes (or continues) the movie, stores the progress and, once complete, the parse-info record.
-    // -43 on an invalid wrapper; -128 when cancelled (a one-pass output stays for continuation).
+    // -43 on an invalid wrapper; -128 when cancelled (a one-pass output stays for continuation);
+    // kSourceVideoTooDamaged when too many of the source's frames did not decode cleanly.
     virtual int16_t encodeMPEG(const MPEGProgressProc& progress, const MovieMarkerEntry* markers, uint32_t markerCount,
                                bool embedVersion);
     virtual int16_t processParsingInfo();
+    // The frames of the source that did not decode cleanly in the last encodeMPEG (frames decoded in
+    // an earlier, interrupted run of a continued encode are not among them).
+    const Platform::DecodeDamage& decodeDamage() const { return mDamage; }
 
 protected:
     virtual void initializeResFork();
@@ -66,6 +77,7 @@ private:
     EncodingParams* mEncodingParams;
     bool mIsValid = false;
     bool mContinueEncoding = false;
+    Platform::DecodeDamage mDamage;
 };
 
 // Appends the encoder's GOP index words to the output's "tePI" resource. The words are gathered in

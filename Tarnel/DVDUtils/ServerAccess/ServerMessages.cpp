@@ -1,5 +1,6 @@
 #include "DVDUtils/ServerAccess/ServerMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -236,18 +237,66 @@ std::optional<AudioExportRequest> parseAudioExportRequest(const QByteArray& b)
     return r;
 }
 
-QByteArray buildEncodeReply(int16_t result)
+namespace {
+
+constexpr uint32_t kDamageTag = 0x52676D64; // "dmgR" in host (little-endian) order
+constexpr int kDamageHeaderSize = 4 + 8 + 8 + 4;
+constexpr int kDamageRunSize = 16;
+
+// The damage part of a reply; none when the reply's form is not one of the agreed ones.
+std::optional<Platform::DecodeDamage> damageOf(const QByteArray& reply)
+{
+    if (reply.size() == kEncodeReplySize)
+        return Platform::DecodeDamage{};
+    if (reply.size() < kEncodeReplySize + kDamageHeaderSize || get<uint32_t>(reply, kEncodeReplySize) != kDamageTag)
+        return std::nullopt;
+    Platform::DecodeDamage damage;
+    damage.framesSeen = get<int64_t>(reply, kEncodeReplySize + 4);
+    damage.framesDamaged = get<int64_t>(reply, kEncodeReplySize + 12);
+    const uint32_t runs = get<uint32_t>(reply, kEncodeReplySize + 20);
+    if (damage.framesSeen < 0 || damage.framesDamaged < 0 || damage.framesDamaged > damage.framesSeen ||
+        runs > uint32_t(kMaxDamageRuns) || uint64_t(runs) > uint64_t(damage.framesDamaged) ||
+        reply.size() != kEncodeReplySize + kDamageHeaderSize + qsizetype(runs) * kDamageRunSize)
+        return std::nullopt;
+    for (uint32_t i = 0; i < runs; ++i) {
+        const int at = kEncodeReplySize + kDamageHeaderSize + int(i) * kDamageRunSize;
+        damage.spans.emplace_back(get<int64_t>(reply, at), get<int64_t>(reply, at + 8));
+    }
+    return damage;
+}
+
+} // namespace
+
+QByteArray buildEncodeReply(int16_t result, const Platform::DecodeDamage& damage)
 {
     QByteArray b(kEncodeReplySize, '\0');
     put<int16_t>(b, 8, result);
+    if (damage.empty())
+        return b;
+    const uint32_t runs = uint32_t(std::min<size_t>(damage.spans.size(), size_t(kMaxDamageRuns)));
+    b.resize(kEncodeReplySize + kDamageHeaderSize + int(runs) * kDamageRunSize);
+    put<uint32_t>(b, kEncodeReplySize, kDamageTag);
+    put<int64_t>(b, kEncodeReplySize + 4, damage.framesSeen);
+    put<int64_t>(b, kEncodeReplySize + 12, damage.framesDamaged);
+    put<uint32_t>(b, kEncodeReplySize + 20, runs);
+    for (uint32_t i = 0; i < runs; ++i) {
+        const int at = kEncodeReplySize + kDamageHeaderSize + int(i) * kDamageRunSize;
+        put<int64_t>(b, at, damage.spans[i].first);
+        put<int64_t>(b, at + 8, damage.spans[i].second);
+    }
     return b;
 }
 
 std::optional<int16_t> parseEncodeReply(const QByteArray& reply)
 {
-    if (reply.size() != kEncodeReplySize)
+    if (!damageOf(reply))
         return std::nullopt;
     return get<int16_t>(reply, 8);
+}
+
+Platform::DecodeDamage parseEncodeReplyDamage(const QByteArray& reply)
+{
+    return damageOf(reply).value_or(Platform::DecodeDamage{});
 }
 
 QByteArray buildAssetCommandRequest(uint64_t assetID, uint64_t encodeNumber)

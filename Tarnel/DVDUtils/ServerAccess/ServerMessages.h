@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
+#include "Media/DecodeDamage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -94,9 +95,16 @@ struct AudioExportRequest {
 QByteArray buildAudioExportRequest(const AudioExportRequest& request);
 std::optional<AudioExportRequest> parseAudioExportRequest(const QByteArray& message);
 
-QByteArray buildEncodeReply(int16_t result);
-// The result of a 12-byte reply; none for any other length.
+// An encode's reply: 12 bytes with the result at byte 8, followed, when the source did not decode
+// cleanly, by what the encoder saw of it: "dmgR", the frames seen and damaged (int64 each), the
+// number of runs (uint32, at most kMaxDamageRuns: the first ones) and each run's first and last
+// frame time (int64 each, 27 MHz units).
+inline constexpr int kMaxDamageRuns = 64;
+QByteArray buildEncodeReply(int16_t result, const Platform::DecodeDamage& damage = {});
+// The result of a reply of one of those forms; none for anything else.
 std::optional<int16_t> parseEncodeReply(const QByteArray& reply);
+// The damage a reply of that form reports (none when it reports none).
+Platform::DecodeDamage parseEncodeReplyDamage(const QByteArray& reply);
 
 // A stop or cancel of the asset's encode. With an encode number (the request number in the header of
 // the encode message it is meant for) it concerns that encode alone, also when it arrives before the

@@ -199,6 +199,39 @@ TEST(ServerMessages, RepliesAndProgressHaveExactSizes)
     EXPECT_FALSE(parseEncodeReply(QByteArray(11, '\0')));
     EXPECT_FALSE(parseEncodeReply(QByteArray(13, '\0')));
 
+    // A reply with the source's damage: read back whole; cut, lengthened, with counts that contradict
+    // one another or more runs than frames, it is no reply.
+    Platform::DecodeDamage damage;
+    damage.framesSeen = 150;
+    damage.framesDamaged = 7;
+    damage.spans = {{27000000, 27900000}, {54000000, 54000000}};
+    const QByteArray damaged = buildEncodeReply(0, damage);
+    ASSERT_EQ(damaged.size(), 12 + 24 + 2 * 16);
+    EXPECT_EQ(parseEncodeReply(damaged), std::optional<int16_t>(0));
+    const Platform::DecodeDamage back = parseEncodeReplyDamage(damaged);
+    EXPECT_EQ(back.framesSeen, 150);
+    EXPECT_EQ(back.framesDamaged, 7);
+    EXPECT_EQ(back.spans, damage.spans);
+    EXPECT_TRUE(parseEncodeReplyDamage(buildEncodeReply(0)).empty());
+    EXPECT_EQ(buildEncodeReply(0, Platform::DecodeDamage{}).size(), 12) << "no damage, the plain reply";
+    EXPECT_FALSE(parseEncodeReply(damaged.left(damaged.size() - 1)));
+    EXPECT_FALSE(parseEncodeReply(damaged + '\0'));
+    for (const auto& [at, value] : std::vector<std::pair<int, int64_t>>{{16, 6}, {24, -1}, {16, -1}}) {
+        QByteArray changed = damaged;
+        std::memcpy(changed.data() + at, &value, 8);
+        EXPECT_FALSE(parseEncodeReply(changed)) << at << " " << value;
+        EXPECT_TRUE(parseEncodeReplyDamage(changed).empty());
+    }
+    QByteArray tagless = damaged;
+    tagless[12] = 'x';
+    EXPECT_FALSE(parseEncodeReply(tagless));
+    // More runs than a reply holds: the first ones go, the counts stay whole.
+    damage.framesSeen = 2000;
+    damage.framesDamaged = 1000;
+    damage.spans.assign(100, {0, 0});
+    EXPECT_EQ(parseEncodeReplyDamage(buildEncodeReply(0, damage)).spans.size(), size_t(kMaxDamageRuns));
+    EXPECT_EQ(parseEncodeReplyDamage(buildEncodeReply(0, damage)).framesDamaged, 1000);
+
     const QByteArray progress = buildProgressMessage(42, 0.5f);
     ASSERT_EQ(progress.size(), 32);
     EXPECT_EQ(parseProgressMessage(progress)->assetID, 42u);

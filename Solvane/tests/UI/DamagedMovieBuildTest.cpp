@@ -1,0 +1,219 @@
+// A movie whose video does not decode cleanly, built through the Build command's compiler entry with
+// the encoder servers running: an H.264 .mp4 made by ffmpeg with bytes flipped in the middle of one of
+// its pictures builds, and the project log warns of it naming the file, how many frames and the times
+// (which hold the damaged picture's time); the same movie with every group's first picture damaged
+// fails the build, naming the file, and leaves no disc. The whole movie builds without a word of damage.
+#include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/CompilerInterface.h"
+#include "Compiler/DVDCompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+
+#include "Runtime/Bundle.h"
+#include "Runtime/Format.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QWidget>
+
+using namespace CompilerTest;
+
+namespace {
+
+// One video packet of the movie, as ffprobe lists it.
+struct Packet {
+    double time = 0;
+    qint64 position = 0, size = 0;
+    bool key = false;
+};
+
+class DamagedMovieBuild : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        for (const char* tool : {"ffmpeg", "ffprobe"})
+            if (!hasTool(tool))
+                GTEST_SKIP() << tool << " missing";
+        if (!encoderServersBuilt())
+            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+    }
+
+    // 5 s of 640 × 360 H.264 at 30 frames a second in groups of 5 (150 frames), no sound.
+    QString makeMovie(const QString& name)
+    {
+        const QString path = media.filePath(name);
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=5",
+                                        "-c:v", "libx264", "-preset", "ultrafast", "-g", "5", "-keyint_min", "5",
+                                        "-pix_fmt", "yuv420p", path});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        return path;
+    }
+
+    static std::vector<Packet> packets(const QString& path)
+    {
+        const ToolRun listed = runMerged(QStringLiteral("ffprobe"),
+                                         {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                          "packet=pts_time,pos,size,flags", "-of", "csv=p=0", path});
+        EXPECT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+        std::vector<Packet> out;
+        for (const QString& line : listed.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char(','));
+            if (f.size() < 4)
+                continue;
+            out.push_back({f[0].toDouble(), f[2].toLongLong(), f[1].toLongLong(), f[3].startsWith(QLatin1Char('K'))});
+        }
+        return out;
+    }
+
+    // Flips 300 bytes in the middle of the packet's data.
+    static void flip(const QString& path, const Packet& packet)
+    {
+        ASSERT_GT(packet.size, 700) << "a picture too small to damage in its middle";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 at = packet.position + packet.size / 2 - 150;
+        ASSERT_TRUE(file.seek(at));
+        QByteArray bytes = file.read(300);
+        for (char& c : bytes)
+            c = char(~uchar(c));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write(bytes), 300);
+    }
+
+    // The movie on a track of an NTSC project, built as the Build command does; the build's status.
+    uint32_t build(const QString& movie, const QString& target)
+    {
+        DiscFixture f;
+        DVDProject& p = *f.project;
+        DVDDiskInterface(p).setNTSC(1);
+        endTurn();
+        placeMovieOnNewTrack(p, movie);
+        RunningEncoderServers servers;
+        EXPECT_TRUE(servers.started());
+        if (!servers.started())
+            return ~0u;
+        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+        EXPECT_TRUE(compiler);
+        if (!compiler)
+            return ~0u;
+        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
+        return compiler->doBuild();
+    }
+
+    // The log's damage line of the key for the movie: its frame counts and the times it names
+    // (seconds; a run's first and last). Empty counts when there is none.
+    struct DamageLine {
+        int damaged = -1, seen = -1;
+        std::vector<std::pair<double, double>> runs;
+    };
+    DamageLine damageLine(const char* key, const QString& movie) const
+    {
+        const QString format = Platform::Bundle::named(QStringLiteral("Tarnel"))
+                                   .localizedString(QLatin1String(key), QStringLiteral(""), QStringLiteral("EncoderLog"));
+        // The counts formatted as marks of their own, then every place split at.
+        QStringList parts = Platform::stringWithFormat(format, movie, 919191, 929292, QStringLiteral("\x01"), 5)
+                                .replace(QStringLiteral("919191"), QStringLiteral("\x01"))
+                                .replace(QStringLiteral("929292"), QStringLiteral("\x01"))
+                                .split(QChar(1));
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        EXPECT_EQ(parts.size(), 4) << format.toStdString();
+        if (parts.size() != 4)
+            return {};
+        const QRegularExpression pattern(QLatin1Char('^') + parts[0] + QStringLiteral("(\\d+)") + parts[1] +
+                                         QStringLiteral("(\\d+)") + parts[2] + QStringLiteral("(.+)") + parts[3] +
+                                         QLatin1Char('$'));
+        static const QRegularExpression time(QStringLiteral("(\\d+):(\\d\\d):(\\d\\d\\.\\d\\d\\d)(?:-(\\d+):(\\d\\d):(\\d\\d\\.\\d\\d\\d))?"));
+        DamageLine out;
+        for (const QString& text : log->texts()) {
+            const QRegularExpressionMatch m = pattern.match(text);
+            if (!m.hasMatch())
+                continue;
+            out.damaged = m.captured(1).toInt();
+            out.seen = m.captured(2).toInt();
+            for (auto it = time.globalMatch(m.captured(3)); it.hasNext();) {
+                const QRegularExpressionMatch t = it.next();
+                const double first = t.captured(1).toInt() * 3600 + t.captured(2).toInt() * 60 + t.captured(3).toDouble();
+                const double last = t.capturedLength(4) ? t.captured(4).toInt() * 3600 + t.captured(5).toInt() * 60 +
+                                                              t.captured(6).toDouble()
+                                                        : first;
+                out.runs.emplace_back(first, last);
+            }
+        }
+        return out;
+    }
+
+    QTemporaryDir media;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(DamagedMovieBuild, DamageIsReportedWithTheFileAndTimesAndTooMuchFailsTheBuild)
+{
+    enum class Damage { None, OnePicture, EveryGroup };
+    for (const Damage damage : {Damage::None, Damage::OnePicture, Damage::EveryGroup}) {
+        SCOPED_TRACE(int(damage));
+        log->clear();
+        const QString movie = makeMovie(QStringLiteral("movie%1.mp4").arg(int(damage)));
+        ASSERT_FALSE(HasFatalFailure());
+        const std::vector<Packet> list = packets(movie);
+        ASSERT_EQ(list.size(), 150u);
+        // The picture damaged: a predicted one near the middle (its group's damage ends at the next
+        // group, 5 frames on at most).
+        Packet hit;
+        for (size_t i = 70; i < list.size() && !hit.size; ++i)
+            if (!list[i].key)
+                hit = list[i];
+        if (damage == Damage::OnePicture)
+            flip(movie, hit);
+        if (damage == Damage::EveryGroup)
+            for (const Packet& p : list)
+                if (p.key)
+                    flip(movie, p);
+        ASSERT_FALSE(HasFatalFailure());
+
+        QTemporaryDir target;
+        const uint32_t status = build(movie, target.path());
+        ASSERT_NE(status, ~0u);
+        const DamageLine warned = damageLine("SourceDamaged", movie);
+        const DamageLine failed = damageLine("SourceTooDamaged", movie);
+        const bool disc = QFileInfo::exists(target.filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
+        switch (damage) {
+        case Damage::None:
+            EXPECT_EQ(status, 0u) << buildLog().toStdString();
+            EXPECT_TRUE(disc);
+            EXPECT_EQ(warned.damaged, -1) << buildLog().toStdString();
+            EXPECT_EQ(failed.damaged, -1) << buildLog().toStdString();
+            break;
+        case Damage::OnePicture: {
+            EXPECT_EQ(status, 0u) << buildLog().toStdString();
+            EXPECT_TRUE(disc);
+            EXPECT_EQ(failed.damaged, -1) << buildLog().toStdString();
+            EXPECT_GE(warned.damaged, 1) << buildLog().toStdString();
+            EXPECT_LE(warned.damaged, 5) << buildLog().toStdString();
+            EXPECT_EQ(warned.seen, 150) << buildLog().toStdString();
+            ASSERT_EQ(warned.runs.size(), 1u) << buildLog().toStdString();
+            // The run starts at the damaged picture and lasts until its group ends.
+            EXPECT_NEAR(warned.runs[0].first, hit.time, 0.002) << buildLog().toStdString();
+            EXPECT_LE(warned.runs[0].second, hit.time + 4.0 / 30 + 0.002) << buildLog().toStdString();
+            break;
+        }
+        case Damage::EveryGroup:
+            EXPECT_NE(status, 0u) << buildLog().toStdString();
+            EXPECT_FALSE(disc);
+            EXPECT_GT(failed.damaged, 150 / 20) << buildLog().toStdString();
+            EXPECT_EQ(failed.seen, 150) << buildLog().toStdString();
+            EXPECT_FALSE(failed.runs.empty()) << buildLog().toStdString();
+            break;
+        }
+        endTurn();
+    }
+}

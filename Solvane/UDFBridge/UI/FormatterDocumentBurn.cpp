@@ -16,6 +16,7 @@
 #include "UDFBridge/UI/FormatterProgress.h"
 #include "UDFBridge/Utils/OCThreadCommunicator.h"
 #include "UDFBridge/Utils/OCThreadExecutor.h"
+#include "UDFBuilder/Formatter/DiscFolderCheck.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
@@ -34,6 +35,7 @@ constexpr int32_t kErrSpace = -34;
 constexpr int32_t kErrBuilding = -60;
 constexpr int32_t kErrSize = -67;
 constexpr int32_t kErrFormatting = -123;
+constexpr int32_t kErrFolderDamaged = -39; // the built folder is not whole
 constexpr int32_t kErrDeviceBusy = int32_t(0x80020021);
 
 QString formattingText(const char* key)
@@ -415,6 +417,17 @@ void FormatterDocument::doBurn(void* /*sender*/)
             note(r.discCSS() == FourCC("ON  ") && !(output && output->SupportsCSS()), "Device does not support CSS");
             note(r.macrovisionLevel() != FourCC("OFF ") && !(output && output->SupportsMacrovision()),
                  "Device does not support Macrovision");
+        }
+        // A folder whose information files do not match its video files (a VOB cut short or missing,
+        // an information file damaged or gone, a video file no information file names) is no disc:
+        // nothing is written of it.
+        if (const QString fault = DiscFolderCheck::check(r.inputPath().isEmpty() ? buildPath : r.inputPath());
+            !fault.isEmpty()) {
+            resultCode = kErrFolderDamaged;
+            resultText = fault;
+            showResults = true;
+            success = false;
+            return;
         }
         f.SetDiscSizePhase2();
         f.SetCSSPhase2();

@@ -356,13 +356,16 @@ TEST_F(FormatterBurnRunTest, AnHDFolderWithoutALayoutFileIsImagedAsHDWithItsMana
         GTEST_SKIP() << "7z is not installed";
     const std::string folder = dir / "hd-build";
     fs::create_directories(folder + "/HVDVD_TS");
+    // A manager of four sectors that says so (its last IFO sector 3, the set's 7: the IFO and its
+    // backup), with no title sets and no menu video: a folder the formatter's check takes as whole.
     std::string manager(4 * 2048, '\0');
-    manager.replace(0, 12, "HDDVD-V_VMG ");
+    manager.replace(0, 12, "HVDVD-VMG100");
+    manager[0x0F] = 7;
+    manager[0x1F] = 3;
     for (size_t i = 2048; i < manager.size(); ++i)
         manager[i] = char(i * 7);
     for (const char* name : {"HV000I01.IFO", "HV000I01.BUP"})
         DiscTest::WriteFile(folder + "/HVDVD_TS/" + name, manager);
-    DiscTest::WriteFileOfSize(folder + "/HVDVD_TS/HV001T01.EVO", 64 * 2048);
     // A windowless run formats the compiler folder.
     Platform::UserDefaults::standard().setString(QString::fromStdString(folder), QStringLiteral("CompilerDirectory"));
 

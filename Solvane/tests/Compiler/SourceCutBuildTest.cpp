@@ -196,7 +196,11 @@ TEST_F(SourceCutBuild, ACutSourceFailsTheHDDVDBuildNamingTheFileAndTheTime)
         ASSERT_FALSE(HasFatalFailure());
         QTemporaryDir target;
         const uint32_t status = buildHD(f.project, target.path(), file(name), 0.5);
+        // A failure, never success with a short disc: no success line, no disc left.
         EXPECT_NE(status, 0u) << buildLog().toStdString();
+        EXPECT_NE(status, 0x41030008u) << buildLog().toStdString();
+        EXPECT_FALSE(log->texts().contains(messageText(0x41030007))) << buildLog().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("HVDVD_TS/HV000I01.IFO"))));
         const double seconds = shortReadSeconds(file(name));
         EXPECT_GE(seconds, 20 * 0.5 - 3) << buildLog().toStdString();
         EXPECT_LE(seconds, 20 * 0.5 + 1) << buildLog().toStdString();

@@ -226,6 +226,7 @@ void FormatterDocument::doBurn(void* /*sender*/)
     bool sleepDisabled = false;
     bool communicatorStarted = false;
     bool timings = false;
+    bool writingStarted = false; // the formatter was asked to write
     PMRTimer totalTimer, buildTimer, formatTimer;
     pmrTimer_init(&totalTimer);
     pmrTimer_init(&buildTimer);
@@ -446,6 +447,7 @@ void FormatterDocument::doBurn(void* /*sender*/)
         VarnelThread_Start();
         // The end of the formatter thread looks at once instead of at the next half-second turn.
         f.SetFinishedNotice([&sheet] { sheet.wake(); });
+        writingStarted = true;
         try {
             if (f.Start()) {
                 _oldstate = 0;
@@ -490,6 +492,10 @@ void FormatterDocument::doBurn(void* /*sender*/)
 
     // One final result.
     std::string message;
+    // A run that ended before the formatter wrote anything has no formatting to report: its own
+    // "finished successfully" must not reach the log beside the reason the run failed.
+    if (mUDFFormatter && !writingStarted)
+        mUDFFormatter->SetLogging(nullptr);
     const int32_t status = mUDFFormatter ? mUDFFormatter->FinishAndCopyMessage(message) : 0;
     if (sleepDisabled)
         Platform::NotificationCenter::defaultCenter().postNotification(

@@ -2,7 +2,8 @@
 // (and an HD DVD one by the HD controller) is copied, one fault is written into the copy (a title VOB
 // or EVO cut short, an information file or its backup removed or filled with other bytes, a video file
 // that no information file names), and the formatter window's Burn button, formatting into an image
-// file as Disc > Format… does, fails with a message naming the file and writes no image. The intact
+// file as Disc > Format… does (and the same run asked for without the window), fails with a message
+// naming the file, logs no successful formatting and writes no image. The intact
 // folder still formats, and outside tools read its image.
 #include "../Compiler/CompilerTestSupport.h"
 
@@ -10,6 +11,9 @@
 #include "UDFBridge/UI/FormatterDocument.h"
 #include "UDFBridge/UI/FormatterWindow.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
+
+#include "Runtime/Bundle.h"
+#include "Runtime/UserDefaults.h"
 
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
@@ -21,7 +25,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -33,6 +41,31 @@ namespace {
 struct Outcome {
     int32_t result = 0;
     QString text;
+    QString printed; // what the run's log printed (a windowless document's log is the standard output)
+};
+
+// The standard output while the object lives.
+class PrintedLines {
+public:
+    PrintedLines()
+    {
+        std::fflush(stdout);
+        m_file.open();
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    QString take()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
 };
 
 // A fault written into a copy of the built folder's video folder; `file` is the file the message
@@ -95,6 +128,7 @@ protected:
     void TearDown() override
     {
         FormatterDocument::setDeviceListSource(nullptr);
+        Platform::UserDefaults::standard().removeObjectForKey(QStringLiteral("CompilerDirectory"));
         LogFixture::TearDown();
     }
 
@@ -126,6 +160,12 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/HVDVD_TS/HV000I01.IFO")));
     }
 
+    static QString formattedLine()
+    {
+        return Platform::Bundle::named(QStringLiteral("Solvane"))
+            .localizedString(QStringLiteral("kDVDStrFormattingWasFineStr"), QString(), QStringLiteral("formatting"));
+    }
+
     // The folder formatted from the formatter window into the image file by its Burn button.
     Outcome format(const QString& folder, const QString& image)
     {
@@ -149,13 +189,34 @@ protected:
         answers.start(10);
         window.show();
         QApplication::processEvents();
+        PrintedLines printed;
         window.mBurnButton->click();
-        return {doc.lastResult(), doc.lastResultText()};
+        return {doc.lastResult(), doc.lastResultText(), printed.take()};
+    }
+
+    // The same run asked for without the window (as a script or the build-and-burn command asks): the
+    // folder formatted into the image file.
+    Outcome formatWithoutWindow(const QString& folder, const QString& image)
+    {
+        FormatterDocument doc;
+        doc.setDoOnlyFormat(true);
+        doc.record()->setInputPath(folder);
+        doc.record()->setDiscName(QStringLiteral("FAULT_FIXTURE"));
+        Platform::UserDefaults::standard().setString(folder, QStringLiteral("CompilerDirectory"));
+        doc.setTransientParameters({{QStringLiteral("device"), QStringLiteral("Hard Drive")},
+                                    {QStringLiteral("outputFormat"), QStringLiteral("Image")},
+                                    {QStringLiteral("image"), image}});
+        PrintedLines printed;
+        doc.doBurn(nullptr);
+        return {doc.lastResult(), doc.lastResultText(), printed.take()};
     }
 
     // Each fault in a copy of the built folder fails the format naming its file, and writes no image.
+    // The first fault is formatted from the window, the others without it (the same run; the window's
+    // preparation takes seconds each time).
     void expectFaultsRefused(const QString& built, const QString& videoName, const std::vector<FolderFault>& faults)
     {
+        bool windowed = true;
         for (const FolderFault& fault : faults) {
             SCOPED_TRACE(fault.what);
             QTemporaryDir copy;
@@ -166,8 +227,12 @@ protected:
             fault.write(video);
             ASSERT_FALSE(HasFatalFailure());
             const QString image = copy.filePath(QStringLiteral("disc.img"));
-            const Outcome outcome = format(folder, image);
+            const Outcome outcome = windowed ? format(folder, image) : formatWithoutWindow(folder, image);
+            windowed = false;
             EXPECT_NE(outcome.result, 0) << outcome.text.toStdString();
+            // The log has the reason and no word of a successful formatting.
+            EXPECT_TRUE(outcome.printed.contains(outcome.text)) << outcome.printed.toStdString();
+            EXPECT_FALSE(outcome.printed.contains(formattedLine())) << outcome.printed.toStdString();
             const QString named = QDir(video).filePath(QLatin1String(fault.file));
             EXPECT_TRUE(outcome.text.contains(QLatin1Char('"') + named + QLatin1Char('"'))) << outcome.text.toStdString();
             EXPECT_FALSE(QFileInfo::exists(image) && QFileInfo(image).size() > 0) << "an image was written";
@@ -195,6 +260,7 @@ TEST_F(DamagedFolderFormat, ADVDFolderThatIsNotWholeIsRefusedNamingTheFile)
         const QString image = copy.filePath(QStringLiteral("disc.img"));
         const Outcome outcome = format(folder, image);
         ASSERT_EQ(outcome.result, 0) << outcome.text.toStdString();
+        EXPECT_TRUE(outcome.printed.contains(formattedLine())) << outcome.printed.toStdString();
         std::string listing;
         EXPECT_EQ(DiscTest::RunTool({"lsdvd", image.toStdString()}, &listing, true), 0) << listing;
         EXPECT_NE(listing.find("Title: 01"), std::string::npos) << listing;

@@ -150,8 +150,31 @@ struct StreamScan {
     int64_t firstDts = std::numeric_limits<int64_t>::max();
     int64_t lastDts = std::numeric_limits<int64_t>::min();
     int64_t lastDtsEnd = std::numeric_limits<int64_t>::min();
+    // The last two shown times of the stream, and whether the last one came with a duration.
+    int64_t lastPts = std::numeric_limits<int64_t>::min();
+    int64_t lastButOnePts = std::numeric_limits<int64_t>::min();
+    bool lastPtsTimed = false;
+    int64_t heardFrom = std::numeric_limits<int64_t>::min(); // a sound's first heard time (firstHeardTime)
     bool offsets = false;
 };
+
+// Where a sound stream is first heard, from its first packet: the samples the decoder is told to drop
+// there (an encoder's priming, the rest of a frame before a cut, the packets an edit list leaves out,
+// which the count spans) are no part of the movie's sound. The packet's own time otherwise, and
+// never a time before it.
+int64_t firstHeardTime(const AVPacket* packet, const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    const int rate = stream->codecpar->sample_rate;
+    if (!skip || size < 4 || rate <= 0 || stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        return packet->pts;
+    const uint32_t samples = uint32_t(skip[0]) | uint32_t(skip[1]) << 8 | uint32_t(skip[2]) << 16 | uint32_t(skip[3]) << 24;
+    const int64_t skipped = av_rescale_q(int64_t(samples), AVRational{1, rate}, stream->time_base);
+    if (skipped <= 0 || packet->pts > std::numeric_limits<int64_t>::max() - skipped)
+        return packet->pts;
+    return packet->pts + skipped;
+}
 
 // Descriptions kept for this process. A movie is described by its import, its asset's parse, the
 // build's checks and each encoder, and every description is a probe of the streams and a pass over
@@ -436,10 +459,19 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 StreamScan& scan = scans[packet->stream_index];
                 ++scan.count;
                 scan.bytes += packet->size;
+                if (scan.count == 1 && packet->pts != AV_NOPTS_VALUE)
+                    scan.heardFrom = firstHeardTime(packet, context->streams[packet->stream_index]);
                 const int64_t duration = std::max<int64_t>(packet->duration, 0);
                 if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
                     scan.firstPts = std::min(scan.firstPts, packet->pts);
                     scan.endPts = std::max(scan.endPts, packet->pts + duration);
+                    if (packet->pts > scan.lastPts) {
+                        scan.lastButOnePts = scan.lastPts;
+                        scan.lastPts = packet->pts;
+                        scan.lastPtsTimed = duration > 0;
+                    } else if (packet->pts > scan.lastButOnePts && packet->pts != scan.lastPts) {
+                        scan.lastButOnePts = packet->pts;
+                    }
                 }
                 if (packet->dts != AV_NOPTS_VALUE) {
                     scan.firstDts = std::min(scan.firstDts, packet->dts);
@@ -453,6 +485,9 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         }
     }
     av_packet_free(&packet);
+    for (StreamScan& scan : scans)
+        if (scan.heardFrom > scan.firstPts && scan.heardFrom < scan.endPts)
+            scan.firstPts = scan.heardFrom;
     if (soundOnly)
         for (unsigned i = 0; i < discards.size(); ++i)
             context->streams[i]->discard = discards[i];
@@ -482,7 +517,7 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         const AVCodecParameters* par = stream->codecpar;
-        const StreamScan& scan = scans[i];
+        StreamScan scan = scans[i]; // a copy: the last picture's end is worked out below
         if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
@@ -537,6 +572,17 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
         if (track.mediaTimeScale <= 0)
             continue;
         const AVRational media{1, track.mediaTimeScale};
+        // A picture is shown until the next one: the last one, when its packet gives no duration (the
+        // sample tables of movies whose frames come at varying times, with reordered frames), for as
+        // long as the one before it, at most a second. Ending at its start would leave it off the disc.
+        if (video && !scan.lastPtsTimed && scan.lastButOnePts != std::numeric_limits<int64_t>::min()
+            && scan.lastPts > scan.lastButOnePts) {
+            const __int128 gap = std::min<__int128>(__int128(scan.lastPts) - scan.lastButOnePts,
+                                                    std::max<int64_t>(av_rescale_q(1, AVRational{1, 1}, base), 1));
+            const __int128 end = __int128(scan.lastPts) + gap;
+            if (end <= std::numeric_limits<int64_t>::max())
+                scan.endPts = std::max(scan.endPts, int64_t(end));
+        }
         if (scan.endPts > scan.firstPts)
             track.mediaDuration = av_rescale_q(scan.endPts - scan.firstPts, base, media);
         if (scan.lastDtsEnd > scan.firstDts) {

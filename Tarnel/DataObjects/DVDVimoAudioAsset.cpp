@@ -208,7 +208,9 @@ int32_t DVDVimoAudioAsset::getAudioAttributesFromFile(const QString& path, _Audi
     a->encodedFileSize = uint64_t(std::floor(48.0 * info.duration * 2.0 * 2.0 / 27000.0));
     a->wordSwap = false;
     a->startOffset = 0;
-    a->totalFrames = uint64_t(std::floor(info.audioDuration / double(kDurationPerFrame)));
+    // The stream runs from the movie's start: the silence before a late sound, then the whole sound.
+    // Counted from the sound's start alone, a late sound would lose its end by as much as it is late.
+    a->totalFrames = uint64_t(std::floor((double(a->startTimeCode) + info.audioDuration) / double(kDurationPerFrame)));
     a->duration = a->totalFrames * kDurationPerFrame;
     a->samplePerPESPacket = DVDPCMAudioAsset::getPCMPacketDataSize(2, 48000, 16);
     uint64_t fileSize = 0;

@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -114,11 +115,13 @@ void DVDAsset::createEmptyEncodedFile(const QString& name, const QString& extens
     if (folder.isEmpty())
         return;
     const QString path = DVDVimoAssetUtils::obtainUniqueFilePath(QDir(folder).filePath(name), extension);
-    QFile file(path);
-    // A new file only: never empty one that appeared meanwhile.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // A new file only: never empty one that appeared meanwhile. It is no more readable than the
+    // source, and the encoders that write it keep its permissions.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          DVDVimoAssetUtils::derivedFileMode(getAssetFileName()));
+    if (fd < 0)
         return;
-    file.close();
+    ::close(fd);
     setAssetEncodedPath(path);
     m_AssetEncodedPathSavedFlag = false;
 }
@@ -573,15 +576,37 @@ void DVDAsset::_setFilePath(const QString& path)
 QString DVDAsset::getAssetEncodedPath() const
 {
     const DVDProperty* p = getProperty(kInspectList, m_EncodedFilenameId);
-    return p ? p->getNSStringValue() : QString();
+    const QString path = p ? p->getNSStringValue() : QString();
+    if (path.isEmpty())
+        return path;
+    std::lock_guard<std::mutex> guard(m_EncodedPathCheckLock);
+    if (path != m_CheckedEncodedPath) {
+        // Stored by someone else (a project file, a pasted or dropped object): followed only into the
+        // asset's own folders.
+        m_CheckedEncodedPath = path;
+        m_CheckedEncodedPathIsOwn = isOwnEncodedPath(path);
+    }
+    return m_CheckedEncodedPathIsOwn ? path : QString();
 }
 
 void DVDAsset::setAssetEncodedPath(const QString& path)
 {
     DVDProperty* p = getProperty(kInspectList, m_EncodedFilenameId);
     TSAssert(p != nullptr);
-    if (p)
-        p->setNSStringValue(path);
+    if (!p)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_EncodedPathCheckLock);
+        m_CheckedEncodedPath = path;
+        m_CheckedEncodedPathIsOwn = true;
+    }
+    p->setNSStringValue(path);
+}
+
+bool DVDAsset::isOwnEncodedPath(const QString& path) const
+{
+    return encodedFileNameIsOwn(QFileInfo(path).fileName()) &&
+           DVDVimoAssetUtils::isInOwnEncodedFolder(path, getAssetFileName(), encodedFileKind(), getProject());
 }
 
 QString DVDAsset::getAssetEncodedFileName() const

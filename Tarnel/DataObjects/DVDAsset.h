@@ -211,6 +211,10 @@ public:
     // ---- Paths ----
     QString getAssetFileName() const;
     void _setFilePath(const QString& path);
+    // The encoded file's path. One the project file (or any other outside source) stored is answered
+    // only when it names a file in one of the asset's own encoded-media folders under a name the
+    // program gives such files (isOwnEncodedPath); otherwise the asset has none. One this session set
+    // is answered as it is.
     QString getAssetEncodedPath() const;
     void setAssetEncodedPath(const QString& path);
     QString getAssetEncodedFileName() const;
@@ -488,6 +492,15 @@ protected:
     void resetParseDefaults();
     // A change of "File": accepted only for a file that looks like the lost one.
     bool relinkFile(DVDProperty* property, DVDMessage* message);
+    // Whether a stored encoded path names a file the asset's encodes may have made: a regular file (or
+    // none) in one of DVDVimoAssetUtils::ownEncodedFolders of the asset's source and kind, with a name
+    // encodedFileNameIsOwn takes. Nothing else is ever read, written over or removed as the asset's.
+    bool isOwnEncodedPath(const QString& path) const;
+    // The kind of folder the asset's encoded files go to (DVDVimoAssetUtils::TempFileKind).
+    virtual int32_t encodedFileKind() const { return 0; }
+    // Whether name is one the asset's encodes give their files; none by default (an asset that makes
+    // no encoded file owns none).
+    virtual bool encodedFileNameIsOwn(const QString&) const { return false; }
 
     int32_t m_AssetType = eASSETTYPE_UNKNOWN;
     int32_t m_AssetFormat = eASSETFORMAT_UNKNOWN;
@@ -519,6 +532,10 @@ protected:
     bool m_LockDirty = false;
     std::atomic<int32_t> m_EncodingError{0};
     std::mutex m_AssetMutex;
+    // The last encoded path looked at and whether it may be followed (set by this session, or checked).
+    mutable std::mutex m_EncodedPathCheckLock;
+    mutable QString m_CheckedEncodedPath;
+    mutable bool m_CheckedEncodedPathIsOwn = false;
     // Wakes waitUntilParsed on every state change and error.
     std::mutex m_StateMutex;
     std::condition_variable m_StateChanged;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
 #include <mutex>
 #include <fcntl.h>
@@ -321,6 +322,12 @@ void DVDAudioAsset::createNewPathForEncFile()
 {
     if (DVDEncodedMaterial::giveEncodedPath(*this, getTempDirectory(), QStringLiteral("Audio")))
         m_AssetEncodedPathSavedFlag = false;
+}
+
+bool DVDAudioAsset::encodedFileNameIsOwn(const QString& name) const
+{
+    static const QRegularExpression own(QStringLiteral("^Audio[A-Za-z0-9]{6}$"));
+    return own.match(name).hasMatch();
 }
 
 void DVDAudioAsset::deleteEncodedMaterial()

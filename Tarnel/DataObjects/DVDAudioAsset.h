@@ -111,6 +111,8 @@ public:
     // ---- Encoding ----
     bool assetNeedsEncoding() override;
     void createNewPathForEncFile();
+    // The converted sound's files are named "Audio" and six letters or digits (giveEncodedPath).
+    bool encodedFileNameIsOwn(const QString& name) const override;
     void deleteEncodedMaterial();
     virtual int16_t startForeEncoding() { return -4; }
 

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -572,6 +573,17 @@ void DVDPictureAsset::createNewPathForEncFile()
 {
     if (DVDEncodedMaterial::giveEncodedPath(*this, getPictureTempDirectory(), QStringLiteral("Picture")))
         m_AssetEncodedPathSavedFlag = false;
+}
+
+int32_t DVDPictureAsset::encodedFileKind() const
+{
+    return DVDVimoAssetUtils::kEncodedStill;
+}
+
+bool DVDPictureAsset::encodedFileNameIsOwn(const QString& name) const
+{
+    static const QRegularExpression own(QStringLiteral("^Picture[A-Za-z0-9]{6}$"));
+    return own.match(name).hasMatch();
 }
 
 bool DVDPictureAsset::matchesTempFile(const QString& path, bool*)

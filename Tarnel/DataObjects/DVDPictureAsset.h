@@ -100,6 +100,9 @@ public:
     // ---- Encoding ----
     bool assetNeedsEncoding() override;
     void createNewPathForEncFile();
+    // Encoded stills go to the still pictures' folder and are named "Picture" and six letters or digits.
+    int32_t encodedFileKind() const override;
+    bool encodedFileNameIsOwn(const QString& name) const override;
     QString getPictureTempDirectory() const;
     int16_t startForeEncoding() { return -4; }
     bool matchesTempFile(const QString& path, bool* fullyProcessed) override;

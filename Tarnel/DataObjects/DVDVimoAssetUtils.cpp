@@ -2,6 +2,7 @@
 
 #include "CoreUtils/ToolSupport/QAVFileManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/VEZIProject.h"
@@ -10,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,7 +140,7 @@ QString DVDVimoAssetUtils::getTempDirectoryForFile(const QString& source, int32_
             return QString();
         const QString folder =
             QDir(sourceFolder(source)).filePath(kind == kParamFile ? QStringLiteral("PAR") : QStringLiteral("MPEG"));
-        return shouldWriteAssetFolder(folder) && valid(folder) ? folder : QString();
+        return shouldWriteAssetFolder(folder) && isOwnFolder(folder, true) ? folder : QString();
     };
     const QString chosen = getDefaultTempFileFolder(kind);
     const QString factory = VEZIUserPreferences().getFactoryDefaultProjectFolder();
@@ -244,6 +248,82 @@ bool DVDVimoAssetUtils::shouldWriteAssetFolder(const QString& folder)
 bool DVDVimoAssetUtils::pathHasMpegExtension(const QString& path)
 {
     return DVDAsset::mpegFileExtensions().contains(QFileInfo(path).suffix().toUpper());
+}
+
+bool DVDVimoAssetUtils::isOwnFolder(const QString& folder, bool create)
+{
+    if (folder.isEmpty())
+        return false;
+    const QByteArray local = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0) {
+        if (errno != ENOENT || !create || ::mkdir(local.constData(), 0755) != 0)
+            return false;
+        if (::lstat(local.constData(), &st) != 0)
+            return false;
+    }
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           ::access(local.constData(), W_OK | X_OK) == 0;
+}
+
+mode_t DVDVimoAssetUtils::derivedFileMode(const QString& source)
+{
+    return SourceLimitedFileMode(source);
+}
+
+QStringList DVDVimoAssetUtils::ownEncodedFolders(const QString& source, int32_t kind, DVDProject* project)
+{
+    QStringList folders;
+    auto add = [&](const QString& folder) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            return;
+        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        if (!folders.contains(clean))
+            folders << clean;
+    };
+    if (!source.isEmpty()) {
+        const QString beside =
+            QDir(sourceFolder(source)).filePath(kind == kParamFile ? QStringLiteral("PAR") : QStringLiteral("MPEG"));
+        if (shouldWriteAssetFolder(beside) && isOwnFolder(beside, false))
+            add(beside);
+    }
+    if (const QString bundle = projectPath(project); !bundle.isEmpty() && bundleFolderInside(bundle))
+        add(bundleMPEGFolder(bundle));
+    add(getDefaultTempFileFolder(kind));
+    add(VEZIUserPreferences().getFactoryDefaultScratchFolder());
+    return folders;
+}
+
+bool DVDVimoAssetUtils::isDerivedFileName(const QString& sourceName, const QString& name, const QString& extension)
+{
+    if (sourceName.isEmpty())
+        return false;
+    QString stem = name;
+    if (!extension.isEmpty()) {
+        const QString suffix = QLatin1Char('.') + extension;
+        if (!name.endsWith(suffix))
+            return false;
+        stem.chop(suffix.size());
+    }
+    if (stem.startsWith(sourceName))
+        return true;
+    static const QRegularExpression shortened(QStringLiteral("^(.+)~[0-9a-f]{16}(_[0-9]+)?$"));
+    const QRegularExpressionMatch match = shortened.match(stem);
+    return match.hasMatch() && (sourceName.startsWith(match.captured(1)) || match.captured(1).startsWith(sourceName));
+}
+
+bool DVDVimoAssetUtils::isInOwnEncodedFolder(const QString& path, const QString& source, int32_t kind,
+                                             DVDProject* project)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+        return false;
+    const QFileInfo file(path);
+    if (file.fileName().isEmpty() || file.fileName() == QLatin1String(".."))
+        return false;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false; // a link, folder, FIFO or device: never the program's encoded file
+    return ownEncodedFolders(source, kind, project).contains(file.path());
 }
 
 QString DVDVimoAssetUtils::createTempPathForFile(const QString& source, int32_t kind, const QString& nameAppendix,

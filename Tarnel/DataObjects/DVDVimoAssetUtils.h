@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <sys/types.h>
 
 class DVDAsset;
 class DVDProject;
@@ -51,6 +52,28 @@ public:
     // NO inside a consumer editor's project package ("CadmorProject", any case).
     static bool shouldWriteAssetFolder(const QString& folder);
     static bool pathHasMpegExtension(const QString& path);
+
+    // Whether folder (the "MPEG" or "PAR" folder beside a source) may take the files derived from the
+    // source: a folder, not a link, of the effective user's, that neither the group nor others may
+    // write to. With create, a missing folder is made (mode 0755 under the umask) when its parent is
+    // there. Someone else's folder, or a link another user placed, would receive copies of private
+    // media or let them be swapped for other files.
+    static bool isOwnFolder(const QString& folder, bool create);
+    // The permission bits of a file derived from source (an encoded copy, its side files): read and
+    // write for the owner, and for the group and others no more than the source grants them (a 0600
+    // source gives 0600 copies); 0600 when the source cannot be looked at.
+    static mode_t derivedFileMode(const QString& source);
+    // The folders in which the program may have made encoded files of source (of the kind): the folder
+    // beside the source when it is the user's own (isOwnFolder), the bundle's MPEG folder when no link
+    // leads there, the chosen folder and the cache folder. Nothing is made.
+    static QStringList ownEncodedFolders(const QString& source, int32_t kind, DVDProject* project);
+    // Whether name is one the program derives from sourceName for a file with the extension: the
+    // source's name (with anything after it) and the extension, or a name shortened by fittingStem
+    // ("~" and 16 hexadecimal digits after a beginning of the name), a counter "_N" allowed.
+    static bool isDerivedFileName(const QString& sourceName, const QString& name, const QString& extension);
+    // Whether a stored encoded path (one a project file gave) may be followed: a clean absolute path
+    // into one of ownEncodedFolders, with nothing but a regular file (or nothing) under its name.
+    static bool isInOwnEncodedFolder(const QString& path, const QString& source, int32_t kind, DVDProject* project);
 
     // A new free path for a file derived from source: a null string on bad input, the empty string
     // when no folder could take the file.

@@ -103,6 +103,8 @@ public:
     // A new, empty, uniquely named "<source name>.aiff" in the asset's temporary folder; nothing
     // when the asset already names one.
     void createNewPathForEncFile();
+    // The AIFF files are named after the source ("<source>.aiff", "<source>_N.aiff", or shortened).
+    bool encodedFileNameIsOwn(const QString& name) const override;
     // The encoded path, or (searched once) a matching conversion left by an earlier session.
     QString getAssetEncodedPath();
     bool _matchesAIFFFile(const QString& path, bool* fullyEncoded);

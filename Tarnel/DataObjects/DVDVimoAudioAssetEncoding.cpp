@@ -11,6 +11,7 @@
 #include "DataObjects/DVDMessage.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +112,11 @@ int16_t DVDVimoAudioAsset::startForeEncoding()
 void DVDVimoAudioAsset::createNewPathForEncFile()
 {
     createEmptyEncodedFile(QFileInfo(getAssetFileName()).fileName(), QStringLiteral("aiff"));
+}
+
+bool DVDVimoAudioAsset::encodedFileNameIsOwn(const QString& name) const
+{
+    return DVDVimoAssetUtils::isDerivedFileName(QFileInfo(getAssetFileName()).fileName(), name, QStringLiteral("aiff"));
 }
 
 QString DVDVimoAudioAsset::getAssetEncodedPath()

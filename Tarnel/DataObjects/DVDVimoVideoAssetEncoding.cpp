@@ -537,6 +537,11 @@ void DVDVimoVideoAsset::createNewPathForEncFile()
                            QStringLiteral("m2v"));
 }
 
+bool DVDVimoVideoAsset::encodedFileNameIsOwn(const QString& name) const
+{
+    return DVDVimoAssetUtils::isDerivedFileName(QFileInfo(getAssetFileName()).fileName(), name, QStringLiteral("m2v"));
+}
+
 QString DVDVimoVideoAsset::getAssetEncodedPath()
 {
     return encodedPathOrEarlierMatch(m_CheckedExistingMPEGFiles, QStringLiteral("m2v"));

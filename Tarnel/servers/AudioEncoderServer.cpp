@@ -16,6 +16,8 @@ int16_t exportSound(const QByteArray& message)
     gJob.assetID = request->assetID;
     gJob.running = true;
     EncoderServer::ProgressReporter progress(request->assetID);
+    // The stream and its side files are no more readable than the source.
+    const SourceLimitedUmask limited(request->inPath);
     CAiffFileWrapper wrapper(request->inPath, request->outPath);
     const int16_t status = wrapper.encodeAiff([&](QAVVimoMovie, int16_t, int16_t, int32_t percent, intptr_t) -> int16_t {
         progress.report(double(percent) / 65536.0);

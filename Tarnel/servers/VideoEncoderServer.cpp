@@ -3,6 +3,7 @@
 #include "EncoderServer.h"
 
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
+#include "DVDUtils/EncodingBridge/OutputFiles.h"
 #include "Pellador/ResourceFile.h"
 
 namespace {
@@ -51,6 +52,8 @@ int16_t encodeMovie(const QByteArray& message)
         removeIfCancelled(request->outPath);
         return -128;
     }
+    // The stream and its side files are no more readable than the source.
+    const SourceLimitedUmask limited(request->inPath);
     COutputFileWrapper wrapper(request->inPath, request->outPath, request->parPath, request->plugInPath, &params);
     if (!wrapper.isValid())
         return -43;

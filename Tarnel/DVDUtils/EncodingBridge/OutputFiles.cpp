@@ -125,7 +125,26 @@ void COutputFile::CloseOutputFile()
     }
 }
 
-int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType)
+mode_t SourceLimitedFileMode(const QString& source)
+{
+    struct stat st {};
+    if (source.isEmpty() || ::stat(local(source).constData(), &st) != 0)
+        return 0600;
+    return mode_t(0600 | (st.st_mode & 0066));
+}
+
+SourceLimitedUmask::SourceLimitedUmask(const QString& source)
+{
+    mOld = ::umask(0077);
+    ::umask(mOld | (0066 & ~SourceLimitedFileMode(source)));
+}
+
+SourceLimitedUmask::~SourceLimitedUmask()
+{
+    ::umask(mOld);
+}
+
+int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType, mode_t mode)
 {
     const QByteArray name = local(path);
     // Only a regular file (or a link, which goes as a name: what it leads to is left alone) makes way
@@ -138,11 +157,16 @@ int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t f
                                                                 : QStringLiteral("not a regular file (a device, FIFO or socket)")));
         return -50;
     }
+    const bool wasRegular = S_ISREG(old.st_mode) && old.st_nlink > 0;
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
         return statusForErrno(errno);
     ::unlink(local(QAVVimoResourceSidePath(path)).constData());
-    // Plain data files: read and write for whoever the umask allows, never executable.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Plain data files, never executable: read and write for whoever the mode and the umask allow, and
+    // no one the replaced file kept out.
+    mode_t permissions = mode & 0666;
+    if (wasRegular)
+        permissions &= mode_t(0600 | (old.st_mode & 0066));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions | 0600);
     if (fd < 0)
         return statusForErrno(errno);
     ::close(fd);
@@ -553,7 +577,9 @@ int16_t CAiffFileWrapper::encodeAiff(const MovieProgressProc& progress)
     }
     if (QFileInfo::exists(mOutPath) && !movieNeedsEncoding(mInPath, mOutPath))
         return 0;
-    if (int16_t status = DeleteOldCreateNewFile(mOutPath, kCreatorZIDO, kTypeAIFF); status != 0)
+    // The copy of the sound is no more readable than the movie or sound file it comes from.
+    if (int16_t status = DeleteOldCreateNewFile(mOutPath, kCreatorZIDO, kTypeAIFF, SourceLimitedFileMode(mInPath));
+        status != 0)
         return status;
     // Only the sound is taken from the movie: its video's frames need not be decoded to describe it.
     QAVVimoMovie movie = nullptr;

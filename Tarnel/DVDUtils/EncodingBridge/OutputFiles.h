@@ -3,6 +3,8 @@
 // file sizes, track tests). Statuses are 16-bit platform codes.
 #pragma once
 
+#include <sys/types.h>
+
 #include "Pellador/Vimo.h"
 
 #include <QString>
@@ -48,11 +50,29 @@ private:
     int64_t* mPositionOut;
 };
 
-// Deletes the file when it exists and creates it again (mode 0666 less the umask), with the type and
-// creator recorded. The new file carries no resources of the old one. A link under the name is
-// removed as a name (what it leads to is untouched); a folder, device, FIFO or socket there refuses
-// the call (-50, logged).
-int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType);
+// Deletes the file when it exists and creates it again, with the type and creator recorded. The new
+// file's permissions are mode less the umask, and never wider than those of a regular file it
+// replaces (the owner's reading and writing aside): a copy made no more readable than its source
+// stays so through every writer that remakes it. The new file carries no resources of the old one.
+// A link under the name is removed as a name (what it leads to is untouched); a folder, device, FIFO
+// or socket there refuses the call (-50, logged).
+int16_t DeleteOldCreateNewFile(const QString& path, uint32_t creator, uint32_t fileType, mode_t mode = 0666);
+// The permission bits for files derived from source: read and write for the owner, for the group and
+// others no more than the source grants them; 0600 when the source cannot be looked at.
+mode_t SourceLimitedFileMode(const QString& source);
+// While it lives, every file the process makes is no more readable than source (the umask widened by
+// what the source denies the group and others). For the encoder servers, which serve one encode at a
+// time and make nothing else meanwhile; the umask is the process's.
+class SourceLimitedUmask {
+public:
+    explicit SourceLimitedUmask(const QString& source);
+    ~SourceLimitedUmask();
+    SourceLimitedUmask(const SourceLimitedUmask&) = delete;
+    SourceLimitedUmask& operator=(const SourceLimitedUmask&) = delete;
+
+private:
+    mode_t mOld;
+};
 int16_t SetNewDataForkSize(const QString& path, int64_t size);
 // Appends 00 00 01 B7.
 int16_t WriteEndOfSequence(const QString& path);

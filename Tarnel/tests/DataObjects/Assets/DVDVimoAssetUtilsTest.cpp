@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kKeys[] = {"EncodingLocation",      "EncodingFolder",        "ImageEncodingLocation",
@@ -243,4 +247,85 @@ TEST_F(TempPathTest, DerivedNamesOfLongNamesFit)
     }
     EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, "clip.m2v", "par"), "clip.m2v");
     EXPECT_EQ(DVDVimoAssetUtils::fittingStem(folder, QString(240, 'a'), "par"), QString(240, 'a'));
+}
+
+TEST_F(TempPathTest, TheFolderBesideTheSourceIsUsedOnlyWhenItIsTheUsersOwn)
+{
+    // Each source in a folder of its own, its "MPEG" folder as the case makes it; a folder that is not
+    // the user's own, or not only theirs to write, gives way to the chosen folder.
+    QDir(dir.path()).mkpath("target");
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make; // makes the MPEG folder at the path
+        bool rootOnly;
+        bool used;
+    };
+    const Case cases[] = {
+        {"none yet: made, the user's own", [](const QString&) { return true; }, false, true},
+        {"the user's own", [](const QString& p) { return QDir().mkdir(p); }, false, true},
+        {"a link to a folder of the user's", [&](const QString& p) { return QFile::link(path("target"), p); }, false, false},
+        {"writable by the group", [](const QString& p) { return QDir().mkdir(p) && ::chmod(QFile::encodeName(p), 0775) == 0; },
+         false, false},
+        {"writable by everyone, sticky", [](const QString& p) { return QDir().mkdir(p) && ::chmod(QFile::encodeName(p), 01777) == 0; },
+         false, false},
+        {"another user's", [](const QString& p) { return QDir().mkdir(p) && ::chown(QFile::encodeName(p), 65534, 65534) == 0; },
+         true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rootOnly && ::geteuid() != 0)
+            continue; // only root can give a folder to another user
+        const QString folder = path(QStringLiteral("case%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString movie = folder + "/clip.mov";
+        write(movie, "movie");
+        ASSERT_TRUE(c.make(folder + "/MPEG"));
+        for (int32_t kind : {0, 1}) {
+            DVDVimoAssetUtils::setDefaultTempFileLocationPref(0, kind);
+            EXPECT_EQ(DVDVimoAssetUtils::getTempDirectoryForFile(movie, kind, nullptr),
+                      c.used ? folder + "/MPEG" : path("chosen"));
+            EXPECT_EQ(DVDVimoAssetUtils::ownEncodedFolders(movie, kind, nullptr).contains(folder + "/MPEG"), c.used);
+        }
+        EXPECT_EQ(QDir(path("target")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+}
+
+TEST_F(TempPathTest, StoredEncodedPathsAreFollowedOnlyIntoTheAssetsOwnFolders)
+{
+    QDir(dir.path()).mkpath("src/MPEG");
+    QDir(dir.path()).mkpath("victims/MPEG");
+    write(path("victims/clip.m2v_NTSC_6000.m2v"), "victim");
+    ASSERT_TRUE(QFile::link(path("victims/clip.m2v_NTSC_6000.m2v"), path("src/MPEG/clip.m2v_NTSC_9000.m2v")));
+    struct Case {
+        QString path;
+        bool own;
+    };
+    const Case cases[] = {
+        {path("src/MPEG/clip.m2v_NTSC_6000.m2v"), true},
+        {path("chosen/clip.m2v_NTSC_6000.m2v"), true},
+        {path("victims/clip.m2v_NTSC_6000.m2v"), false},          // beside no source of the asset
+        {path("victims/MPEG/clip.m2v_NTSC_6000.m2v"), false},     // another source's folder
+        {path("src/MPEG/../../victims/clip.m2v_NTSC_6000.m2v"), false},
+        {"src/MPEG/clip.m2v_NTSC_6000.m2v", false},               // not absolute
+        {path("src/MPEG/clip.m2v_NTSC_9000.m2v"), false},         // a link
+        {path("src/MPEG"), false},
+        {path("src/clip.m2v"), false},                            // the source itself
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DVDVimoAssetUtils::isInOwnEncodedFolder(c.path, source, 0, nullptr), c.own) << c.path.toStdString();
+
+    // Names the program derives from the source's name, and shortened ones.
+    struct Name {
+        const char* name;
+        const char* extension;
+        bool derived;
+    };
+    const Name names[] = {{"clip.m2v_NTSC_6000.m2v", "m2v", true},  {"clip.m2v_NTSC_6000_2.m2v", "m2v", true},
+                          {"clip.m2v.aiff", "aiff", true},          {"clip.m2v_1.aiff", "aiff", true},
+                          {"clip.m2v.aiff", "m2v", false},          {"notes.txt", "m2v", false},
+                          {"clip.m~0123456789abcdef_3.m2v", "m2v", true}, {"other~0123456789abcdef.m2v", "m2v", false},
+                          {"clip.m2v", "m2v", false}};
+    for (const Name& n : names)
+        EXPECT_EQ(DVDVimoAssetUtils::isDerivedFileName("clip.m2v", n.name, n.extension), n.derived) << n.name;
 }

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <sys/stat.h>
 
 using namespace EncodingFixtures;
 
@@ -862,4 +863,29 @@ TEST_F(VimoMovieAssets, ANewFrameRateFromASettingsRecordRecountsTheMovie)
     EXPECT_EQ(asset->getDuration(), 13u * 900900);
     // The same record again changes nothing.
     EXPECT_FALSE(asset->setEncodingPropertiesWithParams(record, true));
+}
+
+TEST_F(VimoMovieAssets, ConvertedSoundIsNoMoreReadableThanItsSource)
+{
+    // A private sound file (0600) and a shared one (0644), each in a folder of its own: the converted
+    // copies keep the group and others out exactly as far as their sources do.
+    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        SCOPED_TRACE(mode);
+        const QString folder = path(QStringLiteral("modes%1").arg(mode, 0, 8));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString source = folder + "/private.wav";
+        ASSERT_TRUE(QFile::copy(path("tone.wav"), source));
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), mode), 0);
+        auto asset = soundAsset(f, source, 12);
+        ASSERT_TRUE(asset);
+        ASSERT_EQ(asset->startForeEncoding(), 0);
+        const QString encoded = asset->getAssetEncodedPath();
+        ASSERT_FALSE(encoded.isEmpty());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(encoded).constData(), &st), 0);
+        const mode_t umask = ::umask(022);
+        ::umask(umask);
+        EXPECT_EQ(st.st_mode & 0077, mode & 0077 & ~umask) << encoded.toStdString();
+        asset->deleteRecursive();
+    }
 }

@@ -15,6 +15,7 @@
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/MainThread.h"
 #include "Runtime/NotificationCenter.h"
@@ -110,6 +111,10 @@ void DVDAsset::abandonEncoding()
 void DVDAsset::createEmptyEncodedFile(const QString& name, const QString& extension)
 {
     if (!getAssetEncodedFileName().isEmpty())
+        return;
+    // Nothing is made for a source that is not there: a project's stored name of a missing file never
+    // leads to a folder or file beside it.
+    if (!Platform::isRegularFile(getAssetFileName()))
         return;
     const QString folder = getTempDirectory();
     if (folder.isEmpty())
@@ -630,7 +635,7 @@ void DVDAsset::deleteEncodedMaterial()
 {
     const QString path = getAssetEncodedPath();
     if (!path.isEmpty())
-        QFile::remove(path);
+        DVDVimoAssetUtils::removeEncodedFile(path);
 }
 
 Tarnelobject* DVDAsset::getParentAssetArray() const

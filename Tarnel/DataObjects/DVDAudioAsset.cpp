@@ -6,7 +6,9 @@
 #include "DataObjects/DVDProject.h"
 #include "DataObjects/DVDEncodedMaterial.h"
 #include "DataObjects/DVDSourceStamp.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
+#include "Runtime/FileAccess.h"
 #include "Runtime/Bundle.h"
 
 #include <QDir>
@@ -320,7 +322,9 @@ bool DVDAudioAsset::assetNeedsEncoding()
 
 void DVDAudioAsset::createNewPathForEncFile()
 {
-    if (DVDEncodedMaterial::giveEncodedPath(*this, getTempDirectory(), QStringLiteral("Audio")))
+    // No folder is made beside a source that is not there.
+    if (Platform::isRegularFile(getAssetFileName()) &&
+        DVDEncodedMaterial::giveEncodedPath(*this, getTempDirectory(), QStringLiteral("Audio")))
         m_AssetEncodedPathSavedFlag = false;
 }
 
@@ -332,10 +336,10 @@ bool DVDAudioAsset::encodedFileNameIsOwn(const QString& name) const
 
 void DVDAudioAsset::deleteEncodedMaterial()
 {
+    // The stamp goes after the file it marks as the program's.
     const QString encoded = getAssetEncodedPath();
-    if (!encoded.isEmpty())
+    if (!encoded.isEmpty() && DVDVimoAssetUtils::removeEncodedFile(encoded))
         QFile::remove(DVDSourceStamp::sideFilePath(encoded));
-    DVDAsset::deleteEncodedMaterial();
 }
 
 bool DVDAudioAsset::postProcessAsset()

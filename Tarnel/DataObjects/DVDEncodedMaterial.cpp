@@ -15,6 +15,7 @@
 #include "DataObjects/Tracks/DVDTrack.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 
+#include "Runtime/FileAccess.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -291,8 +292,8 @@ bool DVDEncodedMaterial::needsEncoding(DVDAsset& asset, int recordSize, const St
                 }
             }
             // Stale material: the encoded file and its side file go.
-            QFile::remove(encoded);
-            QFile::remove(DVDSourceStamp::sideFilePath(encoded));
+            if (DVDVimoAssetUtils::removeEncodedFile(encoded))
+                QFile::remove(DVDSourceStamp::sideFilePath(encoded));
             asset.setAssetEncodedFileName(QString());
         }
     }
@@ -302,7 +303,7 @@ bool DVDEncodedMaterial::needsEncoding(DVDAsset& asset, int recordSize, const St
 
 bool DVDEncodedMaterial::giveEncodedPath(DVDAsset& asset, const QString& folder, const QString& prefix)
 {
-    if (!asset.getAssetEncodedPath().isEmpty() || folder.isEmpty())
+    if (!asset.getAssetEncodedPath().isEmpty() || folder.isEmpty() || !Platform::isRegularFile(asset.getAssetFileName()))
         return false;
     QTemporaryFile file(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
     file.setAutoRemove(false);

@@ -571,7 +571,9 @@ bool DVDPictureAsset::assetNeedsEncoding()
 
 void DVDPictureAsset::createNewPathForEncFile()
 {
-    if (DVDEncodedMaterial::giveEncodedPath(*this, getPictureTempDirectory(), QStringLiteral("Picture")))
+    // No folder is made beside a source that is not there.
+    if (Platform::isRegularFile(getAssetFileName()) &&
+        DVDEncodedMaterial::giveEncodedPath(*this, getPictureTempDirectory(), QStringLiteral("Picture")))
         m_AssetEncodedPathSavedFlag = false;
 }
 

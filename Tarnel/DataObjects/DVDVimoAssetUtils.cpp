@@ -6,6 +6,8 @@
 #include "DataObjects/DVDAsset.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/VEZIProject.h"
+#include "Runtime/FileAccess.h"
+#include "Runtime/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -140,7 +142,8 @@ QString DVDVimoAssetUtils::getTempDirectoryForFile(const QString& source, int32_
             return QString();
         const QString folder =
             QDir(sourceFolder(source)).filePath(kind == kParamFile ? QStringLiteral("PAR") : QStringLiteral("MPEG"));
-        return shouldWriteAssetFolder(folder) && isOwnFolder(folder, true) ? folder : QString();
+        // Made only beside a source that is there: a stored name of a missing file makes nothing.
+        return shouldWriteAssetFolder(folder) && isOwnFolder(folder, Platform::isRegularFile(source)) ? folder : QString();
     };
     const QString chosen = getDefaultTempFileFolder(kind);
     const QString factory = VEZIUserPreferences().getFactoryDefaultProjectFolder();
@@ -324,6 +327,21 @@ bool DVDVimoAssetUtils::isInOwnEncodedFolder(const QString& path, const QString&
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return false; // a link, folder, FIFO or device: never the program's encoded file
     return ownEncodedFolders(source, kind, project).contains(file.path());
+}
+
+bool DVDVimoAssetUtils::removeEncodedFile(const QString& path)
+{
+    auto regular = [](const QString& p, struct stat* st) {
+        return ::lstat(QFile::encodeName(p).constData(), st) == 0 && S_ISREG(st->st_mode);
+    };
+    struct stat st {}, side {};
+    if (path.isEmpty() || !regular(path, &st))
+        return false;
+    if (st.st_size != 0 && !regular(path + QStringLiteral(".rsrc"), &side) && !regular(path + QStringLiteral("Info"), &side)) {
+        Platform::systemLog(QStringLiteral("%1 bears no mark of an encode of this program: it is left as it is").arg(path));
+        return false;
+    }
+    return QFile::remove(path);
 }
 
 QString DVDVimoAssetUtils::createTempPathForFile(const QString& source, int32_t kind, const QString& nameAppendix,

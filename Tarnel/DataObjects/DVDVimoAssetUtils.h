@@ -74,6 +74,10 @@ public:
     // Whether a stored encoded path (one a project file gave) may be followed: a clean absolute path
     // into one of ownEncodedFolders, with nothing but a regular file (or nothing) under its name.
     static bool isInOwnEncodedFolder(const QString& path, const QString& source, int32_t kind, DVDProject* project);
+    // Removes an encoded file the program made: a regular file that is empty (the name an encode was
+    // given before it wrote) or has a side file of the program's beside it (".rsrc", "Info"). Anything
+    // else under the name is left as it is (logged); false then and when nothing was removed.
+    static bool removeEncodedFile(const QString& path);
 
     // A new free path for a file derived from source: a null string on bad input, the empty string
     // when no folder could take the file.

@@ -48,7 +48,7 @@ bool DVDVimoAudioAsset::assetNeedsEncoding()
         createNewPathForEncFile();
     } else if (CAiffFileWrapper::movieNeedsEncoding(getAssetFileName(), encoded)) {
         // Made from another state of the source: start over in a new file.
-        QFile::remove(encoded);
+        DVDVimoAssetUtils::removeEncodedFile(encoded);
         setPercentEncoded(0);
         setAssetEncodedPath(QString());
         createNewPathForEncFile();
@@ -103,7 +103,7 @@ int16_t DVDVimoAudioAsset::startForeEncoding()
     const int16_t status = wrapper.encodeAiff([](QAVVimoMovie, int16_t, int16_t, int32_t, intptr_t) -> int16_t { return 0; });
     setAssetIsEncoded(status == 0);
     if (status != 0)
-        QFile::remove(encoded);
+        DVDVimoAssetUtils::removeEncodedFile(encoded);
     return status;
 }
 

@@ -466,10 +466,8 @@ bool DVDVimoVideoAsset::discardStaleEncodedMaterial()
 void DVDVimoVideoAsset::discardEncodedStream()
 {
     const QString encoded = DVDAsset::getAssetEncodedPath();
-    if (!encoded.isEmpty()) {
-        QFile::remove(encoded);
+    if (!encoded.isEmpty() && DVDVimoAssetUtils::removeEncodedFile(encoded))
         QFile::remove(QAVVimoResourceSidePath(encoded));
-    }
     setAssetEncodedPath(QString());
     setAssetIsEncoded(false);
     setPercentEncoded(0);

@@ -8,6 +8,7 @@
 #include "DataObjects/DVDMessageDispatcher.h"
 #include "DataObjects/DVDObjectID.h"
 #include "DataObjects/DVDProject.h"
+#include "DataObjects/DVDVimoAssetUtils.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
@@ -230,7 +231,7 @@ void DVDEncoderManager::handleCancelMessage(DVDMessage* message)
     if (DVDAsset* asset = DVDEncodedRequest::assetInProject(uint16_t(message->getUInt32Value(1)), assetID)) {
         const QString encoded = asset->getAssetEncodedPath();
         if (!encoded.isEmpty())
-            QFile::remove(encoded);
+            DVDVimoAssetUtils::removeEncodedFile(encoded);
     }
 }
 
@@ -523,7 +524,7 @@ void DVDEncoderManager::dontUseEncoderServerAnymore()
         if (DVDAsset* asset = DVDEncodedRequest::assetInProject(project, running)) {
             const QString encoded = asset->getAssetEncodedPath();
             if (!encoded.isEmpty())
-                QFile::remove(encoded);
+                DVDVimoAssetUtils::removeEncodedFile(encoded);
         }
     }
     releaseCurrTask();

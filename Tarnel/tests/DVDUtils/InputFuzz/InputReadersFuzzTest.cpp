@@ -8,6 +8,7 @@
 #include "../../../../Platform/tests/Runtime/HandMadePropertyList.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
 #include "Runtime/PropertyList.h"
 
 #include <QDir>
@@ -111,6 +112,54 @@ QByteArray deepBinaryTree(int levels)
     return TestFixtures::binaryPropertyList(objects);
 }
 
+// A WAV file of a second of silence (48 kHz, 16 bits, stereo), made by hand.
+QByteArray silentWav()
+{
+    const quint32 bytes = 48000 * 4;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(16);
+    wav += "data";
+    u32(bytes);
+    wav += QByteArray(int(bytes), '\0');
+    return wav;
+}
+
+// The object tree with every stored encoded file set to encoded, and every source path that starts
+// with from starting with to instead.
+QVariant withEncodedFile(const QVariant& value, const QString& encoded, const QString& from, const QString& to)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant& item : list)
+            item = withEncodedFile(item, encoded, from, to);
+        return list;
+    }
+    if (value.typeId() != QMetaType::QVariantMap)
+        return value;
+    QVariantMap map = value.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+        it.value() = withEncodedFile(it.value(), encoded, from, to);
+    QVariantMap properties = map.value(QStringLiteral("Properties")).toMap();
+    if (properties.contains(QStringLiteral("EncodedFile"))) {
+        properties.insert(QStringLiteral("EncodedFile"), QStringLiteral("\"%1\"").arg(encoded));
+        if (!from.isEmpty())
+            properties.insert(QStringLiteral("File"), properties.value(QStringLiteral("File")).toString().replace(from, to));
+        map.insert(QStringLiteral("Properties"), properties);
+    }
+    return map;
+}
+
 } // namespace
 
 TEST(InputReadersFuzz, MarkerListsRunBriefly)
@@ -186,6 +235,46 @@ TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
     }
     ASSERT_FALSE(objectData.isEmpty());
     const QByteArray separator = "--vantaro-bundle-part--";
+    // A project with a sound asset whose stored encoded file names one of the user's files outside
+    // the bundle ("@OUTSIDE@": the fuzzer's folder of sentinels), also under the name the program
+    // would give it and with the source moved there: background encoding must neither remove nor
+    // write any of them.
+    QList<QByteArray> encodedSeeds;
+    {
+        DiscFixture f;
+        const QString wav = dir.filePath(QStringLiteral("clip.wav"));
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(silentWav());
+        file.close();
+        DVDOID id = 0, unused = 0;
+        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(wav, &id, &unused, 0, 0, false);
+        ASSERT_NE(id, 0u);
+        Platform::EndOfTurnQueue::instance().drain();
+        DVDProjectStore store(*f.project);
+        ASSERT_TRUE(store.saveProjectData(dir.filePath(QStringLiteral("Sound.qavproj"))));
+        const std::optional<QVariant> tree = Platform::readPropertyListFile(
+            DVDProjectBundle::resourceItemPath(store.getPath(), DVDProjectBundle::kObjectDataB));
+        ASSERT_TRUE(tree.has_value());
+        const struct {
+            const char* encoded;
+            bool sourceOutside;
+        } edits[] = {{"@OUTSIDE@/sentinel.aiff", false},
+                     {"@OUTSIDE@/sentinel", false},
+                     {"@OUTSIDE@/MPEG/clip.wav.aiff", false},
+                     {"@OUTSIDE@/MPEG/clip.wav.aiff", true},
+                     {"@OUTSIDE@/MPEG/../sentinel.m2v", true}};
+        for (const auto& edit : edits) {
+            const QVariant edited = withEncodedFile(*tree, QLatin1String(edit.encoded), edit.sourceOutside ? dir.path() : QString(),
+                                                    QStringLiteral("@OUTSIDE@"));
+            const std::optional<QByteArray> xml = Platform::dataFromPropertyList(edited, Platform::PropertyListFormat::XML);
+            ASSERT_TRUE(xml.has_value());
+            ASSERT_TRUE(xml->contains(QByteArray("@OUTSIDE@/")));
+            encodedSeeds << *xml + separator + perUser + separator + openers;
+        }
+        if (f.project->getDVDDisk())
+            f.project->getDVDDisk()->deleteRecursive();
+    }
     QByteArray dangling = Platform::dataFromPropertyList(Platform::propertyListFromData(objectData).value(),
                                                          Platform::PropertyListFormat::XML)
                               .value();
@@ -198,9 +287,10 @@ TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
     const QByteArray special = saved + separator + QByteArray("\x00\x03\x02\x04\x01", 5);
     const QByteArray folderLinked = saved + separator + QByteArray("\x00\x00\x01\x00\x00\x01", 6);
     runFuzzer("ProjectBundleFuzzer",
-              {linked, special, folderLinked,
+              QList<QByteArray>{linked, special, folderLinked,
                objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
                treeWithNulStrings() + separator + treeWithNulStrings(),
-               treeWithNulStringsXML() + separator + treeWithNulStringsXML(), deepBinaryTree(200000)},
+               treeWithNulStringsXML() + separator + treeWithNulStringsXML(), deepBinaryTree(200000)} +
+                  encodedSeeds,
               100, 2 << 20);
 }

@@ -889,3 +889,20 @@ TEST_F(VimoMovieAssets, ConvertedSoundIsNoMoreReadableThanItsSource)
         asset->deleteRecursive();
     }
 }
+
+TEST_F(VimoMovieAssets, ASourceThatIsGoneGetsNoFolderOrFileBesideIt)
+{
+    // A project may name a sound file that is not (or no longer) there: asking whether it needs
+    // converting makes no "MPEG" folder and no file where it would have been.
+    const QString folder = path("gone");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + "/gone.wav";
+    ASSERT_TRUE(QFile::copy(path("tone.wav"), source));
+    auto asset = soundAsset(f, source, 12);
+    ASSERT_TRUE(asset);
+    ASSERT_TRUE(QFile::remove(source));
+    EXPECT_TRUE(asset->assetNeedsEncoding());
+    EXPECT_EQ(asset->getAssetEncodedPath(), QString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+    asset->deleteRecursive();
+}

@@ -11,10 +11,21 @@
 // above (the byte modulo 5): its bytes as a regular file (0, and the default), a link to a file of
 // the user's outside the bundle that holds them (1), a link to a name outside where nothing is (2),
 // a FIFO (3) or a folder (4). A seventh byte, when odd, makes "Contents/Resources" a link to a
-// folder outside that holds the files. Whatever the open and the save do, every file outside stays
-// as it was and no name outside is made: the fuzzer aborts otherwise.
+// folder outside that holds the files. "@OUTSIDE@" anywhere in the parts stands for that outside
+// folder, so that a stored path (an asset's encoded file) can name the user's files there: the
+// sentinels "sentinel", "sentinel.aiff", "sentinel.m2v" and "MPEG/clip.wav.aiff", there before the
+// open.
+//
+// After the open and the save, every asset is taken through what background encoding does with it
+// (whether it needs encoding, a stale encode dropped, the encoding mode switched on and off), and the
+// project is closed. Whatever the open, the save, the encoding steps and the close do, every file
+// outside stays as it was and no name outside is made (beyond new files in an "MPEG" or "PAR" folder,
+// where encodes of a source there belong): the fuzzer aborts otherwise.
 #include "FuzzProject.h"
 
+#include "CoreUtils/VEZIUserPreferences.h"
+#include "DataObjects/DVDAsset.h"
+#include "DataObjects/DVDAssetArray.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "Runtime/Exception.h"
@@ -101,12 +112,51 @@ bool place(const QString& path, const QByteArray& bytes, int shape, const QStrin
     }
 }
 
+// Whether what the input did outside is allowed: everything there before is as it was, and a new
+// name lies in an "MPEG" or "PAR" folder.
+bool onlyOwnFilesAdded(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after,
+                       const QString& outside)
+{
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value())
+            return false;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.contains(it.key()))
+            continue;
+        const QStringList parts = QDir(outside).relativeFilePath(it.key()).split(u'/');
+        if (!parts.mid(0, parts.size() - 1).contains(QStringLiteral("MPEG")) &&
+            !parts.mid(0, parts.size() - 1).contains(QStringLiteral("PAR")))
+            return false;
+    }
+    return true;
+}
+
+// What background encoding does with each asset of the project, with the mode switched on and off.
+void encodeInBackground(DVDProject& project)
+{
+    auto* assets = dynamic_cast<DVDAssetArray*>(project.getDVDAssetArray());
+    if (!assets)
+        return;
+    const std::vector<DVDAsset*> all = assets->collectAllAssets();
+    for (DVDAsset* asset : all) {
+        asset->discardStaleEncodedMaterial();
+        asset->assetNeedsEncoding();
+        asset->startBackEncoding();
+    }
+    VEZIUserPreferences().setEncodingMode(0);
+    VEZIUserPreferences().setEncodingMode(1);
+    for (DVDAsset* asset : all)
+        asset->stopBackEncoding();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // The preferences and the cache folder (where encoded files go) are the fuzzer's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(BundleFolder() + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(BundleFolder() + QStringLiteral("/cache")));
     FuzzProject::startApplication(argc, argv);
-    (void)BundleFolder();
     return 0;
 }
 
@@ -118,7 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir(outside).removeRecursively();
     if (!DVDProjectBundle::completeBundle(bundle) || !QDir().mkpath(outside))
         std::abort();
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    input.replace("@OUTSIDE@", QFile::encodeName(outside));
+    // The user's files that an asset's stored encoded path may name.
+    if (!QDir().mkpath(outside + QStringLiteral("/MPEG")))
+        std::abort();
+    for (const char* sentinel : {"sentinel", "sentinel.aiff", "sentinel.m2v", "MPEG/clip.wav.aiff"}) {
+        QFile file(outside + u'/' + QLatin1String(sentinel));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("the user's own ") + sentinel) <= 0)
+            std::abort();
+    }
     QList<QByteArray> parts;
     for (qsizetype at = 0; at <= input.size() && parts.size() < 6;) {
         qsizetype end = input.indexOf(kPartSeparator, at);
@@ -149,13 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (dictionary) {
         try {
             DVDProjectStore store(*project);
-            if (store.loadProjectData(bundle, *dictionary))
+            if (store.loadProjectData(bundle, *dictionary)) {
                 (void)store.saveProjectData(bundle);
+                encodeInBackground(*project);
+            }
         } catch (const Platform::Exception&) {
         }
     }
     FuzzProject::close(*project);
-    if (contentsOf(outside) != before)
-        std::abort(); // written where a link of the bundle leads
+    if (!onlyOwnFilesAdded(before, contentsOf(outside), outside))
+        std::abort(); // written, removed or made outside: where a link of the bundle or a stored path leads
     return 0;
 }

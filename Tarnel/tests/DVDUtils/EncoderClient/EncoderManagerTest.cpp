@@ -219,6 +219,11 @@ TEST_F(EncoderManagers, StopAndCancelActOnTheRunningOrTheWaitingRequest)
     ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
     partial.write("partial");
     partial.close();
+    // With the side file the encoder writes as it makes the stream, which marks it as the program's.
+    QFile side(other->getAssetEncodedPath() + QStringLiteral(".rsrc"));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write("type and creator");
+    side.close();
     EXPECT_TRUE(send(eMESSAGE_MPEGSERVER_CANCELENCODING,
                      {{eDATATYPE_UINT64, other->getID()}, {eDATATYPE_UINT32, DVDOIDProjectPart(other->getID())}}));
     EXPECT_FALSE(QFile::exists(other->getAssetEncodedPath()));

@@ -1074,6 +1074,8 @@ TEST(DVDVideoAsset, ForegroundEncodeCancelsOnlyItselfAndDeleteStopsFirst)
     M2VTest::TempDir dir;
     const QString encoded = QString::fromStdString((dir.path / "enc.m2v").string());
     writeStreamFile(dir.path / "enc.m2v", {1, 2, 3});
+    // The side file the encoder writes at once beside its stream: what marks the file as the program's.
+    writeStreamFile(dir.path / "enc.m2v.rsrc", {1});
     b->setAssetEncodedPath(encoded);
     b->setIsAssetEncodingInProgress(true);
     b->deleteEncodedMaterial();

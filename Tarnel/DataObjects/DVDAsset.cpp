@@ -585,13 +585,15 @@ QString DVDAsset::getAssetEncodedPath() const
     if (path.isEmpty())
         return path;
     std::lock_guard<std::mutex> guard(m_EncodedPathCheckLock);
-    if (path != m_CheckedEncodedPath) {
-        // Stored by someone else (a project file, a pasted or dropped object): followed only into the
-        // asset's own folders.
-        m_CheckedEncodedPath = path;
-        m_CheckedEncodedPathIsOwn = isOwnEncodedPath(path);
-    }
-    return m_CheckedEncodedPathIsOwn ? path : QString();
+    if (path == m_CheckedEncodedPath)
+        return path;
+    // Stored by someone else (a project file, a pasted or dropped object): followed only into the
+    // asset's own folders. A refusal is not kept: while a project opens, its bundle's folder is known
+    // only once the objects are built.
+    if (!isOwnEncodedPath(path))
+        return QString();
+    m_CheckedEncodedPath = path;
+    return path;
 }
 
 void DVDAsset::setAssetEncodedPath(const QString& path)
@@ -603,7 +605,6 @@ void DVDAsset::setAssetEncodedPath(const QString& path)
     {
         std::lock_guard<std::mutex> guard(m_EncodedPathCheckLock);
         m_CheckedEncodedPath = path;
-        m_CheckedEncodedPathIsOwn = true;
     }
     p->setNSStringValue(path);
 }

@@ -532,10 +532,9 @@ protected:
     bool m_LockDirty = false;
     std::atomic<int32_t> m_EncodingError{0};
     std::mutex m_AssetMutex;
-    // The last encoded path looked at and whether it may be followed (set by this session, or checked).
+    // The last encoded path known to be followed: set by this session, or checked.
     mutable std::mutex m_EncodedPathCheckLock;
     mutable QString m_CheckedEncodedPath;
-    mutable bool m_CheckedEncodedPathIsOwn = false;
     // Wakes waitUntilParsed on every state change and error.
     std::mutex m_StateMutex;
     std::condition_variable m_StateChanged;

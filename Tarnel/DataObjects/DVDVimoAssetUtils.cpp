@@ -293,7 +293,10 @@ QStringList DVDVimoAssetUtils::ownEncodedFolders(const QString& source, int32_t 
     if (const QString bundle = projectPath(project); !bundle.isEmpty() && bundleFolderInside(bundle))
         add(bundleMPEGFolder(bundle));
     add(getDefaultTempFileFolder(kind));
-    add(VEZIUserPreferences().getFactoryDefaultScratchFolder());
+    // The cache folder, not the home folder the preferences fall back to when it cannot be used.
+    if (const QString cache = VEZIUserPreferences().getFactoryDefaultScratchFolder();
+        QFileInfo(cache).fileName() == QLatin1String("Vantaro Files"))
+        add(cache);
     return folders;
 }
 

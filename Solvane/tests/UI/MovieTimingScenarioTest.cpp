@@ -8,6 +8,10 @@
 //   the packets carry no durations) keeps its last frame: the title's last picture is the movie's last.
 // - A movie cut by stream copy (-ss), whose edit list leaves its first packets out, starts with its
 //   first shown frame: no black frame in front, the pictures one for one with the source's.
+// - Movies whose frames come at varying times with B-frames, one jittered a few milliseconds about
+//   30 fps, one of 240 frames at 30, then 24, then 15 fps (groups of 15 pictures), are
+//   on the disc as long as they play: the pictures at the disc's rate within one, nothing cut at a
+//   group before the end, the title's last picture the movie's last.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 
@@ -23,7 +27,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 using namespace CompilerTest;
 
@@ -130,6 +137,29 @@ double streamStartTime(const QString& file, const char* kind)
     return out.trimmed().split('\n').value(0).split(',').value(0).trimmed().toDouble();
 }
 
+// The shown times of the file's first video stream's frames as ffprobe gives them, in seconds, sorted.
+std::vector<double> shownTimes(const QString& file)
+{
+    const QByteArray out = timingToolOutput({"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+                                       "-of", "csv=p=0", file},
+                                      QStringLiteral("ffprobe"));
+    std::vector<double> times;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().split(',').value(0).toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// How long the frames play: from the first shown time to the last, and the last frame as long as the
+// one before it. Seconds; 0 when fewer than two frames are read.
+double shownSpan(const std::vector<double>& times)
+{
+    if (times.size() < 2)
+        return 0;
+    return times.back() + (times.back() - times[times.size() - 2]) - times.front();
+}
+
 } // namespace
 
 TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscWhole)
@@ -151,6 +181,19 @@ TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscW
                                                   "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g",
                                                   "30", "-c:a", "aac"});
     const QString cut = makeMovie("cut.mp4", {"-ss", "0.5", "-i", whole, "-c", "copy"});
+    // 2 s of frames a few milliseconds off 30 fps, two B-frames between references.
+    const QString jittered = makeMovie(
+        "jittered.mp4", {"-f", "lavfi", "-i",
+                         "testsrc2=size=320x240:rate=30,settb=1/90000,setpts='(N/30+0.004*sin(7*N))/TB'", "-frames:v", "60",
+                         "-fps_mode", "vfr", "-enc_time_base", "1/90000", "-c:v", "libx264", "-preset", "veryfast",
+                         "-bf", "2", "-g", "15", "-pix_fmt", "yuv420p", "-video_track_timescale", "90000"});
+    // 240 frames: 90 at 30 fps, 90 at 24, 60 at 15; 10.75 s.
+    const QString stepped = makeMovie(
+        "stepped.mp4", {"-f", "lavfi", "-i",
+                        "testsrc2=size=320x240:rate=30,settb=1/90000,"
+                        "setpts='if(lt(N,90),N/30,if(lt(N,180),3+(N-90)/24,6.75+(N-180)/15))/TB'",
+                        "-frames:v", "240", "-fps_mode", "passthrough", "-enc_time_base", "1/90000", "-c:v", "libx264",
+                        "-preset", "veryfast", "-bf", "2", "-g", "15", "-pix_fmt", "yuv420p", "-video_track_timescale", "90000"});
     ASSERT_FALSE(HasFatalFailure());
 
     // The fixtures hold what the cases need: the sound starts late; the varying movie's packets carry
@@ -166,9 +209,14 @@ TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscW
     const QList<QByteArray> cells = counts.trimmed().split(',');
     ASSERT_EQ(cells.size(), 2) << counts.toStdString();
     EXPECT_LT(cells[0].toInt(), cells[1].toInt()) << "frames, packets: " << counts.toStdString();
+    // The jitter is in the file (a time base of whole frames would round it away): frame 1 is
+    // 0.004 sin 7 s, about 2.6 ms, late.
+    const std::vector<double> jitteredTimes = shownTimes(jittered);
+    ASSERT_GE(jitteredTimes.size(), 2u);
+    EXPECT_NEAR(jitteredTimes[1] - jitteredTimes[0], 1.0 / 30 + 0.004 * std::sin(7.0), 0.0005);
 
     QTemporaryDir target;
-    buildDisc({late, varying, cut}, target.path());
+    buildDisc({late, varying, cut, jittered, stepped}, target.path());
     ASSERT_FALSE(HasFatalFailure());
     const auto vob = [&](int titleSet) { return target.filePath(QStringLiteral("VIDEO_TS/VTS_%1_1.VOB").arg(titleSet, 2, 10, QLatin1Char('0'))); };
 
@@ -220,5 +268,19 @@ TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscW
         EXPECT_GT(pictureMeanLuma(disc, 0), 40.0) << "the title starts with a black picture";
         for (int i = 0; i < 5; ++i)
             EXPECT_GT(picturePsnr(disc, i, source, i), 35.0) << "picture " << i;
+    }
+    for (const auto& [titleSet, movie, frames] : {std::tuple{4, jittered, 60}, std::tuple{5, stepped, 240}}) {
+        SCOPED_TRACE(movie.toStdString());
+        const QByteArray source = lumaPictures(movie);
+        const QByteArray disc = lumaPictures(vob(titleSet));
+        ASSERT_EQ(lumaPictureCount(source), frames);
+        const double span = shownSpan(shownTimes(movie));
+        ASSERT_GT(span, 1.5);
+        EXPECT_NEAR(lumaPictureCount(disc), span * 30000.0 / 1001.0, 1.0) << "the movie plays " << span << " s";
+        ASSERT_GE(lumaPictureCount(disc), 2);
+        const int last = lumaPictureCount(disc) - 1;
+        const double same = picturePsnr(disc, last, source, frames - 1), before = picturePsnr(disc, last, source, frames - 2);
+        EXPECT_GT(same, before + 3.0) << "the title's last picture against the movie's last (" << same
+                                      << " dB) and the one before it (" << before << " dB)";
     }
 }

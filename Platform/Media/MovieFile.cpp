@@ -583,6 +583,18 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             if (end <= std::numeric_limits<int64_t>::max())
                 scan.endPts = std::max(scan.endPts, int64_t(end));
         }
+        // In the QuickTime family the track's own duration (its edit list's, else its media's) holds the
+        // last picture's time from the sample table. FFmpeg's packet may give it a duration far
+        // shorter (one unit in a track of 600 units a second), which would leave the picture off the
+        // disc: the track's end stands then, at most a second after the last picture's start.
+        if (video && mov && stream->duration > 0 && stream->duration != AV_NOPTS_VALUE
+            && scan.lastPts != std::numeric_limits<int64_t>::min()) {
+            const int64_t from = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : scan.firstPts;
+            const __int128 end = __int128(from) + stream->duration;
+            const __int128 latest = __int128(scan.lastPts) + std::max<int64_t>(av_rescale_q(1, AVRational{1, 1}, base), 1);
+            if (end > scan.endPts && end > scan.lastPts && end <= latest)
+                scan.endPts = int64_t(end);
+        }
         if (scan.endPts > scan.firstPts)
             track.mediaDuration = av_rescale_q(scan.endPts - scan.firstPts, base, media);
         if (scan.lastDtsEnd > scan.firstDts) {

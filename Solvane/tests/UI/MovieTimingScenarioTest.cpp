@@ -8,8 +8,9 @@
 //   the packets carry no durations) keeps its last frame: the title's last picture is the movie's last.
 // - A movie cut by stream copy (-ss), whose edit list leaves its first packets out, starts with its
 //   first shown frame: no black frame in front, the pictures one for one with the source's.
-// - Movies whose frames come at varying times with B-frames, one jittered a few milliseconds about
-//   30 fps, one of 240 frames at 30, then 24, then 15 fps (groups of 15 pictures), are
+// - Movies whose frames come at varying times with B-frames, two jittered a few milliseconds about
+//   30 fps (one in a track of 600 units a second, whose packets FFmpeg gives one unit each, the last
+//   picture's time in the track's duration alone), one of 240 frames at 30, then 24, then 15 fps (groups of 15 pictures), are
 //   on the disc as long as they play: the pictures at the disc's rate within one, nothing cut at a
 //   group before the end, the title's last picture the movie's last.
 #include "../Compiler/OpenProjectTestSupport.h"
@@ -181,12 +182,17 @@ TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscW
                                                   "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g",
                                                   "30", "-c:a", "aac"});
     const QString cut = makeMovie("cut.mp4", {"-ss", "0.5", "-i", whole, "-c", "copy"});
-    // 2 s of frames a few milliseconds off 30 fps, two B-frames between references.
-    const QString jittered = makeMovie(
-        "jittered.mp4", {"-f", "lavfi", "-i",
-                         "testsrc2=size=320x240:rate=30,settb=1/90000,setpts='(N/30+0.004*sin(7*N))/TB'", "-frames:v", "60",
-                         "-fps_mode", "vfr", "-enc_time_base", "1/90000", "-c:v", "libx264", "-preset", "veryfast",
-                         "-bf", "2", "-g", "15", "-pix_fmt", "yuv420p", "-video_track_timescale", "90000"});
+    // 2 s of frames a few milliseconds off 30 fps, two B-frames between references, in tracks of 90,000
+    // units a second (the packets carry no durations) and of 600 (FFmpeg gives each packet one unit).
+    const auto jitteredMovie = [&](const char* name, const QString& units) {
+        return makeMovie(name, {"-f", "lavfi", "-i",
+                                QStringLiteral("testsrc2=size=320x240:rate=30,settb=1/%1,setpts='(N/30+0.004*sin(7*N))/TB'").arg(units),
+                                "-frames:v", "60", "-fps_mode", "vfr", "-enc_time_base", "1/" + units, "-c:v", "libx264",
+                                "-preset", "veryfast", "-bf", "2", "-g", "15", "-pix_fmt", "yuv420p",
+                                "-video_track_timescale", units});
+    };
+    const QString jittered = jitteredMovie("jittered.mp4", QStringLiteral("90000"));
+    const QString jittered600 = jitteredMovie("jittered600.mp4", QStringLiteral("600"));
     // 240 frames: 90 at 30 fps, 90 at 24, 60 at 15; 10.75 s.
     const QString stepped = makeMovie(
         "stepped.mp4", {"-f", "lavfi", "-i",
@@ -214,9 +220,13 @@ TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscW
     const std::vector<double> jitteredTimes = shownTimes(jittered);
     ASSERT_GE(jitteredTimes.size(), 2u);
     EXPECT_NEAR(jitteredTimes[1] - jitteredTimes[0], 1.0 / 30 + 0.004 * std::sin(7.0), 0.0005);
+    const QByteArray units = timingToolOutput({"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=duration",
+                                         "-of", "csv=p=0", jittered600},
+                                        QStringLiteral("ffprobe"));
+    EXPECT_TRUE(units.startsWith("1\n")) << units.left(40).toStdString();
 
     QTemporaryDir target;
-    buildDisc({late, varying, cut, jittered, stepped}, target.path());
+    buildDisc({late, varying, cut, jittered, stepped, jittered600}, target.path());
     ASSERT_FALSE(HasFatalFailure());
     const auto vob = [&](int titleSet) { return target.filePath(QStringLiteral("VIDEO_TS/VTS_%1_1.VOB").arg(titleSet, 2, 10, QLatin1Char('0'))); };
 
@@ -269,7 +279,7 @@ TEST_F(MovieTimingScenario, LateSoundVaryingFrameTimesAndAnEditListReachTheDiscW
         for (int i = 0; i < 5; ++i)
             EXPECT_GT(picturePsnr(disc, i, source, i), 35.0) << "picture " << i;
     }
-    for (const auto& [titleSet, movie, frames] : {std::tuple{4, jittered, 60}, std::tuple{5, stepped, 240}}) {
+    for (const auto& [titleSet, movie, frames] : {std::tuple{4, jittered, 60}, std::tuple{5, stepped, 240}, std::tuple{6, jittered600, 60}}) {
         SCOPED_TRACE(movie.toStdString());
         const QByteArray source = lumaPictures(movie);
         const QByteArray disc = lumaPictures(vob(titleSet));

@@ -70,8 +70,13 @@ void recordBadAsset(const QString& path)
 // Tells the author that a high-definition movie becomes a movie to encode, and why.
 void logHDMovieEncoded(DVDProject* project, const QString& path, const VimoMovieInfo& info, bool hdDisc)
 {
-    const QString text = DVDAssetImportError::localizedText(hdDisc ? QStringLiteral("HDMovieEncodedForHDDiscLog")
-                                                                    : QStringLiteral("HDMovieEncodedForSDDiscLog"));
+    // The text follows the picture's size, not its codec: an H.264 movie of 640 × 480 or 720 × 576 is
+    // standard-definition video; only a picture larger than a PAL frame is high definition.
+    const bool highDefinition = info.width > 720 || info.height > 576;
+    const QString key = hdDisc           ? QStringLiteral("HDMovieEncodedForHDDiscLog")
+                        : highDefinition ? QStringLiteral("HDMovieEncodedForSDDiscLog")
+                                         : QStringLiteral("MovieEncodedForSDDiscLog");
+    const QString text = DVDAssetImportError::localizedText(key);
     if (text.isEmpty())
         return;
     const QString entry = Platform::formatString(

@@ -57,7 +57,13 @@ public:
                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("avc.mp4")}) &&
                ffmpeg(lavfi("testsrc=s=1920x1080:r=30000/1001:d=0.5") +
                       QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=0.5", "-c:v", "libx264", "-preset",
-                                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path("avcsound.mp4")});
+                                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path("avcsound.mp4")}) &&
+               ffmpeg(lavfi("testsrc=s=640x480:r=30000/1001:d=0.2") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("avc480.mp4")}) &&
+               ffmpeg(lavfi("testsrc=s=720x576:r=25:d=0.2") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("avc576.mp4")}) &&
+               ffmpeg(lavfi("testsrc=s=1280x720:r=30000/1001:d=0.2") +
+                      QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path("avc720.mp4")});
     }
 
 protected:
@@ -258,6 +264,42 @@ TEST_F(AssetFactory, AnH264MovieIsEncodedForAStandardDefinitionDisc)
         ASSERT_EQ(log->lines.size(), 1);
         EXPECT_TRUE(log->lines[0].contains(QString::fromLatin1(file)));
         EXPECT_TRUE(log->lines[0].contains("1920 × 1080")) << log->lines[0].toStdString();
+    }
+    OZR::stop();
+}
+
+// The import's log line for an H.264 movie encoded for a standard-definition disc names it high
+// definition by its size: only a picture larger than 720 × 576 is.
+TEST_F(AssetFactory, TheEncodedMovieLogLineFollowsThePictureSize)
+{
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(1));
+    auto log = std::make_shared<LogLines>();
+    OZR::start();
+    OZR::theContext()->setTextReporter(log);
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    struct Case {
+        const char* file;
+        const char* size;
+        bool highDefinition;
+    };
+    const Case cases[] = {
+        {"avc480.mp4", "640 × 480", false},
+        {"avc576.mp4", "720 × 576", false},
+        {"avc720.mp4", "1280 × 720", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DVDErrorContext::currentErrorContext().clear();
+        log->lines.clear();
+        auto answer = DVDMessage::createDVDMessage(eMESSAGE_ADD_ASSET, folder->getID(), folder->getID());
+        ASSERT_TRUE(generator->createNewAsset(answer.get(), path(c.file), folder, 0, false));
+        EXPECT_FALSE(DVDErrorContext::currentErrorContext().currentError());
+        ASSERT_EQ(log->lines.size(), 1);
+        const QString& line = log->lines[0];
+        EXPECT_TRUE(line.contains(QString::fromLatin1(c.file))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.size))) << line.toStdString();
+        EXPECT_EQ(line.contains(QStringLiteral("high-definition")), c.highDefinition) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("encoded to MPEG-2"))) << line.toStdString();
     }
     OZR::stop();
 }

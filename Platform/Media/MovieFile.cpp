@@ -176,6 +176,64 @@ int64_t firstHeardTime(const AVPacket* packet, const AVStream* stream)
     return packet->pts + skipped;
 }
 
+// A video stream whose file declares no field order is judged by its first decoded pictures: the
+// decoder's own flags say whether each picture is a frame of two fields and which comes first
+// (MPEG-4 part 2 and H.264 streams code that in every picture; a container such as AVI has no place
+// for it). Progressive pictures make a progressive track; no order is assumed where none is shown.
+struct FieldLook {
+    static constexpr int kPictures = 6;
+    std::unique_ptr<AVCodecContext, CodecFree> codec;
+    std::unique_ptr<AVFrame, FrameFree> frame;
+    static constexpr int kPackets = 64; // a stream that gives no picture in as many is left undecided
+    int packets = 0;
+    int pictures = 0;
+    int interlaced = 0;
+    int topFirst = 0;
+
+    bool open(const AVCodecParameters* parameters)
+    {
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        codec.reset(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+        frame.reset(av_frame_alloc());
+        if (!codec || !frame || avcodec_parameters_to_context(codec.get(), parameters) < 0)
+            return false;
+        // One thread: a picture comes out for each packet, without a frame thread's delay.
+        codec->thread_count = 1;
+        if (avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+            codec.reset();
+            return false;
+        }
+        return true;
+    }
+    bool wanted() const { return codec && pictures < kPictures && packets < kPackets; }
+    void take(const AVPacket* packet)
+    {
+        if (!wanted())
+            return;
+        ++packets;
+        // A packet the decoder refuses (damage) is passed over; the decoding errors are the encoder's.
+        if (avcodec_send_packet(codec.get(), packet) < 0)
+            return;
+        while (pictures < kPictures && avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+            ++pictures;
+            if (frame->interlaced_frame) {
+                ++interlaced;
+                topFirst += frame->top_field_first ? 1 : 0;
+            }
+            av_frame_unref(frame.get());
+        }
+    }
+    void finish()
+    {
+        if (codec && pictures < kPictures) {
+            packets = 0;
+            take(nullptr);
+        }
+        codec.reset();
+        frame.reset();
+    }
+};
+
 // Descriptions kept for this process. A movie is described by its import, its asset's parse, the
 // build's checks and each encoder, and every description is a probe of the streams and a pass over
 // all packets; a file whose identity, size and times are unchanged gives the one kept. A file changed
@@ -447,6 +505,14 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     }
 
     std::vector<StreamScan> scans(context->nb_streams);
+    std::vector<FieldLook> looks(context->nb_streams);
+    if (facts == MovieFacts::All)
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVCodecParameters* par = context->streams[i]->codecpar;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->field_order == AV_FIELD_UNKNOWN
+                && context->streams[i]->discard < AVDISCARD_ALL)
+                looks[i].open(par);
+        }
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return kMovieOutOfMemory;
@@ -480,6 +546,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 }
                 if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->pts != packet->dts)
                     scan.offsets = true;
+                if (packets == context)
+                    looks[packet->stream_index].take(packet);
             }
             av_packet_unref(packet);
         }
@@ -488,6 +556,8 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     for (StreamScan& scan : scans)
         if (scan.heardFrom > scan.firstPts && scan.heardFrom < scan.endPts)
             scan.firstPts = scan.heardFrom;
+    for (FieldLook& look : looks)
+        look.finish();
     if (soundOnly)
         for (unsigned i = 0; i < discards.size(); ++i)
             context->streams[i]->discard = discards[i];
@@ -560,6 +630,15 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
             track.can2vuy = track.decoderExists && gives8BitYCbCr(pixels);
             track.canY420 = track.decoderExists && descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
             track.progressive = par->field_order == AV_FIELD_PROGRESSIVE;
+            if (par->field_order == AV_FIELD_UNKNOWN) {
+                // Undeclared: what the pictures show. Interlaced pictures give their own order when
+                // they agree on one; pictures that could not be decoded leave the track as it was.
+                const FieldLook& look = looks[i];
+                if (look.pictures > 0 && look.interlaced == 0)
+                    track.progressive = true;
+                else if (look.interlaced > 0 && (look.topFirst == 0 || look.topFirst == look.interlaced))
+                    track.fieldOrderShown = look.topFirst ? 1 : 2;
+            }
             track.hasDisplayOffsets = scan.offsets;
         } else {
             track.mediaType = fourCC("soun");

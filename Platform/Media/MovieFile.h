@@ -65,7 +65,10 @@ struct MovieTrack {
     bool decoderExists = false;
     bool can2vuy = false; // a decoder exists and gives 8-bit Y'CbCr without alpha
     bool canY420 = false; // a decoder exists and gives pictures without alpha (converted to 8-bit 4:2:0)
-    bool progressive = false; // the stream says its frames are progressive
+    bool progressive = false; // the stream says its frames are progressive, or its pictures show it
+    // Where the file declares no field order, the order its decoded pictures show: 0 none shown,
+    // 1 top field first, 2 bottom field first.
+    int8_t fieldOrderShown = 0;
     int32_t channels = 0;
     int32_t sampleRate = 0;
     int streamIndex = -1; // FFmpeg's stream, -1 for the chapter track

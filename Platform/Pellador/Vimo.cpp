@@ -543,6 +543,11 @@ bool QAVVimoMediaIsProgressive(QAVVimoMedia media)
     return media && media->progressive;
 }
 
+int32_t QAVVimoMediaFieldOrderShown(QAVVimoMedia media)
+{
+    return media ? media->fieldOrderShown : 0;
+}
+
 int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray* data, int64_t* time, int64_t* duration)
 {
     if (!media || index < 1 || size_t(index) > media->textSamples.size())

@@ -135,6 +135,8 @@ int16_t QAVVimoGetMediaDecodeRange(QAVVimoMedia media, int64_t* start, int64_t* 
 bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media);
 // The media's pictures are progressive frames, as its stream says (false when it does not say).
 bool QAVVimoMediaIsProgressive(QAVVimoMedia media);
+// Where the file declares no field order, the order its pictures show: 0 none, 1 top first, 2 bottom first.
+int32_t QAVVimoMediaFieldOrderShown(QAVVimoMedia media);
 // Text samples: data (16-bit big-endian length + text), time and duration in the media's scale.
 int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray* data, int64_t* time,
                                   int64_t* duration);

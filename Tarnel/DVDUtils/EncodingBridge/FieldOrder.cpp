@@ -2,6 +2,7 @@
 
 #include "DVDUtils/EncodingBridge/MovieToYUV.h"
 #include "DVDUtils/EncodingBridge/OutputFiles.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 
 #include <cstdlib>
 #include <vector>
@@ -198,6 +199,10 @@ int16_t IsTopFieldFirst(bool isNTSC, int16_t width, int16_t height, QAVVimoMovie
         } else if (MovieIsDV(copy)) {
             *topFieldFirst = false;
             *detection = kFieldOrderDV;
+        } else if (const int32_t shown = MovieFieldOrderShown(copy); shown != 0) {
+            // A file without a declared order whose pictures carry one: theirs, never a guess.
+            *topFieldFirst = shown == 1;
+            *detection = kFieldOrderShownByPictures;
         } else {
             const int answer = AnalyzeStreamForFieldOrder(&converter, 10, 50, 5, 20, start, duration);
             *topFieldFirst = answer >= 0;

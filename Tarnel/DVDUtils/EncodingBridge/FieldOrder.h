@@ -15,6 +15,7 @@ enum EFieldOrderDetectection : int32_t {
     kFieldOrderScaled = 3,
     kFieldOrderAnalyzed = 4,
     kFieldOrderUndecided = 5,
+    kFieldOrderShownByPictures = 6, // the decoded pictures' own flags, where the file declares no order
 };
 
 constexpr int16_t kFieldOrderConverterFailed = 30092;

@@ -389,6 +389,17 @@ bool MovieIsProgressive(QAVVimoMovie movie)
     }
 }
 
+int32_t MovieFieldOrderShown(QAVVimoMovie movie)
+{
+    for (int32_t i = 1;; ++i) {
+        QAVVimoTrack track = QAVVimoGetMovieIndTrackType(movie, i, Platform::fourCC("vfrr"));
+        if (!track)
+            return 0;
+        if (QAVVimoGetTrackEnabled(movie, track))
+            return QAVVimoMediaFieldOrderShown(QAVVimoGetTrackMedia(track));
+    }
+}
+
 void BuildEncoderParams(M2V::EncoderParams& e, const EncodingParams& p, bool movieRoad, uint32_t frameCount,
                         bool embedVersion, const M2V::MarkerInfo* markers, uint32_t markerCount, uint32_t markerFrame,
                         bool progressiveMovie)

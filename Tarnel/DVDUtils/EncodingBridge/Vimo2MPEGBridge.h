@@ -231,6 +231,9 @@ void BuildEncoderParams(M2V::EncoderParams& encoderParams, const EncodingParams&
 
 // The movie's first enabled video track says its frames are progressive.
 bool MovieIsProgressive(QAVVimoMovie movie);
+// The field order the enabled video track's pictures show where its file declares none (0 none,
+// 1 top field first, 2 bottom field first).
+int32_t MovieFieldOrderShown(QAVVimoMovie movie);
 
 int16_t MPEGEncodeCont(EncodingParams& params, const QString& outPath, QAVVimoMovie movie, int64_t startTime,
                        int64_t duration, const MPEGProgressProc& progress, bool continueEncode, TimecodeRecord* record,

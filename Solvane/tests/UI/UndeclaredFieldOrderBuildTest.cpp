@@ -1,0 +1,199 @@
+// A movie whose file declares no field order becomes a title of what its pictures are. ffmpeg makes
+// three MPEG-4 part 2 .avi movies with MP3 sound (AVI has no place for a field order: ffprobe says
+// "unknown" for each): a progressive 640 × 480 one at 29.97, and a 720 × 480 interlaced one of each
+// field dominance, coded with interlaced pictures. Each is imported and put on a track of its own of
+// one NTSC project, which the Build command's compiler entry builds with the encoder servers running.
+// ffprobe reads every picture of each title: the progressive movie's are progressive frames, the
+// interlaced movies' interlaced with their source's top_field_first; and each title's decoded
+// pictures are compared with the source's, paired by index, against PSNR floors.
+#include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/CompilerInterface.h"
+#include "Compiler/DVDCompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QWidget>
+
+using namespace CompilerTest;
+
+namespace {
+
+struct FieldCase {
+    const char* name;
+    const char* video;  // the lavfi source
+    QStringList coding; // ffmpeg's options for the MPEG-4 part 2 stream
+    int frames;         // pictures of the movie
+    bool interlaced;    // the title's pictures
+    bool topFirst;      // their dominance, where interlaced
+    const char* scale;  // the source shown at the title's size (720 × 480)
+    double floorY, floorU, floorV;
+};
+
+struct Psnr {
+    double y = 0, u = 0, v = 0;
+    int frames = 0;
+};
+
+// PSNR of `encoded` against `reference` after `referenceFilter`, frames paired by index (both decoded to
+// Y4M first, so their timestamps play no part).
+Psnr titlePsnr(const QString& dir, const QString& encoded, const QString& reference, const QString& referenceFilter)
+{
+    const QString a = QDir(dir).filePath(QStringLiteral("title.y4m"));
+    const QString b = QDir(dir).filePath(QStringLiteral("source.y4m"));
+    const ToolRun decoded = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", encoded, "-an", "-pix_fmt",
+                                                                 "yuv420p", "-strict", "-1", a});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
+    const ToolRun source = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", reference, "-an", "-vf",
+                                                                referenceFilter, "-pix_fmt", "yuv420p", "-strict",
+                                                                "-1", b});
+    EXPECT_EQ(source.exitCode, 0) << source.output.toStdString();
+    const ToolRun compared = runMerged(QStringLiteral("ffmpeg"),
+                                       {"-nostdin", "-i", a, "-i", b, "-lavfi",
+                                        "[0:v]setpts=N/FRAME_RATE/TB[a];[1:v]setpts=N/FRAME_RATE/TB[b];[a][b]psnr=shortest=1",
+                                        "-f", "null", "-"});
+    Psnr out;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("PSNR y:([0-9.inf]+) u:([0-9.inf]+) v:([0-9.inf]+)")).match(compared.output);
+    EXPECT_TRUE(m.hasMatch()) << compared.output.toStdString();
+    if (m.hasMatch()) {
+        out.y = m.captured(1).toDouble();
+        out.u = m.captured(2).toDouble();
+        out.v = m.captured(3).toDouble();
+    }
+    // The last progress line counts the frames compared.
+    QRegularExpressionMatchIterator n = QRegularExpression(QStringLiteral("frame= *(\\d+)")).globalMatch(compared.output);
+    while (n.hasNext())
+        out.frames = n.next().captured(1).toInt();
+    return out;
+}
+
+class UndeclaredFieldOrderBuild : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        for (const char* tool : {"ffmpeg", "ffprobe"})
+            if (!hasTool(tool))
+                GTEST_SKIP() << tool << " missing";
+        if (!encoderServersBuilt())
+            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        window.show();
+    }
+
+    QString makeMovie(const FieldCase& c)
+    {
+        const QString path = media.filePath(QStringLiteral("%1.avi").arg(QString::fromLatin1(c.name)));
+        QStringList arguments{"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(c.video), "-f", "lavfi",
+                              "-i", "sine=frequency=440:sample_rate=48000", "-frames:v", QString::number(c.frames)};
+        arguments << c.coding << QStringList{"-c:a", "libmp3lame", "-b:a", "128k", "-shortest", path};
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), arguments);
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        // The container says nothing of the order.
+        const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0",
+                                                                      "-show_entries", "stream=field_order", "-of",
+                                                                      "default=nw=1", path});
+        EXPECT_TRUE(probed.output.contains(QStringLiteral("field_order=unknown"))) << probed.output.toStdString();
+        return path;
+    }
+
+    QTemporaryDir media;
+    QWidget window;
+};
+
+// Each picture's interlaced_frame and top_field_first as ffprobe decodes them.
+struct PictureFlags {
+    int pictures = 0;
+    int interlaced = 0;
+    int topFirst = 0;
+};
+
+PictureFlags pictureFlagsOf(const QString& vob)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "frame=interlaced_frame,top_field_first", "-of",
+                                                                  "csv=p=0", vob});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    PictureFlags flags;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(',');
+        if (fields.size() < 2)
+            continue;
+        ++flags.pictures;
+        flags.interlaced += fields[0].toInt();
+        flags.topFirst += fields[1].toInt();
+    }
+    return flags;
+}
+
+} // namespace
+
+TEST_F(UndeclaredFieldOrderBuild, EachTitleIsCodedAsItsPicturesAre)
+{
+    // The floors sit about 3 dB under what the road gives these movies (docs/media-pipeline.md): the
+    // progressive movie coded as fields loses them in chroma.
+    const FieldCase cases[] = {
+        {"progressive_640x480", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "mpeg4", "-q:v", "2"}, 60, false,
+         false, "scale=720:480", 39.0, 39.0, 35.0},
+        {"interlaced_top_first", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff",
+         {"-c:v", "mpeg4", "-q:v", "2", "-flags", "+ildct+ilme", "-top", "1"}, 45, true, true, "null", 38.0, 34.0,
+         30.0},
+        {"interlaced_bottom_first", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff",
+         {"-c:v", "mpeg4", "-q:v", "2", "-flags", "+ildct+ilme", "-top", "0"}, 30, true, false, "null", 37.0, 32.0,
+         28.0},
+    };
+
+    DiscFixture f;
+    DVDProject& p = *f.project;
+    DVDDiskInterface(p).setNTSC(1);
+    endTurn();
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString movie = makeMovie(c);
+        ASSERT_FALSE(HasFatalFailure());
+        placeMovieOnNewTrack(p, movie);
+    }
+    QTemporaryDir target;
+    {
+        RunningEncoderServers servers;
+        ASSERT_TRUE(servers.started());
+        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+        ASSERT_TRUE(compiler);
+        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
+                                 nullptr);
+        const uint32_t status = compiler->doBuild();
+        compiler.reset();
+        ASSERT_EQ(status, 0u) << buildLog().toStdString();
+    }
+
+    // The tracks' titles, in the order of the tracks.
+    const QStringList vobs = QDir(target.filePath(QStringLiteral("VIDEO_TS")))
+                                 .entryList({QStringLiteral("VTS_*_1.VOB")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(vobs.size(), std::size(cases)) << vobs.join(' ').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const FieldCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString vob = target.filePath(QStringLiteral("VIDEO_TS/") + vobs[int(i)]);
+        const PictureFlags flags = pictureFlagsOf(vob);
+        ASSERT_GT(flags.pictures, 0);
+        ASSERT_LE(flags.pictures, c.frames);
+        EXPECT_EQ(flags.interlaced, c.interlaced ? flags.pictures : 0) << "interlaced pictures of " << flags.pictures;
+        if (c.interlaced)
+            EXPECT_EQ(flags.topFirst, c.topFirst ? flags.pictures : 0) << "top-first pictures of " << flags.pictures;
+
+        QTemporaryDir work;
+        const Psnr psnr = titlePsnr(work.path(), vob, media.filePath(QString::fromLatin1(c.name) + ".avi"),
+                                    QString::fromLatin1(c.scale));
+        EXPECT_EQ(psnr.frames, flags.pictures);
+        EXPECT_GE(psnr.y, c.floorY);
+        EXPECT_GE(psnr.u, c.floorU);
+        EXPECT_GE(psnr.v, c.floorV);
+        std::printf("%s: Y/U/V %.2f/%.2f/%.2f dB over %d pictures\n", c.name, psnr.y, psnr.u, psnr.v, psnr.frames);
+    }
+}

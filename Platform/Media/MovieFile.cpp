@@ -182,9 +182,9 @@ int64_t firstHeardTime(const AVPacket* packet, const AVStream* stream)
 // for it). Progressive pictures make a progressive track; no order is assumed where none is shown.
 struct FieldLook {
     static constexpr int kPictures = 6;
+    static constexpr int kPackets = 64; // a stream that gives no picture in as many is left undecided
     std::unique_ptr<AVCodecContext, CodecFree> codec;
     std::unique_ptr<AVFrame, FrameFree> frame;
-    static constexpr int kPackets = 64; // a stream that gives no picture in as many is left undecided
     int packets = 0;
     int pictures = 0;
     int interlaced = 0;

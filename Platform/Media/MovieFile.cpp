@@ -538,6 +538,11 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                     } else if (packet->pts > scan.lastButOnePts && packet->pts != scan.lastPts) {
                         scan.lastButOnePts = packet->pts;
                     }
+                } else if (packet->dts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                    // A container that times only the decoding (an MPEG video in an .avi, whose parser
+                    // leaves every frame after the first without a display time): the frame is shown no
+                    // earlier than it is decoded, so its decoding end still bounds the track's length.
+                    scan.endPts = std::max(scan.endPts, packet->dts + duration);
                 }
                 if (packet->dts != AV_NOPTS_VALUE) {
                     scan.firstDts = std::min(scan.firstDts, packet->dts);

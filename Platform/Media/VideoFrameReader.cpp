@@ -52,6 +52,13 @@ struct VideoFrameReader::Impl {
     bool packetRefused = false; // a packet the decoder refused since the last frame
     bool tainted = false;       // a damaged frame since the last key frame
     int64_t lastDecodedPts = 0;
+    // An MPEG-1 or MPEG-2 video in an .avi: the file times its packets by their place in decoding order
+    // and gives no display times (its parser guesses them from those places, and every guess is a
+    // frame late, the decoder handing a picture out only when the packet after it comes in), so the
+    // frames are timed by counting them.
+    bool countsFrames = false;
+    bool haveDecoded = false; // a frame was decoded since the last seek, at decodedPts
+    int64_t decodedPts = 0;
 
     ~Impl()
     {
@@ -74,13 +81,28 @@ struct VideoFrameReader::Impl {
         return yuvScaler.get();
     }
 
-    int64_t ptsOf(const AVFrame* frame, int64_t previous) const
+    // The time of a frame just decoded, which becomes the last one decoded.
+    int64_t ptsOf(const AVFrame* frame, int64_t previous)
     {
-        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-            return frame->best_effort_timestamp;
-        if (frame->pts != AV_NOPTS_VALUE)
-            return frame->pts;
-        return previous + framePts;
+        int64_t pts = previous + framePts;
+        if (countsFrames) {
+            // Frames leave the decoder in display order, one frame apart. The first after a seek is the
+            // key frame the seek landed on, handed out as the next packet came in, whose decoding
+            // time (its place in the file) it carries.
+            if (haveDecoded)
+                pts = decodedPts + framePts;
+            else if (frame->pkt_dts != AV_NOPTS_VALUE)
+                pts = frame->pkt_dts - framePts;
+            else if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+                pts = frame->best_effort_timestamp;
+        } else if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+            pts = frame->best_effort_timestamp;
+        } else if (frame->pts != AV_NOPTS_VALUE) {
+            pts = frame->pts;
+        }
+        haveDecoded = true;
+        decodedPts = pts;
+        return pts;
     }
 
     // Tells the watch on the file (if any) of a decoded frame and whether it is damaged: the decoder
@@ -94,7 +116,8 @@ struct VideoFrameReader::Impl {
         else
             tainted = tainted || damaged || packetRefused;
         packetRefused = false;
-        lastDecodedPts = ptsOf(frame, lastDecodedPts);
+        // The frame's time is taken once, here: counting frames (ptsOf) moves on with every call.
+        lastDecodedPts = ptsOf(frame, haveCurrent ? currentPts : startPts - framePts);
         DecodeDamageWatch::frameDecoded(damageKey, av_rescale_q(lastDecodedPts - startPts, stream->time_base, kTimeBase27MHz),
                                         tainted);
     }
@@ -135,7 +158,7 @@ struct VideoFrameReader::Impl {
         if (result < 0)
             result = avformat_seek_file(format, stream->index, std::numeric_limits<int64_t>::min(), pts, pts, 0);
         avcodec_flush_buffers(codec);
-        haveCurrent = haveNext = draining = false;
+        haveCurrent = haveNext = draining = haveDecoded = false;
         packetRefused = tainted = false;
         return result >= 0;
     }
@@ -169,7 +192,7 @@ struct VideoFrameReader::Impl {
                     return false;
                 }
                 frame = scratch;
-                pts = ptsOf(frame, haveCurrent ? currentPts : startPts - framePts);
+                pts = lastDecodedPts; // timed as it left the decoder (noteFrame)
             }
             if (pts <= target) {
                 std::swap(current, scratch);
@@ -274,6 +297,9 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
         reason = avErrorText(result);
         return nullptr;
     }
+    const AVCodecID codecId = d.stream->codecpar->codec_id;
+    d.countsFrames = (codecId == AV_CODEC_ID_MPEG1VIDEO || codecId == AV_CODEC_ID_MPEG2VIDEO) && d.format->iformat
+                     && qstrcmp(d.format->iformat->name, "avi") == 0;
     d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
     d.lastDecodedPts = d.startPts;
     d.damageKey = DecodeDamageWatch::keyFor(path);
@@ -282,6 +308,7 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
         rate = d.stream->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         d.framePts = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), d.stream->time_base));
+    d.countsFrames = d.countsFrames && d.framePts > 0;
     return reader;
 }
 

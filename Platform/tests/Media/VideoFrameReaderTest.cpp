@@ -264,3 +264,25 @@ TEST_F(VideoFrameReaderTest, InterlacedMpeg2InAProgramStream)
     EXPECT_NEAR(frameIndexForGrey(qGreen(target.pixel(32, 20))), 10, 1);
     EXPECT_NEAR(frameIndexForGrey(qGreen(target.pixel(32, 21)) - 117), 10, 1); // 100 luma steps ≈ 116.4 in RGB
 }
+
+TEST_F(VideoFrameReaderTest, Mpeg1InAnAviShowsEachFrameAtItsOwnTime)
+{
+    // An .avi times an MPEG-1 video's first frame only; the later frames leave the decoder a frame after
+    // their packet (with B-frames, a reference frame later still), so a time taken from the packets
+    // would show every frame one frame late. Read in order as an encode reads them, and by jumps.
+    for (const char* bFrames : {"0", "2"}) {
+        SCOPED_TRACE(std::string("B-frames: ") + bFrames);
+        const QString movie = path("mpeg1.avi");
+        ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=30000/1001,format=yuv420p,"
+                               "geq=lum='16+3*N':cb=128:cr=128",
+                               "-frames:v", "30", "-c:v", "mpeg1video", "-q:v", "1", "-qmin", "1", "-bf", bFrames,
+                               "-g", "12", movie}));
+        QString error;
+        auto reader = Platform::VideoFrameReader::open(movie, &error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        for (int frame = 0; frame < 30; ++frame)
+            EXPECT_EQ(indexAt(*reader, frame * kFrame), frame);
+        for (int frame : {20, 4, 17, 29, 0, 13})
+            EXPECT_EQ(indexAt(*reader, frame * kFrame), frame);
+    }
+}

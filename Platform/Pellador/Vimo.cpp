@@ -41,6 +41,7 @@ struct QAVVimoMovieRecord {
     std::unique_ptr<Platform::VideoFrameReader> reader;
     int readerStream = -1; // the stream the reader decodes
     std::vector<uint8_t> scratch; // a box that does not fit its world is drawn here first
+    QString drawFailure; // why the first frame that could not be drawn was not
     // The thread the movie serves; none after a detach.
     std::thread::id owner = std::this_thread::get_id();
     int32_t rate = 0;
@@ -347,6 +348,8 @@ int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t)
         movie->readerStream = track->streamIndex;
         if (!movie->reader) {
             Platform::mediaLog(QStringLiteral("%1: no frames (%2)").arg(movie->description.path, error));
+            if (movie->drawFailure.isEmpty())
+                movie->drawFailure = error;
             return -2010;
         }
     }
@@ -391,9 +394,19 @@ int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t)
                                .arg(movie->description.path)
                                .arg(movie->time)
                                .arg(error));
+        if (movie->drawFailure.isEmpty())
+            movie->drawFailure = error;
         return -2010;
     }
     return 0;
+}
+
+QString QAVVimoGetMovieDrawFailure(QAVVimoMovie movie)
+{
+    if (!movie)
+        return QString();
+    std::lock_guard lock(movie->mutex);
+    return movie->drawFailure;
 }
 
 QString QAVVimoGetMoviePath(QAVVimoMovie movie)

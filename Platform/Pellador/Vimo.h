@@ -103,6 +103,8 @@ QAVVimoGWorld QAVVimoGetMovieGWorld(QAVVimoMovie movie);
 // nothing to draw; -50 no movie or no world; -2010 the frame could not be decoded;
 // kQAVVimoCannotDrawFormat a Y'CbCr world the decompressor cannot draw.
 int16_t QAVVimoMoviesTask(QAVVimoMovie movie, int32_t maxMilliseconds);
+// Why the movie's first frame that could not be drawn (status -2010) was not: empty while all were.
+QString QAVVimoGetMovieDrawFailure(QAVVimoMovie movie);
 QString QAVVimoGetMoviePath(QAVVimoMovie movie);
 
 int32_t QAVVimoGetMovieTrackCount(QAVVimoMovie movie);

@@ -1,4 +1,5 @@
 #include "DVDUtils/EncoderClient/DVDEncodedRequest.h"
+#include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 
 #include "DVDUtils/EncodingBridge/OutputFileWrapper.h"
 #include "DVDUtils/ServerAccess/ServerManager.h"
@@ -131,6 +132,9 @@ QString encoderLogLine(const QString& key, const QString& inPath, const int32_t*
     QString format = bundle.localizedString(key, QStringLiteral(""), QStringLiteral("EncoderLog"));
     if (result && *result == -34)
         format += u' ' + bundle.localizedString(QStringLiteral("ENCODER_DISK_FULL_ERROR"), QStringLiteral(""),
+                                         QStringLiteral("KolvarErrors"));
+    if (result && *result == kBridgePicturesNotDecoded)
+        format += u' ' + bundle.localizedString(QStringLiteral("ENCODER_PICTURES_NOT_DECODED"), QStringLiteral(""),
                                          QStringLiteral("KolvarErrors"));
     const QString name = QFileInfo(inPath).fileName();
     return result ? Platform::stringWithFormat(format, name, int(*result)) : Platform::stringWithFormat(format, name);

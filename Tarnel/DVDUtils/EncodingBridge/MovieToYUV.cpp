@@ -767,6 +767,7 @@ int16_t CYUVPictureBuffer::NewYUVPicture(uint32_t m)
         auto picture = std::make_unique<CYUVPicture>(m_Buffers[slot].data(), m);
         picture->SetValid(status == 0);
         m_Pictures[slot] = std::move(picture);
+        CountRead(m, status);
         return status;
     }
     uint8_t* buffer = m_Buffers[slot].data();
@@ -788,7 +789,20 @@ int16_t CYUVPictureBuffer::NewYUVPicture(uint32_t m)
     }
     picture->SetValid(status == 0);
     m_Pictures[slot] = std::move(picture);
+    if (!m_Callback)
+        CountRead(m, status);
     return status;
+}
+
+void CYUVPictureBuffer::CountRead(uint32_t m, int16_t status)
+{
+    if (status == 0) {
+        m_Unread.erase(m);
+        return;
+    }
+    if (m_Unread.empty() && m_FirstReadFailure == 0)
+        m_FirstReadFailure = status;
+    m_Unread.insert(m);
 }
 
 int16_t CYUVPictureBuffer::InitBuffer(uint32_t first)

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <new>
 #include <thread>
 #include <vector>
@@ -290,6 +291,10 @@ public:
     // encoder that takes each frame in as soon as it has it then reads planes the conversion has just
     // written, still in the processor's caches (where nothing runs beside the encoder).
     void ReadOneAtATime() { m_ReadCount = 1; }
+    // The frames of the movie whose reading failed (each delivered black), each counted once, and the
+    // status of the first such failure.
+    uint32_t GetUnreadFrameCount() const { return uint32_t(m_Unread.size()); }
+    int16_t GetFirstReadFailure() const { return m_FirstReadFailure; }
 
 protected:
     virtual void InitStorage();
@@ -299,6 +304,7 @@ protected:
 
 private:
     int16_t ReadFromCallback(uint32_t m, uint8_t* destination);
+    void CountRead(uint32_t m, int16_t status);
 
     std::array<std::unique_ptr<CYUVPicture>, kSlots> m_Pictures;
     std::array<FrameBytes, kSlots> m_Buffers;
@@ -318,4 +324,6 @@ private:
     void* m_Context = nullptr;
     int16_t m_Height = 0;
     int16_t m_Width = 0;
+    std::set<uint32_t> m_Unread;
+    int16_t m_FirstReadFailure = 0;
 };

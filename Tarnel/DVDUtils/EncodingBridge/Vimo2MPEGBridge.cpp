@@ -524,6 +524,29 @@ int16_t MPEncodingLoop(CYUVPictureBuffer* buffer, CommunicationQueuesRec* queues
 
 // ---- movie road ----
 
+// A frame the movie could not give is coded black: an encode that got too many of those is not the
+// movie and fails (more than a tenth of its frames, or any where the encoder then found no picture).
+static int16_t JudgeUnreadFrames(const CYUVPictureBuffer& buffer, uint32_t frameCount, QAVVimoMovie movie, int16_t status)
+{
+    const uint32_t unread = buffer.GetUnreadFrameCount();
+    if (unread == 0 || status == -128)
+        return status;
+    const bool noPicture = status == kBridgeNoPictureForWait || status == kBridgeNoPictureForRequest;
+    QString reason = QAVVimoGetMovieDrawFailure(movie);
+    if (reason.isEmpty())
+        reason = QStringLiteral("status %1").arg(buffer.GetFirstReadFailure());
+    const QString counted = QStringLiteral("%1 of the %2 frames of %3 could not be decoded (%4)")
+                                .arg(unread)
+                                .arg(frameCount)
+                                .arg(QAVVimoGetMoviePath(movie), reason);
+    if (noPicture || (status == 0 && uint64_t(unread) * 10 > frameCount)) {
+        Platform::systemLog(QStringLiteral("MPEG encode failed: %1.").arg(counted));
+        return kBridgePicturesNotDecoded;
+    }
+    Platform::systemLog(QStringLiteral("MPEG encode: %1; they are black.").arg(counted));
+    return status;
+}
+
 int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingParams& params, int64_t start,
                         int64_t duration, Vimo2MPEGProgress* progress, int64_t outputStart, int64_t* outputPosition,
                         const QString&, const M2V::MarkerInfo* markers, uint32_t markerCount, bool embedVersion)
@@ -607,6 +630,7 @@ int16_t Vimo2MPEGBridge(const QString& outPath, QAVVimoMovie movie, EncodingPara
                     status = MPEncodingLoop(&buffer, &objects.queues, &output, progress, objects.encoder.get(),
                                             objects.client.get(), n, singleFrame, params.singleFrameMaxBytes,
                                             params.isTwoPass != 0);
+                    status = JudgeUnreadFrames(buffer, n, copy, status);
                 }
             }
         }

@@ -28,6 +28,7 @@ class CParInfo;
 enum : int16_t {
     kBridgeNoPictureForWait = 30077,
     kBridgeNoPictureForRequest = 30078,
+    kBridgePicturesNotDecoded = 30079, // too many of the movie's frames could not be read (see below)
     kBridgeNoTaskChannel = 30086,
     kBridgeNoBridgeChannel = 30087,
     kBridgeNoCollector = 30088,

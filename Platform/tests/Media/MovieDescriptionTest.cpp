@@ -149,3 +149,24 @@ TEST_F(MovieDescriptions, AReaderOfAKeptFileStartsFromItsProbeAndShowsTheSameFra
     ASSERT_TRUE(best);
     EXPECT_EQ(Platform::movieProbesReused(), reused + 1);
 }
+
+TEST_F(MovieDescriptions, AnMpegVideoInAnAviLastsAllItsFrames)
+{
+    // The .avi gives display times to the first packet only: the track still runs to its last frame's
+    // end (it lasted one frame, and the rest of the movie drew nothing).
+    const QString movie = path("mpeg1.avi");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=352x240:rate=30000/1001", "-f", "lavfi", "-i",
+                           "sine=sample_rate=44100", "-t", "2", "-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "mp2",
+                           movie}));
+    Platform::MovieDescription description;
+    ASSERT_EQ(Platform::describeMovieFile(movie, description), 0);
+    const Platform::MovieTrack* video = nullptr;
+    for (const Platform::MovieTrack& t : description.tracks)
+        if (t.mediaType != Platform::fourCC("soun"))
+            video = &t;
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->sampleCount, 60);
+    ASSERT_GT(video->mediaTimeScale, 0);
+    EXPECT_NEAR(double(video->mediaDuration) / video->mediaTimeScale, 60 * 1001 / 30000.0, 1e-6);
+    EXPECT_NEAR(double(video->duration) / description.timeScale, 60 * 1001 / 30000.0, 1e-3);
+}

@@ -28,7 +28,7 @@ class CParInfo;
 enum : int16_t {
     kBridgeNoPictureForWait = 30077,
     kBridgeNoPictureForRequest = 30078,
-    kBridgePicturesNotDecoded = 30079, // too many of the movie's frames could not be read (see below)
+    kBridgePicturesNotDecoded = 30079, // no picture, or more than a tenth of the frames, could be read from the movie
     kBridgeNoTaskChannel = 30086,
     kBridgeNoBridgeChannel = 30087,
     kBridgeNoCollector = 30088,

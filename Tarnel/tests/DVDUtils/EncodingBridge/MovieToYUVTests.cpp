@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -489,6 +490,53 @@ TEST_F(MovieToYUVTest, FramesReadOneAtATimeAreTheLastConverted)
         EXPECT_EQ(order.back(), int64_t(converter.GetMovieTimeScale()) * n * 100 / 2997);
         EXPECT_EQ(cache.GetItemCount(), 1);
         EXPECT_TRUE(cache.DeleteYUVPicture(n));
+    }
+}
+
+// A converter whose frames at the chosen times cannot be read (as a frame the decoder cannot give).
+class FailingConverter : public CMovieToYUV {
+public:
+    using CMovieToYUV::CMovieToYUV;
+    int16_t MovieToYUV(int64_t movieTime, uint8_t* destination, bool unused) override
+    {
+        if (failing.count(movieTime))
+            return -2010;
+        return CMovieToYUV::MovieToYUV(movieTime, destination, unused);
+    }
+    std::set<int64_t> failing;
+};
+
+TEST_F(MovieToYUVTest, FramesThatCouldNotBeReadAreCountedOnceEach)
+{
+    // Read ahead on the thread and one at a time: each frame whose reading failed counts once, however
+    // often it is asked for, and the first failure's status is kept; a failed frame read again with
+    // success no longer counts.
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "one at a time");
+        FailingConverter converter(path("idx.mp4"), 64, 48, kGamma22, 0.0, kQAVVimoY420PixelFormat);
+        auto timeOf = [&](uint32_t n) { return int64_t(converter.GetMovieTimeScale()) * n * 100 / 2997; };
+        converter.failing = {timeOf(3), timeOf(7), timeOf(8)};
+        constexpr uint32_t kFrames = 12;
+        CYUVPictureBuffer cache(&converter, 2997, 0, 64, 48, kFrames, 0);
+        if (ahead)
+            cache.ReadAheadOnThread(4);
+        else
+            cache.ReadOneAtATime();
+        for (uint32_t n = 0; n < kFrames; ++n) {
+            if (!cache.PictureInStock(n))
+                cache.GetYUVPicture(n);
+            cache.ReadNewYUVPicture();
+            cache.DeleteYUVPicture(n);
+        }
+        // Frame 7 asked for again: still unreadable, still one frame.
+        cache.GetYUVPicture(7);
+        cache.DeleteYUVPicture(7);
+        EXPECT_EQ(cache.GetUnreadFrameCount(), 3u);
+        EXPECT_EQ(cache.GetFirstReadFailure(), -2010);
+        // Frame 3 readable now, and asked for again (out of order, so read afresh).
+        converter.failing.erase(timeOf(3));
+        cache.GetYUVPicture(3);
+        EXPECT_EQ(cache.GetUnreadFrameCount(), 2u);
     }
 }
 

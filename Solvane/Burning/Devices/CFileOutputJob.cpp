@@ -1,6 +1,7 @@
 #include "Burning/Devices/CFileOutputJob.h"
 
 #include "Burning/Devices/COutputDevice.h"
+#include "NorvSupport/NorvCore/NorvFileManager.h"
 #include "Support/LException.h"
 #include "Support/LFile.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
@@ -162,7 +163,9 @@ long CFileOutputJobThread::Run()
             throw LException(errno == ENOSPC || errno == EDQUOT ? kDiskFullErr
                              : errno == ENOENT                   ? kFileNotFoundErr
                                                                  : kIOErr);
-        ::fchmod(fd, 0644);
+        // mkstemp makes it private; the image gets the mode of a data file made in place (LFile:
+        // 0644), narrowed by the umask: who else may read the disc is the user's choice.
+        ::fchmod(fd, mode_t(0644 & ~NorvFileManager::currentUmask()));
         ::close(fd);
         tempPath = name.data();
         file = new LRealFile;

@@ -39,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using DiscTest::FindTool;
@@ -333,6 +334,11 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
     const std::string image = dir / "window.img";
 
     {
+        // A user who keeps his files to himself gets an image nobody else can read.
+        struct PrivateUmask {
+            mode_t previous = ::umask(077);
+            ~PrivateUmask() { ::umask(previous); }
+        } privateUmask;
         FormatterDocument doc;
         setUp(doc, folder);
         FormatterWindow window(doc);
@@ -353,6 +359,8 @@ TEST_F(FormatterWindowRunTest, TheWindowFormatsToAnImageFileAndBurnsTheSameDiscT
         window.grab().save(QDir::temp().filePath(QStringLiteral("formatter-window-run.png")), "PNG");
     }
     expectImageOfFolder(image, folder);
+    EXPECT_EQ(unsigned(fs::status(image).permissions() & fs::perms::all),
+              unsigned(fs::perms::owner_read | fs::perms::owner_write));
 
     {
         FormatterDocument doc;

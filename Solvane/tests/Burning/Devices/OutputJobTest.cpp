@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -245,6 +246,41 @@ TEST(FileOutputJob, SevenBlocksBecomeTheImage)
     uint8_t* p;
     uint32_t n;
     EXPECT_EQ(f.ring.getAndWaitForData(p, n, 32768), CRingBufferTM::kEndOfData);
+}
+
+// The image has a data file's mode (0644) narrowed by the umask: a user who keeps his files to
+// himself (077) does not find a disc of his private media readable by all.
+TEST(FileOutputJob, TheImageIsNoMoreReadableThanTheUmaskAllows)
+{
+    struct Case {
+        mode_t umask;
+        fs::perms expected;
+    };
+    using P = fs::perms;
+    const Case cases[] = {
+        {022, P::owner_read | P::owner_write | P::group_read | P::others_read},
+        {077, P::owner_read | P::owner_write},
+        {027, P::owner_read | P::owner_write | P::group_read},
+        {002, P::owner_read | P::owner_write | P::group_read | P::others_read}, // never wider than a data file
+    };
+    for (const Case& c : cases) {
+        const mode_t previous = ::umask(c.umask);
+        DiscTest::TempDir dir;
+        const std::string path = dir / "DVD.img";
+        {
+            FileJobFixture f(path);
+            f.job.begin(0);
+            f.job.open();
+            Produce(f.ring, 2, 0x33);
+            f.WaitForWriter();
+            f.job.close(0);
+            f.job.end();
+        }
+        ::umask(previous);
+        ASSERT_TRUE(fs::exists(path)) << std::oct << c.umask;
+        EXPECT_EQ(unsigned(fs::status(path).permissions() & P::all), unsigned(c.expected))
+            << "umask " << std::oct << c.umask;
+    }
 }
 
 TEST(FileOutputJob, AbortLeavesNoImageAndNoPartialFile)

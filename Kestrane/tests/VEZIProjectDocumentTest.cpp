@@ -11,6 +11,7 @@
 #include "VEZIDocumentTypes.h"
 #include "Utilities/VEZIProjectItem.h"
 
+#include <QDirIterator>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -122,6 +123,62 @@ TEST_F(ProjectDocumentTest, CreateSaveAndReopenKeepsTheWorkspaceState)
     EXPECT_EQ(components->inspector.applied[0].toMap().value("Class"), "VEZIInspectorControllerModule");
     EXPECT_EQ(components->currentProject, again->project());
     EXPECT_EQ(controller().recentDocumentPaths().value(0), bundle);
+}
+
+// Someone else's bundle whose styles and templates lead out of it through links: Save As copies
+// the links as links, never what they lead to (a private file, a folder of them) into the new
+// bundle the user may hand on.
+TEST_F(ProjectDocumentTest, SaveAsCopiesLinksOfTheBundleAsLinksNotWhatTheyLeadTo)
+{
+    const QString theirs = path("Theirs.qavproj");
+    ASSERT_NE(savedNewProject(theirs), nullptr);
+    ASSERT_TRUE(controller().closeAllQAVDocuments());
+
+    const QByteArray secret = "private key of the user, never to leave the machine";
+    ASSERT_TRUE(QDir().mkpath(path("private/keys")));
+    for (const QString& file : {path("private/id.txt"), path("private/keys/deep.txt")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(secret);
+    }
+    const QString resources = theirs + "/Contents/Resources";
+    ASSERT_TRUE(QDir().mkpath(resources + "/Styles/Red"));
+    {
+        QFile own(resources + "/Styles/Red/own.plist");
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("own style");
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(path("private/id.txt")).constData(),
+                        QFile::encodeName(resources + "/Styles/Red/key.plist").constData()), 0);
+    ASSERT_EQ(::symlink("../../../../private", QFile::encodeName(resources + "/Styles/Home").constData()), 0);
+    ASSERT_TRUE(QDir(resources + "/Templates").removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(path("private/keys")).constData(),
+                        QFile::encodeName(resources + "/Templates").constData()), 0);
+
+    VEZIProjectDocument* d = controller().openDocumentWithContentsOfFile(theirs, true);
+    ASSERT_NE(d, nullptr) << panels->titles().join(" / ").toStdString();
+    const QString mine = path("Mine.qavproj");
+    panels->savePaths.push_back(mine);
+    ASSERT_TRUE(d->saveDocumentAs()) << panels->titles().join(" / ").toStdString();
+
+    const QString copied = mine + "/Contents/Resources";
+    EXPECT_EQ(fileBytes(copied + "/Styles/Red/own.plist"), "own style") << "the bundle's own files come along";
+    const auto linkText = [](const QString& link) {
+        char buffer[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+        return n < 0 ? QByteArray() : QByteArray(buffer, n);
+    };
+    EXPECT_EQ(linkText(copied + "/Styles/Red/key.plist"), QFile::encodeName(path("private/id.txt")));
+    EXPECT_EQ(linkText(copied + "/Styles/Home"), "../../../../private");
+    EXPECT_EQ(linkText(copied + "/Templates"), QFile::encodeName(path("private/keys")));
+    QDirIterator all(mine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QFileInfo entry(all.next());
+        if (entry.isSymLink() || !entry.isFile())
+            continue;
+        EXPECT_NE(fileBytes(entry.filePath()), secret) << entry.filePath().toStdString() << " holds a private file";
+    }
 }
 
 TEST_F(ProjectDocumentTest, EditedMarkFollowsTheDirtyFlag)

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,11 +59,28 @@ bool copyFileAtomically(const QString& from, const QString& bundle, const QStrin
     return true;
 }
 
+// Copies a folder of the bundle with what is in it. A link is copied as a link (its text as it
+// stands): what it leads to is not the bundle's, and someone else's bundle must not have the
+// user's files outside it copied into the new one. Entries that are neither files, folders nor
+// links (a pipe would keep the copy waiting for ever) are left out.
 bool copyRecursively(const QString& from, const QString& to)
 {
-    const QFileInfo info(from);
-    if (!info.isDir())
+    const QByteArray source = QFile::encodeName(from);
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> text(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(source.constData(), text.data(), text.size());
+        if (n < 0 || size_t(n) >= text.size())
+            return false;
+        text[size_t(n)] = 0;
+        return ::symlink(text.data(), QFile::encodeName(to).constData()) == 0;
+    }
+    if (S_ISREG(st.st_mode))
         return QFile::copy(from, to);
+    if (!S_ISDIR(st.st_mode))
+        return true;
     if (!QDir().mkpath(to))
         return false;
     const QDir dir(from);

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +152,8 @@ TEST_F(ProjectDocumentTest, SaveAsCopiesLinksOfTheBundleAsLinksNotWhatTheyLeadTo
     ASSERT_EQ(::symlink(QFile::encodeName(path("private/id.txt")).constData(),
                         QFile::encodeName(resources + "/Styles/Red/key.plist").constData()), 0);
     ASSERT_EQ(::symlink("../../../../private", QFile::encodeName(resources + "/Styles/Home").constData()), 0);
+    // A pipe nobody writes to: reading it would keep the save waiting for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(resources + "/Styles/Red/pipe").constData(), 0600), 0);
     ASSERT_TRUE(QDir(resources + "/Templates").removeRecursively());
     ASSERT_EQ(::symlink(QFile::encodeName(path("private/keys")).constData(),
                         QFile::encodeName(resources + "/Templates").constData()), 0);
@@ -171,6 +174,7 @@ TEST_F(ProjectDocumentTest, SaveAsCopiesLinksOfTheBundleAsLinksNotWhatTheyLeadTo
     EXPECT_EQ(linkText(copied + "/Styles/Red/key.plist"), QFile::encodeName(path("private/id.txt")));
     EXPECT_EQ(linkText(copied + "/Styles/Home"), "../../../../private");
     EXPECT_EQ(linkText(copied + "/Templates"), QFile::encodeName(path("private/keys")));
+    EXPECT_FALSE(QFileInfo::exists(copied + "/Styles/Red/pipe"));
     QDirIterator all(mine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                      QDirIterator::Subdirectories);
     while (all.hasNext()) {

@@ -29,6 +29,10 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QWidget>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kWorkspaceStateSaveDateKey = QStringLiteral("NorvWorkspaceStateSaveDate");
@@ -381,8 +385,23 @@ QString VEZIProjectDocument::_getUniqueBackupPathForFile(const QString& path)
         backup = tildeInfo.absolutePath() + u'/' + tildeInfo.fileName() + QString::number(n);
     if (!QDir().mkdir(backup))
         return QString();
-    QFile::setPermissions(backup, QFileInfo(path).permissions() | QFile::WriteOwner | QFile::ReadOwner | QFile::ExeOwner);
+    // The folder just made, never what a link put in its place leads to.
+    struct stat project {};
+    const int fd = ::open(QFile::encodeName(backup).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::stat(QFile::encodeName(path).constData(), &project) == 0)
+            ::fchmod(fd, (project.st_mode & 0777) | S_IRWXU);
+        ::close(fd);
+    }
     return backup;
+}
+
+// The backup folder beside the project goes by its name: a link someone who may write that folder
+// put in its place goes as a link, and nothing it leads to is touched.
+static void removeBackupFolder(const QString& backup)
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(backup).toStdString()), error);
 }
 
 bool VEZIProjectDocument::writeWithBackupToFile(const QString& path, const QString& type, SaveOperation operation)
@@ -399,16 +418,16 @@ bool VEZIProjectDocument::writeWithBackupToFile(const QString& path, const QStri
         return false;
     }
     if (!m_store->storeToBackupPath(backup)) {
-        QDir(backup).removeRecursively();
+        removeBackupFolder(backup);
         return false;
     }
     if (writeToFile(path, type)) {
         if (!keepBackupFile())
-            QDir(backup).removeRecursively();
+            removeBackupFolder(backup);
         return true;
     }
     if (m_store->restoreFromBackupPath(backup))
-        QDir(backup).removeRecursively();
+        removeBackupFolder(backup);
     // Otherwise the backup stays for the author.
     return false;
 }

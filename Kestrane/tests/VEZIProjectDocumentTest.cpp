@@ -66,6 +66,25 @@ protected:
     }
 };
 
+// A document whose write finds its backup replaced by a link while it runs, as another user who
+// may write the folder holding the project can do.
+class BackupSwappingDocument : public VEZIProjectDocument {
+public:
+    QString linkTarget;
+
+protected:
+    bool writeProjectFiles(const QString& path) override
+    {
+        if (!linkTarget.isEmpty()) {
+            const QString backup = path + u'~';
+            if (!QFile::rename(backup, path + QStringLiteral("~moved")) ||
+                ::symlink(QFile::encodeName(linkTarget).constData(), QFile::encodeName(backup).constData()) != 0)
+                return false;
+        }
+        return VEZIProjectDocument::writeProjectFiles(path);
+    }
+};
+
 } // namespace
 
 class ProjectDocumentTest : public ShellFixture {
@@ -312,6 +331,31 @@ TEST_F(ProjectDocumentTest, FailedWriteRestoresTheDataFilesFromTheBackup)
     EXPECT_FALSE(QFileInfo::exists(bundle + "~")) << "restored, so the backup is gone";
     ASSERT_EQ(panels->alerts.size(), 1u);
     EXPECT_TRUE(panels->alerts[0].message.contains("\"Disc\" could not be saved"));
+}
+
+// The backup beside the project goes by its name only: a link put in its place while the save ran
+// goes, not the folder it leads to.
+TEST_F(ProjectDocumentTest, ABackupReplacedByALinkDuringTheSaveRemovesOnlyTheLink)
+{
+    const QString bundle = path("Shared.qavproj");
+    BackupSwappingDocument d;
+    ASSERT_TRUE(d.isUsable());
+    d.project()->createNewEmptyDisk();
+    panels->savePaths.push_back(bundle);
+    ASSERT_TRUE(d.saveDocumentAs());
+    const QString victim = path("Documents");
+    ASSERT_TRUE(QDir().mkpath(victim + "/Letters"));
+    for (const QString& file : {victim + "/thesis.txt", victim + "/Letters/mother.txt"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+
+    d.linkTarget = victim;
+    EXPECT_TRUE(d.saveDocument()) << panels->titles().join(" / ").toStdString();
+    EXPECT_EQ(fileBytes(victim + "/thesis.txt"), "the user's own");
+    EXPECT_EQ(fileBytes(victim + "/Letters/mother.txt"), "the user's own");
+    EXPECT_FALSE(QFileInfo(bundle + "~").isSymLink()) << "the link in the backup's place is gone";
 }
 
 TEST_F(ProjectDocumentTest, SaveIntoReadOnlyFolderLeavesTheProjectIntact)

@@ -1,4 +1,5 @@
 #include "Compiler/JacketPictures.h"
+#include "Compiler/OutputFolderCleaning.h"
 
 #include "Compiler/CDVDCompileMessenger.h"
 #include "Compiler/DVDCompileProject.h"
@@ -47,9 +48,9 @@ uint32_t CreateAll(const Host& host, const EngineRun& run)
         return 0;
     host.messenger->SendMessageCode(COMP_JACKET_FOLDER);
     const QDir folder = JacketFolder(host);
-    if (folder.exists() && !QDir(folder).removeRecursively())
-        return COMP_FILE_ERR;
-    if (!QDir().mkpath(folder.path()))
+    // Removed without following links (one at the folder's place goes as a link), then made anew
+    // as a folder of this build's own.
+    if (!OutputFolder::RemoveTree(folder.path()) || !QDir().mkpath(host.targetDir) || !QDir().mkdir(folder.path()))
         return COMP_FILE_ERR;
     const Size* sizes = SizesFor(host.project->isNTSC());
     for (int i = 0; i < 3; ++i) {

@@ -319,3 +319,27 @@ TEST_F(StandInVob, AJacketWithoutAPictureIsTheStillError)
     EXPECT_EQ(controller.CreateJacketPictures(), CCompileController::COMP_MENU_STILL_ERR);
     EXPECT_TRUE(QDir(target + QStringLiteral("/JACKET_P")).entryList(QDir::Files).isEmpty());
 }
+
+// A link at "JACKET_P" (put there while the build ran by someone who may write the target folder)
+// goes as a link: the folder it leads to keeps what is in it, and the pictures get a folder of
+// their own.
+TEST_F(StandInVob, ALinkAtTheJacketFolderGoesNotWhatItLeadsTo)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString kept = elsewhere.filePath(QStringLiteral("thesis.txt"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    const QString jackets = target + QStringLiteral("/JACKET_P");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), jackets));
+    DVDCompileProjectInMemory project;
+    project.jacketPicture = project.add({});
+    CCompileController controller(&project, target, nullptr, 0, 0);
+    EXPECT_EQ(controller.CreateJacketPictures(), CCompileController::COMP_MENU_STILL_ERR);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo(jackets).isSymLink());
+    EXPECT_TRUE(QFileInfo(jackets).isDir());
+}

@@ -154,6 +154,13 @@ uint32_t Clean(const QString& folder, bool rebuildAll, bool selective, const Nam
                const std::function<bool(int titleSet)>& titleSetStays)
 {
     const std::string path = QFile::encodeName(folder).toStdString();
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        // A link at the folder's place goes as a link, as a full rebuild removes it: the build
+        // never writes into (or cleans) a folder somebody's link leads to.
+        if (::unlink(path.c_str()) != 0)
+            return kFileError;
+    }
     if (entryExists(path)) {
         if (rebuildAll) {
             if (!RemoveTree(folder))

@@ -498,3 +498,30 @@ TEST_F(HDBuildTest, TheSheetNamesTheManagersTablesAndAStopThereIsTaken)
         EXPECT_EQ(log->texts().last(), messageText(kHDCancelled)) << built;
     }
 }
+
+// A link at "HVDVD_TS" in the target folder (put there by someone who may write that folder) is not
+// built through: the build writes nothing into the folder it leads to, rebuilt or not, and makes a
+// folder of its own.
+TEST_F(HDBuildTest, ALinkAtTheVideoFolderIsNotBuiltThrough)
+{
+    HDDataLeftProject p;
+    p.diskName = QStringLiteral("HD_LINK");
+    fillStubProject(p, 1);
+    p.titleSetMenuSpecs[p.videoTitleSetAtIndex(0)] =
+        std::make_shared<DVDMenuSpec>(720, 480, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
+    for (const uint8_t rebuildAll : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(rebuildAll ? "rebuild all" : "selective");
+        log->clear();
+        QTemporaryDir out, elsewhere;
+        ASSERT_TRUE(out.isValid() && elsewhere.isValid());
+        writeFile(elsewhere.filePath(QStringLiteral("thesis.txt")), QByteArray("the user's own"));
+        const QString video = out.path() + QStringLiteral("/HVDVD_TS");
+        ASSERT_TRUE(QFile::link(elsewhere.path(), video));
+        CHDCompileController controller(&p, out.path(), nullptr, rebuildAll);
+        EXPECT_EQ(runThreadBuild(controller), 0u) << log->texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("thesis.txt")});
+        EXPECT_FALSE(QFileInfo(video).isSymLink());
+        EXPECT_TRUE(QFileInfo::exists(video + QStringLiteral("/HV000I01.IFO")));
+    }
+}

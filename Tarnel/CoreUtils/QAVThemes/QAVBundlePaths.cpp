@@ -78,8 +78,15 @@ QString localizedResourceFolder(const QString& bundlePath, const QString& fileNa
 bool copyItem(const QString& source, const QString& target, bool skipLinks)
 {
     const QFileInfo info(source);
-    if (!info.isDir())
+    if (!info.isDir()) {
+        // Only files are copied: a pipe, a device or a socket (in someone else's theme) would keep the
+        // copy waiting for ever or read what is not the theme's.
+        if (info.exists() && !info.isFile()) {
+            TSLog(QStringLiteral("QAVThemes"), 0, QStringLiteral("Not copying %@: it is not a file"), source);
+            return true;
+        }
         return QFile::copy(source, target);
+    }
     if (!QDir().mkdir(target))
         return false;
     const QDir dir(source);

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace QAVThemeFixtures;
 
@@ -190,6 +191,21 @@ TEST_F(ManagerFixture, ProjectElementsAndImports)
     manager.clearProjectPath();
     EXPECT_EQ(manager.getNumOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationProject, true), 0u);
     EXPECT_TRUE(manager.projectPath().isNull());
+}
+
+// A theme someone else made with a pipe in it: the import copies the theme and leaves the pipe out
+// instead of waiting for ever for somebody to write into it.
+TEST_F(ManagerFixture, ImportLeavesOutWhatIsNeitherFileNorFolder)
+{
+    QAVThemeManager manager(ui);
+    QTemporaryDir outside;
+    ASSERT_TRUE(writeBundle(outside.filePath("Piped.qavtemplate"), themeDescription("Piped")));
+    const QString pipe = outside.filePath("Piped.qavtemplate/Contents/Resources/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(manager.importThemeToThemeManager(outside.filePath("Piped.qavtemplate"), true), QAVThemeManager::kSaveSucceeded);
+    const QString imported = folders.machine("Templates") + "/Piped.qavtemplate";
+    EXPECT_TRUE(QFileInfo(imported + "/Contents/Resources").isDir());
+    EXPECT_FALSE(QFileInfo::exists(imported + "/Contents/Resources/pipe"));
 }
 
 TEST_F(ManagerFixture, DefaultButtonStyleFromTheStockResources)

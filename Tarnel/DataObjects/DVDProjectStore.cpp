@@ -23,11 +23,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
 namespace {
+std::function<void(const QString&)>& beforeCopyDataWrite()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// A bundle this store made goes by its name: a link put in its place while it was written goes as a
+// link, and nothing it leads to is touched.
+void removeByName(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+}
 
 void stopProgressDialog()
 {
@@ -366,8 +380,8 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
     }
     const bool makesBundle = !target.isEmpty() && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink();
     const auto removeMadeBundle = [&] {
-        if (makesBundle && QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
-            QDir(target).removeRecursively();
+        if (makesBundle)
+            removeByName(target);
     };
     if (disk->getName() == DVDProjectBundle::defaultDiscName()) {
         const QString name = DVDProjectBundle::createDiskNameFromPath(bundle);
@@ -452,6 +466,11 @@ bool DVDProjectStore::saveProjectData(const QString& bundle)
     return written;
 }
 
+void DVDProjectStore::setBeforeCopyDataWriteForTesting(std::function<void(const QString&)> hook)
+{
+    beforeCopyDataWrite() = std::move(hook);
+}
+
 bool DVDProjectStore::writeCopyTo(const QString& bundle, QString* error) const
 {
     Tarnelobject* disk = m_project.getDVDDisk();
@@ -470,9 +489,13 @@ bool DVDProjectStore::writeCopyTo(const QString& bundle, QString* error) const
     top.insert(DVDProjectBundle::kDiskKey, diskDict);
     top.insert(DVDProjectBundle::kPathKey, m_path);
     DVDProjectBundle::insertFileFormatVersionInto(top);
-    if (DVDProjectBundle::completeBundle(bundle, error) && DVDProjectBundle::writeProjectData(bundle, top, error))
-        return true;
-    QDir(bundle).removeRecursively();
+    if (DVDProjectBundle::completeBundle(bundle, error)) {
+        if (beforeCopyDataWrite())
+            beforeCopyDataWrite()(bundle);
+        if (DVDProjectBundle::writeProjectData(bundle, top, error))
+            return true;
+    }
+    removeByName(bundle);
     return false;
 }
 

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,9 @@ public:
     // touching the project: its path, name, saved and dirty flags stay as they are. The bundle records
     // the project's own path, so that media inside the project's bundle are found from the copy.
     bool writeCopyTo(const QString& bundle, QString* error = nullptr) const;
+    // Called with the copy's bundle once writeCopyTo has made it, before its data is written: tests
+    // stand there for another user who swaps what is at that place. An empty function removes it.
+    static void setBeforeCopyDataWriteForTesting(std::function<void(const QString&)> hook);
     bool restoreFromBackupPath(const QString& path);
     // Whether the project was loaded from a damaged bundle (that bundle is then not saved over).
     bool wasLoadedDamaged() const { return !m_damagedOriginal.isEmpty(); }

@@ -8,6 +8,7 @@
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Runtime/Log.h"
 #include "DataObjects/DVDProjectBundle.h"
+#include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
@@ -314,6 +315,41 @@ TEST_F(ProjectRecoveryTest, AnEditedProjectIsCopiedWithoutTouchingItsBundleAndTh
     ASSERT_TRUE(d->saveDocument());
     EXPECT_TRUE(copies().isEmpty()) << copies().join(u' ').toStdString();
     EXPECT_NE(objectData(bundle), saved);
+}
+
+// A copy whose bundle is swapped for a link while it is written, the write then failing, goes by its
+// name: the link goes, and what it leads to keeps its files. (The folder there holds a file named
+// "Contents", which the copy's data cannot be written into.)
+TEST_F(ProjectRecoveryTest, ACopySwappedForALinkWhileItIsWrittenRemovesOnlyTheLink)
+{
+    VEZIProjectRecovery recovery;
+    VEZIProjectDocument* d = controller().openUntitledDocumentOfType(QAV_2_0_DocumentType, true);
+    ASSERT_NE(d, nullptr);
+    const QString victim = path("Documents");
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/Letters")));
+    for (const QString& file : {victim + QStringLiteral("/thesis.txt"), victim + QStringLiteral("/Letters/mother.txt"),
+                                victim + QStringLiteral("/Contents")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    const QStringList victimBefore = snapshot(victim);
+    QStringList swapped;
+    DVDProjectStore::setBeforeCopyDataWriteForTesting([&](const QString& bundle) {
+        if (QDir().rename(bundle, path("moved.qavproj")) &&
+            ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(bundle).constData()) == 0)
+            swapped << bundle;
+    });
+    MethodsFromInterfaceLayer ui(*d->project());
+    const DVDOID disc = DVDDiskInterface(*d->project()).getDiskID();
+    const uint64_t standard = ui.getSingleChoiceProperty(disc, QStringLiteral("VideoStandard"));
+    ASSERT_TRUE(ui.setSingleChoiceProperty(disc, QStringLiteral("VideoStandard"), standard == 0 ? 1 : 0));
+    recovery.autosaveNow();
+    DVDProjectStore::setBeforeCopyDataWriteForTesting({});
+    ASSERT_EQ(swapped.size(), 1);
+    EXPECT_EQ(snapshot(victim), victimBefore);
+    EXPECT_FALSE(QFileInfo(swapped[0]).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(swapped[0]));
 }
 
 TEST_F(ProjectRecoveryTest, LeftCopiesAreOfferedOnlyWhenTheirProgramIsGone)

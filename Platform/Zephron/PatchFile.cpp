@@ -8,11 +8,13 @@
 #include "Runtime/PropertyList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -354,6 +356,14 @@ QVariantMap describe(ZPatch* patch, ZGroup* group, ZPatchFilterProc filter, void
     return chunk;
 }
 
+// A folder of ours goes by its name: a link put in its place (the folder beside the patch may be shared)
+// goes as a link, and nothing it leads to is touched.
+void removeByName(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+}
+
 // Writes the bundle beside its place and renames it in; an old bundle goes only once the new one stands.
 bool writeBundle(const QString& target, const QVariantMap& contents, COpaqueErrorReporter reporter)
 {
@@ -362,7 +372,7 @@ bool writeBundle(const QString& target, const QVariantMap& contents, COpaqueErro
     const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new-") + unique;
     const QString old = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".old-") + unique;
     auto fail = [&](const char* message) {
-        QDir(temporary).removeRecursively();
+        removeByName(temporary);
         ZephronInternal::reportError(reporter, message, "Patch_WriteToFile", __LINE__);
         return false;
     };
@@ -379,12 +389,8 @@ bool writeBundle(const QString& target, const QVariantMap& contents, COpaqueErro
             QDir().rename(old, target);
         return fail("Could not replace the patch file");
     }
-    if (replacing) {
-        if (QFileInfo(old).isDir())
-            QDir(old).removeRecursively();
-        else
-            QFile::remove(old);
-    }
+    if (replacing)
+        removeByName(old);
     return true;
 }
 

@@ -494,6 +494,42 @@ TEST_F(LayerTest, FramedPatchRoundTrips)
     EXPECT_FALSE(nowhere.Open(QUrl::fromLocalFile(dir.filePath(QStringLiteral("no/such/Out.zph")))));
 }
 
+// A patch written where someone who may write the folder put a link (to another of the user's folders)
+// replaces the link: the old bundle goes by its name, and what the link led to keeps its files.
+TEST_F(LayerTest, APatchWrittenOverALinkRemovesOnlyTheLink)
+{
+    const QUrl url = framedURL();
+    SXOpaqueLayer l = layer(-1, &url);
+    ASSERT_NE(l, nullptr);
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/Letters")));
+    for (const QString& name : {QStringLiteral("/thesis.txt"), QStringLiteral("/Letters/mother.txt")}) {
+        QFile f(victim + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    const QString out = dir.filePath(QStringLiteral("Shared.zph"));
+    ASSERT_TRUE(QFile::link(victim, out));
+    {
+        UWritePackage package(SXEngine::sFilePackageAPI);
+        ASSERT_TRUE(package.Open(QUrl::fromLocalFile(out)));
+        EXPECT_TRUE(FPatchFileParser::WriteToFile(&gErrorReporter, package, SXEngine::sFileChunkAPI, nullptr,
+                                                  Stratel::importStack(mStack)->GetPatch(), SXLayer_GetGroupHandle(l),
+                                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, 0));
+    }
+    for (const QString& name : {QStringLiteral("/thesis.txt"), QStringLiteral("/Letters/mother.txt")}) {
+        QFile f(victim + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), "the user's own");
+    }
+    EXPECT_FALSE(QFileInfo(out).isSymLink());
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Contents/Patch.plist")).isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+              (QStringList {QStringLiteral("Documents"), QStringLiteral("Shared.zph")}));
+}
+
 TEST_F(LayerTest, FramesUploadOnlyWhenTheirSeedMoves)
 {
     ASSERT_TRUE(SXStack_PerformStart(mStack));

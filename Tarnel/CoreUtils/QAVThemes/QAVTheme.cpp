@@ -9,14 +9,20 @@
 #include "Runtime/PropertyList.h"
 #include "Media/RegularImageReader.h"
 #include "Runtime/FileAccess.h"
+#include "NorvSupport/NorvCore/NorvFileManager.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -433,6 +439,13 @@ bool QAVTheme::saveAs(const QString& requestedPath, const QString& userName, con
     if (!building.isValid())
         return false;
     const QString folder = building.path();
+    // What is left of a failed write goes by its name (see _cleanupFailedTheme).
+    building.setAutoRemove(false);
+    bool kept = false;
+    const auto removeUnkept = qScopeGuard([&] {
+        if (!kept)
+            _cleanupFailedTheme(folder);
+    });
     const QString resources = folder + QStringLiteral("/Contents/Resources");
     {
         if (!QDir().mkdir(folder + QStringLiteral("/Contents")))
@@ -479,12 +492,16 @@ bool QAVTheme::saveAs(const QString& requestedPath, const QString& userName, con
     if (!writeBundle(folder, staged))
         return false;
 
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                      QFileDevice::ExeOther);
+    // The mode of a folder made in place (the temporary folder starts private); the folder itself,
+    // never what a link put in its place leads to.
+    if (const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd >= 0) {
+        ::fchmod(fd, 0777 & ~static_cast<mode_t>(NorvFileManager::currentUmask()));
+        ::close(fd);
+    }
     if (QFileInfo::exists(path) || !QDir().rename(folder, path))
         return false;
-    building.setAutoRemove(false);
+    kept = true;
 
     *this = staged;
     mPathToBundle = path;
@@ -506,9 +523,11 @@ void QAVTheme::deleteFromDisk()
     mLocation = kQAVThemeLocationTemporary;
 }
 
+// The theme goes by its name: a link at its place goes as a link, and nothing it leads to is touched.
 void QAVTheme::_cleanupFailedTheme(const QString& path)
 {
-    QDir(path).removeRecursively();
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
 }
 
 // ---- ids and associations ----

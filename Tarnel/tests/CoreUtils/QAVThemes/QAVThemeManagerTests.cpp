@@ -7,6 +7,7 @@
 #include "Graphics/LayeredPicture.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -105,6 +106,53 @@ TEST_F(ManagerFixture, ListsByKindSystemAndStandard)
     EXPECT_FALSE(names(manager, kQAVStyleTheme, kQAVThemeLocationAny, false).contains("beta"));
     EXPECT_EQ(manager.getNumOfAllThemeStyle(true), 4u + kFactoryElements);
     EXPECT_TRUE(ui->calls.isEmpty()); // the first load shows no progress
+}
+
+// A theme goes by its name: one swapped for a link (to another of the user's folders) once it was
+// listed goes as a link, and what the link leads to keeps its files.
+TEST_F(ManagerFixture, DeletingAThemeSwappedForALinkRemovesOnlyTheLink)
+{
+    const QString themes = folders.machine("Templates");
+    ASSERT_TRUE(writeBundle(themes + "/both.qavtemplate", themeDescription("beta")));
+    QAVThemeManager manager(ui);
+    const QAVThemePtr both = manager.getNthOfThemeStyle(kQAVStyleTheme, kQAVThemeLocationShared, 0, true);
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->getUserName(), "beta");
+
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("Documents");
+    ASSERT_TRUE(QDir().mkpath(victim + "/Letters"));
+    for (const QString& file : {victim + "/thesis.txt", victim + "/Letters/mother.txt"})
+        ASSERT_TRUE(writeThemeFile(file, "the user's own"));
+    ASSERT_TRUE(QDir().rename(themes + "/both.qavtemplate", elsewhere.filePath("moved.qavtemplate")));
+    ASSERT_TRUE(QFile::link(victim, themes + "/both.qavtemplate"));
+
+    manager.deleteTheme(both);
+    for (const QString& file : {victim + "/thesis.txt", victim + "/Letters/mother.txt"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_EQ(f.readAll(), "the user's own");
+    }
+    EXPECT_FALSE(QFileInfo(themes + "/both.qavtemplate").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(themes + "/both.qavtemplate"));
+}
+
+// A saved theme's folder has the mode of a folder made in place: 0777 less the umask.
+TEST_F(ManagerFixture, SavedThemeFoldersFollowTheUmask)
+{
+    for (const mode_t mask : {mode_t(077), mode_t(027), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = ::umask(mask);
+        QAVThemeManager manager(ui);
+        const QAVThemePtr theme = QAVTheme::createTempQAVThemeWithDictionary(themeDescription("draft"));
+        const QString name = QStringLiteral("Mask%1").arg(mask, 0, 8);
+        const int32_t saved = manager.saveAndAddThemeToThemeManager(theme, name, QImage(), true, false);
+        ::umask(old);
+        ASSERT_EQ(saved, QAVThemeManager::kSaveSucceeded);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folders.machine("Templates") + "/" + name + ".qavtemplate").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
+    }
 }
 
 TEST_F(ManagerFixture, SavedThemesReadBackEqualAfterReload)

@@ -170,8 +170,11 @@ int32_t CImageToMpegConverter::_DoStillEncode(const std::shared_ptr<Platform::Im
     const QString folder = QFileInfo(path).absolutePath();
     if (CStdFile::GetDiskFree(QFile::encodeName(folder).constData()) < StillStatus::kMinimumFreeBytes)
         return StillStatus::kCompNoEncodingDiskSpace;
+    // The still is a copy of the user's picture: no more readable than the picture file.
+    DVDAsset* asset = Asset();
+    const mode_t mode = asset ? DVDVimoAssetUtils::derivedFileMode(asset->getAssetFileName()) : mode_t(0600);
     return MpegStillEncoder::doEncode(image, path, int32_t(m_Resolution->width()), int32_t(m_Resolution->height()),
-                                      m_Resolution->frameRate(), m_Resolution->isNTSC(), m_Is16x9, m_IsPanScan);
+                                      m_Resolution->frameRate(), m_Resolution->isNTSC(), m_Is16x9, m_IsPanScan, mode);
 }
 
 int32_t ImageToMpeg::doConvert(DVDAssetInterface* client, DVDOID pictureAsset, const QColor& background,

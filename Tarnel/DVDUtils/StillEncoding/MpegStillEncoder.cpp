@@ -5,6 +5,7 @@
 #include "DVDUtils/EncodingBridge/Vimo2MPEGBridge.h"
 #include "DVDUtils/StillEncoding/MpegSoftEnc.h"
 #include "DVDUtils/StillEncoding/Rgb2Yuv.h"
+#include "NorvSupport/NorvCore/NorvFileManager.h"
 #include "NorvSupport/ToolSupport/TSDebug.h"
 #include "Pellador/ResourceFile.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,15 +55,16 @@ void StillAssertionToLog(const char* function, const char* file, int line, const
     _TSAssertionToLog(TSAssertionObject(), nullptr, function, file, line, QStringLiteral("Assertion failed: %s"), what);
 }
 
-QString MpegStillEncoder::UniqueTemporaryPath(const QString& path)
+QString MpegStillEncoder::UniqueTemporaryPath(const QString& path, mode_t mode)
 {
     QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/TempStill_XXXXXX.M2V"));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();
-    // Made private (0600) for the name's sake; the still it becomes is an ordinary data file.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+    // Made private (0600) for the name's sake; the still it becomes is a data file of mode less the
+    // umask, read and written by its owner (the encoder writing it again keeps it no wider).
+    const mode_t permissions = (mode & 0666 & ~static_cast<mode_t>(NorvFileManager::currentUmask())) | 0600;
+    ::fchmod(file.handle(), permissions);
     return file.fileName();
 }
 
@@ -123,7 +126,7 @@ int16_t MpegStillEncoder::stillEncoderGetFrameProc(uint32_t, YUVFrameWorld* worl
 }
 
 int32_t MpegStillEncoder::doEncode(const ImagePtr& image, const QString& path, int32_t width, int32_t height,
-                                   double frameRate, bool isNTSC, bool is16x9, bool)
+                                   double frameRate, bool isNTSC, bool is16x9, bool, mode_t mode)
 {
     if (path.isEmpty()) {
         StillAssertionToLog(__PRETTY_FUNCTION__, __FILE__, __LINE__, "path");
@@ -139,7 +142,7 @@ int32_t MpegStillEncoder::doEncode(const ImagePtr& image, const QString& path, i
     world.rows = uint32_t(height);
 
     // A name of its own per encode: two build threads may make stills in one folder at once.
-    const QString temporary = UniqueTemporaryPath(path);
+    const QString temporary = UniqueTemporaryPath(path, mode);
     if (temporary.isEmpty())
         return StillStatus::kEofErr;
     EncodingParams params = StillEncodingParams(width, height, frameRate, isNTSC, is16x9);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <sys/types.h>
 #include <vector>
 
 namespace StillStatus {
@@ -24,9 +25,11 @@ void StillAssertionToLog(const char* function, const char* file, int line, const
 
 class MpegStillEncoder {
 public:
-    // The full encoder (frame rate, scan form and HD sizes honoured; isPanScan is not used).
+    // The full encoder (frame rate, scan form and HD sizes honoured; isPanScan is not used). The still's
+    // permissions are mode less the umask (the owner's reading and writing always): a still of a
+    // user's picture passes the picture's derived mode, so that it is no more readable than it.
     static int32_t doEncode(const ImagePtr& image, const QString& path, int32_t width, int32_t height, double frameRate,
-                            bool isNTSC, bool is16x9, bool isPanScan);
+                            bool isNTSC, bool is16x9, bool isPanScan, mode_t mode = 0666);
     // The I-frame encoder, quantiser scale 8, 10, ... 30 until the file is at most 237,567 bytes.
     // quantisersTried (optional) receives the number of encodes made.
     static int32_t doEncodeWithKolvarVariant(const ImagePtr& image, const QString& path, int32_t width,
@@ -42,5 +45,6 @@ public:
     static struct EncodingParams StillEncodingParams(int32_t width, int32_t height, double frameRate, bool isNTSC,
                                                      bool is16x9);
     // A new empty file of a unique name in the folder of path, for the encode before it is renamed into place.
-    static QString UniqueTemporaryPath(const QString& path);
+    // Its permissions are mode less the umask, with the owner's reading and writing.
+    static QString UniqueTemporaryPath(const QString& path, mode_t mode = 0666);
 };

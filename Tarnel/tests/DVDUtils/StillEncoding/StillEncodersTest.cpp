@@ -28,6 +28,7 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -326,6 +327,59 @@ TEST(ImageToMpegConverter, CachedStillIsNamedAfterTheTargetAndReused)
 // The encoder the application installs for stretches and virtual assets: the picture becomes the
 // cached still file, and that file a parsed MPEG-2 video asset of the project; a picture that cannot
 // be read gives no asset.
+// A picture's still is a copy of the picture: no more readable than the picture file, and narrowed by
+// the umask; a still made from no user file (a menu's) is an ordinary data file, 0666 less the umask.
+TEST(ImageToMpegStillEncoder, AStillIsNoMoreReadableThanItsPicture)
+{
+    if (!M2VTest::haveFFmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    StillProjectFixture f;
+    struct Case {
+        mode_t picture, umask, still;
+    } cases[] = {
+        {0600, 022, 0600},
+        {0640, 022, 0640},
+        {0644, 022, 0644},
+        {0644, 077, 0600},
+        {0666, 002, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("picture %1 umask %2").arg(c.picture, 0, 8).arg(c.umask, 0, 8).toStdString());
+        const QString name = QStringLiteral("Private%1_%2.jpg").arg(c.picture, 0, 8).arg(c.umask, 0, 8);
+        const QString file = QString::fromStdString(f.dir.path.string()) + "/" + name;
+        ASSERT_TRUE(testPicture(64, 48).save(file, "JPEG", 95));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.picture), 0);
+        const DVDOID id = f.importFile(file);
+        ASSERT_NE(id, 0u);
+        ImageToMpegStillEncoder encoder;
+        DVDStillEncoderP::Request request;
+        request.project = f.project.get();
+        request.picture = dynamic_cast<DVDAsset*>(f.project->getObjectByID(id));
+        ASSERT_NE(request.picture, nullptr);
+        request.resolution = DVDResolutionSpec::initWithWidth(720, 480, kFrameRate_2997i);
+        const mode_t old = ::umask(c.umask);
+        const std::shared_ptr<DVDVideoAsset> still = encoder.encodeStill(request);
+        ::umask(old);
+        ASSERT_TRUE(still);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(still->getAssetFileName()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.still) << still->getAssetFileName().toStdString();
+    }
+
+    const ImagePtr picture = imageOf(testPicture(720, 480));
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(002)}) {
+        SCOPED_TRACE(mask);
+        const QString menu = QString::fromStdString(f.dir.path.string()) + QStringLiteral("/Menu%1.m2v").arg(mask, 0, 8);
+        const mode_t old = ::umask(mask);
+        const int32_t status = MpegStillEncoder::doEncode(picture, menu, 720, 480, kFrameRate_2997i, true, false, false);
+        ::umask(old);
+        ASSERT_EQ(status, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(menu).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
 TEST(ImageToMpegStillEncoder, APictureBecomesAParsedStillAssetOfTheProject)
 {
     if (!M2VTest::haveFFmpeg())

@@ -14,8 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -307,9 +309,14 @@ bool FormatterDocument::hasVIDEO_TSfolder(const QString& folder)
     return false;
 }
 
+// By its name: a link at the folder's place goes as a link, and nothing it leads to is touched.
 bool FormatterDocument::_deleteFolder(const QString& path)
 {
-    return !path.isEmpty() && QDir(path).removeRecursively();
+    if (path.isEmpty())
+        return false;
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    return !error;
 }
 
 void FormatterDocument::_deleteVIDEO_TSfolder()

@@ -9,7 +9,6 @@
 #include "Runtime/FileAccess.h"
 #include "Runtime/Log.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,12 +50,6 @@ QString sourceFolder(const QString& source) { return QFileInfo(source).absoluteP
 bool valid(const QString& folder) { return validateDirectoryPath(folder, true); }
 
 // The longest name in bytes that folder's file system takes (255 where it does not say).
-qsizetype nameLimit(const QString& folder)
-{
-    const long limit = folder.isEmpty() ? -1 : ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 && limit < 255 ? qsizetype(limit) : 255;
-}
-
 // Whether a file can be made at path: made exclusively and removed again; an existing file is only
 // tested for writability, never emptied or removed.
 bool canCreateFileAt(const QString& path)
@@ -199,29 +192,8 @@ QString DVDVimoAssetUtils::fittingStem(const QString& folder, const QString& ste
 {
     // Room for the extension and for a counter "_NNNNNN" that obtainUniqueFilePath may add.
     const qsizetype room =
-        nameLimit(folder) - 7 - (extension.isEmpty() ? 0 : 1 + QFile::encodeName(extension).size());
-    if (QFile::encodeName(stem).size() <= room)
-        return stem;
-    // "~" and 16 hexadecimal digits of the whole stem's hash keep two long names that begin alike apart.
-    const QString tag = QLatin1Char('~') +
-                        QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(stem), QCryptographicHash::Sha1)
-                                                .toHex()
-                                                .left(16));
-    const qsizetype keep = std::max<qsizetype>(0, room - tag.size());
-    // Whole characters only: a name never ends in half of one.
-    QString prefix;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < stem.size();) {
-        const qsizetype width = stem.at(i).isHighSurrogate() && i + 1 < stem.size() ? 2 : 1;
-        const QString character = stem.mid(i, width);
-        const qsizetype size = QFile::encodeName(character).size();
-        if (bytes + size > keep)
-            break;
-        prefix += character;
-        bytes += size;
-        i += width;
-    }
-    return prefix + tag;
+        Platform::fileNameLimit(folder) - 7 - (extension.isEmpty() ? 0 : 1 + QFile::encodeName(extension).size());
+    return Platform::fittedFileName(stem, QString(), room);
 }
 
 QString DVDVimoAssetUtils::obtainUniqueFilePath(const QString& pathWithoutExtension, const QString& extension)

@@ -28,6 +28,10 @@ std::vector<uint8_t> avcCOf(const std::vector<uint8_t>& movie)
 
 TEST(H264MovieFuzz, BothRunBrieflyOverX264StreamsCutAndFlipped)
 {
+    const auto movieFuzzer = FuzzRun::find("H264MovieFuzzer");
+    const auto unitFuzzer = FuzzRun::find("H264UnitFuzzer");
+    if (!movieFuzzer || !unitFuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     if (!M2VTest::haveFFmpeg())
         GTEST_SKIP() << "ffmpeg not available";
     M2VTest::TempDir dir;
@@ -69,6 +73,6 @@ TEST(H264MovieFuzz, BothRunBrieflyOverX264StreamsCutAndFlipped)
     withRecord.insert(withRecord.end(), stream.begin(), stream.end());
     seeds.push_back(withRecord);
     // Every input of the movie fuzzer opens a movie through the media layer: tens of inputs a second.
-    MediaFuzz::run("H264MovieFuzzer", seeds, 200, 65536);
-    MediaFuzz::run("H264UnitFuzzer", seeds, 20000, 65536);
+    ASSERT_NO_FATAL_FAILURE(FuzzRun::run(*movieFuzzer, seeds, 200, 65536));
+    FuzzRun::run(*unitFuzzer, seeds, 20000, 65536);
 }

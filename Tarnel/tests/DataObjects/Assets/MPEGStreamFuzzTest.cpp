@@ -30,6 +30,9 @@ std::vector<std::vector<uint8_t>> ffmpegSeeds(const std::vector<std::string>& co
 
 TEST(MPEGStreamFuzz, AudioFramesRunBriefly)
 {
+    const auto fuzzer = FuzzRun::find("MPEGAudioParserFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     if (!M2VTest::haveFFmpeg())
         GTEST_SKIP() << "ffmpeg not available";
     auto seeds = ffmpegSeeds({"-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.2 -ac 2 -c:a mp2 -b:a 192k -f mp2",
@@ -42,11 +45,14 @@ TEST(MPEGStreamFuzz, AudioFramesRunBriefly)
     led.insert(led.end(), seeds[0].begin(), seeds[0].end());
     seeds.push_back(led);
     seeds.push_back({0xFF, 0xFD, 0x04, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    MediaFuzz::run("MPEGAudioParserFuzzer", seeds, 2000, 16384);
+    FuzzRun::run(*fuzzer, seeds, 2000, 16384);
 }
 
 TEST(MPEGStreamFuzz, VideoStreamsAsTheImportReadsThemRunBriefly)
 {
+    const auto fuzzer = FuzzRun::find("MPEGVideoImportFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     if (!M2VTest::haveFFmpeg())
         GTEST_SKIP() << "ffmpeg not available";
     const std::string source = "-f lavfi -i testsrc2=size=352x240:rate=30000/1001 -frames:v 5 -q:v 25 ";
@@ -56,5 +62,5 @@ TEST(MPEGStreamFuzz, VideoStreamsAsTheImportReadsThemRunBriefly)
                               source + "-c:v mpeg1video -g 3 -bf 1 -f mpeg1video"},
                              "v.m2v");
     ASSERT_FALSE(seeds.empty());
-    MediaFuzz::run("MPEGVideoImportFuzzer", seeds, 2500, 65536);
+    FuzzRun::run(*fuzzer, seeds, 2500, 65536);
 }

@@ -2,26 +2,16 @@
 // inputs, seeded with recovery descriptions as the program writes them (of a program that has ended, of one
 // that still runs, without an owner, of a copy the author named with a format's places) and with the
 // factory workspace templates and a template cache. A bounded amount of work, not a time limit.
-#include "../../../Platform/tests/Support/FuzzRunCheck.h"
+#include "../../../Platform/tests/Support/FuzzRun.h"
 #include "Runtime/Bundle.h"
 #include "Runtime/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString fuzzerPath(const char* name)
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/' +
-           QLatin1String(name);
-}
 
 QByteArray description(const QVariantMap& info)
 {
@@ -32,14 +22,9 @@ QByteArray description(const QVariantMap& info)
 
 TEST(ShellFilesFuzz, RecoveryListsAndWorkspaceTemplatesRunBriefly)
 {
-    const QString exe = fuzzerPath("ShellFilesFuzzer");
-    if (!QFileInfo::exists(exe)) {
-#ifdef VANTARO_FUZZERS_BUILT
-        FAIL() << "the build makes the fuzzer, but it is missing: " << exe.toStdString();
-#else
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-#endif
-    }
+    const auto fuzzer = FuzzRun::find("ShellFilesFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     const QDateTime date = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
     // Owners: a process id that no process has (beyond the system's limit), this test's own, none.
     const QByteArray ended = description({{"Owner", qint64(1) << 40}, {"Original", "/home/author/Disc.qavproj"},
@@ -64,24 +49,5 @@ TEST(ShellFilesFuzz, RecoveryListsAndWorkspaceTemplatesRunBriefly)
                                           {"Category Dictionary", QVariantMap{{"Shared", shared}}}});
     seeds << QByteArray(1, '\1') + extended.readAll() + separator + basic.readAll()
           << QByteArray(1, '\1') + "not a list" + separator + "<plist><dict/></plist>" + separator + cache;
-    QTemporaryDir corpus;
-    ASSERT_TRUE(corpus.isValid());
-    const QString kept = qEnvironmentVariable("VANTARO_FUZZ_SEEDS");
-    for (int i = 0; i < seeds.size(); ++i)
-        for (const QString& folder : {corpus.path(), kept.isEmpty() ? QString() : kept + QStringLiteral("/ShellFilesFuzzer")}) {
-            if (folder.isEmpty())
-                continue;
-            ASSERT_TRUE(QDir().mkpath(folder));
-            QFile f(folder + u'/' + QString::number(i));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(seeds[i]);
-        }
-    QProcess fuzzer;
-    fuzzer.setProcessChannelMode(QProcess::MergedChannels);
-    fuzzer.start(exe, {QStringLiteral("-runs=300"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=4096"), corpus.path()});
-    ASSERT_TRUE(fuzzer.waitForFinished(-1));
-    const QByteArray output = fuzzer.readAll();
-    EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output.toStdString(), 300)) << output.right(4000).toStdString();
+    FuzzRun::run(*fuzzer, seeds, 300, 4096);
 }

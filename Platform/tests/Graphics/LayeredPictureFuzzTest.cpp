@@ -1,29 +1,17 @@
 // Runs the layered-picture reader's libFuzzer target (built with clang) for a fixed number of inputs
 // from seeds the test writes byte by byte: a bounded amount of work, not a time limit.
 #include "LayeredPictureWriter.h"
-#include "../Support/FuzzRunCheck.h"
+#include "../Support/FuzzRun.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace TestFixtures;
 
 TEST(LayeredPictureFuzz, RunsBrieflyWithoutFindings)
 {
-    const QString exe = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() +
-                        QStringLiteral("/LayeredPictureFuzzer");
-    if (!QFileInfo::exists(exe)) {
-#ifdef VANTARO_FUZZERS_BUILT
-        FAIL() << "the build makes the fuzzer, but it is missing: " << exe.toStdString();
-#else
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-#endif
-    }
-    QTemporaryDir corpus;
+    const auto fuzzer = FuzzRun::find("LayeredPictureFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     // Seeds: RGB layers raw and PackBits with a Unicode name, greyscale with a raw merged image, a flat
     // file, layers that list no channels, and a layer of far more pixels than its file holds (refused:
     // read, it would fail the fuzzer's own budget check at once).
@@ -40,20 +28,5 @@ TEST(LayeredPictureFuzz, RunsBrieflyWithoutFindings)
         declaredLayersPicture(3, 16, 400),
         declaredLayersPicture(1, 1000, 0),
     };
-    int n = 0;
-    for (const QByteArray& seed : seeds) {
-        QFile f(QDir(corpus.path()).filePath(QString::number(n++)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(seed), seed.size());
-    }
-    // The fuzzer inherits the sanitizer settings of the test run, leak checking included.
-    QProcess fuzzer;
-    fuzzer.setProcessChannelMode(QProcess::MergedChannels);
-    fuzzer.start(exe, {QStringLiteral("-runs=20000"), QStringLiteral("-seed=1"), QStringLiteral("-max_len=4096"),
-                       corpus.path()});
-    ASSERT_TRUE(fuzzer.waitForFinished(-1));
-    const std::string output = fuzzer.readAll().right(4000).toStdString();
-    EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(fuzzer.exitCode(), 0) << output;
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 20000)) << output;
+    FuzzRun::run(*fuzzer, seeds, 20000, 4096);
 }

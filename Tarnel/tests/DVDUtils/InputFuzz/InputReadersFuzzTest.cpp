@@ -6,6 +6,7 @@
 // binary file). A bounded amount of work, not a time limit.
 #include "../../DataObjects/DiscTestSupport.h"
 #include "../../../../Platform/tests/Runtime/HandMadePropertyList.h"
+#include "../../../../Platform/tests/Support/FuzzRun.h"
 #include "DataObjects/DVDProjectBundle.h"
 #include "DataObjects/DVDProjectStore.h"
 #include "DataObjects/adapter/DVDAssetFolderInterface.h"
@@ -14,57 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString fuzzerPath(const char* name)
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/' +
-           QLatin1String(name);
-}
-
-// Runs the fuzzer over the seeds; the fuzzer inherits the sanitizer settings of the test run, leak
-// checking included.
-void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int maxLength)
-{
-    const QString exe = fuzzerPath(name);
-    if (!QFileInfo::exists(exe)) {
-#ifdef VANTARO_FUZZERS_BUILT
-        FAIL() << "the build makes the fuzzer, but it is missing: " << exe.toStdString();
-#else
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-#endif
-    }
-    QTemporaryDir corpus;
-    // VANTARO_FUZZ_SEEDS names a folder that keeps each fuzzer's seeds (in a folder of its name) for a
-    // longer run by hand: <fuzzer> -max_total_time=600 <folder>/<fuzzer>.
-    const QString kept = qEnvironmentVariable("VANTARO_FUZZ_SEEDS");
-    if (!kept.isEmpty())
-        ASSERT_TRUE(QDir().mkpath(kept + u'/' + QLatin1String(name)));
-    int n = 0;
-    for (const QByteArray& seed : seeds) {
-        const QString file = QString::number(n++);
-        QFile f(corpus.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(seed);
-        if (!kept.isEmpty()) {
-            QFile copy(kept + u'/' + QLatin1String(name) + u'/' + file);
-            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-            copy.write(seed);
-        }
-    }
-    QProcess fuzzer;
-    fuzzer.setProcessChannelMode(QProcess::MergedChannels);
-    fuzzer.start(exe, {QStringLiteral("-runs=%1").arg(runs), QStringLiteral("-seed=1"),
-                       QStringLiteral("-max_len=%1").arg(maxLength), corpus.path()});
-    ASSERT_TRUE(fuzzer.waitForFinished(-1));
-    const QByteArray output = fuzzer.readAll();
-    EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
-}
 
 // Lists made by hand with two-byte references, to keep the seeds small.
 QByteArray binaryPropertyList(const QList<QByteArray>& objects) { return TestFixtures::binaryPropertyList(objects, 2); }
@@ -164,28 +118,37 @@ QVariant withEncodedFile(const QVariant& value, const QString& encoded, const QS
 
 TEST(InputReadersFuzz, MarkerListsRunBriefly)
 {
-    runFuzzer("MarkerListFuzzer",
-              {"00:01:00:00, Act One\r\n\r\n  00:02:00:00\n\t00:03:00:10 \t,Three words\n",
-               "99:99:99:99 Bad\n00:00:00:45\n", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n10 1800000 6 Finale\n",
-               "TITLE: Feature\n00:01:00:00 One\nnot a marker\n", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x00\x13", 20)},
-              5000, 2048);
+    const auto fuzzer = FuzzRun::find("MarkerListFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
+    FuzzRun::run(*fuzzer,
+                 QList<QByteArray>{"00:01:00:00, Act One\r\n\r\n  00:02:00:00\n\t00:03:00:10 \t,Three words\n",
+                  "99:99:99:99 Bad\n00:00:00:45\n", "KAVRO_MARKER_INFO 1.0\n2\n0 900000 5 Intro\n10 1800000 6 Finale\n",
+                  "TITLE: Feature\n00:01:00:00 One\nnot a marker\n", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x00\x13", 20)},
+                 5000, 2048);
 }
 
 TEST(InputReadersFuzz, SubtitleScriptsAndPictureListsRunBriefly)
 {
-    runFuzzer("SubtitleScriptFuzzer",
-              {"$TapeOffset = FALSE\r\n$FontName = Times\n$Bold = TRUE\n01:00:05:10,01:00:08:00, Hello|^Bworld^B\n"
-               "$SetFilePathToken = %%\n01:00:09:00,01:00:10:00,%%pic.png\n/ comment\n",
-               "TV_Type (NTSC)\nDisplay_Area (10 20 700 470)\nColor (16 2 3 4)\nContrast (15 0 15 7)\n"
-               "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
-               "{\\rtf1\\ansi {\\b 00:00:01:00,00:00:02:00,x}\\par 00:00:03:00,00:00:04:00,\\'e9t\\u233?\\par}",
-               "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n00:00:02:00,00:00:04:00,b\n00:00:05:00,00:00:06:00," +
-                   QByteArray(1500, 'w') + "\n"},
-              5000, 2048);
+    const auto fuzzer = FuzzRun::find("SubtitleScriptFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
+    FuzzRun::run(*fuzzer,
+                 QList<QByteArray>{"$TapeOffset = FALSE\r\n$FontName = Times\n$Bold = TRUE\n01:00:05:10,01:00:08:00, Hello|^Bworld^B\n"
+                  "$SetFilePathToken = %%\n01:00:09:00,01:00:10:00,%%pic.png\n/ comment\n",
+                  "TV_Type (NTSC)\nDisplay_Area (10 20 700 470)\nColor (16 2 3 4)\nContrast (15 0 15 7)\n"
+                  "0001 00:00:05:00 00:00:07:12 sub0001.tif\n",
+                  "{\\rtf1\\ansi {\\b 00:00:01:00,00:00:02:00,x}\\par 00:00:03:00,00:00:04:00,\\'e9t\\u233?\\par}",
+                  "$TapeOffset = FALSE\n00:00:01:00,00:00:03:00,a\n00:00:02:00,00:00:04:00,b\n00:00:05:00,00:00:06:00," +
+                      QByteArray(1500, 'w') + "\n"},
+                 5000, 2048);
 }
 
 TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)
 {
+    const auto fuzzer = FuzzRun::find("ProjectObjectTreeFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     // A saved project with a menu, as its bundle stores it.
     QTemporaryDir dir;
     QByteArray saved;
@@ -207,13 +170,16 @@ TEST(InputReadersFuzz, ProjectObjectTreesRunBriefly)
         "<key>Class</key><string>Track</string><key>Name</key><string>T</string></dict></array></dict></dict>"
         "</dict></dict></plist>";
     // The nesting as deep as what once overflowed the stack: 200,000 levels.
-    runFuzzer("ProjectObjectTreeFuzzer",
-              {saved, small, treeWithNulStrings(), treeWithNulStringsXML(), deepXMLTree(200000), deepBinaryTree(200000)},
-              100, 2 << 20);
+    FuzzRun::run(*fuzzer,
+                 QList<QByteArray>{saved, small, treeWithNulStrings(), treeWithNulStringsXML(), deepXMLTree(200000), deepBinaryTree(200000)},
+                 100, 2 << 20);
 }
 
 TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
 {
+    const auto fuzzer = FuzzRun::find("ProjectBundleFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     // A saved project with a menu: its object data, per-user data and openers marker as the bundle
     // holds them, and the same with its links renamed to objects the project does not hold.
     QTemporaryDir dir;
@@ -286,11 +252,11 @@ TEST(InputReadersFuzz, WholeProjectBundlesRunBriefly)
     const QByteArray linked = saved + separator + QByteArray("\x01\x01\x01\x01\x01", 5);
     const QByteArray special = saved + separator + QByteArray("\x00\x03\x02\x04\x01", 5);
     const QByteArray folderLinked = saved + separator + QByteArray("\x00\x00\x01\x00\x00\x01", 6);
-    runFuzzer("ProjectBundleFuzzer",
-              QList<QByteArray>{linked, special, folderLinked,
-               objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
-               treeWithNulStrings() + separator + treeWithNulStrings(),
-               treeWithNulStringsXML() + separator + treeWithNulStringsXML(), deepBinaryTree(200000)} +
-                  encodedSeeds,
-              100, 2 << 20);
+    FuzzRun::run(*fuzzer,
+                 QList<QByteArray>{linked, special, folderLinked,
+                  objectData + separator + perUser + separator + openers, dangling + separator + separator + openers,
+                  treeWithNulStrings() + separator + treeWithNulStrings(),
+                  treeWithNulStringsXML() + separator + treeWithNulStringsXML(), deepBinaryTree(200000)} +
+                     encodedSeeds,
+                 100, 2 << 20);
 }

@@ -5,7 +5,7 @@
 // The resources' seeds are the stock style, a theme saved by the program, the sample patch and an openers
 // marker. A bounded amount of work, not a time limit.
 #include "CoreUtils/QAVThemes/QAVTheme.h"
-#include "../../../../Platform/tests/Support/FuzzRunCheck.h"
+#include "../../../../Platform/tests/Support/FuzzRun.h"
 #include "DVDUtils/EncodingBridge/MPEGParInfo.h"
 #include "Pellador/ResourceFile.h"
 #include "Runtime/Bundle.h"
@@ -13,58 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-QString fuzzerPath(const char* name)
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + u'/' +
-           QLatin1String(name);
-}
-
-// Runs the fuzzer over the seeds; the fuzzer inherits the sanitizer settings of the test run, leak
-// checking included. VANTARO_FUZZ_SEEDS keeps the seeds for a longer run by hand (docs/build.md).
-void runFuzzer(const char* name, const QList<QByteArray>& seeds, int runs, int maxLength)
-{
-    const QString exe = fuzzerPath(name);
-    if (!QFileInfo::exists(exe)) {
-#ifdef VANTARO_FUZZERS_BUILT
-        FAIL() << "the build makes the fuzzer, but it is missing: " << exe.toStdString();
-#else
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-#endif
-    }
-    QTemporaryDir corpus;
-    const QString kept = qEnvironmentVariable("VANTARO_FUZZ_SEEDS");
-    if (!kept.isEmpty())
-        ASSERT_TRUE(QDir().mkpath(kept + u'/' + QLatin1String(name)));
-    int n = 0;
-    for (const QByteArray& seed : seeds) {
-        const QString file = QString::number(n++);
-        QFile f(corpus.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(seed);
-        if (!kept.isEmpty()) {
-            QFile copy(kept + u'/' + QLatin1String(name) + u'/' + file);
-            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-            copy.write(seed);
-        }
-    }
-    QProcess fuzzer;
-    fuzzer.setProcessChannelMode(QProcess::MergedChannels);
-    fuzzer.start(exe, {QStringLiteral("-runs=%1").arg(runs), QStringLiteral("-seed=1"),
-                       QStringLiteral("-max_len=%1").arg(maxLength), corpus.path()});
-    ASSERT_TRUE(fuzzer.waitForFinished(-1));
-    const QByteArray output = fuzzer.readAll();
-    EXPECT_EQ(fuzzer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(fuzzer.exitCode(), 0) << output.right(4000).toStdString();
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output.toStdString(), static_cast<unsigned long>(runs))) << output.right(4000).toStdString();
-}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -123,6 +77,9 @@ QByteArray seed(uint8_t reader, uint8_t flags, const QByteArray& body)
 
 TEST(SideFilesFuzz, SideFilesRunBriefly)
 {
+    const auto fuzzer = FuzzRun::find("SideFileFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A resource side file as the program writes it.
@@ -163,18 +120,21 @@ TEST(SideFilesFuzz, SideFilesRunBriefly)
     const QByteArray soundStamp = QByteArray::fromHex("61507550") + QByteArray(24, '\x07');
     const QByteArray pictureStamp = soundStamp + QByteArray::fromHex("0101000034120000020000");
 
-    runFuzzer("SideFileFuzzer",
-              {seed(0, 0x03, side.mid(kSideHeaderSize)), seed(0, 0x00, side), seed(0, 0x01, side.mid(kSideHeaderSize - 8)),
-               seed(1, 0x00, record), seed(1, 0x02, record), seed(1, 0x04, record), seed(1, 0x06, record),
-               seed(2, 0x00, indexed), seed(2, 0x46, resourceIndex), seed(3, 0x04, QByteArray()),
-               seed(3, 0x0E, QByteArray()), seed(3, 0x20, soundStamp), seed(3, 0x12, pictureStamp),
-               seed(3, 0x30, QByteArray::fromHex("00000000000000000000000000000000000000000000000000000000") +
-                                 QByteArray(36, '\x11'))},
-              1500, 16384);
+    FuzzRun::run(*fuzzer,
+                 QList<QByteArray>{seed(0, 0x03, side.mid(kSideHeaderSize)), seed(0, 0x00, side), seed(0, 0x01, side.mid(kSideHeaderSize - 8)),
+                  seed(1, 0x00, record), seed(1, 0x02, record), seed(1, 0x04, record), seed(1, 0x06, record),
+                  seed(2, 0x00, indexed), seed(2, 0x46, resourceIndex), seed(3, 0x04, QByteArray()),
+                  seed(3, 0x0E, QByteArray()), seed(3, 0x20, soundStamp), seed(3, 0x12, pictureStamp),
+                  seed(3, 0x30, QByteArray::fromHex("00000000000000000000000000000000000000000000000000000000") +
+                                    QByteArray(36, '\x11'))},
+                 1500, 16384);
 }
 
 TEST(SideFilesFuzz, ProjectResourcesRunBriefly)
 {
+    const auto fuzzer = FuzzRun::find("ProjectResourceFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     const QByteArray separator = "--vantaro-part--";
     const QString stockStyle = Platform::Bundle::named(QStringLiteral("Tarnel")).resourcePath() +
                                QStringLiteral("/Styles/DefaultButtonStyle.qavstyle/Contents/Resources/English.lproj/Description.plist");
@@ -202,11 +162,11 @@ TEST(SideFilesFuzz, ProjectResourcesRunBriefly)
     const QByteArray openers = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Openers</key><array><dict>"
                                "<key>User</key><string>%1$@ %@ Other</string><key>Machine</key><string>host</string>"
                                "</dict></array></dict></plist>";
-    runFuzzer("ProjectResourceFuzzer",
-              {QByteArray(1, '\0') + themeDescription + separator + fileBytes(saved + QStringLiteral("themeInfo.plist")) +
-                   separator + "\"Theme_Name_Localized\" = \"Ardoise\";\n",
-               QByteArray(1, '\1') + style + separator + "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
-                                                         "<string>THEME-1</string></array></plist>",
-               QByteArray(1, '\2') + patch, QByteArray(1, '\3') + openers},
-              600, 65536);
+    FuzzRun::run(*fuzzer,
+                 QList<QByteArray>{QByteArray(1, '\0') + themeDescription + separator + fileBytes(saved + QStringLiteral("themeInfo.plist")) +
+                      separator + "\"Theme_Name_Localized\" = \"Ardoise\";\n",
+                  QByteArray(1, '\1') + style + separator + "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                                                            "<string>THEME-1</string></array></plist>",
+                  QByteArray(1, '\2') + patch, QByteArray(1, '\3') + openers},
+                 600, 65536);
 }

@@ -4,93 +4,56 @@
 #include "Compiler/CVobDataCache.h"
 #include "Compiler/DVDCompileProjectInMemory.h"
 #include "HDCompiler/CHDVobDataCache.h"
-#include "ToolRunner.h"
-#include "../../../Platform/tests/Support/FuzzRunCheck.h"
+#include "../../../Platform/tests/Support/FuzzRun.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-namespace {
-
-std::filesystem::path FuzzerPath(const char* name)
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
-
-bool FuzzerMissing(const std::filesystem::path& exe)
-{
-    if (std::filesystem::exists(exe))
-        return false;
-#ifdef VANTARO_FUZZERS_BUILT
-    ADD_FAILURE() << "the build makes the fuzzer, but it is missing: " << exe;
-#endif
-    return true;
-}
-
-// The fuzzer inherits the sanitizer settings of the test run, leak checking included.
-std::string RunFuzzer(const std::filesystem::path& exe, const QString& corpus)
-{
-    std::string output;
-    DiscTest::RunTool({exe.string(), "-runs=3000", "-seed=1", "-max_len=4096", corpus.toStdString()}, &output, true);
-    return output.size() > 4000 ? output.substr(output.size() - 4000) : output;
-}
-
-void WriteSeed(const QString& folder, int n, const std::string& bytes)
-{
-    std::ofstream(QStringLiteral("%1/%2").arg(folder).arg(n).toStdString(), std::ios::binary) << bytes;
-}
-
-} // namespace
+#include <string>
+#include <vector>
 
 TEST(CompilerFuzz, CaptionParserRunsBriefly)
 {
-    const auto exe = FuzzerPath("CloseCaptionParserFuzzer");
-    if (FuzzerMissing(exe))
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-    QTemporaryDir dir;
+    const auto fuzzer = FuzzRun::find("CloseCaptionParserFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     const std::string seeds[] = {
         "Scenarist_SCC V1.0\r\n\r\n00:00:01:00\t9420 9420 94ae 94ae 9452 9452 97a2 97a2\r\n\r\n"
         "00:00:03:12\t942c 942c\r\n",
         "00:01:00;02 1234 5678\n00:00:00;00 8080\n",
         std::string("00:00:02:00 94a\n") + std::string(1100, 'x'),
     };
-    int n = 0;
+    std::vector<std::string> corpus;
     for (const std::string& seed : seeds)
-        WriteSeed(dir.path(), n++, std::string("\x00\x00", 2) + seed);
-    const std::string output = RunFuzzer(exe, dir.path());
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
+        corpus.push_back(std::string("\x00\x00", 2) + seed);
+    FuzzRun::run(*fuzzer, corpus, 3000, 4096);
 }
 
 TEST(CompilerFuzz, HDCaptionParserRunsBriefly)
 {
-    const auto exe = FuzzerPath("HDCloseCaptionParserFuzzer");
-    if (FuzzerMissing(exe))
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-    QTemporaryDir dir;
+    const auto fuzzer = FuzzRun::find("HDCloseCaptionParserFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     const std::string seeds[] = {
         "Scenarist_SCC V1.0\r\n\r\n00:00:01:00\t9420 9420 9470 9470 c849 942f 942f\r\n\r\n"
         "00:00:02:00\t9420 9420 9470 9470 4fcb 942f 942f\r\n",
         "\t\b 00:00:00;00 8080 \n00:00:00;01\n00:01:00:02 1234x\n",
         std::string("00:00:02:00 94a\n") + std::string(1100, 'x'),
     };
-    int n = 0;
+    std::vector<std::string> corpus;
     for (const std::string& seed : seeds)
-        WriteSeed(dir.path(), n++, std::string("\x00\x01", 2) + seed);
-    const std::string output = RunFuzzer(exe, dir.path());
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
+        corpus.push_back(std::string("\x00\x01", 2) + seed);
+    FuzzRun::run(*fuzzer, corpus, 3000, 4096);
 }
 
 TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
 {
-    const auto exe = FuzzerPath("VobDataCacheFuzzer");
-    if (FuzzerMissing(exe))
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
+    const auto fuzzer = FuzzRun::find("VobDataCacheFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
     // Seeds: a DVD-Video and an HD DVD cache of two title sets each, whole and cut short.
-    QTemporaryDir cacheDir, hdCacheDir, dir;
+    QTemporaryDir cacheDir, hdCacheDir;
     DVDCompileProjectInMemory project;
     project.addTitleSet();
     project.addTitleSet();
@@ -108,14 +71,13 @@ TEST(CompilerFuzz, VobDataCacheReaderRunsBriefly)
     ASSERT_EQ(hdCache.SetVOBTableAndChecksum(0, hdTable), 0u);
     ASSERT_EQ(hdCache.SetVOBTableAndChecksum(1, hdTable), 0u);
     ASSERT_EQ(hdCache.Write(), 0u);
-    int n = 0;
+    std::vector<QByteArray> seeds;
     for (const std::string& path : {cache.CacheFilePath(), hdCache.CacheFilePath()}) {
         QFile file(QString::fromStdString(path));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        WriteSeed(dir.path(), n++, bytes.toStdString());
-        WriteSeed(dir.path(), n++, bytes.left(60).toStdString());
+        seeds.push_back(bytes);
+        seeds.push_back(bytes.left(60));
     }
-    const std::string output = RunFuzzer(exe, dir.path());
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
+    FuzzRun::run(*fuzzer, seeds, 3000, 4096);
 }

@@ -2,41 +2,18 @@
 // with a saved table and damaged copies of it: a bounded amount of work, not a time limit.
 #include "CoreUtils/ToolSupport/CArchiver.h"
 #include "HDDVDMuxer/HDVobuTable.h"
-#include "ToolRunner.h"
-#include "../../../Platform/tests/Support/FuzzRunCheck.h"
+#include "../../../Platform/tests/Support/FuzzRun.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-namespace {
-
-std::filesystem::path FuzzerPath(const char* name)
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
-
-void WriteSeed(const QString& folder, int n, const QByteArray& bytes)
-{
-    std::ofstream(QStringLiteral("%1/%2").arg(folder).arg(n).toStdString(), std::ios::binary)
-        .write(bytes.constData(), bytes.size());
-}
-
-} // namespace
-
 TEST(HDMuxFuzz, VobuTableReaderRunsBriefly)
 {
-    const auto exe = FuzzerPath("HDVobuTableFuzzer");
-    if (!std::filesystem::exists(exe)) {
-#ifdef VANTARO_FUZZERS_BUILT
-        ADD_FAILURE() << "the build makes the fuzzer, but it is missing: " << exe;
-#endif
-        GTEST_SKIP() << "fuzzer not built (needs clang and its fuzzer runtime)";
-    }
-    QTemporaryDir dir, seeds;
+    const auto fuzzer = FuzzRun::find("HDVobuTableFuzzer");
+    if (!fuzzer)
+        GTEST_SKIP() << FuzzRun::kNotBuilt;
+    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("seed.lay"));
     {
         CHDVobuTable table(kTimeCode2997);
@@ -52,15 +29,8 @@ TEST(HDMuxFuzz, VobuTableReaderRunsBriefly)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    WriteSeed(seeds.path(), 0, bytes);
-    WriteSeed(seeds.path(), 1, bytes.left(60));
     QByteArray bigCount = bytes;
     bigCount[20] = char(0x7F);
-    WriteSeed(seeds.path(), 2, bigCount);
-    std::string output;
-    DiscTest::RunTool({exe.string(), "-runs=3000", "-seed=1", "-max_len=1024", seeds.path().toStdString()}, &output,
-                      true);
-    if (output.size() > 4000)
-        output = output.substr(output.size() - 4000);
-    EXPECT_TRUE(FuzzRunCheck::ranAtLeast(output, 3000)) << output;
+    const QByteArray seeds[] = {bytes, bytes.left(60), bigCount};
+    FuzzRun::run(*fuzzer, seeds, 3000, 1024);
 }

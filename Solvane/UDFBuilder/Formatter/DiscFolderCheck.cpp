@@ -199,22 +199,32 @@ std::optional<Fault> checkTitles(Layout& layout, PartName partName, uint64_t sec
     return std::nullopt;
 }
 
+// The manager's information file (and its backup), its sector counts checked against one another; the
+// sectors of its menu video (0 without one: the manager's last sector then names no file, and other
+// authoring tools leave room there).
+std::optional<Fault> readManager(Layout& layout, const QString& ifo, const QString& bup, const char* id, Ifo* vmg,
+                                 uint64_t* menuSectors)
+{
+    uint32_t vmgSectors = 0;
+    if (auto f = readIfo(layout, ifo, bup, id, nullptr, 0x400, vmg, &vmgSectors))
+        return f;
+    const uint64_t lastVmg = vmg->u32(0x0C);
+    const uint32_t menuStart = vmg->u32(0xC0);
+    if (lastVmg + 1 < 2 * uint64_t(vmgSectors) || (menuStart != 0 && (menuStart < vmgSectors ||
+                                                                      lastVmg + 1 < uint64_t(menuStart) + vmgSectors)))
+        return damagedIfo(layout.path(ifo), "its sector counts contradict one another");
+    *menuSectors = menuStart ? lastVmg + 1 - vmgSectors - menuStart : 0;
+    return std::nullopt;
+}
+
 std::optional<Fault> checkDVD(Layout& layout)
 {
     Ifo vmg;
-    uint32_t vmgSectors = 0;
-    if (auto f = readIfo(layout, QStringLiteral("VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.BUP"), "DVDVIDEO-VMG",
-                         nullptr, 0x400, &vmg, &vmgSectors))
+    uint64_t menuSectors = 0;
+    if (auto f = readManager(layout, QStringLiteral("VIDEO_TS.IFO"), QStringLiteral("VIDEO_TS.BUP"), "DVDVIDEO-VMG",
+                             &vmg, &menuSectors))
         return f;
     const QString vmgPath = layout.path(QStringLiteral("VIDEO_TS.IFO"));
-    const uint64_t lastVmg = vmg.u32(0x0C);
-    const uint32_t menuStart = vmg.u32(0xC0);
-    if (lastVmg + 1 < 2 * uint64_t(vmgSectors) || (menuStart != 0 && (menuStart < vmgSectors ||
-                                                                      lastVmg + 1 < uint64_t(menuStart) + vmgSectors)))
-        return damagedIfo(vmgPath, "its sector counts contradict one another");
-    // Without menu video the manager's last sector names no file (other authoring tools leave room
-    // there): only a set with a menu VOB is held to it.
-    const uint64_t menuSectors = menuStart ? lastVmg + 1 - vmgSectors - menuStart : 0;
     uint64_t addressed = 0;
     if (auto f = addressedSectors(vmg, vmgPath, vmg.u32(0xD8), vmg.u32(0xDC), &addressed))
         return f;
@@ -255,17 +265,12 @@ std::optional<Fault> checkDVD(Layout& layout)
 std::optional<Fault> checkHD(Layout& layout)
 {
     Ifo vmg;
-    uint32_t vmgSectors = 0;
-    if (auto f = readIfo(layout, QStringLiteral("HV000I01.IFO"), QStringLiteral("HV000I01.BUP"), "HVDVD-VMG100",
-                         nullptr, 0x400, &vmg, &vmgSectors))
+    uint64_t menuSectors = 0;
+    if (auto f = readManager(layout, QStringLiteral("HV000I01.IFO"), QStringLiteral("HV000I01.BUP"), "HVDVD-VMG100",
+                             &vmg, &menuSectors))
         return f;
     const QString vmgPath = layout.path(QStringLiteral("HV000I01.IFO"));
-    const uint64_t lastVmg = vmg.u32(0x0C);
-    const uint32_t menuStart = vmg.u32(0xC0);
-    if (lastVmg + 1 < 2 * uint64_t(vmgSectors) || (menuStart != 0 && (menuStart < vmgSectors ||
-                                                                      lastVmg + 1 < uint64_t(menuStart) + vmgSectors)))
-        return damagedIfo(vmgPath, "its sector counts contradict one another");
-    if (auto f = checkMenu(layout, QStringLiteral("HV000M02.EVO"), menuStart ? lastVmg + 1 - vmgSectors - menuStart : 0, 0))
+    if (auto f = checkMenu(layout, QStringLiteral("HV000M02.EVO"), menuSectors, 0))
         return f;
     const int titleSets = vmg.u16(0x3E);
     if (titleSets > 511)

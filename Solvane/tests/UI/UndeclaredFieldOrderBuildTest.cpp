@@ -8,6 +8,7 @@
 // pictures are compared with the source's, paired by index, against PSNR floors.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
+#include "MediaJudgeSupport.h"
 
 #include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
 
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QWidget>
 
 using namespace CompilerTest;
@@ -34,44 +34,6 @@ struct FieldCase {
     const char* scale;  // the source shown at the title's size (720 × 480)
     double floorY, floorU, floorV;
 };
-
-struct Psnr {
-    double y = 0, u = 0, v = 0;
-    int frames = 0;
-};
-
-// PSNR of `encoded` against `reference` after `referenceFilter`, frames paired by index (both decoded to
-// Y4M first, so their timestamps play no part).
-Psnr titlePsnr(const QString& dir, const QString& encoded, const QString& reference, const QString& referenceFilter)
-{
-    const QString a = QDir(dir).filePath(QStringLiteral("title.y4m"));
-    const QString b = QDir(dir).filePath(QStringLiteral("source.y4m"));
-    const ToolRun decoded = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", encoded, "-an", "-pix_fmt",
-                                                                 "yuv420p", "-strict", "-1", a});
-    EXPECT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
-    const ToolRun source = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", reference, "-an", "-vf",
-                                                                referenceFilter, "-pix_fmt", "yuv420p", "-strict",
-                                                                "-1", b});
-    EXPECT_EQ(source.exitCode, 0) << source.output.toStdString();
-    const ToolRun compared = runMerged(QStringLiteral("ffmpeg"),
-                                       {"-nostdin", "-i", a, "-i", b, "-lavfi",
-                                        "[0:v]setpts=N/FRAME_RATE/TB[a];[1:v]setpts=N/FRAME_RATE/TB[b];[a][b]psnr=shortest=1",
-                                        "-f", "null", "-"});
-    Psnr out;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("PSNR y:([0-9.inf]+) u:([0-9.inf]+) v:([0-9.inf]+)")).match(compared.output);
-    EXPECT_TRUE(m.hasMatch()) << compared.output.toStdString();
-    if (m.hasMatch()) {
-        out.y = m.captured(1).toDouble();
-        out.u = m.captured(2).toDouble();
-        out.v = m.captured(3).toDouble();
-    }
-    // The last progress line counts the frames compared.
-    QRegularExpressionMatchIterator n = QRegularExpression(QStringLiteral("frame= *(\\d+)")).globalMatch(compared.output);
-    while (n.hasNext())
-        out.frames = n.next().captured(1).toInt();
-    return out;
-}
 
 class UndeclaredFieldOrderBuild : public LogFixture {
 protected:
@@ -105,31 +67,6 @@ protected:
     QTemporaryDir media;
     QWidget window;
 };
-
-// Each picture's interlaced_frame and top_field_first as ffprobe decodes them.
-struct PictureFlags {
-    int pictures = 0;
-    int interlaced = 0;
-    int topFirst = 0;
-};
-
-PictureFlags pictureFlagsOf(const QString& vob)
-{
-    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                                  "frame=interlaced_frame,top_field_first", "-of",
-                                                                  "csv=p=0", vob});
-    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
-    PictureFlags flags;
-    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.trimmed().split(',');
-        if (fields.size() < 2)
-            continue;
-        ++flags.pictures;
-        flags.interlaced += fields[0].toInt();
-        flags.topFirst += fields[1].toInt();
-    }
-    return flags;
-}
 
 } // namespace
 

@@ -1,0 +1,128 @@
+// Judging a built title with outside tools: ffprobe's reading of its pictures and sound, and the PSNR of
+// its decoded pictures against the source's (both decoded to Y4M first, frames paired by index, so that
+// their timestamps play no part). Shared by the build tests that put made-at-test-time media on discs.
+#pragma once
+
+#include "../Compiler/OpenProjectTestSupport.h"
+
+#include <QDir>
+#include <QMap>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace CompilerTest {
+
+struct Psnr {
+    double y = 0, u = 0, v = 0;
+    int frames = 0;
+};
+
+// PSNR of `encoded` against `reference` after `referenceFilter` (an ffmpeg filter chain; "null" for none),
+// frames paired by index. `encodedFilter` is applied to the title's pictures the same way.
+inline Psnr titlePsnr(const QString& dir, const QString& encoded, const QString& reference,
+                      const QString& referenceFilter, const QString& encodedFilter = QStringLiteral("null"))
+{
+    const QString a = QDir(dir).filePath(QStringLiteral("title.y4m"));
+    const QString b = QDir(dir).filePath(QStringLiteral("source.y4m"));
+    const ToolRun decoded = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", encoded, "-an", "-vf",
+                                                                 encodedFilter, "-pix_fmt", "yuv420p", "-strict",
+                                                                 "-1", a});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.output.toStdString();
+    const ToolRun source = runMerged(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", reference, "-an", "-vf",
+                                                                referenceFilter, "-pix_fmt", "yuv420p", "-strict",
+                                                                "-1", b});
+    EXPECT_EQ(source.exitCode, 0) << source.output.toStdString();
+    const ToolRun compared = runMerged(QStringLiteral("ffmpeg"),
+                                       {"-nostdin", "-i", a, "-i", b, "-lavfi",
+                                        "[0:v]setpts=N/FRAME_RATE/TB[a];[1:v]setpts=N/FRAME_RATE/TB[b];[a][b]psnr=shortest=1",
+                                        "-f", "null", "-"});
+    Psnr out;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("PSNR y:([0-9.inf]+) u:([0-9.inf]+) v:([0-9.inf]+)")).match(compared.output);
+    EXPECT_TRUE(m.hasMatch()) << compared.output.toStdString();
+    if (m.hasMatch()) {
+        out.y = m.captured(1).toDouble();
+        out.u = m.captured(2).toDouble();
+        out.v = m.captured(3).toDouble();
+    }
+    // The last progress line counts the frames compared.
+    QRegularExpressionMatchIterator n = QRegularExpression(QStringLiteral("frame= *(\\d+)")).globalMatch(compared.output);
+    while (n.hasNext())
+        out.frames = n.next().captured(1).toInt();
+    return out;
+}
+
+// Each coded picture's flags as ffprobe decodes them.
+struct PictureFlags {
+    int pictures = 0;
+    int interlaced = 0;
+    int topFirst = 0;
+    int repeatFirst = 0;
+};
+
+inline PictureFlags pictureFlagsOf(const QString& file)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                                  "frame=interlaced_frame,top_field_first,repeat_pict",
+                                                                  "-of", "csv=p=0", file});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    PictureFlags flags;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(',');
+        if (fields.size() < 3)
+            continue;
+        ++flags.pictures;
+        flags.interlaced += fields[0].toInt();
+        flags.topFirst += fields[1].toInt();
+        flags.repeatFirst += fields[2].toInt() > 0 ? 1 : 0;
+    }
+    return flags;
+}
+
+// One stream's entries as ffprobe gives them ("key=value" lines), e.g. streamEntries(vob, "v:0",
+// "display_aspect_ratio,width,height") or streamEntries(vob, "a:0", "duration").
+inline QMap<QString, QString> streamEntries(const QString& file, const char* stream, const char* entries)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams",
+                                                                  QString::fromLatin1(stream), "-show_entries",
+                                                                  QStringLiteral("stream=") + QString::fromLatin1(entries),
+                                                                  "-of", "default=nw=1", file});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    QMap<QString, QString> out;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            out.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return out;
+}
+
+// The length in seconds of a stream's decoded content (its packets' span, timestamps as decoded).
+inline double decodedSeconds(const QString& file, const char* stream)
+{
+    const ToolRun probed = runMerged(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams",
+                                                                  QString::fromLatin1(stream), "-show_entries",
+                                                                  "packet=pts_time,duration_time", "-of", "csv=p=0",
+                                                                  file});
+    EXPECT_EQ(probed.exitCode, 0) << probed.output.toStdString();
+    double first = -1, last = -1;
+    for (const QString& line : probed.output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(',');
+        bool ok = false;
+        const double pts = fields.value(0).toDouble(&ok);
+        if (!ok)
+            continue;
+        const double end = pts + fields.value(1).toDouble();
+        if (first < 0 || pts < first)
+            first = pts;
+        last = std::max(last, end);
+    }
+    return first < 0 ? 0 : last - first;
+}
+
+} // namespace CompilerTest

@@ -190,6 +190,19 @@ TEST_F(InspectorObjectPanes, ATitleSetsHeaderFollowsItsPlaceAtOnce)
     screenshot("title-set.png");
 }
 
+// The General tab names the title set's resolution by its size and rate, not by its identifier.
+TEST_F(InspectorObjectPanes, ATitleSetsGeneralTabNamesItsResolution)
+{
+    DVDVideoTitleSetInterface sets(*project);
+    ASSERT_GT(sets.numVideoTitleSets(), 0u);
+    auto* general = show<QAVVideoTitleSetInspector>(sets.videoTitleSetAtIndex(0));
+    ASSERT_NE(general, nullptr);
+    drain();
+    const QString resolution = general->shownText(QStringLiteral("resolution"));
+    EXPECT_TRUE(resolution == QStringLiteral("720 x 480 (NTSC, 29.97i)") || resolution == QStringLiteral("720 x 576 (PAL, 25i)"))
+        << resolution.toStdString();
+}
+
 TEST_F(InspectorObjectPanes, EachLeftOperandGivesTheRightOperandItsRange)
 {
     DVDPreConditionInterface conditions(*project);

@@ -82,3 +82,22 @@ TEST(SizeFormatResolutionConverter, SizesToCodesAndBack)
     }
     EXPECT_TRUE(SizeFormatResolutionConverter::resolutionFromSizeFormat(0, 25.0, nullptr).isNull());
 }
+
+// Every resolution a standard lists is shown by its size and frame rate, never by its identifier (the
+// title set's General tab and the Resolution pop-ups show these names).
+TEST(DVDResolutionCL, EveryResolutionHasADisplayNameOfItsSize)
+{
+    const DVDStandard* standards[] = {DVDStandardVersion1::sharedInstance(true), DVDStandardVersion1::sharedInstance(false),
+                                      DVDStandardVersion2::sharedInstance(true), DVDStandardVersion2::sharedInstance(false)};
+    for (const DVDStandard* standard : standards) {
+        for (int32_t i = 0; i < standard->resolutionCount(); ++i) {
+            const QString identifier = standard->resolutionAtIndex(i);
+            SCOPED_TRACE(identifier.toStdString());
+            const QString name = DVDResolutionCL::localizedName(identifier);
+            const VEZISize size = standard->sizeOfResolution(identifier);
+            EXPECT_NE(name, identifier);
+            EXPECT_TRUE(name.startsWith(QStringLiteral("%1 x %2 (").arg(int(size.width)).arg(int(size.height))))
+                << name.toStdString();
+        }
+    }
+}

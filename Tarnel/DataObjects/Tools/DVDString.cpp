@@ -141,7 +141,11 @@ DVDStringC::DVDStringC(const char* text, uint16_t capacity, bool literal, bool c
         text = "";
         literal = true;
     }
-    const size_t length = strnlen(text, kMaxLength);
+    size_t length = strnlen(text, size_t(kMaxLength) + 1);
+    if (length > kMaxLength) {
+        DVDStringReport("length<=65534"); // the 16-bit lengths cannot hold more
+        length = kMaxLength;
+    }
     if (constant && literal) {
         m_literal = text;
         return;

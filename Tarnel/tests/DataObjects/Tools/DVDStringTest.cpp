@@ -218,6 +218,20 @@ TEST(DVDString, LengthsStayWithinSixteenBits)
     auto m = ns(QString(70000, u'y'));
     EXPECT_EQ(m->getLength(), DVDString::kMaxLength);
     EXPECT_GE(capture.count(), 2);
+
+    // A text too long for the lengths is cut and logged however the string is made.
+    const struct {
+        bool literal, constant;
+        uint16_t capacity;
+    } made[] = {{false, true, 0}, {false, false, 0}, {false, false, 0xFFFF}, {true, true, 0}};
+    for (const auto& m : made) {
+        SCOPED_TRACE(testing::Message() << "literal " << m.literal << " constant " << m.constant);
+        const int before = capture.count();
+        DVDStringC made(big.c_str(), m.capacity, m.literal, m.constant);
+        EXPECT_EQ(made.getLength(), DVDString::kMaxLength);
+        EXPECT_EQ(made.getStringValueC().size(), qsizetype(DVDString::kMaxLength));
+        EXPECT_EQ(capture.count(), before + 1);
+    }
 }
 
 TEST(DVDString, TheBaseClassIsAbstract)

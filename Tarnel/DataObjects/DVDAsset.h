@@ -221,7 +221,8 @@ public:
     // A name is joined to the temporary folder; none or "" is stored as it is.
     void setAssetEncodedFileName(const QString& name);
     QString getTempDirectory() const;
-    void deleteEncodedMaterial();
+    // Removes the encoded file; kinds with files of their own beside it remove those too.
+    virtual void deleteEncodedMaterial();
     bool isEncodingPathSaved() const { return m_AssetEncodedPathSavedFlag; }
     Tarnelobject* getParentAssetArray() const;
     // The nearest ancestor that is an asset, else this asset.

@@ -113,7 +113,7 @@ public:
     void createNewPathForEncFile();
     // The converted sound's files are named "Audio" and six letters or digits (giveEncodedPath).
     bool encodedFileNameIsOwn(const QString& name) const override;
-    void deleteEncodedMaterial();
+    void deleteEncodedMaterial() override;
     virtual int16_t startForeEncoding() { return -4; }
 
     bool postProcessAsset() override;

@@ -154,7 +154,7 @@ public:
     int16_t startForeEncoding();
     void cancelForeEncoding() { m_EncodeCancelled = true; }
     // Stops a background encode of the asset first (then deletes the file).
-    void deleteEncodedMaterial();
+    void deleteEncodedMaterial() override;
 
     // An access unit of a virtual asset that stands for a gap.
     static constexpr uint64_t kGapUserData = 0xE0000000;

@@ -644,6 +644,23 @@ TEST_F(AudioAssetFiles, EncodingIsCurrentWhileTheSideFileMatchesTheSource)
     EXPECT_FALSE(QFileInfo::exists(DVDSourceStamp::sideFilePath(second)));
 }
 
+// The asset folder deletes an asset's encoded material through the asset base: the sound's side file
+// goes with its converted file.
+TEST_F(AudioAssetFiles, DeletingEncodedMaterialThroughTheBaseTakesTheSideFileToo)
+{
+    ASSERT_TRUE(QFile::copy(path("stereo.aiff"), path("source.aiff")));
+    auto asset = create<DVDPCMAudioAsset>(f, path("source.aiff"));
+    ASSERT_TRUE(asset);
+    ASSERT_TRUE(asset->assetNeedsEncoding());
+    const QString encoded = asset->getAssetEncodedPath();
+    ASSERT_TRUE(QFileInfo::exists(encoded));
+    ASSERT_TRUE(DVDSourceStamp::writeSideFile(encoded, DVDSourceStamp::audioRecord(*DVDSourceStamp::readCatalogInfo(path("source.aiff")))));
+    DVDAsset& base = *asset;
+    base.deleteEncodedMaterial();
+    EXPECT_FALSE(QFileInfo::exists(encoded));
+    EXPECT_FALSE(QFileInfo::exists(DVDSourceStamp::sideFilePath(encoded)));
+}
+
 TEST(AudioSideRecord, BytesInMachineOrder)
 {
     DVDSourceCatalogInfo info;

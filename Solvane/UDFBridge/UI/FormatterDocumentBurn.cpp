@@ -3,6 +3,7 @@
 // sheet, with the final result reported once.
 #include "UDFBridge/UI/FormatterDocument.h"
 
+#include "Compiler/DVDInterThreadMessenger.h"
 #include "CoreUtils/PMR/PMR.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDUtils/FinalResults/FinalResults.h"
@@ -83,6 +84,21 @@ void logMeasurements(int type, const PMRTimer& total, const PMRTimer& build, con
         pmrInstrument_logDouble(instrument, QStringLiteral("Format Time"), pmrTimer_delta(&format), formatMedia);
     }
 }
+
+// The burn run's notes and result go to the project's log (the build log), from whichever thread the
+// formatter logs on; level 0 is a plain line, any other a warning.
+class ProjectBuildLog : public CProjectLog {
+public:
+    explicit ProjectBuildLog(const DVDCompileProject* project) : mProject(project) {}
+    void SendMessageStringWithoutArgs(const std::string& text, int level) override
+    {
+        DVDInterThreadMessenger::SendMessageStringWithoutArgsForProject(mProject, QString::fromStdString(text),
+                                                                        level == 0 ? eDVDLogPlain : eDVDLogWarning);
+    }
+
+private:
+    const DVDCompileProject* mProject; // may be null: the open project's log
+};
 
 } // namespace
 
@@ -213,7 +229,8 @@ void FormatterDocument::doBurn(void* /*sender*/)
         TSAssert(!buildPath.isEmpty() && QFileInfo(buildPath).isWritable());
     }
     FinalResults_Initalize();
-    CDVDFormatterLogging logger(nullptr);
+    ProjectBuildLog projectLog(mProject ? mProject->logProject : nullptr);
+    CDVDFormatterLogging logger(&projectLog);
     // The window's settings are the run's.
     FormatterWindow* ui = mDoUI ? mWindow : nullptr;
     if (ui)

@@ -14,6 +14,7 @@
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
 
+#include "../Compiler/CompilerTestSupport.h"
 #include "../DiscTestSupport.h"
 #include "../ToolRunner.h"
 
@@ -191,8 +192,20 @@ TEST_F(FormatterBurnRunTest, ScriptedHardDriveImageWritesTheImageAtTheGivenPathE
     FormatterDocument doc;
     setUp(doc, folder);
     doc.setTransientParameters(imageRequest(image));
+    // The run's notes and its result go to the project's log, not to standard output.
+    auto log = std::make_shared<CompilerTest::RecordingLog>();
+    OZR::start();
+    OZR::theContext()->setTextReporter(log);
+    testing::internal::CaptureStdout();
     doc.doBurn(nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    Platform::EndOfTurnQueue::instance().drain();
+    QCoreApplication::processEvents();
+    OZR::stop();
     EXPECT_EQ(doc.lastResult(), 0) << doc.lastResultText().toStdString();
+    ASSERT_FALSE(doc.lastResultReport().isEmpty());
+    EXPECT_TRUE(log->texts().contains(doc.lastResultReport())) << log->texts().join('\n').toStdString();
+    EXPECT_EQ(printed.find(doc.lastResultReport().toStdString()), std::string::npos) << printed;
     EXPECT_EQ(doc.record()->deviceString(), QStringLiteral("output to file"));
     expectSameDisc(image, reference);
     EXPECT_FALSE(fs::exists(gRecorderPath)) << "the recorder was not used";

@@ -11,6 +11,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDViewInfoInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDErrorContext.h"
 #include "MissingFiles/VEZIMissingFiles.h"
@@ -71,14 +72,26 @@ void showAndClearError(const QString& title)
     DVDErrorContext::currentErrorContext().clear();
 }
 
-// A disc with the defaults, one menu and one track, clean.
+// A disc with the defaults, one menu and one track, clean. The disc starts at the menu, which is also
+// what the remote's Title and Menu keys show; the two sit side by side in the graph.
 void createNewDiskWithTrackAndMenu(VEZIProject& project)
 {
     project.getUndoManager()->stopUndoRecording();
     project.createNewEmptyDisk();
+    project.setDiskDefaults();
     DVDDiskInterface disc(project);
-    disc.newMenu(~0u);
-    disc.newTrack(~0u, false);
+    const DVDOID menu = disc.newMenu(~0u);
+    if (isValidOID(menu)) {
+        disc.setDiskStartupAction(menu);
+        disc.setDiskTitleTarget(menu);
+        disc.setDiskMenuTarget(menu);
+    }
+    const DVDOID track = disc.newTrack(~0u, false);
+    DVDViewInfoInterface view(project);
+    if (isValidOID(menu))
+        view.setViewScreenPosition(menu, QPointF(80, -50));
+    if (isValidOID(track))
+        view.setViewScreenPosition(track, QPointF(210, -50));
     project.getUndoManager()->resumeUndoRecording();
     project.clearDirtyFlag();
     // The assets of a new project are parsed in the background as those of an opened one are: without

@@ -2,6 +2,7 @@
 
 #include "DataObjects/DVDAssetArray.h"
 
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DVDStandard/DVDStandard.h"
 #include "DVDStandard/DVDContentProfiles.h"
@@ -26,6 +27,7 @@
 #include "DataObjects/Tracks/DVDTrackArray.h"
 #include "DataObjects/Tools/DVDBitset.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "Runtime/NotificationCenter.h"
 
 #include <set>
 
@@ -412,6 +414,11 @@ bool DVDDisk::changeProperty(DVDProperty* property, DVDMessage* message)
         recalcSize_recalcParent(false);
         break;
     case kDVDStandardVersionNr:
+        // The theme manager lists the themes of the project's standard.
+        if (DVDProject* project = getProject();
+            project && project->tellThemeManagerProjectPath(QAVThemeManager::getSharedThemeManager().projectPath()))
+            Platform::NotificationCenter::defaultCenter().postNotification(
+                VEZIPreferenceNotifications::ThemeStyleLocationChanged, project);
         forEachDescendant(getDVDAssetArray(), [this](Tarnelobject* object) {
             if (auto* asset = dynamic_cast<DVDStandardVersionFollowerP*>(object))
                 asset->standardDidChange(this);

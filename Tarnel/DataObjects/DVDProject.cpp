@@ -1,5 +1,6 @@
 #include "DataObjects/DVDProject.h"
 
+#include "CoreUtils/QAVThemes/QAVThemeManager.h"
 #include "CoreUtils/VEZIUserPreferences.h"
 #include "DataObjects/DVDAssetArrayP.h"
 #include "DataObjects/DVDChildProperty.h"
@@ -426,7 +427,22 @@ void DVDProject::createNewEmptyDisk()
     setDisk(disk);
     if (m_undoManager)
         m_undoManager->resetAfterEventLoop();
+    tellThemeManagerProjectPath(QString());
     activateAllTargetChange();
+}
+
+bool DVDProject::isHDProject() const
+{
+    if (const DVDDisk* disk = getDisk())
+        return disk->getDVDStandardVersion() == 2;
+    return VEZIUserPreferences().getDefaultDVDStandardVersion() == 2;
+}
+
+bool DVDProject::tellThemeManagerProjectPath(const QString& path) const
+{
+    if (!Platform::isMainThread())
+        return false;
+    return QAVThemeManager::getSharedThemeManager().setProjectPath(path, isHDProject());
 }
 
 void DVDProject::setDiskDefaults()

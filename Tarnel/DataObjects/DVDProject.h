@@ -87,6 +87,12 @@ public:
     void setDisk(std::shared_ptr<Tarnelobject> disk);
     // Replaces the disc by a new one with one language.
     void createNewEmptyDisk();
+    // An HD DVD project: its disc's standard version is 2, or without a disc the user's default one.
+    bool isHDProject() const;
+    // Tells the shared theme manager which project's own themes and styles to list (the bundle at path,
+    // none for a project not saved yet) and whether the project is HD. Main thread only; elsewhere
+    // nothing happens. True when the manager's state changed.
+    bool tellThemeManagerProjectPath(const QString& path) const;
     // The video system of the disc from the user's default.
     void setDiskDefaults();
     // The child property "DVD" through which the project holds its disc.

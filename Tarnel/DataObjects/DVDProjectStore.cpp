@@ -113,6 +113,10 @@ bool DVDProjectStore::setPath(const QString& path, bool createIfNeeded, bool bro
     }
     if (ok && broadcastThisChange)
         m_project.broadcastSelfStateMessage(kPathChangedMessage);
+    // The project's own themes and styles live in its bundle: the theme manager lists those of this
+    // path (none when the bundle is not there).
+    if (broadcastThisChange)
+        m_project.tellThemeManagerProjectPath(m_path);
     return ok;
 }
 

@@ -407,6 +407,9 @@ TEST_F(MenuDropTargetsTest, StoriesAndThemesGiveLinkedButtons)
     const DVDOID chapter = tracks.getTrackChapterID(track, 1);
     stories.setEntryMarkerRef(entry, chapter);
     const DVDOID menu = menus.newMenu(~0u);
+    // A new project's Menu key shows its first menu, where the story would go back to; with none set
+    // the story's comes to the button made for it.
+    DVDDiskInterface(project).setDiskMenuTarget(0);
     const auto manager = VEZIMenuDropTargetManager::menuDropTargetManagerWithTargetOID(menu, project);
     KorrelUndoManager* undo = project.getUndoManager()->getKorrelUndoManager();
     const auto dragOf = [&](DVDOID oid) {

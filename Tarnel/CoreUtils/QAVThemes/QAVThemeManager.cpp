@@ -294,8 +294,9 @@ void QAVThemeManager::setProjectPath(const QString& projectPath)
     }
 }
 
-bool QAVThemeManager::setProjectPath(const QString& projectPath, bool isHDProject)
+bool QAVThemeManager::setProjectPath(const QString& given, bool isHDProject)
 {
+    const QString projectPath = given; // the caller may pass the manager's own path, cleared below
     const bool changed = isHDProject != m_IsHDProject;
     m_IsHDProject = isHDProject;
     if (changed) {

@@ -648,13 +648,13 @@ TEST_F(AudioAssetFiles, EncodingIsCurrentWhileTheSideFileMatchesTheSource)
 // goes with its converted file.
 TEST_F(AudioAssetFiles, DeletingEncodedMaterialThroughTheBaseTakesTheSideFileToo)
 {
-    ASSERT_TRUE(QFile::copy(path("stereo.aiff"), path("source.aiff")));
-    auto asset = create<DVDPCMAudioAsset>(f, path("source.aiff"));
+    ASSERT_TRUE(QFile::copy(path("stereo.aiff"), path("deleted.aiff")));
+    auto asset = create<DVDPCMAudioAsset>(f, path("deleted.aiff"));
     ASSERT_TRUE(asset);
     ASSERT_TRUE(asset->assetNeedsEncoding());
     const QString encoded = asset->getAssetEncodedPath();
     ASSERT_TRUE(QFileInfo::exists(encoded));
-    ASSERT_TRUE(DVDSourceStamp::writeSideFile(encoded, DVDSourceStamp::audioRecord(*DVDSourceStamp::readCatalogInfo(path("source.aiff")))));
+    ASSERT_TRUE(DVDSourceStamp::writeSideFile(encoded, DVDSourceStamp::audioRecord(*DVDSourceStamp::readCatalogInfo(path("deleted.aiff")))));
     DVDAsset& base = *asset;
     base.deleteEncodedMaterial();
     EXPECT_FALSE(QFileInfo::exists(encoded));

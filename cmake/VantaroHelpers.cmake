@@ -4,12 +4,16 @@
 # Every .cpp/.h below <dir>, except tests/ folders and anything matching an EXCLUDE regex.
 function(vantaro_collect_sources out dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+  # The patterns are matched against the paths inside the checkout (each with a leading "/"), never against
+  # the folders above it: a checkout in a folder named bench or tests keeps its sources.
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
        ${dir}/*.cpp ${dir}/*.cc ${dir}/*.c ${dir}/*.h ${dir}/*.hpp)
+  list(TRANSFORM found PREPEND "/")
   list(FILTER found EXCLUDE REGEX "/tests/")
   foreach(rx IN LISTS ARG_EXCLUDE)
     list(FILTER found EXCLUDE REGEX "${rx}")
   endforeach()
+  list(TRANSFORM found PREPEND "${CMAKE_SOURCE_DIR}")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 

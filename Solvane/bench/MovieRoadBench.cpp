@@ -5,13 +5,34 @@
 //         the Build command's compiler entry (which has the encoder servers encode the movie and its sound),
 //         the formatter document's image run; the import is part of the road's time.
 // A failed build prints its code, the code's text, the compiler's own texts and the build's log.
-// The source is made at bench time: a 1280x720 29.97p H.264 .mp4 at 8.8 Mbit/s with AAC stereo,
-// testsrc2 and mandelbrot blended with noise, of the length given. Each stage prints its wall time, the
-// processor time of the processes doing it (this one and the encoder servers for ours), their peak
-// resident size; each road its title's PSNR of Y, Cb and Cr against the source scaled to 720x480 by
-// ffmpeg (bicubic; both decoded to Y4M, frames paired by index), its display shape, its sound and the
-// image's size. The encode runs at the rate given (default 6 Mbit/s, the peer's) on both sides.
+// The source is made at bench time, of the length given, testsrc2 and mandelbrot blended with noise, with a
+// 440 Hz tone in stereo; --source chooses its kind:
+//   mp4      1280x720 29.97p H.264 .mp4 at 8.8 Mbit/s with AAC (the default, the road's first source);
+//   film     1920x1080 23.976p H.264 .mp4 at 12 Mbit/s with AAC (film as a camera or a transfer gives it);
+//   film480  720x480 23.976p H.264 .mp4 at 5 Mbit/s with AAC, 16:9 (sample aspect 32:27);
+//   avi      640x480 29.97p MPEG-4 part 2 .avi (XVID) at 3 Mbit/s with MP3: its container says nothing of
+//            its field order (ffprobe: field_order unknown).
+// Each stage prints its wall time, the processor time of the processes doing it (this one and the encoder
+// servers for ours), their peak resident size; each road its title's coded pictures (and how many repeat a
+// field), its video's size and rate, its display shape, its sound, the image's size and its PSNR of Y, Cb and
+// Cr against the source as it is shown:
+//   the reference is the source decoded frame by frame and scaled to 720x480 by ffmpeg (bicubic), the title
+//   is decoded frame by frame (both to Y4M, timestamps aside) and ffprobe gives each coded picture's
+//   repeat_pict; at each NTSC field time t (1/59.94 s) the title shows its picture that covers t (a picture
+//   lasts two fields, three when it repeats its first, from the end of the one before, the first from 0) and
+//   the source shows its frame floor(t * 1001/60000 * the source's rate). Each plane's squared errors are
+//   averaged over the moments and the PSNR taken of the mean, as ffmpeg's psnr filter averages. A 29.97
+//   source coded as 29.97 frames gives the figure of frames paired by index (each pair counts twice); a film
+//   source is judged the same way whether the title repeats whole frames at 29.97 (the peer's ffmpeg does:
+//   -target ntsc-dvd makes 29.97 by duplicating every fourth film frame) or codes the film's own frames with
+//   3:2 pulldown flags, and a repeated frame shown at the wrong moment counts against its road. (A title of
+//   whole frames at 29.97 cannot show a film at its moments: of every ten field times two fall in a picture
+//   that carries the film frame before or after, wherever it repeats.) Beside it, the coding's own loss:
+//   each coded picture against the source frame it carries, the closest (squared errors, Y counted four
+//   times) of the frames from the one before that shown at its first moment to the second after it.
+// The encode runs at the rate given (default 6 Mbit/s, the peer's) on both sides.
 //   SolvaneMovieRoadBench WORK-FOLDER [--seconds 60] [--pairs 3] [--rate 6000000] [--chapter-seconds 60]
+//                                     [--source mp4|film|film480|avi]
 // Run it under `taskset -c N` for the one-processor figures: every process of both roads inherits it.
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
@@ -42,7 +63,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -181,25 +204,185 @@ std::string titleInput(const fs::path& videoTS)
 struct Picture {
     double y = 0, u = 0, v = 0;
     std::string shape, sound;
+    // Each coded picture against the source frame it carries (the closest of those shown near its first
+    // moment): the coding's own loss, whatever the moments it is shown at.
+    double pictureY = 0, pictureU = 0, pictureV = 0;
+    long pictures = 0, repeated = 0, moments = 0;
+    double videoBytes = 0, videoRate = 0;
 };
 
-// PSNR of the title against the reference (Y4M, the source scaled by ffmpeg), frames paired by index,
-// the title's display shape and its first sound stream.
-Picture measure(const fs::path& videoTS, const fs::path& reference, const fs::path& scratch)
+// The source's kind: what the bench makes, how it is described, its frame rate.
+struct SourceKind {
+    std::string name, file, description;
+    int rateNum = 30000, rateDen = 1001;
+    std::vector<std::string> make; // ffmpeg's arguments after the lavfi inputs
+    std::string video;             // the lavfi video graph, "D" standing for the length
+};
+
+// A Y4M file read a frame at a time (4:2:0, 8 bits).
+class Y4MFrames {
+public:
+    explicit Y4MFrames(const std::string& path) : in_(path, std::ios::binary)
+    {
+        std::string header;
+        std::getline(in_, header);
+        std::istringstream fields(header);
+        std::string field;
+        while (fields >> field) {
+            if (field[0] == 'W')
+                width_ = std::atoi(field.c_str() + 1);
+            else if (field[0] == 'H')
+                height_ = std::atoi(field.c_str() + 1);
+        }
+        frame_.resize(planeBytes(0) + 2 * planeBytes(1));
+    }
+    size_t planeBytes(int plane) const
+    {
+        return plane == 0 ? size_t(width_) * height_ : size_t((width_ + 1) / 2) * ((height_ + 1) / 2);
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool next()
+    {
+        std::string line;
+        if (!std::getline(in_, line) || line.rfind("FRAME", 0) != 0)
+            return false;
+        in_.read(reinterpret_cast<char*>(frame_.data()), std::streamsize(frame_.size()));
+        return size_t(in_.gcount()) == frame_.size() && width_ > 0;
+    }
+    const uint8_t* plane(int p) const { return plane(frame_, p); }
+    const uint8_t* plane(const std::vector<uint8_t>& frame, int p) const
+    {
+        return frame.data() + (p == 0 ? 0 : planeBytes(0) + (p - 1) * planeBytes(1));
+    }
+    const std::vector<uint8_t>& frame() const { return frame_; }
+
+private:
+    std::ifstream in_;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> frame_;
+};
+
+// The title's PSNR at each moment of display against the source frame shown at that moment, its coded
+// pictures and their repeated fields, its video's size and rate, its display shape and first sound stream.
+// The moments are the NTSC field times (1/59.94 s): a coded picture is shown for two fields, three with
+// repeat_first_field (ffprobe's repeat_pict), from the end of the one before, the first at 0; the source
+// frame shown at field time t is frame floor(t * 1001/60000 * its rate) of the reference (the source
+// decoded frame by frame, timestamps aside, and scaled to 720x480). Over the moments each plane's squared
+// errors are summed and the PSNR taken of their mean, as ffmpeg's psnr filter takes its average: for a
+// 29.97 source and a title of 29.97 frames every pair counts twice and the figure is that of frames paired
+// by index.
+Picture measure(const fs::path& videoTS, const fs::path& reference, const SourceKind& kind, const fs::path& scratch)
 {
     Picture p;
     const std::string input = titleInput(videoTS);
     const std::string title = (scratch / "title.y4m").string();
-    captureText({"ffmpeg", "-v", "error", "-y", "-i", input, "-map", "0:v:0", "-pix_fmt", "yuv420p", title});
-    const std::string report = captureText({"ffmpeg", "-hide_banner", "-i", title, "-i", reference.string(), "-lavfi",
-                                            "[0]setpts=N[a];[1]setpts=N[b];[a][b]psnr", "-f", "null", "-"});
-    const QRegularExpression psnr(QStringLiteral("PSNR y:([0-9.inf]+) u:([0-9.inf]+) v:([0-9.inf]+)"));
-    const auto match = psnr.match(QString::fromStdString(report));
-    if (match.hasMatch()) {
-        p.y = match.captured(1).toDouble();
-        p.u = match.captured(2).toDouble();
-        p.v = match.captured(3).toDouble();
+    captureText({"ffmpeg", "-v", "error", "-y", "-i", input, "-map", "0:v:0", "-fps_mode", "passthrough", "-pix_fmt",
+                 "yuv420p", title});
+    std::vector<int> fields;
+    {
+        std::istringstream lines(captureText({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                              "frame=repeat_pict", "-of", "csv=p=0", input}));
+        std::string line;
+        while (std::getline(lines, line))
+            if (!line.empty() && std::isdigit(uint8_t(line[0]))) {
+                fields.push_back(2 + std::atoi(line.c_str()));
+                p.repeated += fields.back() > 2;
+            }
     }
+    {
+        std::istringstream lines(captureText({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                              "packet=size", "-of", "csv=p=0", input}));
+        std::string line;
+        while (std::getline(lines, line))
+            p.videoBytes += std::atof(line.c_str());
+    }
+    // A plane's mean squared error.
+    const auto planeError = [](const uint8_t* a, const uint8_t* b, size_t n) {
+        uint64_t sum = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int d = int(a[i]) - int(b[i]);
+            sum += uint64_t(d * d);
+        }
+        return double(sum) / double(n);
+    };
+    const auto psnrOf = [](double mse) { return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0; };
+    Y4MFrames shown(title), source(reference.string());
+    double squared[3] = {0, 0, 0};
+    if (shown.next() && shown.width() == source.width() && shown.height() == source.height()) {
+        p.pictures = 1;
+        long fieldsLeft = fields.empty() ? 2 : fields[0];
+        long sourceIndex = -1;
+        for (long tick = 0;; ++tick) {
+            if (fieldsLeft == 0) {
+                if (!shown.next())
+                    break;
+                fieldsLeft = size_t(p.pictures) < fields.size() ? fields[size_t(p.pictures)] : 2;
+                ++p.pictures;
+            }
+            const long wanted = long(int64_t(tick) * 1001 * kind.rateNum / (int64_t(60000) * kind.rateDen));
+            bool more = true;
+            while (sourceIndex < wanted && (more = source.next()))
+                ++sourceIndex;
+            if (!more)
+                break;
+            for (int plane = 0; plane < 3; ++plane)
+                squared[plane] += planeError(shown.plane(plane), source.plane(plane), shown.planeBytes(plane));
+            --fieldsLeft;
+            ++p.moments;
+        }
+    }
+    // The pictures the title holds past the source's end are counted too.
+    while (shown.next())
+        ++p.pictures;
+    if (p.moments > 0) {
+        p.y = psnrOf(squared[0] / double(p.moments));
+        p.u = psnrOf(squared[1] / double(p.moments));
+        p.v = psnrOf(squared[2] / double(p.moments));
+    }
+    // Each picture against the source frames from the one before that shown at its first moment to the
+    // second after it, the closest by its squared errors over the three planes.
+    {
+        Y4MFrames picture(title), frames(reference.string());
+        std::deque<std::pair<long, std::vector<uint8_t>>> near;
+        long nextFrame = 0, firstField = 0, counted = 0;
+        double pictureSquared[3] = {0, 0, 0};
+        for (size_t i = 0; picture.next(); ++i) {
+            const long first = long(int64_t(firstField) * 1001 * kind.rateNum / (int64_t(60000) * kind.rateDen));
+            firstField += i < fields.size() ? fields[i] : 2;
+            while (nextFrame <= first + 2 && frames.next())
+                near.emplace_back(nextFrame++, frames.frame());
+            while (!near.empty() && near.front().first < first - 1)
+                near.pop_front();
+            if (near.empty() || picture.width() != frames.width() || picture.height() != frames.height())
+                break;
+            double best[3] = {0, 0, 0};
+            double bestSum = -1;
+            for (const auto& [index, frame] : near) {
+                double error[3];
+                for (int plane = 0; plane < 3; ++plane)
+                    error[plane] = planeError(picture.plane(plane), frames.plane(frame, plane), picture.planeBytes(plane));
+                const double sum = error[0] * 4 + error[1] + error[2];
+                if (bestSum < 0 || sum < bestSum) {
+                    bestSum = sum;
+                    std::copy(error, error + 3, best);
+                }
+            }
+            for (int plane = 0; plane < 3; ++plane)
+                pictureSquared[plane] += best[plane];
+            ++counted;
+        }
+        if (counted > 0) {
+            p.pictureY = psnrOf(pictureSquared[0] / double(counted));
+            p.pictureU = psnrOf(pictureSquared[1] / double(counted));
+            p.pictureV = psnrOf(pictureSquared[2] / double(counted));
+        }
+    }
+    long titleFields = 0;
+    for (int f : fields)
+        titleFields += f;
+    if (titleFields > 0)
+        p.videoRate = p.videoBytes * 8 / (double(titleFields) * 1001 / 60000);
     fs::remove(title);
     auto probe = [&](const char* stream, const char* entries) {
         std::string out = captureText({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
@@ -235,7 +418,7 @@ Stage sum(std::initializer_list<Stage> stages)
 }
 
 Road peerRoad(const fs::path& source, const fs::path& folder, long rate, int seconds, int chapterSeconds,
-              const fs::path& reference)
+              const fs::path& reference, const SourceKind& kind)
 {
     Road road;
     fs::remove_all(folder);
@@ -264,13 +447,13 @@ Road peerRoad(const fs::path& source, const fs::path& folder, long rate, int sec
         return road;
     road.whole = sum({road.encode, road.author, road.image});
     road.imageBytes = fs::file_size(iso);
-    road.picture = measure(fs::path(dvd) / "VIDEO_TS", reference, folder);
+    road.picture = measure(fs::path(dvd) / "VIDEO_TS", reference, kind, folder);
     road.ok = true;
     return road;
 }
 
 Road ourRoad(const fs::path& source, const fs::path& folder, long rate, int seconds, int chapterSeconds,
-             const fs::path& reference, KeptLog& log)
+             const fs::path& reference, const SourceKind& kind, KeptLog& log)
 {
     Road road;
     fs::remove_all(folder);
@@ -379,7 +562,7 @@ Road ourRoad(const fs::path& source, const fs::path& folder, long rate, int seco
     }
     road.whole = sum({road.import, built, road.image});
     road.imageBytes = fs::file_size(image);
-    road.picture = measure(target / "VIDEO_TS", reference, folder);
+    road.picture = measure(target / "VIDEO_TS", reference, kind, folder);
     // The encoded files go with the asset's folder, so that the next pair encodes again.
     const QString temp = movie->getTempDirectory();
     project->getDisk()->deleteRecursive();
@@ -407,8 +590,13 @@ void printRoad(const char* name, const Road& r, const char* encode, const char* 
     printStage(name, author, r.author);
     printStage(name, image, r.image);
     printStage(name, "whole road", r.whole);
-    std::printf("  %-6s PSNR Y %.2f U %.2f V %.2f dB, shape %s, sound %s, image %.1f MB\n", name, r.picture.y,
-                r.picture.u, r.picture.v, r.picture.shape.c_str(), r.picture.sound.c_str(), r.imageBytes / 1e6);
+    std::printf("  %-6s PSNR Y %.2f U %.2f V %.2f dB (%ld moments), shape %s, sound %s, image %.1f MB\n", name,
+                r.picture.y, r.picture.u, r.picture.v, r.picture.moments, r.picture.shape.c_str(),
+                r.picture.sound.c_str(), r.imageBytes / 1e6);
+    std::printf("  %-6s %ld coded pictures (%ld with repeat_first_field), video %.2f MB, %.3f Mbit/s; each picture "
+                "against the frame it carries: PSNR Y %.2f U %.2f V %.2f dB\n",
+                name, r.picture.pictures, r.picture.repeated, r.picture.videoBytes / 1e6, r.picture.videoRate / 1e6,
+                r.picture.pictureY, r.picture.pictureU, r.picture.pictureV);
 }
 
 } // namespace
@@ -420,13 +608,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s WORK-FOLDER [--seconds 60] [--pairs 3] [--rate 6000000] [--chapter-seconds 60]\n",
+                     "usage: %s WORK-FOLDER [--seconds 60] [--pairs 3] [--rate 6000000] [--chapter-seconds 60] "
+                     "[--source mp4|film|film480|avi]\n",
                      argv[0]);
         return 2;
     }
     const fs::path work = fs::absolute(argv[1]);
     int seconds = 60, pairs = 3, chapterSeconds = 60;
     long rate = 6000000;
+    std::string sourceName = "mp4";
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--seconds")
@@ -437,35 +627,70 @@ int main(int argc, char** argv)
             rate = std::max(1000000L, std::atol(argv[i + 1]));
         else if (a == "--chapter-seconds")
             chapterSeconds = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--source")
+            sourceName = argv[i + 1];
     }
+    // The sources, each testsrc2 and mandelbrot blended with noise ("D" is the length); the fractal is drawn
+    // at a quarter of the size and scaled up: it alone would take most of the time.
+    const auto blend = [](const char* size, const char* quarter, const char* rate) {
+        return std::string("testsrc2=s=") + size + ":r=" + rate + ":d=D[a];mandelbrot=s=" + quarter + ":r=" + rate +
+               ",scale=" + std::string(size).replace(std::string(size).find('x'), 1, ":") +
+               "[b];[a][b]blend=all_mode=average:shortest=1,noise=alls=12:allf=t+u,format=yuv420p";
+    };
+    const std::vector<SourceKind> kinds = {
+        {"mp4", "movie", "1280x720 29.97p H.264 .mp4 8.8 Mbit/s with AAC", 30000, 1001,
+         {"-c:v", "libx264", "-preset", "fast", "-b:v", "8800k", "-maxrate", "8800k", "-bufsize", "8800k", "-c:a", "aac",
+          "-b:a", "192k", "-shortest", "-movflags", "+faststart"},
+         blend("1280x720", "640x360", "30000/1001")},
+        {"film", "film", "1920x1080 23.976p H.264 .mp4 12 Mbit/s with AAC", 24000, 1001,
+         {"-c:v", "libx264", "-preset", "fast", "-b:v", "12000k", "-maxrate", "12000k", "-bufsize", "12000k", "-c:a",
+          "aac", "-b:a", "192k", "-shortest", "-movflags", "+faststart"},
+         blend("1920x1080", "960x540", "24000/1001")},
+        {"film480", "film480", "720x480 16:9 23.976p H.264 .mp4 5 Mbit/s with AAC", 24000, 1001,
+         {"-c:v", "libx264", "-preset", "fast", "-b:v", "5000k", "-maxrate", "5000k", "-bufsize", "5000k", "-c:a", "aac",
+          "-b:a", "192k", "-shortest", "-movflags", "+faststart"},
+         blend("720x480", "360x240", "24000/1001") + ",setsar=32/27"},
+        {"avi", "avi", "640x480 29.97p MPEG-4 part 2 .avi 3 Mbit/s with MP3 (no field order)", 30000, 1001,
+         {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "3000k", "-maxrate", "3000k", "-bufsize", "3000k", "-c:a",
+          "libmp3lame", "-b:a", "192k", "-shortest"},
+         blend("640x480", "320x240", "30000/1001")},
+    };
+    const auto found = std::find_if(kinds.begin(), kinds.end(), [&](const SourceKind& k) { return k.name == sourceName; });
+    if (found == kinds.end()) {
+        std::fprintf(stderr, "unknown --source %s (mp4, film, film480 or avi)\n", sourceName.c_str());
+        return 2;
+    }
+    const SourceKind& kind = *found;
     fs::create_directories(work / "media");
-    const fs::path source = work / "media" / ("movie" + std::to_string(seconds) + ".mp4");
-    const fs::path reference = work / "media" / ("reference" + std::to_string(seconds) + ".y4m");
+    const std::string extension = kind.name == "avi" ? ".avi" : ".mp4";
+    const std::string stem = kind.file + "-" + std::to_string(seconds) + "s";
+    const fs::path source = work / "media" / (stem + extension);
+    const fs::path reference = work / "media" / ("reference-" + stem + ".y4m");
     bool ok = true;
     if (!fs::exists(source)) {
-        // The fractal is drawn at a quarter of the size and scaled up: it alone would take most of the time.
         const std::string d = std::to_string(seconds);
-        program({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                 "testsrc2=s=1280x720:r=30000/1001:d=" + d + "[a];mandelbrot=s=640x360:r=30000/1001,scale=1280:720[b];"
-                 "[a][b]blend=all_mode=average:shortest=1,noise=alls=12:allf=t+u,format=yuv420p",
-                 "-f", "lavfi", "-i", "sine=f=440:r=48000:d=" + d, "-ac", "2", "-c:v", "libx264", "-preset", "fast",
-                 "-b:v", "8800k", "-maxrate", "8800k", "-bufsize", "8800k", "-c:a", "aac", "-b:a", "192k", "-shortest",
-                 "-movflags", "+faststart", source.string()},
-                ok);
+        std::string video = kind.video;
+        for (size_t at; (at = video.find("d=D")) != std::string::npos;)
+            video.replace(at, 3, "d=" + d);
+        std::vector<std::string> make = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", video, "-f", "lavfi",
+                                         "-i", "sine=f=440:r=48000:d=" + d, "-ac", "2"};
+        make.insert(make.end(), kind.make.begin(), kind.make.end());
+        make.push_back(source.string());
+        program(make, ok);
         if (!ok)
             return 1;
     }
     if (!fs::exists(reference)) {
-        program({"ffmpeg", "-v", "error", "-y", "-i", source.string(), "-vf", "scale=720:480:flags=bicubic", "-pix_fmt",
-                 "yuv420p", reference.string()},
+        program({"ffmpeg", "-v", "error", "-y", "-i", source.string(), "-map", "0:v:0", "-vf",
+                 "scale=720:480:flags=bicubic", "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", reference.string()},
                 ok);
         if (!ok)
             return 1;
     }
     cpu_set_t cpus;
     sched_getaffinity(0, sizeof cpus, &cpus);
-    std::printf("source: %s, %d s, 1280x720 29.97p H.264 8.8 Mbit/s with AAC; rate %ld bit/s; %d processors\n",
-                source.filename().c_str(), seconds, rate, CPU_COUNT(&cpus));
+    std::printf("source: %s, %d s, %s; rate %ld bit/s; %d processors\n", source.filename().c_str(), seconds,
+                kind.description.c_str(), rate, CPU_COUNT(&cpus));
 
     const KeptBuildFolder keptBuildFolder;
     OZR::start();
@@ -488,12 +713,12 @@ int main(int argc, char** argv)
         Road peer, ours;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) != oursFirst) {
-                peer = peerRoad(source, work / "peer", rate, seconds, chapterSeconds, reference);
+                peer = peerRoad(source, work / "peer", rate, seconds, chapterSeconds, reference, kind);
                 if (!peer.ok)
                     break;
                 printRoad("peer", peer, "ffmpeg -target ntsc-dvd", "dvdauthor", "genisoimage");
             } else {
-                ours = ourRoad(source, work / "ours", rate, seconds, chapterSeconds, reference, *log);
+                ours = ourRoad(source, work / "ours", rate, seconds, chapterSeconds, reference, kind, *log);
                 if (!ours.ok)
                     break;
                 printRoad("ours", ours, "build: movie encode", "build: the rest", "image");

@@ -16,8 +16,9 @@
 // servers for ours), their peak resident size; each road its title's coded pictures (and how many repeat a
 // field), its video's size and rate, its display shape, its sound, the image's size and its PSNR of Y, Cb and
 // Cr against the source as it is shown:
-//   the reference is the source decoded frame by frame and scaled to 720x480 by ffmpeg (bicubic), the title
-//   is decoded frame by frame (both to Y4M, timestamps aside) and ffprobe gives each coded picture's
+//   the reference is the source's frame shown at each tick of its own rate (ffmpeg's fps filter) scaled to
+//   720x480 by ffmpeg (bicubic), the title is decoded frame by frame (both to Y4M; the title's timestamps
+//   aside) and ffprobe gives each coded picture's
 //   repeat_pict; at each NTSC field time t (1/59.94 s) the title shows its picture that covers t (a picture
 //   lasts two fields, three when it repeats its first, from the end of the one before, the first from 0) and
 //   the source shows its frame floor(t * 1001/60000 * the source's rate). Each plane's squared errors are
@@ -267,8 +268,8 @@ private:
 // pictures and their repeated fields, its video's size and rate, its display shape and first sound stream.
 // The moments are the NTSC field times (1/59.94 s): a coded picture is shown for two fields, three with
 // repeat_first_field (ffprobe's repeat_pict), from the end of the one before, the first at 0; the source
-// frame shown at field time t is frame floor(t * 1001/60000 * its rate) of the reference (the source
-// decoded frame by frame, timestamps aside, and scaled to 720x480). Over the moments each plane's squared
+// frame shown at field time t is frame floor(t * 1001/60000 * its rate) of the reference (the source's
+// frame at each tick of its rate, scaled to 720x480). Over the moments each plane's squared
 // errors are summed and the PSNR taken of their mean, as ffmpeg's psnr filter takes its average: for a
 // 29.97 source and a title of 29.97 frames every pair counts twice and the figure is that of frames paired
 // by index.
@@ -651,8 +652,10 @@ int main(int argc, char** argv)
           "-b:a", "192k", "-shortest", "-movflags", "+faststart"},
          blend("720x480", "360x240", "24000/1001") + ",setsar=32/27"},
         {"avi", "avi", "640x480 29.97p MPEG-4 part 2 .avi 3 Mbit/s with MP3 (no field order)", 30000, 1001,
+         // Left as the encoders give them, MP3's priming moves no picture: shifted by it, the second
+         // picture would start a frame late in the .avi's frame clock.
          {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "3000k", "-maxrate", "3000k", "-bufsize", "3000k", "-c:a",
-          "libmp3lame", "-b:a", "192k", "-shortest"},
+          "libmp3lame", "-b:a", "192k", "-shortest", "-avoid_negative_ts", "disabled"},
          blend("640x480", "320x240", "30000/1001")},
     };
     const auto found = std::find_if(kinds.begin(), kinds.end(), [&](const SourceKind& k) { return k.name == sourceName; });
@@ -681,8 +684,12 @@ int main(int argc, char** argv)
             return 1;
     }
     if (!fs::exists(reference)) {
+        // The frame shown at each tick of the source's own rate: a frame the file shows for longer
+        // (a gap in its timestamps) counts once a tick, as the titles show it.
         program({"ffmpeg", "-v", "error", "-y", "-i", source.string(), "-map", "0:v:0", "-vf",
-                 "scale=720:480:flags=bicubic", "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", reference.string()},
+                 "fps=" + std::to_string(kind.rateNum) + "/" + std::to_string(kind.rateDen) +
+                     ",scale=720:480:flags=bicubic",
+                 "-fps_mode", "passthrough", "-pix_fmt", "yuv420p", reference.string()},
                 ok);
         if (!ok)
             return 1;

@@ -33,7 +33,9 @@
 //   times) of the frames from the one before that shown at its first moment to the second after it.
 // The encode runs at the rate given (default 6 Mbit/s, the peer's) on both sides.
 //   SolvaneMovieRoadBench WORK-FOLDER [--seconds 60] [--pairs 3] [--rate 6000000] [--chapter-seconds 60]
-//                                     [--source mp4|film|film480|avi]
+//                                     [--source mp4|film|film480|avi] [--judge VIDEO_TS-FOLDER]
+// --judge measures a title built elsewhere (the VTS_01 VOBs of the folder given) against the source of the
+// --source and --seconds given, as the roads' titles are measured, and runs no road.
 // Run it under `taskset -c N` for the one-processor figures: every process of both roads inherits it.
 #include "Compiler/CompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
@@ -610,7 +612,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s WORK-FOLDER [--seconds 60] [--pairs 3] [--rate 6000000] [--chapter-seconds 60] "
-                     "[--source mp4|film|film480|avi]\n",
+                     "[--source mp4|film|film480|avi] [--judge VIDEO_TS-FOLDER]\n",
                      argv[0]);
         return 2;
     }
@@ -618,6 +620,7 @@ int main(int argc, char** argv)
     int seconds = 60, pairs = 3, chapterSeconds = 60;
     long rate = 6000000;
     std::string sourceName = "mp4";
+    fs::path judged;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--seconds")
@@ -630,6 +633,8 @@ int main(int argc, char** argv)
             chapterSeconds = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--source")
             sourceName = argv[i + 1];
+        else if (a == "--judge")
+            judged = fs::absolute(argv[i + 1]);
     }
     // The sources, each testsrc2 and mandelbrot blended with noise ("D" is the length); the fractal is drawn
     // at a quarter of the size and scaled up: it alone would take most of the time.
@@ -699,6 +704,16 @@ int main(int argc, char** argv)
     std::printf("source: %s, %d s, %s; rate %ld bit/s; %d processors\n", source.filename().c_str(), seconds,
                 kind.description.c_str(), rate, CPU_COUNT(&cpus));
 
+    if (!judged.empty()) {
+        // A title built elsewhere (its VIDEO_TS folder) judged against this source as the roads' titles are.
+        const Picture p = measure(judged, reference, kind, work);
+        std::printf("  title  PSNR Y %.2f U %.2f V %.2f dB (%ld moments), shape %s, sound %s\n", p.y, p.u, p.v,
+                    p.moments, p.shape.c_str(), p.sound.c_str());
+        std::printf("  title  %ld coded pictures (%ld with repeat_first_field), video %.2f MB, %.3f Mbit/s; each picture "
+                    "against the frame it carries: PSNR Y %.2f U %.2f V %.2f dB\n",
+                    p.pictures, p.repeated, p.videoBytes / 1e6, p.videoRate / 1e6, p.pictureY, p.pictureU, p.pictureV);
+        return p.pictures > 0 ? 0 : 1;
+    }
     const KeptBuildFolder keptBuildFolder;
     OZR::start();
     auto log = std::make_shared<KeptLog>();

@@ -6,14 +6,14 @@ function(vantaro_collect_sources out dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   # The patterns are matched against the paths inside the checkout (each with a leading "/"), never against
   # the folders above it: a checkout in a folder named bench or tests keeps its sources.
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
        ${dir}/*.cpp ${dir}/*.cc ${dir}/*.c ${dir}/*.h ${dir}/*.hpp)
   list(TRANSFORM found PREPEND "/")
   list(FILTER found EXCLUDE REGEX "/tests/")
   foreach(rx IN LISTS ARG_EXCLUDE)
     list(FILTER found EXCLUDE REGEX "${rx}")
   endforeach()
-  list(TRANSFORM found PREPEND "${CMAKE_SOURCE_DIR}")
+  list(TRANSFORM found PREPEND "${PROJECT_SOURCE_DIR}")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 

@@ -5,7 +5,9 @@
 #include "DVDUtils/Canvases/QAVRenderCanvas.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWidget>
 
 VEZIMenuCursorTracker::VEZIMenuCursorTracker(VEZIMenuRenderer* renderer, QWidget* view)
@@ -55,6 +57,16 @@ bool VEZIMenuCursorTracker::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove: _setCursorAt(static_cast<QMouseEvent*>(event)->position()); break;
+    case QEvent::ToolTip: {
+        // The button under the mouse names itself and where it jumps.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = m_Renderer->toolTipAt(menuFromView(help->pos()));
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_View);
+        return true;
+    }
     case QEvent::Leave:
         m_Inside = false;
         m_View->unsetCursor();

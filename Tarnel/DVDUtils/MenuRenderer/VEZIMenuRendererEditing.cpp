@@ -804,8 +804,19 @@ Qt::CursorShape VEZIMenuRenderer::cursorAt(const QPointF& point) const
 
 QString VEZIMenuRenderer::toolTipAt(const QPointF& point) const
 {
-    for (size_t i = m_MenuButtons.size(); i-- > 0;)
-        if (m_MenuButtons[i]->pointInButton(point))
-            return m_MenuButtons[i]->getButtonDescription();
+    // Only while the menu is edited: a played or exported menu shows none.
+    if (m_renderingState > 2 || !m_Project)
+        return {};
+    for (size_t i = m_MenuButtons.size(); i-- > 0;) {
+        const VEZIMenuRendererButton& b = *m_MenuButtons[i];
+        if (!b.pointInButton(point))
+            continue;
+        if (!b.isDVDButton())
+            return {};
+        // "Button name > where it jumps".
+        const QString target =
+            MethodsFromInterfaceLayer(*m_Project).getSelectedStringOfSingleChoiceProperty(b.getOID(), QStringLiteral("JumpWhenActivated"));
+        return QStringLiteral("%1 > %2").arg(b.getButtonDescription(), target);
+    }
     return {};
 }

@@ -30,6 +30,8 @@
 #include "../Compositing/CompositingTestSupport.h"
 
 #include <QDir>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -373,6 +375,27 @@ TEST_F(MenuEditorAids, EveryObjectHasAnOverlayWhoseKnobsFollowTheSelectionAndThe
     const VEZIMenuRendererButton* gone = button(b0);
     QTest::keyClick(view.get(), Qt::Key_Delete);
     EXPECT_EQ(aligner->objectOverlay(gone), nullptr);
+}
+
+// Resting the mouse on a button shows its name and where it jumps; elsewhere nothing.
+TEST_F(MenuEditorAids, AButtonsToolTipNamesItAndWhereItJumps)
+{
+    QWidget& widget = canvas->widget;
+    widget.move(0, 0);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const uint64_t b0 = menu.buttons[0];
+    DVDButtonInterface(*disc.project).setButtonName(b0, QStringLiteral("Play"));
+    const QString target = MethodsFromInterfaceLayer(*disc.project)
+                               .getSelectedStringOfSingleChoiceProperty(b0, QStringLiteral("JumpWhenActivated"));
+    const auto hover = [&](QPoint p) {
+        QHelpEvent help(QEvent::ToolTip, p, widget.mapToGlobal(p));
+        QCoreApplication::sendEvent(&widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover({140, 350}), QStringLiteral("Play > ") + target);
+    hover({20, 20});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "no button there";
 }
 
 TEST_F(MenuEditorAids, TheWidgetsCursorFollowsTheRegionsAsTheMouseMoves)

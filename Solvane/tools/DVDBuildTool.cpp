@@ -1,6 +1,7 @@
 // dvd-build: builds a stub project (title sets without content) into a target folder headless,
 // printing every build-log line and the build's end code. --hd builds an HD DVD (HVDVD_TS) with the
-// HD build controller; --cancel asks the build to stop as soon as its thread has started.
+// HD build controller (every title set with an HD menu format; its stub titles have no video, which an
+// HD build refuses by name); --cancel asks the build to stop as soon as its thread has started.
 //
 //     dvd-build [--hd] [--cancel] [--name NAME] [--title-sets N] [--titles N] [--disc-size BYTES]
 //               [--rebuild-all] TARGET
@@ -119,6 +120,12 @@ int main(int argc, char** argv)
         track.videoStreams.push_back({project.add({}), true, {}});
         project.addTitleSet({project.add(track)});
     }
+
+    // Every title set has a menu format, which an HD DVD's stand-in stills take (1920 x 1080 at 29.97).
+    if (hd)
+        for (uint32_t v = 0; v < project.numVideoTitleSets(); ++v)
+            project.titleSetMenuSpecs[project.videoTitleSetAtIndex(v)] =
+                std::make_shared<DVDMenuSpec>(1920, 1080, 1, 30000.0 / 1001.0, 48, nullptr, nullptr);
 
     OZR::start();
     OZR::theContext()->setTextReporter(std::make_shared<PrintingReporter>());

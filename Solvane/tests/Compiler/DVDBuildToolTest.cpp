@@ -37,3 +37,16 @@ TEST(DVDBuildTool, BuildsAStubProjectAndPrintsTheLogAndTheEndCode)
 
     EXPECT_EQ(runTool({}).exitCode, 2);
 }
+
+// --hd builds the stub project as an HD DVD: its title set takes the HD menu format the tool gives it.
+TEST(DVDBuildTool, BuildsAnHDStubProject)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/hd");
+    const ToolRun run = runTool({QStringLiteral("--hd"), QStringLiteral("--name"), QStringLiteral("HD_DISC"), target});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.endsWith(QStringLiteral("end code: 0x00000000 (status 2)\n"))) << run.output.toStdString();
+    const QStringList files = entries(target + QStringLiteral("/HVDVD_TS"));
+    for (const char* name : {"HV000I01.IFO", "HV001I01.IFO", "HV001M01.EVO", "HD_DISC.layout"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name << " in " << files.join(' ').toStdString();
+}

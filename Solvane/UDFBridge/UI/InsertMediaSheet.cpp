@@ -1,5 +1,7 @@
 #include "UDFBridge/UI/InsertMediaSheet.h"
 
+#include "Glaze/Glaze.h"
+
 #include "UDFBuilder/Formatter/CDVDFormatter.h"
 
 #include <QApplication>
@@ -12,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPointer<QWidget> sMainWindow;
 
 QString Text(const char* key) { return CDVDFormatter::FormattingString(key); }
 
@@ -108,9 +108,8 @@ ThreadInsertMediaSheet::~ThreadInsertMediaSheet()
         mPanel->deleteLater();
 }
 
-void ThreadInsertMediaSheet::SetMainWindow(QWidget* window) { sMainWindow = window; }
-
-QWidget* ThreadInsertMediaSheet::MainWindow() { return sMainWindow.data(); }
+// The sheet goes on the application's main window: the last active document window.
+QWidget* ThreadInsertMediaSheet::MainWindow() { return Glaze::mainWindow(); }
 
 int32_t ThreadInsertMediaSheet::threadCommunicatorClient(uint32_t selector, void* param)
 {

@@ -81,7 +81,6 @@ public:
     void visualActor(int stage);
 
     // The window the sheets attach to (the application's main window); none gives a free dialog.
-    static void SetMainWindow(QWidget* window);
     static QWidget* MainWindow();
 
     // What the sheet shows now (tests and accessibility).

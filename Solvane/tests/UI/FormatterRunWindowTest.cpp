@@ -6,15 +6,19 @@
 #include "Runtime/Bundle.h"
 #include "UDFBridge/UI/FormatterProgress.h"
 #include "UDFBridge/UI/InsertMediaSheet.h"
+#include "Glaze/Glaze.h"
 #include "UDFBuilder/Formatter/CFormatterDevice.h"
 #include "UDFBuilder/Formatter/CUDFDVDFormatter.h"
 #include "UDFBuilder/Utilities/NimbrelErrorHandler.h"
+
+#include "../Compiler/OpenProjectTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <cstdio>
 #include <fstream>
@@ -94,7 +98,8 @@ TEST(FormatterRunWindow, MediaSheetProgressAndFinalMessage)
     QWidget window;
     window.resize(640, 420);
     window.show();
-    ThreadInsertMediaSheet::SetMainWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(CompilerTest::turnUntil([&] { return Glaze::mainWindow() == &window; }, 10)) << "the sheet's window is main";
     FormatterProgress progress;
     progress.show(&window);
     sProgress = &progress;
@@ -148,7 +153,6 @@ TEST(FormatterRunWindow, MediaSheetProgressAndFinalMessage)
     COutputJob::SetCreateOutputHook(nullptr);
     sProgress = nullptr;
     sJob = nullptr;
-    ThreadInsertMediaSheet::SetMainWindow(nullptr);
     OCThreadCommunicator::stop();
     NimbrelError_Reset();
 

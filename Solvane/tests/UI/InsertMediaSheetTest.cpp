@@ -2,7 +2,10 @@
 // actor's answer closing it, Cancel, and the visual stages; screenshots are kept for a look.
 #include "UDFBridge/UI/InsertMediaSheet.h"
 
+#include "Glaze/Glaze.h"
 #include "Runtime/Bundle.h"
+
+#include "../Compiler/OpenProjectTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +44,8 @@ struct Seen {
     QString title, message, button;
     bool visible = false;
     bool drawn = false;
+    QWidget* window = nullptr; // the window the sheet is on
+    bool windowModal = false;
 };
 
 // Asks on a worker thread while the main thread serves the communicator; the worker's answer.
@@ -70,6 +75,8 @@ bool RunRequest(FakeActor& actor, int nth, int layer, EFormatterDeviceType type,
         seen.message = sheet->messageText();
         seen.button = sheet->cancelTitle();
         seen.visible = sheet->panel()->isVisible();
+        seen.window = sheet->panel()->parentWidget();
+        seen.windowModal = sheet->panel()->windowModality() == Qt::WindowModal;
         QImage image = sheet->panel()->grab().toImage();
         seen.drawn = !image.isNull() && image.width() > 100;
         if (shot)
@@ -87,18 +94,21 @@ struct InsertMediaSheetTest : ::testing::Test {
         OCThreadCommunicator::start();
         window.resize(500, 300);
         window.show();
-        ThreadInsertMediaSheet::SetMainWindow(&window);
+        // The sheets go on the application's main window: the last active document window.
+        window.activateWindow();
+        mainWindowReady = CompilerTest::turnUntil([this] { return Glaze::mainWindow() == &window; }, 10);
     }
     ~InsertMediaSheetTest() override
     {
-        ThreadInsertMediaSheet::SetMainWindow(nullptr);
         OCThreadCommunicator::stop();
     }
     QWidget window;
+    bool mainWindowReady = false;
 };
 
 TEST_F(InsertMediaSheetTest, TextsOfEachRequest)
 {
+    ASSERT_TRUE(mainWindowReady) << "the window became main";
     const struct {
         const char* name;
         int nth, layer;
@@ -125,6 +135,8 @@ TEST_F(InsertMediaSheetTest, TextsOfEachRequest)
         EXPECT_TRUE(RunRequest(actor, c.nth, c.layer, c.type, seen, file.c_str()));
         EXPECT_EQ(actor.asked, 1) << "the first answer closes the sheet";
         EXPECT_TRUE(seen.visible);
+        EXPECT_EQ(seen.window, &window) << "a sheet on the main window";
+        EXPECT_TRUE(seen.windowModal);
         EXPECT_TRUE(seen.drawn);
         EXPECT_EQ(seen.title, Text(c.title));
         EXPECT_EQ(seen.message, Text(c.message));

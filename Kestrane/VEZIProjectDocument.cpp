@@ -11,6 +11,7 @@
 #include "DataObjects/VEZIProject.h"
 #include "DataObjects/adapter/DVDDialogManagerInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "Modules/QAVModule.h"
 #include "DataObjects/adapter/DVDViewInfoInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "ErrorManagement/DVDErrorContext.h"
@@ -603,6 +604,8 @@ void VEZIProjectDocument::makeWindowControllers()
     const QVariant configurations = m_store->perUserDictionaryObjectForKey(QAVConfigurationArrayKey);
     if (configurations.isValid()) {
         applyConfigurationArray(configurations.toList());
+        // The windows the configuration read come back as they were saved: front, key or minimised.
+        QAVModule::displayWindowPostConfigs();
         if (m_workspace)
             m_workspace->orderFrontIfNeeded();
     } else {
@@ -623,6 +626,7 @@ void VEZIProjectDocument::removePerProjectTemplateState()
 
 void VEZIProjectDocument::applyConfigurationArray(const QVariantList& array)
 {
+    QAVModule::resetWindowPostConfigs();
     const int edited = disableDocumentModifications();
     orderOutAllWindows();
     for (VEZIConfigurableModule* shared : {components().sharedThemePalette(), components().sharedInspector()})
@@ -673,6 +677,7 @@ void VEZIProjectDocument::applyWorkspaceTemplate(const VEZIWorkspaceTemplateStat
     applyConfigurationArray(state->configurations);
     if (state->isAutolayout && components().autosizesTemplates())
         components().fitWindowsToScreen();
+    QAVModule::displayWindowPostConfigs();
     if (m_workspace)
         m_workspace->orderFrontIfNeeded();
 }

@@ -13,6 +13,7 @@
 #include "Tabs/QAVTabView.h"
 #include "Timeline/VEZIProjectTimelineEditorModule.h"
 #include "Timeline/VEZIVideoStreamView.h"
+#include "VEZIDocumentController.h"
 #include "VEZIProjectDocument.h"
 #include "VEZIProjectWorkspaceModule.h"
 #include "Viewer/VEZIProjectPreviewModule.h"
@@ -122,6 +123,47 @@ TEST_F(ProgramEditorTabsTest, TheViewerPausesWhileItsTabIsDraggedAndPlaysOnWhere
     programRunLoop(500);
     EXPECT_FALSE(shown->isPlaying()) << "a paused viewer stays paused";
     EXPECT_EQ(shown->supermodule(), floating) << "the only tab carries its window along";
+}
+
+// A viewer torn off into a window of its own and saved with the project comes back in its window, shown,
+// when the project is opened again.
+TEST_F(ProgramEditorTabsTest, ATornOffViewerComesBackShownWhenTheProjectIsOpenedAgain)
+{
+    VEZIProjectPreviewModule* shown = viewer();
+    ASSERT_NE(shown, nullptr);
+    auto* tabs = dynamic_cast<QAVTabModule*>(shown->supermodule());
+    ASSERT_NE(tabs, nullptr) << "the viewer is a tab of the workspace";
+    QTabBar* bar = tabs->tabView()->tabBar();
+    const int index = tabs->tabView()->indexOfModule(shown);
+    ASSERT_GE(index, 0);
+    const QPoint from = bar->mapToGlobal(bar->tabRect(index).center());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint away(screen.left() + 200, std::min(window->frameGeometry().bottom() + 60, screen.bottom() - 40));
+    send(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(bar, QEvent::MouseMove, from + QPoint(0, 80), Qt::LeftButton);
+    send(bar, QEvent::MouseMove, away, Qt::LeftButton);
+    send(bar, QEvent::MouseButtonRelease, away, Qt::NoButton);
+    auto* floating = dynamic_cast<QAVFloatingModule*>(shown->supermodule());
+    ASSERT_NE(floating, nullptr) << "dropped on no tab bar: a window of its own";
+    ASSERT_TRUE(programWaitFor([&] { return floating->moduleWindow()->isVisible(); }));
+
+    VEZIDocumentController& controller = VEZIDocumentController::sharedDocumentController();
+    const QString saved = panels->savePath;
+    ASSERT_TRUE(document->saveDocumentAs());
+    controller.noteNewRecentDocument(saved);
+    ASSERT_NO_FATAL_FAILURE(closeWithFileMenu());
+    controller.newDocument();
+    ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
+    ASSERT_TRUE(controller._openRecentDocument(saved));
+    ASSERT_EQ(controller.documents().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(adopt(controller.currentDocument()));
+
+    VEZIProjectPreviewModule* again = viewer();
+    ASSERT_NE(again, nullptr);
+    auto* reopened = dynamic_cast<QAVFloatingModule*>(again->supermodule());
+    ASSERT_NE(reopened, nullptr) << "the viewer is in a window of its own again";
+    EXPECT_TRUE(programWaitFor([&] { return reopened->moduleWindow()->isVisible() && again->isVisible(); }))
+        << "and its window shows";
 }
 
 // The editors' tabs of one quadrant, the menu's, the slideshow's and the track's beside the Log's and

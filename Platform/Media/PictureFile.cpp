@@ -63,7 +63,7 @@ std::unique_ptr<PictureFile> PictureFile::open(const QString& path, QString* err
         reason = imageFile.errorString();
         return nullptr;
     }
-    const QSize size = reader.size();
+    const QSize size = imageFile.uprightSize();
     picture->m_fileType = typeForFormat(reader.format());
     if (picture->m_fileType == 0 || !size.isValid() || size.isEmpty()) {
         reason = picture->m_fileType == 0 ? QStringLiteral("unsupported picture format") : QStringLiteral("picture without a size");

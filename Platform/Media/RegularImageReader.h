@@ -7,6 +7,10 @@
 // the size asked for as it loads (a fraction of the memory of the whole picture) and allows the
 // decoder what a picture of up to kMaxPixels needs at full size (Qt's own allowance, 128 MB, stops at
 // 32 megapixels of 4 bytes).
+//
+// A photo is read upright: the orientation its EXIF data gives (a JPEG's or TIFF's, all eight values)
+// is applied as it is read, and uprightSize() is its size as shown, sides swapped for a quarter turn.
+// Every user of the picture (its reported size, thumbnails, viewers, stills) gets the same pixels.
 #pragma once
 
 #include "Runtime/FileAccess.h"
@@ -26,6 +30,7 @@ public:
     {
         if (openRegularFileForReading(m_file, &m_error))
             m_reader.setDevice(&m_file);
+        m_reader.setAutoTransform(true);
     }
     RegularImageReader(const RegularImageReader&) = delete;
     RegularImageReader& operator=(const RegularImageReader&) = delete;
@@ -46,12 +51,31 @@ public:
             reader.setAllocationLimit(megabytes);
     }
 
-    // The picture, or at `wanted` when that is smaller than it in either direction (the shape of
-    // `wanted` is taken as it is). A null image when it cannot be read; errorString() says why.
+    // The stored picture turns a quarter turn (EXIF orientations 5 to 8) to be shown upright.
+    bool turnsQuarter()
+    {
+        return (m_reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+    }
+
+    // The picture's size as it is shown (invalid when the reader cannot tell).
+    QSize uprightSize()
+    {
+        QSize size = m_reader.size();
+        if (size.isValid() && turnsQuarter())
+            size.transpose();
+        return size;
+    }
+
+    // The picture upright, or at `wanted` (upright too) when that is smaller than it in either
+    // direction (the shape of `wanted` is taken as it is). A null image when it cannot be read;
+    // errorString() says why.
     QImage readPicture(QSize wanted = QSize())
     {
         const QSize size = m_reader.size();
         allowPictureOfSize(m_reader, size);
+        // The decoder scales the picture as stored, before it is turned.
+        if (wanted.isValid() && turnsQuarter())
+            wanted.transpose();
         if (size.isValid() && wanted.isValid() && !wanted.isEmpty() &&
             (wanted.width() < size.width() || wanted.height() < size.height()))
             m_reader.setScaledSize(wanted);

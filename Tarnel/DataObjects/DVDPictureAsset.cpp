@@ -127,7 +127,6 @@ bool flatPictureDecodes(const QString& path)
         return false;
     };
     Platform::RegularImageReader file(path);
-    QImageReader& reader = file.reader();
     // A PNG's size is read from its header chunk here: the image reader asks the decoder, which reads
     // on to the pixel data and answers no size at all for a file that stops after its header.
     QSize size;
@@ -137,7 +136,7 @@ bool flatPictureDecodes(const QString& path)
             size = pngHeaderSize(f.read(24));
     }
     if (!size.isValid())
-        size = reader.size();
+        size = file.uprightSize();
     if (size.isValid() && (size.width() > DVDPictureAsset::kMaxPictureSide ||
                            size.height() > DVDPictureAsset::kMaxPictureSide ||
                            qint64(size.width()) * size.height() > DVDPictureAsset::kMaxPicturePixels))

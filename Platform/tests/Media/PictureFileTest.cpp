@@ -2,6 +2,7 @@
 #include "../Graphics/LayeredPictureWriter.h"
 #include "MediaFixtures.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,6 +18,47 @@ QImage testPicture(QImage::Format format)
         for (int x = 0; x < 24; ++x)
             image.setPixel(x, y, x < 12 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 255, 255));
     return image.convertToFormat(format);
+}
+
+// A JPEG file's bytes with an EXIF segment giving `orientation` put right after its start of image: the
+// segment's TIFF header (big-endian) and one directory of the one orientation entry.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                                  // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);            // orientation, SHORT, one value
+    tiff += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0');                                      // no next directory
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    return jpeg.left(2) + segment + payload + jpeg.mid(2);
+}
+
+// Where the pixel (x, y) of the picture shown upright comes from in the stored one of w x h, for each
+// EXIF orientation (1 as stored, 2 mirrored, 3 turned half, 4 flipped, 5 transposed, 6 turned a
+// quarter clockwise, 7 transversed, 8 turned a quarter counter-clockwise).
+QPoint storedPoint(int orientation, int x, int y, int w, int h)
+{
+    switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+    }
+}
+
+// A stored picture of four flat quarters, each its own colour.
+QColor quarterColour(int x, int y, int w, int h)
+{
+    static const QColor colours[4] = {QColor(230, 30, 30), QColor(30, 200, 30), QColor(30, 30, 230), QColor(240, 240, 240)};
+    return colours[(x < w / 2 ? 0 : 1) + (y < h / 2 ? 0 : 2)];
 }
 
 } // namespace
@@ -167,4 +209,49 @@ TEST(PictureFile, DamagedPicturesGiveAReason)
 
     EXPECT_FALSE(Platform::PictureFile::open(dir.filePath(QStringLiteral("missing.png")), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A photo is described and decoded upright whatever the EXIF orientation its camera wrote: the size
+// is that shown (sides swapped for a quarter turn), and each quarter of the stored picture lands where
+// the orientation puts it, whole and at a size asked for (the decoder scales as stored, then turns).
+TEST(PictureFile, ExifOrientationsAreReadUpright)
+{
+    QTemporaryDir dir;
+    constexpr int w = 64, h = 32;
+    QImage stored(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            stored.setPixel(x, y, quarterColour(x, y, w, h).rgb());
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(stored.save(&buffer, "jpeg", 95));
+    }
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        const QString path = dir.filePath(QStringLiteral("o%1.jpg").arg(orientation));
+        ASSERT_TRUE(writeFile(path, withExifOrientation(jpeg, orientation)));
+        QString error;
+        auto picture = Platform::PictureFile::open(path, &error);
+        ASSERT_TRUE(picture) << error.toStdString();
+        const bool quarter = orientation >= 5;
+        const QSize upright = quarter ? QSize(h, w) : QSize(w, h);
+        EXPECT_EQ(QSize(picture->width(), picture->height()), upright);
+        for (const QSize asked : {QSize(), upright / 2}) {
+            const QImage image = picture->image(&error, asked);
+            ASSERT_FALSE(image.isNull()) << error.toStdString();
+            ASSERT_EQ(image.size(), asked.isValid() ? asked : upright);
+            // The middle of each quarter of the upright picture, away from the edges' ringing.
+            for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+                const int x = int(fx * image.width()), y = int(fy * image.height());
+                const QPoint from = storedPoint(orientation, int(fx * upright.width()), int(fy * upright.height()), w, h);
+                const QColor want = quarterColour(from.x(), from.y(), w, h);
+                const QColor got = QColor(image.pixel(x, y));
+                EXPECT_NEAR(got.red(), want.red(), 24) << x << "," << y << " at " << image.width() << " x " << image.height();
+                EXPECT_NEAR(got.green(), want.green(), 24) << x << "," << y;
+                EXPECT_NEAR(got.blue(), want.blue(), 24) << x << "," << y;
+            }
+        }
+    }
 }

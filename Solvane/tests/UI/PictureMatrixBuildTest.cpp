@@ -74,15 +74,22 @@ QString unevenPicture(const QString& size)
         .arg(size);
 }
 
-// ffmpeg's filter that fits a picture of `shown` (square pixels, upright) into the NTSC slide the way
-// the slideshow does: whole, centred, at its own shape on black. A 720 x 480 frame is shown as 648 x
-// 480 squares (each column 9/10 of a square wide), so a 4:3 photo fills the height at 712 columns.
-QString ntscSlideFit(QSize shown)
+// ffmpeg's filter that fits a picture of `shown` (square pixels, upright) into a 720 x 480 slide the way
+// the slideshow does: whole, centred, at its own shape on black. The frame is shown as 648 x 480
+// squares in a 4:3 title and 864 x 480 in a 16:9 one (each column 9/10 or 6/5 of a square wide), so a
+// 4:3 photo fills the height at 712 columns of a 4:3 slide and at 534 of a 16:9 one. The slides are
+// coded in BT.601 colours on both discs, as their sequence display extensions say (SMPTE 170M).
+QString ntscSlideFit(QSize shown, bool wide = false)
 {
-    const double scale = std::min(648.0 / shown.width(), 480.0 / shown.height());
+    const double units = wide ? 864.0 : 648.0, column = units / 720.0;
+    const double scale = std::min(units / shown.width(), 480.0 / shown.height());
     const auto even = [](double v) { return std::max(2, int(std::lround(v / 2.0)) * 2); };
-    const int w = std::min(720, even(shown.width() * scale / 0.9)), h = std::min(480, even(shown.height() * scale));
-    return QStringLiteral("scale=%1:%2:flags=bicubic,pad=720:480:%3:%4:black").arg(w).arg(h).arg((720 - w) / 2).arg((480 - h) / 2);
+    const int w = std::min(720, even(shown.width() * scale / column)), h = std::min(480, even(shown.height() * scale));
+    return QStringLiteral("scale=%1:%2:flags=bicubic:out_color_matrix=bt601:out_range=tv,format=yuv444p,pad=720:480:%3:%4:black")
+        .arg(w)
+        .arg(h)
+        .arg((720 - w) / 2)
+        .arg((480 - h) / 2);
 }
 
 // RGB PSNR of two pictures of one size (a thumbnail against ffmpeg's reduction of the source).
@@ -274,6 +281,39 @@ TEST_F(PictureOrientationBuild, EveryExifOrientationShowsUprightOnTheDVD)
         const Psnr psnr = slidePsnr(title, orientation - 1, storedPng(orientation),
                                     orientationFilter(orientation) + "," + ntscSlideFit(QSize(640, 480)));
         std::printf("orientation %d: Y %.2f U %.2f V %.2f dB\n", orientation, psnr.y, psnr.u, psnr.v);
+        EXPECT_EQ(psnr.frames, 1);
+        EXPECT_GE(psnr.y, 40.0);
+        EXPECT_GE(psnr.u, 40.0);
+        EXPECT_GE(psnr.v, 40.0);
+    }
+}
+
+// The HD DVD's slideshow road: the phone's portrait (orientation 6) and its mirror images turned the
+// other way (8) and half (3) show upright on the HD DVD's slides.
+TEST_F(PictureOrientationBuild, PortraitPhotosShowUprightOnTheHDDVD)
+{
+    const QStringList all = makeOrientedPhotos();
+    ASSERT_EQ(all.size(), 8);
+    const int orientations[] = {6, 8, 3};
+    QStringList files;
+    for (const int o : orientations)
+        files << all.at(o - 1);
+    PictureSlideDisc disc(files, true);
+    const QString title = build(disc, true);
+    ASSERT_FALSE(title.isEmpty());
+    // The HD DVD's slides of an NTSC project: 720 x 480 MPEG-2 shown 16:9.
+    const auto entries = streamEntries(title, "v:0", "codec_name,width,height,display_aspect_ratio");
+    EXPECT_EQ(entries.value(QStringLiteral("codec_name")), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(entries.value(QStringLiteral("width")), QStringLiteral("720"));
+    EXPECT_EQ(entries.value(QStringLiteral("height")), QStringLiteral("480"));
+    EXPECT_EQ(entries.value(QStringLiteral("display_aspect_ratio")), QStringLiteral("16:9"));
+    EXPECT_EQ(pictureFlagsOf(title).pictures, 3);
+    for (int k = 0; k < 3; ++k) {
+        const int orientation = orientations[k];
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        const Psnr psnr = slidePsnr(title, k, storedPng(orientation),
+                                    orientationFilter(orientation) + "," + ntscSlideFit(QSize(640, 480), true));
+        std::printf("HD DVD, orientation %d: Y %.2f U %.2f V %.2f dB\n", orientation, psnr.y, psnr.u, psnr.v);
         EXPECT_EQ(psnr.frames, 1);
         EXPECT_GE(psnr.y, 40.0);
         EXPECT_GE(psnr.u, 40.0);

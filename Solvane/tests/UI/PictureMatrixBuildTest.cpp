@@ -17,6 +17,7 @@
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
 #include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
@@ -28,6 +29,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -142,13 +145,23 @@ struct PictureSlideDisc {
         endTurn();
     }
 
+    // A menu of no buttons whose background is the picture of slide i.
+    void addMenuOf(size_t i)
+    {
+        DVDProject& p = *f.project;
+        menu = DVDDiskInterface(p).newMenu(~0u);
+        endTurn();
+        DVDMenuInterface(p).setMenuVideoAssetID(menu, assets.at(i), 0);
+        endTurn();
+    }
+
     DVDPictureAsset* asset(size_t i)
     {
         return dynamic_cast<DVDPictureAsset*>(MethodsFromInterfaceLayer(*f.project).getDataObject(assets.at(i)));
     }
 
     DiscFixture f;
-    DVDOID track = 0;
+    DVDOID track = 0, menu = 0;
     std::vector<DVDOID> assets, slides;
 };
 
@@ -197,6 +210,26 @@ protected:
         return evos.isEmpty() ? QString() : target.filePath(QStringLiteral("HVDVD_TS/") + evos.first());
     }
 
+    // The first picture of a menu whose background is the photo of `orientation` against the photo
+    // upright, within `box`, the part of the menu's frame the photo covers (the menu's own colour shows
+    // beside it); `matrix` is the colours' coding (ffmpeg's name).
+    Psnr menuPsnr(const QString& menu, int orientation, QRect box, const char* matrix)
+    {
+        const QString crop = QStringLiteral("crop=%1:%2:%3:%4").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y());
+        return titlePsnr(media.path(), menu, storedPng(orientation),
+                         orientationFilter(orientation) +
+                             QStringLiteral(",scale=%1:%2:flags=bicubic:out_color_matrix=%3:out_range=tv")
+                                 .arg(box.width())
+                                 .arg(box.height())
+                                 .arg(QLatin1String(matrix)),
+                         QStringLiteral("select=eq(n\\,0),") + crop);
+    }
+
+    QString storedPng(int orientation) const
+    {
+        return media.filePath(orientation >= 5 ? QStringLiteral("tall.png") : QStringLiteral("wide.png"));
+    }
+
     // The slide's picture (index k of the title's decoded pictures) against `reference` after `filter`.
     Psnr slidePsnr(const QString& title, int k, const QString& reference, const QString& filter)
     {
@@ -237,11 +270,6 @@ protected:
         }
         return files;
     }
-
-    QString storedPng(int orientation) const
-    {
-        return media.filePath(orientation >= 5 ? QStringLiteral("tall.png") : QStringLiteral("wide.png"));
-    }
 };
 
 } // namespace
@@ -254,6 +282,7 @@ TEST_F(PictureOrientationBuild, EveryExifOrientationShowsUprightOnTheDVD)
     const QStringList files = makeOrientedPhotos();
     ASSERT_EQ(files.size(), 8);
     PictureSlideDisc disc(files, false);
+    disc.addMenuOf(5);
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(testing::Message() << "orientation " << orientation);
         DVDPictureAsset* asset = disc.asset(size_t(orientation - 1));
@@ -286,6 +315,14 @@ TEST_F(PictureOrientationBuild, EveryExifOrientationShowsUprightOnTheDVD)
         EXPECT_GE(psnr.u, 40.0);
         EXPECT_GE(psnr.v, 40.0);
     }
+    // The menu's background: the portrait upright, fitted as a slide is (the bars beside it are the
+    // menu's own colour, not judged here).
+    const Psnr menu = menuPsnr(target.filePath(QStringLiteral("VIDEO_TS/VTS_01_0.VOB")), 6, QRect(4, 0, 712, 480), "bt601");
+    std::printf("menu background, orientation 6: Y %.2f U %.2f V %.2f dB\n", menu.y, menu.u, menu.v);
+    EXPECT_EQ(menu.frames, 1);
+    EXPECT_GE(menu.y, 40.0);
+    EXPECT_GE(menu.u, 40.0);
+    EXPECT_GE(menu.v, 40.0);
 }
 
 // The HD DVD's slideshow road: the phone's portrait (orientation 6) and its mirror images turned the
@@ -299,7 +336,9 @@ TEST_F(PictureOrientationBuild, PortraitPhotosShowUprightOnTheHDDVD)
     for (const int o : orientations)
         files << all.at(o - 1);
     PictureSlideDisc disc(files, true);
+    disc.addMenuOf(0);
     const QString title = build(disc, true);
+
     ASSERT_FALSE(title.isEmpty());
     // The HD DVD's slides of an NTSC project: 720 x 480 MPEG-2 shown 16:9.
     const auto entries = streamEntries(title, "v:0", "codec_name,width,height,display_aspect_ratio");
@@ -319,4 +358,235 @@ TEST_F(PictureOrientationBuild, PortraitPhotosShowUprightOnTheHDDVD)
         EXPECT_GE(psnr.u, 40.0);
         EXPECT_GE(psnr.v, 40.0);
     }
+    // The title set's menu: 1280 x 720 square pixels, the photo 960 x 720 in the middle, coded with
+    // BT.601 coefficients (its sequence display extension says BT.709: a fault of the HD menu still's
+    // colour description, judged here by the coefficients the pixels have).
+    const QString menuEvo = target.filePath(QStringLiteral("HVDVD_TS/HV001M01.EVO"));
+    const auto shape = streamEntries(menuEvo, "v:0", "width,height");
+    EXPECT_EQ(shape.value(QStringLiteral("width")), QStringLiteral("1280"));
+    EXPECT_EQ(shape.value(QStringLiteral("height")), QStringLiteral("720"));
+    const Psnr menu = menuPsnr(menuEvo, 6, QRect(160, 0, 960, 720), "bt601");
+    std::printf("HD DVD menu background, orientation 6: Y %.2f U %.2f V %.2f dB\n", menu.y, menu.u, menu.v);
+    EXPECT_EQ(menu.frames, 1);
+    EXPECT_GE(menu.y, 40.0);
+    EXPECT_GE(menu.u, 40.0);
+    EXPECT_GE(menu.v, 40.0);
+}
+
+// ---- Kinds of picture ----
+
+namespace {
+
+// A baseline JPEG of four components in the Adobe form (transform 0: stored as they are, ink inverted,
+// as photo editors write CMYK), written here byte by byte: every 8 x 8 block one flat colour, so that a
+// block is its DC coefficient alone. `ink(bx, by)` gives the block's C, M, Y, K (0 none, 255 full).
+template <class Ink>
+QByteArray cmykJpeg(int width, int height, Ink&& ink)
+{
+    QByteArray out;
+    const auto u8 = [&out](int v) { out += char(v & 0xFF); };
+    const auto u16 = [&](int v) {
+        u8(v >> 8);
+        u8(v);
+    };
+    u16(0xFFD8);
+    u16(0xFFEE); // Adobe: version 100, no flags, transform 0
+    u16(14);
+    out += QByteArray("Adobe", 5);
+    u16(100);
+    u16(0);
+    u16(0);
+    u8(0);
+    u16(0xFFDB); // one quantisation table of ones
+    u16(67);
+    u8(0);
+    for (int i = 0; i < 64; ++i)
+        u8(1);
+    u16(0xFFC0); // baseline frame of four components, none subsampled
+    u16(8 + 3 * 4);
+    u8(8);
+    u16(height);
+    u16(width);
+    u8(4);
+    for (int c = 1; c <= 4; ++c) {
+        u8(c);
+        u8(0x11);
+        u8(0);
+    }
+    u16(0xFFC4); // DC: sizes 0 to 11 in four bits each; AC: the end of block alone, in one bit
+    u16(2 + 17 + 12 + 17 + 1);
+    u8(0x00);
+    for (int len = 1; len <= 16; ++len)
+        u8(len == 4 ? 12 : 0);
+    for (int s = 0; s < 12; ++s)
+        u8(s);
+    u8(0x10);
+    for (int len = 1; len <= 16; ++len)
+        u8(len == 1 ? 1 : 0);
+    u8(0x00);
+    u16(0xFFDA);
+    u16(6 + 2 * 4);
+    u8(4);
+    for (int c = 1; c <= 4; ++c) {
+        u8(c);
+        u8(0x00);
+    }
+    u8(0);
+    u8(63);
+    u8(0);
+    // The entropy-coded blocks, a byte 0xFF followed by a stuffed zero.
+    uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            bits = bits << 1 | ((value >> i) & 1);
+            if (++count == 8) {
+                u8(int(bits));
+                if ((bits & 0xFF) == 0xFF)
+                    u8(0);
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    int previous[4] = {0, 0, 0, 0};
+    for (int by = 0; by < height / 8; ++by)
+        for (int bx = 0; bx < width / 8; ++bx) {
+            const std::array<int, 4> cmyk = ink(bx, by);
+            for (int c = 0; c < 4; ++c) {
+                const int dc = 8 * ((255 - cmyk[size_t(c)]) - 128); // stored inverted
+                const int diff = dc - previous[c];
+                previous[c] = dc;
+                int size = 0;
+                while ((std::abs(diff) >> size) != 0)
+                    ++size;
+                put(uint32_t(size), 4);
+                if (size)
+                    put(uint32_t(diff >= 0 ? diff : diff + (1 << size) - 1), size);
+                put(0, 1); // end of block
+            }
+        }
+    if (count)
+        put(0x7F, 8 - count);
+    u16(0xFFD9);
+    return out;
+}
+
+// One kind of picture on the slideshow: the file imported, its size as shown, the file ffmpeg reads
+// as the picture the slide should show and the filter that makes it that (before the fit), and the
+// lowest PSNR (Y, U and V) its slide may have.
+struct PictureKind {
+    QString name, file;
+    QSize shown;
+    QString reference, filter;
+    double floor;
+};
+
+class PictureKindsFixture : public PictureBuildFixture {
+protected:
+    // Builds one DVD of a slide for each kind and judges each slide; the asset's reported size too.
+    void buildAndJudge(const std::vector<PictureKind>& kinds)
+    {
+        QStringList files;
+        for (const PictureKind& kind : kinds)
+            files << kind.file;
+        PictureSlideDisc disc(files, false);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            DVDPictureAsset* asset = disc.asset(i);
+            ASSERT_TRUE(asset) << kinds[i].name.toStdString();
+            EXPECT_EQ(QSize(asset->getPictureAttributes().width, asset->getPictureAttributes().height), kinds[i].shown)
+                << kinds[i].name.toStdString();
+        }
+        const QString title = build(disc, false);
+        ASSERT_FALSE(title.isEmpty());
+        EXPECT_EQ(pictureFlagsOf(title).pictures, int(kinds.size()));
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const PictureKind& kind = kinds[i];
+            SCOPED_TRACE(kind.name.toStdString());
+            const Psnr psnr = slidePsnr(title, int(i), kind.reference, kind.filter + "," + ntscSlideFit(kind.shown));
+            std::printf("%s: Y %.2f U %.2f V %.2f dB (floor %.0f)\n", qPrintable(kind.name), psnr.y, psnr.u, psnr.v,
+                        kind.floor);
+            EXPECT_EQ(psnr.frames, 1);
+            EXPECT_GE(psnr.y, kind.floor);
+            EXPECT_GE(psnr.u, kind.floor);
+            EXPECT_GE(psnr.v, kind.floor);
+        }
+    }
+
+    // The smooth picture of `size` as a PNG of ffmpeg's pixel format `format`.
+    QString png(const QString& name, const QString& size, const QString& format, const QString& extra = {})
+    {
+        const QString path = media.filePath(name);
+        ffmpeg({"-f", "lavfi", "-i", unevenPicture(size) + extra, "-frames:v", "1", "-pix_fmt", format, path});
+        return path;
+    }
+};
+
+class PictureKindsBuild : public PictureKindsFixture {};
+class PictureExtremesBuild : public PictureKindsFixture {};
+
+} // namespace
+
+// PNGs as editors and screenshots write them: with an alpha channel (shown over the slide's black, as
+// its transparency says), with a palette, 16 bits a channel in colour and in grey, and plain.
+TEST_F(PictureKindsBuild, PngKindsShowAsTheyAreOnTheDVD)
+{
+    const QString size = QStringLiteral("640x480");
+    std::vector<PictureKind> kinds;
+    const QString plain = png(QStringLiteral("plain.png"), size, QStringLiteral("rgb24"));
+    kinds.push_back({QStringLiteral("plain PNG"), plain, QSize(640, 480), plain, QStringLiteral("null"), 40});
+    // Opaque at the left, clear at the right.
+    const QString alpha = png(QStringLiteral("alpha.png"), size, QStringLiteral("rgba"),
+                              QStringLiteral(",format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='255*clip(1.5-2*X/W,0,1)'"));
+    kinds.push_back({QStringLiteral("PNG with alpha"), alpha, QSize(640, 480), alpha,
+                     QStringLiteral("premultiply=inplace=1,format=rgb24"), 40});
+    const QString palette = media.filePath(QStringLiteral("palette.png"));
+    ffmpeg({"-i", plain, "-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=none", "-pix_fmt", "pal8", palette});
+    kinds.push_back({QStringLiteral("PNG with a palette"), palette, QSize(640, 480), palette, QStringLiteral("null"), 40});
+    const QString deep = png(QStringLiteral("deep.png"), size, QStringLiteral("rgb48be"));
+    kinds.push_back({QStringLiteral("16-bit PNG"), deep, QSize(640, 480), deep, QStringLiteral("null"), 40});
+    const QString grey = png(QStringLiteral("grey.png"), size, QStringLiteral("gray16be"));
+    kinds.push_back({QStringLiteral("16-bit grey PNG"), grey, QSize(640, 480), grey, QStringLiteral("null"), 40});
+    buildAndJudge(kinds);
+}
+
+// A CMYK JPEG (as print work is kept), a picture of one pixel and a 48-megapixel photo far past the
+// disc's frame (read at the slide's size as it loads).
+TEST_F(PictureExtremesBuild, CmykOnePixelAndVeryLargePicturesShowOnTheDVD)
+{
+    std::vector<PictureKind> kinds;
+    // CMYK: cyan grows to the right, magenta downwards, a little yellow and black; what it shows is
+    // written as the RGB the inks leave of white.
+    const auto ink = [](int bx, int by) {
+        return std::array<int, 4>{20 + bx * 200 / 80, 10 + by * 200 / 60, 40 + ((bx + by) % 8) * 10, 30};
+    };
+    const QString cmyk = media.filePath(QStringLiteral("cmyk.jpg"));
+    {
+        QFile out(cmyk);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(cmykJpeg(640, 480, ink));
+    }
+    QImage shows(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const std::array<int, 4> c = ink(x / 8, y / 8);
+            const auto left = [&](int i) { return (255 - c[size_t(i)]) * (255 - c[3]) / 255; };
+            shows.setPixel(x, y, qRgb(left(0), left(1), left(2)));
+        }
+    const QString cmykShown = media.filePath(QStringLiteral("cmyk-shows.png"));
+    ASSERT_TRUE(shows.save(cmykShown));
+    kinds.push_back({QStringLiteral("CMYK JPEG"), cmyk, QSize(640, 480), cmykShown, QStringLiteral("null"), 35});
+
+    // ffmpeg's sources make no 1 x 1 picture (their chroma would have no size): Qt writes it.
+    const QString dot = media.filePath(QStringLiteral("dot.png"));
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(QColor(0xC0, 0x80, 0x40));
+    ASSERT_TRUE(pixel.save(dot));
+    kinds.push_back({QStringLiteral("1 x 1 PNG"), dot, QSize(1, 1), dot, QStringLiteral("null"), 35});
+
+    const QString large = media.filePath(QStringLiteral("large.jpg"));
+    ffmpeg({"-f", "lavfi", "-i", unevenPicture(QStringLiteral("800x600")), "-frames:v", "1", "-vf",
+            "scale=8000:6000:flags=bicubic", "-q:v", "4", large});
+    kinds.push_back({QStringLiteral("8000 x 6000 JPEG"), large, QSize(8000, 6000), large, QStringLiteral("null"), 40});
+    buildAndJudge(kinds);
 }

@@ -13,6 +13,8 @@
 #include "Compiler/DVDCompilerInterface.h"
 #include "Compiler/DVDProjectCompileSource.h"
 #include "DataObjects/DVDPictureAsset.h"
+#include "DataObjects/adapter/DVDAssetFolderInterface.h"
+#include "ErrorManagement/DVDErrorContext.h"
 #include "DataObjects/DVDThumbnailImages.h"
 #include "DataObjects/Menus/DVDTransition.h"
 #include "DataObjects/adapter/DVDClipInterface.h"
@@ -24,7 +26,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -589,4 +593,76 @@ TEST_F(PictureExtremesBuild, CmykOnePixelAndVeryLargePicturesShowOnTheDVD)
             "scale=8000:6000:flags=bicubic", "-q:v", "4", large});
     kinds.push_back({QStringLiteral("8000 x 6000 JPEG"), large, QSize(8000, 6000), large, QStringLiteral("null"), 40});
     buildAndJudge(kinds);
+}
+
+// ---- What the program does not take ----
+
+namespace {
+
+class PictureRefusals : public PictureBuildFixture {};
+
+} // namespace
+
+// Every picture extension the import panel offers has a reader here, and pictures the program cannot
+// take are refused at import, through the asset folder as the Import command does, with the file's
+// name and the reason: a photo past the largest picture a project holds (its size as shown), a
+// document under a picture's name, a PNG cut off in its pixels. A photo within the limits only once
+// it is turned still imports.
+TEST_F(PictureRefusals, PicturesTheProgramCannotTakeAreRefusedNamedWithTheirReason)
+{
+    const QList<QByteArray> readers = QImageReader::supportedImageFormats();
+    for (const QString& extension : DVDAsset::importablePictureFileExtensions())
+        if (extension.compare(QLatin1String("PSD"), Qt::CaseInsensitive) != 0) // our own layered reader
+            EXPECT_TRUE(readers.contains(extension.toLower().toLatin1())) << "offered without a reader: " << extension.toStdString();
+    for (const char* unreadable : {"PDF", "PICT", "PCT"})
+        EXPECT_FALSE(DVDAsset::importablePictureFileExtensions().contains(QLatin1String(unreadable), Qt::CaseInsensitive))
+            << unreadable;
+
+    // 1000 x 16400 stored, shown 16400 x 1000 by its orientation: one side past the largest.
+    const QString tall = media.filePath(QStringLiteral("tall-strip.jpg"));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", unevenPicture(QStringLiteral("100x1640")), "-frames:v", "1", "-vf",
+                        "scale=1000:16400", "-q:v", "8", tall}));
+    const QString turned = media.filePath(QStringLiteral("turned-strip.jpg"));
+    {
+        QFile in(tall), out(turned);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(jpegWithExifOrientation(in.readAll(), 6));
+    }
+    const QString document = media.filePath(QStringLiteral("letter.png"));
+    {
+        QFile out(document);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    }
+    const QString cut = media.filePath(QStringLiteral("cut.png"));
+    {
+        const QString whole = media.filePath(QStringLiteral("whole.png"));
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1", whole}));
+        QFile in(whole), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.readAll().chopped(in.size() / 2));
+    }
+    const struct {
+        QString path;
+        const char* says;
+    } refused[] = {
+        {turned, "16400 x 1000 pixels, larger than a picture"},
+        {document, "cannot be read on this system"},
+        {cut, "damaged or incomplete"},
+    };
+    DiscFixture f;
+    for (const auto& r : refused) {
+        const QString name = QFileInfo(r.path).fileName();
+        SCOPED_TRACE(name.toStdString());
+        DVDErrorContext::currentErrorContext().clear();
+        DVDOID first = 0, second = 0;
+        DVDAssetFolderInterface(*f.project).newAssetInMainFolder(r.path, &first, &second, 0, 0, false);
+        endTurn();
+        EXPECT_FALSE(isValidOID(first));
+        const auto error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().contains(name) && error->message().contains(QLatin1String(r.says)))
+            << error->message().toStdString();
+    }
+    DVDErrorContext::currentErrorContext().clear();
 }

@@ -362,14 +362,14 @@ TEST_F(PictureOrientationBuild, PortraitPhotosShowUprightOnTheHDDVD)
         EXPECT_GE(psnr.u, 40.0);
         EXPECT_GE(psnr.v, 40.0);
     }
-    // The title set's menu: 1280 x 720 square pixels, the photo 960 x 720 in the middle, coded with
-    // BT.601 coefficients (its sequence display extension says BT.709: a fault of the HD menu still's
-    // colour description, judged here by the coefficients the pixels have).
+    // The title set's menu: 1280 x 720 square pixels, the photo 960 x 720 in the middle, in the BT.709
+    // colours its sequence display extension gives.
     const QString menuEvo = target.filePath(QStringLiteral("HVDVD_TS/HV001M01.EVO"));
     const auto shape = streamEntries(menuEvo, "v:0", "width,height");
     EXPECT_EQ(shape.value(QStringLiteral("width")), QStringLiteral("1280"));
     EXPECT_EQ(shape.value(QStringLiteral("height")), QStringLiteral("720"));
-    const Psnr menu = menuPsnr(menuEvo, 6, QRect(160, 0, 960, 720), "bt601");
+    const Psnr menu = menuPsnr(menuEvo, 6, QRect(160, 0, 960, 720), "bt709");
+    EXPECT_EQ(streamEntries(menuEvo, "v:0", "color_space").value(QStringLiteral("color_space")), QStringLiteral("bt709"));
     std::printf("HD DVD menu background, orientation 6: Y %.2f U %.2f V %.2f dB\n", menu.y, menu.u, menu.v);
     EXPECT_EQ(menu.frames, 1);
     EXPECT_GE(menu.y, 40.0);

@@ -38,17 +38,33 @@ inline int w1(uint32_t w) { return int((w >> 16) & 0xFF); } // red / Y
 inline int w2(uint32_t w) { return int((w >> 8) & 0xFF); }  // green / Cb
 inline int w3(uint32_t w) { return int(w & 0xFF); }         // blue / Cr
 
-inline int lumaOf(int r, int g, int b) { return ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16; }
-inline int cbOf(int r, int g, int b) { return ((112 * b - 38 * r - 74 * g + 128) >> 8) + 128; }
-inline int crOf(int r, int g, int b) { return ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128; }
+// Studio-range R'G'B' to Y'CbCr in 1/256ths: BT.601 and BT.709.
+struct YCbCrMatrix {
+    int yr, yg, yb, cbr, cbg, cbb, crr, crg, crb;
+};
+constexpr YCbCrMatrix kBT601{66, 129, 25, -38, -74, 112, 112, -94, -18};
+constexpr YCbCrMatrix kBT709{47, 157, 16, -26, -86, 112, 112, -102, -10};
 
-inline void packPair(uint32_t first, uint32_t second, uint8_t* out)
+inline int lumaOf(int r, int g, int b, const YCbCrMatrix& m = kBT601)
+{
+    return ((m.yr * r + m.yg * g + m.yb * b + 128) >> 8) + 16;
+}
+inline int cbOf(int r, int g, int b, const YCbCrMatrix& m = kBT601)
+{
+    return ((m.cbb * b + m.cbr * r + m.cbg * g + 128) >> 8) + 128;
+}
+inline int crOf(int r, int g, int b, const YCbCrMatrix& m = kBT601)
+{
+    return ((m.crr * r + m.crg * g + m.crb * b + 128) >> 8) + 128;
+}
+
+inline void packPair(uint32_t first, uint32_t second, uint8_t* out, const YCbCrMatrix& m = kBT601)
 {
     const int r = w1(first), g = w2(first), b = w3(first);
-    out[0] = uint8_t(cbOf(r, g, b));
-    out[1] = uint8_t(lumaOf(r, g, b));
-    out[2] = uint8_t(crOf(r, g, b));
-    out[3] = uint8_t(lumaOf(w1(second), w2(second), w3(second)));
+    out[0] = uint8_t(cbOf(r, g, b, m));
+    out[1] = uint8_t(lumaOf(r, g, b, m));
+    out[2] = uint8_t(crOf(r, g, b, m));
+    out[3] = uint8_t(lumaOf(w1(second), w2(second), w3(second), m));
 }
 
 inline uint32_t yuvToArgb(uint32_t p)
@@ -104,8 +120,10 @@ void TwoVUYtoYUV444(const void* source, int sourceRowBytes, void* destination, i
     }
 }
 
-void ARGBtoYUV422_Scalar(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes,
-                         int width, int firstRow, int endRow)
+namespace {
+
+void argbToYuv422Scalar(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes,
+                        int width, int firstRow, int endRow, const YCbCrMatrix& m)
 {
     for (int row = firstRow; row < endRow; ++row) {
         const uint8_t* in = rowAt(source, sourceRowBytes, row);
@@ -113,13 +131,13 @@ void ARGBtoYUV422_Scalar(const void* source, int sourceRowBytes, void* destinati
         for (int x = 0; x < width; x += 2) {
             const uint32_t first = loadWord(in + x * 4);
             const uint32_t second = x + 1 < width ? loadWord(in + (x + 1) * 4) : first;
-            packPair(first, second, out + x * 2);
+            packPair(first, second, out + x * 2, m);
         }
     }
 }
 
-void ARGBtoYUV422(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes, int width,
-                  int firstRow, int endRow)
+void argbToYuv422(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes, int width,
+                  int firstRow, int endRow, const YCbCrMatrix& m)
 {
     for (int row = firstRow; row < endRow; ++row) {
         const uint8_t* in = rowAt(source, sourceRowBytes, row);
@@ -134,19 +152,46 @@ void ARGBtoYUV422(const void* source, int sourceRowBytes, void* destination, int
                 b[i] = w3(p);
             }
             for (int i = 0; i < kBlock; ++i)
-                y[i] = lumaOf(r[i], g[i], b[i]);
+                y[i] = lumaOf(r[i], g[i], b[i], m);
             uint8_t bytes[kBlock * 2];
             for (int i = 0; i < kBlock / 2; ++i) {
-                bytes[i * 4] = uint8_t(cbOf(r[2 * i], g[2 * i], b[2 * i]));
+                bytes[i * 4] = uint8_t(cbOf(r[2 * i], g[2 * i], b[2 * i], m));
                 bytes[i * 4 + 1] = uint8_t(y[2 * i]);
-                bytes[i * 4 + 2] = uint8_t(crOf(r[2 * i], g[2 * i], b[2 * i]));
+                bytes[i * 4 + 2] = uint8_t(crOf(r[2 * i], g[2 * i], b[2 * i], m));
                 bytes[i * 4 + 3] = uint8_t(y[2 * i + 1]);
             }
             std::memcpy(out + x * 2, bytes, sizeof bytes);
         }
         if (x < width)
-            ARGBtoYUV422_Scalar(in + x * 4, sourceRowBytes, out + x * 2, destinationRowBytes, width - x, 0, 1);
+            argbToYuv422Scalar(in + x * 4, sourceRowBytes, out + x * 2, destinationRowBytes, width - x, 0, 1, m);
     }
+}
+
+} // namespace
+
+void ARGBtoYUV422_Scalar(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes,
+                         int width, int firstRow, int endRow)
+{
+    argbToYuv422Scalar(source, sourceRowBytes, destination, destinationRowBytes, width, firstRow, endRow, kBT601);
+}
+
+void ARGBtoYUV422(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes, int width,
+                  int firstRow, int endRow)
+{
+    argbToYuv422(source, sourceRowBytes, destination, destinationRowBytes, width, firstRow, endRow, kBT601);
+}
+
+void ARGBtoYUV422_BT709(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes, int width,
+                        int firstRow, int endRow)
+{
+    argbToYuv422(source, sourceRowBytes, destination, destinationRowBytes, width, firstRow, endRow, kBT709);
+}
+
+void ARGBtoYUV422ForFrame(int frameWidth, const void* source, int sourceRowBytes, void* destination,
+                          int destinationRowBytes, int width, int firstRow, int endRow)
+{
+    argbToYuv422(source, sourceRowBytes, destination, destinationRowBytes, width, firstRow, endRow,
+                 frameCodedInBT709(frameWidth) ? kBT709 : kBT601);
 }
 
 void YUV444toARGB_Scalar(void* buffer, int rowBytes, int, int firstRow, int endRow)

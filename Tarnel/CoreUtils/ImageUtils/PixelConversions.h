@@ -25,6 +25,16 @@ void ARGBtoYUV422(const void* source, int sourceRowBytes, void* destination, int
                   int firstRow, int endRow);
 void ARGBtoYUV422_Scalar(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes,
                          int width, int firstRow, int endRow);
+// The same with BT.709 coefficients.
+void ARGBtoYUV422_BT709(const void* source, int sourceRowBytes, void* destination, int destinationRowBytes, int width,
+                        int firstRow, int endRow);
+
+// The MPEG-2 encoder says its frames wider than 720 are in BT.709 colours (their sequence display
+// extension), those of SD sizes in BT.601 (EncodingBridge/Vimo2MPEGBridge.cpp): pictures drawn in RGB
+// for a frame of `frameWidth` go to Y'CbCr in the coefficients the frame will be said to have.
+inline bool frameCodedInBT709(int frameWidth) { return frameWidth > 720; }
+void ARGBtoYUV422ForFrame(int frameWidth, const void* source, int sourceRowBytes, void* destination,
+                          int destinationRowBytes, int width, int firstRow, int endRow);
 
 // AYUV to ARGB in place, alpha kept, over the whole row bytes of rows [firstRow, endRow).
 void YUV444toARGB(void* buffer, int rowBytes, int unused, int firstRow, int endRow);

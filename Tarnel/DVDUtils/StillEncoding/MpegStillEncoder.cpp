@@ -109,11 +109,12 @@ void MpegStillEncoder::_CopyNSImageToYUVGWorld(const ImagePtr& image, std::vecto
     if (!info.pixels || world.empty())
         return;
     // The picture is in the display's gamma, which is video's (sRGB): it goes to Y'CbCr as it is, so
-    // that the still looks on the disc as it looks in the program.
+    // that the still looks on the disc as it looks in the program, in the coefficients the encoder
+    // says the frame has (BT.709 past 720 columns).
     const int band = std::max(1, 8192 / (4 * width));
     for (int first = 0; first < height; first += band) {
         const int end = std::min(height, first + band);
-        ARGBtoYUV422(info.pixels, int(info.rowBytes), world.data(), rowBytes, width, first, end);
+        ARGBtoYUV422ForFrame(width, info.pixels, int(info.rowBytes), world.data(), rowBytes, width, first, end);
     }
 }
 

@@ -185,4 +185,40 @@ TEST(PixelConversions, GreyRoundTripStaysClose)
     }
 }
 
+// Frames past 720 columns go to Y'CbCr in BT.709, SD frames in BT.601: the primaries and white
+// (studio range, within a step of rounding) of the matrix each frame's stream declares.
+TEST(PixelConversions, FramesPast720ColumnsAreInBT709)
+{
+    EXPECT_FALSE(frameCodedInBT709(720));
+    EXPECT_TRUE(frameCodedInBT709(1280));
+    struct Case {
+        QRgb colour;
+        int y601, cb601, cr601, y709, cb709, cr709;
+    } cases[] = {
+        {qRgb(255, 255, 255), 235, 128, 128, 235, 128, 128},
+        {qRgb(0, 0, 0), 16, 128, 128, 16, 128, 128},
+        {qRgb(255, 0, 0), 82, 90, 240, 63, 102, 240},
+        {qRgb(0, 255, 0), 145, 54, 34, 173, 42, 26},
+        {qRgb(0, 0, 255), 41, 240, 110, 32, 240, 118},
+    };
+    for (const Case& c : cases) {
+        const uint32_t px[16] = {c.colour, c.colour, c.colour, c.colour, c.colour, c.colour, c.colour, c.colour,
+                                 c.colour, c.colour, c.colour, c.colour, c.colour, c.colour, c.colour, c.colour};
+        for (const int frameWidth : {720, 1280, 1920}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.colour << std::dec << " in a frame " << frameWidth << " wide");
+            uint8_t vuy[32];
+            // 16 pixels: the vectorised blocks; 3: the pair left at the end.
+            for (const int width : {16, 3}) {
+                ARGBtoYUV422ForFrame(frameWidth, px, 64, vuy, 32, width, 0, 1);
+                const bool hd = frameWidth > 720;
+                EXPECT_NEAR(vuy[1], hd ? c.y709 : c.y601, 1);
+                EXPECT_NEAR(vuy[0], hd ? c.cb709 : c.cb601, 1);
+                EXPECT_NEAR(vuy[2], hd ? c.cr709 : c.cr601, 1);
+                const int last = width - 1; // the last pixel's luma, in its pair
+                EXPECT_NEAR(vuy[last / 2 * 4 + (last % 2 ? 3 : 1)], hd ? c.y709 : c.y601, 1);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -1,9 +1,13 @@
-// Every kind of picture a user has becomes a still as it shows: photos made at test time (ffmpeg writes
-// the pixels, the EXIF orientation segment is written here byte by byte) are imported through the asset
-// folder into a slideshow of an NTSC project and built by the Build command's compiler entry. ffmpeg
-// decodes each slide of the title and compares it (PSNR, frames paired by index) with the picture as
-// the program should show it: the source turned and mirrored as its EXIF orientation says, fitted into
-// the frame. The asset's reported size and its thumbnail are those of the upright picture too.
+// Every kind of picture a user has becomes a still as it shows: pictures made at test time (ffmpeg or Qt
+// writes the pixels; the EXIF orientation segment and a CMYK JPEG are written here byte by byte) are
+// imported through the asset folder into a slideshow of an NTSC project (and one as a menu background)
+// and built by the Build command's compiler entry, DVD and HD DVD. ffmpeg decodes each slide and compares
+// it (PSNR in Y, U and V, frames paired by index) with the picture as the program should show it: the
+// source turned and mirrored as its EXIF orientation says, over black where it is transparent, fitted
+// whole into the frame. The asset's reported size and its thumbnail are those of the upright picture.
+// Suites: PictureOrientationBuild (the eight orientations, DVD and HD DVD, slides and menus),
+// PictureKindsBuild (PNGs of alpha, palette and 16 bits), PictureExtremesBuild (CMYK, 1 x 1, 8000 x
+// 6000) and PictureRefusals (what the import turns away, named, with its reason). Floors: docs/images.md.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "MediaJudgeSupport.h"
 

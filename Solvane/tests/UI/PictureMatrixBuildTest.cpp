@@ -5,7 +5,8 @@
 // it (PSNR in Y, U and V, frames paired by index) with the picture as the program should show it: the
 // source turned and mirrored as its EXIF orientation says, over black where it is transparent, fitted
 // whole into the frame. The asset's reported size and its thumbnail are those of the upright picture.
-// Suites: PictureOrientationBuild (the eight orientations, DVD and HD DVD, slides and menus),
+// Suites: PictureOrientationBuild (the eight orientations on the DVD, slides and a menu),
+// PictureOrientationHDBuild (the HD DVD's slides at 720 x 480 and 1920 x 1080, and its menu),
 // PictureKindsBuild (PNGs of alpha, palette and 16 bits), PictureExtremesBuild (CMYK, 1 x 1, 8000 x
 // 6000) and PictureRefusals (what the import turns away, named, with its reason). Floors: docs/images.md.
 #include "../Compiler/OpenProjectTestSupport.h"
@@ -26,6 +27,7 @@
 #include "DataObjects/adapter/DVDMenuInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+#include "DVDStandard/DVDResolutionNames.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
 
 #include <QDir>
@@ -122,7 +124,8 @@ double pictureRgbPsnr(const QImage& a, const QImage& b)
 // A project of one track "Slides" (HD DVD when asked) showing each picture file for a second, every
 // slide transition off; the pictures imported through the asset folder.
 struct PictureSlideDisc {
-    PictureSlideDisc(const QStringList& files, bool hd)
+    // `resolution`: the track's own (a DVDResolution name), or the disc's default when empty.
+    PictureSlideDisc(const QStringList& files, bool hd, const QString& resolution = {})
     {
         DVDProject& p = *f.project;
         DVDDiskInterface disc(p);
@@ -151,6 +154,12 @@ struct PictureSlideDisc {
         for (const DVDOID slide : slides)
             DVDClipInterface(p).setSlideTransitionMode(slide, DVDTransition::kModeOff);
         endTurn();
+        // After the slides: the first picture gives a new track its form.
+        if (!resolution.isEmpty()) {
+            tracks.setTrackResolution(track, resolution);
+            endTurn();
+            EXPECT_EQ(tracks.getTrackResolutionString(track), resolution);
+        }
     }
 
     // A menu of no buttons whose background is the picture of slide i.
@@ -218,9 +227,9 @@ protected:
         return evos.isEmpty() ? QString() : target.filePath(QStringLiteral("HVDVD_TS/") + evos.first());
     }
 
-    // The first picture of a menu whose background is the photo of `orientation` against the photo
-    // upright, within `box`, the part of the menu's frame the photo covers (the menu's own colour shows
-    // beside it); `matrix` is the colours' coding (ffmpeg's name).
+    // The first picture of a menu or title showing the photo of `orientation` against the photo
+    // upright, within `box`, the part of the frame the photo covers (a menu's own colour shows beside
+    // it); `matrix` is the colours' coding (ffmpeg's name).
     Psnr menuPsnr(const QString& menu, int orientation, QRect box, const char* matrix)
     {
         const QString crop = QStringLiteral("crop=%1:%2:%3:%4").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y());
@@ -333,9 +342,16 @@ TEST_F(PictureOrientationBuild, EveryExifOrientationShowsUprightOnTheDVD)
     EXPECT_GE(menu.v, 40.0);
 }
 
+namespace {
+
+// The HD DVD's builds, a suite of their own so that they run beside the DVD's.
+class PictureOrientationHDBuild : public PictureOrientationBuild {};
+
+} // namespace
+
 // The HD DVD's slideshow road: the phone's portrait (orientation 6) and its mirror images turned the
 // other way (8) and half (3) show upright on the HD DVD's slides.
-TEST_F(PictureOrientationBuild, PortraitPhotosShowUprightOnTheHDDVD)
+TEST_F(PictureOrientationHDBuild, PortraitPhotosShowUprightOnTheHDDVD)
 {
     const QStringList all = makeOrientedPhotos();
     ASSERT_EQ(all.size(), 8);
@@ -379,6 +395,27 @@ TEST_F(PictureOrientationBuild, PortraitPhotosShowUprightOnTheHDDVD)
     EXPECT_GE(menu.y, 40.0);
     EXPECT_GE(menu.u, 40.0);
     EXPECT_GE(menu.v, 40.0);
+}
+
+// A track of 1920 x 1080 on the HD DVD: the portrait's slide is coded at the frame's size, upright, the
+// photo 1440 x 1080 in the middle of the square-pixel frame, in the BT.709 colours its stream declares.
+TEST_F(PictureOrientationHDBuild, APortraitPhotoShowsUprightOnA1080TrackOfTheHDDVD)
+{
+    const QStringList all = makeOrientedPhotos();
+    ASSERT_EQ(all.size(), 8);
+    PictureSlideDisc disc({all.at(5)}, true, DVDResolution1920x1080at2997i);
+    const QString title = build(disc, true);
+    ASSERT_FALSE(title.isEmpty());
+    const auto entries = streamEntries(title, "v:0", "width,height,color_space");
+    EXPECT_EQ(entries.value(QStringLiteral("width")), QStringLiteral("1920"));
+    EXPECT_EQ(entries.value(QStringLiteral("height")), QStringLiteral("1080"));
+    EXPECT_EQ(entries.value(QStringLiteral("color_space")), QStringLiteral("bt709"));
+    const Psnr psnr = menuPsnr(title, 6, QRect(240, 0, 1440, 1080), "bt709");
+    std::printf("HD DVD 1080 track, orientation 6: Y %.2f U %.2f V %.2f dB\n", psnr.y, psnr.u, psnr.v);
+    EXPECT_EQ(psnr.frames, 1);
+    EXPECT_GE(psnr.y, 40.0);
+    EXPECT_GE(psnr.u, 40.0);
+    EXPECT_GE(psnr.v, 40.0);
 }
 
 // ---- Kinds of picture ----

@@ -40,6 +40,12 @@ bool applyKeptProbe(const QString& path, AVFormatContext* context, int readStrea
 // avformat_find_stream_info, counted (movieStreamProbes()).
 int probeStreams(AVFormatContext* context);
 
+// The quarter turn clockwise (0, 90, 180 or 270 degrees) that shows the stream's stored pictures upright:
+// the rotation of its display matrix (a phone's portrait recording keeps landscape pictures and a matrix
+// of -90 degrees, a quarter turn clockwise), to the nearest quarter, as FFmpeg's own players turn them
+// when they decode. A mirroring in the matrix is not applied, as theirs do not either. 0 without a matrix.
+int displayTurn(const AVStream* stream);
+
 // Leaves every stream but `kept` out of what is read: out of a probe, which otherwise decodes the first
 // frames of each (a movie's video costs thirty times its sound there), and out of the packets.
 inline void readOnlyStream(AVFormatContext* context, int kept)

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 }
@@ -19,6 +20,8 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
@@ -345,6 +348,34 @@ int probeStreams(AVFormatContext* context)
     return avformat_find_stream_info(context, nullptr);
 }
 
+int displayTurn(const AVStream* stream)
+{
+    if (!stream)
+        return 0;
+    const uint8_t* matrix = nullptr;
+    size_t size = 0;
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+    if (const AVPacketSideData* side = av_packet_side_data_get(stream->codecpar->coded_side_data,
+                                                               stream->codecpar->nb_coded_side_data,
+                                                               AV_PKT_DATA_DISPLAYMATRIX)) {
+        matrix = side->data;
+        size = side->size;
+    }
+#else
+    matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+#endif
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t values[9];
+    std::memcpy(values, matrix, sizeof values);
+    // The matrix turns the picture counterclockwise by this angle (NaN for a matrix that scales it to nothing).
+    const double counterclockwise = av_display_rotation_get(values);
+    if (!std::isfinite(counterclockwise))
+        return 0;
+    const long quarters = std::lround(-counterclockwise / 90.0) % 4;
+    return int((quarters + 4) % 4) * 90;
+}
+
 uint64_t movieStreamProbes()
 {
     return gStreamProbes.load();
@@ -628,6 +659,13 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                 track.pixelAspectH = aspect.num;
                 track.pixelAspectV = aspect.den;
             }
+            track.displayTurn = int16_t(displayTurn(stream));
+            const bool quarterTurn = track.displayTurn == 90 || track.displayTurn == 270;
+            if (quarterTurn) {
+                // The picture as it is shown: its pixels' shape turns with it.
+                std::swap(track.width, track.height);
+                std::swap(track.pixelAspectH, track.pixelAspectV);
+            }
             const AVPixelFormat pixels = AVPixelFormat(par->format);
             const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(pixels);
             track.depth = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) ? 32 : 24;
@@ -643,6 +681,11 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
                     track.progressive = true;
                 else if (look.interlaced > 0 && (look.topFirst == 0 || look.topFirst == look.interlaced))
                     track.fieldOrderShown = look.topFirst ? 1 : 2;
+            }
+            if (quarterTurn) {
+                // A field's lines run down the turned picture's columns: there are no fields to code.
+                track.progressive = true;
+                track.fieldOrderShown = 0;
             }
             track.hasDisplayOffsets = scan.offsets;
         } else {

@@ -56,11 +56,16 @@ struct MovieTrack {
     int64_t lastDecodeTime = 0;       // decode time of the last sample, media units
     uint32_t codecType = 0;
     int16_t depth = 0;
+    // The picture as it is shown, turned by displayTurn: a 1920 x 1080 stream turned a quarter is 1080 wide
+    // and 1920 high, and its pixels' shape is turned with it.
     int32_t width = 0;
     int32_t height = 0;
     // The shape of one pixel ('pasp', the stream's sample aspect ratio): 1:1 when the file gives none.
     int32_t pixelAspectH = 1;
     int32_t pixelAspectV = 1;
+    // The quarter turn clockwise its pictures are shown at (0, 90, 180, 270: the stream's display matrix);
+    // the frame reader turns them so. A track turned a quarter is progressive.
+    int16_t displayTurn = 0;
     bool hasDisplayOffsets = false;
     bool decoderExists = false;
     bool can2vuy = false; // a decoder exists and gives 8-bit Y'CbCr without alpha

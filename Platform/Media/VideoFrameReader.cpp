@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -24,6 +25,67 @@ namespace Platform {
 namespace {
 
 constexpr AVRational kTimeBase27MHz{1, 27000000};
+
+// Bytes of one pixel in each plane of a format whose planes hold whole pixels, each in as many bytes as
+// its components' step (planar Y'CbCr and RGB, semi-planar NV12, gray, packed RGB and RGBA): such a
+// picture is turned by moving those pieces. False for a format of pixel pairs (packed 4:2:2), bits, a
+// palette or hardware frames.
+bool wholePixelPlanes(const AVPixFmtDescriptor* desc, int bytes[4])
+{
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)))
+        return false;
+    std::fill(bytes, bytes + 4, 0);
+    for (int c = 0; c < desc->nb_components; ++c) {
+        const AVComponentDescriptor& comp = desc->comp[c];
+        if (comp.plane < 0 || comp.plane > 3 || comp.step <= 0 || comp.step > 8 || (bytes[comp.plane] && bytes[comp.plane] != comp.step))
+            return false;
+        bytes[comp.plane] = comp.step;
+    }
+    return bytes[0] > 0;
+}
+
+// One plane of w x h pixels of `size` bytes turned clockwise by `turn` (90, 180, 270) into `to`.
+template <int size>
+void turnPlane(const uint8_t* from, std::ptrdiff_t fromStride, int w, int h, uint8_t* to, std::ptrdiff_t toStride,
+               int turn)
+{
+    if (turn == 180) {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* in = from + fromStride * y;
+            uint8_t* out = to + toStride * (h - 1 - y) + std::ptrdiff_t(w - 1) * size;
+            for (int x = 0; x < w; ++x, in += size, out -= size)
+                std::memcpy(out, in, size);
+        }
+        return;
+    }
+    // A quarter turn: each row of the turned plane is a column of the stored one, read in blocks of
+    // rows so that the reads stay in the cache.
+    constexpr int kBlock = 16;
+    for (int y0 = 0; y0 < h; y0 += kBlock) {
+        const int y1 = std::min(h, y0 + kBlock);
+        for (int x = 0; x < w; ++x) {
+            for (int y = y0; y < y1; ++y) {
+                // Clockwise, (x, y) goes to (h - 1 - y, x); counterclockwise to (y, w - 1 - x).
+                uint8_t* out = turn == 90 ? to + toStride * x + std::ptrdiff_t(h - 1 - y) * size
+                                          : to + toStride * (w - 1 - x) + std::ptrdiff_t(y) * size;
+                std::memcpy(out, from + fromStride * y + std::ptrdiff_t(x) * size, size);
+            }
+        }
+    }
+}
+
+void turnPlaneOf(int size, const uint8_t* from, std::ptrdiff_t fromStride, int w, int h, uint8_t* to,
+                 std::ptrdiff_t toStride, int turn)
+{
+    switch (size) {
+    case 1: turnPlane<1>(from, fromStride, w, h, to, toStride, turn); break;
+    case 2: turnPlane<2>(from, fromStride, w, h, to, toStride, turn); break;
+    case 3: turnPlane<3>(from, fromStride, w, h, to, toStride, turn); break;
+    case 4: turnPlane<4>(from, fromStride, w, h, to, toStride, turn); break;
+    case 6: turnPlane<6>(from, fromStride, w, h, to, toStride, turn); break;
+    default: turnPlane<8>(from, fromStride, w, h, to, toStride, turn); break;
+    }
+}
 
 } // namespace
 
@@ -36,6 +98,13 @@ struct VideoFrameReader::Impl {
     AVFrame* next = nullptr;    // a frame already decoded beyond the last target
     AVFrame* scratch = nullptr;
     SwsContext* scaler = nullptr;
+    // The stream's display turn (displayTurn): each picture is turned so before it is scaled, in `turned`,
+    // after conversion (by `turnScaler`, into `unturned`) where its format has no whole pixels to move or
+    // its chroma is subsampled unevenly for a quarter turn.
+    int turn = 0;
+    AVFrame* turned = nullptr;
+    AVFrame* unturned = nullptr;
+    SwsContext* turnScaler = nullptr;
     // 4:2:0 pictures scaled to 4:2:0 pictures by a scaler of our own (null where it cannot be made for
     // the sizes last asked, which are kept so that it is not tried again for every frame).
     std::unique_ptr<Yuv420Scaler> yuvScaler;
@@ -63,6 +132,9 @@ struct VideoFrameReader::Impl {
     ~Impl()
     {
         sws_freeContext(scaler);
+        sws_freeContext(turnScaler);
+        av_frame_free(&turned);
+        av_frame_free(&unturned);
         av_frame_free(&current);
         av_frame_free(&next);
         av_frame_free(&scratch);
@@ -79,6 +151,84 @@ struct VideoFrameReader::Impl {
             yuvScaler = Yuv420Scaler::make(sourceWidth, sourceHeight, width, height);
         }
         return yuvScaler.get();
+    }
+
+    // A frame of `format`, width x height, in `frame`, its buffers kept while the picture stays the same.
+    static bool frameFor(AVFrame*& frame, AVPixelFormat format, int width, int height)
+    {
+        if (frame && frame->format == format && frame->width == width && frame->height == height)
+            return av_frame_make_writable(frame) >= 0;
+        av_frame_free(&frame);
+        frame = av_frame_alloc();
+        if (!frame)
+            return false;
+        frame->format = format;
+        frame->width = width;
+        frame->height = height;
+        return av_frame_get_buffer(frame, 64) >= 0;
+    }
+
+    // The picture of planes and strides, width x height in `format`, turned by `turn`: the arguments then
+    // describe the turned picture (in `turned`). False, with a reason, when it cannot be turned.
+    bool turnPicture(AVPixelFormat& format, const uint8_t* planes[4], int strides[4], int& width, int& height,
+                     bool fullRange, QString* reason)
+    {
+        const bool quarter = turn == 90 || turn == 270;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        int bytes[4];
+        if (!wholePixelPlanes(desc, bytes) || (quarter && desc->log2_chroma_w != desc->log2_chroma_h)) {
+            // Converted first to a format of whole pixels and even chroma, the values' range and matrix kept.
+            const bool rgb = desc && (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
+            const bool alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+            const AVPixelFormat whole = rgb ? (alpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24)
+                                            : (alpha ? AV_PIX_FMT_YUVA444P : AV_PIX_FMT_YUV444P);
+            turnScaler = sws_getCachedContext(turnScaler, width, height, format, width, height, whole,
+                                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+            if (!turnScaler || !frameFor(unturned, whole, width, height)) {
+                *reason = QStringLiteral("the picture cannot be turned");
+                return false;
+            }
+            if (!rgb) {
+                // The same range on both sides: the values are resampled, never rescaled.
+                const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+                sws_setColorspaceDetails(turnScaler, coefficients, fullRange ? 1 : 0, coefficients, fullRange ? 1 : 0, 0,
+                                         1 << 16, 1 << 16);
+            }
+            sws_scale(turnScaler, planes, strides, 0, height, unturned->data, unturned->linesize);
+            format = whole;
+            desc = av_pix_fmt_desc_get(format);
+            for (int i = 0; i < 4; ++i) {
+                planes[i] = unturned->data[i];
+                strides[i] = unturned->linesize[i];
+            }
+            if (!wholePixelPlanes(desc, bytes)) {
+                *reason = QStringLiteral("the picture cannot be turned");
+                return false;
+            }
+        }
+        const int turnedWidth = quarter ? height : width;
+        const int turnedHeight = quarter ? width : height;
+        if (!frameFor(turned, format, turnedWidth, turnedHeight)) {
+            *reason = QStringLiteral("out of memory");
+            return false;
+        }
+        for (int p = 0; p < 4; ++p) {
+            if (!bytes[p] || !planes[p])
+                continue;
+            // Chroma planes of a Y'CbCr picture are subsampled; luma and alpha are whole.
+            const bool chroma = p != 0 && (desc->comp[1].plane == p || desc->comp[2].plane == p)
+                                && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+            const int w = chroma ? AV_CEIL_RSHIFT(width, desc->log2_chroma_w) : width;
+            const int h = chroma ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
+            turnPlaneOf(bytes[p], planes[p], strides[p], w, h, turned->data[p], turned->linesize[p], turn);
+        }
+        for (int i = 0; i < 4; ++i) {
+            planes[i] = turned->data[i];
+            strides[i] = turned->linesize[i];
+        }
+        width = turnedWidth;
+        height = turnedHeight;
+        return true;
     }
 
     // The time of a frame just decoded, which becomes the last one decoded.
@@ -300,6 +450,7 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
     const AVCodecID codecId = d.stream->codecpar->codec_id;
     d.countsFrames = (codecId == AV_CODEC_ID_MPEG1VIDEO || codecId == AV_CODEC_ID_MPEG2VIDEO) && d.format->iformat
                      && qstrcmp(d.format->iformat->name, "avi") == 0;
+    d.turn = Platform::displayTurn(d.stream);
     d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
     d.lastDecodedPts = d.startPts;
     d.damageKey = DecodeDamageWatch::keyFor(path);
@@ -314,12 +465,17 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
 
 int VideoFrameReader::width() const
 {
-    return d->stream->codecpar->width;
+    return d->turn == 90 || d->turn == 270 ? d->stream->codecpar->height : d->stream->codecpar->width;
 }
 
 int VideoFrameReader::height() const
 {
-    return d->stream->codecpar->height;
+    return d->turn == 90 || d->turn == 270 ? d->stream->codecpar->width : d->stream->codecpar->height;
+}
+
+int VideoFrameReader::displayTurn() const
+{
+    return d->turn;
 }
 
 bool VideoFrameReader::hasAlpha() const
@@ -330,6 +486,9 @@ bool VideoFrameReader::hasAlpha() const
 
 VideoFrameReader::FieldOrder VideoFrameReader::fieldOrder() const
 {
+    // Turned a quarter, a field's lines run down the columns: the picture is shown whole.
+    if (d->turn == 90 || d->turn == 270)
+        return FieldOrder::Progressive;
     switch (d->stream->codecpar->field_order) {
     case AV_FIELD_PROGRESSIVE: return FieldOrder::Progressive;
     case AV_FIELD_TT:
@@ -397,7 +556,7 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         return false;
 
     const AVFrame* frame = d->current;
-    const AVPixelFormat format = AVPixelFormat(frame->format);
+    AVPixelFormat format = AVPixelFormat(frame->format);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (!desc || frame->width <= 0 || frame->height <= 0) {
         reason = QStringLiteral("decoded frame without a picture");
@@ -405,10 +564,13 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
     }
     const uint8_t* planes[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
     int strides[4] = {frame->linesize[0], frame->linesize[1], frame->linesize[2], frame->linesize[3]};
+    int sourceWidth = frame->width;
     int sourceHeight = frame->height;
+    const bool quarterTurn = d->turn == 90 || d->turn == 270;
     // Only an interlaced frame has fields to take apart; a progressive one loses half its lines that way.
-    const bool interlaced = frame->interlaced_frame || fieldOrder() == FieldOrder::TopFirst
-                            || fieldOrder() == FieldOrder::BottomFirst;
+    // Turned a quarter, the frame is shown whole (its fields would be columns).
+    const bool interlaced = !quarterTurn && (frame->interlaced_frame || fieldOrder() == FieldOrder::TopFirst
+                                             || fieldOrder() == FieldOrder::BottomFirst);
     if (singleField && interlaced && frame->height >= 2 && frame->height % 2 == 0
         && !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
         // The field shown first: its lines are every other line, so double the strides.
@@ -422,6 +584,14 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         }
         sourceHeight = frame->height / 2;
     }
+    const bool sourceFullRange = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
+                                 || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    if (d->turn != 0) {
+        // Upright before anything else is done with the picture: every user of the frames sees it as shown.
+        if (!d->turnPicture(format, planes, strides, sourceWidth, sourceHeight, sourceFullRange, &reason))
+            return false;
+        desc = av_pix_fmt_desc_get(format);
+    }
     uint8_t* destination[4] = {pixels, nullptr, nullptr, nullptr};
     int destinationStrides[4] = {rowBytes, 0, 0, 0};
     if (layout == PixelLayout::Y420) {
@@ -431,9 +601,9 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         // Video-range 8-bit 4:2:0 to another size: no conversion, only the scaling, which our scaler does
         // as libswscale would, at about half its cost.
         if (format == AV_PIX_FMT_YUV420P && frame->color_range != AVCOL_RANGE_JPEG
-            && (frame->width != width || sourceHeight != height)
+            && (sourceWidth != width || sourceHeight != height)
             && (sourceHeight == frame->height || frame->height % 4 == 0)) { // fields of whole chroma lines
-            if (Yuv420Scaler* scaler = d->yuvScalerFor(frame->width, sourceHeight, width, height)) {
+            if (Yuv420Scaler* scaler = d->yuvScalerFor(sourceWidth, sourceHeight, width, height)) {
                 const std::ptrdiff_t from[3] = {strides[0], strides[1], strides[2]};
                 const std::ptrdiff_t to[3] = {destinationStrides[0], destinationStrides[1], destinationStrides[2]};
                 scaler->scale(planes, from, destination, to);
@@ -455,7 +625,7 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
     int flags = layout == PixelLayout::Y420 ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND;
     if (outputIsRGB)
         flags |= SWS_FULL_CHR_H_INT;
-    d->scaler = sws_getCachedContext(d->scaler, frame->width, sourceHeight, format, width, height, output, flags,
+    d->scaler = sws_getCachedContext(d->scaler, sourceWidth, sourceHeight, format, width, height, output, flags,
                                      nullptr, nullptr, nullptr);
     if (!d->scaler) {
         reason = QStringLiteral("no conversion from %1").arg(QString::fromUtf8(desc->name));
@@ -474,8 +644,7 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
             default: break;
             }
         }
-        const bool fullRange = sourceIsRGB || frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P
-                               || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+        const bool fullRange = sourceIsRGB || sourceFullRange;
         const int* coefficients = sws_getCoefficients(space);
         sws_setColorspaceDetails(d->scaler, coefficients, fullRange ? 1 : 0, coefficients, outputIsRGB ? 1 : 0, 0,
                                  1 << 16, 1 << 16);

@@ -38,9 +38,14 @@ public:
     VideoFrameReader(const VideoFrameReader&) = delete;
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
 
+    // The picture's size as it is shown: turned by displayTurn (a 1920 x 1080 stream turned a quarter is
+    // 1080 wide and 1920 high). Every frame is drawn so turned.
     int width() const;
     int height() const;
+    // The quarter turn clockwise (0, 90, 180, 270) the stream's display matrix asks for.
+    int displayTurn() const;
     bool hasAlpha() const;
+    // Progressive for a picture turned a quarter (its fields would run down its columns).
     FieldOrder fieldOrder() const;
 
     // Duration of the video stream and of one frame, in 27 MHz units (0 when the file does not say).

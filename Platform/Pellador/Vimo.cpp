@@ -561,6 +561,11 @@ int32_t QAVVimoMediaFieldOrderShown(QAVVimoMedia media)
     return media ? media->fieldOrderShown : 0;
 }
 
+int32_t QAVVimoGetMediaDisplayTurn(QAVVimoMedia media)
+{
+    return media ? media->displayTurn : 0;
+}
+
 int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray* data, int64_t* time, int64_t* duration)
 {
     if (!media || index < 1 || size_t(index) > media->textSamples.size())

@@ -139,6 +139,9 @@ bool QAVVimoDecompressorGives2vuy(QAVVimoMedia media);
 bool QAVVimoMediaIsProgressive(QAVVimoMedia media);
 // Where the file declares no field order, the order its pictures show: 0 none, 1 top first, 2 bottom first.
 int32_t QAVVimoMediaFieldOrderShown(QAVVimoMedia media);
+// The quarter turn clockwise (0, 90, 180, 270) the video's pictures are shown and drawn at (its display
+// matrix); the media's size and pixel shape are the turned picture's.
+int32_t QAVVimoGetMediaDisplayTurn(QAVVimoMedia media);
 // Text samples: data (16-bit big-endian length + text), time and duration in the media's scale.
 int16_t QAVVimoGetMediaTextSample(QAVVimoMedia media, int32_t index, QByteArray* data, int64_t* time,
                                   int64_t* duration);

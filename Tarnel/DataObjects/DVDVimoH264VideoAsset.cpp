@@ -88,6 +88,12 @@ int32_t DVDVimoH264VideoAsset::getVideoAttributesFromFile(const QString& path, _
     if (!DVDVimoMovieChecks::movieInfo(path, reusedInfo, &info))
         return kH264AssetNoMovie;
     info.readFlag = 1;
+    // A player shows the stream's pictures as they are stored: a movie shown turned is encoded upright.
+    if (info.displayTurn != 0) {
+        TSLog(kAVCAssetLog, 0, QStringLiteral("%@: shown turned by %@ degrees, encoded instead"), path,
+              QString::number(info.displayTurn));
+        return -1;
+    }
     if (int16_t status = getOriginalVideoAttributesAndValidityFromFile(path, a, &info); status != 0)
         return status;
     const double rate = standard->validNearestFrameRate(a->originalFrameRate);

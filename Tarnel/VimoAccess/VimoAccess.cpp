@@ -187,6 +187,7 @@ int16_t VimoAccessReadInfo(VimoMovieInfo* info, QAVVimoMovie movie)
                 return status;
             info->depth = uint8_t(depth);
             QAVVimoGetMediaPixelAspect(media, &info->pixelAspectH, &info->pixelAspectV);
+            info->displayTurn = int16_t(QAVVimoGetMediaDisplayTurn(media));
             if (VimoAccess::vimoVersion() > 0x065FFFFF && QAVVimoMediaContainsDisplayOffsets(media))
                 info->hasDisplayOffsets = 1;
             info->videoCodecType = VimoAccess::getSourceTypeFromVideoMedia(media);

@@ -29,6 +29,9 @@ struct VimoMovieInfo {
     // The shape of the video's pixels, horizontal to vertical; 0 or 1 each when square.
     int32_t pixelAspectH;
     int32_t pixelAspectV;
+    // The quarter turn clockwise (0, 90, 180, 270) the video is shown at; width and height are the
+    // turned picture's. A turned movie is encoded, never used as it is.
+    int16_t displayTurn;
 };
 
 // Flags of getMediaDataDurationAndSize.

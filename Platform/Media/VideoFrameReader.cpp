@@ -571,8 +571,10 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
     // Turned a quarter, the frame is shown whole (its fields would be columns).
     const bool interlaced = !quarterTurn && (frame->interlaced_frame || fieldOrder() == FieldOrder::TopFirst
                                              || fieldOrder() == FieldOrder::BottomFirst);
+    bool fieldTaken = false;
     if (singleField && interlaced && frame->height >= 2 && frame->height % 2 == 0
         && !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+        fieldTaken = true;
         // The field shown first: its lines are every other line, so double the strides.
         bool bottom = frame->interlaced_frame ? !frame->top_field_first : fieldOrder() == FieldOrder::BottomFirst;
         for (int i = 0; i < 4; ++i) {
@@ -602,7 +604,7 @@ bool VideoFrameReader::frameAt(uint64_t time, PixelLayout layout, uint8_t* pixel
         // as libswscale would, at about half its cost.
         if (format == AV_PIX_FMT_YUV420P && frame->color_range != AVCOL_RANGE_JPEG
             && (sourceWidth != width || sourceHeight != height)
-            && (sourceHeight == frame->height || frame->height % 4 == 0)) { // fields of whole chroma lines
+            && (!fieldTaken || frame->height % 4 == 0)) { // fields of whole chroma lines
             if (Yuv420Scaler* scaler = d->yuvScalerFor(sourceWidth, sourceHeight, width, height)) {
                 const std::ptrdiff_t from[3] = {strides[0], strides[1], strides[2]};
                 const std::ptrdiff_t to[3] = {destinationStrides[0], destinationStrides[1], destinationStrides[2]};

@@ -30,7 +30,7 @@ struct VimoMovieInfo {
     int32_t pixelAspectH;
     int32_t pixelAspectV;
     // The quarter turn clockwise (0, 90, 180, 270) the video is shown at; width and height are the
-    // turned picture's. A turned movie is encoded, never used as it is.
+    // turned picture's. A turned H.264 movie is encoded rather than used as it is.
     int16_t displayTurn;
 };
 

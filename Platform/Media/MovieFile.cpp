@@ -619,6 +619,20 @@ int16_t readMovieDescription(const QString& path, MovieDescription& out, QString
     }
     if (origin == std::numeric_limits<double>::max())
         origin = 0;
+    // A video that starts less than half a picture after the sound (a program stream's first audio
+    // pack a few milliseconds before its first picture) starts the movie: its first picture is the
+    // movie's first, not a picture's time of nothing before it.
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ||
+            !scans[i].count || scans[i].firstPts == std::numeric_limits<int64_t>::max())
+            continue;
+        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        const double start = scans[i].firstPts * av_q2d(stream->time_base);
+        if (rate.num > 0 && rate.den > 0 && start > origin && start - origin < 0.5 / av_q2d(rate))
+            origin = start;
+        break;
+    }
 
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];

@@ -115,6 +115,7 @@ struct VideoFrameReader::Impl {
     int64_t currentPts = 0;
     int64_t nextPts = 0;
     int64_t startPts = 0;
+    bool readByBytes = false; // an MPEG program or transport stream, or an elementary MPEG video stream
     int64_t framePts = 0; // stream time base units per frame (0 when unknown)
     // Damage seen by the decoder, told to a watch on the file (DecodeDamageWatch).
     QString damageKey;
@@ -304,7 +305,15 @@ struct VideoFrameReader::Impl {
 
     bool seekTo(int64_t pts)
     {
-        int result = av_seek_frame(format, stream->index, pts, AVSEEK_FLAG_BACKWARD);
+        int result = -1;
+        // The start of a stream read by its bytes (a program or transport stream) is the start of the
+        // file: a seek by time there finds the packets by their timestamps alone, can land past the first
+        // group of pictures (a DVD's first 18 pictures, an H.264 stream's parameter sets), and the title
+        // would then begin with a frozen picture.
+        if (pts <= startPts && readByBytes)
+            result = av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
+        if (result < 0)
+            result = av_seek_frame(format, stream->index, pts, AVSEEK_FLAG_BACKWARD);
         if (result < 0)
             result = avformat_seek_file(format, stream->index, std::numeric_limits<int64_t>::min(), pts, pts, 0);
         avcodec_flush_buffers(codec);
@@ -452,6 +461,9 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
                      && qstrcmp(d.format->iformat->name, "avi") == 0;
     d.turn = Platform::displayTurn(d.stream);
     d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
+    if (d.format->iformat)
+        for (const char* name : {"mpeg", "mpegts", "mpegvideo"})
+            d.readByBytes = d.readByBytes || qstrcmp(d.format->iformat->name, name) == 0;
     d.lastDecodedPts = d.startPts;
     d.damageKey = DecodeDamageWatch::keyFor(path);
     AVRational rate = d.stream->avg_frame_rate;

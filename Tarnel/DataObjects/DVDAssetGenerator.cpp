@@ -86,14 +86,43 @@ void logHDMovieEncoded(DVDProject* project, const QString& path, const VimoMovie
     DVDDialogManagerInterface::sendLogStringForProject(entry, project, DVDDialogManagerInterface::kImportLog, 0, false);
 }
 
-// A program stream (a VOB file, an .mpg of video and sound) is refused with that reason.
+// A disc's VOB file is refused with that reason (an .mpg program stream is a movie to encode).
 void recordProgramStreamRefusal(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArray("\x00\x00\x01\xBA", 4))
+    if (!DVDVimoAssetUtils::isProgramStreamFile(path) ||
+        !DVDAsset::vobFileExtensions().contains(QFileInfo(path).suffix().toUpper()))
         return;
-    if (auto error = DVDMPEGVideoAsset::refusalError(path, kMPEGAssetProgramStream, _VideoAttributes{}, 1))
-        DVDErrorContext::currentErrorContext().recordError(error);
+    auto error = DVDError::errorWithFormat<DVDBadAssetError>(
+        DVDAssetImportError::localizedText(QStringLiteral("VOBFileRefusedKey")), QFileInfo(path).fileName());
+    error->setFilename(QFileInfo(path).fileName());
+    DVDErrorContext::currentErrorContext().recordError(error);
+}
+
+// Why an MPEG-1 elementary stream cannot go onto the project's disc as it is (its size, rate, pixel
+// shape, or an HD disc), or null when it can, or when it is no whole stream (which encoding does not
+// mend either: the MPEG-1 kind refuses it with its reason).
+DVDErrorPtr mpeg1ReasonToEncode(const QString& path, int32_t standardVersion)
+{
+    _VideoAttributes attr;
+    int32_t status = DVDMPEGVideoAsset::getVideoAttributesFromFile(path, &attr, nullptr, standardVersion);
+    if (status == 0)
+        status = DVDMPEG1VideoAsset::checkAttributes(status, &attr);
+    if (status != kMPEGAssetNotAllowed && status != kMPEGAssetBitRateTooHigh && status != kMPEGAssetAspectNotAllowed)
+        return nullptr;
+    bool completed = false;
+    if (DVDMPEGVideoAsset::fileHasInternalEncodeResourceSignature(path, &completed) && !completed)
+        return nullptr;
+    return DVDMPEGVideoAsset::refusalError(path, status, attr, standardVersion);
+}
+
+// Tells the author that an MPEG stream the disc cannot hold as it is is encoded instead, and why.
+void logMPEGStreamEncoded(DVDProject* project, const DVDError& reason)
+{
+    const QString text = DVDAssetImportError::localizedText(QStringLiteral("MPEGEncodedInsteadLog"));
+    if (text.isEmpty())
+        return;
+    const QString entry = Platform::formatString(text, {Platform::FormatArg(reason.description())});
+    DVDDialogManagerInterface::sendLogStringForProject(entry, project, DVDDialogManagerInterface::kImportLog, 0, false);
 }
 
 } // namespace
@@ -155,8 +184,10 @@ int32_t DVDAssetGenerator::guessAssetFileFormat(const QString& given)
     const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
     const auto length = uint64_t(head.size());
     if (length > 4) {
+        // A program stream (an .mpg of video and sound, MPEG-1 or MPEG-2) is a movie the movie road
+        // decodes and encodes; a disc's VOB file is not imported.
         if (bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0xBA)
-            return kNotImported; // a program stream
+            return format == kNotImported ? kNotImported : DVDAsset::eASSETFORMAT_VIDEO_VIMO;
         if (format == kNotImported) {
             if (head.startsWith("APAR") || head.startsWith("VPAR"))
                 return kNotImported; // a parse-info record
@@ -220,6 +251,24 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
     switch (format) {
     case DVDAsset::eASSETFORMAT_VIDEO_MPEG1:
     case DVDAsset::eASSETFORMAT_VIDEO_MPEG2:
+        // MPEG-1 video the disc cannot hold as it is (a VCD's stream, or one of another rate or pixel
+        // shape) is a movie to encode, as the same video in an .avi is.
+        if (format == DVDAsset::eASSETFORMAT_VIDEO_MPEG1 && allows(kind, DVDAsset::eASSETTYPE_VIDEO)) {
+            if (const DVDErrorPtr reason = mpeg1ReasonToEncode(path, DVDVimoMovieChecks::isHDDisc(project) ? 2 : 1)) {
+                const int16_t status = VimoAccess::getVimoMovieInfo(&info, nullptr, path);
+                if (status == kUserCancelled)
+                    return nullptr;
+                if (status == 0 && DVDAsset::isVimoVideoContainingAssetFormat(info.kind)) {
+                    VimoMovieInfo encoded = info;
+                    encoded.kind = DVDAsset::eASSETFORMAT_VIDEO_VIMO;
+                    asset = DVDVimoVideoAsset::createAssetToEncode(project, folder, path, &encoded);
+                    if (asset) {
+                        logMPEGStreamEncoded(project, *reason);
+                        break;
+                    }
+                }
+            }
+        }
         if (allows(kind, DVDAsset::eASSETTYPE_VIDEO))
             asset = format == DVDAsset::eASSETFORMAT_VIDEO_MPEG1
                         ? std::shared_ptr<DVDAsset>(DVDMPEG1VideoAsset::createAsset(project, folder, path))
@@ -259,8 +308,10 @@ std::shared_ptr<DVDAsset> DVDAssetGenerator::createNewAssetFromFile(const QStrin
                     encoded.kind = DVDAsset::eASSETFORMAT_VIDEO_VIMO;
                 asset = DVDVimoVideoAsset::createAsset(project, folder, path, &encoded);
             }
-            const bool encodedInstead =
-                refusedAsItIs || (!hdDisc && VimoAccess::isGenericHDMediaType(info.videoCodecType));
+            // A program stream is encoded even where its video is a DVD's: the author is told so.
+            const bool encodedInstead = refusedAsItIs ||
+                                        (!hdDisc && (VimoAccess::isGenericHDMediaType(info.videoCodecType) ||
+                                                     DVDVimoAssetUtils::isProgramStreamFile(path)));
             if (asset && encodedInstead && asset->getAssetFormat() == DVDAsset::eASSETFORMAT_VIDEO_VIMO)
                 logHDMovieEncoded(project, path, info, hdDisc);
         }

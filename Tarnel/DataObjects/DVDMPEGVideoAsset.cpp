@@ -106,6 +106,36 @@ int64_t fileSizeOf(const QString& path)
     return int64_t(st.st_size);
 }
 
+// Whether the first sequence header of an MPEG-1 stream declares its rate (its bit_rate field neither
+// zero nor the variable-rate marker, all ones).
+bool mpeg1RateDeclared(const uint8_t* bytes, uint64_t length)
+{
+    for (uint64_t i = 0; i + 11 <= length; ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
+            const uint32_t field = uint32_t(bytes[i + 8]) << 10 | uint32_t(bytes[i + 9]) << 2 | bytes[i + 10] >> 6;
+            return field != 0 && field != 0x3FFFF;
+        }
+    return false;
+}
+
+// The picture start codes of the whole elementary stream; 0 when it cannot be read.
+uint64_t countPictures(const QString& path)
+{
+    QFile file(path);
+    if (!Platform::openRegularFileForReading(file))
+        return 0;
+    uint64_t pictures = 0;
+    uint32_t window = 0xFFFFFFFF; // the last four bytes read, across reads
+    QByteArray chunk;
+    while (!(chunk = file.read(1 << 20)).isEmpty())
+        for (const char c : chunk) {
+            window = window << 8 | uint8_t(c);
+            if (window == 0x00000100)
+                ++pictures;
+        }
+    return pictures;
+}
+
 int32_t readFileHead(const QString& path, std::vector<uint8_t>* bytes, uint64_t* fileSize)
 {
     const int fd = Platform::openRegularFile(QFile::encodeName(path), O_RDONLY);
@@ -394,7 +424,20 @@ int32_t DVDMPEGVideoAsset::getVideoAttributesFromFile(const QString& path, _Vide
     attr->encodedFileSize = size;
     if (status != 0)
         return status;
-    return getVideoAttributesFromBuffer(head.data(), head.size(), size, attr, asset, standardVersion);
+    const int32_t read = getVideoAttributesFromBuffer(head.data(), head.size(), size, attr, asset, standardVersion);
+    // An MPEG-1 header that declares no rate (the variable-rate marker, or zero) says nothing of what the
+    // stream runs at: its real rate is its size over its pictures' duration, so that a VCD-like stream of
+    // 0.45 Mbit/s is judged at 0.45, not at the ceiling it was counted at.
+    if (attr->type == 1 && attr->frameRate > 0 && !mpeg1RateDeclared(head.data(), head.size())) {
+        const uint64_t pictures = countPictures(path);
+        if (pictures > 0) {
+            const double seconds = double(pictures) / attr->frameRate;
+            attr->bitRate = uint64_t(std::llround(double(size) * 8.0 / seconds));
+            attr->totalFrames = pictures;
+            attr->duration = uint64_t(std::llround(seconds * 27000000.0));
+        }
+    }
+    return read;
 }
 
 int32_t DVDMPEG2VideoAsset::checkAttributes(int32_t status, _VideoAttributes* attr, int32_t standardVersion)

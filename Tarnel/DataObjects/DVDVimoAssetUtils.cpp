@@ -225,6 +225,17 @@ bool DVDVimoAssetUtils::pathHasMpegExtension(const QString& path)
     return DVDAsset::mpegFileExtensions().contains(QFileInfo(path).suffix().toUpper());
 }
 
+bool DVDVimoAssetUtils::isProgramStreamFile(const QString& path)
+{
+    QFile file(path);
+    return Platform::openRegularFileForReading(file) && file.read(4) == QByteArray("\x00\x00\x01\xBA", 4);
+}
+
+bool DVDVimoAssetUtils::isMpegElementaryStreamPath(const QString& path)
+{
+    return pathHasMpegExtension(path) && !isProgramStreamFile(path);
+}
+
 bool DVDVimoAssetUtils::isOwnFolder(const QString& folder, bool create)
 {
     if (folder.isEmpty())

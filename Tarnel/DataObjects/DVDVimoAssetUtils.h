@@ -52,6 +52,12 @@ public:
     // NO inside a consumer editor's project package ("CadmorProject", any case).
     static bool shouldWriteAssetFolder(const QString& folder);
     static bool pathHasMpegExtension(const QString& path);
+    // A file of an MPEG extension that is not a program stream: an elementary video stream, left to
+    // the MPEG video kinds unless the factory hands it to the movie road to be encoded. A program
+    // stream (.mpg of video and sound) is a movie whatever its extension.
+    static bool isMpegElementaryStreamPath(const QString& path);
+    // Whether the file starts with an MPEG program stream's pack header (00 00 01 BA).
+    static bool isProgramStreamFile(const QString& path);
 
     // Whether folder (the "MPEG" or "PAR" folder beside a source) may take the files derived from the
     // source: a folder, not a link, of the effective user's, that neither the group nor others may

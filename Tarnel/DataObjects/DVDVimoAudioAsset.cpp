@@ -183,7 +183,7 @@ bool DVDVimoAudioAsset::associateWithInfo(const QString& path, const VimoMovieIn
 int32_t DVDVimoAudioAsset::getAudioAttributesFromFile(const QString& path, _AudioAttributes* a,
                                                       const VimoMovieInfo* reusedInfo, uint32_t* sourceChannels)
 {
-    if (!a || DVDVimoAssetUtils::pathHasMpegExtension(path))
+    if (!a)
         return -1;
     FileUtils::FSSpec spec;
     if (int16_t status = FileUtils::getFSSpec(&spec, path, true); status != 0)
@@ -246,7 +246,7 @@ bool DVDVimoAudioAsset::quickFileTypeValidation(const QString& path)
 {
     if (vimoAudioFileExtensions().contains(QFileInfo(path).suffix().toUpper()))
         return true;
-    if (DVDVimoAssetUtils::pathHasMpegExtension(path))
+    if (DVDVimoAssetUtils::isMpegElementaryStreamPath(path))
         return false;
     // The content decides where the platform's file type codes would.
     return DVDVimoMovieChecks::looksLikeMovieOrSoundFile(path);

@@ -65,6 +65,20 @@ bool looksLikeMovieOrSoundFile(const QString& path)
     if (head.startsWith("ID3"))
         return true;
     const auto b = reinterpret_cast<const uint8_t*>(head.constData());
+    // An MPEG program stream's pack header.
+    if (b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0xBA)
+        return true;
+    // An MPEG transport stream: sync bytes 188 bytes apart, from the start (.ts) or after the 4-byte
+    // arrival stamp of each 192-byte packet (.m2ts, .mts).
+    const auto synced = [&](int first, int stride) {
+        int packets = 0;
+        for (int at = first; at < head.size() && packets < 8; at += stride, ++packets)
+            if (b[at] != 0x47)
+                return false;
+        return packets >= 3;
+    };
+    if (synced(0, 188) || synced(4, 192))
+        return true;
     // An MPEG audio frame header (layer III or II), or a DV DIF header block.
     if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0x06) != 0)
         return true;

@@ -31,7 +31,8 @@ bool movieFitsProject(DVDProject* project, const QString& path, const VimoMovieI
 bool isHDDisc(const DVDProject* project);
 
 // The first bytes of a movie or sound container: "ftyp", "moov", "mdat" or "wide" atoms, RIFF
-// (WAVE, AVI), FORM (AIFF, AIFC), raw DV, an MP3 frame or ID3 tag.
+// (WAVE, AVI), FORM (AIFF, AIFC), raw DV, an MP3 frame or ID3 tag, an MPEG program stream, or an MPEG
+// transport stream of 188-byte packets or of 192-byte ones (a camcorder's .m2ts and .mts).
 bool looksLikeMovieOrSoundFile(const QString& path);
 
 // The movie information of the file at path (links followed): the given record when there is one.
@@ -48,14 +49,15 @@ bool associateRecordingOutcome(DVDAsset& asset, const QString& path, int32_t not
                                const std::function<void()>& baseOnly,
                                const std::function<bool(const VimoMovieInfo&)>& associate);
 
-// A new movie-file asset of class Asset for the file, or none: MPEG files and formats the class does not
-// take are left to other kinds, then the file must read as a movie that fits the project.
+// A new movie-file asset of class Asset for the file, or none: MPEG elementary streams (unless the factory
+// chose to encode one: elementaryToEncode) and formats the class does not take are left to other kinds,
+// then the file must read as a movie that fits the project. A program stream is a movie.
 template <class Asset>
 std::shared_ptr<Asset> createAsset(bool formatTaken, DVDProject* project, const QString& name, Tarnelobject* parent,
                                    const QString& file, const QString& format, int32_t fType,
-                                   const VimoMovieInfo* reusedInfo)
+                                   const VimoMovieInfo* reusedInfo, bool elementaryToEncode = false)
 {
-    if (DVDVimoAssetUtils::pathHasMpegExtension(file) || !formatTaken)
+    if ((!elementaryToEncode && DVDVimoAssetUtils::isMpegElementaryStreamPath(file)) || !formatTaken)
         return nullptr;
     VimoMovieInfo info;
     if (!movieInfo(file, reusedInfo, &info) || !Asset::isValidAssetForProject(project, file, &info))

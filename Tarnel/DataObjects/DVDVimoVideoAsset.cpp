@@ -82,6 +82,16 @@ std::shared_ptr<DVDAsset> DVDVimoVideoAsset::createAsset(DVDProject* project, Ta
                        reusedInfo);
 }
 
+std::shared_ptr<DVDAsset> DVDVimoVideoAsset::createAssetToEncode(DVDProject* project, Tarnelobject* parent,
+                                                                 const QString& path, const VimoMovieInfo* reusedInfo)
+{
+    if (path.isEmpty())
+        return nullptr;
+    return DVDVimoMovieChecks::createAsset<DVDVimoVideoAsset>(true, project, nameStringForAsset(path), parent, path,
+                                                              formatStringForAssetType(kFormat), kFormat, reusedInfo,
+                                                              true);
+}
+
 std::shared_ptr<DVDVimoVideoAsset> DVDVimoVideoAsset::createAsset(DVDProject* project, const QString& name,
                                                                   Tarnelobject* parent, const QString& file,
                                                                   const QString& format, int32_t fType,
@@ -260,7 +270,7 @@ bool DVDVimoVideoAsset::isValidAssetForProject(DVDProject* project, const QStrin
 int16_t DVDVimoVideoAsset::getOriginalVideoAttributesAndValidityFromFile(const QString& path, _VideoAttributes* a,
                                                                           VimoMovieInfo* info)
 {
-    if (!a || DVDVimoAssetUtils::pathHasMpegExtension(path))
+    if (!a)
         return -1;
     FileUtils::FSSpec spec;
     if (int16_t status = FileUtils::getFSSpec(&spec, path, true); status != 0)
@@ -337,7 +347,7 @@ bool DVDVimoVideoAsset::quickFileTypeValidation(const QString& path)
 {
     if (vimoVideoFileExtensions().contains(QFileInfo(path).suffix().toUpper()))
         return true;
-    if (DVDVimoAssetUtils::pathHasMpegExtension(path))
+    if (DVDVimoAssetUtils::isMpegElementaryStreamPath(path))
         return false;
     // The content decides where the platform's file type codes would.
     return DVDVimoMovieChecks::looksLikeMovieOrSoundFile(path);

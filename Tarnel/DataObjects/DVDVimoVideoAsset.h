@@ -39,10 +39,14 @@ public:
     QString archiveClassName() const override { return QStringLiteral("DVDVimoVideoAsset"); }
 
     // ---- Creation ----
-    // None for a picture, an MPEG extension, a format that is not a movie with video, an unreadable
+    // None for a picture, an MPEG elementary stream, a format that is not a movie with video, an unreadable
     // movie or one the project cannot take. reusedInfo (when given) is copied, never kept.
     static std::shared_ptr<DVDAsset> createAsset(DVDProject* project, Tarnelobject* parent, const QString& path,
                                                  const VimoMovieInfo* reusedInfo = nullptr);
+    // A movie to encode of a file that the MPEG video kinds would otherwise take: an elementary stream
+    // the disc cannot hold as it is. (createAsset leaves such files to those kinds.)
+    static std::shared_ptr<DVDAsset> createAssetToEncode(DVDProject* project, Tarnelobject* parent, const QString& path,
+                                                         const VimoMovieInfo* reusedInfo);
     static std::shared_ptr<DVDVimoVideoAsset> createAsset(DVDProject* project, const QString& name,
                                                           Tarnelobject* parent, const QString& file,
                                                           const QString& format, int32_t fType,

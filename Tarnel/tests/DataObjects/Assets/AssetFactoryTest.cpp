@@ -31,6 +31,29 @@ public:
         return ffmpeg(ntsc + QStringList{"-c:v", "mpeg2video", "-f", "mpeg2video", path("clip.m2v")}) &&
                writeBytes(path("clip.mpg"), fileBytes(path("clip.m2v"))) &&
                ffmpeg(ntsc + QStringList{"-c:v", "mpeg2video", "-f", "vob", path("program.mpg")}) &&
+               writeBytes(path("title.vob"), fileBytes(path("program.mpg"))) &&
+               // Program streams with sound: a DVD's MPEG-2 with AC-3 and with MPEG-1 layer II, a VCD's MPEG-1.
+               ffmpeg(lavfi("testsrc=size=720x480:rate=30000/1001") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000", "-frames:v", "15", "-t", "0.5", "-target",
+                                  "ntsc-dvd", "-aspect", "4:3", path("dvd.mpg")}) &&
+               ffmpeg(lavfi("testsrc=size=720x480:rate=30000/1001") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000", "-frames:v", "15", "-t", "0.5", "-c:v",
+                                  "mpeg2video", "-b:v", "5M", "-c:a", "mp2", "-b:a", "192k", "-f", "vob", path("dvdmp2.mpg")}) &&
+               ffmpeg(lavfi("testsrc=size=352x240:rate=30000/1001") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=44100", "-frames:v", "15", "-t", "0.5", "-c:v",
+                                  "mpeg1video", "-b:v", "1150k", "-c:a", "mp2", "-b:a", "224k", "-f", "mpeg", path("vcd.mpg")}) &&
+               // A demuxed VCD-like stream: the header's variable-rate marker, square pixels, about 0.5 Mbit/s.
+               ffmpeg(lavfi("testsrc=size=352x240:rate=30000/1001") +
+                      QStringList{"-frames:v", "30", "-c:v", "mpeg1video", "-f", "mpeg1video", path("vbr.m1v")}) &&
+               // A camcorder's H.264 with AC-3 in a transport stream: 192-byte packets (.m2ts, .mts), 188 (.ts).
+               ffmpeg(lavfi("testsrc=s=1920x1080:r=30000/1001:d=0.5") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=0.5", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode",
+                                  "1", path("cam.m2ts")}) &&
+               writeBytes(path("cam.mts"), fileBytes(path("cam.m2ts"))) &&
+               ffmpeg(lavfi("testsrc=s=1920x1080:r=30000/1001:d=0.5") +
+                      QStringList{"-f", "lavfi", "-i", "sine=f=440:r=48000:d=0.5", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts", path("cam.ts")}) &&
                ffmpeg(lavfi("testsrc=size=352x240:rate=30000/1001") +
                       QStringList{"-frames:v", "15", "-c:v", "mpeg1video", "-b:v", "1M", "-maxrate", "1M", "-bufsize", "320k", "-aspect", "4:3", "-f", "mpeg1video",
                                   path("old.m1v")}) &&
@@ -91,7 +114,10 @@ TEST_F(AssetFactory, GuessesAndMakesByExtensionAndContent)
     const Case cases[] = {
         {"clip.m2v", 0, 2, 1, 2},
         {"clip.mpg", 0, 2, 1, 2},          // the extension leaves it to the content
-        {"program.mpg", 0, 21, 0, 0},      // a program stream is not imported
+        {"program.mpg", 0, 3, 1, 3},       // a program stream is a movie to encode
+        {"title.vob", 0, 21, 0, 0},        // a disc's VOB file is not imported
+        {"cam.m2ts", 0, 3, 1, 3},          // a camcorder's transport stream: H.264 encoded for this disc
+        {"cam.ts", 0, 3, 1, 3},
         {"old.m1v", 0, 1, 1, 1},
         {"old.m1v", 2, 1, 0, 0},           // MPEG-1 video asked for as audio
         {"tone.ac3", 0, 7, 2, 7},
@@ -184,7 +210,7 @@ TEST_F(AssetFactory, RefusalsLeaveOneErrorNamingTheFile)
     const Case cases[] = {
         {"old.m1v", 2, nullptr},             // a bad-asset error
         {"gone.m2v", 0, "CantFindAssetAtPath"},
-        {"program.mpg", 0, nullptr},
+        {"title.vob", 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -209,7 +235,7 @@ TEST_F(AssetFactory, RefusalsNameTheReasonTheReaderFound)
         QStringList says;
     };
     const Case cases[] = {
-        {"program.mpg", {"multiplexed program stream"}},
+        {"title.vob", {"VOB file", "not imported", "a program stream named .mpg"}},
         {"fast.m2v", {"15 Mbit/s", "at most 9.8 Mbit/s"}},
         {"studio.m2v", {"4:2:2 or 4:4:4 colour sampling", "only 4:2:0"}},
     };
@@ -302,4 +328,71 @@ TEST_F(AssetFactory, TheEncodedMovieLogLineFollowsThePictureSize)
         EXPECT_TRUE(line.contains(QStringLiteral("encoded to MPEG-2"))) << line.toStdString();
     }
     OZR::stop();
+}
+
+// What the import panel offers as movies is imported: a program stream (.mpg: a DVD's MPEG-2 with AC-3
+// or MPEG-1 layer II sound, a VCD's MPEG-1), a demuxed MPEG-1 stream a disc cannot hold as it is, and a
+// camcorder's transport stream (.m2ts, .mts, .ts) each become a movie to encode, with their sound where
+// they have some, and the log says why each is encoded.
+TEST_F(AssetFactory, ProgramTransportAndMPEG1StreamsAreMoviesToEncode)
+{
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(1));
+    auto log = std::make_shared<LogLines>();
+    OZR::start();
+    OZR::theContext()->setTextReporter(log);
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    struct Case {
+        const char* file;
+        bool sound;
+        QStringList logSays;
+    };
+    const Case cases[] = {
+        {"dvd.mpg", true, {"720 × 480", "encoded to MPEG-2"}},
+        {"dvdmp2.mpg", true, {"720 × 480", "encoded to MPEG-2"}},
+        {"vcd.mpg", true, {"352 × 240", "encoded to MPEG-2"}},
+        {"program.mpg", false, {"720 × 480", "encoded to MPEG-2"}},
+        // Judged at its real rate (about 0.5 Mbit/s), not at the ceiling its header's marker was counted at.
+        {"vbr.m1v", false, {"MPEG-1 video a disc cannot hold (0.", "It is encoded to MPEG-2 instead."}},
+        {"cam.m2ts", true, {"high-definition", "1920 × 1080"}},
+        {"cam.mts", true, {"high-definition", "1920 × 1080"}},
+        {"cam.ts", true, {"high-definition", "1920 × 1080"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DVDErrorContext::currentErrorContext().clear();
+        log->lines.clear();
+        auto answer = DVDMessage::createDVDMessage(eMESSAGE_ADD_ASSET, folder->getID(), folder->getID());
+        DVDAsset* made = generator->createNewAsset(answer.get(), path(c.file), folder, 0, false);
+        const DVDErrorPtr error = DVDErrorContext::currentErrorContext().currentError();
+        ASSERT_TRUE(made) << (error ? error->description().toStdString() : std::string());
+        EXPECT_FALSE(error);
+        ASSERT_EQ(answer->getCountValues(), c.sound ? 2 : 1) << "the sound too";
+        auto* video = dynamic_cast<DVDVimoVideoAsset*>(f.project->getObjectByID(answer->getUInt64Value(0)));
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->getAssetFormat(), DVDAsset::eASSETFORMAT_VIDEO_VIMO);
+        EXPECT_TRUE(video->ofTypeThatMustBeEncoded());
+        if (c.sound) {
+            auto* sound = dynamic_cast<DVDAsset*>(f.project->getObjectByID(answer->getUInt64Value(1)));
+            ASSERT_TRUE(sound);
+            EXPECT_EQ(sound->getAssetType(), DVDAsset::eASSETTYPE_AUDIO);
+        }
+        ASSERT_EQ(log->lines.size(), 1) << log->lines.join('\n').toStdString();
+        EXPECT_TRUE(log->lines[0].contains(QString::fromLatin1(c.file))) << log->lines[0].toStdString();
+        for (const QString& part : c.logSays)
+            EXPECT_TRUE(log->lines[0].contains(part)) << log->lines[0].toStdString();
+    }
+    OZR::stop();
+}
+
+// An MPEG-1 header's variable-rate marker says nothing of the stream's rate: the stream is judged at
+// its size over its pictures' duration (30 pictures at 29.97).
+TEST_F(AssetFactory, AnMPEG1StreamWithoutADeclaredRateIsJudgedAtItsRealRate)
+{
+    _VideoAttributes attr;
+    DVDMPEGVideoAsset::getVideoAttributesFromFile(path("vbr.m1v"), &attr, nullptr, 1);
+    const double seconds = 30 * 1001.0 / 30000.0;
+    const double real = double(QFileInfo(path("vbr.m1v")).size()) * 8.0 / seconds;
+    EXPECT_NEAR(double(attr.bitRate), real, real * 0.01);
+    EXPECT_LT(attr.bitRate, 1000000u) << "a VCD-like stream well under the disc's MPEG-1 range";
+    EXPECT_EQ(attr.totalFrames, 30u);
 }

@@ -302,9 +302,11 @@ TEST(DVDMPEGVideoAsset, AttributeRefusals)
         // The extension's upper bits count: 6 Mbit/s in the header's field, 110.9 Mbit/s in all.
         {"rate past the disc's by its extension", shape(720, 480, 2, 4, true, 6000000, 1), 1, 0,
          int32_t(0x8000103B), int32_t(0x80001007), (uint64_t(1) << 18 | 15000) * 400},
-        // The bit-rate field's highest value means a variable rate, and zero none: such a stream counts
-        // at the highest rate the disc takes for it (the parse measures it).
-        {"mpeg1 variable rate", shape(352, 240, 12, 4, false, 0x3FFFF * 400), 1, 0, int32_t(0x80001008), 0},
+        // The bit-rate field's highest value means a variable rate, and zero none: an MPEG-2 stream counts
+        // at the highest rate the disc takes for it (the parse measures it); an MPEG-1 stream is judged at
+        // its size over its pictures' duration, here far under the disc's 1 Mbit/s.
+        {"mpeg1 variable rate", shape(352, 240, 12, 4, false, 0x3FFFF * 400), 1, 0, int32_t(0x80001008),
+         int32_t(0x8000100C)},
         {"mpeg2 field 0x3FFFF", shape(720, 480, 2, 4, true, 0x3FFFF * 400), 1, 0, 0, int32_t(0x80001007), 9800000},
         {"mpeg2 field 0x3FFFF, extension all ones", shape(720, 480, 2, 4, true, 0x3FFFF * 400, 0xFFF), 1, 0, 0,
          int32_t(0x80001007), 9800000},

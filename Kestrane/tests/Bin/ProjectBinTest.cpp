@@ -176,7 +176,8 @@ TEST_F(ProjectBinTest, ImportingAFolderTreeMakesOneFolderPerDirectory)
 
 // The import panel offers what the import reads: a file of every kind made by ffmpeg, under each name
 // the panel offers for it, imports, and its name is offered under its kind and under "Movies, sounds and
-// pictures"; a DVD program stream (.vob), which the import refuses, is not offered.
+// pictures" (a program stream .mpg and a camcorder's .m2ts, .mts and .ts among the movies); a disc's VOB
+// file, which the import refuses, is not offered.
 TEST_F(ProjectBinTest, TheImportPanelOffersWhatTheImportReads)
 {
     struct Kind {
@@ -196,7 +197,17 @@ TEST_F(ProjectBinTest, TheImportPanelOffersWhatTheImportReads)
         {"ImportFilterSounds", sine + QStringList{"-c:a", "aac", "-f", "ipod"}, {"m4a", "m4b", "m4p", "mpg4"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg2video", "-b:v", "4M", "-maxrate", "8M", "-bufsize",
                                                     "1835k", "-aspect", "4:3", "-f", "mpeg2video"},
-         {"m2v", "mpg", "mpeg", "m1v", "mpv"}},
+         {"m2v", "mpeg", "m1v", "mpv"}},
+        // A program stream of video and sound, and a camcorder's transport streams: movies to encode.
+        {"ImportFilterMovies", sine + frames + QStringList{"-c:v", "mpeg2video", "-b:v", "4M", "-aspect", "4:3", "-c:a",
+                                                           "ac3", "-f", "vob"},
+         {"mpg"}},
+        {"ImportFilterMovies", sine + frames + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                                           "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"},
+         {"m2ts", "mts"}},
+        {"ImportFilterMovies", sine + frames + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                                           "-c:a", "ac3", "-f", "mpegts"},
+         {"ts"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg4", "-f", "mov"}, {"mov", "mp4", "m4v"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg4", "-f", "avi"}, {"avi"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-f", "dv"}, {"dv"}},
@@ -341,6 +352,91 @@ TEST_F(ProjectBinTest, ATypedFolderPathOpensTheFolderInThePanel)
     EXPECT_FALSE(isValidOID(childNamed(root(), "Shoot"))) << "no folder asset was made";
     ASSERT_EQ(children(root()).size(), 1);
     EXPECT_TRUE(nameOf(children(root()).first()).startsWith("b")) << nameOf(children(root()).first()).toStdString();
+}
+
+// Names typed into the real import panel: a camcorder's transport stream (.m2ts, H.264 with AC-3), which
+// the panel offers, is imported with its sound; a disc's VOB file, which it does not offer, is refused in
+// an alert that names the file and the reason, and the project log keeps the same line.
+TEST_F(ProjectBinTest, ANameTypedIntoTheImportPanelIsImportedOrRefusedWithItsReason)
+{
+    class RealPanels : public ScriptedPanels {
+    public:
+        VEZIFilePanelResult runFilePanel(const VEZIFilePanel& panel) override { return VEZIShellPanels::runFilePanel(panel); }
+    };
+    auto real = std::make_shared<RealPanels>();
+    VEZIShellPanels::setShared(real);
+    const auto make = [&](const QString& file, const QStringList& arguments) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{file});
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    };
+    const QString camera = path("clip.m2ts");
+    ASSERT_TRUE(make(camera, {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30000/1001:duration=0.5", "-f", "lavfi",
+                              "-i", "sine=frequency=440:sample_rate=48000:duration=0.5", "-c:v", "libx264", "-preset",
+                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}));
+    const QString vob = path("VTS_01_1.VOB");
+    ASSERT_TRUE(make(vob, {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "15", "-c:v",
+                           "mpeg2video", "-f", "vob"}));
+    QStringList logged;
+    Platform::ObserverGroup observers{this};
+    observers.add(Platform::NotificationCenter::defaultCenter(), VEZIBuildDidProduceOutputNotification, nullptr,
+                  [&](const Platform::Notification& note) {
+                      logged << note.userInfo.value(QStringLiteral("OutputText")).toString();
+                  });
+    // The name typed into the panel's field, then Return, once the panel has the keyboard.
+    const auto typeInPanel = [&](const QString& typed) {
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, typed] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (!dialog->isActiveWindow()) {
+                dialog->activateWindow();
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->setText(typed);
+            emit name->textEdited(typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            QApplication::processEvents();
+            if (dialog->isVisible())
+                dialog->reject(); // never leave the test waiting on the panel
+        });
+        poll->start();
+        bin->importAsset();
+    };
+
+    typeInPanel(camera);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bin->lastImportedObjects().size() >= 2; }, 20000));
+    drain();
+    MethodsFromInterfaceLayer ui(*project);
+    int videos = 0, sounds = 0;
+    for (DVDOID oid : bin->lastImportedObjects()) {
+        videos += ui.getClassID(oid) == eDVDVideoAsset_CLASSID;
+        sounds += ui.getClassID(oid) == eDVDAudioAsset_CLASSID;
+    }
+    EXPECT_EQ(videos, 1) << "the camcorder's movie";
+    EXPECT_EQ(sounds, 1) << "and its sound";
+    EXPECT_TRUE(real->alerts.empty()) << real->alerts.front().message.toStdString();
+
+    typeInPanel(vob);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !real->alerts.empty(); }, 20000));
+    drain();
+    ASSERT_EQ(real->alerts.size(), 1u);
+    const QString message = real->alerts[0].message;
+    EXPECT_TRUE(message.contains("VTS_01_1.VOB")) << message.toStdString();
+    EXPECT_TRUE(message.contains("VOB file")) << message.toStdString();
+    EXPECT_TRUE(message.contains("not imported")) << message.toStdString();
+    const auto named = std::find_if(logged.begin(), logged.end(), [](const QString& line) {
+        return line.contains("VTS_01_1.VOB") && line.contains("VOB file");
+    });
+    EXPECT_NE(named, logged.end()) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(children(root()).size(), 2) << "nothing was made of the VOB file";
 }
 
 // What an import reports instead of importing: a volume's root stops everything; files that

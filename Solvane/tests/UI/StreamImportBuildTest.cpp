@@ -1,0 +1,162 @@
+// The MPEG files a user has become titles of their own pictures and sound: DVD program streams (.mpg of
+// MPEG-2 video with AC-3 and with MPEG-1 layer II sound), a VCD's program stream (MPEG-1 video and
+// sound), a demuxed MPEG-1 stream whose header gives the variable-rate marker (.m1v), and a camcorder's
+// transport stream (H.264 with AC-3 sound in 192-byte packets, .m2ts), all made by ffmpeg. Each is
+// imported through the asset folder's entry the import panel calls and put on a track of its own of one
+// NTSC project, which the Build command's compiler entry builds with the encoder servers running. Outside
+// tools judge each title: ffprobe counts its pictures against the source's and reads its sound and the
+// sound's length, and its decoded pictures are compared with the source's shown at 720 × 480, paired by
+// index, against PSNR floors. Two suites of discs, so that their entries run side by side.
+#include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
+#include "MediaJudgeSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/CompilerInterface.h"
+#include "Compiler/DVDCompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/DVDVimoVideoAsset.h"
+#include "DataObjects/adapter/MethodsFromInterfaceLayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr int kFrames = 60; // 2 s at 29.97
+
+struct StreamCase {
+    const char* file;
+    QStringList making; // ffmpeg's arguments after its two lavfi inputs (picture, then sound)
+    const char* picture; // the lavfi picture source
+    bool sound;
+    const char* shown; // the source shown at the title's size
+    double floorY, floorU, floorV;
+};
+
+class StreamImportBuild : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        for (const char* tool : {"ffmpeg", "ffprobe"})
+            if (!hasTool(tool))
+                GTEST_SKIP() << tool << " missing";
+        if (!encoderServersBuilt())
+            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        window.show();
+    }
+
+    QString make(const StreamCase& c)
+    {
+        const QString path = media.filePath(QString::fromLatin1(c.file));
+        // Both sources end after 2.002 s (a frame count would end the sound with the last picture the
+        // muxer took, before the encoder's delayed pictures).
+        QStringList arguments{"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(c.picture) + ":duration=2.002",
+                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2.002"};
+        arguments << c.making << path;
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), arguments);
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        EXPECT_EQ(pictureFlagsOf(path).pictures, kFrames);
+        return path;
+    }
+
+    // Every case imported and placed on a track of its own, the disc built, each title judged.
+    void buildAndJudge(const std::vector<StreamCase>& cases)
+    {
+        DiscFixture f;
+        DVDProject& p = *f.project;
+        DVDDiskInterface(p).setNTSC(1);
+        endTurn();
+        for (const StreamCase& c : cases) {
+            SCOPED_TRACE(c.file);
+            const QString movie = make(c);
+            ASSERT_FALSE(HasFatalFailure());
+            const PlacedMovie placed = placeMovieOnNewTrack(p, movie);
+            auto* video = dynamic_cast<DVDVimoVideoAsset*>(MethodsFromInterfaceLayer(p).getDataObject(placed.video));
+            ASSERT_NE(video, nullptr) << "imported as a movie to encode";
+            EXPECT_EQ(isValidOID(placed.sound) && placed.sound != placed.video, c.sound) << "its sound imported with it";
+        }
+        QTemporaryDir target;
+        {
+            RunningEncoderServers servers;
+            ASSERT_TRUE(servers.started());
+            auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+            ASSERT_TRUE(compiler);
+            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+            compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false,
+                                     nullptr);
+            const uint32_t status = compiler->doBuild();
+            compiler.reset();
+            ASSERT_EQ(status, 0u) << buildLog().toStdString();
+        }
+        const QStringList vobs = QDir(target.filePath(QStringLiteral("VIDEO_TS")))
+                                     .entryList({QStringLiteral("VTS_*_1.VOB")}, QDir::Files, QDir::Name);
+        ASSERT_EQ(vobs.size(), int(cases.size())) << vobs.join(' ').toStdString();
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const StreamCase& c = cases[i];
+            SCOPED_TRACE(c.file);
+            const QString vob = target.filePath(QStringLiteral("VIDEO_TS/") + vobs[int(i)]);
+            const PictureFlags flags = pictureFlagsOf(vob);
+            EXPECT_EQ(flags.pictures, kFrames) << "pictures of the title against the source's";
+            const QMap<QString, QString> shape = streamEntries(vob, "v:0", "width,height");
+            EXPECT_EQ(shape.value("width"), "720");
+            EXPECT_EQ(shape.value("height"), "480");
+            if (c.sound) {
+                const QMap<QString, QString> sound = streamEntries(vob, "a:0", "codec_name,channels");
+                EXPECT_FALSE(sound.value("codec_name").isEmpty()) << "the title has sound";
+                // Two seconds of sound less the SD muxer's known loss at a title's end (about 0.3 s).
+                EXPECT_GE(decodedSeconds(vob, "a:0"), 1.6);
+            }
+            QTemporaryDir work;
+            const Psnr psnr = titlePsnr(work.path(), vob, media.filePath(QString::fromLatin1(c.file)),
+                                        QString::fromLatin1(c.shown));
+            EXPECT_EQ(psnr.frames, kFrames);
+            EXPECT_GE(psnr.y, c.floorY);
+            EXPECT_GE(psnr.u, c.floorU);
+            EXPECT_GE(psnr.v, c.floorV);
+            std::printf("%s: %d pictures, sound %.2f s, Y/U/V %.2f/%.2f/%.2f dB\n", c.file, flags.pictures,
+                        c.sound ? decodedSeconds(vob, "a:0") : 0.0, psnr.y, psnr.u, psnr.v);
+        }
+    }
+
+    QTemporaryDir media;
+    QWidget window;
+};
+
+// The program streams: a DVD's (MPEG-2 720 × 480 with AC-3, and with MPEG-1 layer II) and a VCD's.
+class ProgramStreamBuild : public StreamImportBuild {};
+// A demuxed MPEG-1 stream and a camcorder's transport stream.
+class ElementaryAndTransportStreamBuild : public StreamImportBuild {};
+
+} // namespace
+
+TEST_F(ProgramStreamBuild, EachProgramStreamBecomesATitleOfItsPicturesAndSound)
+{
+    const char* ntsc = "testsrc2=size=720x480:rate=30000/1001";
+    buildAndJudge({
+        {"dvd ac3.mpg", {"-target", "ntsc-dvd", "-aspect", "4:3"}, ntsc, true, "null", 44.0, 42.0, 42.0},
+        {"dvd mp2.mpg", {"-c:v", "mpeg2video", "-b:v", "6M", "-aspect", "4:3", "-c:a", "mp2", "-b:a", "192k", "-f", "vob"},
+         ntsc, true, "null", 44.0, 42.0, 42.0},
+        {"vcd.mpg", {"-target", "ntsc-vcd"}, "testsrc2=size=352x240:rate=30000/1001", true, "scale=720:480", 45.0, 43.0,
+         43.0},
+    });
+}
+
+TEST_F(ElementaryAndTransportStreamBuild, AnMPEG1StreamAndACamcorderStreamBecomeTitles)
+{
+    buildAndJudge({
+        {"demuxed.m1v", {"-map", "0:v", "-c:v", "mpeg1video", "-f", "mpeg1video"},
+         // A raw stream's times are the parser's guesses: its pictures are shown one after the other.
+         "testsrc2=size=352x240:rate=30000/1001", false, "setpts=N*1001/30000/TB,scale=720:480", 45.0, 43.0, 43.0},
+        {"camcorder.m2ts", {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts",
+                            "-mpegts_m2ts_mode", "1"},
+         "testsrc2=size=1920x1080:rate=30000/1001", true, "scale=720:480", 45.0, 44.0, 44.0},
+    });
+}

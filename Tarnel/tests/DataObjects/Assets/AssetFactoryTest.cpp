@@ -396,3 +396,30 @@ TEST_F(AssetFactory, AnMPEG1StreamWithoutADeclaredRateIsJudgedAtItsRealRate)
     EXPECT_LT(attr.bitRate, 1000000u) << "a VCD-like stream well under the disc's MPEG-1 range";
     EXPECT_EQ(attr.totalFrames, 30u);
 }
+
+// On an HD DVD too a program stream is a movie to encode with its sound, and MPEG-1 video, which an HD
+// disc never holds, is encoded with that reason in the log.
+TEST_F(AssetFactory, OnAnHDDiscProgramStreamsAndMPEG1VideoAreEncoded)
+{
+    ASSERT_TRUE(f.disk->setDVDStandardVersion(2));
+    auto log = std::make_shared<LogLines>();
+    OZR::start();
+    OZR::theContext()->setTextReporter(log);
+    auto generator = DVDAssetGenerator::createWithAssetArray(folder);
+    for (const char* file : {"dvd.mpg", "old.m1v"}) {
+        SCOPED_TRACE(file);
+        DVDErrorContext::currentErrorContext().clear();
+        log->lines.clear();
+        auto answer = DVDMessage::createDVDMessage(eMESSAGE_ADD_ASSET, folder->getID(), folder->getID());
+        ASSERT_TRUE(generator->createNewAsset(answer.get(), path(file), folder, 0, false));
+        auto* video = dynamic_cast<DVDVimoVideoAsset*>(f.project->getObjectByID(answer->getUInt64Value(0)));
+        ASSERT_TRUE(video);
+        EXPECT_TRUE(video->ofTypeThatMustBeEncoded());
+        EXPECT_EQ(answer->getCountValues(), QString::fromLatin1(file) == "dvd.mpg" ? 2 : 1);
+    }
+    ASSERT_EQ(log->lines.size(), 1);
+    EXPECT_TRUE(log->lines[0].contains("old.m1v")) << log->lines[0].toStdString();
+    EXPECT_TRUE(log->lines[0].contains("which an HD disc cannot hold")) << log->lines[0].toStdString();
+    EXPECT_TRUE(log->lines[0].contains("It is encoded to MPEG-2 instead.")) << log->lines[0].toStdString();
+    OZR::stop();
+}

@@ -127,6 +127,13 @@ struct VideoFrameReader::Impl {
     // frame late, the decoder handing a picture out only when the packet after it comes in), so the
     // frames are timed by counting them.
     bool countsFrames = false;
+    // Any other video in an .avi that the decoder reorders (H.264 or MPEG-4 part 2 with B-frames): its
+    // packets carry no display time either, and a frame leaves the decoder as many packets late as
+    // the decoder reorders and runs threads, so the first frame after a seek (the key frame it landed
+    // on, shown first) is timed by the decoding time of the first packet sent, and the frames after
+    // it by counting.
+    bool countsFromFirstPacket = false;
+    int64_t firstSentDts = AV_NOPTS_VALUE; // of the first packet sent since the open or the last seek
     bool haveDecoded = false; // a frame was decoded since the last seek, at decodedPts
     int64_t decodedPts = 0;
 
@@ -242,6 +249,8 @@ struct VideoFrameReader::Impl {
             // time (its place in the file) it carries.
             if (haveDecoded)
                 pts = decodedPts + framePts;
+            else if (countsFromFirstPacket && firstSentDts != AV_NOPTS_VALUE)
+                pts = firstSentDts;
             else if (frame->pkt_dts != AV_NOPTS_VALUE)
                 pts = frame->pkt_dts - framePts;
             else if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -292,6 +301,8 @@ struct VideoFrameReader::Impl {
                 continue;
             }
             if (packet->stream_index == stream->index) {
+                if (firstSentDts == AV_NOPTS_VALUE)
+                    firstSentDts = packet->dts;
                 result = avcodec_send_packet(codec, packet);
                 // A damaged packet is skipped; the frames around it may still decode.
                 if (result < 0 && result != AVERROR(EAGAIN)) {
@@ -318,6 +329,7 @@ struct VideoFrameReader::Impl {
             result = avformat_seek_file(format, stream->index, std::numeric_limits<int64_t>::min(), pts, pts, 0);
         avcodec_flush_buffers(codec);
         haveCurrent = haveNext = draining = haveDecoded = false;
+        firstSentDts = AV_NOPTS_VALUE;
         packetRefused = tainted = false;
         return result >= 0;
     }
@@ -457,8 +469,10 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, QS
         return nullptr;
     }
     const AVCodecID codecId = d.stream->codecpar->codec_id;
-    d.countsFrames = (codecId == AV_CODEC_ID_MPEG1VIDEO || codecId == AV_CODEC_ID_MPEG2VIDEO) && d.format->iformat
-                     && qstrcmp(d.format->iformat->name, "avi") == 0;
+    const bool avi = d.format->iformat && qstrcmp(d.format->iformat->name, "avi") == 0;
+    const bool mpegVideo = codecId == AV_CODEC_ID_MPEG1VIDEO || codecId == AV_CODEC_ID_MPEG2VIDEO;
+    d.countsFromFirstPacket = avi && !mpegVideo && d.stream->codecpar->video_delay > 0;
+    d.countsFrames = avi && (mpegVideo || d.countsFromFirstPacket);
     d.turn = Platform::displayTurn(d.stream);
     d.startPts = d.stream->start_time != AV_NOPTS_VALUE ? d.stream->start_time : 0;
     if (d.format->iformat)

@@ -118,8 +118,10 @@ TEST_F(UndeclaredFieldOrderBuild, EachTitleIsCodedAsItsPicturesAre)
         SCOPED_TRACE(c.name);
         const QString vob = target.filePath(QStringLiteral("VIDEO_TS/") + vobs[int(i)]);
         const PictureFlags flags = pictureFlagsOf(vob);
-        ASSERT_GT(flags.pictures, 0);
-        ASSERT_LE(flags.pictures, c.frames);
+        // Every frame is on the disc: ffmpeg's .avi gives the first frame two frame times (its second
+        // packet comes in the third), and the title shows it as long.
+        EXPECT_GE(flags.pictures, c.frames);
+        ASSERT_LE(flags.pictures, c.frames + 1);
         EXPECT_EQ(flags.interlaced, c.interlaced ? flags.pictures : 0) << "interlaced pictures of " << flags.pictures;
         if (c.interlaced)
             EXPECT_EQ(flags.topFirst, c.topFirst ? flags.pictures : 0) << "top-first pictures of " << flags.pictures;

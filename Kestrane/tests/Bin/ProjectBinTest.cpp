@@ -210,6 +210,7 @@ TEST_F(ProjectBinTest, TheImportPanelOffersWhatTheImportReads)
          {"ts"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg4", "-f", "mov"}, {"mov", "mp4", "m4v"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "mpeg4", "-f", "avi"}, {"avi"}},
+        {"ImportFilterMovies", sine + frames + QStringList{"-c:v", "libx264", "-c:a", "aac", "-f", "matroska"}, {"mkv"}},
         {"ImportFilterMovies", frames + QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-f", "dv"}, {"dv"}},
         {"ImportFilterPictures", still + QStringList{"-c:v", "png", "-f", "image2"}, {"png"}},
         {"ImportFilterPictures", still + QStringList{"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-f", "image2"}, {"jpg", "jpeg"}},

@@ -586,6 +586,11 @@ void CMovieToYUV::CorrectGammaToRequestedGamma(const QAVVimoPixMap& source, QAVV
 
 namespace {
 
+// The movie time of an encoded frame. A movie whose clock counts coarsely (Matroska's milliseconds) has
+// each frame stamped at its time rounded to the nearest unit, up to half a unit after it: the encoded
+// frame's time is rounded the same way, so that the frame stamped half a millisecond late is still the one
+// shown then, and none is shown twice while its neighbour is left out. A clock of fewer than ten units a
+// frame keeps the time floored (the frame on screen then, never the nearest one still to come).
 int64_t MovieTimeOfFrame(const CMovieToYUV* source, uint32_t frame, uint32_t rate100, int64_t timeOffset)
 {
     // Film (23.976, 2397 here) is read at its exact rate, each frame at its middle: the rate in
@@ -593,7 +598,10 @@ int64_t MovieTimeOfFrame(const CMovieToYUV* source, uint32_t frame, uint32_t rat
     // cannot hold it exactly may fall a tick before the frame.
     if (rate100 == 2397)
         return timeOffset + int64_t((__int128)source->GetMovieTimeScale() * (2 * int64_t(frame) + 1) * 1001 / 48000);
-    return timeOffset + int64_t((__int128)source->GetMovieTimeScale() * frame * 100 / rate100);
+    const __int128 scale = source->GetMovieTimeScale();
+    const __int128 units = scale * frame * 100;
+    const bool fine = scale * 100 >= __int128(rate100) * 10;
+    return timeOffset + int64_t(fine ? (units * 2 + rate100) / (__int128(rate100) * 2) : units / rate100);
 }
 
 } // namespace

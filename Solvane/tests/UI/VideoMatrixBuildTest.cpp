@@ -224,12 +224,14 @@ TEST_F(NtscContainerMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
     buildAndJudge(Disc::NtscDvd, {
         {"h264_progressive.mp4", "testsrc2=size=640x480:rate=30000/1001", h264(), kAac, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
         {"h264_top_first.mov", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", h264Interlaced(true), kAac, Scan::TopFirst, "4:3", "null", 43, 35, 31},
-        // Matroska times in milliseconds; its muxer declares libx264's bottom-first stream progressive
-        // unless told the order.
-        {"h264_bottom_first.mkv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", h264Interlaced(false) + QStringList{"-field_order", "bb"}, kPcm, Scan::BottomFirst, "4:3", "fps=30000/1001:round=up", 43, 33, 29},
+        // Matroska stamps its frames to the millisecond; its muxer declares libx264's bottom-first stream
+        // progressive unless told the order.
+        {"h264_bottom_first.mkv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", h264Interlaced(false) + QStringList{"-field_order", "bb"}, kPcm, Scan::BottomFirst, "4:3", "null", 43, 33, 29},
         {"h264_top_first_undeclared.avi", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", h264Interlaced(true), kMp3, Scan::TopFirst, "4:3", "setpts=N/FRAME_RATE/TB", 43, 35, 31},
         // Its sound runs on 0.5 s past its 20 frames (21 frame times: ffmpeg's .avi gives the first two).
         {"mpeg4_sound_longer.avi", "testsrc2=size=640x480:rate=30000/1001", kMpeg4 + QStringList{"-frames:v", "20", "-t", "1.2"}, kMp3, Scan::Progressive, "4:3", ntsc, 37, 37, 33},
+        {"hevc.mp4", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}, kAac, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
+        {"vp9.mkv", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "20", "-b:v", "0"}, kPcm, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
         {"mpeg1.avi", "testsrc2=size=352x240:rate=30000/1001", {"-c:v", "mpeg1video", "-b:v", "1150k"}, {"-c:a", "mp2", "-b:a", "224k"}, Scan::Progressive, "4:3", counted, 44, 42, 42},
     });
 }
@@ -257,7 +259,8 @@ TEST_F(NtscRateMatrixBuild, EachRateIsShownAtTheDiscsRate)
         {"h264_24.mp4", "testsrc2=size=640x480:rate=24", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
         {"h264_30.mov", "testsrc2=size=640x480:rate=30", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
         {"h264_5994.mp4", "testsrc2=size=640x480:rate=60000/1001", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
-        {"h264_60.mkv", "testsrc2=size=640x480:rate=60", h264(), kPcm, Scan::Progressive, "4:3", at2997, 43, 41, 41},
+        // Matroska stamps the frames to the millisecond: they are 1/60 s apart.
+        {"h264_60.mkv", "testsrc2=size=640x480:rate=60", h264(), kPcm, Scan::Progressive, "4:3", "setpts=N/60/TB,fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41},
         {"h264_25.mp4", "testsrc2=size=640x480:rate=25", h264(), kAac, Scan::Progressive, "4:3", at2997, 43, 41, 41},
     });
 }

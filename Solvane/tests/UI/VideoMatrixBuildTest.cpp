@@ -230,23 +230,24 @@ TEST_F(NtscContainerMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
         {"h264_top_first_undeclared.avi", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", h264Interlaced(true), kMp3, Scan::TopFirst, "4:3", "setpts=N/FRAME_RATE/TB", 43, 35, 31},
         // Its sound runs on 0.5 s past its 20 frames (21 frame times: ffmpeg's .avi gives the first two).
         {"mpeg4_sound_longer.avi", "testsrc2=size=640x480:rate=30000/1001", kMpeg4 + QStringList{"-frames:v", "20", "-t", "1.2"}, kMp3, Scan::Progressive, "4:3", ntsc, 37, 37, 33},
-        {"hevc.mp4", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}, kAac, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
-        {"vp9.mkv", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "20", "-b:v", "0"}, kPcm, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
         {"mpeg1.avi", "testsrc2=size=352x240:rate=30000/1001", {"-c:v", "mpeg1video", "-b:v", "1150k"}, {"-c:a", "mp2", "-b:a", "224k"}, Scan::Progressive, "4:3", counted, 44, 42, 42},
     });
 }
 
-// Sources of NTSC's family onto an NTSC DVD: MPEG-2 used as it is, DV of both shapes, anamorphic pixels
-// and MJPEG at 30 Hz.
+// Sources of NTSC's family onto an NTSC DVD: MPEG-2 used as it is, DV of both shapes, anamorphic pixels,
+// MJPEG at 30 Hz, HEVC and VP9.
 class NtscShapeMatrixBuild : public VideoMatrixBuild {};
 TEST_F(NtscShapeMatrixBuild, EachMovieBecomesATitleAsItsSourceShowsIt)
 {
+    const char* ntsc = "scale=720:480:flags=bicubic";
     buildAndJudge(Disc::NtscDvd, {
         {"mpeg2_top_first.m2v", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=tff", {"-c:v", "mpeg2video", "-b:v", "6M", "-maxrate", "8M", "-bufsize", "1835k", "-flags", "+ildct+ilme", "-top", "1", "-aspect", "4:3", "-f", "mpeg2video"}, {}, Scan::TopFirst, "4:3", "null", 50, 50, 50},
         {"dv_4x3.dv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-aspect", "4:3"}, kPcm, Scan::BottomFirst, "4:3", "null", 43, 37, 33},
         {"dv_16x9.dv", "testsrc2=size=720x480:rate=60000/1001,interlace=scan=bff", {"-c:v", "dvvideo", "-pix_fmt", "yuv411p", "-aspect", "16:9"}, kPcm, Scan::BottomFirst, "16:9", "null", 43, 37, 33},
         {"h264_anamorphic_16x9.mp4", "testsrc2=size=720x480:rate=30000/1001,setsar=32/27", h264(), kAac, Scan::Progressive, "16:9", "null", 43, 41, 41},
         {"mjpeg_30.avi", "testsrc2=size=640x480:rate=30", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p"}, kPcm, Scan::Progressive, "4:3", "fps=30000/1001:round=up,scale=720:480:flags=bicubic", 43, 41, 41},
+        {"hevc.mp4", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "libx265", "-preset", "ultrafast", "-crf", "18", "-pix_fmt", "yuv420p", "-tag:v", "hvc1"}, kAac, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
+        {"vp9.mkv", "testsrc2=size=640x480:rate=30000/1001", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-crf", "20", "-b:v", "0"}, kPcm, Scan::Progressive, "4:3", ntsc, 43, 41, 41},
     });
 }
 

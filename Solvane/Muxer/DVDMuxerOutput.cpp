@@ -51,11 +51,31 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
                 return false;
         return true;
     };
+    // The title's last VOBU, its last picture written: the sound that plays until the title's end (the
+    // VOBU's end) is still to be sent. It goes in this VOBU past the VOBU's byte budget, the clock moving
+    // on with it until the title's end, instead of being left off the disc (the sound's delivery runs
+    // behind the video's by the video's buffer delay, about 0.3 s).
+    const auto titleSoundLeft = [&] {
+        if (!m_bTitleMuxActive || audioOnly || pictures > 0 || m_nNumAngleFiles > 1 || !m_bAngleVideoEnded[angle] ||
+            info->rCurrVUDesc.size != 0 || !info->nVobuEndTime)
+            return false;
+        if (double(info->nNumBytesWritten) * 27000000.0 / m_dMuxRate >= double(info->nVobuEndTime))
+            return false;
+        for (uint32_t k = 0; k < numAudio; ++k)
+            if (active(k) && m_AAUList[k].pts < info->nVobuEndTime)
+                return true;
+        return false;
+    };
+    // Whether stream k's next packet may go in this VOBU: at the title's end every unit that starts
+    // before the end goes (no VOBU follows to take it).
+    const auto pushable = [&](uint32_t k) {
+        return titleSoundLeft() ? m_AAUList[k].pts < info->nVobuEndTime : IsNextAudioPushable(k, uint8_t(audioOnly), 0);
+    };
     UpdateNextCycles();
     while (m_bSPMultiplexable || ((pictures > 0 || audioOnly || tail) && !exhausted())) {
         // 1. The VOBU's byte budget.
         if (info->nNumBytesWritten + 2048 >= info->nMaxNumBytesWritten && !IsAudioMenuMuxing() && pictures <= 0 &&
-            !audioOnly && !IsEOVExtraPaddingRemained() && !IsPushableAudio(0)) {
+            !audioOnly && !IsEOVExtraPaddingRemained() && !IsPushableAudio(0) && !titleSoundLeft()) {
             if (!IsPCM96kAudioMuxing() || info->nNumBytesWritten >= info->nMaxNumBytesWritten)
                 break;
         }
@@ -118,14 +138,14 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
             if (urgency < best) {
                 const bool limited = m_nEOVAudioPayload[k] != 0;
                 if (m_nAudioPacketBufBytes[k] < m_ABufFullList[k]) {
-                    if (limited || IsNextAudioPushable(k, uint8_t(audioOnly), 0)) {
+                    if (limited || pushable(k)) {
                         candidate = int32_t(k + 1);
                         best = urgency;
                         audioChosen = true;
                     } else {
                         notPushable[k] = true;
                     }
-                } else if (pictures <= 0 && tail && !limited && !IsNextAudioPushable(k, uint8_t(audioOnly), 0)) {
+                } else if (pictures <= 0 && tail && !limited && !pushable(k)) {
                     notPushable[k] = true;
                 }
             }

@@ -1,0 +1,316 @@
+// The sound of every kind a user has reaches the disc as the source plays it. Sounds made by ffmpeg at
+// test time (lavfi's sine), each a tone that starts at a known time after silence, are imported through
+// the asset folder as a movie's sound or as sound files placed on a track's audio row beside an MPEG-2
+// video, and built through the Build command's compiler entry (the encoder servers running) into an
+// NTSC DVD and an HD DVD. ffprobe and ffmpeg judge each title: its sound stream's format, channels and
+// rate, the sound's length against the source's, and the tone's onset at its time.
+#include "../Compiler/OpenProjectTestSupport.h"
+#include "EncoderServersSupport.h"
+#include "MediaJudgeSupport.h"
+
+#include "../../../Tarnel/tests/DataObjects/DiscTestSupport.h"
+
+#include "Compiler/CompilerInterface.h"
+#include "Compiler/DVDCompilerInterface.h"
+#include "Compiler/DVDProjectCompileSource.h"
+#include "DataObjects/adapter/DVDDiskInterface.h"
+#include "DataObjects/adapter/DVDStreamInterface.h"
+#include "DataObjects/adapter/DVDTrackInterface.h"
+#include "HDCompiler/HDDVDCompilerInterface.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace CompilerTest;
+
+namespace {
+
+constexpr int kSoundJudgeRate = 48000; // the disc's sound decoded to one channel at this rate
+
+// What a tool printed on its standard output alone.
+QByteArray soundToolOutput(const QStringList& arguments, const QString& program = QStringLiteral("ffmpeg"))
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        return {};
+    return tool.readAllStandardOutput();
+}
+
+double soundStreamStart(const QString& file, const char* stream)
+{
+    const QByteArray out = soundToolOutput({"-v", "error", "-select_streams", QString::fromLatin1(stream), "-show_entries",
+                                            "stream=start_time", "-of", "csv=p=0", file},
+                                           QStringLiteral("ffprobe"));
+    return out.trimmed().split('\n').value(0).split(',').value(0).trimmed().toDouble();
+}
+
+// A file's sound as the title plays it: its samples mixed to one channel, and where they start, in
+// seconds from the file's first picture (0 for a file without pictures).
+struct HeardSound {
+    std::vector<int16_t> samples;
+    double lead = 0;
+    double end() const { return lead + double(samples.size()) / kSoundJudgeRate; }
+    // RMS of the samples between two times from the first picture; -1 outside the sound.
+    double rms(double from, double to) const
+    {
+        const int64_t a = std::max<int64_t>(0, std::llround((from - lead) * kSoundJudgeRate));
+        const int64_t b = std::min<int64_t>(int64_t(samples.size()), std::llround((to - lead) * kSoundJudgeRate));
+        double sum = 0;
+        for (int64_t i = a; i < b; ++i)
+            sum += double(samples[size_t(i)]) * samples[size_t(i)];
+        return b > a ? std::sqrt(sum / double(b - a)) : -1.0;
+    }
+    // The first time (from the first picture) where 10 ms of sound reach a quarter of the loudest 10 ms.
+    double onset() const
+    {
+        const int64_t window = kSoundJudgeRate / 100;
+        double loudest = 0;
+        std::vector<double> levels;
+        for (int64_t i = 0; i + window <= int64_t(samples.size()); i += window) {
+            double sum = 0;
+            for (int64_t k = i; k < i + window; ++k)
+                sum += double(samples[size_t(k)]) * samples[size_t(k)];
+            levels.push_back(std::sqrt(sum / double(window)));
+            loudest = std::max(loudest, levels.back());
+        }
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] >= loudest / 4 && loudest > 100)
+                return lead + double(i) * 0.01;
+        return -1;
+    }
+};
+
+HeardSound heardSound(const QString& file, const char* stream = "a:0")
+{
+    HeardSound heard;
+    const QByteArray pcm = soundToolOutput({"-v", "error", "-i", file, "-map", QStringLiteral("0:") + QLatin1String(stream),
+                                            "-f", "s16le", "-ac", "1", "-ar", QString::number(kSoundJudgeRate), "-"});
+    heard.samples.resize(size_t(pcm.size() / 2));
+    if (!heard.samples.empty())
+        std::memcpy(heard.samples.data(), pcm.constData(), heard.samples.size() * 2);
+    const bool hasVideo = !soundToolOutput({"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=index", "-of",
+                                            "csv=p=0", file},
+                                           QStringLiteral("ffprobe"))
+                               .trimmed()
+                               .isEmpty();
+    heard.lead = soundStreamStart(file, stream) - (hasVideo ? soundStreamStart(file, "v:0") : 0.0);
+    return heard;
+}
+
+// One medium of the matrix: a movie with its sound, or a sound file placed on a track beside an MPEG-2
+// video of 2.002 s (60 pictures at 29.97), and what the title's sound must be.
+struct SoundCase {
+    const char* name;   // the file's name; its extension names the container
+    QStringList make;   // ffmpeg's arguments before the output file
+    bool movie;         // a movie (its sound goes with it) or a sound file placed on the track's first audio row
+    double placedAt;    // a sound file's place on the track, seconds
+    double toneAt;      // the tone's onset, seconds from the title's start
+    double soundEnd;    // the sound's end, seconds from the title's start: the source's end, the title's end at most
+    const char* codec;  // the title's sound as ffprobe names it
+    int channels;
+    int rate;
+};
+
+constexpr double kTitleSeconds = 60 * 1001 / 30000.0; // every title of the matrix: 60 pictures at 29.97
+
+// A movie's pictures (2.002 s) as ffmpeg input arguments, then its sound's inputs, then the codecs.
+QStringList soundMovie(const QStringList& sound, const QStringList& codecs)
+{
+    return QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30000/1001:duration=2.002"} + sound + codecs;
+}
+
+// A tone of `seconds` at `rate` that starts after `silence` seconds, as lavfi input arguments.
+QStringList soundTone(double seconds, int rate, double silence)
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=1000:sample_rate=%1:duration=%2,volume=enable='lt(t,%3)':volume=0")
+                .arg(rate)
+                .arg(seconds)
+                .arg(silence)};
+}
+
+class SoundBuildFixture : public LogFixture {
+protected:
+    void SetUp() override
+    {
+        LogFixture::SetUp();
+        for (const char* tool : {"ffmpeg", "ffprobe"})
+            if (!hasTool(tool))
+                GTEST_SKIP() << tool << " missing";
+        if (!encoderServersBuilt())
+            GTEST_SKIP() << "the encoder server programs are not beside the test binary";
+        window.show();
+    }
+
+    QString make(const QString& name, const QStringList& arguments)
+    {
+        const QString path = media.filePath(name);
+        const ToolRun made = runMerged(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments + QStringList{path});
+        EXPECT_EQ(made.exitCode, 0) << name.toStdString() << ": " << made.output.toStdString();
+        return path;
+    }
+
+    // The MPEG-2 video the sound files are placed beside: 60 pictures at 29.97, used as it is.
+    QString pictures()
+    {
+        if (m2v.isEmpty())
+            m2v = make(QStringLiteral("pictures.m2v"),
+                       {"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001", "-frames:v", "60", "-c:v",
+                        "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "4M", "-maxrate", "8M", "-bufsize", "1835k",
+                        "-aspect", "4:3", "-f", "mpeg2video"});
+        return m2v;
+    }
+
+    // The cases' media made, each put on a track of its own of a new NTSC project (HD DVD when asked),
+    // in order, and built into target by the Build command's compiler entry: the build's answer.
+    uint32_t buildCases(const std::vector<SoundCase>& cases, const QString& target, bool hd)
+    {
+        DiscFixture f;
+        DVDProject& p = *f.project;
+        DVDDiskInterface disc(p);
+        disc.setNTSC(1);
+        if (hd)
+            EXPECT_TRUE(disc.setDVDStandardVersion(2));
+        endTurn();
+        const uint64_t second = disc.getDVDTimePerSecond();
+        DVDOID video = 0;
+        for (const SoundCase& c : cases) {
+            const QString file = make(QString::fromLatin1(c.name), c.make);
+            if (c.movie) {
+                const PlacedMovie placed = placeMovieOnNewTrack(p, file);
+                EXPECT_TRUE(isValidOID(placed.video) && isValidOID(placed.sound)) << c.name;
+                continue;
+            }
+            if (!isValidOID(video))
+                video = importAsset(p, pictures());
+            const DVDOID sound = importAsset(p, file);
+            const DVDOID track = newMovieTrack(p, QString::fromLatin1(c.name), video);
+            EXPECT_TRUE(isValidOID(DVDStreamInterface(p).newStreamClipAt(DVDTrackInterface(p).getTrackAudioStreamID(track, 0),
+                                                                         sound, uint64_t(std::llround(c.placedAt * double(second))))))
+                << c.name;
+            endTurn();
+        }
+        if (HasFailure())
+            return ~0u;
+        RunningEncoderServers servers;
+        EXPECT_TRUE(servers.started());
+        auto compiler = CompilerInterface::createByClassName(hd ? QStringLiteral("HDDVDCompilerInterface")
+                                                                : QStringLiteral("DVDCompilerInterface"));
+        if (!compiler)
+            return ~0u;
+        if (hd)
+            static_cast<HDDVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        else
+            static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target, true, false, nullptr);
+        return compiler->doBuild();
+    }
+
+    // The title of the n-th track (from 1): each track is a title set of its own.
+    static QString titleFile(const QString& target, int n, bool hd)
+    {
+        return hd ? QStringLiteral("%1/HVDVD_TS/HV%2T01.EVO").arg(target).arg(n, 3, 10, QLatin1Char('0'))
+                  : QStringLiteral("%1/VIDEO_TS/VTS_%2_1.VOB").arg(target).arg(n, 2, 10, QLatin1Char('0'));
+    }
+
+    // The title's sound judged against its case.
+    void expectSoundOf(const SoundCase& c, const QString& title, bool hd)
+    {
+        SCOPED_TRACE(std::string(c.name) + " in " + title.toStdString());
+        ASSERT_TRUE(QFile::exists(title)) << buildLog().toStdString();
+        const auto entries = streamEntries(title, "a:0", "codec_name,channels,sample_rate");
+        EXPECT_EQ(entries.value(QStringLiteral("codec_name")), QLatin1String(c.codec));
+        EXPECT_EQ(entries.value(QStringLiteral("channels")).toInt(), c.channels);
+        EXPECT_EQ(entries.value(QStringLiteral("sample_rate")).toInt(), c.rate);
+        const HeardSound heard = heardSound(title);
+        ASSERT_FALSE(heard.samples.empty());
+        // The tone's level where it plays; silence before it, and after the source's end.
+        const double level = heard.rms(c.toneAt + 0.1, c.toneAt + 0.4);
+        ASSERT_GT(level, 100.0) << "no tone after " << c.toneAt << " s";
+        EXPECT_NEAR(heard.onset(), c.toneAt, 0.03) << "the tone's onset";
+        // ffmpeg reads one word of each HD DVD LPCM packet's header as a sample (a click of about 2,000
+        // every packet, an RMS of about 90 over silence): the HD DVD's silence is judged against that.
+        const double quiet = hd && QLatin1String(c.codec) == QLatin1String("pcm_dvd") ? level / 12 : level / 50;
+        EXPECT_LT(heard.rms(0.02, c.toneAt - 0.04), quiet) << "sound before the tone";
+        for (double t = c.toneAt + 0.05; t + 0.05 <= c.soundEnd - 0.03; t += 0.1)
+            EXPECT_GT(heard.rms(t, t + 0.05), level / 2) << "the tone at " << t << " s";
+        // The sound runs to the source's end (the title's end at most); past the source's end nothing
+        // is heard.
+        EXPECT_GE(heard.end(), c.soundEnd - 0.035) << "the title's sound ends at " << heard.end() << " s";
+        EXPECT_LE(heard.end(), std::max(c.soundEnd, kTitleSeconds) + 0.035) << "the title's sound ends at " << heard.end() << " s";
+        if (c.soundEnd < kTitleSeconds - 0.1 && heard.end() > c.soundEnd + 0.06)
+            EXPECT_LT(heard.rms(c.soundEnd + 0.04, heard.end()), quiet) << "sound past the source's end";
+    }
+
+    void expectMatrix(const std::vector<SoundCase>& cases, bool hd)
+    {
+        QTemporaryDir target;
+        ASSERT_EQ(buildCases(cases, target.path(), hd), 0u) << buildLog().toStdString();
+        for (size_t i = 0; i < cases.size(); ++i)
+            expectSoundOf(cases[i], titleFile(target.path(), int(i + 1), hd), hd);
+        if (hd)
+            expectSoundDiscStructure(target.path());
+        else
+            expectPlayableDisc(target.path());
+    }
+
+    QTemporaryDir media;
+    QWidget window;
+    QString m2v;
+};
+
+const QStringList kH264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+
+// The sound that lasts to the title's end: a sound file beside the pictures and a movie's own sound.
+std::vector<SoundCase> titleEndCases()
+{
+    return {
+        {"to the end.ac3", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "ac3", "-b:a", "192k"}, false, 0,
+         0.5, kTitleSeconds, "ac3", 2, 48000},
+        {"to the end.wav", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "pcm_s16le"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"to the end.mp4", soundMovie(soundTone(2.002, 48000, 0.5), kH264 + QStringList{"-c:a", "aac"}), true, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+    };
+}
+
+class SoundTitleEndBuild : public SoundBuildFixture {};
+
+} // namespace
+
+// Every SD title lost about 0.3 s of its sound at its end: the title's multiplexing ended with the
+// video's last pack. The sound now runs to the title's end, on the DVD as on the HD DVD; the disc's cells
+// and VOBUs cover it, and libdvdnav plays it.
+TEST_F(SoundTitleEndBuild, TheSoundRunsToTheTitlesEnd)
+{
+    for (const bool hd : {false, true}) {
+        SCOPED_TRACE(hd ? "HD DVD" : "DVD-Video");
+        QTemporaryDir target;
+        const std::vector<SoundCase> cases = titleEndCases();
+        ASSERT_EQ(buildCases(cases, target.path(), hd), 0u) << buildLog().toStdString();
+        for (size_t i = 0; i < cases.size(); ++i)
+            expectSoundOf(cases[i], titleFile(target.path(), int(i + 1), hd), hd);
+        if (hd) {
+            expectSoundDiscStructure(target.path());
+            continue;
+        }
+        expectPlayableDisc(target.path());
+        // The title as libdvdnav plays it, its blocks dumped: the sound to the end.
+        const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
+        if (player.isEmpty())
+            continue;
+        const QString dump = media.filePath(QStringLiteral("played.vob"));
+        const ToolRun played = runMerged(player, {"--title", "1", "--dump", dump, target.path()});
+        ASSERT_EQ(played.exitCode, 0) << played.output.toStdString();
+        const HeardSound heard = heardSound(dump);
+        EXPECT_GE(heard.end(), kTitleSeconds - 0.035) << "the played title's sound ends at " << heard.end() << " s";
+        EXPECT_GT(heard.rms(kTitleSeconds - 0.1, kTitleSeconds - 0.04), 100.0) << "the played title's last tone";
+    }
+}

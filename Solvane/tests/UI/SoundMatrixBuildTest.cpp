@@ -2,8 +2,12 @@
 // test time (lavfi's sine), each a tone that starts at a known time after silence, are imported through
 // the asset folder as a movie's sound or as sound files placed on a track's audio row beside an MPEG-2
 // video, and built through the Build command's compiler entry (the encoder servers running) into an
-// NTSC DVD and an HD DVD. ffprobe and ffmpeg judge each title: its sound stream's format, channels and
-// rate, the sound's length against the source's, and the tone's onset at its time.
+// NTSC DVD and an HD DVD. ffprobe and ffmpeg judge each title against its case and against the source as
+// ffmpeg plays it: the sound stream's format, channels and rate (what the program chose: LPCM 48 kHz
+// stereo for PCM, AAC and MP3, more channels mixed down; AC-3 and MPEG-1 layer II files as they are), the
+// sound's end (the source's, cut at the title's end), silence before the tone and after a shorter sound,
+// and the tone's onset at the source's time. What the program cannot take is refused at import, named.
+// docs/media-pipeline.md ("A title's sound") lists what each kind becomes.
 #include "../Compiler/OpenProjectTestSupport.h"
 #include "EncoderServersSupport.h"
 #include "MediaJudgeSupport.h"
@@ -17,14 +21,19 @@
 #include "DataObjects/adapter/DVDStreamInterface.h"
 #include "DataObjects/adapter/DVDTrackInterface.h"
 #include "HDCompiler/HDDVDCompilerInterface.h"
+#include "DataObjects/DVDAssetImportError.h"
+#include "ErrorManagement/DVDErrorContext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace CompilerTest;
@@ -67,6 +76,20 @@ struct HeardSound {
             sum += double(samples[size_t(i)]) * samples[size_t(i)];
         return b > a ? std::sqrt(sum / double(b - a)) : -1.0;
     }
+    // The level that the share `part` of the samples' magnitudes between two times stay under.
+    double percentile(double from, double to, double part) const
+    {
+        const int64_t a = std::max<int64_t>(0, std::llround((from - lead) * kSoundJudgeRate));
+        const int64_t b = std::min<int64_t>(int64_t(samples.size()), std::llround((to - lead) * kSoundJudgeRate));
+        if (b <= a)
+            return -1.0;
+        std::vector<int> magnitudes;
+        for (int64_t i = a; i < b; ++i)
+            magnitudes.push_back(std::abs(int(samples[size_t(i)])));
+        const auto at = magnitudes.begin() + std::min<int64_t>(int64_t(double(b - a) * part), b - a - 1);
+        std::nth_element(magnitudes.begin(), at, magnitudes.end());
+        return *at;
+    }
     // The first time (from the first picture) where 10 ms of sound reach a quarter of the loudest 10 ms.
     double onset() const
     {
@@ -100,7 +123,9 @@ HeardSound heardSound(const QString& file, const char* stream = "a:0")
                                            QStringLiteral("ffprobe"))
                                .trimmed()
                                .isEmpty();
-    heard.lead = soundStreamStart(file, stream) - (hasVideo ? soundStreamStart(file, "v:0") : 0.0);
+    // A sound file plays from its first decoded sample (an MP3's start time counts the encoder delay that
+    // its decoder drops).
+    heard.lead = hasVideo ? soundStreamStart(file, stream) - soundStreamStart(file, "v:0") : 0.0;
     return heard;
 }
 
@@ -112,7 +137,7 @@ struct SoundCase {
     bool movie;         // a movie (its sound goes with it) or a sound file placed on the track's first audio row
     double placedAt;    // a sound file's place on the track, seconds
     double toneAt;      // the tone's onset, seconds from the title's start
-    double soundEnd;    // the sound's end, seconds from the title's start: the source's end, the title's end at most
+    double soundEnd;    // the source's end, seconds from the title's start (the title's sound is cut at the title's end)
     const char* codec;  // the title's sound as ffprobe names it
     int channels;
     int rate;
@@ -220,7 +245,8 @@ protected:
                   : QStringLiteral("%1/VIDEO_TS/VTS_%2_1.VOB").arg(target).arg(n, 2, 10, QLatin1Char('0'));
     }
 
-    // The title's sound judged against its case.
+    // The title's sound judged against its case and against its source as ffmpeg plays it (a sound file
+    // from where it is placed on the track).
     void expectSoundOf(const SoundCase& c, const QString& title, bool hd)
     {
         SCOPED_TRACE(std::string(c.name) + " in " + title.toStdString());
@@ -229,24 +255,37 @@ protected:
         EXPECT_EQ(entries.value(QStringLiteral("codec_name")), QLatin1String(c.codec));
         EXPECT_EQ(entries.value(QStringLiteral("channels")).toInt(), c.channels);
         EXPECT_EQ(entries.value(QStringLiteral("sample_rate")).toInt(), c.rate);
+
+        const HeardSound source = heardSound(media.filePath(QString::fromLatin1(c.name)));
+        const double place = c.movie ? 0.0 : c.placedAt;
+        const double sourceOnset = source.onset() + place;
+        const double sourceEnd = source.end() + place;
+        // The fixture holds what the case says (an MP3's encoder delay moves its tone by up to 30 ms).
+        ASSERT_NEAR(sourceOnset, c.toneAt, 0.04) << "the source's tone";
+        ASSERT_NEAR(sourceEnd, c.soundEnd, 0.05) << "the source's end";
+        const double end = std::min(sourceEnd, kTitleSeconds);
+
         const HeardSound heard = heardSound(title);
         ASSERT_FALSE(heard.samples.empty());
         // The tone's level where it plays; silence before it, and after the source's end.
         const double level = heard.rms(c.toneAt + 0.1, c.toneAt + 0.4);
         ASSERT_GT(level, 100.0) << "no tone after " << c.toneAt << " s";
-        EXPECT_NEAR(heard.onset(), c.toneAt, 0.03) << "the tone's onset";
+        EXPECT_NEAR(heard.onset(), sourceOnset, 0.02) << "the tone's onset against the source's, " << sourceOnset << " s";
         // ffmpeg reads one word of each HD DVD LPCM packet's header as a sample (a click of about 2,000
-        // every packet, an RMS of about 90 over silence): the HD DVD's silence is judged against that.
-        const double quiet = hd && QLatin1String(c.codec) == QLatin1String("pcm_dvd") ? level / 12 : level / 50;
-        EXPECT_LT(heard.rms(0.02, c.toneAt - 0.04), quiet) << "sound before the tone";
-        for (double t = c.toneAt + 0.05; t + 0.05 <= c.soundEnd - 0.03; t += 0.1)
+        // every packet, an RMS of about 90 over silence): the HD DVD's silence is judged without them,
+        // by the level that nine samples in ten stay under.
+        const bool clicks = hd && QLatin1String(c.codec) == QLatin1String("pcm_dvd");
+        const auto quiet = [&](double from, double to) { return clicks ? heard.percentile(from, to, 0.9) : heard.rms(from, to); };
+        EXPECT_LT(quiet(0.02, sourceOnset - 0.04), level / 50) << "sound before the tone";
+        for (double t = sourceOnset + 0.05; t + 0.05 <= end - 0.03; t += 0.1)
             EXPECT_GT(heard.rms(t, t + 0.05), level / 2) << "the tone at " << t << " s";
-        // The sound runs to the source's end (the title's end at most); past the source's end nothing
-        // is heard.
-        EXPECT_GE(heard.end(), c.soundEnd - 0.035) << "the title's sound ends at " << heard.end() << " s";
-        EXPECT_LE(heard.end(), std::max(c.soundEnd, kTitleSeconds) + 0.035) << "the title's sound ends at " << heard.end() << " s";
-        if (c.soundEnd < kTitleSeconds - 0.1 && heard.end() > c.soundEnd + 0.06)
-            EXPECT_LT(heard.rms(c.soundEnd + 0.04, heard.end()), quiet) << "sound past the source's end";
+        // The sound runs to the source's end, cut at the title's end; past the source's end nothing is
+        // heard.
+        EXPECT_GE(heard.end(), end - 0.035) << "the title's sound ends at " << heard.end() << " s, the source's at "
+                                            << sourceEnd << " s";
+        EXPECT_LE(heard.end(), kTitleSeconds + 0.04) << "the title's sound ends at " << heard.end() << " s";
+        if (end < kTitleSeconds - 0.1 && heard.end() > end + 0.06)
+            EXPECT_LT(quiet(end + 0.04, heard.end()), level / 50) << "sound past the source's end";
     }
 
     void expectMatrix(const std::vector<SoundCase>& cases, bool hd)
@@ -281,6 +320,85 @@ std::vector<SoundCase> titleEndCases()
     };
 }
 
+// The sound of movies, each in a container that takes it: codecs, rates, channel counts, and a sound
+// shorter, longer and later than the pictures.
+std::vector<SoundCase> movieCases()
+{
+    const QStringList mpeg4 = {"-c:v", "mpeg4", "-q:v", "4"};
+    return {
+        {"pcm16 44k mono.mov", soundMovie(soundTone(2.002, 44100, 0.5), kH264 + QStringList{"-ac", "1", "-c:a", "pcm_s16be"}),
+         true, 0, 0.5, kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"pcm24 96k 8ch.mov", soundMovie(soundTone(2.002, 96000, 0.5), kH264 + QStringList{"-ac", "8", "-c:a", "pcm_s24le"}),
+         true, 0, 0.5, kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"ac3 5.1.mov", soundMovie(soundTone(2.002, 48000, 0.5), kH264 + QStringList{"-ac", "6", "-c:a", "ac3", "-b:a", "384k"}),
+         true, 0, 0.5, kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"mp3.avi", soundMovie(soundTone(2.002, 44100, 0.5), mpeg4 + QStringList{"-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k"}),
+         true, 0, 0.5, kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"aac 32k.mp4", soundMovie(soundTone(2.002, 32000, 0.5), kH264 + QStringList{"-ac", "1", "-c:a", "aac"}), true, 0,
+         0.5, kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"shorter.mp4", soundMovie(soundTone(1.0, 48000, 0.3), kH264 + QStringList{"-c:a", "aac"}), true, 0, 0.3, 1.0,
+         "pcm_dvd", 2, 48000},
+        {"longer.mp4", soundMovie(soundTone(3.0, 48000, 0.5), kH264 + QStringList{"-c:a", "aac"}), true, 0, 0.5,
+         3.0, "pcm_dvd", 2, 48000},
+        {"late.mp4", soundMovie(QStringList{"-itsoffset", "0.5"} + soundTone(1.5, 48000, 0.3), kH264 + QStringList{"-c:a", "aac"}),
+         true, 0, 0.8, 2.0, "pcm_dvd", 2, 48000},
+    };
+}
+
+// Sound files placed on the track's first audio row beside the pictures: WAVE, AIFF, AC-3, AAC and MP3,
+// at every rate and channel count, and a sound shorter, longer and placed later than the pictures.
+std::vector<SoundCase> soundFileCases()
+{
+    return {
+        {"pcm16 32k mono.wav", soundTone(2.002, 32000, 0.5) + QStringList{"-ac", "1", "-c:a", "pcm_s16le"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"pcm24 48k.wav", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "pcm_s24le"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"pcm24 96k 8ch.wav", soundTone(2.002, 96000, 0.5) + QStringList{"-ac", "8", "-c:a", "pcm_s24le"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"pcm16 44k.aiff", soundTone(2.002, 44100, 0.5) + QStringList{"-ac", "2", "-c:a", "pcm_s16be"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"2.0.ac3", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "ac3", "-b:a", "192k"}, false, 0, 0.5,
+         kTitleSeconds, "ac3", 2, 48000},
+        {"5.1.ac3", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "6", "-c:a", "ac3", "-b:a", "384k"}, false, 0, 0.5,
+         kTitleSeconds, "ac3", 6, 48000},
+        {"aac.m4a", soundTone(2.002, 44100, 0.5) + QStringList{"-ac", "2", "-c:a", "aac"}, false, 0, 0.5, kTitleSeconds,
+         "pcm_dvd", 2, 48000},
+        {"mp3 48k.mp3", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k"}, false, 0,
+         0.5, kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"shorter.ac3", soundTone(1.0, 48000, 0.3) + QStringList{"-ac", "2", "-c:a", "ac3", "-b:a", "192k"}, false, 0, 0.3,
+         1.0, "ac3", 2, 48000},
+        {"longer.wav", soundTone(3.0, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "pcm_s16le"}, false, 0, 0.5,
+         3.0, "pcm_dvd", 2, 48000},
+        {"placed late.wav", soundTone(1.5, 48000, 0.3) + QStringList{"-ac", "2", "-c:a", "pcm_s16le"}, false, 0.5, 0.8, 2.0,
+         "pcm_dvd", 2, 48000},
+        {"float 48k.wav", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "pcm_f32le"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"8 bit.wav", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "pcm_u8"}, false, 0, 0.5,
+         kTitleSeconds, "pcm_dvd", 2, 48000},
+        {"layer 2.mp2", soundTone(2.002, 48000, 0.5) + QStringList{"-ac", "2", "-c:a", "mp2", "-b:a", "224k"}, false, 0, 0.5,
+         kTitleSeconds, "mp2", 2, 48000},
+    };
+}
+
+// The HD DVD's share of the matrix: the movies' odd rates, channels and times, and sound files.
+std::vector<SoundCase> hdCases()
+{
+    std::vector<SoundCase> cases;
+    for (const SoundCase& c : movieCases())
+        if (QByteArray(c.name) != "pcm16 44k mono.mov" && QByteArray(c.name) != "aac 32k.mp4")
+            cases.push_back(c);
+    for (const SoundCase& c : soundFileCases())
+        for (const char* name : {"pcm16 32k mono.wav", "5.1.ac3", "aac.m4a", "mp3 48k.mp3", "placed late.wav"})
+            if (QByteArray(c.name) == name)
+                cases.push_back(c);
+    return cases;
+}
+
+class SoundMatrixMovies : public SoundBuildFixture {};
+class SoundMatrixFiles : public SoundBuildFixture {};
+class SoundMatrixHD : public SoundBuildFixture {};
+
 class SoundTitleEndBuild : public SoundBuildFixture {};
 
 } // namespace
@@ -313,4 +431,63 @@ TEST_F(SoundTitleEndBuild, TheSoundRunsToTheTitlesEnd)
         EXPECT_GE(heard.end(), kTitleSeconds - 0.035) << "the played title's sound ends at " << heard.end() << " s";
         EXPECT_GT(heard.rms(kTitleSeconds - 0.1, kTitleSeconds - 0.04), 100.0) << "the played title's last tone";
     }
+}
+
+TEST_F(SoundMatrixMovies, AMoviesSoundOfEveryKindIsOnTheDVDAtItsTimes)
+{
+    expectMatrix(movieCases(), false);
+}
+
+TEST_F(SoundMatrixFiles, ASoundFileOfEveryKindIsOnTheDVDAtItsPlace)
+{
+    expectMatrix(soundFileCases(), false);
+}
+
+TEST_F(SoundMatrixHD, MoviesAndSoundFilesAreOnTheHDDVDAtTheirTimes)
+{
+    expectMatrix(hdCases(), true);
+}
+
+class SoundImportRefusal : public SoundBuildFixture {};
+
+// What the program cannot take is refused where it is imported (the asset folder's import, as the
+// window's import ends in): no asset, and one error that names the file and says why.
+TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
+{
+    DiscFixture f;
+    DVDProject& p = *f.project;
+    DVDDiskInterface(p).setNTSC(1);
+    endTurn();
+    const struct {
+        const char* name;
+        QStringList make;
+    } refused[] = {
+        {"ac3 5.1.mkv", soundMovie(soundTone(2.002, 48000, 0.5), kH264 + QStringList{"-ac", "6", "-c:a", "ac3"})},
+        {"vorbis.ogg", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis"}},
+        {"opus.opus", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libopus"}},
+        {"flac.flac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "flac"}},
+        {"eac3.eac3", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "eac3"}},
+        {"dts.dts", soundTone(2, 48000, 0.5) + QStringList{"-ac", "2", "-strict", "-2", "-c:a", "dca"}},
+        // AAC without a container (ADTS): an .m4a or a movie holds it.
+        {"aac.aac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "aac"}},
+    };
+    for (const auto& file : refused) {
+        SCOPED_TRACE(file.name);
+        const QString path = make(QString::fromLatin1(file.name), file.make);
+        ASSERT_TRUE(QFileInfo(path).size() > 0);
+        DVDErrorContext::currentErrorContext().clear();
+        DVDOID asset = 7, sound = 7;
+        DVDAssetFolderInterface(p).newAssetInMainFolder(path, &asset, &sound, 0, 0, false);
+        endTurn();
+        EXPECT_FALSE(isValidOID(asset));
+        EXPECT_FALSE(isValidOID(sound));
+        const DVDErrorList& errors = DVDErrorContext::currentErrorContext().errors();
+        ASSERT_EQ(errors.size(), 1);
+        const auto* bad = dynamic_cast<const DVDBadAssetError*>(errors[0].get());
+        ASSERT_NE(bad, nullptr) << errors[0]->description().toStdString();
+        EXPECT_EQ(bad->filename(), QString::fromLatin1(file.name));
+        EXPECT_TRUE(bad->description().contains(QStringLiteral("\"%1\" is not in a format this project can use").arg(QLatin1String(file.name))))
+            << bad->description().toStdString();
+    }
+    DVDErrorContext::currentErrorContext().clear();
 }

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 using namespace CompilerTest;
@@ -256,7 +257,16 @@ protected:
         EXPECT_EQ(entries.value(QStringLiteral("channels")).toInt(), c.channels);
         EXPECT_EQ(entries.value(QStringLiteral("sample_rate")).toInt(), c.rate);
 
-        const HeardSound source = heardSound(media.filePath(QString::fromLatin1(c.name)));
+        // More channels than the disc's stereo LPCM holds are mixed down, and the build log says so.
+        const QString sourceFile = media.filePath(QString::fromLatin1(c.name));
+        const int sourceChannels = streamEntries(sourceFile, "a:0", "channels").value(QStringLiteral("channels")).toInt();
+        if (sourceChannels > c.channels) {
+            const QString said = QStringLiteral("\"%1\" has %2 channels of sound: the disc gets them mixed down to stereo")
+                                     .arg(QLatin1String(c.name))
+                                     .arg(sourceChannels);
+            EXPECT_TRUE(buildLog().contains(said)) << said.toStdString() << "\n" << buildLog().toStdString();
+        }
+        const HeardSound source = heardSound(sourceFile);
         const double place = c.movie ? 0.0 : c.placedAt;
         const double sourceOnset = source.onset() + place;
         const double sourceEnd = source.end() + place;
@@ -381,23 +391,25 @@ std::vector<SoundCase> soundFileCases()
     };
 }
 
-// The HD DVD's share of the matrix: the movies' odd rates, channels and times, and sound files.
-std::vector<SoundCase> hdCases()
+// The cases of `from` named in `names`, in that order: the matrix is built in parts, a disc each, so that
+// its suites run side by side.
+std::vector<SoundCase> namedCases(const std::vector<SoundCase>& from, std::initializer_list<const char*> names)
 {
     std::vector<SoundCase> cases;
-    for (const SoundCase& c : movieCases())
-        if (QByteArray(c.name) != "pcm16 44k mono.mov" && QByteArray(c.name) != "aac 32k.mp4")
-            cases.push_back(c);
-    for (const SoundCase& c : soundFileCases())
-        for (const char* name : {"pcm16 32k mono.wav", "5.1.ac3", "aac.m4a", "mp3 48k.mp3", "placed late.wav"})
+    for (const char* name : names)
+        for (const SoundCase& c : from)
             if (QByteArray(c.name) == name)
                 cases.push_back(c);
+    EXPECT_EQ(cases.size(), names.size());
     return cases;
 }
 
 class SoundMatrixMovies : public SoundBuildFixture {};
-class SoundMatrixFiles : public SoundBuildFixture {};
-class SoundMatrixHD : public SoundBuildFixture {};
+class SoundMatrixMovieTimes : public SoundBuildFixture {};
+class SoundMatrixWaveFiles : public SoundBuildFixture {};
+class SoundMatrixCodedFiles : public SoundBuildFixture {};
+class SoundMatrixHDMovies : public SoundBuildFixture {};
+class SoundMatrixHDFiles : public SoundBuildFixture {};
 
 class SoundTitleEndBuild : public SoundBuildFixture {};
 
@@ -433,19 +445,39 @@ TEST_F(SoundTitleEndBuild, TheSoundRunsToTheTitlesEnd)
     }
 }
 
-TEST_F(SoundMatrixMovies, AMoviesSoundOfEveryKindIsOnTheDVDAtItsTimes)
+TEST_F(SoundMatrixMovies, AMoviesSoundOfEveryCodecRateAndChannelCountIsOnTheDVD)
 {
-    expectMatrix(movieCases(), false);
+    expectMatrix(namedCases(movieCases(), {"pcm16 44k mono.mov", "pcm24 96k 8ch.mov", "ac3 5.1.mov", "mp3.avi"}), false);
 }
 
-TEST_F(SoundMatrixFiles, ASoundFileOfEveryKindIsOnTheDVDAtItsPlace)
+TEST_F(SoundMatrixMovieTimes, AMoviesSoundShorterLongerOrLaterThanItsPicturesIsOnTheDVDAtItsTimes)
 {
-    expectMatrix(soundFileCases(), false);
+    expectMatrix(namedCases(movieCases(), {"aac 32k.mp4", "shorter.mp4", "longer.mp4", "late.mp4"}), false);
 }
 
-TEST_F(SoundMatrixHD, MoviesAndSoundFilesAreOnTheHDDVDAtTheirTimes)
+TEST_F(SoundMatrixWaveFiles, WaveAndAIFFFilesOfEveryRateDepthAndChannelCountAreOnTheDVDAtTheirPlace)
 {
-    expectMatrix(hdCases(), true);
+    expectMatrix(namedCases(soundFileCases(), {"pcm16 32k mono.wav", "pcm24 48k.wav", "pcm24 96k 8ch.wav", "pcm16 44k.aiff",
+                                               "float 48k.wav", "8 bit.wav", "longer.wav", "placed late.wav"}),
+                 false);
+}
+
+TEST_F(SoundMatrixCodedFiles, AC3AACMP3AndLayerIIFilesAreOnTheDVDAtTheirPlace)
+{
+    expectMatrix(namedCases(soundFileCases(), {"2.0.ac3", "5.1.ac3", "aac.m4a", "mp3 48k.mp3", "shorter.ac3", "layer 2.mp2"}),
+                 false);
+}
+
+TEST_F(SoundMatrixHDMovies, AMoviesSoundIsOnTheHDDVDAtItsTimes)
+{
+    expectMatrix(namedCases(movieCases(), {"pcm24 96k 8ch.mov", "ac3 5.1.mov", "mp3.avi", "shorter.mp4", "longer.mp4", "late.mp4"}),
+                 true);
+}
+
+TEST_F(SoundMatrixHDFiles, SoundFilesAreOnTheHDDVDAtTheirPlace)
+{
+    expectMatrix(namedCases(soundFileCases(), {"pcm16 32k mono.wav", "5.1.ac3", "aac.m4a", "mp3 48k.mp3", "placed late.wav"}),
+                 true);
 }
 
 class SoundImportRefusal : public SoundBuildFixture {};

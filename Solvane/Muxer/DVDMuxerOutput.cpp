@@ -54,9 +54,10 @@ void CDVDMuxer::MuxVOBUPacks(long& pictures, uint8_t audioOnlyVOBU)
     // The title's last VOBU, its last picture written: the sound that plays until the title's end (the
     // VOBU's end) is still to be sent. It goes in this VOBU past the VOBU's byte budget, the clock moving
     // on with it until the title's end, instead of being left off the disc (the sound's delivery runs
-    // behind the video's by the video's buffer delay, about 0.3 s).
+    // behind the video's by the video's buffer delay, about 0.3 s). With several angles the main angle's
+    // packs are saved as any others, and the other angles' last VOBUs replay them.
     const auto titleSoundLeft = [&] {
-        if (!m_bTitleMuxActive || audioOnly || pictures > 0 || m_nNumAngleFiles > 1 || !m_bAngleVideoEnded[angle] ||
+        if (!m_bTitleMuxActive || audioOnly || pictures > 0 || !m_bAngleVideoEnded[angle] ||
             info->rCurrVUDesc.size != 0 || !info->nVobuEndTime)
             return false;
         if (double(info->nNumBytesWritten) * 27000000.0 / m_dMuxRate >= double(info->nVobuEndTime))

@@ -523,3 +523,47 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
     }
     DVDErrorContext::currentErrorContext().clear();
 }
+
+// A title of two angles: each angle, as libdvdnav plays it, has its sound to the title's end (the other
+// angle's interleaved units replay the main angle's sound packs, the last ones among them).
+TEST_F(SoundTitleEndBuild, EachAngleOfATitleHasItsSoundToTheEnd)
+{
+    DiscFixture f;
+    DVDProject& p = *f.project;
+    DVDDiskInterface(p).setNTSC(1);
+    endTurn();
+    const DVDOID video = importAsset(p, pictures());
+    const SoundCase tone = titleEndCases().front();
+    const DVDOID sound = importAsset(p, make(QString::fromLatin1(tone.name), tone.make));
+    const DVDOID track = newMovieTrack(p, QStringLiteral("Angles"), video);
+    DVDTrackInterface tracks(p);
+    DVDStreamInterface streams(p);
+    ASSERT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackVideoStreamID(track, 1), video, 0)));
+    ASSERT_TRUE(isValidOID(streams.newStreamClipAt(tracks.getTrackAudioStreamID(track, 0), sound, 0)));
+    endTurn();
+    const QString player = builtDiscTool(QStringLiteral("SolvaneDvdNavPlay"));
+    if (player.isEmpty())
+        GTEST_SKIP() << "the libdvdnav player was not built";
+    QTemporaryDir target;
+    {
+        RunningEncoderServers servers;
+        ASSERT_TRUE(servers.started());
+        auto compiler = CompilerInterface::createByClassName(QStringLiteral("DVDCompilerInterface"));
+        ASSERT_TRUE(compiler);
+        static_cast<DVDCompilerInterface*>(compiler.get())->setParentWindow(&window);
+        compiler->initWithParams(std::make_shared<DVDProjectCompileSource>(f.project), target.path(), true, false, nullptr);
+        ASSERT_EQ(compiler->doBuild(), 0u) << buildLog().toStdString();
+    }
+    expectPlayableDisc(target.path());
+    for (const char* angle : {"1", "2"}) {
+        SCOPED_TRACE(std::string("angle ") + angle);
+        const QString dump = media.filePath(QStringLiteral("angle %1.vob").arg(QLatin1String(angle)));
+        const ToolRun played = runMerged(player, {"--title", "1", "--angle", angle, "--dump", dump, target.path()});
+        ASSERT_EQ(played.exitCode, 0) << played.output.toStdString();
+        const HeardSound heard = heardSound(dump);
+        EXPECT_NEAR(heard.onset(), 0.51, 0.02);
+        EXPECT_GE(heard.end(), kTitleSeconds - 0.035) << "the played angle's sound ends at " << heard.end() << " s";
+        EXPECT_GT(heard.rms(kTitleSeconds - 0.1, kTitleSeconds - 0.04), 100.0) << "the played angle's last tone";
+        EXPECT_NEAR(decodedSeconds(dump, "v:0"), kTitleSeconds, 0.04) << "the played angle's pictures";
+    }
+}

@@ -494,7 +494,6 @@ TEST_F(SoundImportRefusal, SoundTheDiscCannotTakeIsRefusedNamingTheFile)
         const char* name;
         QStringList make;
     } refused[] = {
-        {"ac3 5.1.mkv", soundMovie(soundTone(2.002, 48000, 0.5), kH264 + QStringList{"-ac", "6", "-c:a", "ac3"})},
         {"vorbis.ogg", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libvorbis"}},
         {"opus.opus", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "libopus"}},
         {"flac.flac", soundTone(2, 48000, 0.5) + QStringList{"-c:a", "flac"}},

@@ -677,7 +677,6 @@ void VEZIProjectDocument::applyWorkspaceTemplate(const VEZIWorkspaceTemplateStat
     applyConfigurationArray(state->configurations);
     if (state->isAutolayout && components().autosizesTemplates())
         components().fitWindowsToScreen();
-    QAVModule::displayWindowPostConfigs();
     if (m_workspace)
         m_workspace->orderFrontIfNeeded();
 }

@@ -1,7 +1,8 @@
 // Window tests need one application object for the whole run. Each run starts a private Xvfb
 // server of its own when one is installed, so tests running side by side never take keyboard focus
 // or window activation from each other; under a given display otherwise, and without any they fall
-// back to the offscreen platform. The user defaults of a run are its own. With
+// back to the offscreen platform. The user defaults of a run are its own, and each test starts with
+// none of the values an earlier test of the run left in them (UserDefaultsReset below). With
 // VANTARO_TEST_WINDOW_MANAGER=openbox the private server runs openbox (frames, its own placement and
 // focus, as on a user's desktop) before the first window opens; the run fails when it cannot.
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "../support/TestHangWatch.h"
+#include "Runtime/UserDefaults.h"
 
 namespace {
 
@@ -180,6 +182,23 @@ private:
     pid_t m_pid = 0;
 };
 
+// One process runs every test of the program, and the program's user defaults live as long as the
+// process: a value one test leaves (the first-launch dialog's 16:9 choice, a preference, a window's
+// frame, the recent folders) would be the next test's starting point, so the order of the tests would
+// change what they see. Each test starts with the registered defaults only, as a fresh user does.
+class UserDefaultsReset : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        Platform::UserDefaults& defaults = Platform::UserDefaults::standard();
+        const QVariantMap all = defaults.dictionaryRepresentation();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (defaults.hasUserValue(it.key()))
+                defaults.removeObjectForKey(it.key());
+        defaults.synchronize();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,6 +227,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new UserDefaultsReset);
         const TestHangWatch hangWatch;
         result = RUN_ALL_TESTS();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // windows given up at the end

@@ -54,6 +54,8 @@ constexpr int32_t kConnectionTabCompleteTargetList = 40;
 // Fixed targets whose icons are those of the disc and of a track.
 constexpr uint64_t kConnectionTabSameAsDisc = 0xFFFFFF03ull;
 constexpr uint64_t kConnectionTabSameAsTrack = 0xFFFFFF08ull;
+// The Connections tab reloads its table and targets once at the end of a turn that changed them.
+constexpr int kReloadOrder = 100;
 // The orientation buttons' theme images.
 // The accessory view's spacing (see layoutTabRodAccessoryView).
 constexpr int kConnectionTabLabelMinWidth = 100;
@@ -523,11 +525,24 @@ void ConnectionModule::projectDidChange(const Platform::Notification& note)
     }
     const DVDOID changed = type == kConnectionTabPropertyChanged ? DVDMessageHelper::getSourceInNotification(note)
                                                                   : DVDMessageHelper::getOIDFromChildPropertyInNotification(note);
-    if (changed == m_projectSelection && type == kConnectionTabChildDeleted)
+    if (changed == m_projectSelection && type == kConnectionTabChildDeleted) {
         setProjectSelection(0, QString(), true);
-    else
-        reloadProjectSelection(true);
-    refreshToggleButton();
+        refreshToggleButton();
+        return;
+    }
+    // Once at the end of the turn, however many changes it made: a reload asks every link of the
+    // selection for its targets, which grow with the disc, so a reload per change made adding the
+    // thousandth item cost many times the first (and a burst of them, quadratic time).
+    Platform::EndOfTurnQueue::instance().perform(
+        [this] {
+            if (isDeferring() || !m_propertyTable) {
+                m_projectDidChange = true;
+                return;
+            }
+            reloadProjectSelection(true);
+            refreshToggleButton();
+        },
+        kReloadOrder, this, QStringLiteral("reload"));
 }
 
 DVDOID ConnectionModule::effectiveSelectionOfDocument() const
